@@ -1,6 +1,8 @@
 // Mission scripts of any content through the compiler, after the common script, with fixed resource
 // lookups: the code stays within the buffer, ends with the end word, every THEN and ELSE jumps
 // forward within the code, every call has its arguments and every argument indexes within its space.
+// The code then passes the interpreter's check and runs 16 times (no world loaded: every lookup of
+// an object finds nothing).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "mission/wac_compile.h"
+#include "mission/wac_run.h"
 #include "wac_writer.h"
 
 namespace {
@@ -18,6 +21,8 @@ int32_t fuzzWacSoundSet(const char* name) { return name[0] == 'A' ? 0x10001 : 0;
 int32_t fuzzWacAnim(const char* name) { return name[5] == 'A' ? 12 : -1; }
 int32_t fuzzWacAmmo(const char* name) { return name[0] == 'A' ? 3 : 0; }
 int32_t fuzzWacMusic() { return 8; }
+int32_t fuzzWacReport(const char*) { return 1; }
+void fuzzWacExit() {}
 
 bool fuzzWacArgumentValid(uint32_t w) {
     const uint32_t kind = w >> 24, index = w & 0xFFFFFF;
@@ -73,6 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wac_Compile("fuzz.wac", &pos, WAC_CODE_LIMIT, reinterpret_cast<const char*>(data), static_cast<int32_t>(size));
     buffer[static_cast<size_t>(pos++)] = WAC_END_WORD;
     fuzzWacCheck(buffer.data(), pos);
+    wacc_State.codeWords = pos;
+    wac_Reset();
+    wac_State.hooks = {fuzzWacReport, fuzzWacExit};
+    wac_Start();
+    if (!wac_State.checked) std::abort();  // what the compiler writes always passes the check
+    for (int32_t run = 1; run < 16; ++run) wac_Run(buffer.data());
+    wac_Reset();
     wacc_State.code = nullptr;
     return 0;
 }

@@ -7,8 +7,36 @@
 #include <vector>
 
 #include "bms_writer.h"
+#include "mission/wac_compile.h"
 #include "textbank_writer.h"
 #include "wac_writer.h"
+
+namespace {
+
+// A script compiled with no resources known, laid out as the interpreter's target reads it: 16-bit
+// counts of code words and pool cells, the words, the pool cells from cell 1, then the string space.
+std::vector<uint8_t> compiledScriptImage(const std::string& text) {
+    std::vector<uint32_t> code(WAC_BUFFER_WORDS, 0u);
+    wacc_Reset();
+    wacc_SetResolver({});
+    wacc_State.code = code.data();
+    int32_t pos = 0;
+    wac_Compile("seed.wac", &pos, WAC_CODE_LIMIT, text.data(), static_cast<int32_t>(text.size()));
+    code[static_cast<size_t>(pos++)] = WAC_END_WORD;
+    wacc_State.code = nullptr;
+    const int32_t cells = wacc_State.poolCount - 1;
+    std::vector<uint8_t> out = {static_cast<uint8_t>(pos & 0xFF), static_cast<uint8_t>(pos >> 8),
+                                static_cast<uint8_t>(cells & 0xFF), static_cast<uint8_t>(cells >> 8)};
+    auto put = [&out](uint32_t w) {
+        for (int b = 0; b < 4; ++b) out.push_back(static_cast<uint8_t>(w >> (8 * b)));
+    };
+    for (int32_t i = 0; i < pos; ++i) put(code[static_cast<size_t>(i)]);
+    for (int32_t i = 1; i < wacc_State.poolCount; ++i) put(static_cast<uint32_t>(wacc_State.pool[i]));
+    out.insert(out.end(), wacc_State.strings, wacc_State.strings + wacc_State.stringUsed);
+    return out;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -67,6 +95,13 @@ int main(int argc, char** argv) {
         fixtures::writeBytes((scripts / "syntax").string(), std::vector<uint8_t>(wacSyntax.begin(), wacSyntax.end())) &&
         fixtures::writeBytes((scripts / "builtins").string(),
                              std::vector<uint8_t>(wacBuiltins.begin(), wacBuiltins.end()));
+    // The interpreter's seeds: the same scripts compiled, as its input lays them out.
+    const std::filesystem::path code = std::filesystem::path(argv[1]) / "wac_run";
+    std::filesystem::create_directories(code, ec);
+    for (const auto& [name, text] : {std::pair<const char*, const std::string*>{"game", &wacGame},
+                                     {"syntax", &wacSyntax},
+                                     {"builtins", &wacBuiltins}})
+        wacOk = wacOk && fixtures::writeBytes((code / name).string(), compiledScriptImage(*text));
     const std::filesystem::path headers = std::filesystem::path(argv[1]) / "mission_header";
     std::filesystem::create_directories(headers, ec);
     bool ok = fixtures::writeBytes((headers / "informed").string(), fixtures::bmsFile(informed));

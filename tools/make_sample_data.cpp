@@ -8,7 +8,8 @@
 // "hudpos.def" and "hudfx.def" (scrambled) (their textures loose in "tga/") (with a pack file mounted, game data
 // is read from the packs only; the music is also left loose beside it). Beside the sample mission "sample.bms" it
 // writes the air mission "sample_air.bms" with the gunship's loose flight settings "t4ctrl.cfg" and the sample
-// flight's controls "sample_air.pilot".
+// flight's controls "sample_air.pilot". The pack also holds the mission scripts "game.wac" and "sample.wac"
+// with the speech "radio1.wav"; "syntax.wac" and "builtins.wac" lie loose.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,8 @@
 #include "sample_wrecks.h"
 #include "terrain_writer.h"
 #include "textbank_writer.h"
+#include "wac_writer.h"
+#include "wav_writer.h"
 
 static const char kEarlyErrors[] =
     "This processor lacks the MMX instruction set; the game may run slowly.\r\n"
@@ -71,6 +74,18 @@ bool writeSampleSettings(const std::filesystem::path& dir) {
     cfg_Settings.detail.rotorwash = 1;
     cfg_Settings.resolution_bits = 0x6;
     return fixtures::writeSettings((dir / "kqv.cfg").string(), fixtures::settingsText(cfg_Settings));
+}
+
+// The mission scripts: the common one and the sample mission's own with the speech it plays go into
+// the pack as game data; two that use every rule of the language and every built-in stay loose, for
+// reading with wac_dump.
+bool addScripts(const std::filesystem::path& dir, std::vector<fixtures::PffWriterEntry>& entries) {
+    const auto bytes = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+    entries.push_back({"game.wac", bytes(fixtures::wacGameScript()), false});
+    entries.push_back({"sample.wac", bytes(fixtures::wacSampleScript()), false});
+    entries.push_back({"radio1.wav", fixtures::wavPcm16(std::vector<int16_t>(11025, 800), 1, 22050), false});
+    return fixtures::writeBytes((dir / "syntax.wac").string(), bytes(fixtures::wacSyntaxScript())) &&
+           fixtures::writeBytes((dir / "builtins.wac").string(), bytes(fixtures::wacBuiltinsScript()));
 }
 
 bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
@@ -113,7 +128,7 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
     fixtures::sample_AddCharAttr(entries);
     fixtures::sample_AddWater(entries);
     for (auto& [name, bytes] : fixtures::sampleHudDefs()) entries.push_back({name, std::move(bytes), false});
-    ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
+    ok = ok && addScripts(dir, entries) && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
          fixtures::sample_AddTerrain(dir.string()) && fixtures::sample_AddParticleTextures(dir.string()) &&

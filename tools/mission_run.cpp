@@ -3,18 +3,22 @@
 // clock is the pass count), on the null device with no sound. Every 62 frames it prints the frame
 // counter, the events fired, the win, lose and directive bits and V0-V7; at the end the exit code,
 // the winner, the next state and the mission digest (the world's digest with the events', the
-// frame counter and the exit code). The flags are the kind of game: networked, host, local player
-// (default 0,1,1: single play).
+// frame counter, the script's state block and the exit code). Each line also shows the script's run
+// number, the IFs passed since the line before, V10 (the common script's run count) and G0. The
+// flags are the kind of game: networked, host, local player (default 0,1,1: single play).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/file.h"
 #include "engine/scramble.h"
+#include "engine/util.h"
 #include "gfx/ghw.h"
 #include "mission/event.h"
 #include "mission/mission.h"
+#include "mission/wac_run.h"
 #include "model_shot.h"
 #include "net/netmode.h"
 #include "program/loop.h"
@@ -35,12 +39,23 @@ void printStatus() {
     std::printf("frame %d fired %d win %08x lose %08x directives %08x %08x V", s.frameCounter, event_State.firedCount,
                 win, lose, winDirective, loseDirective);
     for (int v = 0; v < 8; ++v) std::printf(" %d", event_GetVar(v));
-    std::printf("\n");
+    // The script: its run number, the IFs passed since the last line, the common script's counters.
+    static int32_t passedBefore = 0;
+    std::printf(" script run %d ifs %d V10 %d G0 %d\n", wac_State.block.ticks, wac_State.passedIfs - passedBefore,
+                event_GetVar(10), wac_State.block.g[0]);
+    passedBefore = wac_State.passedIfs;
+}
+
+uint32_t scriptDigest() {
+    std::vector<uint8_t> block(WAC_STATE_BYTES);
+    wac_SaveState(block.data());
+    return util_Crc32(block.data(), WAC_STATE_BYTES);
 }
 
 uint32_t missionDigest() {
     uint32_t crc = world_StateDigest();
     crc = event_Digest(crc);
+    crc = world_DigestWord(crc, int32_t(scriptDigest()));
     crc = world_DigestWord(crc, mission_State.frameCounter);
     return world_DigestWord(crc, mission_State.exitCode);
 }

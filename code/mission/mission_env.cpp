@@ -3,5 +3,3 @@
 char mission_Name[64] = "";
 char mission_TileStripName[64] = "";
 int32_t mission_TickCount = 0;
-
-void wac_Tick() {}

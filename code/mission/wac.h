@@ -1,5 +1,4 @@
 // What the mission script tells the rest of the game while it runs.
-// (Stand-in until the script runs: nobody speaks.)
 #pragma once
 
 struct DCB;

@@ -12,7 +12,7 @@
 #include "engine/wsnd.h"
 #include "gfx/face.h"
 #include "mission/mission_env.h"
-#include "mission/wac_standin.h"
+#include "mission/wac_run.h"
 #include "particles/pfx.h"
 #include "weapons/ammodef.h"
 

@@ -1,10 +1,12 @@
 #include <cstdio>
+#include <cstring>
 
 #include "engine/file.h"
 #include "engine/mem.h"
+#include "mission/mission.h"
 #include "mission/mission_env.h"
 #include "mission/wac_compile.h"
-#include "mission/wac_standin.h"
+#include "mission/wac_run.h"
 
 namespace {
 
@@ -16,6 +18,23 @@ void compileFile(const char* name, int32_t* pos) {
     if (!text) return;
     wac_Compile(name, pos, WAC_CODE_LIMIT, static_cast<const char*>(text), size);
     mem_Free(text);
+}
+
+// The mission's own script: the mission file's name with its extension changed to "wac" (one is
+// added when the name has none); false when no mission is named.
+bool missionScriptName(char* out, size_t size) {
+    const char* file = mission_State.missionFile[0] ? mission_State.missionFile : mission_Name;
+    if (!file[0]) return false;
+    size_t stem = std::strlen(file);
+    for (size_t i = stem; i > 0; --i) {
+        const char ch = file[i - 1];
+        if (ch == '/' || ch == '\\' || ch == ':') break;
+        if (ch == '.') {
+            stem = i - 1;
+            break;
+        }
+    }
+    return std::snprintf(out, size, "%.*s.wac", int(stem), file) < int(size);
 }
 
 }  // namespace
@@ -30,8 +49,7 @@ void wac_Load() {
     int32_t pos = 0;
     compileFile("game.wac", &pos);
     char mission[80];
-    std::snprintf(mission, sizeof mission, "%s.wac", mission_Name);
-    if (mission_Name[0]) compileFile(mission, &pos);
+    if (missionScriptName(mission, sizeof mission)) compileFile(mission, &pos);
     wacc_State.code[pos++] = WAC_END_WORD;
     wacc_State.codeWords = pos;
     if (wacc_State.error[0]) std::fprintf(stderr, "Script error: %s\n", wacc_State.error);
@@ -39,7 +57,11 @@ void wac_Load() {
 }
 
 void wac_Unload() {
+    if (mission_State.exitCode != 0) wac_State.endCode = mission_State.exitCode;
     wac_ForgetSpeech();
+    wac_State.checked = 0;
+    wac_State.nearPerson = nullptr;
+    wac_State.vars[WACV_SEATBELT] = 0;
     if (wacc_State.code) mem_Free(wacc_State.code);
     wacc_State.code = nullptr;
     wacc_State.codeWords = 0;

@@ -56,6 +56,17 @@ std::string wacGameScript() {
            "IF ge V10 30 THEN set V11 1 ENDIF\r\n";
 }
 
+std::string wacSampleScript() {
+    return "; The sample mission: its patrol moves in once the common script has run three times.\r\n"
+           "IF ge V10 3 AND NOT ge V1 1 THEN\r\n"
+           "    set V1 1 ; the mission's delayed event waits for this\r\n"
+           "    text \"Contact: the patrol is moving in.\"\r\n"
+           "    wave \"radio1.wav\" 100\r\n"
+           "    GtoWP 1 0\r\n"
+           "ENDIF\r\n"
+           "IF squadevent 4 THEN consol# \"Squad reports\" SquadSSN squadclear ENDIF\r\n";
+}
+
 std::string wacSyntaxScript() {
     return "// Reader rules: comments of both forms, CR, LF and CR LF line ends.\n"
            "flash ; a call outside any block runs every time\r"
