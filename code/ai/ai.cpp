@@ -15,9 +15,6 @@ void wpn_std_null(DCB*) {}
 FixMatrix* wpn_std_null(void*, DCB*, int32_t) { return nullptr; }
 int32_t wpn_std_null(ActionDef*, InventorySlot*, DCB*) { return 0; }
 
-void aiveh_BoatInit(DCB*) {}
-void aiveh_PlaneInit(DCB*) {}
-int32_t aiveh_PackState(ObjNetContext*) { return -1; }
 void aiveh_HeloMove(DCB*) {}
 void aiveh_GroundMove(DCB*) {}
 void aiveh_BoatMove(DCB*) {}

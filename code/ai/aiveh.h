@@ -299,12 +299,13 @@ struct AIVehicleBlock {
     uint8_t attackSwitch;
     uint32_t weaponPitch;
     // Words the vehicle drawing and the round hits read and write.
-    int32_t ropeBottom;      // 16.16
-    int32_t lowestRider;     // 16.16
-    int32_t lightKind;       // the drawer's light slot its light levels go to (1 or 2), 0 none
-    int32_t lightLevels[2];  // whole units
-    int32_t lightWords[2];   // further light words (not for fast-rope helicopters)
-    int32_t lastImpact[6];   // the last round to strike the object: its velocity and the three words after it
+    int32_t ropeBottom;        // 16.16
+    int32_t lowestRider;       // 16.16
+    int32_t lightKind;         // the drawer's light slot its light levels go to (1 or 2), 0 none
+    int32_t lightLevels[2];    // whole units
+    int32_t lightWords[2];     // further light words (not for fast-rope helicopters)
+    int32_t lastImpact[6];     // the last round to strike the object: its velocity and the three words after it
+    int32_t saveReserved[13];  // words the save record keeps for the block, with no other use
 };
 
 // What the vehicles tell the layers above the AI, installed by the program at start-up (each null
@@ -318,6 +319,8 @@ struct AivehHooks {
     void (*noteSighting)(DCB* vehicle, DCB* target, int32_t targeted);
     // On a networked host: the vehicle was destroyed (cause 0), for every player.
     void (*sendDestroyed)(DCB* vehicle);
+    // 1 while the multiplayer client is stopping (target choice then finds nothing); null: never.
+    int32_t (*clientStopped)();
 };
 
 // The module's state: the pool, the side records, the queue, the parameter cache and the counters.
@@ -333,7 +336,8 @@ struct AivehState {
     int32_t stagger;
     int32_t flareAmmo, groundFlareAmmo;  // cached ammunition indices, -1 not looked up
     int32_t missileAmmo;
-    uint32_t pumps;  // pumps since the last clear (trace lines name them)
+    uint32_t pumps;        // pumps since the last clear (trace lines name them)
+    uint32_t circleDraws;  // circling directions drawn since the last clear (they alternate +1, -1)
     // Turret control registers: yaw and pitch for helicopter models, then for ground models.
     int32_t turretRegs[4];
     // Called for every message posted and delivered (null: none); the headless tools trace with it.
@@ -450,6 +454,47 @@ void aiveh_GroundDyingUpdate(DCB* vehicle);
 void aiveh_GroundPrettyEnter(DCB* vehicle);
 void aiveh_GroundPrettyUpdate(DCB* vehicle);
 void aiveh_GroundDeadEnter(DCB* vehicle);
+
+// The helicopter states that fight (COMBAT, EVADE, WINGMAN); COMBAT is also the plane's.
+void aiveh_HeloCombatEnter(DCB* vehicle);
+void aiveh_HeloCombatUpdate(DCB* vehicle);
+void aiveh_HeloCombatExit(DCB* vehicle);
+void aiveh_HeloEvadeEnter(DCB* vehicle);
+void aiveh_HeloEvadeUpdate(DCB* vehicle);
+void aiveh_HeloEvadeExit(DCB* vehicle);
+void aiveh_HeloWingmanEnter(DCB* vehicle);
+void aiveh_HeloWingmanUpdate(DCB* vehicle);
+
+// The manoeuvres the helicopter states run. The side record names the current one by its id (word 0),
+// with its last result (word 3), elapsed ticks (word 4) and turn side (word 5).
+enum : int32_t {
+    AIVEH_MAN_CLIMB = 0,            // climb away, ends after 248 ticks
+    AIVEH_MAN_BREAK_TURN = 1,       // ends after 372 ticks
+    AIVEH_MAN_LONG_CLIMB = 2,       // ends after 434 ticks
+    AIVEH_MAN_HOVER_TURN = 3,       // hover and turn on the threat, ends after 744 ticks or earlier
+    AIVEH_MAN_FLY_AWAY = 4,         // ends after 497 ticks
+    AIVEH_MAN_HELO_RUN = 0x10000,   // the helicopter attack run, never ends by itself
+    AIVEH_MAN_PLANE_RUN = 0x10005,  // the plane attack run (0x10001-0x10004 do nothing)
+};
+struct AIVehManoeuvre {
+    int32_t id;
+    int32_t (*run)(DCB* vehicle);  // 1 while the manoeuvre goes on, 0 when it is over
+};
+// The table in its stored order, and its length in `count`.
+const AIVehManoeuvre* aiveh_GetManoeuvres(int32_t* count);
+// The entry of an id, null for one not in the table.
+const AIVehManoeuvre* aiveh_FindManoeuvre(int32_t id);
+// Runs the vehicle's current manoeuvre; 0 (over) for an id not in the table.
+int32_t aiveh_RunManoeuvre(DCB* vehicle);
+
+// ---- save records -------------------------------------------------------------------------
+
+constexpr int32_t kAivehSaveRecord = 1460;
+// Writes the AI words of the vehicle's block into its 1460-byte object save record; -1 without a block.
+int32_t aiveh_SaveBlocks(uint8_t* record, DCB* vehicle);
+// Reads them back; -1 (the block unchanged, with a log line) without a block or for a record that
+// names a state, object or manoeuvre that cannot be.
+int32_t aiveh_LoadBlocks(const uint8_t* record, DCB* vehicle);
 
 // ---- digest ---------------------------------------------------------------------------------
 

@@ -44,10 +44,6 @@ int32_t aivehAcceptAll(DCB*, const AIVehMessage*) { return 1; }
 
 AIVehicleBlock* aivehBlockOf(DCB* v) { return v ? v->vehicle_ai : nullptr; }
 
-// The state handlers of the helicopter and ground states do nothing of their own yet: the shared
-// handling of messages below is theirs, and the enter handlers that alarm do so.
-void aivehAlarmEnter(DCB* v) { aiveh_AlarmNeighbours(v); }
-
 // Common message handler of the helicopter states FOLLOWWP, COMBAT, EVADE, FORMATION, WINGMAN and
 // of the ground states FOLLOWWP, COMBAT, EVADE, FORMATION.
 int32_t aivehCommonStateMessage(DCB* v, const AIVehMessage* m, bool helo) {
@@ -215,15 +211,15 @@ const AIVehStateHandlers g_aivehStateHandlers[AIVEH_STATE_COUNT] = {
     {aivehNone, aivehNone, aivehNone, aivehDefaultMessage},        // 5
     {aiveh_HeloLandEnter, aiveh_HeloLandUpdate, aivehNone, aivehLandMessage},  // 6 HELO_LAND
     {aiveh_HeloFollowEnter, aiveh_HeloFollowUpdate, aivehNone, aivehHeloCommon},  // 7 HELO_FOLLOWWP
-    {aivehAlarmEnter, aivehNone, aivehNone, aivehHeloCommon},      // 8 HELO_COMBAT
+    {aiveh_HeloCombatEnter, aiveh_HeloCombatUpdate, aiveh_HeloCombatExit, aivehHeloCommon},  // 8 HELO_COMBAT
     {aivehNone, aivehNone, aivehNone, aivehDefaultMessage},        // 9 HELO_HUNT
-    {aivehAlarmEnter, aivehNone, aivehNone, aivehHeloCommon},      // 10 HELO_EVADE
+    {aiveh_HeloEvadeEnter, aiveh_HeloEvadeUpdate, aiveh_HeloEvadeExit, aivehHeloCommon},  // 10 HELO_EVADE
     {aiveh_HeloFormationEnter, aiveh_HeloFollowUpdate, aivehNone, aivehHeloCommon},  // 11 HELO_FORMATION
     {aivehNone, aivehNone, aivehNone, aivehDefaultMessage},        // 12 HELO_RETURNTOBASE
     {aiveh_HeloDyingEnter, aiveh_HeloDyingUpdate, aivehNone, aivehHeloDyingMessage},  // 13 HELO_DYING
     {aiveh_HeloPrettyEnter, aiveh_HeloPrettyUpdate, aivehNone, aivehHeloPrettyMessage},  // 14 HELO_PRETTY
     {aiveh_HeloDeadEnter, aivehNone, aivehNone, aivehAcceptAll},  // 15 HELO_DEAD
-    {aivehNone, aivehNone, aivehNone, aivehHeloCommon},            // 16 HELO_WINGMAN
+    {aiveh_HeloWingmanEnter, aiveh_HeloWingmanUpdate, aivehNone, aivehHeloCommon},  // 16 HELO_WINGMAN
     {aiveh_GroundFollowEnter, aiveh_GroundFollowUpdate, aivehNone, aivehGroundCommon},      // 17 GROUND_FOLLOWWP
     {aiveh_GroundCombatEnter, aiveh_GroundCombatUpdate, aiveh_GroundCombatExit, aivehGroundCommon},  // 18
     {aiveh_GroundEvadeEnter, aiveh_GroundEvadeUpdate, aivehNone, aivehGroundCommon},        // 19 GROUND_EVADE
@@ -659,6 +655,9 @@ void aiveh_HeloInit(DCB* object) {
     if (AIVehicleBlock* b = aivehBlockOf(object)) b->altitudeOffset = static_cast<int32_t>(math_Rand3() % 20) << 16;
 }
 void aiveh_GroundInit(DCB* object) { aivehInitVehicle(object); }
+// Boats and trains set up as ground vehicles, planes as helicopters.
+void aiveh_BoatInit(DCB* object) { aiveh_GroundInit(object); }
+void aiveh_PlaneInit(DCB* object) { aiveh_HeloInit(object); }
 
 uint32_t aiveh_Digest() {
     const AivehState& s = aiveh_State;

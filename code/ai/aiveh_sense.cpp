@@ -5,7 +5,10 @@
 #include <cstdlib>
 
 #include "ai/aiveh.h"
+#include "character/cmd.h"
+#include "character/cmdact.h"
 #include "character/ground.h"
+#include "character/player.h"
 #include "engine/math.h"
 #include "engine/util.h"
 #include "platform/bytes.h"
@@ -83,7 +86,10 @@ bool aivehHeloBlock(const DCB* c) { return c->vehicle_ai && aiveh_IsHelo(c->vehi
 bool aivehFilterPasses(const DCB* c, AivehFilter f) {
     switch (f) {
     case AF_AIR_ITEM: return !c->vehicle_ai || aiveh_IsHelo(c->vehicle_ai);
-    case AF_FLYING_PERSON: return (c->flags & DCB_PLAYER_SLOT) != 0;
+    case AF_FLYING_PERSON:
+        // The switch that hides the local player from observers also hides it from the air searchers.
+        if (c == player_State.object && (cmd_State.cheatWord & CHEAT_UNSEEN)) return false;
+        return (c->flags & DCB_PLAYER_SLOT) != 0;
     default: return !(c->flags & DCB_PLAYER_SLOT) && !aivehHeloBlock(c);
     }
 }
@@ -146,6 +152,8 @@ DCB* aivehChoose(DCB* v, bool air) {
     if (!b) return nullptr;
     const bool anySide = v->person_ext && (v->person_ext->flags & kAivehAttackAnySide);
     if (v->side == 0 && !anySide) return nullptr;
+    // A client that is stopping chooses nothing.
+    if (aiveh_State.hooks.clientStopped && aiveh_State.hooks.clientStopped()) return nullptr;
     const AIParams* p = b->params;
     AivehSearch s{};
     s.self = v;

@@ -10,6 +10,7 @@
 #include "ai/aiveh.h"
 #include "engine/math.h"
 #include "engine/mathf.h"
+#include "gfx/ctrlreg.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
@@ -52,11 +53,24 @@ FixVec aivehPointWorld(const FixMatrix& m, const ModelPoint* p) {
     return out;
 }
 
+// Hands the turret registers of the vehicle's type to the model's control registers, so that bones
+// computed now show the turret turned as it aims.
+void aivehPoseTurret(const DCB* v) {
+    const bool helo = aiveh_IsHelo(v->vehicle_ai) != 0;
+    const int32_t base = helo ? 0 : 2;
+    const int32_t yaw = model_CtrlRegIndex(helo ? "HELO_GUNYAW" : "VEHICLE_GUNYAW");
+    const int32_t pitch = model_CtrlRegIndex(helo ? "HELO_GUNPITCH" : "VEHICLE_GUNPITCH");
+    if (yaw > 0) model_State.ctrlRegs[yaw] = aiveh_State.turretRegs[base];
+    if (pitch > 0) model_State.ctrlRegs[pitch] = aiveh_State.turretRegs[base + 1];
+}
+
 // Where a mount is in the world: through its bone when the vehicle's model has parts (a turret
-// fires from the origin of its part), else the point moved by the vehicle's matrix.
+// fires from the origin of its part, posed with the turret registers), else the point moved by
+// the vehicle's matrix.
 FixVec aivehMountWorld(const DCB* v, const ModelPoint* p, bool turret) {
     const ModelNode* model = v->model ? v->model : (v->def ? v->def->models[0] : nullptr);
     const PosRecord place = aivehPlacement(v);
+    if (turret) aivehPoseTurret(v);
     MatrixF bone{};
     if (model && model_PointBone(&bone, &place, p, model)) {
         FixVec out{};
@@ -219,6 +233,7 @@ int32_t aiveh_AimWeapon(DCB* v, PosRecord* launch, int32_t mountCount, const Mod
     b->lastFired = 0;
     *launch = aivehPlacement(v);
     mountCount = std::clamp(mountCount, 0, kAivehMounts);
+    const ModelPoint* chosen = nullptr;
     if (mountCount > 0 && mounts) {
         uint32_t index;
         if (mountChoice > 0) {
@@ -230,6 +245,7 @@ int32_t aiveh_AimWeapon(DCB* v, PosRecord* launch, int32_t mountCount, const Mod
         }
         b->lastFired = static_cast<uint8_t>(0x80 | index);
         if (const ModelPoint* p = mounts[index]) {
+            chosen = p;
             const FixVec at = aivehMountWorld(v, p, (w->flags & AIVEH_WEAPON_TURRET) != 0);
             launch->x = at.x;
             launch->y = at.y;
@@ -240,6 +256,14 @@ int32_t aiveh_AimWeapon(DCB* v, PosRecord* launch, int32_t mountCount, const Mod
     }
     launch->yaw += static_cast<int32_t>(w->facing);
     const bool turret = (w->flags & AIVEH_WEAPON_TURRET) != 0;
+    // The turret has turned: the round leaves the mount where the re-posed bones put it.
+    const auto repose = [&] {
+        if (!chosen) return;
+        const FixVec at = aivehMountWorld(v, chosen, true);
+        launch->x = at.x;
+        launch->y = at.y;
+        launch->z = at.z;
+    };
     if (locked) {
         if (w->flags & AIVEH_WEAPON_PITCHLOCKED_MINUS45) launch->pitch -= static_cast<int32_t>(45 * kAivehDeg);
         if (w->flags & AIVEH_WEAPON_PITCHLOCKED) launch->pitch += static_cast<int32_t>(b->weaponPitch);
@@ -248,6 +272,7 @@ int32_t aiveh_AimWeapon(DCB* v, PosRecord* launch, int32_t mountCount, const Mod
         b->pendingAim[3] = static_cast<int32_t>(static_cast<uint32_t>(-1 - launch->yaw) - w->facing);
         std::memcpy(b->aim, b->pendingAim, sizeof b->aim);
         aivehSetTurretRegisters(b);
+        repose();
         return 1;
     }
     TargetScan scan =
@@ -298,6 +323,7 @@ int32_t aiveh_AimWeapon(DCB* v, PosRecord* launch, int32_t mountCount, const Mod
             }
         }
         aivehSetTurretRegisters(b);
+        repose();
     }
     return 1;
 }

@@ -595,8 +595,9 @@ static int setHooks() {
     mpnet_InstallNetHooks();
     gunshipnet_Install();  // the gunship announces its states, its destruction and blade strikes
     gunship_State.hooks.gameOver = [] { return mission_gameover != 0; };
+    // No stopping client to ask yet: the vehicles' target choice never pauses for one.
     aiveh_State.hooks = {main_SendVehicleTarget, main_NoteVehicleWaypoint, main_NoteVehicleSighting,
-                         main_SendVehicleDestroyed};
+                         main_SendVehicleDestroyed, nullptr};
     return 1;
 }
 

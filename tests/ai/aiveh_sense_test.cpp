@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "aiveh_fixture.h"
+#include "character/cmd.h"
+#include "character/cmdact.h"
+#include "character/player.h"
 #include "world/mission_load.h"
 #include "world/world_state.h"
 
@@ -167,6 +170,35 @@ TEST_F(AivehSenseTest, ChooseTargetSkipsAndCaps) {
     b->pos[1] = 0;
     v->side = 0;
     EXPECT_EQ(nullptr, aiveh_ChooseTargetAir(v));
+}
+
+int32_t g_senseStopping = 0;
+int32_t senseClientStopping() { return g_senseStopping; }
+
+TEST_F(AivehSenseTest, HiddenPlayerAndAStoppingClientGiveNoTarget) {
+    fixtures::AipFile f = aivehHelo();
+    f.add("priority_air", "1").add("view_fov", "90").add("view_dist", "500");
+    DCB* v = vehicle(0, "air.aip", f);
+    v->pos[2] = 20 * 65536;
+    DCB* pl = person(0, 60, 0, 20);
+    pl->heat_sig = 1000;
+    pl->flags |= DCB_PLAYER_SLOT;  // a flying person
+    player_State.object = pl;
+    aiveh_State.hooks.clientStopped = senseClientStopping;
+    struct Case {
+        uint32_t cheat;
+        int32_t stopping;
+        bool found;
+    };
+    const Case cases[] = {{0, 0, true}, {CHEAT_UNSEEN, 0, false}, {0, 1, false}, {CHEAT_FROZEN, 0, true}};
+    for (const Case& c : cases) {
+        cmd_State.cheatWord = c.cheat;
+        g_senseStopping = c.stopping;
+        EXPECT_EQ(c.found ? pl : nullptr, aiveh_ChooseTargetAir(v)) << c.cheat << " " << c.stopping;
+    }
+    cmd_State.cheatWord = 0;
+    player_State.object = nullptr;
+    aiveh_State.hooks.clientStopped = nullptr;
 }
 
 TEST_F(AivehSenseTest, AlarmRaisesNeighboursNotPeople) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "aiveh_fixture.h"
+#include "gfx/ctrlreg.h"
 #include "model_writer.h"
 
 namespace {
@@ -203,9 +204,14 @@ TEST_F(AivehWeaponTest, MountsOfAModelWithPartsFollowTheirBone) {
     EXPECT_NEAR(11.0, l.z / 65536.0, 0.05);
     AIWeaponParams turret = b->params->weapons[0];
     turret.flags |= AIVEH_WEAPON_TURRET;
+    // The bones the round leaves from are posed with the turret where it now looks.
+    model_State.ctrlRegs[model_CtrlRegIndex("HELO_GUNYAW")] = 777;
     ASSERT_EQ(1, aiveh_AimWeapon(v, &l, 1, b->mounts[0], &turret, 1, 0));
     EXPECT_NEAR(100.0, l.x / 65536.0, 1.0);
     EXPECT_NEAR(10.0, l.z / 65536.0, 1.0);
+    EXPECT_EQ(b->aim[3] >> 16, model_State.ctrlRegs[model_CtrlRegIndex("HELO_GUNYAW")]);
+    EXPECT_EQ(b->aim[4] >> 16, model_State.ctrlRegs[model_CtrlRegIndex("HELO_GUNPITCH")]);
+    EXPECT_NE(777, model_State.ctrlRegs[model_CtrlRegIndex("HELO_GUNYAW")]);
     v->model = nullptr;
     model_ReleaseNode(&node);
 }
