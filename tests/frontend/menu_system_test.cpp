@@ -435,16 +435,21 @@ TEST_F(MenuSystem, DoubleClickAndCheckBox) {
 namespace {
 
 std::vector<std::string> g_imageCalls;
-int32_t menuSysImageInit(void* element, int32_t value) {
-    auto* im = static_cast<MenuImage*>(element);
-    g_imageCalls.push_back("init " + std::string(im->file) + " " + std::to_string(value) + " " +
-                           (value > 1 ? im->initData[1] : ""));
+int32_t menuSysImageInit(MenuImage* im, const char* file, int32_t count, char** list) {
+    g_imageCalls.push_back("init " + std::string(im->name) + " " + file + " " + std::to_string(count) + " " +
+                           (count > 1 ? list[1] : ""));
     return 1;
 }
-int32_t menuSysImageRender(void* element, int32_t value) {
-    auto* im = static_cast<MenuImage*>(element);
-    g_imageCalls.push_back("render " + std::to_string(value) + " " + std::to_string(im->drawRect[0]) + "," +
-                           std::to_string(im->drawRect[3]) + " inside " + std::to_string(im->drawInside));
+int32_t menuSysImageRender(int32_t phase, int32_t inside, uint32_t buttons, MenuImage* im, const int32_t rect[4],
+                           uint32_t flags) {
+    g_imageCalls.push_back("render " + std::string(im->name) + " " + std::to_string(phase) + " " +
+                           std::to_string(rect[0]) + "," + std::to_string(rect[1]) + "," + std::to_string(rect[2]) +
+                           "," + std::to_string(rect[3]) + " inside " + std::to_string(inside) + " buttons " +
+                           std::to_string(buttons) + " flags " + std::to_string(flags));
+    return 1;
+}
+int32_t menuSysImageUninit(MenuImage* im) {
+    g_imageCalls.push_back("uninit " + std::string(im->name));
     return 1;
 }
 
@@ -454,18 +459,32 @@ TEST_F(MenuSystem, CallbackDrawnImagesAndCells) {
               {"IMAGE", "page", {{"FILE", "browser"}, {"INITCB", "pinit"}, {"INIT_DATA", "a"}, {"INIT_DATA", "b b"}}},
               {"IMAGE", "drawn", {{"FILE", "canvas"}, {"RENDERCB", "pdraw"}}}}),
         1);
-    const MenuCallbackEntry images[] = {
-        {"pinit", menuSysImageInit, 0}, {"pdraw", menuSysImageRender, 0}, {"", nullptr, 0}};
-    menu_BindCallbacks(images);
+    const MenuCallbackEntry none[] = {{"", nullptr, 0}};
+    const MenuImageCallbackEntry images[] = {{"pinit", menuSysImageRender, menuSysImageInit, menuSysImageUninit},
+                                             {"pdraw", menuSysImageRender, menuSysImageInit, menuSysImageUninit},
+                                             {"", nullptr, nullptr, nullptr}};
+    menu_BindCallbacks(none, images);
     g_imageCalls.clear();
     EXPECT_NE(menu_AcquireImage("page"), nullptr);
     input_State.mouse.x = 20;
-    input_State.mouse.y = 20;
+    input_State.mouse.y = 15;
+    input_State.mouse.buttons = 1;
     MenuImage* drawn = menu_FindImage("drawn");
     drawn->width = 40;
     drawn->height = 30;
+    drawn->cells = 3;
+    drawn->flags = 0x300600;
+    // The rectangle: the position, the width, the height of one cell.
     menu_DrawImageCell(drawn, 10, 10, 0, 0, 5, 1);
-    EXPECT_EQ(g_imageCalls, (std::vector<std::string>{"init browser 2 b b", "render 1 10,40 inside 1"}));
+    input_State.mouse.x = 50;  // the right edge is outside
+    menu_DrawImage(drawn, 10, 10, 0, 0, 0);
+    // A callback-drawn image is freed at once on release: its uninit function has no binding
+    // here (the image names INITCB), so nothing more is called.
+    menu_ReleaseImage("page");
+    input_State.mouse.buttons = 0;
+    EXPECT_EQ(g_imageCalls, (std::vector<std::string>{"init page browser 2 b b",
+                                                      "render drawn 1 10,10,50,20 inside 1 buttons 1 flags 3147264",
+                                                      "render drawn 0 10,10,50,20 inside 0 buttons 1 flags 3147264"}));
 }
 
 }  // namespace
