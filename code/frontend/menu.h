@@ -455,6 +455,9 @@ void menu_DrawCursor();
 // True when the device reports the half-intensity capability (the seventh word of its capability
 // record): text colours are then halved and pictures drawn at 0xFF7F7F7F.
 bool menu_HalfIntensity();
+// The colour a text is drawn in (opaque, halved at half intensity) and the colour of pictures.
+uint32_t menu_TextColour(uint32_t colour);
+uint32_t menu_PictureColour();
 // The material flag value of one IMAGE FLAGS word; 0 for an unknown word.
 uint32_t menu_MaterialFlag(const char* word);
 
@@ -468,3 +471,6 @@ void menu_ScrollMove(MenuScrollBar* bar, int32_t amount, int32_t notify);
 void menu_ScrollBy(MenuScrollBar* bar, int32_t amount);
 void menu_ScrollBarsMouse(MenuWindow* window);
 void menu_DrawScrollBars(MenuWindow* window);
+// The pixels the thumb fills {left, top, right, bottom; right and bottom exclusive}: with a border
+// its length less 2 along the track, inset 3 across it; without one 2 units earlier and 4 longer.
+void menu_ScrollThumbRect(const MenuScrollBar* bar, const MenuWindow* window, int32_t* rect);

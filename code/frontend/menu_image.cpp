@@ -105,7 +105,7 @@ void menuDrawPicture(MenuImage* im, int32_t x, int32_t y, int32_t width, int32_t
     int32_t rect[4];
     menuImageRect(im, x, y, width, height, rect);
     if (im->state == 1 && im->picture && menu_State.draw) {
-        const uint32_t colour = menu_HalfIntensity() ? kMenuHalfWhite : kMenuOpaqueWhite;
+        const uint32_t colour = menu_PictureColour();
         if (whole) ghw_ImageDraw(im->picture, rect, colour);
         else ghw_ImageDrawCell(im->picture, rect, colour, cell >= im->cells || cell < 0 ? 0 : cell);
     } else if (im->state == 2 && im->renderFn) {
@@ -118,6 +118,7 @@ void menuDrawPicture(MenuImage* im, int32_t x, int32_t y, int32_t width, int32_t
 }  // namespace
 
 bool menu_HalfIntensity() { return ghw_CurrentCaps().texOpCaps != 0; }
+uint32_t menu_PictureColour() { return menu_HalfIntensity() ? kMenuHalfWhite : kMenuOpaqueWhite; }
 
 uint32_t menu_MaterialFlag(const char* word) {
     for (const auto& f : kMenuMaterialFlags) {

@@ -11,6 +11,8 @@
 #include "engine/sys.h"
 #include "font_writer.h"
 #include "frontend/menu.h"
+#include "gfx/ghw.h"
+#include "gfx/ghw_local.h"
 #include "menu_writer.h"
 #include "textbank_writer.h"
 
@@ -364,6 +366,55 @@ TEST_F(MenuSystem, ScrollRangesAndMisalignedArrows) {
     menu_SetScrollRange("list", 255);
     EXPECT_EQ(bar->maximum, 254);
     g_range = 30;
+}
+
+TEST_F(MenuSystem, HalfIntensityFollowsTheDeviceCapability) {
+    const GhwCaps saved = ghw_CurrentCaps();
+    const struct {
+        int32_t capability;
+        uint32_t text, picture;
+    } cases[] = {{0, 0xFFFF8041u, 0xFFFFFFFFu}, {1, 0xFF7F4020u, 0xFF7F7F7Fu}};
+    for (const auto& c : cases) {
+        GhwCaps caps = saved;
+        caps.texOpCaps = c.capability;
+        ghw_StoreCurrentCaps(caps);
+        EXPECT_EQ(menu_TextColour(0x00FF8041u), c.text);
+        EXPECT_EQ(menu_PictureColour(), c.picture);
+    }
+    ghw_StoreCurrentCaps(saved);
+}
+
+TEST_F(MenuSystem, ScrollThumbInsets) {
+    MenuWindow w{};
+    w.x = 100;
+    w.y = 50;
+    MenuScrollBar bar{};
+    bar.left = 10;
+    bar.top = 20;
+    bar.right = 30;
+    bar.bottom = 220;
+    bar.thumbX = 10;
+    bar.thumbY = 40;
+    bar.thumbW = 19;
+    bar.thumbH = 60;
+    const struct {
+        int32_t orientation;
+        uint32_t flags;
+        int32_t rect[4];
+    } cases[] = {
+        {0, 0, {113, 91, 128, 149}},                      // vertical: 3 in across, length - 2 along
+        {0, MENU_SCROLL_NO_BORDER, {110, 88, 130, 152}},  // no border: 2 earlier, length + 4
+        {1, 0, {111, 73, 128, 268}},                      // horizontal: along x, 3 in across
+        {1, MENU_SCROLL_NO_BORDER, {108, 70, 131, 270}},
+    };
+    for (const auto& c : cases) {
+        bar.orientation = c.orientation;
+        bar.flags = c.flags;
+        int32_t rect[4];
+        menu_ScrollThumbRect(&bar, &w, rect);
+        EXPECT_EQ(std::vector<int32_t>(rect, rect + 4), std::vector<int32_t>(c.rect, c.rect + 4))
+            << c.orientation << " " << c.flags;
+    }
 }
 
 }  // namespace
