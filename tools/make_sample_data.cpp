@@ -38,6 +38,7 @@
 #include "sample_movement.h"
 #include "sample_optics.h"
 #include "sample_ord.h"
+#include "sample_pilots.h"
 #include "sample_player.h"
 #include "sample_rec.h"
 #include "sample_scars.h"
@@ -134,7 +135,7 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
          fixtures::sample_AddTerrain(dir.string()) && fixtures::sample_AddParticleTextures(dir.string()) &&
          fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddAirMission(dir.string()) &&
          fixtures::sample_AddNavGraph(dir.string()) && fixtures::sample_AddRecording(dir.string()) &&
-         fixtures::sample_AddMenus(dir.string());
+         fixtures::sample_AddMenus(dir.string()) && fixtures::sample_AddKeyFiles(dir.string());
     if (!ok) *problem = fixtures::writeFailure();
     return ok;
 }

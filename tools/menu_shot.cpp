@@ -4,7 +4,10 @@
 // and its text, the scroll positions, the callbacks called and the trace lines; then writes the
 // picture. Time is the steps' own (33 ms and one timer tick a frame), so a run is repeatable.
 //   menu_shot <folder> <menu file> <screen> [--step "click X Y" | "press X Y" | "release X Y" |
-//             "key NAME" | "type TEXT" | "frames N"]... [--size WxH] [--out shot.pcx] [--null]
+//             "key NAME" | "type TEXT" | "frames N"]... [--size WxH] [--out shot.pcx] [--null] [--keylist]
+// The settings, the key bindings and the pilots are read from the folder first, as the program does
+// at start-up; --keylist copies the current pilot's bindings into the command table at the end and
+// writes "keylist.key" there.
 #include <unistd.h>
 
 #include <cctype>
@@ -14,9 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "character/cmd.h"
 #include "engine/input.h"
 #include "engine/sys.h"
+#include "frontend/cfg.h"
+#include "frontend/keymap.h"
 #include "frontend/menu.h"
+#include "frontend/profile.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
@@ -189,16 +196,19 @@ int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr,
                      "usage: menu_shot <folder> <menu file> <screen> [--step STEP]... [--size WxH] [--out shot.pcx] "
-                     "[--null]\n");
+                     "[--null] [--keylist]\n");
         return 2;
     }
     GfxBackend backend = GFX_BACKEND_GL;
+    bool keylist = false;
     std::string out = "menu.pcx";
     int width = 800, height = 600;
     std::vector<std::string> steps;
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], "--null") == 0) {
             backend = GFX_BACKEND_NULL;
+        } else if (std::strcmp(argv[i], "--keylist") == 0) {
+            keylist = true;
         } else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
             out = argv[++i];
         } else if (std::strcmp(argv[i], "--step") == 0 && i + 1 < argc) {
@@ -238,6 +248,11 @@ int main(int argc, char** argv) {
         fixtures::pfxScene_Close();
         return 1;
     }
+    cfg_Read();
+    cmd_LoadDefaultTable();
+    cmd_ArrangeTable();
+    keymap_Init(0);
+    profile_Read();
     menu_BindCallbacks(menu_CallbackTable());
     menu_BindCallbacks(kShotTable);
     menu_BindTextField("NameField", g_shotName, sizeof g_shotName, nullptr, nullptr);
@@ -254,6 +269,10 @@ int main(int argc, char** argv) {
             break;
         }
         shotPrintState(step.c_str());
+    }
+    if (keylist) {
+        keymap_ApplyBindings();
+        if (keymap_WriteKeyList() != 0) std::fprintf(stderr, "menu_shot: keylist.key cannot be written\n");
     }
     uint32_t digest = 2166136261u;
     for (uint32_t p : shot.pixels) digest = (digest ^ (p & 0xFFFFFF)) * 16777619u;

@@ -1,5 +1,6 @@
 // The control settings, chat macros, session values and in-game menu the game commands read.
-// (Stand-in until the settings and menus exist: plain values, read back as set.)
+// The current pilot's values are copied in whenever a pilot is selected (profile_Publish); the
+// in-game menu is a stand-in until it exists.
 #pragma once
 
 #include <cstdint>
@@ -29,9 +30,9 @@ struct FeSession {
 };
 extern FeSession fe_Session;
 
-// Writes "keylist.key" (console word SAVEKEYS).
-void keymap_WriteKeyList();
-extern int32_t keymap_Writes;
+// Writes "keylist.key" (console word SAVEKEYS); the result of closing the file, 0 when it cannot
+// be created.
+int32_t keymap_WriteKeyList();
 bool fe_IngameMenuOpen();
 void fe_OpenIngameMenu(const char* menuFile);
 void fe_CloseIngameMenu();

@@ -19,10 +19,8 @@ const LoopState fe_PostMenu = {"Post Menu", fe_PostMenuInit, fe_PostMenuPump, nu
 
 int32_t fe_AutoRestart = 0;
 int32_t fe_GameCounter = 0;
-int32_t profile_Current = 0;
 int32_t fe_MenuMusicOn = 0;
 
-void keymap_Init(int) {}
 int vidtest_MatchDevice() { return 0; }
 int vidtest_Run() { return 1; }
 void fe_Restart() {}
@@ -30,7 +28,6 @@ void fe_Stop() {
     audio_StopAll();
     fe_StopMenuMusic();
 }
-void profile_Read() {}
 int fe_LoadAutoRestart(const char* fileName) { return file_ExistsOnDisk(fileName); }
 
 void fe_PlayMenuMusic() {

@@ -362,7 +362,7 @@ void menuClearSound(char* sound) {
 
 }  // namespace
 
-void menu_BindCallbacks(const MenuCallbackEntry* table) {
+void menu_BindCallbacks(const MenuCallbackEntry* table, const MenuImageCallbackEntry* images) {
     MenuState& s = menu_State;
     for (const MenuCallbackEntry* t = table; t && t->name[0]; ++t) {
         for (int32_t i = 0; i < s.button.count; ++i) {
@@ -382,14 +382,16 @@ void menu_BindCallbacks(const MenuCallbackEntry* table) {
                 menuBindOne(e->callbackName, t->name, t->fn, &e->fn);
             }
         }
+    }
+    for (const MenuImageCallbackEntry* t = images; t && t->name[0]; ++t) {
         for (int32_t i = 0; i < s.image.count; ++i) {
             auto* im = static_cast<MenuImage*>(s.image.entries[i].record);
             if (im->renderCb[0]) {
-                if (menu_SameName(im->renderCb, t->name)) im->renderFn = t->fn;
+                if (menu_SameName(im->renderCb, t->name)) im->renderFn = t->render;
             } else if (im->initCb[0]) {
-                if (menu_SameName(im->initCb, t->name)) im->initFn = t->fn;
+                if (menu_SameName(im->initCb, t->name)) im->initFn = t->init;
             } else if (im->uninitCb[0]) {
-                if (menu_SameName(im->uninitCb, t->name)) im->uninitFn = t->fn;
+                if (menu_SameName(im->uninitCb, t->name)) im->uninitFn = t->uninit;
             }
         }
     }

@@ -36,6 +36,25 @@ const MenuCallbackEntry* menu_CallbackTable();
 // The function of the table's entries whose screens are not built yet: traces its name, returns 0.
 int32_t menu_PendingCallback(void* element, int32_t value);
 
+struct MenuImage;
+// The callbacks of a callback-drawn image. Render: the phase (0 windows and buttons, 1 sprites),
+// 1 when the mouse is inside the rectangle, the mouse buttons, the image, its rectangle in pixels
+// {left, top, right, bottom} and its FLAGS. Init: the image, its FILE name and its INIT_DATA list.
+using MenuImageRenderFn = int32_t (*)(int32_t phase, int32_t inside, uint32_t buttons, MenuImage* image,
+                                      const int32_t rect[4], uint32_t flags);
+using MenuImageInitFn = int32_t (*)(MenuImage* image, const char* file, int32_t count, char** list);
+using MenuImageUninitFn = int32_t (*)(MenuImage* image);
+// An image callback of the front end: the names are those of the callback table's image entries;
+// each is bound to the field the image names it in (RENDERCB, else INITCB, else UNINITCB).
+struct MenuImageCallbackEntry {
+    char name[33];
+    MenuImageRenderFn render;
+    MenuImageInitFn init;
+    MenuImageUninitFn uninit;
+};
+// The front end's image callbacks, ended by an entry with an empty name.
+const MenuImageCallbackEntry* menu_ImageCallbackTable();
+
 // Type codes of registry entries and window children.
 enum : int32_t {
     MENU_RGB = 1,
@@ -108,16 +127,10 @@ struct MenuImage {
     char** initData;
     uint8_t initCount;
     char uninitCb[32];
-    // The callbacks of a callback-drawn image are table functions, called with the image: the
-    // render function with the phase (0 windows and buttons, 1 sprites) and the draw fields below
-    // filled (the rectangle in pixels, whether the mouse is inside it, the mouse buttons); the
-    // init function with the INIT_DATA count (the file name and the list are the record's).
-    MenuFn renderFn;
-    MenuFn initFn;
-    MenuFn uninitFn;
-    int32_t drawRect[4];
-    int32_t drawInside;
-    uint32_t drawButtons;
+    // The callbacks of a callback-drawn image, bound by name from the image callback table.
+    MenuImageRenderFn renderFn;
+    MenuImageInitFn initFn;
+    MenuImageUninitFn uninitFn;
 };
 
 struct MenuSprite {
@@ -337,7 +350,8 @@ int32_t menu_Init(int32_t width, int32_t height);
 void menu_Shutdown();
 int32_t menu_LoadFile(const char* path);
 int32_t menu_ParseBlock(const MenuBlock* block, void* user);
-void menu_BindCallbacks(const MenuCallbackEntry* table);
+void menu_BindCallbacks(const MenuCallbackEntry* table,
+                        const MenuImageCallbackEntry* images = menu_ImageCallbackTable());
 void menu_Update();
 void menu_Render();
 
@@ -438,6 +452,12 @@ void menu_SetCursor(const char* name);
 void menu_HideCursor();
 void menu_UpdateCursor();
 void menu_DrawCursor();
+// True when the device reports the half-intensity capability (the seventh word of its capability
+// record): text colours are then halved and pictures drawn at 0xFF7F7F7F.
+bool menu_HalfIntensity();
+// The colour a text is drawn in (opaque, halved at half intensity) and the colour of pictures.
+uint32_t menu_TextColour(uint32_t colour);
+uint32_t menu_PictureColour();
 // The material flag value of one IMAGE FLAGS word; 0 for an unknown word.
 uint32_t menu_MaterialFlag(const char* word);
 
@@ -451,3 +471,6 @@ void menu_ScrollMove(MenuScrollBar* bar, int32_t amount, int32_t notify);
 void menu_ScrollBy(MenuScrollBar* bar, int32_t amount);
 void menu_ScrollBarsMouse(MenuWindow* window);
 void menu_DrawScrollBars(MenuWindow* window);
+// The pixels the thumb fills {left, top, right, bottom; right and bottom exclusive}: with a border
+// its length less 2 along the track, inset 3 across it; without one 2 units earlier and 4 longer.
+void menu_ScrollThumbRect(const MenuScrollBar* bar, const MenuWindow* window, int32_t* rect);

@@ -10,6 +10,7 @@
 #include "engine/text.h"
 #include "frontend/menu.h"
 #include "frontend/menu_local.h"
+#include "gfx/ghw.h"
 #include "gfx/image.h"
 #include "gfx/imagefile.h"
 
@@ -65,6 +66,7 @@ const struct {
 
 constexpr int32_t kMenuImageFormat = 0x140000;
 constexpr uint32_t kMenuOpaqueWhite = 0xFFFFFFFFu;
+constexpr uint32_t kMenuHalfWhite = 0xFF7F7F7Fu;
 
 void menuImageFlagWord(const char* word, void* user) { *static_cast<uint32_t*>(user) |= menu_MaterialFlag(word); }
 
@@ -103,19 +105,20 @@ void menuDrawPicture(MenuImage* im, int32_t x, int32_t y, int32_t width, int32_t
     int32_t rect[4];
     menuImageRect(im, x, y, width, height, rect);
     if (im->state == 1 && im->picture && menu_State.draw) {
-        if (whole) ghw_ImageDraw(im->picture, rect, kMenuOpaqueWhite);
-        else ghw_ImageDrawCell(im->picture, rect, kMenuOpaqueWhite, cell >= im->cells || cell < 0 ? 0 : cell);
+        const uint32_t colour = menu_PictureColour();
+        if (whole) ghw_ImageDraw(im->picture, rect, colour);
+        else ghw_ImageDrawCell(im->picture, rect, colour, cell >= im->cells || cell < 0 ? 0 : cell);
     } else if (im->state == 2 && im->renderFn) {
         const int32_t mx = input_State.mouse.x, my = input_State.mouse.y;
         const int32_t inside = mx >= rect[0] && my >= rect[1] && mx < rect[2] && my < rect[3] ? 1 : 0;
-        for (int k = 0; k < 4; ++k) im->drawRect[k] = rect[k];
-        im->drawInside = inside;
-        im->drawButtons = input_State.mouse.buttons;
-        im->renderFn(im, phase);
+        im->renderFn(phase, inside, input_State.mouse.buttons, im, rect, im->flags);
     }
 }
 
 }  // namespace
+
+bool menu_HalfIntensity() { return ghw_CurrentCaps().texOpCaps != 0; }
+uint32_t menu_PictureColour() { return menu_HalfIntensity() ? kMenuHalfWhite : kMenuOpaqueWhite; }
 
 uint32_t menu_MaterialFlag(const char* word) {
     for (const auto& f : kMenuMaterialFlags) {
@@ -174,9 +177,7 @@ int32_t menu_LoadImage(MenuImage* im) {
     if (!tga && !pcx) {
         if (!im->file[0] && !im->initCb[0] && !im->renderCb[0]) return 0;  // nothing to load or draw
         im->state = 2;
-        if (im->initFn) {
-            im->initFn(im, im->initCount);
-        }
+        if (im->initFn) im->initFn(im, im->file, im->initCount, im->initData);
         return im->state;
     }
     ImageRec rec{};
@@ -210,7 +211,7 @@ void menu_FreeImage(void* record) {
         im->picture = nullptr;
         im->state = 0;
     } else if (im->state == 2) {
-        if (im->uninitFn) im->uninitFn(im, 0);
+        if (im->uninitFn) im->uninitFn(im);
         im->state = 0;
     }
 }

@@ -253,39 +253,51 @@ void menu_ScrollBarsMouse(MenuWindow* w) {
     }
 }
 
+void menu_ScrollThumbRect(const MenuScrollBar* b, const MenuWindow* w, int32_t* rect) {
+    const bool border = !(b->flags & MENU_SCROLL_NO_BORDER);
+    const int32_t l = menu_ToPixelX(static_cast<float>(w->x + b->left));
+    const int32_t t = menu_ToPixelY(static_cast<float>(w->y + b->top));
+    const int32_t r = menu_ToPixelX(static_cast<float>(w->x + b->right));
+    const int32_t bt = menu_ToPixelY(static_cast<float>(w->y + b->bottom));
+    int32_t s = menuThumbStart(b), len = menuThumbLength(b);
+    if (border) {
+        s += 1;
+        len -= 2;
+    } else {
+        s -= 2;
+        len += 4;
+    }
+    if (b->orientation) {
+        rect[0] = menu_ToPixelX(static_cast<float>(w->x + s));
+        rect[1] = t + (border ? 3 : 0);
+        rect[2] = menu_ToPixelX(static_cast<float>(w->x + s + len));
+        rect[3] = bt - (border ? 2 : 0);
+    } else {
+        rect[0] = l + (border ? 3 : 0);
+        rect[1] = menu_ToPixelY(static_cast<float>(w->y + s));
+        rect[2] = r - (border ? 2 : 0);
+        rect[3] = menu_ToPixelY(static_cast<float>(w->y + s + len));
+    }
+}
+
 void menu_DrawScrollBars(MenuWindow* w) {
     for (int32_t i = 0; i < w->children.count; ++i) {
         if (w->children.entries[i].type != MENU_SCROLLBAR) continue;
         auto* b = static_cast<MenuScrollBar*>(w->children.entries[i].record);
         if (b->inactive) continue;
-        const bool border = !(b->flags & MENU_SCROLL_NO_BORDER);
-        const int32_t l = menu_ToPixelX(static_cast<float>(w->x + b->left));
-        const int32_t t = menu_ToPixelY(static_cast<float>(w->y + b->top));
-        const int32_t r = menu_ToPixelX(static_cast<float>(w->x + b->right));
-        const int32_t bt = menu_ToPixelY(static_cast<float>(w->y + b->bottom));
-        if (border) {
+        if (!(b->flags & MENU_SCROLL_NO_BORDER)) {
+            const int32_t l = menu_ToPixelX(static_cast<float>(w->x + b->left));
+            const int32_t t = menu_ToPixelY(static_cast<float>(w->y + b->top));
+            const int32_t r = menu_ToPixelX(static_cast<float>(w->x + b->right));
+            const int32_t bt = menu_ToPixelY(static_cast<float>(w->y + b->bottom));
             menu_LinePixels(l, t, r, t, b->border);
             menu_LinePixels(r, t, r, bt, b->border);
             menu_LinePixels(r, bt, l, bt, b->border);
             menu_LinePixels(l, bt, l, t, b->border);
         }
         if (!b->thumbColour) continue;
-        int32_t s = menuThumbStart(b), len = menuThumbLength(b);
-        if (border) {
-            s += 1;
-            len -= 2;
-        } else {
-            s -= 2;
-            len += 4;
-        }
-        if (b->orientation) {
-            const int32_t x0 = menu_ToPixelX(static_cast<float>(w->x + s));
-            const int32_t x1 = menu_ToPixelX(static_cast<float>(w->x + s + len));
-            menu_FillPixels(x0, t + (border ? 3 : 0), x1, bt - (border ? 2 : 0), b->thumbColour);
-        } else {
-            const int32_t y0 = menu_ToPixelY(static_cast<float>(w->y + s));
-            const int32_t y1 = menu_ToPixelY(static_cast<float>(w->y + s + len));
-            menu_FillPixels(l + (border ? 3 : 0), y0, r - (border ? 2 : 0), y1, b->thumbColour);
-        }
+        int32_t rect[4];
+        menu_ScrollThumbRect(b, w, rect);
+        menu_FillPixels(rect[0], rect[1], rect[2], rect[3], b->thumbColour);
     }
 }

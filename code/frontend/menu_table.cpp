@@ -2,8 +2,10 @@
 
 #include "engine/bytes.h"
 #include "frontend/fe_loadout.h"
+#include "frontend/keymap.h"
 #include "frontend/menu.h"
 #include "frontend/menu_local.h"
+#include "frontend/profile.h"
 #include "render/noop.h"
 
 // The front end's callback table. Entries whose screens are not built yet hold
@@ -207,22 +209,22 @@ const MenuCallbackEntry kMenuCallbackTable[kMenuCallbackCount + 1] = {
     {"playcreditsnow", menu_PendingCallback, 1},
     {"playintro", menu_PendingCallback, 1},
     {"play_bink_now", menu_PendingCallback, 1},
-    {"initkeyremap", menu_PendingCallback, 0},
-    {"select_control", menu_PendingCallback, 1},
-    {"Input_remap", menu_PendingCallback, 1},
-    {"keylist_scroll", menu_PendingCallback, 1},
-    {"Key_listUP", menu_PendingCallback, -1},
-    {"Key_listDOWN", menu_PendingCallback, 1},
-    {"Key_default", menu_PendingCallback, 1},
-    {"pumpctrlremap", menu_PendingCallback, 0},
-    {"Input_remapKM", menu_PendingCallback, 4},
-    {"Input_remapMB", menu_PendingCallback, 5},
-    {"Input_remapJB", menu_PendingCallback, 6},
-    {"Input_remapJBO", menu_PendingCallback, 7},
-    {"Input_remapJAX", menu_PendingCallback, 8},
-    {"Maplist_scroll", menu_PendingCallback, 1},
-    {"Map_listUP", menu_PendingCallback, 1},
-    {"Map_listDOWN", menu_PendingCallback, -1},
+    {"initkeyremap", initkeyremap, 0},
+    {"select_control", select_control, 1},
+    {"Input_remap", Input_remap, 1},
+    {"keylist_scroll", keylist_scroll, 1},
+    {"Key_listUP", Key_listStep, -1},
+    {"Key_listDOWN", Key_listStep, 1},
+    {"Key_default", Key_default, 1},
+    {"pumpctrlremap", pumpctrlremap, 0},
+    {"Input_remapKM", Input_remap, 4},
+    {"Input_remapMB", Input_remap, 5},
+    {"Input_remapJB", Input_remap, 6},
+    {"Input_remapJBO", Input_remap, 7},
+    {"Input_remapJAX", Input_remap, 8},
+    {"Maplist_scroll", Maplist_scroll, 1},
+    {"Map_listUP", Map_listStep, 1},
+    {"Map_listDOWN", Map_listStep, -1},
     {"menus_Backmp", menu_PendingCallback, 1},
     {"mp_joingame", menu_PendingCallback, 1},
     {"select_team", menu_PendingCallback, 1},
@@ -270,17 +272,17 @@ const MenuCallbackEntry kMenuCallbackTable[kMenuCallbackCount + 1] = {
     {"initibrowse", menu_PendingCallback, 0},
     {"uninitibrowse", menu_PendingCallback, 0},
     {"browser", menuTableEmpty, 1},
-    {"pchange_screen", menu_PendingCallback, 1},
-    {"player_changescreen", menu_PendingCallback, 1},
-    {"initChangePlayer", menu_PendingCallback, 0},
+    {"pchange_screen", pchange_screen, 1},
+    {"player_changescreen", pchange_screen, 1},
+    {"initChangePlayer", initChangePlayer, 0},
     {"uninitChangePlayer", menuTableEmpty, 0},
-    {"change_player", menu_PendingCallback, 1},
-    {"delete_player", menu_PendingCallback, 1},
-    {"changeface", menu_PendingCallback, 1},
-    {"changecharacter", menu_PendingCallback, 1},
-    {"autoreload", menu_PendingCallback, 1},
-    {"autocry", menu_PendingCallback, 1},
-    {"changeloadout", menu_PendingCallback, 1},
+    {"change_player", change_player, 1},
+    {"delete_player", delete_player, 1},
+    {"changeface", changeface, 1},
+    {"changecharacter", changecharacter, 1},
+    {"autoreload", autoreload, 1},
+    {"autocry", autocry, 1},
+    {"changeloadout", changeloadout, 1},
     {"credits_pump", menuTableEmpty, 0},
     {"credits_init", menu_PendingCallback, 0},
     {"credits_back", menu_PendingCallback, 1},
@@ -305,3 +307,32 @@ const MenuCallbackEntry kMenuCallbackTable[kMenuCallbackCount + 1] = {
 }  // namespace
 
 const MenuCallbackEntry* menu_CallbackTable() { return kMenuCallbackTable; }
+
+namespace {
+
+// The image callbacks of screens not built yet: each traces the name the image binds it by and
+// draws nothing.
+int32_t menuPendingImageRender(int32_t, int32_t, uint32_t, MenuImage* image, const int32_t*, uint32_t) {
+    menu_Trace("menu image callback %s is not built yet", image ? image->renderCb : "?");
+    return 0;
+}
+int32_t menuPendingImageInit(MenuImage* image, const char*, int32_t, char**) {
+    menu_Trace("menu image callback %s is not built yet", image ? image->initCb : "?");
+    return 0;
+}
+int32_t menuPendingImageUninit(MenuImage* image) {
+    menu_Trace("menu image callback %s is not built yet", image ? image->uninitCb : "?");
+    return 0;
+}
+
+const MenuImageCallbackEntry kMenuImageCallbackTable[] = {
+    {"render_3di", menuPendingImageRender, menuPendingImageInit, menuPendingImageUninit},
+    {"init_3di", menuPendingImageRender, menuPendingImageInit, menuPendingImageUninit},
+    {"uninit_3di", menuPendingImageRender, menuPendingImageInit, menuPendingImageUninit},
+    {"render_wep", menuPendingImageRender, menuPendingImageInit, menuPendingImageUninit},
+    {"", nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+const MenuImageCallbackEntry* menu_ImageCallbackTable() { return kMenuImageCallbackTable; }

@@ -104,11 +104,16 @@ int32_t menu_BuildText(const MenuBlock* block) {
 
 // ---- drawing
 
+uint32_t menu_TextColour(uint32_t colour) {
+    if (menu_HalfIntensity()) colour = (colour / 2) & 0x7F7F7Fu;
+    return colour | 0xFF000000u;
+}
+
 void menu_DrawTextRaw(const char* text, MenuFont* font, int32_t x, int32_t y, uint32_t colour, float scale,
                       uint32_t flags) {
     if (!text || !font || !font->font || !menu_State.draw) return;
     ghw_FontDrawText(font->font, static_cast<float>(menu_ToPixelX(static_cast<float>(x))),
-                     static_cast<float>(menu_ToPixelY(static_cast<float>(y))), colour | 0xFF000000u, text,
+                     static_cast<float>(menu_ToPixelY(static_cast<float>(y))), menu_TextColour(colour), text,
                      scale * menu_State.xScale, scale * menu_State.yScale, flags | 0x100);
 }
 

@@ -11,6 +11,8 @@
 #include "engine/sys.h"
 #include "font_writer.h"
 #include "frontend/menu.h"
+#include "gfx/ghw.h"
+#include "gfx/ghw_local.h"
 #include "menu_writer.h"
 #include "textbank_writer.h"
 
@@ -366,6 +368,55 @@ TEST_F(MenuSystem, ScrollRangesAndMisalignedArrows) {
     g_range = 30;
 }
 
+TEST_F(MenuSystem, HalfIntensityFollowsTheDeviceCapability) {
+    const GhwCaps saved = ghw_CurrentCaps();
+    const struct {
+        int32_t capability;
+        uint32_t text, picture;
+    } cases[] = {{0, 0xFFFF8041u, 0xFFFFFFFFu}, {1, 0xFF7F4020u, 0xFF7F7F7Fu}};
+    for (const auto& c : cases) {
+        GhwCaps caps = saved;
+        caps.texOpCaps = c.capability;
+        ghw_StoreCurrentCaps(caps);
+        EXPECT_EQ(menu_TextColour(0x00FF8041u), c.text);
+        EXPECT_EQ(menu_PictureColour(), c.picture);
+    }
+    ghw_StoreCurrentCaps(saved);
+}
+
+TEST_F(MenuSystem, ScrollThumbInsets) {
+    MenuWindow w{};
+    w.x = 100;
+    w.y = 50;
+    MenuScrollBar bar{};
+    bar.left = 10;
+    bar.top = 20;
+    bar.right = 30;
+    bar.bottom = 220;
+    bar.thumbX = 10;
+    bar.thumbY = 40;
+    bar.thumbW = 19;
+    bar.thumbH = 60;
+    const struct {
+        int32_t orientation;
+        uint32_t flags;
+        int32_t rect[4];
+    } cases[] = {
+        {0, 0, {113, 91, 128, 149}},                      // vertical: 3 in across, length - 2 along
+        {0, MENU_SCROLL_NO_BORDER, {110, 88, 130, 152}},  // no border: 2 earlier, length + 4
+        {1, 0, {111, 73, 128, 268}},                      // horizontal: along x, 3 in across
+        {1, MENU_SCROLL_NO_BORDER, {108, 70, 131, 270}},
+    };
+    for (const auto& c : cases) {
+        bar.orientation = c.orientation;
+        bar.flags = c.flags;
+        int32_t rect[4];
+        menu_ScrollThumbRect(&bar, &w, rect);
+        EXPECT_EQ(std::vector<int32_t>(rect, rect + 4), std::vector<int32_t>(c.rect, c.rect + 4))
+            << c.orientation << " " << c.flags;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -435,16 +486,21 @@ TEST_F(MenuSystem, DoubleClickAndCheckBox) {
 namespace {
 
 std::vector<std::string> g_imageCalls;
-int32_t menuSysImageInit(void* element, int32_t value) {
-    auto* im = static_cast<MenuImage*>(element);
-    g_imageCalls.push_back("init " + std::string(im->file) + " " + std::to_string(value) + " " +
-                           (value > 1 ? im->initData[1] : ""));
+int32_t menuSysImageInit(MenuImage* im, const char* file, int32_t count, char** list) {
+    g_imageCalls.push_back("init " + std::string(im->name) + " " + file + " " + std::to_string(count) + " " +
+                           (count > 1 ? list[1] : ""));
     return 1;
 }
-int32_t menuSysImageRender(void* element, int32_t value) {
-    auto* im = static_cast<MenuImage*>(element);
-    g_imageCalls.push_back("render " + std::to_string(value) + " " + std::to_string(im->drawRect[0]) + "," +
-                           std::to_string(im->drawRect[3]) + " inside " + std::to_string(im->drawInside));
+int32_t menuSysImageRender(int32_t phase, int32_t inside, uint32_t buttons, MenuImage* im, const int32_t rect[4],
+                           uint32_t flags) {
+    g_imageCalls.push_back("render " + std::string(im->name) + " " + std::to_string(phase) + " " +
+                           std::to_string(rect[0]) + "," + std::to_string(rect[1]) + "," + std::to_string(rect[2]) +
+                           "," + std::to_string(rect[3]) + " inside " + std::to_string(inside) + " buttons " +
+                           std::to_string(buttons) + " flags " + std::to_string(flags));
+    return 1;
+}
+int32_t menuSysImageUninit(MenuImage* im) {
+    g_imageCalls.push_back("uninit " + std::string(im->name));
     return 1;
 }
 
@@ -454,18 +510,32 @@ TEST_F(MenuSystem, CallbackDrawnImagesAndCells) {
               {"IMAGE", "page", {{"FILE", "browser"}, {"INITCB", "pinit"}, {"INIT_DATA", "a"}, {"INIT_DATA", "b b"}}},
               {"IMAGE", "drawn", {{"FILE", "canvas"}, {"RENDERCB", "pdraw"}}}}),
         1);
-    const MenuCallbackEntry images[] = {
-        {"pinit", menuSysImageInit, 0}, {"pdraw", menuSysImageRender, 0}, {"", nullptr, 0}};
-    menu_BindCallbacks(images);
+    const MenuCallbackEntry none[] = {{"", nullptr, 0}};
+    const MenuImageCallbackEntry images[] = {{"pinit", menuSysImageRender, menuSysImageInit, menuSysImageUninit},
+                                             {"pdraw", menuSysImageRender, menuSysImageInit, menuSysImageUninit},
+                                             {"", nullptr, nullptr, nullptr}};
+    menu_BindCallbacks(none, images);
     g_imageCalls.clear();
     EXPECT_NE(menu_AcquireImage("page"), nullptr);
     input_State.mouse.x = 20;
-    input_State.mouse.y = 20;
+    input_State.mouse.y = 15;
+    input_State.mouse.buttons = 1;
     MenuImage* drawn = menu_FindImage("drawn");
     drawn->width = 40;
     drawn->height = 30;
+    drawn->cells = 3;
+    drawn->flags = 0x300600;
+    // The rectangle: the position, the width, the height of one cell.
     menu_DrawImageCell(drawn, 10, 10, 0, 0, 5, 1);
-    EXPECT_EQ(g_imageCalls, (std::vector<std::string>{"init browser 2 b b", "render 1 10,40 inside 1"}));
+    input_State.mouse.x = 50;  // the right edge is outside
+    menu_DrawImage(drawn, 10, 10, 0, 0, 0);
+    // A callback-drawn image is freed at once on release: its uninit function has no binding
+    // here (the image names INITCB), so nothing more is called.
+    menu_ReleaseImage("page");
+    input_State.mouse.buttons = 0;
+    EXPECT_EQ(g_imageCalls, (std::vector<std::string>{"init page browser 2 b b",
+                                                      "render drawn 1 10,10,50,20 inside 1 buttons 1 flags 3147264",
+                                                      "render drawn 0 10,10,50,20 inside 0 buttons 1 flags 3147264"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "frontend/menu.h"
 #include "image8_writer.h"
 #include "image_fixtures.h"
+#include "sample_pilots.h"
 #include "sndtrig_writer.h"
 #include "textbank_writer.h"
 #include "wav_writer.h"
@@ -222,12 +223,14 @@ std::vector<MenuFileBlock> menuSampleBlocks() {
           {"GROUP_DEFAULT_BUTTON", "radEasy"},
           {"SCROLL", "volBar"}}},
     };
+    const std::vector<MenuFileBlock> pilots = pilotMenuBlocks();
+    b.insert(b.end(), pilots.begin(), pilots.end());
     return b;
 }
 
 bool sample_AddMenus(const std::string& folder) {
     const std::string d = folder + "/";
-    const std::vector<TextBankSection> sections = {
+    std::vector<TextBankSection> sections = {
         {"Menu",
          {{"STARTUP_TITLE", "Brannoch"},
           {"STARTUP_PLAY", "{hot}Play"},
@@ -241,6 +244,8 @@ bool sample_AddMenus(const std::string& folder) {
         {"Generic Strings", {{"GEN_OK", "OK"}, {"GEN_CANCEL", "Cancel"}}},
         {"Vidtest", {{"VID_TITLE", "Video test"}}},
     };
+    for (const auto& entry : pilotMenuTexts()) sections[0].keys.push_back(entry);
+    sections.push_back({"Macros", pilotMacroTexts()});
     return writeTextBank(d + "game.bin", sections) && writeBytes(d + "menufont.fnt", makeFont(blockFont(8, 12))) &&
            writeBytes(d + "titlefnt.fnt", makeFont(blockFont(16, 24))) &&
            writeBytes(d + "window.tga", menuWindowTga()) && writeBytes(d + "button.tga", menuSampleTga(200, 30, 4)) &&

@@ -1,0 +1,224 @@
+#include "sample_pilots.h"
+
+#include "character/cmd.h"
+#include "pilot_writer.h"
+#include "write_bytes.h"
+
+namespace fixtures {
+
+namespace {
+
+using MenuPairs = std::vector<std::pair<std::string, std::string>>;
+
+MenuFileBlock pilotButton(const std::string& name, MenuPairs pairs) { return {"BUTTON", name, std::move(pairs)}; }
+
+MenuFileBlock pilotText(const std::string& wnd, const std::string& name, int x, int y, const std::string& str = "") {
+    MenuPairs p = {{"WND", wnd}, {"FONT", "menufont"}, {"X", std::to_string(x)}, {"Y", std::to_string(y)}};
+    if (!str.empty()) p.push_back({"STRING", str});
+    return {"TEXT", name, p};
+}
+
+void pilotRows(std::vector<MenuFileBlock>& b) {
+    for (int n = 0; n < 5; ++n) {
+        const std::string field = "tPilotName" + std::to_string(n);
+        b.push_back({"TEXT",
+                     field,
+                     {{"WND", "pilotwnd"},
+                      {"FONT", "menufont"},
+                      {"X", "45"},
+                      {"Y", std::to_string(68 + 40 * n)},
+                      {"WIDTH", "150"}}});
+        b.push_back(pilotButton("bPilot" + std::to_string(n), {{"WND", "pilotwnd"},
+                                                               {"IMAGE", "button"},
+                                                               {"STRING", field},
+                                                               {"FONT", "menufont"},
+                                                               {"X", "40"},
+                                                               {"Y", std::to_string(60 + 40 * n)},
+                                                               {"FLAGS", "LEFT+TEXT_ENTRY"},
+                                                               {"GROUP", "2"},
+                                                               {"CALLBACK", "change_player"},
+                                                               {"PARAM1", std::to_string(n)},
+                                                               {"PARAM2", field}}));
+    }
+}
+
+void pilotOptions(std::vector<MenuFileBlock>& b) {
+    auto option = [&](const char* name, const char* str, const char* callback, int y, const char* flags) {
+        MenuPairs p = {{"WND", "pilotwnd"}, {"IMAGE", "checkbox"},    {"STRING", str},       {"FONT", "menufont"},
+                       {"X", "300"},        {"Y", std::to_string(y)}, {"CALLBACK", callback}};
+        if (flags[0]) p.push_back({"FLAGS", flags});
+        b.push_back(pilotButton(name, p));
+    };
+    option("bFace", "PILOT_FACE", "changeface", 60, "RIGHT");
+    b.back().pairs.push_back({"PARAM1", "1"});
+    option("bClass", "PILOT_CLASS", "changecharacter", 100, "RIGHT");
+    option("bAutoReload", "PILOT_AUTORELOAD", "autoreload", 140, "RIGHT+CHECKBOX");
+    option("bAutoCry", "PILOT_AUTOCRY", "autocry", 180, "RIGHT+CHECKBOX");
+    auto action = [&](const char* name, const char* str, const char* callback, int x, const char* param2) {
+        b.push_back(pilotButton(name, {{"WND", "pilotwnd"},
+                                       {"IMAGE", "button"},
+                                       {"STRING", str},
+                                       {"FONT", "menufont"},
+                                       {"X", std::to_string(x)},
+                                       {"Y", "390"},
+                                       {"CALLBACK", callback},
+                                       {"PARAM1", "Startup"},
+                                       {"PARAM2", param2}}));
+    };
+    action("bDeletePilot", "PILOT_DELETE", "delete_player", 20, "");
+    action("bBACPMP_Accept", "PILOT_ACCEPT", "pchange_screen", 230, "0");
+    action("bPilotCancel", "PILOT_CANCEL", "pchange_screen", 440, "1");
+    for (int i = 1; i <= 11; ++i) {
+        b.push_back(pilotText("pilotwnd", "tPilotsStat" + std::to_string(i), 300, 200 + 14 * i));
+        b.push_back(pilotText("pilotwnd", "tPilotsStat" + std::to_string(i) + "mp", 450, 200 + 14 * i));
+    }
+}
+
+void remapBlocks(std::vector<MenuFileBlock>& b) {
+    b.push_back(
+        {"WND",
+         "keywnd",
+         {{"IMAGE", "wndback"}, {"X", "50"}, {"Y", "50"}, {"WIDTH", "700"}, {"HEIGHT", "500"}, {"ZORDER", "1"}}});
+    const char* pages[3][2] = {
+        {"bPageKeys", "REMAP_Keyboard"}, {"bPageMouse", "REMAP_Mouse"}, {"bPageJoy", "REMAP_Joystick"}};
+    for (int i = 0; i < 3; ++i) {
+        b.push_back(pilotButton(pages[i][0], {{"WND", "keywnd"},
+                                              {"IMAGE", "button"},
+                                              {"X", std::to_string(20 + 220 * i)},
+                                              {"Y", "20"},
+                                              {"GROUP", "3"},
+                                              {"CALLBACK", "select_control"},
+                                              {"PARAM1", std::to_string(i)},
+                                              {"PARAM2", "bKeyRow"}}));
+        b.push_back(pilotText("keywnd", pages[i][0], 40 + 220 * i, 28, pages[i][1]));
+    }
+    for (int i = 0; i < 8; ++i) {
+        const std::string row = "bKeyRow" + std::to_string(i);
+        b.push_back(pilotText("keywnd", row, 30, 88 + 36 * i));
+        b.push_back(pilotButton(row, {{"WND", "keywnd"},
+                                      {"IMAGE", "button"},
+                                      {"FONT", "menufont"},
+                                      {"X", "420"},
+                                      {"Y", std::to_string(80 + 36 * i)},
+                                      {"FLAGS", "LEFT"},
+                                      {"GROUP", "4"},
+                                      {"CALLBACK", "Input_remap"}}));
+    }
+    b.push_back(pilotButton("keyUp", {{"WND", "keywnd"},
+                                      {"IMAGE", "arrowup"},
+                                      {"X", "640"},
+                                      {"Y", "80"},
+                                      {"CALLBACK", "Key_listUP"},
+                                      {"PARAM1", "bKeyRow"}}));
+    b.push_back(pilotButton("keyDn", {{"WND", "keywnd"},
+                                      {"IMAGE", "arrowdn"},
+                                      {"X", "640"},
+                                      {"Y", "350"},
+                                      {"CALLBACK", "Key_listDOWN"},
+                                      {"PARAM1", "bKeyRow"}}));
+    b.push_back({"SCROLL",
+                 "keyBar",
+                 {{"UP_BTN", "keyUp"},
+                  {"DN_BTN", "keyDn"},
+                  {"ITEMS", "8"},
+                  {"COLOR1", "white"},
+                  {"COLOR2", "grey"},
+                  {"CALLBACK", "keylist_scroll"}}});
+    b.push_back(pilotText("keywnd", "tCapturePrompt", 30, 400, "REMAP_PROMPT"));
+    b.push_back(pilotButton("bKeyDefaults", {{"WND", "keywnd"},
+                                             {"IMAGE", "button"},
+                                             {"STRING", "REMAP_DEFAULTS"},
+                                             {"FONT", "menufont"},
+                                             {"X", "20"},
+                                             {"Y", "440"},
+                                             {"CALLBACK", "Key_default"},
+                                             {"PARAM2", "default.key"}}));
+    b.push_back(pilotButton("bKeyUser", {{"WND", "keywnd"},
+                                         {"IMAGE", "button"},
+                                         {"STRING", "REMAP_USER"},
+                                         {"FONT", "menufont"},
+                                         {"X", "240"},
+                                         {"Y", "440"},
+                                         {"CALLBACK", "Key_default"},
+                                         {"PARAM2", "userdef.key"}}));
+    b.push_back({"SCREEN",
+                 "KeyRemap",
+                 {{"WND", "keywnd"},
+                  {"CURSOR", "CURSOR_1"},
+                  {"INIT_CALLBACK", "initkeyremap"},
+                  {"INIT_DATA", "bKeyRow"},
+                  {"PUMP", "pumpctrlremap"},
+                  {"PUMP_RATE", "0.05"},
+                  {"SCROLL", "keyBar"}}});
+}
+
+}  // namespace
+
+std::vector<MenuFileBlock> pilotMenuBlocks() {
+    std::vector<MenuFileBlock> b;
+    b.push_back(
+        {"WND",
+         "pilotwnd",
+         {{"IMAGE", "wndback"}, {"X", "100"}, {"Y", "75"}, {"WIDTH", "600"}, {"HEIGHT", "450"}, {"ZORDER", "1"}}});
+    pilotRows(b);
+    pilotOptions(b);
+    b.push_back({"SCREEN",
+                 "PilotSetup",
+                 {{"WND", "pilotwnd"},
+                  {"CURSOR", "CURSOR_1"},
+                  {"INIT_CALLBACK", "initChangePlayer"},
+                  {"INIT_DATA", "bPilot"}}});
+    remapBlocks(b);
+    return b;
+}
+
+std::vector<std::pair<std::string, std::string>> pilotMenuTexts() {
+    return {{"CS_DEFAULTNAME", "Recruit"},
+            {"CS_NONAME", "Empty"},
+            {"PILOT_FACE", "Face"},
+            {"PILOT_CLASS", "Class"},
+            {"PILOT_AUTORELOAD", "Auto reload"},
+            {"PILOT_AUTOCRY", "Auto cry"},
+            {"PILOT_DELETE", "Delete"},
+            {"PILOT_ACCEPT", "{hot}Accept"},
+            {"PILOT_CANCEL", "Cancel"},
+            {"TIME_DAYS", "d"},
+            {"TIME_HOURS", "h"},
+            {"TIME_MINUTES", "m"},
+            {"TIME_SECONDS", "s"},
+            {"REMAP_Keyboard", "Keyboard"},
+            {"REMAP_Mouse", "Mouse"},
+            {"REMAP_Joystick", "Joystick"},
+            {"REMAP_PROMPT", "Press a key, Escape cancels"},
+            {"REMAP_DEFAULTS", "Defaults"},
+            {"REMAP_USER", "User keys"}};
+}
+
+std::vector<std::pair<std::string, std::string>> pilotMacroTexts() {
+    std::vector<std::pair<std::string, std::string>> m;
+    const char* texts[10] = {"Cover me",  "Moving",           "Hold position", "Enemy spotted", "Need a medic",
+                             "Reloading", "Fire in the hole", "Clear",         "Follow me",     "Affirmative"};
+    for (int i = 0; i < 10; ++i) m.push_back({"MACRO_" + std::to_string(i), texts[i]});
+    return m;
+}
+
+bool sample_AddKeyFiles(const std::string& folder) {
+    cmd_LoadDefaultTable();
+    cmd_ArrangeTable();
+    const std::vector<BindingFixture> defaults = sampleDefaultBindings();
+    std::vector<KeyLineFixture> moved;
+    // The first two bindings with a key swap their keys.
+    std::vector<size_t> keyed;
+    for (size_t i = 0; i < defaults.size() && keyed.size() < 2; ++i)
+        if (defaults[i].key) keyed.push_back(i);
+    if (keyed.size() == 2) {
+        BindingFixture a = defaults[keyed[0]], b = defaults[keyed[1]];
+        std::swap(a.key, b.key);
+        moved = {keyLineOf(int32_t(keyed[0]), a), keyLineOf(int32_t(keyed[1]), b)};
+    }
+    const std::string user = keyFileText(moved);
+    return writeBytes(folder + "/def_keys.bin", defKeysBytes(defaults)) &&
+           writeBytes(folder + "/userdef.key", std::vector<uint8_t>(user.begin(), user.end()));
+}
+
+}  // namespace fixtures
