@@ -23,6 +23,8 @@
 #include "wav_writer.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/mission_load.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -321,7 +323,7 @@ TEST_F(WacRun, EnvironmentActions) {
     EXPECT_EQ(env_State.fog.target, 0x040506u);
     EXPECT_EQ(env_State.skyFog.target, 0x070809u);
     EXPECT_EQ(env_State.quakeTicks, 30);
-    EXPECT_EQ(env_State.skySpeed, 2048);
+    EXPECT_EQ(env_State.skySpeedTarget, 2048);
     EXPECT_EQ(env_State.nearFlash, 16);
     EXPECT_EQ(env_State.farFlash, 32);
     EXPECT_EQ(env_State.lightningColour, 0x010101u);
@@ -337,6 +339,43 @@ TEST_F(WacRun, PeopleActions) {
     EXPECT_EQ(p->respawns_left, 3);
     EXPECT_EQ(p->goal_id, 17);
     EXPECT_EQ(player_State.object->goal_id, 9);
+}
+
+TEST_F(WacRun, AreasByIdAndLocationBoxes) {
+    player();
+    person(1, 31, 10 * kRunUnit, 10 * kRunUnit)->pos[2] = 5 * kRunUnit;
+    MissionArea areas[2] = {};
+    const int32_t bounds[2][8] = {{7, 0, 20 * kRunUnit, 0, 20 * kRunUnit, 0, kRunUnit, 2},
+                                  {9, 0, 10 * kRunUnit, 0, 10 * kRunUnit, 0, 0, 0}};
+    for (int a = 0; a < 2; ++a)
+        for (int k = 0; k < 8; ++k) put_u32le(areas[a].raw + 4 * k, uint32_t(bounds[a][k]));
+    // Box 0 holds the person strictly, box 1 only on its edge (not strictly), box 2 is of another kind.
+    MissionBox boxes[3] = {{{0, 0, 0}, {20 * kRunUnit, 20 * kRunUnit, 20 * kRunUnit}, 5, {}},
+                           {{10 * kRunUnit, 0, 0}, {20 * kRunUnit, 20 * kRunUnit, 20 * kRunUnit}, 5, {}},
+                           {{0, 0, 0}, {20 * kRunUnit, 20 * kRunUnit, 20 * kRunUnit}, 4, {}}};
+    put_u32le(boxes[0].value, 12);
+    put_u32le(boxes[1].value, 13);
+    put_u32le(boxes[2].value, 14);
+    world_State.areas = areas;
+    world_State.areaCount = 2;
+    world_State.boxes = boxes;
+    world_State.boxCount = 3;
+    const struct {
+        const char* condition;
+        int32_t passes;
+    } cases[] = {
+        {"ssnarea 31 7", 1}, {"ssnarea3D 31 7", 0}, {"ssnarea 31 9", 1}, {"ssnarea 31 0", 0},
+        {"ssnarea 31 8", 0}, {"ssnloc 31 12", 1},   {"ssnloc 31 13", 0}, {"ssnloc 32 0", 0},
+        {"area 9", 1},       {"area3D 7", 1},       {"outside", 1},
+    };
+    for (const auto& c : cases) {
+        load(std::string("IF ") + c.condition + " THEN set V1 1 ENDIF");
+        EXPECT_EQ(v(1), c.passes) << c.condition;
+    }
+    world_State.areas = nullptr;
+    world_State.areaCount = 0;
+    world_State.boxes = nullptr;
+    world_State.boxCount = 0;
 }
 
 TEST_F(WacRun, SpeechChannel) {
