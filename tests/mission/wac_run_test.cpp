@@ -13,6 +13,7 @@
 #include "mission/cmdlink.h"
 #include "mission/event.h"
 #include "mission/mission.h"
+#include "mission/mission_frame.h"
 #include "mission/wac.h"
 #include "mission/wac_compile.h"
 #include "mission/wac_run.h"
@@ -397,6 +398,16 @@ TEST_F(WacRun, SpeechChannel) {
     load("IF wave \"missing.wav\" 100 THEN set V1 1 ENDIF");
     EXPECT_EQ(v(1), 1);
     EXPECT_EQ(wac_SpeechPlaying(), 0);
+    // A speech follows its speaker and ends with its death.
+    DCB* talker = person(1, 77, 3 * kRunUnit, 0);
+    load("SSNwave 77 \"talk.wav\" 100");
+    EXPECT_EQ(wac_CurrentSpeaker(), talker);
+    wac_UpdateSpeech();
+    EXPECT_EQ(wac_SpeechPlaying(), 1);
+    talker->flags |= 0x4;
+    wac_StopSpeech(0, nullptr);
+    EXPECT_EQ(wac_SpeechPlaying(), 0);
+    EXPECT_EQ(wac_CurrentSpeaker(), nullptr);
     wac_Reset();
     audio_StopAll();
 }
