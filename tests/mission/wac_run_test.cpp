@@ -3,6 +3,7 @@
 // bounds, from small scripts compiled with fixed resource lookups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/bytes.h"
 #include "scratch.h"
 #include "terrain/env.h"
+#include "wac_writer.h"
 #include "wav_writer.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -102,6 +104,35 @@ protected:
     EnvState env_;
     bool arrays_ = false;
 };
+
+// The sample scripts against their listing written by hand: every code word, the pool, the strings
+// (joined by "|") and the first error.
+TEST_F(WacRun, SampleScriptsCompileToTheirListing) {
+    std::vector<uint32_t> want;
+    std::string pool, strings, error;
+    const std::string listing = testutil::readText(testutil::sourceDir() + "/tests/mission/golden/sample.words");
+    ASSERT_FALSE(listing.empty());
+    size_t at = 0;
+    while (at < listing.size()) {
+        const size_t end = std::min(listing.find('\n', at), listing.size());
+        const std::string line = listing.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("pool:", 0) == 0) pool = line.substr(5);
+        else if (line.rfind("strings: ", 0) == 0) strings = line.substr(9);
+        else if (line.rfind("error:", 0) == 0) error = line.substr(6);
+        else if (!line.empty() && line[0] != '#') want.push_back(uint32_t(std::stoul(line.substr(0, 8), nullptr, 16)));
+    }
+    load(fixtures::wacGameScript() + fixtures::wacSampleScript());
+    const std::vector<uint32_t> got(buffer_.begin(), buffer_.begin() + wacc_State.codeWords);
+    EXPECT_EQ(got, want);
+    std::string gotPool, gotStrings;
+    for (int32_t i = 0; i < wacc_State.poolCount; ++i) gotPool += " " + std::to_string(wacc_State.pool[i]);
+    for (int32_t i = 0; i < wacc_State.stringUsed; i += int32_t(std::strlen(wacc_State.strings + i)) + 1)
+        gotStrings += (i ? "|" : "") + std::string(wacc_State.strings + i);
+    EXPECT_EQ(gotPool, pool);
+    EXPECT_EQ(gotStrings, strings);
+    EXPECT_EQ(std::string(wacc_State.error), error);
+}
 
 TEST_F(WacRun, StateBlockSavesEveryFieldAtItsOffsetAndLoadsBack) {
     load("IF true 1 THEN set G7 77 ENDIF");
