@@ -373,6 +373,45 @@ TEST_F(WacRun, PeopleActions) {
     EXPECT_EQ(player_State.object->goal_id, 9);
 }
 
+TEST_F(WacRun, PersonExtensionActionsAndTheNearestPersonsValues) {
+    env_State.viewdistance = 100 * kRunUnit;
+    player();
+    DCB* p = person(1, 21, 4 * kRunUnit, 0);
+    DCB* q = person(2, 22, 50 * kRunUnit, 0);
+    p->group = q->group = 6;
+    p->side = 3;
+    p->person_ext = &dcb_State.personExts[1];
+    q->person_ext = &dcb_State.personExts[2];
+    *p->person_ext = PersonExt{};
+    *q->person_ext = PersonExt{};
+    load(
+        "GroupMin 6 2 GroupMax 6 40 GroupAtt 6 30 SSNMax 22 90 ssnguard 21 1 ssn2ssn 22 21 "
+        "IF SSNMin 99 1 THEN set V1 1 ENDIF IF GroupSpawn 6 2 THEN set V2 1 ENDIF");
+    EXPECT_EQ(p->person_ext->engage_min, 2 * kRunUnit);
+    EXPECT_EQ(p->person_ext->engage_max, 40 * kRunUnit);
+    EXPECT_EQ(q->person_ext->engage_max, 90 * kRunUnit);
+    EXPECT_EQ(q->person_ext->attack_max, 30 * kRunUnit);
+    EXPECT_EQ(p->person_ext->flags & 0x2u, 0x2u);
+    EXPECT_EQ(q->person_ext->order_value1, 125);
+    EXPECT_EQ(q->person_ext->order_value2, 21);
+    EXPECT_EQ(v(1), 1);  // no person 99
+    EXPECT_EQ(v(2), 1);
+    EXPECT_EQ(q->respawns_left, 2);
+    wac_Run(wacc_State.code);  // the context sees what the first run set
+    EXPECT_EQ(var(WACV_NEARSSN), 21);
+    EXPECT_EQ(var(WACV_NEARDIST), 4);
+    EXPECT_EQ(var(WACV_NEAREDMAX), 40);
+    EXPECT_EQ(var(WACV_NEARATMAX), 30);
+    EXPECT_EQ(var(WACV_NEARGUARD), 1);
+    EXPECT_EQ(var(WACV_NEARGROUP), 6);
+    EXPECT_EQ(var(WACV_NEARTEAM), 3);
+    EXPECT_EQ(var(WACV_NEARFACE), -1);
+    load("ssnrelease 22 ssnguard 21 0");
+    EXPECT_EQ(q->person_ext->order_value1, 0);
+    EXPECT_EQ(p->person_ext->flags & 0x2u, 0u);
+    p->person_ext = q->person_ext = nullptr;
+}
+
 TEST_F(WacRun, AreasByIdAndLocationBoxes) {
     player();
     person(1, 31, 10 * kRunUnit, 10 * kRunUnit)->pos[2] = 5 * kRunUnit;
