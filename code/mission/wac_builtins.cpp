@@ -27,6 +27,7 @@
 #include "terrain/env.h"
 #include "weapons/emplaced.h"
 #include "weapons/wpnstate.h"
+#include "world/building_location_standin.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/door.h"
@@ -245,9 +246,11 @@ int32_t wacSsnGun(const WacArgs& a) {
     return p && biAlive(p) && p->riding && ord_GetEmplacedWeapon(p->riding) != nullptr;
 }
 
-// The location number of the last kind-5 box that strictly contains the position (buildings keep
-// their own numbers with the character code; outside a box the location is 0).
+// The location number of the last kind-5 box that strictly contains the position, replaced by the
+// building's number inside a building; 0 for neither.
 int32_t biLocationOf(const DCB* o) {
+    const int32_t building = world_BuildingLocation(o);
+    if (building >= 0) return building;
     int32_t location = 0;
     for (int32_t i = 0; world_State.boxes && i < world_State.boxCount; ++i) {
         const MissionBox& b = world_State.boxes[i];
@@ -646,7 +649,7 @@ int32_t wacAmmo2Tgt(const WacArgs& a) {
     return 0;
 }
 
-// ---- environment
+// ---- environment (field of view, sky speed and height are targets the weather step moves to)
 
 int32_t biColour(EnvColorRecord* record, const WacArgs& a) {
     record->target = uint32_t(biWrap(int64_t(a[0]) * 65536 + int64_t(a[1]) * 256 + a[2]));
@@ -675,11 +678,11 @@ int32_t wacFov(const WacArgs& a) {
     return 0;
 }
 int32_t wacSkySpeed(const WacArgs& a) {
-    env_State.skySpeed = env_State.skySpeedTarget = biWrap(int64_t(a[0]) * 1024);
+    env_State.skySpeedTarget = biWrap(int64_t(a[0]) * 1024);
     return 0;
 }
 int32_t wacSkyHeight(const WacArgs& a) {
-    env_State.skyHeight = biWrap(int64_t(a[0]) * kBiUnit);
+    env_State.domeHeightTarget = biWrap(int64_t(a[0]) * kBiUnit);
     return 0;
 }
 int32_t wacFogType(const WacArgs& a) {

@@ -106,6 +106,7 @@ int32_t wacFaceGesture(const DCB* o) {
 
 int32_t wacAbs(int32_t v) { return v < 0 ? int32_t(0u - uint32_t(v)) : v; }
 
+// The nearest dead person's or enemy's values: type, id, animation command word and group.
 void wacCopyPerson(const DCB* o, int32_t* vars, WacVar type, WacVar ssn, WacVar move, WacVar group) {
     vars[type] = wacSqbRate(o);
     vars[ssn] = o->mission_id;
@@ -113,9 +114,11 @@ void wacCopyPerson(const DCB* o, int32_t* vars, WacVar type, WacVar ssn, WacVar 
     vars[group] = o->group;
 }
 
+// The nearest person's values; its orders, group, team and target only with a person extension.
 void wacCopyNear(const DCB* o, int32_t* vars) {
-    wacCopyPerson(o, vars, WACV_NEARTYPE, WACV_NEARSSN, WACV_NEARMOVE, WACV_NEARGROUP);
-    vars[WACV_NEARGROUP] = 0;
+    vars[WACV_NEARTYPE] = wacSqbRate(o);
+    vars[WACV_NEARSSN] = o->mission_id;
+    vars[WACV_NEARMOVE] = o->goal_id;
     vars[WACV_NEARFACE] = wacFaceGesture(o);
     vars[WACV_NEARHP] = o->hit_points;
     vars[WACV_NEARMODE] = wac_PersonModeByte(o);

@@ -137,5 +137,6 @@ int32_t wac_SpeechPlaying() { return wac_State.speech.channel && audio_IsPlaying
 
 DCB* wac_CurrentSpeaker() { return wac_SpeechPlaying() ? wac_State.speech.speaker : nullptr; }
 
-// The frame's per-drawn-frame step of the speech channel.
+// The camera frame's step of the speech channel: a speech whose speaker died or went stops, a
+// playing one follows its speaker.
 void wac_StopSpeech(int32_t, DCB*) { wac_UpdateSpeech(); }

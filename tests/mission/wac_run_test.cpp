@@ -3,6 +3,7 @@
 // bounds, from small scripts compiled with fixed resource lookups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "mission/cmdlink.h"
 #include "mission/event.h"
 #include "mission/mission.h"
+#include "mission/mission_frame.h"
 #include "mission/wac.h"
 #include "mission/wac_compile.h"
 #include "mission/wac_run.h"
@@ -20,9 +22,12 @@
 #include "platform/bytes.h"
 #include "scratch.h"
 #include "terrain/env.h"
+#include "wac_writer.h"
 #include "wav_writer.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/mission_load.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -99,6 +104,35 @@ protected:
     EnvState env_;
     bool arrays_ = false;
 };
+
+// The sample scripts against their listing written by hand: every code word, the pool, the strings
+// (joined by "|") and the first error.
+TEST_F(WacRun, SampleScriptsCompileToTheirListing) {
+    std::vector<uint32_t> want;
+    std::string pool, strings, error;
+    const std::string listing = testutil::readText(testutil::sourceDir() + "/tests/mission/golden/sample.words");
+    ASSERT_FALSE(listing.empty());
+    size_t at = 0;
+    while (at < listing.size()) {
+        const size_t end = std::min(listing.find('\n', at), listing.size());
+        const std::string line = listing.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("pool:", 0) == 0) pool = line.substr(5);
+        else if (line.rfind("strings: ", 0) == 0) strings = line.substr(9);
+        else if (line.rfind("error:", 0) == 0) error = line.substr(6);
+        else if (!line.empty() && line[0] != '#') want.push_back(uint32_t(std::stoul(line.substr(0, 8), nullptr, 16)));
+    }
+    load(fixtures::wacGameScript() + fixtures::wacSampleScript());
+    const std::vector<uint32_t> got(buffer_.begin(), buffer_.begin() + wacc_State.codeWords);
+    EXPECT_EQ(got, want);
+    std::string gotPool, gotStrings;
+    for (int32_t i = 0; i < wacc_State.poolCount; ++i) gotPool += " " + std::to_string(wacc_State.pool[i]);
+    for (int32_t i = 0; i < wacc_State.stringUsed; i += int32_t(std::strlen(wacc_State.strings + i)) + 1)
+        gotStrings += (i ? "|" : "") + std::string(wacc_State.strings + i);
+    EXPECT_EQ(gotPool, pool);
+    EXPECT_EQ(gotStrings, strings);
+    EXPECT_EQ(std::string(wacc_State.error), error);
+}
 
 TEST_F(WacRun, StateBlockSavesEveryFieldAtItsOffsetAndLoadsBack) {
     load("IF true 1 THEN set G7 77 ENDIF");
@@ -321,7 +355,7 @@ TEST_F(WacRun, EnvironmentActions) {
     EXPECT_EQ(env_State.fog.target, 0x040506u);
     EXPECT_EQ(env_State.skyFog.target, 0x070809u);
     EXPECT_EQ(env_State.quakeTicks, 30);
-    EXPECT_EQ(env_State.skySpeed, 2048);
+    EXPECT_EQ(env_State.skySpeedTarget, 2048);
     EXPECT_EQ(env_State.nearFlash, 16);
     EXPECT_EQ(env_State.farFlash, 32);
     EXPECT_EQ(env_State.lightningColour, 0x010101u);
@@ -337,6 +371,82 @@ TEST_F(WacRun, PeopleActions) {
     EXPECT_EQ(p->respawns_left, 3);
     EXPECT_EQ(p->goal_id, 17);
     EXPECT_EQ(player_State.object->goal_id, 9);
+}
+
+TEST_F(WacRun, PersonExtensionActionsAndTheNearestPersonsValues) {
+    env_State.viewdistance = 100 * kRunUnit;
+    player();
+    DCB* p = person(1, 21, 4 * kRunUnit, 0);
+    DCB* q = person(2, 22, 50 * kRunUnit, 0);
+    p->group = q->group = 6;
+    p->side = 3;
+    p->person_ext = &dcb_State.personExts[1];
+    q->person_ext = &dcb_State.personExts[2];
+    *p->person_ext = PersonExt{};
+    *q->person_ext = PersonExt{};
+    load(
+        "GroupMin 6 2 GroupMax 6 40 GroupAtt 6 30 SSNMax 22 90 ssnguard 21 1 ssn2ssn 22 21 "
+        "IF SSNMin 99 1 THEN set V1 1 ENDIF IF GroupSpawn 6 2 THEN set V2 1 ENDIF");
+    EXPECT_EQ(p->person_ext->engage_min, 2 * kRunUnit);
+    EXPECT_EQ(p->person_ext->engage_max, 40 * kRunUnit);
+    EXPECT_EQ(q->person_ext->engage_max, 90 * kRunUnit);
+    EXPECT_EQ(q->person_ext->attack_max, 30 * kRunUnit);
+    EXPECT_EQ(p->person_ext->flags & 0x2u, 0x2u);
+    EXPECT_EQ(q->person_ext->order_value1, 125);
+    EXPECT_EQ(q->person_ext->order_value2, 21);
+    EXPECT_EQ(v(1), 1);  // no person 99
+    EXPECT_EQ(v(2), 1);
+    EXPECT_EQ(q->respawns_left, 2);
+    wac_Run(wacc_State.code);  // the context sees what the first run set
+    EXPECT_EQ(var(WACV_NEARSSN), 21);
+    EXPECT_EQ(var(WACV_NEARDIST), 4);
+    EXPECT_EQ(var(WACV_NEAREDMAX), 40);
+    EXPECT_EQ(var(WACV_NEARATMAX), 30);
+    EXPECT_EQ(var(WACV_NEARGUARD), 1);
+    EXPECT_EQ(var(WACV_NEARGROUP), 6);
+    EXPECT_EQ(var(WACV_NEARTEAM), 3);
+    EXPECT_EQ(var(WACV_NEARFACE), -1);
+    load("ssnrelease 22 ssnguard 21 0");
+    EXPECT_EQ(q->person_ext->order_value1, 0);
+    EXPECT_EQ(p->person_ext->flags & 0x2u, 0u);
+    p->person_ext = q->person_ext = nullptr;
+}
+
+TEST_F(WacRun, AreasByIdAndLocationBoxes) {
+    player();
+    person(1, 31, 10 * kRunUnit, 10 * kRunUnit)->pos[2] = 5 * kRunUnit;
+    MissionArea areas[2] = {};
+    const int32_t bounds[2][8] = {{7, 0, 20 * kRunUnit, 0, 20 * kRunUnit, 0, kRunUnit, 2},
+                                  {9, 0, 10 * kRunUnit, 0, 10 * kRunUnit, 0, 0, 0}};
+    for (int a = 0; a < 2; ++a)
+        for (int k = 0; k < 8; ++k) put_u32le(areas[a].raw + 4 * k, uint32_t(bounds[a][k]));
+    // Box 0 holds the person strictly, box 1 only on its edge (not strictly), box 2 is of another kind.
+    MissionBox boxes[3] = {{{0, 0, 0}, {20 * kRunUnit, 20 * kRunUnit, 20 * kRunUnit}, 5, {}},
+                           {{10 * kRunUnit, 0, 0}, {20 * kRunUnit, 20 * kRunUnit, 20 * kRunUnit}, 5, {}},
+                           {{0, 0, 0}, {20 * kRunUnit, 20 * kRunUnit, 20 * kRunUnit}, 4, {}}};
+    put_u32le(boxes[0].value, 12);
+    put_u32le(boxes[1].value, 13);
+    put_u32le(boxes[2].value, 14);
+    world_State.areas = areas;
+    world_State.areaCount = 2;
+    world_State.boxes = boxes;
+    world_State.boxCount = 3;
+    const struct {
+        const char* condition;
+        int32_t passes;
+    } cases[] = {
+        {"ssnarea 31 7", 1}, {"ssnarea3D 31 7", 0}, {"ssnarea 31 9", 1}, {"ssnarea 31 0", 0},
+        {"ssnarea 31 8", 0}, {"ssnloc 31 12", 1},   {"ssnloc 31 13", 0}, {"ssnloc 32 0", 0},
+        {"area 9", 1},       {"area3D 7", 1},       {"outside", 1},
+    };
+    for (const auto& c : cases) {
+        load(std::string("IF ") + c.condition + " THEN set V1 1 ENDIF");
+        EXPECT_EQ(v(1), c.passes) << c.condition;
+    }
+    world_State.areas = nullptr;
+    world_State.areaCount = 0;
+    world_State.boxes = nullptr;
+    world_State.boxCount = 0;
 }
 
 TEST_F(WacRun, SpeechChannel) {
@@ -358,6 +468,16 @@ TEST_F(WacRun, SpeechChannel) {
     load("IF wave \"missing.wav\" 100 THEN set V1 1 ENDIF");
     EXPECT_EQ(v(1), 1);
     EXPECT_EQ(wac_SpeechPlaying(), 0);
+    // A speech follows its speaker and ends with its death.
+    DCB* talker = person(1, 77, 3 * kRunUnit, 0);
+    load("SSNwave 77 \"talk.wav\" 100");
+    EXPECT_EQ(wac_CurrentSpeaker(), talker);
+    wac_UpdateSpeech();
+    EXPECT_EQ(wac_SpeechPlaying(), 1);
+    talker->flags |= 0x4;
+    wac_StopSpeech(0, nullptr);
+    EXPECT_EQ(wac_SpeechPlaying(), 0);
+    EXPECT_EQ(wac_CurrentSpeaker(), nullptr);
     wac_Reset();
     audio_StopAll();
 }
