@@ -17,7 +17,7 @@
 //   int send(const uint8_t* packet, int length)                 0 when the packet left
 //   void dispatch(const uint8_t* messages, int length, int flags)
 //   bool parked() const; uint32_t parkedValue() const            a parked end sends only 0x3a
-//   void accepted()                                              after an accepted packet
+//   void accepted(int length, bool loopback)                     after an accepted packet
 //   void countResendRequest()                                    a request sent or received
 //   bool freeRunOut() const     run-out unreliable nodes are freed (server) or left queued (client)
 //   unsigned silenceMs() const  receive time-out after which the end asks again
@@ -210,7 +210,7 @@ int msg_LinkReceivePacket(E& e, const uint8_t* packet, int length, int flags) {
     if (!loopback) msg_CountReceived(&c->counters, length);
     if (msg_SeqAfter(sequence, c->highestReceived)) c->highestReceived = sequence;
     else flags |= MSGP_EARLY_DONE;
-    e.accepted();
+    e.accepted(length, loopback);
     e.dispatch(packet + MSG_PACKET_HEAD, length - MSG_PACKET_HEAD, flags);
     return 1;
 }

@@ -18,7 +18,7 @@ struct PacketEnd::End {
     }
     bool parked() const { return false; }
     uint32_t parkedValue() const { return 0; }
-    void accepted() {}
+    void accepted(int, bool) {}
     void countResendRequest() {}
     bool freeRunOut() const { return true; }
     unsigned silenceMs() const { return kSilenceMs; }
