@@ -126,8 +126,7 @@ void server_PaceSends() {
         if (!p->robot && --p->sendCountdown <= 0 && !server_DropDenied(p)) {
             p->sendCountdown = p->sendInterval > 0 ? p->sendInterval : 1;
             ServerEnd e(p);
-            msg_LinkSendPending(e);
-            msg_LinkCountDown(e, p->sendCountdown);
+            msg_LinkSendAndCountDown(e, p->sendCountdown);
         }
         p = next;
     }

@@ -108,6 +108,49 @@ void msg_LinkCountDown(E& e, int interval) {
     }
 }
 
+// One send step: the packet of msg_LinkSendPending and the count-down of msg_LinkCountDown in one
+// walk over the queue (a node is bundled, then counted down), with the same results as the two
+// calls in that order.
+template <class E>
+void msg_LinkSendAndCountDown(E& e, int interval) {
+    MsgConnection* c = e.conn;
+    const bool sends = !c->overflowed && (c->hasQueued || c->ackOwed || e.parked());
+    if (!sends || e.parked()) {
+        msg_LinkSendPending(e);
+        msg_LinkCountDown(e, interval);
+        return;
+    }
+    msg_LinkRefillBudget(e.budget);
+    uint8_t packet[MSG_PACKET_MAX];
+    const uint32_t sequence = ++c->lastSequenceSent;
+    put_u32le(packet, sequence);
+    put_u32le(packet + 4, c->lastInOrder);
+    int pos = MSG_PACKET_HEAD;
+    bool leftOver = false;
+    const bool frees = e.freeRunOut();
+    for (MsgNode* n = c->queue.first; n;) {
+        MsgNode* next = n->next;
+        if (n->sequence == 0 && !leftOver) {
+            if (MSG_PACKET_MAX - pos < n->length + MSG_BUNDLE_SLACK) {
+                leftOver = true;
+            } else {
+                pos += msg_PackHeader(packet + pos, n->sendFlags, n->type, n->payload, n->length);
+                n->sequence = sequence;
+            }
+        }
+        // msg_NodeTick, spelled out: this loop runs once for every queued message.
+        if (n->sequence != 0 && n->lifetime >= 0) {
+            const int left = n->lifetime - interval;
+            n->lifetime = static_cast<int16_t>(left > 0 ? left : 0);
+            if (left <= 0 && frees) msg_ReleaseNode(&n);
+        }
+        n = next;
+    }
+    if (e.send(packet, pos) == 0) msg_CountSent(&c->counters, pos);
+    c->ackOwed = 0;
+    c->hasQueued = leftOver ? 1 : 0;
+}
+
 // Sends one earlier packet again: the nodes that went out in it, with the current acknowledgement;
 // an empty packet when they were all acknowledged or ran out. Returns the bytes sent.
 template <class E>

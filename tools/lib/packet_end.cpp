@@ -46,8 +46,7 @@ PacketEnd::~PacketEnd() {
 
 void PacketEnd::sendPending() {
     End e{this, conn_.get(), &store_, &gap_, &budget_};
-    msg_LinkSendPending(e);
-    msg_LinkCountDown(e, 1);
+    msg_LinkSendAndCountDown(e, 1);
 }
 
 int PacketEnd::receivePacket(const uint8_t* packet, int length, int flags) {
