@@ -495,6 +495,7 @@ void server_ResetPlayers() {
             server_SetPlayerState(p, SPS_MEASURED);
         }
         p->person = nullptr;
+        p->decorationCursor = 0;
         stats_Clear(&p->stats);
         p->zoneBits = 0;
         p->pingLimitCounts[0] = p->pingLimitCounts[1] = 0;

@@ -94,7 +94,11 @@ TEST_F(PackTest, PackersRoundTripThroughTheLayoutReaders) {
          [&](const uint8_t* s, int n) {
              WireRound m{};
              ASSERT_EQ(0, wire_ReadRound(s, n, &m));
-             EXPECT_EQ(0, std::memcmp(&round, &m, sizeof m));
+             const auto fields = [](const WireRound& r) {
+                 return std::vector<int64_t>{r.fireFlags, r.index, r.seed,    r.pos[0],  r.pos[1], r.pos[2],
+                                             r.yaw,       r.pitch, r.shooter, r.roundId, r.aim,    r.speedScale};
+             };
+             EXPECT_EQ(fields(round), fields(m));
              EXPECT_EQ(900u, get_u16le(s + 24));
          }},
         {"0x05 player state", WIRE_PLAYER_STATE_SIZE,
@@ -383,11 +387,14 @@ TEST_F(PackTest, MissionStartCountsFlagsAndObjectivesAndResetClearsTeamRecords) 
     EXPECT_EQ(1, server_State.objectiveCounts[0]);
     EXPECT_EQ(1, server_State.objectiveCounts[1]);
     server_TeamStats(1)->word(STATS_DEATHS) = 3;
+    ServerPlayer* p = add(45, "joy");
+    p->decorationCursor = 8;
     const uint8_t bytes[3] = {1, 2, 3};
     util_BufWrite(&server_State.gameOverStats, bytes, 3);
     server_ResetPlayers();
     EXPECT_EQ(0, server_TeamStats(1)->word(STATS_DEATHS));
     EXPECT_EQ(0, util_BufSize(&server_State.gameOverStats));
+    EXPECT_EQ(0, p->decorationCursor);  // the next mission's download starts over
 }
 
 TEST_F(PackTest, RobotsTakeTheLocalLoadout) {
