@@ -137,6 +137,45 @@ void serverSeeds(const std::function<void(const std::string&, const std::vector<
     write("server_receive/resend_request", seed);
 }
 
+// One seed of the wire payload target: the layout's number, then a payload its writer wrote.
+void wireSeeds(const std::function<void(const std::string&, const std::vector<uint8_t>&)>& write) {
+    uint8_t b[1024];
+    auto seed = [&](const char* name, uint8_t which, int n) {
+        std::vector<uint8_t> bytes = {which};
+        bytes.insert(bytes.end(), b, b + n);
+        write(std::string("wire_payloads/") + name, bytes);
+    };
+    WireSessionRules rules{};
+    rules.values[3] = 7;
+    rules.difficulty = -1;
+    seed("session_rules", 0, wire_WriteSessionRules(b, sizeof b, rules));
+    seed("round", 1, wire_WriteRound(b, sizeof b, WireRound{2, 17, 99, {1, 2, 3}, 4, 5, 6, 7, 8, 9}));
+    WirePerson person{};
+    person.kind = 1;
+    std::strcpy(person.name, "kim");
+    seed("person", 3, wire_WritePerson(b, sizeof b, person));
+    WireDecorations decorations{};
+    decorations.count = 2;
+    decorations.records[1].itemId = 7;
+    seed("decorations", 5, wire_WriteDecorations(b, sizeof b, decorations));
+    WireScoreList scores{};
+    scores.count = 1;
+    scores.teams = 2;
+    seed("score_list", 6, wire_WriteScoreList(b, sizeof b, scores));
+    WireObjectState state{};
+    state.exists = 1;
+    seed("object_state", 7, wire_WriteObjectState(b, sizeof b, state));
+    WirePlayerStats stats{};
+    stats.present = 1;
+    stats.hasTeam = 1;
+    seed("player_stats", 10, wire_WritePlayerStats(b, sizeof b, stats));
+    const uint8_t piece[6] = {1, 2, 3, 4, 5, 6};
+    seed("record_piece", 12, wire_WriteRecordPiece(b, sizeof b, WirePiece{3, 176, 170, piece, 6}));
+    WirePings pings{};
+    pings.count = 2;
+    seed("pings", 13, wire_WritePings(b, sizeof b, pings));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +190,7 @@ int main(int argc, char** argv) {
     };
 
     serverSeeds(write);
+    wireSeeds(write);
 
     std::vector<uint8_t> answers;
     record(answers, enumAnswer("First"));

@@ -30,6 +30,7 @@
 //   0x49 own info:       0x43's layout with code 1
 //   0x4b object list:    u16 next index; up to 33 u16 object indices
 //   0x50 capture:        u16 object index; byte side; byte capturing side; byte done; byte needed
+//   0x2a removal notice: byte reason (1 banned or parked, 4 ping too low, 5 too high)
 //   0x2f player notice:  byte kind (1 joined, 2 left); string name; byte team
 //   0x3a parked:         u32 parked value
 //   0x3e option on:      byte option
@@ -43,6 +44,47 @@
 //   0x65 intervals:      s16 send interval; s16 second interval
 //   0x66 link probe:     u32 server tick; u32 probe counter; u32 256; filler (each byte a random
 //                        number shifted right by 3) to the probe size
+//   0x02 session rules:  10 x s32 values (max players, connection type, speed, game type, start
+//                        delay s, flag return time, option bits, one-shot, fat rounds, building
+//                        damage); 7 bytes (the four session options, keeps mission weapons, 0, 0);
+//                        s8 difficulty (48 bytes)
+//   0x03 round fired:    byte fire flags; byte ammunition or weapon index; u32 spread seed;
+//                        s32 x, y, z; u16 yaw, pitch (high halves); s16 1-based shooter; u16 round
+//                        id; byte aim; byte speed scale (28 bytes)
+//   0x05 player state:   3 x u32 reference values; byte flags (low byte); u16 1-based carried
+//                        object; u16 spare; byte timer; byte medic time; byte spawn-point time;
+//                        byte gauge; s16 hit points; s16 second meter; s16 respawn seconds (27 bytes)
+//   0x07 create person:  s16 person index; byte kind (0: the slot is only cleared); s16 item id;
+//                        u32 network state; string name (15); u16 flags (low half); s32 x, y, z;
+//                        u32 yaw; byte side; s8 ammunition kind; s8 class; s8 skill; 6 option
+//                        bytes; byte spare; byte owner slot; byte link group; byte sub-weapon slot;
+//                        s16 1-based person ridden
+//   0x08 create item:    s16 item slot; s16 item id; string name (15); u32 flags; s32 x, y, z;
+//                        u32 broken parts; s16 yaw, pitch (high halves); byte side; u16 1-based
+//                        carrier; u16 1-based parent; byte class state; byte auxiliary;
+//                        s32 synchronised x, y; byte link group; byte sub-weapon slot
+//   0x0b decorations:    s16 first slot; s16 n; n records {s16 item id; unless 0: s32 x, y, z;
+//                        s16 yaw, pitch (high halves); u32 broken parts; byte side; s8 flags;
+//                        byte auxiliary; byte link group; byte sub-weapon slot}
+//   0x11 score list:     byte list flags; s8 n (at most 64); n x {s8 slot; s16 person index;
+//                        s16 value A; s16 value B}; s8 m; m + 1 team records {s16 a; s16 b; byte c;
+//                        byte d} (none when m < 0)
+//   0x13 object state:   s16 object index; s16 item id; byte exists; when it exists: byte side;
+//                        u16 flags (low half); u32 network state; string name (15); u16 1-based
+//                        carrier, parent, ridden; s32 x, y, z; s16 yaw, pitch (high halves);
+//                        byte ammunition kind; s8 class; 6 option bytes; byte spare; byte owner
+//                        slot; byte link group; byte sub-weapon slot
+//   0x18 game over:      s8 winning side; s16 score 1, score 2; byte side; byte row (255 none);
+//                        string name (15); string second name (15); s8 side; 30 x s16 values
+//   0x1e new object:     s16 object index; s16 item id; string name (15); u32 flags; s32 x, y, z;
+//                        s16 yaw, pitch (high halves); byte side; u16 1-based carrier, parent;
+//                        ordnance words s16 w2, byte w1, s16 w4, byte w3, s16 w6, byte w5, s16 w7
+//   0x4c player stats:   empty (no record), or byte player number; string name (31); string rank
+//                        (31); 15 x s32; byte has team; when not 0: s8 team; 17 x s32
+//   0x53 stats piece:    u16 total; u16 offset; the piece (to the end)
+//   0x58 pings:          records to the end: s8 slot; u16 ping in ms
+//   0x5d info piece:     u32 version; u32 total; u32 offset; up to 200 bytes of the block
+//   0x61 session piece:  u32 session number; u32 total (176); u32 offset; up to 200 bytes
 #pragma once
 
 #include <cstdint>
@@ -71,6 +113,21 @@ enum : int {
     WIRE_FIRE_KEY = 0x5e,
     WIRE_INTERVALS = 0x65,
     WIRE_PROBE = 0x66,
+    WIRE_REMOVAL_NOTICE = 0x2a,
+    WIRE_SESSION_RULES = 0x02,
+    WIRE_ROUND = 0x03,
+    WIRE_PLAYER_STATE = 0x05,
+    WIRE_PERSON = 0x07,
+    WIRE_ITEM = 0x08,
+    WIRE_DECORATIONS = 0x0b,
+    WIRE_SCORE_LIST = 0x11,
+    WIRE_OBJECT_STATE = 0x13,
+    WIRE_NEW_OBJECT = 0x1e,
+    WIRE_PLAYER_STATS = 0x4c,
+    WIRE_STATS_PIECE = 0x53,
+    WIRE_PINGS = 0x58,
+    WIRE_INFO_PIECE = 0x5d,
+    WIRE_SESSION_PIECE = 0x61,
 };
 
 constexpr uint32_t WIRE_PROTOCOL = 59;
@@ -86,6 +143,8 @@ constexpr int WIRE_NAME_MAX = 16;
 int wire_MinLength(int type);
 // The name of a known type ("join", "probe echo"), or null.
 const char* wire_TypeName(int type);
+// The same for a server-to-client type (0x07 and 0x08 mean other things in each direction).
+int wire_MinLengthToClient(int type);
 
 // Appends fields while they fit; a field that does not fit is not written and the failure sticks.
 struct WireWriter {
@@ -189,3 +248,207 @@ struct WirePlayerBlock {
 constexpr int WIRE_PLAYER_BLOCK = 64;
 int wire_WritePlayerBlock(uint8_t* dst, int capacity, const WirePlayerBlock& b);
 int wire_ReadPlayerBlock(const uint8_t* src, int length, WirePlayerBlock* out);
+
+// ---- Server to client: session, objects, scores ------------------------------------------------
+constexpr int WIRE_SESSION_RULES_SIZE = 48;
+constexpr int WIRE_ROUND_SIZE = 28;
+constexpr int WIRE_PLAYER_STATE_SIZE = 27;
+constexpr int WIRE_DECORATIONS_MAX = 8;  // records in one 0x0b batch
+constexpr int WIRE_SCORE_ENTRIES = 64;
+constexpr int WIRE_TEAM_RECORDS = 8;  // team records kept by a reader (m + 1 at most)
+constexpr int WIRE_GAME_OVER_VALUES = 30;
+constexpr int WIRE_STATS_PERSONAL = 15;
+constexpr int WIRE_STATS_TEAM = 17;
+constexpr int WIRE_PIECE_MAX = 200;  // bytes of a record in one 0x5d / 0x61 piece
+constexpr int WIRE_PINGS_MAX = 64;
+
+struct WireSessionRules {
+    int32_t values[10];
+    uint8_t bytes[7];
+    int8_t difficulty;
+};
+int wire_WriteSessionRules(uint8_t* dst, int capacity, const WireSessionRules& m);
+int wire_ReadSessionRules(const uint8_t* src, int length, WireSessionRules* out);
+
+struct WireRound {
+    uint8_t fireFlags;
+    uint8_t index;
+    uint32_t seed;
+    int32_t pos[3];
+    uint16_t yaw, pitch;
+    int16_t shooter;  // 1-based
+    uint16_t roundId;
+    uint8_t aim;
+    uint8_t speedScale;
+};
+int wire_WriteRound(uint8_t* dst, int capacity, const WireRound& m);
+int wire_ReadRound(const uint8_t* src, int length, WireRound* out);
+
+struct WirePlayerState {
+    uint32_t reference[3];
+    uint8_t flags;
+    uint16_t carried;  // 1-based
+    uint8_t timer, medic, spawnTime, gauge;
+    int16_t hitPoints, meter2, respawnSeconds;
+};
+int wire_WritePlayerState(uint8_t* dst, int capacity, const WirePlayerState& m);
+int wire_ReadPlayerState(const uint8_t* src, int length, WirePlayerState* out);
+
+struct WirePerson {
+    int16_t index;
+    uint8_t kind;
+    int16_t itemId;
+    uint32_t netState;
+    char name[WIRE_NAME_MAX];
+    uint16_t flags;
+    int32_t pos[3];
+    uint32_t yaw;
+    uint8_t side;
+    int8_t ammoKind, charClass, skill;
+    uint8_t options[6];
+    uint8_t ownerSlot, linkGroup, subweaponSlot;
+    int16_t ridden;  // 1-based
+};
+int wire_WritePerson(uint8_t* dst, int capacity, const WirePerson& m);
+int wire_ReadPerson(const uint8_t* src, int length, WirePerson* out);
+
+struct WireItem {
+    int16_t slot;
+    int16_t itemId;
+    char name[WIRE_NAME_MAX];
+    uint32_t flags;
+    int32_t pos[3];
+    uint32_t brokenParts;
+    int16_t yaw, pitch;
+    uint8_t side;
+    uint16_t carrier, parent;  // 1-based
+    uint8_t classState, aux;
+    int32_t sync[2];
+    uint8_t linkGroup, subweaponSlot;
+};
+int wire_WriteItem(uint8_t* dst, int capacity, const WireItem& m);
+int wire_ReadItem(const uint8_t* src, int length, WireItem* out);
+
+struct WireDecoration {
+    int16_t itemId;  // 0: an empty slot, nothing more is sent
+    int32_t pos[3];
+    int16_t yaw, pitch;
+    uint32_t brokenParts;
+    uint8_t side;
+    int8_t flags;
+    uint8_t aux, linkGroup, subweaponSlot;
+};
+struct WireDecorations {
+    int16_t first;
+    int16_t count;
+    WireDecoration records[WIRE_DECORATIONS_MAX];
+};
+int wire_WriteDecorations(uint8_t* dst, int capacity, const WireDecorations& m);
+// A count past WIRE_DECORATIONS_MAX or below 0 fails.
+int wire_ReadDecorations(const uint8_t* src, int length, WireDecorations* out);
+
+struct WireScoreEntry {
+    int8_t slot;
+    int16_t person;
+    int16_t a, b;
+};
+struct WireTeamScore {
+    int16_t a, b;
+    uint8_t c, d;
+};
+struct WireScoreList {
+    uint8_t listFlags;
+    int8_t count;
+    WireScoreEntry entries[WIRE_SCORE_ENTRIES];
+    int8_t teams;  // m: m + 1 team records follow; none when below 0
+    WireTeamScore teamRecords[WIRE_TEAM_RECORDS];
+};
+int wire_WriteScoreList(uint8_t* dst, int capacity, const WireScoreList& m);
+// Counts past the arrays fail.
+int wire_ReadScoreList(const uint8_t* src, int length, WireScoreList* out);
+
+struct WireObjectState {
+    int16_t index;
+    int16_t itemId;
+    uint8_t exists;
+    uint8_t side;
+    uint16_t flags;
+    uint32_t netState;
+    char name[WIRE_NAME_MAX];
+    uint16_t carrier, parent, ridden;  // 1-based
+    int32_t pos[3];
+    int16_t yaw, pitch;
+    uint8_t ammoKind;
+    int8_t charClass;
+    uint8_t options[6];
+    uint8_t ownerSlot, linkGroup, subweaponSlot;
+};
+int wire_WriteObjectState(uint8_t* dst, int capacity, const WireObjectState& m);
+int wire_ReadObjectState(const uint8_t* src, int length, WireObjectState* out);
+
+struct WireGameOver {
+    int8_t winner;
+    int16_t scores[2];
+    uint8_t side;
+    uint8_t row;
+    char name[WIRE_NAME_MAX];
+    char secondName[WIRE_NAME_MAX];
+    int8_t side2;
+    int16_t values[WIRE_GAME_OVER_VALUES];
+};
+int wire_WriteGameOver(uint8_t* dst, int capacity, const WireGameOver& m);
+int wire_ReadGameOver(const uint8_t* src, int length, WireGameOver* out);
+
+struct WireNewObject {
+    int16_t index;
+    int16_t itemId;
+    char name[WIRE_NAME_MAX];
+    uint32_t flags;
+    int32_t pos[3];
+    int16_t yaw, pitch;
+    uint8_t side;
+    uint16_t carrier, parent;
+    int16_t words[7];  // w1..w7; w1, w3 and w5 travel as bytes
+};
+int wire_WriteNewObject(uint8_t* dst, int capacity, const WireNewObject& m);
+int wire_ReadNewObject(const uint8_t* src, int length, WireNewObject* out);
+
+struct WirePlayerStats {
+    uint8_t present;  // 0: the empty payload that removes the record
+    uint8_t player;
+    char name[32];
+    char rank[32];
+    int32_t personal[WIRE_STATS_PERSONAL];
+    uint8_t hasTeam;
+    int8_t team;
+    int32_t teamValues[WIRE_STATS_TEAM];
+};
+int wire_WritePlayerStats(uint8_t* dst, int capacity, const WirePlayerStats& m);
+int wire_ReadPlayerStats(const uint8_t* src, int length, WirePlayerStats* out);
+
+// 0x53, 0x5d and 0x61: a piece of a longer record. `head` holds the leading words (0x53: total and
+// offset as u16; the others: version or number, total, offset as u32).
+struct WirePiece {
+    uint32_t key;  // 0x5d version, 0x61 session number; unused by 0x53
+    uint32_t total;
+    uint32_t offset;
+    const uint8_t* data;  // points into the payload when read
+    int length;
+};
+int wire_WriteStatsPiece(uint8_t* dst, int capacity, const WirePiece& m);
+int wire_ReadStatsPiece(const uint8_t* src, int length, WirePiece* out);
+// 0x5d and 0x61 share one layout.
+int wire_WriteRecordPiece(uint8_t* dst, int capacity, const WirePiece& m);
+int wire_ReadRecordPiece(const uint8_t* src, int length, WirePiece* out);
+
+struct WirePing {
+    int8_t slot;
+    uint16_t ping;
+};
+struct WirePings {
+    int count;
+    WirePing records[WIRE_PINGS_MAX];
+};
+int wire_WritePings(uint8_t* dst, int capacity, const WirePings& m);
+// A length that is no whole number of records, or more than WIRE_PINGS_MAX records, fails.
+int wire_ReadPings(const uint8_t* src, int length, WirePings* out);

@@ -1,5 +1,7 @@
 // The server's end of the game packet rules (net/msg_link.h) for each player record, the receive
 // pass over all records and the send pacing.
+#include "multiplayer/client.h"
+#include "multiplayer/client_counters.h"
 #include "multiplayer/server_player.h"
 
 #include "net/net.h"
@@ -36,7 +38,11 @@ struct ServerEnd {
     }
     bool parked() const { return server_IsParked(p) && (p->state == SPS_IN_GAME || p->state == SPS_STATISTICS); }
     uint32_t parkedValue() const { return p->parkedValue; }
-    void accepted() { p->secondsSinceLastPacket = 0; }
+    void accepted(int length, bool loopback) {
+        p->secondsSinceLastPacket = 0;
+        // On a listen host the local client's figures include the network traffic of the whole server.
+        if (!loopback && client_HasLocalPlayer) msg_CountReceived(client_NetCounters(), length);
+    }
     void countResendRequest() { ++p->resendRequests; }
     bool freeRunOut() const { return true; }
     unsigned silenceMs() const { return MSG_RECEIVE_TIMEOUT_MS; }
@@ -120,8 +126,7 @@ void server_PaceSends() {
         if (!p->robot && --p->sendCountdown <= 0 && !server_DropDenied(p)) {
             p->sendCountdown = p->sendInterval > 0 ? p->sendInterval : 1;
             ServerEnd e(p);
-            msg_LinkSendPending(e);
-            msg_LinkCountDown(e, p->sendCountdown);
+            msg_LinkSendAndCountDown(e, p->sendCountdown);
         }
         p = next;
     }

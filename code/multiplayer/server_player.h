@@ -2,6 +2,7 @@
 // own client (reached through the loopback queues), robots records without a connection.
 #pragma once
 
+#include "engine/containers.h"
 #include "multiplayer/playernet.h"
 #include "net/msg.h"
 #include "net/msg_link.h"
@@ -169,6 +170,7 @@ struct ServerPlayer {
     ServerPlayerAir air;
     uint32_t checkValue3;
     uint8_t pendingNotice;
+    int32_t decorationCursor;  // the next decoration slot message 0x0b sends this player
 };
 
 struct ServerPlayerList {
@@ -224,6 +226,12 @@ void server_Stop();
 void server_ResetPlayers();
 void server_SpawnPlayers();
 void server_ResetMissionCounters();
+// Counts the mission's flag items and the objective objects of teams 1 and 2.
+void server_CountMissionObjects();
+// Reloads the weapon slots from the weapon-name list.
+void server_ReloadWeapons(ServerPlayer* player);
+// Gives the player's person its weapons' first clips, the start ammunition and loaded clips.
+void server_ArmPlayer(ServerPlayer* player);
 
 // ---- Packets ---------------------------------------------------------------------------------
 
@@ -266,6 +274,10 @@ struct ServerSettings {
 
 constexpr int32_t kServerBanEntries = 256;
 constexpr int32_t kServerLogLines = 64;
+constexpr int32_t kServerLogLineSize = 256;
+constexpr int32_t kServerGameOverStatsStep = 1024;
+// The item ids of the two kinds of flag the mission start counts.
+constexpr int32_t kServerFlagItemIds[2] = {4091, 4093};
 
 struct ServerState {
     ServerSettings settings{};
@@ -289,13 +301,22 @@ struct ServerState {
     char bannedNames[kServerBanEntries][16] = {};
     int32_t bannedNameCount = 0;
     // Lines queued for "_svrlog.txt", written by server_Stop.
-    char logLines[kServerLogLines][128] = {};
+    char logLines[kServerLogLines][kServerLogLineSize] = {};
     int32_t logLineCount = 0;
     // The last red line the host's console got (its text).
     char lastDenialLine[160] = {};
     // Packets from senders in no in-use record, skipped by the receive pass.
     uint32_t unknownPackets = 0;
     uint32_t randomState = 0;  // the filler and key draws, seeded at start from the OS source
+    // The serialised game-over statistics the 0x53 answers send in pieces.
+    ByteBuffer gameOverStats{};
+    // Flag items of the two kinds and objective objects of teams 1 and 2 in the mission.
+    int32_t flagCounts[2] = {};
+    int32_t objectiveCounts[2] = {};
+    // Punts with code 9 and with code 10 since program start.
+    uint32_t puntCounts[2] = {};
+    // The running mission's file name, for the punt lines.
+    char missionFile[40] = {};
 };
 extern ServerState server_State;
 // Back to the start state: no table, no handler index, default settings. Frees what it holds.
@@ -304,3 +325,9 @@ void server_Reset();
 void server_QueueLog(const char* line);
 // The server's seeded draw (filler bytes, fire-watch keys).
 uint32_t server_Random();
+// A check rejected the player in `slot`: counts codes 9 and 10 and, except for code 7, queues the
+// punt line. Nothing for a slot outside the table, a free record or the host's own.
+void server_PuntPlayer(int32_t slot, int32_t code, uint32_t playerValue, uint32_t serverValue);
+// Removes a player from the game without closing its link: 0x2a {1}, a chat line, and unless it
+// is a robot the punted flag and both parked flags.
+void server_KickPlayer(int32_t slot);

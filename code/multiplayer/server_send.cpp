@@ -1,6 +1,7 @@
 #include "multiplayer/server_send.h"
 
 #include "character/charattr.h"
+#include "engine/text.h"
 #include "multiplayer/mp_frame.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/outgoing.h"
@@ -8,6 +9,7 @@
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_standin.h"
 #include "net/netmode.h"
+#include "platform/bytes.h"
 #include "world/dcb.h"
 
 #include <cstring>
@@ -20,10 +22,36 @@ ServerSendBuffer g_sendBuffer;
 constexpr int32_t kInGame = SRF_IN_GAME;
 constexpr int32_t kInGameNotHost = SRF_IN_GAME | SRF_NOT_HOST;
 constexpr int16_t kReliable = -1;
+constexpr int16_t kTextLifetime = 80;
 constexpr int32_t kProtectionFrames = 620;
 constexpr int32_t kPlayerInfoCode = 55;
 
 uint32_t send_DrawFiller(void*) { return server_Random(); }
+
+// Fills a text from the text bank with one number. The text is data, not a format: only the first
+// %d, %i, %u (optionally with l) takes the number and %% becomes %; anything else stays as written.
+void send_FillNumber(char* dst, int capacity, const char* text, uint32_t value) {
+    int n = 0;
+    bool used = false;
+    for (const char* c = text; *c && n < capacity - 1; ++c) {
+        if (c[0] == '%' && c[1] == '%') {
+            dst[n++] = '%';
+            ++c;
+            continue;
+        }
+        const char* conv = c[0] == '%' && c[1] == 'l' ? c + 2 : c + 1;
+        if (c[0] == '%' && !used && (*conv == 'd' || *conv == 'i' || *conv == 'u')) {
+            char number[16];
+            str_Format(number, sizeof number, *conv == 'u' ? "%u" : "%d", *conv == 'u' ? value : int32_t(value));
+            for (const char* d = number; *d && n < capacity - 1; ++d) dst[n++] = *d;
+            used = true;
+            c = conv;
+            continue;
+        }
+        dst[n++] = *c;
+    }
+    dst[n] = 0;
+}
 
 // Builds with the packer's result in the send buffer and broadcasts it.
 int send_Buffered(int type, int32_t flags, int lifetime, int length) {
@@ -151,6 +179,10 @@ void server_ClientReady(ServerPlayer* p, const char*, uint32_t check1, uint32_t 
     p->lastTextTick = msg_Now() - 1000;
     p->playFlags = server_State.startDelay > 0 ? 3 : 1;
     server_SetPlayerState(p, SPS_IN_GAME);
+    if (server_IsNetworked()) {
+        CharSelection selection{static_cast<uint8_t>(p->slot), p->team, p->spawnChoice[0], p->person};
+        server_PlaceAtSpawn(&selection, p->spawnChoice[0]);
+    }
     p->person->flags &= ~uint32_t(2);
     uint8_t b[16];
     static constexpr uint8_t kOptionCodes[4] = {0, 5, 6, 7};
@@ -160,6 +192,10 @@ void server_ClientReady(ServerPlayer* p, const char*, uint32_t check1, uint32_t 
     server_SendTo(p, WIRE_CLASS_MASK, 0, b,
                   wire_WriteU16Message(b, sizeof b, static_cast<uint16_t>(charattr_GetDisabledMask())));
     std::strcpy(p->tagText, "None");
+    if (!server_State.settings.keepsMissionWeapons) {
+        server_ReloadWeapons(p);
+        server_ArmPlayer(p);
+    }
     const int n = server_PackGameState(g_sendBuffer.payload, kServerSendBufferSize, p);
     server_SetRecipients(SRF_TARGET);
     g_sendBuffer.target = p;
@@ -168,9 +204,14 @@ void server_ClientReady(ServerPlayer* p, const char*, uint32_t check1, uint32_t 
     if (!p->hostOwn && !p->robot) {
         uint32_t tiles[2] = {};
         server_MapChecks(tiles);
-        if (check1 != tiles[0] || check2 != tiles[1]) {
-            server_LogPunt(p, check1 != tiles[0] ? "HMCRC" : "CMCRC", p->name);
-            if (!p->punted) p->punted = 1;  // the punt itself is the punting step's
+        // The height map's check is judged first: a player wrong in both is punted for it.
+        const int bad = check1 != tiles[0] ? 0 : check2 != tiles[1] ? 1 : -1;
+        if (bad >= 0) {
+            server_LogPunt(p, bad == 0 ? "HMCRC" : "CMCRC", p->name);
+            if (!p->punted) {
+                server_PuntPlayer(p->slot, bad == 0 ? 9 : 10, bad == 0 ? check1 : check2, tiles[bad]);
+                server_KickPlayer(p->slot);
+            }
         }
     }
     p->checkValue3 = check3;
@@ -180,8 +221,18 @@ void server_ClientReady(ServerPlayer* p, const char*, uint32_t check1, uint32_t 
     p->firstEntry = 0;
     if (server_GameState == 2) {
         server_SetFireWatch(p, 0);
-        server_SendTo(p, WIRE_GAME_OVER, kReliable, nullptr, 0);
+        const int n2 = server_PackGameOver(g_sendBuffer.payload, kServerSendBufferSize, p, 0, 0, 0, -1);
+        server_SetRecipients(SRF_TARGET);
+        g_sendBuffer.target = p;
+        send_Buffered(WIRE_GAME_OVER, SRF_TARGET, kReliable, n2);
         server_SetPlayerState(p, SPS_STATISTICS);
+    }
+    if (p->pendingNotice) {
+        char text[200];
+        send_FillNumber(text, sizeof text, text_GetOr("Client", "STRCLI02", "%d"), p->linkValues[3]);
+        uint8_t message[256];
+        server_SendTo(p, WIRE_TEXT, kTextLifetime, message, wire_WriteText(message, sizeof message, 3, text));
+        p->pendingNotice = 0;
     }
 }
 

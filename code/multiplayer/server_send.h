@@ -92,3 +92,38 @@ int server_PackPersonEvent(uint8_t* dst, int capacity, const DCB* object, int32_
 int server_PackObjectList(uint8_t* dst, int capacity, int32_t next, const int32_t* indices, int32_t count);
 // 0x49: the asker's own information (0x43's layout, code 1).
 int server_PackOwnInfo(uint8_t* dst, int capacity, const ServerPlayer* player);
+
+struct WireRound;
+// 0x02 the session rules from the server's settings.
+int server_PackSessionRules(uint8_t* dst, int capacity);
+// 0x03 a fired round as the recent-round relay recorded it.
+int server_PackRound(uint8_t* dst, int capacity, const WireRound& round);
+// 0x05 the player's own state: its person's position as the reference, flags, carried object,
+// timer (start delay in seconds while alive), hit points and second meter.
+int server_PackPlayerState(uint8_t* dst, int capacity, const ServerPlayer* player);
+// 0x07 a person of the people array (kind 0 for an empty slot); 0 for an object outside the block.
+int server_PackPerson(uint8_t* dst, int capacity, const DCB* person);
+// 0x08 an item of the items array; 0 for anything else.
+int server_PackItem(uint8_t* dst, int capacity, const DCB* item);
+// 0x1e a thrown, dropped or placed object with its seven ordnance words.
+int server_PackNewObject(uint8_t* dst, int capacity, const DCB* object);
+// 0x0b up to 8 decorations from the player's decoration cursor, which moves past them.
+int server_PackDecorations(uint8_t* dst, int capacity, ServerPlayer* player);
+// 0x13 an object's full state; the person options only for an asker on the object's side.
+int server_PackObjectState(uint8_t* dst, int capacity, const DCB* object, int32_t askingTeam);
+// 0x11 the in-game players' kills and deaths and the team records 0..number of teams.
+int server_PackScoreTable(uint8_t* dst, int capacity, uint8_t listFlags);
+// 0x18 the player's personal result: winner, scores, row, names and 30 statistics values.
+int server_PackGameOver(uint8_t* dst, int capacity, const ServerPlayer* player, int32_t winner, int32_t score1,
+                        int32_t score2, int32_t row);
+// 0x4c the player's statistics and its team record; empty for a null or free record.
+int server_PackStats(uint8_t* dst, int capacity, const ServerPlayer* player);
+// 0x53 the game-over statistics block from an offset (clamped to the block), as much as fits.
+int server_PackStatsAnswer(uint8_t* dst, int capacity, const uint8_t* block, int32_t total, int32_t offset);
+// 0x58 the pings of the in-game players.
+int server_PackPingList(uint8_t* dst, int capacity);
+// 0x5d / 0x61 up to 200 bytes of the server information block / the 176-byte session record from an
+// offset clamped to the record.
+int server_PackServerInfoPiece(uint8_t* dst, int capacity, uint32_t version, const uint8_t* block, int32_t total,
+                               int32_t offset);
+int server_PackSessionInfoPiece(uint8_t* dst, int capacity, uint32_t number, const uint8_t* record, int32_t offset);

@@ -6,16 +6,25 @@
 #include "multiplayer/server_standin.h"
 
 #include "character/organic.h"
+#include "engine/containers.h"
 #include "engine/mem.h"
 #include "engine/text.h"
 #include "multiplayer/client.h"
+#include "multiplayer/client_cmdwords.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/mpwire.h"
+#include "multiplayer/playerlink.h"
+#include "multiplayer/team_stats.h"
 #include "net/net.h"
+#include "net/net_listing.h"
 #include "platform/bytes.h"
 #include "platform/udp.h"
+#include "weapons/ammopool.h"
+#include "weapons/loadout.h"
 #include "weapons/ord_charge.h"
+#include "weapons/weapondef.h"
 #include "world/dcb.h"
+#include "world/itemdef.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -124,17 +133,60 @@ void server_WriteLog() {
     server_State.logLineCount = 0;
 }
 
+// The record's loadout (NUL-separated weapon names within its 600 bytes) as its weapon-name list.
+void table_UnpackLoadout(ServerPlayer* p) {
+    std::memset(p->weaponNames, 0, sizeof p->weaponNames);
+    const auto* list = reinterpret_cast<const char*>(p->loadout);
+    int32_t at = 0;
+    for (int32_t n = 0; n < kWeaponListEntries && at < kLoadoutListBytes && list[at];) {
+        int32_t end = at;
+        while (end < kLoadoutListBytes && list[end]) ++end;
+        WeaponListEntry& e = p->weaponNames[n++];
+        e.inUse = 1;
+        const int32_t length = end - at < int32_t(sizeof e.name) - 1 ? end - at : int32_t(sizeof e.name) - 1;
+        std::memcpy(e.name, list + at, static_cast<size_t>(length));
+        e.weaponIndex = -1;
+        at = end + 1;
+    }
+}
+
+// The host's own record and robots carry the local profile's loadout when theirs is empty.
+void table_TakeLocalLoadout(ServerPlayer* p) {
+    if ((!p->robot && !p->hostOwn) || p->loadout[0] || !loadout_State.screen.list) return;
+    std::memcpy(p->loadout, loadout_State.screen.list, sizeof p->loadout);
+    p->loadout[sizeof p->loadout - 1] = 0;
+}
+
+// Loads the weapon slots from the loadout, then rebuilds the weapon-name list from the slots (what
+// no weapon definition names is left out).
+void table_LoadWeapons(ServerPlayer* p) {
+    table_TakeLocalLoadout(p);
+    table_UnpackLoadout(p);
+    wpnslots_Clear(&p->weapons, p->person);
+    wpnslots_loadall(&p->weapons, p->person, p->weaponNames);
+    std::memset(p->weaponNames, 0, sizeof p->weaponNames);
+    int32_t n = 0;
+    for (const InventorySlot& slot : p->weapons.slots) {
+        if (!slot.def || n >= kWeaponListEntries) continue;
+        WeaponListEntry& e = p->weaponNames[n++];
+        e.inUse = 1;
+        str_Copy(e.name, sizeof e.name, slot.def->name);
+        e.weaponIndex = wpn_FindIndexByName(slot.def->name);
+    }
+}
+
 }  // namespace
 
 void server_Reset() {
     server_FreePlayerTable(&server_State.table);
+    util_BufClear(&server_State.gameOverStats);
     msg_BuildHandlerIndex(&server_State.handlerIndex, &server_State.handlerIndexLength, nullptr);
     server_State = ServerState{};
 }
 
 void server_QueueLog(const char* line) {
     if (!line || server_State.logLineCount >= kServerLogLines) return;
-    str_Copy(server_State.logLines[server_State.logLineCount++], 128, line);
+    str_Copy(server_State.logLines[server_State.logLineCount++], kServerLogLineSize, line);
 }
 
 uint32_t server_Random() {
@@ -299,6 +351,7 @@ ServerPlayer* server_PlayerAdd(const ServerAddRecord* add) {
     if (server_AssignTeam(p, team, p->teamPassword) == 0) p->admissionNote = 1;
     if (!net_StrEqualNoCase(add->modName, server_ModName)) p->admissionNote = 2;
     p->charClass = charClass >= 5 && charClass <= 12 ? charClass : 5;
+    table_LoadWeapons(p);
     p->lastTextTick = msg_Now() - 1000;
     server_LogPunt(p, "ADD", p->name);
     // A robot needs no admission: it enters at once. A network player is announced, and gets a
@@ -377,6 +430,8 @@ void server_RemovePlayer(ServerPlayer* p) {
 
 void server_Start() {
     ServerState& s = server_State;
+    util_BufClear(&s.gameOverStats);
+    util_BufInitNamed(&s.gameOverStats, kServerGameOverStatsStep, "ServerGameOverStats");
     msg_BuildHandlerIndex(&s.handlerIndex, &s.handlerIndexLength, server_MessageTable());
     server_FreePlayerTable(&s.table);
     s.probeCounter = 0;
@@ -404,8 +459,11 @@ void server_Start() {
     s.startDelay = s.secondTimer = s.gameClosed = 0;
     net_State.playerAdded = PlayerAddedCB;
     net_State.playerRemoved = PlayerRemovedCB;
+    client_ResetCommandWords();
     server_LoadBanFile();
     server_ChooseKeys();
+    const bool hostedOnline = server_IsHost() && server_IsNetworked() && s.settings.connectionType == 1;
+    net_SetHostedListing(hostedOnline ? 1 : 0, static_cast<uint32_t>(s.gameServerBaffleKey));
     s.startTick = msg_Now();
 }
 
@@ -414,12 +472,16 @@ void server_Stop() {
     msg_BuildHandlerIndex(&server_State.handlerIndex, &server_State.handlerIndexLength, nullptr);
     if (net_State.playerAdded == PlayerAddedCB) net_State.playerAdded = nullptr;
     if (net_State.playerRemoved == PlayerRemovedCB) net_State.playerRemoved = nullptr;
+    util_BufClear(&server_State.gameOverStats);
     server_WriteLog();
 }
 
 void server_ResetPlayers() {
     ServerPlayerTable* t = server_State.table;
     if (!t) return;
+    util_BufTruncate(&server_State.gameOverStats, 0);
+    util_BufSeek(&server_State.gameOverStats, 0, 0);
+    server_ClearTeamStats();
     for (int32_t i = 0; i < t->count; ++i) {
         ServerPlayer* p = &t->players[i];
         if (!p->inUse) {
@@ -433,6 +495,7 @@ void server_ResetPlayers() {
             server_SetPlayerState(p, SPS_MEASURED);
         }
         p->person = nullptr;
+        p->decorationCursor = 0;
         stats_Clear(&p->stats);
         p->zoneBits = 0;
         p->pingLimitCounts[0] = p->pingLimitCounts[1] = 0;
@@ -446,6 +509,22 @@ void server_ResetMissionCounters() {
     if (server_IsHost() && server_IsNetworked()) {
         s.startDelay = s.settings.startDelaySeconds * 60;
         s.secondTimer = s.startDelay + 30 * 60;
+    }
+    server_CountMissionObjects();
+}
+
+void server_CountMissionObjects() {
+    ServerState& s = server_State;
+    std::memset(s.flagCounts, 0, sizeof s.flagCounts);
+    std::memset(s.objectiveCounts, 0, sizeof s.objectiveCounts);
+    for (const DcbSpan& span : dcb_ObjectArrays()) {
+        for (int32_t i = 0; span.array && i < span.count; ++i) {
+            const DCB& o = span.array[i];
+            if (!o.def_index || !o.def) continue;
+            if (o.def->id == kServerFlagItemIds[0]) ++s.flagCounts[0];
+            if (o.def->id == kServerFlagItemIds[1]) ++s.flagCounts[1];
+            if ((o.def->attributes & ITEMATTR_SND) && (o.side == 1 || o.side == 2)) ++s.objectiveCounts[o.side - 1];
+        }
     }
 }
 
@@ -473,7 +552,34 @@ void server_SpawnPlayers() {
         selection.side = p->team;
         selection.spawnIndex = p->spawnChoice[0];
         p->person = dcb_SpawnPerson(&selection, p->spawnChoice[1], p->charClass);
+        if (!p->person) continue;
+        p->person->net_word = static_cast<int32_t>(p->networkId);
+        p->person->side = p->team;
+        p->person->owner_slot = static_cast<uint8_t>(p->slot);
+        str_Copy(p->person->name, sizeof p->person->name, p->name);
+        table_LoadWeapons(p);
+        server_ArmPlayer(p);
     }
+}
+
+void server_ReloadWeapons(ServerPlayer* p) {
+    if (!p) return;
+    wpnslots_Clear(&p->weapons, p->person);
+    wpnslots_loadall(&p->weapons, p->person, p->weaponNames);
+}
+
+void server_ArmPlayer(ServerPlayer* p) {
+    if (!p || !p->person) return;
+    // Every listed weapon starts with a full clip; the pools hold the start ammunition of the slots
+    // unless the session keeps what the player carries.
+    for (InventorySlot& slot : p->weapons.slots)
+        if (slot.def && slot.def->clipSize > 0) wpn_SetSlotAmmo(&slot, p->person, slot.def->clipSize);
+    if (!server_State.settings.keepsMissionWeapons) {
+        int32_t start[kPoolCount] = {};
+        wpnslots_SumStartAmmo(&p->weapons, start, p->charClass);
+        std::memcpy(p->pools.pools, start, sizeof start);
+    }
+    wpnslots_LoadClips(nullptr, &p->weapons, p->person);
 }
 
 ServerPlayerAir* server_PlayerByIndex(int32_t index) {

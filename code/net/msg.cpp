@@ -57,28 +57,11 @@ void msg_ResetCounters(NetCounters* c) {
     c->receivedPackets = 0;
 }
 
-// ---- Node lists --------------------------------------------------------------------------------
-
-static void list_Unlink(MsgNodeList* l, MsgNode* n) {
-    (n->prev ? n->prev->next : l->first) = n->next;
-    (n->next ? n->next->prev : l->last) = n->prev;
-    n->prev = n->next = nullptr;
-    l->count -= 1;
-}
-
-static void list_Append(MsgNodeList* l, MsgNode* n) {
-    n->prev = l->last;
-    n->next = nullptr;
-    (l->last ? l->last->next : l->first) = n;
-    l->last = n;
-    l->count += 1;
-}
-
 void msg_InitConnection(MsgConnection* c) {
     std::memset(c, 0, sizeof *c);
     for (MsgNode& n : c->nodes) {
         n.owner = c;
-        list_Append(&c->freeList, &n);
+        msg_NodeListAppend(&c->freeList, &n);
     }
     c->receiveDeadline = msg_Now() + MSG_RECEIVE_TIMEOUT_MS;
 }
@@ -101,17 +84,17 @@ int msg_Queue(MsgConnection* c, int type, uint32_t sendFlags, int16_t lifetime, 
     }
     MsgNode* n = c->freeList.first;
     if (n) {
-        list_Unlink(&c->freeList, n);
+        msg_NodeListUnlink(&c->freeList, n);
     } else {
         n = msg_StealableNode(c);
         if (!n) {
             if (reliable) c->overflowed = 1;
             return -1;
         }
-        list_Unlink(&c->queue, n);
+        msg_NodeListUnlink(&c->queue, n);
     }
     n->inUse = 1;
-    list_Append(&c->queue, n);
+    msg_NodeListAppend(&c->queue, n);
     n->type = static_cast<uint8_t>(type);
     n->sequence = 0;
     n->length = static_cast<uint16_t>(length);
@@ -162,39 +145,7 @@ int msg_NodeTick(MsgNode* node, int elapsed) {
     return 0;
 }
 
-void msg_ReleaseNode(MsgNode** ref) {
-    MsgNode* n = *ref;
-    if (!n) return;
-    if (n->inUse) {
-        MsgConnection* c = n->owner;
-        list_Unlink(&c->queue, n);
-        list_Append(&c->freeList, n);
-        n->inUse = 0;
-    }
-    *ref = nullptr;
-}
-
 // ---- Framing -----------------------------------------------------------------------------------
-
-int msg_PackHeader(uint8_t* dst, uint32_t sendFlags, int type, const void* payload, int length) {
-    if (!payload || length < 0) length = 0;
-    uint8_t flags = 0;
-    if (sendFlags & MSGF_RELIABLE) flags |= MSGH_RELIABLE;
-    if (sendFlags & MSGF_OUT_OF_ORDER) flags |= MSGH_OUT_OF_ORDER;
-    if (length >= 256) flags |= MSGH_LEN16;
-    else if (length >= 1) flags |= MSGH_LEN8;
-    dst[0] = flags;
-    dst[1] = static_cast<uint8_t>(type);
-    int pos = 2;
-    if (flags & MSGH_LEN16) {
-        put_u16le(dst + pos, static_cast<uint16_t>(length));
-        pos += 2;
-    } else if (flags & MSGH_LEN8) {
-        dst[pos++] = static_cast<uint8_t>(length);
-    }
-    if (length > 0) std::memcpy(dst + pos, payload, static_cast<size_t>(length));
-    return pos + length;
-}
 
 // Length of the payload announced by the flags; false when the length field is cut off.
 static bool msg_ReadLength(ByteReader& r, uint8_t flags, size_t* length) {

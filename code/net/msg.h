@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 // ---- Message framing -------------------------------------------------------------------------
 
@@ -125,13 +126,65 @@ int msg_Queue(MsgConnection* c, int type, uint32_t sendFlags, int16_t lifetime, 
 int msg_ReleaseAcked(MsgConnection* c, uint32_t ack);
 // 1 when a sent unreliable node's lifetime has run out (lifetime then 0), else 0.
 int msg_NodeTick(MsgNode* node, int elapsed);
+// The two node lists' links (inline: the send step runs them once for every message).
+inline void msg_NodeListUnlink(MsgNodeList* l, MsgNode* n) {
+    (n->prev ? n->prev->next : l->first) = n->next;
+    (n->next ? n->next->prev : l->last) = n->prev;
+    n->prev = n->next = nullptr;
+    l->count -= 1;
+}
+
+inline void msg_NodeListAppend(MsgNodeList* l, MsgNode* n) {
+    n->prev = l->last;
+    n->next = nullptr;
+    (l->last ? l->last->next : l->first) = n;
+    l->last = n;
+    l->count += 1;
+}
+
 // Moves an in-use node back to the free list and clears the caller's reference.
-void msg_ReleaseNode(MsgNode** node);
+inline void msg_ReleaseNode(MsgNode** ref) {
+    MsgNode* n = *ref;
+    if (!n) return;
+    if (n->inUse) {
+        MsgConnection* c = n->owner;
+        msg_NodeListUnlink(&c->queue, n);
+        msg_NodeListAppend(&c->freeList, n);
+        n->inUse = 0;
+    }
+    *ref = nullptr;
+}
 
 // ---- Framing and dispatch --------------------------------------------------------------------
 
 // Writes the header and payload at dst (room for MSG_MAX_HEADER + length); returns bytes written.
-int msg_PackHeader(uint8_t* dst, uint32_t sendFlags, int type, const void* payload, int length);
+// Inline: bundling runs it once for every message.
+inline int msg_PackHeader(uint8_t* dst, uint32_t sendFlags, int type, const void* payload, int length) {
+    if (!payload || length < 0) length = 0;
+    uint8_t flags = 0;
+    if (sendFlags & MSGF_RELIABLE) flags |= MSGH_RELIABLE;
+    if (sendFlags & MSGF_OUT_OF_ORDER) flags |= MSGH_OUT_OF_ORDER;
+    if (length >= 256) flags |= MSGH_LEN16;
+    else if (length >= 1) flags |= MSGH_LEN8;
+    dst[0] = flags;
+    dst[1] = static_cast<uint8_t>(type);
+    int pos = 2;
+    if (flags & MSGH_LEN16) {
+        dst[pos] = static_cast<uint8_t>(length);
+        dst[pos + 1] = static_cast<uint8_t>(length >> 8);
+        pos += 2;
+    } else if (flags & MSGH_LEN8) {
+        dst[pos++] = static_cast<uint8_t>(length);
+    }
+    // Most game messages are a few bytes: a plain loop beats the library call for those.
+    const auto* src = static_cast<const uint8_t*>(payload);
+    if (length <= 16) {
+        for (int i = 0; i < length; ++i) dst[pos + i] = src[i];
+    } else {
+        std::memcpy(dst + pos, payload, static_cast<size_t>(length));
+    }
+    return pos + length;
+}
 
 using MsgHandlerFn = void (*)(void* context, const uint8_t* payload, int length);
 

@@ -17,7 +17,7 @@
 //   int send(const uint8_t* packet, int length)                 0 when the packet left
 //   void dispatch(const uint8_t* messages, int length, int flags)
 //   bool parked() const; uint32_t parkedValue() const            a parked end sends only 0x3a
-//   void accepted()                                              after an accepted packet
+//   void accepted(int length, bool loopback)                     after an accepted packet
 //   void countResendRequest()                                    a request sent or received
 //   bool freeRunOut() const     run-out unreliable nodes are freed (server) or left queued (client)
 //   unsigned silenceMs() const  receive time-out after which the end asks again
@@ -106,6 +106,49 @@ void msg_LinkCountDown(E& e, int interval) {
         if (msg_NodeTick(n, interval) && e.freeRunOut()) msg_ReleaseNode(&n);
         n = next;
     }
+}
+
+// One send step: the packet of msg_LinkSendPending and the count-down of msg_LinkCountDown in one
+// walk over the queue (a node is bundled, then counted down), with the same results as the two
+// calls in that order.
+template <class E>
+void msg_LinkSendAndCountDown(E& e, int interval) {
+    MsgConnection* c = e.conn;
+    const bool sends = !c->overflowed && (c->hasQueued || c->ackOwed || e.parked());
+    if (!sends || e.parked()) {
+        msg_LinkSendPending(e);
+        msg_LinkCountDown(e, interval);
+        return;
+    }
+    msg_LinkRefillBudget(e.budget);
+    uint8_t packet[MSG_PACKET_MAX];
+    const uint32_t sequence = ++c->lastSequenceSent;
+    put_u32le(packet, sequence);
+    put_u32le(packet + 4, c->lastInOrder);
+    int pos = MSG_PACKET_HEAD;
+    bool leftOver = false;
+    const bool frees = e.freeRunOut();
+    for (MsgNode* n = c->queue.first; n;) {
+        MsgNode* next = n->next;
+        if (n->sequence == 0 && !leftOver) {
+            if (MSG_PACKET_MAX - pos < n->length + MSG_BUNDLE_SLACK) {
+                leftOver = true;
+            } else {
+                pos += msg_PackHeader(packet + pos, n->sendFlags, n->type, n->payload, n->length);
+                n->sequence = sequence;
+            }
+        }
+        // msg_NodeTick, spelled out: this loop runs once for every queued message.
+        if (n->sequence != 0 && n->lifetime >= 0) {
+            const int left = n->lifetime - interval;
+            n->lifetime = static_cast<int16_t>(left > 0 ? left : 0);
+            if (left <= 0 && frees) msg_ReleaseNode(&n);
+        }
+        n = next;
+    }
+    if (e.send(packet, pos) == 0) msg_CountSent(&c->counters, pos);
+    c->ackOwed = 0;
+    c->hasQueued = leftOver ? 1 : 0;
 }
 
 // Sends one earlier packet again: the nodes that went out in it, with the current acknowledgement;
@@ -210,7 +253,7 @@ int msg_LinkReceivePacket(E& e, const uint8_t* packet, int length, int flags) {
     if (!loopback) msg_CountReceived(&c->counters, length);
     if (msg_SeqAfter(sequence, c->highestReceived)) c->highestReceived = sequence;
     else flags |= MSGP_EARLY_DONE;
-    e.accepted();
+    e.accepted(length, loopback);
     e.dispatch(packet + MSG_PACKET_HEAD, length - MSG_PACKET_HEAD, flags);
     return 1;
 }

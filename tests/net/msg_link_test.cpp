@@ -188,3 +188,38 @@ TEST_F(MsgLink, LoopbackSequenceZeroIsOrdinary) {
 }
 
 }  // namespace
+
+namespace {
+
+// A queue longer than one packet: the first send step bundles what fits and frees those of its
+// send-once messages, keeps the rest (not yet sent) for the next step, and the reliable ones stay
+// until acknowledged.
+TEST_F(MsgLink, SendStepKeepsWhatDidNotFitAndFreesWhatRanOut) {
+    LinkEnd a;
+    std::vector<uint8_t> big(600);
+    MsgConnection* c = a.end.connection();
+    for (int i = 0; i < 20; ++i) {
+        big[0] = static_cast<uint8_t>(i);
+        msg_Queue(c, 1, i == 0 ? MSGF_RELIABLE : MSGF_DEFAULT, i == 0 ? -1 : 0, big.data(), int(big.size()));
+    }
+    a.end.sendPending();
+    ASSERT_EQ(1u, a.sent.size());
+    // Each message takes 604 bytes (a 4-byte header); one more goes in while 610 bytes are left.
+    int first = 0;
+    for (int pos = MSG_PACKET_HEAD; MSG_PACKET_MAX - pos >= 600 + MSG_BUNDLE_SLACK; pos += 604) ++first;
+    ASSERT_EQ(13, first);
+    // The reliable message and the unsent rest stay queued; the sent send-once ones are free.
+    EXPECT_EQ(1 + 20 - first, c->queue.count);
+    EXPECT_EQ(1, c->hasQueued);
+    a.end.sendPending();
+    ASSERT_EQ(2u, a.sent.size());
+    EXPECT_EQ(1, c->queue.count);
+    EXPECT_EQ(0, c->hasQueued);
+    // Both packets hold every message once, in queueing order.
+    LinkEnd b;
+    for (auto& p : a.sent) b.end.receivePacket(p.data(), int(p.size()), MSGP_NETWORK | MSGP_FRESH);
+    ASSERT_EQ(20u, g_linkHandled.size());
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(i, g_linkHandled[size_t(i)]);
+}
+
+}  // namespace

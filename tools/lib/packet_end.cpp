@@ -18,7 +18,7 @@ struct PacketEnd::End {
     }
     bool parked() const { return false; }
     uint32_t parkedValue() const { return 0; }
-    void accepted() {}
+    void accepted(int, bool) {}
     void countResendRequest() {}
     bool freeRunOut() const { return true; }
     unsigned silenceMs() const { return kSilenceMs; }
@@ -46,8 +46,7 @@ PacketEnd::~PacketEnd() {
 
 void PacketEnd::sendPending() {
     End e{this, conn_.get(), &store_, &gap_, &budget_};
-    msg_LinkSendPending(e);
-    msg_LinkCountDown(e, 1);
+    msg_LinkSendAndCountDown(e, 1);
 }
 
 int PacketEnd::receivePacket(const uint8_t* packet, int length, int flags) {
