@@ -124,7 +124,7 @@ void ovlDrawBriefing() {
     draw2d_ToScreen(screen, &x2, &y2);
     const int32_t page = std::clamp(s.pageCursor, 0, kOvlPages - 1);
     const int32_t next = font_DrawWrapped(text, ovlTextFont(), x1, y1, x2, y2, 0, kOvlDrawWhite, s.pageStarts[page]);
-    ovlRecord(OVL_DRAWN_TEXT, 235, 75, 0, 0, kOvlDrawWhite, text);
+    ovlRecordWrapped(235, 75, kOvlDrawWhite, text);
     if (page + 1 < kOvlPages) s.pageStarts[page + 1] = next;
 }
 
@@ -260,6 +260,10 @@ void ovlPrintAlpha(const FontHandle* font, int32_t x, int32_t y, const char* tex
     else if (align == OVL_RIGHT) font_DrawRightAlpha(font, sx, sy, text, colour, 0);
     else font_DrawLeftAlpha(font, sx, sy, text, colour, 0);
     ovlRecord(OVL_DRAWN_TEXT, x, y, align, 0, colour, text, font);
+}
+
+void ovlRecordWrapped(int32_t x, int32_t y, uint32_t colour, const char* text) {
+    ovlRecord(OVL_DRAWN_TEXT, x, y, OVL_LEFT, 0, colour, text, ovlTextFont());
 }
 
 void ovlLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {

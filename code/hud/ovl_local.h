@@ -20,6 +20,8 @@ void ovlBox(Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, co
 void ovlPrint(const FontHandle* font, int32_t x, int32_t y, const char* text, uint32_t colour, int32_t align);
 // The same with the colour's alpha kept.
 void ovlPrintAlpha(const FontHandle* font, int32_t x, int32_t y, const char* text, uint32_t colour, int32_t align);
+// Records a word-wrapped text drawn into a box at (x, y) (its start).
+void ovlRecordWrapped(int32_t x, int32_t y, uint32_t colour, const char* text);
 void ovlLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
 void ovlBar(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, float fraction);
 // A text's width in canvas units in a font.
@@ -32,6 +34,8 @@ int32_t ovlPlayers(const GameOverTable* t);
 int32_t ovlFields(const GameOverTable* t);
 // A row's name as a bounded text.
 void ovlName(const GameOverTable* t, int32_t row, char* out, int32_t size);
+// The score columns of a table (ovl_LayoutScoreColumns on the client's table).
+void ovlLayoutColumns(const GameOverTable* t, int32_t left, int32_t right);
 // Team game types 1, 3, 5, 6, 7 and 8.
 bool ovlTeamGame(int32_t gameType);
 // The "client" section name of a team.

@@ -277,9 +277,10 @@ void ovl_FormatFieldValue(char* out, int32_t size, int32_t kind, int32_t value, 
     }
 }
 
-void ovl_LayoutScoreColumns(int32_t left, int32_t right) {
+void ovl_LayoutScoreColumns(int32_t left, int32_t right) { ovlLayoutColumns(ovlTable(), left, right); }
+
+void ovlLayoutColumns(const GameOverTable* t, int32_t left, int32_t right) {
     OverlayState& s = ovl_State;
-    const GameOverTable* t = ovlTable();
     int32_t name = 100;
     for (int32_t row = 0; row < ovlPlayers(t); ++row) {
         char text[kGameOverNameSize + 1];
@@ -428,6 +429,7 @@ void ovl_DrawServerInfo() {
     draw2d_ToScreen(screen, &x2, &y2);
     text.push_back(0);
     const int32_t next = font_DrawWrapped(text.data(), ovlTextFont(), x1, y1, x2, y2, 0, kOvlWhite, 0);
+    ovlRecordWrapped(212, 114, kOvlWhite, text.c_str());
     if (page + 1 < kOvlPages) s.pageStarts[page + 1] = next;
     char line[128];
     constexpr const char* kDefault = "!Page %i of %i";

@@ -140,7 +140,7 @@ void ovl_FormatStatsText(const GameOverTable* t, int32_t gameType, const OvlLoca
     // Every field with its small title, whatever the page shows.
     OverlayState& s = ovl_State;
     s.forceSmall = 1;
-    ovl_LayoutScoreColumns(0, 1000);
+    ovlLayoutColumns(t, 0, 1000);
     s.forceSmall = 0;
 
     OvlFileColumn columns[kOvlColumns + 1] = {};

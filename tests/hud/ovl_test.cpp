@@ -503,8 +503,14 @@ TEST_F(Overlay, StatisticsFileMatchesItsGoldenCopyAndCountsOn) {
     b.fields = 5;
     UseTable(b);
     EXPECT_EQ(0, ovl_WriteStatsFile());
-    EXPECT_EQ(testutil::readText(testutil::sourceDir() + "/tests/hud/golden/Stats000.txt"),
-              testutil::readText("Stats000.txt"));
+    const std::string golden = testutil::readText(testutil::sourceDir() + "/tests/hud/golden/Stats000.txt");
+    EXPECT_EQ(golden, testutil::readText("Stats000.txt"));
+    // The text of a table the client does not hold is the same.
+    clientgo_State.table = nullptr;
+    std::string text;
+    ovl_FormatStatsText(&table, 1, OvlLocalTime{2026, 12, 15, 9, 5, 7}, &text);
+    EXPECT_EQ(golden, text);
+    clientgo_State.table = &table;
     EXPECT_EQ(1, ovl_WriteStatsFile());
     EXPECT_TRUE(testutil::fileExists("Stats001.txt"));
     EXPECT_FALSE(testutil::fileExists("Stats001.txt.tmp"));
