@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/file.h"
+#include "font_writer.h"
 #include "gameover_writer.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
@@ -28,12 +30,19 @@ namespace {
 
 uint32_t overlayBenchClock() { return 100000; }
 
+// The three overlay fonts: a block font, so both sides lay out and draw real glyphs.
 struct OverlayBenchGame {
     GameOverTable table{};
+    std::vector<uint8_t> font = fixtures::makeFont(fixtures::blockFont(8, 12));
     bool ok = false;
     OverlayBenchGame() {
         ok = fixtures::pfxScene_Open(GFX_BACKEND_NULL, 1024, 768);
         draw2d_State.screen = Canvas2D{1024, 768, 0, 0, 1023, 767};
+        file_SetMemoryFile("ovlbench.fnt", font.data(), int32_t(font.size()));
+        for (int f : {FONT_TEXT, FONT_DISPLAY, FONT_DISPLAY_LARGE}) {
+            font_Init(&font_State.shared[f]);
+            ok = ok && font_Load("ovlbench.fnt", &font_State.shared[f], 0x10000);
+        }
         fixtures::GameOverBuild b;
         b.players = 50;
         b.fields = 23;
@@ -47,6 +56,9 @@ struct OverlayBenchGame {
         ovl_State.scorePage = 3;
     }
     ~OverlayBenchGame() {
+        for (int f : {FONT_TEXT, FONT_DISPLAY, FONT_DISPLAY_LARGE}) font_Free(&font_State.shared[f]);
+        font_Reset();
+        file_SetMemoryFile("ovlbench.fnt", nullptr, 0);
         clientgo_Reset();
         ovl_Reset();
         mission_gameover = 0;

@@ -2,6 +2,7 @@
 // game-over table is checked against its arrays (the table comes from the server); rows of an
 // unknown team are neither drawn nor written.
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -271,7 +272,12 @@ void ovl_FormatFieldValue(char* out, int32_t size, int32_t kind, int32_t value, 
         if (value < 0) std::snprintf(out, size_t(size), "-");
         else std::snprintf(out, size_t(size), forFile ? "%d:%02d" : "%2d:%02d", value / 60, value % 60);
     } else if (kind == 19 || value != -1) {
-        std::snprintf(out, size_t(size), "%d", value);
+        // The commonest cell of the pages and the file: a plain number.
+        char digits[16];
+        const auto done = std::to_chars(digits, digits + sizeof digits, value);
+        const size_t n = std::min(size_t(done.ptr - digits), size_t(size - 1));
+        std::memcpy(out, digits, n);
+        out[n] = 0;
     } else {
         std::snprintf(out, size_t(size), "-");
     }
@@ -282,7 +288,8 @@ void ovl_LayoutScoreColumns(int32_t left, int32_t right) { ovlLayoutColumns(ovlT
 void ovlLayoutColumns(const GameOverTable* t, int32_t left, int32_t right) {
     OverlayState& s = ovl_State;
     int32_t name = 100;
-    for (int32_t row = 0; row < ovlPlayers(t); ++row) {
+    // The file measures its names in characters: only the screen needs their font widths.
+    for (int32_t row = 0; !s.forceSmall && row < ovlPlayers(t); ++row) {
         char text[kGameOverNameSize + 1];
         ovlName(t, row, text, sizeof text);
         name = std::max(name, ovlWidth(text, ovlTextFont()));

@@ -57,14 +57,14 @@ void ovlSplitTitle(const char* title, OvlFileColumn* c) {
     c->width = int32_t(std::max(std::strlen(c->first), std::strlen(c->second))) + 3;
 }
 
-// A centred cell: pad (width - length) / 2 spaces before it, the rest after it.
+// A cell padded to its width (a longer text is written whole): left-aligned, or centred with
+// (width - length) / 2 spaces before it and the rest after it.
 void ovlCell(std::string* out, const char* text, int32_t width, bool left) {
-    char cell[160];
     const int32_t length = int32_t(std::strlen(text));
-    const int32_t pad = (width - length) / 2;
-    if (left || pad <= 0) std::snprintf(cell, sizeof cell, "%-*s", int(width), text);
-    else std::snprintf(cell, sizeof cell, "%*s%-*s", int(pad), "", int(width - pad), text);
-    out->append(cell);
+    const int32_t pad = left ? 0 : std::max((width - length) / 2, 0);
+    out->append(size_t(pad), ' ');
+    out->append(text, size_t(length));
+    if (width - pad - length > 0) out->append(size_t(width - pad - length), ' ');
 }
 
 void ovlRule(std::string* out, const OvlFileColumn* columns, int32_t count) {
@@ -75,9 +75,29 @@ void ovlRule(std::string* out, const OvlFileColumn* columns, int32_t count) {
     out->append("\r\n");
 }
 
+// The line of every listed player (a player of an unknown team gets none); each section takes
+// the lines of its players.
+void ovlPlayerLines(const GameOverTable* t, const OvlFileColumn* columns, int32_t count, std::string* lines) {
+    for (int32_t row = 0; row < ovlPlayers(t); ++row) {
+        const GameOverRow& r = t->players[row];
+        if (r.team > 4) continue;
+        std::string& line = lines[row];
+        char name[kGameOverNameSize + 1];
+        ovlName(t, row, name, sizeof name);
+        ovlCell(&line, name, columns[0].width, true);
+        for (int32_t i = 1; i < count; ++i) {
+            char value[24];
+            const int32_t f = columns[i].field;
+            ovl_FormatFieldValue(value, sizeof value, t->fields[f].kind, r.values[f], true);
+            ovlCell(&line, value, columns[i].width, false);
+        }
+        line.append("\r\n");
+    }
+}
+
 // One section: the players of `team` (-1 all) with an optional heading.
-void ovlSection(std::string* out, const GameOverTable* t, const OvlFileColumn* columns, int32_t count, int32_t team,
-                const char* heading) {
+void ovlSection(std::string* out, const GameOverTable* t, const OvlFileColumn* columns, int32_t count,
+                const std::string* lines, int32_t team, const char* heading) {
     if (heading) {
         out->append(heading);
         out->append("\r\n");
@@ -91,16 +111,7 @@ void ovlSection(std::string* out, const GameOverTable* t, const OvlFileColumn* c
     for (int32_t row = 0; row < ovlPlayers(t); ++row) {
         const GameOverRow& r = t->players[row];
         if (r.team > 4 || (team >= 0 && r.team != team)) continue;
-        char name[kGameOverNameSize + 1];
-        ovlName(t, row, name, sizeof name);
-        ovlCell(out, name, columns[0].width, true);
-        for (int32_t i = 1; i < count; ++i) {
-            char value[24];
-            const int32_t f = columns[i].field;
-            ovl_FormatFieldValue(value, sizeof value, t->fields[f].kind, r.values[f], true);
-            ovlCell(out, value, columns[i].width, false);
-        }
-        out->append("\r\n");
+        out->append(lines[row]);
     }
     out->append("\r\n\r\n");
 }
@@ -162,16 +173,19 @@ void ovl_FormatStatsText(const GameOverTable* t, int32_t gameType, const OvlLoca
         columns[count++].field = s.columns[i].field;
     }
 
+    std::string lines[kGameOverPlayers];
+    ovlPlayerLines(t, columns, count, lines);
+    out->reserve(out->size() + 3 * size_t(ovlPlayers(t) + 8) * (lines[0].size() + 2));
     const bool three = ovlTeamGame(gameType) || gameType == 2;
-    ovlSection(out, t, columns, count, -1, nullptr);
+    ovlSection(out, t, columns, count, lines, -1, nullptr);
     if (!three) return;
     int32_t local = 0;
     if (t->localRow >= 0 && t->localRow < ovlPlayers(t) && t->players[t->localRow].team <= 4)
         local = t->players[t->localRow].team;
-    if (local == 0) ovlSection(out, t, columns, count, -1, nullptr);
-    else ovlSection(out, t, columns, count, local, ovlTeamName(local));
+    if (local == 0) ovlSection(out, t, columns, count, lines, -1, nullptr);
+    else ovlSection(out, t, columns, count, lines, local, ovlTeamName(local));
     const int32_t other = local == 1 ? 2 : 1;
-    ovlSection(out, t, columns, count, other, ovlTeamName(other));
+    ovlSection(out, t, columns, count, lines, other, ovlTeamName(other));
 }
 
 int32_t ovl_WriteStatsFile() {
