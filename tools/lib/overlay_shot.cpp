@@ -5,6 +5,7 @@
 
 #include "gameover_writer.h"
 #include "pfx_scene.h"
+#include "textbank_writer.h"
 #include "write_bytes.h"
 
 #include "character/cmd.h"
@@ -26,6 +27,7 @@ namespace {
 
 struct OverlayShotRun {
     bool ownBanks = false;
+    bool ownMissionBank = false;
     GameOverTable table{};
     NetModeState netmode{};
 };
@@ -61,6 +63,15 @@ void overlayShotFillInfo() {
 }
 
 }  // namespace
+
+bool overlayShot_AddMissionTexts(const std::string& folder) {
+    std::string briefing;
+    for (int i = 1; i <= 40; ++i)
+        briefing += "Day " + std::to_string(i) +
+                    ": hold the bridge at the river crossing and keep the road to the village open. ";
+    return writeTextBank(folder + "/sample.bin", {{"info", {{"title", "Sample Mission"}, {"briefing", briefing}}},
+                                                  {"WinConditions", {{"STRWINCOND001", "Hold the bridge"}}}});
+}
 
 bool overlayShot_Known(const std::string& n) {
     for (const char* k : {"quit", "score", "briefing", "objectives", "recent", "emotes", "pause", "help", "legend",
@@ -109,6 +120,10 @@ void overlayShot_Begin(const std::string& name, int32_t page) {
     } else if (name == "score") {
         a.scorePage = 1;
     } else if (name == "briefing") {
+        if (!text_State.missionBank) {
+            text_State.missionBank = text_LoadBank("sample.bin", 0x3000);
+            r.ownMissionBank = text_State.missionBank != nullptr;
+        }
         a.briefing = 2;
         ovl_State.pageCursor = page;
     } else if (name == "objectives") {
@@ -167,6 +182,11 @@ std::vector<std::string> overlayShot_End() {
     ovl_State.recording = 0;
     ovl_State.hooks.checkSlot = nullptr;
     ovl_State.hooks.milliseconds = nullptr;
+    if (r.ownMissionBank) {
+        mem_Free(text_State.missionBank);
+        text_State.missionBank = nullptr;
+        r.ownMissionBank = false;
+    }
     if (r.ownBanks) {
         mem_Free(text_State.gameBank);
         mem_Free(text_State.keyHelpBank);

@@ -25,4 +25,8 @@ const GameOverTable& overlayShot_Table();
 // Writes the statistics file of that table (team deathmatch, 12/15/2026 9:05:07) to `path`.
 bool overlayShot_WriteStats(const std::string& path);
 
+// The sample mission's text bank "sample.bin": its title, a briefing long enough for two pages and
+// its first win condition.
+bool overlayShot_AddMissionTexts(const std::string& folder);
+
 }  // namespace fixtures
