@@ -27,6 +27,7 @@
 #include "textbank_writer.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -525,4 +526,45 @@ TEST_F(Overlay, StatisticsFileMatchesItsGoldenCopyAndCountsOn) {
     EXPECT_FALSE(testutil::fileExists("Stats999.txt"));
     clientgo_State.table = nullptr;
     EXPECT_EQ(-1, ovl_WriteStatsFile());
+}
+
+TEST_F(Overlay, ObjectivesListShownConditionsAndCrossTheMetOnes) {
+    uint8_t* raw = world_State.missionHeader.raw;
+    const uint8_t list[4] = {7, 9, 11, 0};  // positions 1..3, then the end of the list
+    for (int n = 0; n < 4; ++n) raw[188 + n] = list[n];
+    event_State.winDirectiveBits = (1u << 1) | (1u << 3);  // positions 1 and 3 shown
+    event_State.winBits = 1u << 3;                         // position 3 met
+    cmdact_State.objectives = 0xFF;
+    ovl_Draw(&draw2d_State.screen);
+    const std::vector<std::string> boxes = Drawn(OVL_DRAWN_BOX);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("@8,136", boxes[0]);
+    int32_t outlines = 0, crosses = 0;
+    for (int32_t i = 0; i < ovl_State.drawnCount; ++i) {
+        const OvlDrawn& d = ovl_State.drawn[i];
+        if (d.kind != OVL_DRAWN_LINE) continue;
+        outlines += d.colour == 0xFFE0E0E0u;
+        crosses += d.colour == 0xFFFF0000u;
+    }
+    EXPECT_EQ(8, outlines);  // two squares
+    EXPECT_EQ(6, crosses);   // one thick cross
+    for (int n = 0; n < 4; ++n) raw[188 + n] = 0;
+    event_State.winDirectiveBits = event_State.winBits = 0;
+}
+
+TEST_F(Overlay, RecentMessagesShowTheSixteenNewestOldestFirst) {
+    for (int i = 0; i < 20; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "line %02d", i);
+        console_AddMessage(line, 0xFFFFFFFFu, 930);
+    }
+    cmdact_State.recentMessages = 1;
+    ovl_Draw(&draw2d_State.screen);
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < ovl_State.drawnCount; ++i)
+        if (ovl_State.drawn[i].kind == OVL_DRAWN_TEXT && ovl_State.drawn[i].x1 == 34)
+            texts.push_back(ovl_State.drawn[i].text);
+    ASSERT_EQ(16u, texts.size());
+    EXPECT_EQ("line 04", texts.front());
+    EXPECT_EQ("line 19", texts.back());
 }
