@@ -24,6 +24,7 @@
 #include "frontend/cfg.h"
 #include "hud_writer.h"
 #include "music_writer.h"
+#include "overlay_shot.h"
 #include "pff_writer.h"
 #include "ptl_sample.h"
 #include "render_textures.h"
@@ -135,7 +136,8 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
          fixtures::sample_AddTerrain(dir.string()) && fixtures::sample_AddParticleTextures(dir.string()) &&
          fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddAirMission(dir.string()) &&
          fixtures::sample_AddNavGraph(dir.string()) && fixtures::sample_AddRecording(dir.string()) &&
-         fixtures::sample_AddMenus(dir.string()) && fixtures::sample_AddKeyFiles(dir.string());
+         fixtures::sample_AddMenus(dir.string()) && fixtures::sample_AddKeyFiles(dir.string()) &&
+         fixtures::overlayShot_AddMissionTexts(dir.string());
     if (!ok) *problem = fixtures::writeFailure();
     return ok;
 }

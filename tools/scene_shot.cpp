@@ -9,8 +9,10 @@
 // pass, the camera H units over the ground), --frame normal|night|scope|nightscope|binoculars
 // (a whole mission frame from a local player's own view: plain, with night vision, through a raised
 // scope without or with night vision, or night vision through binoculars), --hud (the HUD over the
-// frame, laid out by the folder's "hudpos.def"), --out FILE
-// (default "<map>.pcx" in the folder).
+// frame, laid out by the folder's "hudpos.def"), --overlay quit|score|briefing|objectives|recent|
+// emotes|pause|help|legend|endgame|serverinfo (that window over a whole frame; its draws are printed
+// "overlay: ..."), --page N (the window's page), --stats FILE (writes the statistics file of the
+// built end-of-game table into the folder and ends), --out FILE (default "<map>.pcx" in the folder).
 // Prints "<map>: P patches, T triangles, N tiles, D decals", and for a frame "steps: ..." in order.
 // The sample map's lake fills the hollow around (100, -100): "--camera 100 -140 60 --yaw 90
 // --pitch -45" looks down into it.
@@ -23,6 +25,7 @@
 #include <string>
 
 #include "model_shot.h"
+#include "overlay_shot.h"
 #include "scene_shot.h"
 #include "write_bytes.h"
 
@@ -41,7 +44,7 @@ int usage() {
         stderr,
         "usage: scene_shot <folder> [--null] [--map NAME] [--camera X Y Z] [--yaw DEG] [--pitch DEG] [--fov DEG]"
         " [--size WxH] [--scorch X Y] [--water H] [--mapview] [--objects H] [--frame "
-        "normal|night|scope|nightscope|binoculars] [--hud] [--out FILE]\n");
+        "normal|night|scope|nightscope|binoculars] [--hud] [--overlay NAME] [--page N] [--stats FILE] [--out FILE]\n");
     return 2;
 }
 
@@ -50,7 +53,8 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     fixtures::SceneShotOptions o;
-    std::string out;
+    std::string out, stats;
+    double page = 0;
     const double far = 1.0e6;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -85,6 +89,14 @@ int main(int argc, char** argv) {
             if (std::sscanf(argv[++i], "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 4096 || h > 4096)
                 return usage();
             o.width = w, o.height = h;
+        } else if (a == "--overlay" && has(1) && fixtures::overlayShot_Known(argv[i + 1])) {
+            o.overlay = argv[++i];
+            if (o.frame == fixtures::SceneShotOptions::Frame::None) o.frame = fixtures::SceneShotOptions::Frame::Normal;
+        } else if (a == "--page" && has(1) && real(argv[i + 1], 0, 9, &page)) {
+            o.overlayPage = int32_t(page);
+            ++i;
+        } else if (a == "--stats" && has(1)) {
+            stats = argv[++i];
         } else if (a == "--hud") {
             o.hud = true;
         } else if (a == "--frame" && has(1)) {
@@ -106,6 +118,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scene_shot: cannot enter %s: %s\n", argv[1], std::strerror(errno));
         return 1;
     }
+    if (!stats.empty()) {
+        if (fixtures::overlayShot_WriteStats(stats)) return 0;
+        std::fprintf(stderr, "scene_shot: cannot write %s\n", stats.c_str());
+        return 1;
+    }
     if (out.empty()) out = o.map + ".pcx";
     fixtures::SceneShotResult shot;
     if (!fixtures::scene_Render(o, &shot)) {
@@ -115,6 +132,7 @@ int main(int argc, char** argv) {
     std::printf("%s: %d patches, %d triangles, %d tiles, %d decals\n", o.map.c_str(), shot.patches, shot.triangles,
                 shot.tiles, shot.decals);
     for (const std::string& name : shot.drawList) std::printf("drawn: %s\n", name.c_str());
+    for (const std::string& line : shot.overlayDraws) std::printf("overlay: %s\n", line.c_str());
     if (!shot.frameSteps.empty()) {
         std::printf("steps:");
         for (int32_t s : shot.frameSteps) std::printf(" %d", s);

@@ -549,7 +549,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         } else {
             cmd_CloseOverlays();
             a.briefing = 2;
-            ovl_MoveSlotCursor(0);
+            ovl_MovePageCursor(0);
         }
         return 1;
     case CMD_STALK:
@@ -715,11 +715,11 @@ bool cmd_PromptKey(int32_t key) {
     } else if (mission_gameover) {
         if (server_Networked() && !client_Coop) {
             if (key == kVirtualKeyPageUp || key == kVirtualKeyPageDown) {
-                ovl_ScorePage += key == kVirtualKeyPageUp ? -1 : 1;
+                ovl_ChangeScorePage(key == kVirtualKeyPageUp ? -1 : 1);
                 return true;
             }
             if (is(3)) {
-                ovl_AdvancedStats ^= 1;
+                ovl_ToggleAdvancedStats();
                 return true;
             }
             if (is(4)) {
@@ -771,7 +771,7 @@ bool cmd_PromptKey(int32_t key) {
             return true;
         }
         if (a.briefing) {
-            ovl_MoveSlotCursor(step);
+            ovl_MovePageCursor(step);
             return true;
         }
     }

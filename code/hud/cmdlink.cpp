@@ -2,9 +2,6 @@
 
 int32_t hud_Declutter = 0;
 int32_t ovl_LayoutRight = 636;
-int32_t ovl_SlotCursor = 0;
-int32_t ovl_AdvancedStats = 0;
-int32_t ovl_ScorePage = 0;
 int32_t hud_FullRadar[2] = {0, 0};
 
 void ovl_GetLayoutPos(int32_t point, int32_t* x, int32_t* y) {
@@ -12,6 +9,4 @@ void ovl_GetLayoutPos(int32_t point, int32_t* x, int32_t* y) {
     if (y) *y = 0;
 }
 
-void ovl_MoveSlotCursor(int32_t delta) { ovl_SlotCursor = delta == 0 ? 0 : ovl_SlotCursor + delta; }
-void ovl_WriteStatsFile() {}
 void cmap_MouseEvent(int32_t, uint32_t) {}

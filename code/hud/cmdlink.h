@@ -11,16 +11,18 @@ extern int32_t hud_Declutter;
 void ovl_GetLayoutPos(int32_t point, int32_t* x, int32_t* y);
 // The x of layout points 2 and 4 (636 at start).
 extern int32_t ovl_LayoutRight;
-void ovl_MoveSlotCursor(int32_t delta);
-extern int32_t ovl_SlotCursor;
-void ovl_WriteStatsFile();
+// The briefing or server information page: 0 back to the first page (and forgets the page starts),
+// +1 and -1 a page on or back (hud/ovl.h).
+void ovl_MovePageCursor(int32_t step);
+// Writes the statistics file of the game just over; its number, -1 when nothing was written.
+int32_t ovl_WriteStatsFile();
 // The help pages: 0 the previous page, any other value the next (hud/keyhelp.h).
 void keyhelp_StepPage(int32_t direction);
 // Command 128: the HUD mode between 0 and 3; the new mode.
 uint32_t hud_ToggleMode();
-// The advanced statistics page; the score page.
-extern int32_t ovl_AdvancedStats;
-extern int32_t ovl_ScorePage;
+// The end-of-game pages: a page on or back (wrapping round), and the advanced columns on or off.
+void ovl_ChangeScorePage(int32_t step);
+void ovl_ToggleAdvancedStats();
 // The command map takes left-down and movement events while open.
 void cmap_MouseEvent(int32_t event, uint32_t value);
 // The full-size radar shown (commands 362, 363; Escape hides it).

@@ -160,7 +160,8 @@ MissionHooks mission_DefaultHooks() {
     return MissionHooks{hookZero,        hookCounters, hookZero,    hookZero,    hookNothing, mission_ServerFrame,
                         hookNothing,     hookNothing,  hookDrawn,   hookNothing, hookZero,    hookNothing,
                         hookNothing,     hookNothing,  hookMap,     hookRoute,   hookNothing, hookNothing,
-                        hookMissionFile, hookPostMenu, hookNothing, hookNothing, hookNothing};
+                        hookMissionFile, hookPostMenu, hookNothing, hookNothing, hookNothing, hookNothing,
+                        hookNothing};
 }
 
 void mission_Reset() { mission_State = MissionState{}; }

@@ -50,6 +50,8 @@ struct MissionHooks {
     void (*startServer)();
     void (*initHostPlayer)();
     void (*spawnPlayers)();
+    void (*overlayStart)();  // the overlay windows' mission start and end
+    void (*overlayEnd)();
 };
 MissionHooks mission_DefaultHooks();
 

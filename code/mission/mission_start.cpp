@@ -252,6 +252,7 @@ void Vudavo_Start(int32_t restart) {
     wac_Load();
     startEffectsAndItems();
     cine_Clear();
+    s.hooks.overlayStart();
     s.running = 1;
     s.savesAllowed = world_State.missionHeader.raw[600] < 1   ? 1
                      : world_State.missionHeader.raw[600] > 9 ? 9
@@ -289,6 +290,7 @@ void Vudavo_Clear() {
     render_MissionEnd();
     if (server_IsHost()) event_RunEndEvents();
     s.hooks.missionStatsToProfile();
+    s.hooks.overlayEnd();
     if (server_IsHost()) s.hooks.resetServerPlayers();
     mission_FreeFonts();
     cine_Clear();

@@ -1,5 +1,8 @@
 #include "program/mission_hooks.h"
 
+#include "frontend/fe_frame.h"
+#include "hud/ovl.h"
+#include "mission/event.h"
 #include "mission/mission.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_spawn.h"
@@ -7,4 +10,11 @@
 void program_InstallMissionHooks() {
     mission_State.hooks.initHostPlayer = server_InitHostPlayer;
     mission_State.hooks.spawnPlayers = server_SpawnPlayers;
+    mission_State.hooks.overlayStart = ovl_InitMission;
+    mission_State.hooks.overlayEnd = ovl_FreeMission;
+    ovl_State.hooks.loadoutOpen = [] { return fe_LoadoutOpen; };
+    // The mission's win and lose lines reach the screen and the end texts through the overlays.
+    event_State.hooks.showMessage = [](const char* text, int32_t) { ovl_ShowMessage(text); };
+    event_State.hooks.setEndMessage = [](const char* text, int32_t won) { ovl_SetEndMessage(text, won); };
+    event_State.hooks.setEndReason = [](const char* text) { ovl_SetEndReason(text); };
 }

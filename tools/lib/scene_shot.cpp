@@ -4,6 +4,7 @@
 
 #include "model_shot.h"
 #include "model_writer.h"
+#include "overlay_shot.h"
 
 #include "character/cmdact.h"
 #include "character/player.h"
@@ -254,7 +255,9 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     optics_MissionInit();
     optics_CreateShaders();
     optics_CreateTargets();
+    if (!o.overlay.empty()) overlayShot_Begin(o.overlay, o.overlayPage);
     mission_RenderFrame();
+    if (!o.overlay.empty()) r->overlayDraws = overlayShot_End();
     r->frameSteps.assign(frame_State.trace.steps, frame_State.trace.steps + frame_State.trace.count);
     for (int l = 0; l < 8; ++l) r->patches += trndraw_State.patchesDrawn[l];
     r->triangles = trndraw_State.triangles;

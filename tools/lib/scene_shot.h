@@ -42,6 +42,9 @@ struct SceneShotOptions {
     // The HUD over the whole frames, laid out by the folder's "hudpos.def" (the player at 3/4
     // health); without it the HUD is hidden.
     bool hud = false;
+    // An overlay window over the whole frames (overlay_shot.h names them) on a page.
+    std::string overlay;
+    int32_t overlayPage = 0;
     // Whole frames drawn after it on the same device and map, each with its own result.
     std::vector<Frame> moreFrames;
 };
@@ -53,14 +56,15 @@ struct SceneShotResult {
     int32_t tiles = 0;             // tile textures rendered
     int32_t mapTriangles = 0;      // map-view triangles drawn
     int32_t decals = 0;
-    int32_t foliageTiles = 0;           // plant tiles the terrain view listed
-    float scorchScreen[2] = {-1, -1};   // where the scorch's centre lands on the screen
-    std::vector<std::string> drawList;  // names of the objects the world pass drew, in order
-    float hiddenScreen[2] = {-1, -1};   // where the person behind the building would be
-    float seenScreen[2] = {-1, -1};     // where the person beside it is
-    float insideScreen[2] = {-1, -1};   // where the person in its front room is
-    std::vector<int32_t> frameSteps;    // the frame's steps, in order (whole frames only)
-    std::vector<SceneShotResult> more;  // the results of `moreFrames`, in order
+    int32_t foliageTiles = 0;               // plant tiles the terrain view listed
+    float scorchScreen[2] = {-1, -1};       // where the scorch's centre lands on the screen
+    std::vector<std::string> drawList;      // names of the objects the world pass drew, in order
+    float hiddenScreen[2] = {-1, -1};       // where the person behind the building would be
+    float seenScreen[2] = {-1, -1};         // where the person beside it is
+    float insideScreen[2] = {-1, -1};       // where the person in its front room is
+    std::vector<int32_t> frameSteps;        // the frame's steps, in order (whole frames only)
+    std::vector<std::string> overlayDraws;  // what the overlay window drew (overlay_shot.h)
+    std::vector<SceneShotResult> more;      // the results of `moreFrames`, in order
     std::string error;
 };
 

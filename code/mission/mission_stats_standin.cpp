@@ -1,0 +1,10 @@
+#include "mission/mission_stats.h"
+
+#include "mission/mission.h"
+
+void mission_GetStats(MissionStats* out) {
+    if (!out) return;
+    *out = MissionStats{};
+    out->saveSlots = mission_State.savesAllowed;
+    out->savesLeft = mission_State.savesLeft;
+}

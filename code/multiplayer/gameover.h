@@ -1,0 +1,61 @@
+// The client's copy of the end-of-game statistics the server sends, and the few client values the
+// overlays read while a game runs. (Stand-in until the client receives them: there is no game-over
+// table, the link is never silent, the status timer is 0, the overlay lists draw nothing and the
+// client's game information is the hosted game's record.)
+#pragma once
+
+#include <cstdint>
+
+struct Canvas2D;
+struct GameInfo;
+
+constexpr int32_t kGameOverFields = 23;    // fields of the statistics
+constexpr int32_t kGameOverPlayers = 64;   // player rows
+constexpr int32_t kGameOverTeams = 5;      // team rows 0..4 (1 blue and 2 red carry totals)
+constexpr int32_t kGameOverNameSize = 32;  // a name need not end inside its field
+
+struct GameOverField {
+    int32_t kind;   // 1..30
+    uint8_t shown;  // shown on the standard page
+};
+
+struct GameOverRow {
+    int32_t id;
+    char name[kGameOverNameSize];
+    uint8_t team;  // 0..4
+    int32_t values[kGameOverFields];
+};
+
+// Every count and index comes from the server: readers check them against the arrays.
+struct GameOverTable {
+    int32_t winner;  // 1 blue, 2 red, 3, 4; anything else none
+    int32_t blueScore, redScore;
+    int32_t fieldCount;
+    GameOverField fields[kGameOverFields];
+    int32_t playerCount;
+    GameOverRow players[kGameOverPlayers];
+    int32_t teamTotals[kGameOverTeams][kGameOverFields];
+    int32_t statsReceived;  // the statistics have arrived
+    uint32_t overTick;      // millisecond clock when the game-over state arrived
+    int32_t localRow;       // the local player's row
+};
+
+// What the client knows; the stand-in's record, which tests and tools fill.
+struct ClientGameOverState {
+    const GameOverTable* table = nullptr;
+    int32_t linkSilence = 0;     // seconds since the server was last heard
+    int32_t statusTimer = 0;     // ticks of the server's per-player countdown
+    int32_t connectionLost = 0;  // the link to the other side broke
+};
+extern ClientGameOverState clientgo_State;
+void clientgo_Reset();
+
+// The end-of-game statistics, null while the game is not over.
+const GameOverTable* client_GetGameOverTable();
+int32_t client_GetLinkSilence();
+int32_t client_GetStatusTimer();
+int32_t client_ConnectionLost();
+// The flag-carrier or kill list overlay; 0 when nothing was drawn.
+int32_t client_DrawOverlayLists(Canvas2D* canvas);
+// The running game's information as the client holds it (its valid flag 0 when empty).
+const GameInfo* client_GetGameInfo();

@@ -1,0 +1,32 @@
+// The overlay windows of the headless shots: opens one window (with the data it shows: two saved
+// games for the quit prompt's slot list, a built end-of-game table, a filled game information
+// record, a few message lines) before a frame, and lists what the overlays drew after it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GameOverTable;
+
+namespace fixtures {
+
+// The windows by name: quit, score, briefing, objectives, recent, emotes, pause, help, legend,
+// endgame, serverinfo. False for any other name.
+bool overlayShot_Known(const std::string& name);
+// Opens the window on `page` (the score or server information page); loads the folder's
+// "gametext.bin" and "keyhelp.bin" when no game bank is loaded.
+void overlayShot_Begin(const std::string& name, int32_t page);
+// What the overlays drew in the last frame, one line each: "box x1,y1-x2,y2 caption",
+// "text x,y colour text", "line ...", "bar ..."; then closes the window.
+std::vector<std::string> overlayShot_End();
+// The end-of-game table the shots and `--stats` use: 4 players, 5 fields, blue and red.
+const GameOverTable& overlayShot_Table();
+// Writes the statistics file of that table (team deathmatch, 12/15/2026 9:05:07) to `path`.
+bool overlayShot_WriteStats(const std::string& path);
+
+// The sample mission's text bank "sample.bin": its title, a briefing long enough for two pages and
+// its first win condition.
+bool overlayShot_AddMissionTexts(const std::string& folder);
+
+}  // namespace fixtures
