@@ -92,3 +92,16 @@ int server_PackPersonEvent(uint8_t* dst, int capacity, const DCB* object, int32_
 int server_PackObjectList(uint8_t* dst, int capacity, int32_t next, const int32_t* indices, int32_t count);
 // 0x49: the asker's own information (0x43's layout, code 1).
 int server_PackOwnInfo(uint8_t* dst, int capacity, const ServerPlayer* player);
+
+// ---- Packers of the answers to client requests ------------------------------------------------
+// 0x13: the full state of an object for the asking player.
+int server_PackObjectState(uint8_t* dst, int capacity, const DCB* object, const ServerPlayer* asker);
+// 0x18: the game-over statistics for a player.
+int server_PackGameOver(uint8_t* dst, int capacity, const ServerPlayer* player);
+// 0x1e: a thrown, dropped or placed object with the thrower's person index.
+int server_PackNewObject(uint8_t* dst, int capacity, const DCB* object, int32_t thrower);
+// 0x53: a piece of the game-over statistics from an offset.
+int server_PackStatsAnswer(uint8_t* dst, int capacity, int32_t offset);
+// 0x5d and 0x61: a piece of the server information block / session record from an offset.
+int server_PackServerInfoPiece(uint8_t* dst, int capacity, uint32_t version, uint32_t offset);
+int server_PackSessionInfoPiece(uint8_t* dst, int capacity, uint32_t number, uint32_t offset);

@@ -11,6 +11,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/mpwire.h"
+#include "multiplayer/playerlink.h"
 #include "net/net.h"
 #include "platform/bytes.h"
 #include "platform/udp.h"
