@@ -4,6 +4,7 @@
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
 #include "multiplayer/server_standin.h"
+#include "multiplayer/server_win.h"
 
 #include "character/organic.h"
 #include "engine/mem.h"
@@ -419,6 +420,7 @@ void server_Stop() {
 }
 
 void server_ResetPlayers() {
+    server_ClearGameOver();
     ServerPlayerTable* t = server_State.table;
     if (!t) return;
     for (int32_t i = 0; i < t->count; ++i) {

@@ -34,7 +34,8 @@ int32_t win_GameType() { return server_State.settings.gameType; }
 
 bool win_TeamType(int32_t type) { return type != 0 && type != 4 && type != 9; }
 
-bool win_InGame(const ServerPlayer* p) { return p->inUse && p->state == SPS_IN_GAME; }
+// In the game: playing, or looking at the statistics of the game that just ended.
+bool win_InGame(const ServerPlayer* p) { return p->inUse && (p->state == SPS_IN_GAME || p->state == SPS_STATISTICS); }
 
 bool win_Dead(const DCB* person) { return !person || (person->flags & DCB_DESTROYED); }
 
@@ -240,6 +241,16 @@ void server_BuildGameOverStats(int32_t build, int32_t winner) {
                 s.teamRows[t][c] = server_ColumnValue(s.columnIds[c], server_TeamStats(t), factor);
     }
     win_Serialise();
+}
+
+void server_ClearGameOver() {
+    SrvwinState& w = srvwin_State;
+    server_BuildGameOverStats(0, 0);
+    w.gameOver = w.winner = w.statusKind = w.displayTimer = 0;
+    std::memset(w.holdSeconds, 0, sizeof w.holdSeconds);
+    std::memset(w.playerHold, 0, sizeof w.playerHold);
+    std::memset(w.zoneCounts, 0, sizeof w.zoneCounts);
+    if (server_GameState == 2) server_GameState = 0;
 }
 
 void server_MissionOver(int32_t winner) {

@@ -96,6 +96,8 @@ void server_BuildGameOverStats(int32_t build, int32_t winner);
 int32_t server_ColumnValue(int32_t column, const PlayerStats* stats, int32_t factor);
 void server_CountZones();
 void server_CountHoldTimes();
+// Between missions: the record cleared, the game no longer over (from server_ResetPlayers).
+void server_ClearGameOver();
 // The game-over record's serialised bytes and their count.
 const uint8_t* server_GameOverBuffer(int32_t* length);
 // The once-a-second steps of the server frame: zones, hold times and the win test.
