@@ -456,11 +456,11 @@ void server_ObjectResync(void* ctx, const uint8_t* payload, int length) {
 void server_FireMissionRequest(void* ctx, const uint8_t*, int) {
     ServerPlayer* p = shd_Player(ctx);
     uint8_t granted = 0;
-    if (p->person && srvmsg_State.fireMissionsLeft > 0) {
+    if (p->person && server_FireMissions > 0) {
         for (ServerFireMission& m : srvmsg_State.fireMissions) {
             if (m.countdown > 0) continue;
             m = ServerFireMission{shd_Index(p->person), p->person->pos[0], p->person->pos[1], kShdFireMissionFrames};
-            --srvmsg_State.fireMissionsLeft;
+            --server_FireMissions;
             granted = 1;
             break;
         }
@@ -494,6 +494,12 @@ void server_OnDropWeapon(void* ctx, const uint8_t* payload, int length) {
         if (InventorySlot* slot = wpnslots_FindByDef(weapon, &p->weapons)) wpn_InitSlot(slot, nullptr, nullptr);
     }
     if (shd_Dead(p->person)) {
+        // Weapons the person left before keep only the mark that they were dropped.
+        for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
+            DCB& item = dcb_Arrays.items[i];
+            if (item.def_index && item.parent.get() == p->person && item.weapon_index > 0 && item.goal_ref != 0)
+                item.goal_ref = 1;
+        }
         const ShdPlacement at{r.v[0], {r.v[11], r.v[12], r.v[13]}, r.v[14], r.v[15], r.v[16]};
         if (DCB* o = shd_MakeItem(p, at, WIRE_C_DROP_WEAPON)) {
             o->weapon_index = weapon ? r.v[1] : 0;

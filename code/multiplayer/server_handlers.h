@@ -49,7 +49,6 @@ struct ServerIdEntry {
 struct SrvmsgState {
     ServerPlayerExtra extra[51];
     ServerFireMission fireMissions[kServerFireMissionSlots];
-    int32_t fireMissionsLeft;
     int32_t markedPoint[2];
     int32_t markedCountdown;
     ServerIdEntry idList[kServerIdListEntries];

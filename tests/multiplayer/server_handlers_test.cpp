@@ -2,6 +2,7 @@
 // the rules of texts, mutes, fire rate, classes, parts, pings and the answers' bounds.
 #include "server_fixture.h"
 
+#include "multiplayer/cmdlink.h"
 #include "multiplayer/mpwire_client.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_handlers_standin.h"
@@ -334,6 +335,29 @@ TEST_F(HandlerTest, PingLimitsFromTheTwentyFirst) {
     got = sent(a, 0x54);
     ASSERT_EQ(1u, got.size());
     EXPECT_EQ(1234u, get_u32le(got[0].data()));
+}
+
+TEST_F(HandlerTest, FireMissionsAndTheirMarkedPoints) {
+    ServerPlayer* a = player(101, 1, 1);
+    ServerPlayer* b = player(102, 2, 2);
+    server_FireMissions = 1;
+    handle(a, 0x10, {});
+    handle(b, 0x10, {});
+    ASSERT_EQ(1u, sent(a, 0x1f).size());
+    EXPECT_EQ(1, sent(a, 0x1f)[0][0]);
+    ASSERT_EQ(1u, sent(b, 0x1f).size());
+    EXPECT_EQ(0, sent(b, 0x1f)[0][0]);
+    EXPECT_EQ(0, server_FireMissions);
+    // Only the player whose request is pending moves the strike.
+    handle(b, 0x11, msg(0x11, {10, 20}));
+    EXPECT_EQ(0, srvmsg_State.markedCountdown);
+    handle(a, 0x11, msg(0x11, {10, -20}));
+    EXPECT_EQ(64, srvmsg_State.markedCountdown);
+    EXPECT_EQ(10 << 16, srvmsg_State.markedPoint[0]);
+    EXPECT_EQ(-20 * 65536, srvmsg_State.markedPoint[1]);
+    for (int i = 0; i < 1280; ++i) srvmsg_Frame();
+    handle(a, 0x11, msg(0x11, {1, 1}));
+    EXPECT_EQ(10 << 16, srvmsg_State.markedPoint[0]);
 }
 
 }  // namespace
