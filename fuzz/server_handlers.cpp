@@ -90,7 +90,13 @@ void resetWorld() {
     objpart_ClearAll();
     server_State.gameOn = 1;
     for (uint32_t id = 1; id <= kFuzzPlayers; ++id) {
+        // A denied record leaves during the frames: it comes back for the next input.
         ServerPlayer* p = server_FindPlayerByNetId(id);
+        if (!p) {
+            ServerAddRecord add{};
+            add.networkId = id;
+            p = server_PlayerAdd(&add);
+        }
         check(p != nullptr);
         msg_FreePendingLists(&p->pending);
         msg_InitPendingLists(&p->pending);
