@@ -180,6 +180,32 @@ TEST_F(WinTest, SinglePlayEndingsByWinner) {
     server_SetNetworked(1);
 }
 
+TEST_F(WinTest, ZoneBitsByKindAndDistance) {
+    ServerPlayer* a = player(1, 1);
+    server_State.settings.gameType = 3;
+    static ItemDef flagDef, hillDef, markerDef;
+    flagDef.id = 4095;
+    hillDef.id = 4091;
+    markerDef.id = 6006;
+    auto place = [](DCB* o, ItemDef* def, int32_t x, uint8_t side) {
+        o->def_index = 1;
+        o->def = def;
+        o->pos[0] = x << 16;
+        o->side = side;
+    };
+    place(&dcb_Arrays.items[0], &flagDef, 19, 0);  // within 20 units
+    place(&dcb_Arrays.items[1], &hillDef, 21, 0);  // beyond
+    dcb_Arrays.itemCount = 2;
+    place(&dcb_Arrays.markers[0], &markerDef, 3, 2);
+    dcb_Arrays.markers[0].radius = 5 << 16;
+    dcb_Arrays.markerCount = 1;
+    server_CountZones();
+    EXPECT_EQ(1 | 4, a->zoneBits);
+    a->person->flags |= DCB_DESTROYED;
+    server_CountZones();
+    EXPECT_EQ(0, a->zoneBits);
+}
+
 TEST_F(WinTest, ColumnValues) {
     PlayerStats s{};
     for (int w = 1; w <= kStatsWords; ++w) s.word(w) = w * 10;
