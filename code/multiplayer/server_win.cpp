@@ -267,7 +267,8 @@ void server_MissionOver(int32_t winner) {
     win_EachPlayer([&](ServerPlayer* p) {
         if (!win_InGame(p)) return;
         server_SetFireWatch(p, 0);
-        const int n = server_PackGameOver(b, sizeof b, p);
+        // At most one message's payload: a longer record is fetched in pieces (message 0x2b).
+        const int n = server_PackGameOver(b, MSG_MAX_PAYLOAD, p);
         server_SendTo(p, WIRE_GAME_OVER, -1, b, n);
         server_SetPlayerState(p, SPS_STATISTICS);
     });

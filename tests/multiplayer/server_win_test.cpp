@@ -166,6 +166,28 @@ TEST_F(WinTest, MissionOverOnceSendsStatisticsToEveryone) {
     EXPECT_EQ(0, srvwin_State.bufferLength);
 }
 
+// Fifty players make a record longer than one message: every connection stays open.
+TEST_F(WinTest, LongRecordKeepsTheLinks) {
+    server_Stop();
+    server_Reset();
+    server_State.settings.maxPlayers = 50;
+    server_Start();
+    std::vector<ServerPlayer*> players;
+    for (uint32_t id = 1; id <= 50; ++id) {
+        ServerPlayer* p = player(id, uint8_t(id % 2 + 1));
+        ASSERT_NE(nullptr, p);
+        std::memset(p->secondName, 'x', sizeof p->secondName - 1);
+        players.push_back(p);
+    }
+    server_State.settings.gameType = 1;
+    server_MissionOver(1);
+    EXPECT_GT(srvwin_State.bufferLength, MSG_MAX_PAYLOAD);
+    for (ServerPlayer* p : players) {
+        EXPECT_EQ(0, p->connection.overflowed);
+        EXPECT_EQ(SPS_STATISTICS, p->state);
+    }
+}
+
 TEST_F(WinTest, SinglePlayEndingsByWinner) {
     static int victories, defeats;
     victories = defeats = 0;
