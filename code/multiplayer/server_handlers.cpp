@@ -170,6 +170,20 @@ bool shd_DropAllowed(ServerPlayer* p) {
     return true;
 }
 
+// Relays for one player per second; a refused one is logged.
+bool shd_RelayAllowed(ServerPlayer* p, int type) {
+    ServerPlayerExtra* x = srvmsg_Extra(p);
+    if (!x) return false;
+    const uint32_t now = msg_Now();
+    if (now - x->relayWindowStart >= 1000) {
+        x->relayWindowStart = now;
+        x->relaysInWindow = 0;
+    }
+    if (x->relaysInWindow >= kServerRelaysPerSecond) return shd_Refuse(p, type, "too many relays this second"), false;
+    ++x->relaysInWindow;
+    return true;
+}
+
 struct ShdPlacement {
     int32_t itemId;
     int32_t pos[3];
@@ -534,6 +548,7 @@ void server_OnPersonCode(void* ctx, const uint8_t* payload, int length) {
     ServerPlayer* p = shd_Player(ctx);
     WireClientRecord r;
     if (!shd_Decode(p, WIRE_C_PERSON_CODE, payload, length, &r) || !server_IsHost() || !p->person) return;
+    if (!shd_RelayAllowed(p, WIRE_C_PERSON_CODE)) return;
     uint8_t b[4];
     put_u16le(b, static_cast<uint16_t>(shd_Index(p->person)));
     put_u16le(b + 2, static_cast<uint16_t>(r.v[0]));
@@ -641,7 +656,7 @@ void server_CheckAmmoCrc(void* ctx, const uint8_t* payload, int length) {
 void server_OnTagText(void* ctx, const uint8_t* payload, int length) {
     ServerPlayer* p = shd_Player(ctx);
     WireClientRecord r;
-    if (!shd_Decode(p, WIRE_C_TAG, payload, length, &r)) return;
+    if (!shd_Decode(p, WIRE_C_TAG, payload, length, &r) || !shd_RelayAllowed(p, WIRE_C_TAG)) return;
     str_Copy(p->tagText, sizeof p->tagText, r.text[0]);
     shd_StripBells(p->tagText);
     WireWriter w = wire_Writer(server_SendBuffer()->payload, kServerSendBufferSize);
@@ -661,6 +676,7 @@ void server_OnMapMarker(void* ctx, const uint8_t* payload, int length) {
         target = r.v[0] >= 0 ? server_GetPlayer(r.v[0]) : nullptr;
         if (!target || !target->inUse) return shd_Refuse(p, WIRE_C_MAP_MARKER, "no player in that slot");
     }
+    if (!shd_RelayAllowed(p, WIRE_C_MAP_MARKER)) return;
     char text[32];
     str_Copy(text, sizeof text, r.text[0]);
     shd_StripBells(text);
@@ -695,6 +711,7 @@ void server_OnPartState(void* ctx, const uint8_t* payload, int length) {
     DCB* o = shd_Object(r.v[0], kShdObjectLimit);
     const int32_t part = r.v[2];
     if (!o || part < 1 || part > objpart_Count(o)) return shd_Refuse(p, WIRE_C_PART_STATE, "no such object part");
+    if (!shd_RelayAllowed(p, WIRE_C_PART_STATE)) return;
     const int32_t stored = objpart_GetState(o, part);
     const int32_t wanted = r.v[1];
     if (((stored == 0 || stored == 3) && wanted == 1) || (stored != 0 && stored != 3 && part == 3))
@@ -738,6 +755,7 @@ void server_OnReload(void* ctx, const uint8_t* payload, int length) {
     if (!shd_Decode(p, WIRE_C_RELOAD, payload, length, &r)) return;
     if (!p->person || r.v[0] != shd_Index(p->person)) return shd_Refuse(p, WIRE_C_RELOAD, "not the sender's person");
     if (r.v[1] >= kBlockSlots) return shd_Refuse(p, WIRE_C_RELOAD, "clip slot out of range");
+    if (!shd_RelayAllowed(p, WIRE_C_RELOAD)) return;
     const int n = length < kShdReloadRelayMax ? length : kShdReloadRelayMax;
     server_SetRecipients(SRF_IN_GAME);
     shd_Send(SRF_IN_GAME, SHD_RELOAD, 1, kShdReliable, payload, n);

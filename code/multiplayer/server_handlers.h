@@ -17,6 +17,9 @@ constexpr int32_t kServerIdListEntries = 64;
 constexpr int32_t kServerSessionRecordSize = 176;
 constexpr int32_t kServerInfoBlockMax = 512;
 constexpr int32_t kServerDropsPerSecond = 8;
+// Messages one player may have relayed to the others per second (person codes, tags, markers,
+// part states, reloads): a flood from one client must not fill everyone's queues.
+constexpr int32_t kServerRelaysPerSecond = 32;
 
 // What a handler keeps per player record beyond the record itself; cleared whenever the slot is
 // found holding another connection (see srvmsg_Extra).
@@ -31,6 +34,8 @@ struct ServerPlayerExtra {
     int32_t respawnWait;     // server frames before a dead person may respawn
     uint32_t dropWindowStart;
     int32_t dropsInWindow;  // 0x0f and 0x18 objects made in the current second
+    uint32_t relayWindowStart;
+    int32_t relaysInWindow;  // messages relayed for the player in the current second
 };
 
 struct ServerFireMission {

@@ -337,6 +337,18 @@ TEST_F(HandlerTest, PingLimitsFromTheTwentyFirst) {
     EXPECT_EQ(1234u, get_u32le(got[0].data()));
 }
 
+// A flood of relayed messages from one client reaches the others at a bounded rate.
+TEST_F(HandlerTest, RelaysPerSecondAreBounded) {
+    ServerPlayer* a = player(111, 1, 1);
+    ServerPlayer* b = player(112, 2, 1);
+    for (int i = 0; i < 100; ++i) handle(a, 0x1d, msg(0x1d, {i}));
+    EXPECT_EQ(size_t(kServerRelaysPerSecond), sent(b, 0x39).size());
+    EXPECT_EQ(0, b->connection.overflowed);
+    mpFake().now += 1000;
+    handle(a, 0x1d, msg(0x1d, {7}));
+    EXPECT_EQ(size_t(kServerRelaysPerSecond) + 1, sent(b, 0x39).size());
+}
+
 TEST_F(HandlerTest, FireMissionsAndTheirMarkedPoints) {
     ServerPlayer* a = player(101, 1, 1);
     ServerPlayer* b = player(102, 2, 2);
