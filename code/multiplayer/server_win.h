@@ -82,6 +82,7 @@ struct SrvwinState {
     int32_t playerHold[51];
     int32_t zoneCounts[51][3];  // zone count, point count, cycle 0..9
     int32_t flagCaptures;
+    int32_t respawnsByKind[256];  // units re-entering play, by the definition's unit kind
     ServerEndingHooks hooks;
 };
 extern SrvwinState srvwin_State;

@@ -228,6 +228,16 @@ TEST_F(WinTest, ZoneBitsByKindAndDistance) {
     EXPECT_EQ(0, a->zoneBits);
 }
 
+TEST_F(WinTest, RespawnsCountedByUnitKind) {
+    ServerPlayer* a = player(1, 1);
+    def_.unit_type = 3;
+    server_CountRespawn(a->person);
+    server_CountRespawn(a->person);
+    server_CountRespawn(nullptr);
+    EXPECT_EQ(2, srvwin_State.respawnsByKind[3]);
+    EXPECT_EQ(0, srvwin_State.respawnsByKind[0]);
+}
+
 TEST_F(WinTest, ColumnValues) {
     PlayerStats s{};
     for (int w = 1; w <= kStatsWords; ++w) s.word(w) = w * 10;
