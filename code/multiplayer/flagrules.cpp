@@ -14,7 +14,4 @@ void server_FlagReturned(DCB* person, DCB* flag, int32_t x, int32_t y, int32_t z
 void server_FlagTaken(DCB* person, DCB* flag) {
     server_LastFlagEvent = FlagEvent{FLAGEVENT_TAKEN, person, flag, 0, {0, 0, 0}};
 }
-
-void server_FlagCaptured(DCB* person, DCB* flag) {
-    server_LastFlagEvent = FlagEvent{FLAGEVENT_CAPTURED, person, flag, 0, {0, 0, 0}};
-}
+// server_FlagCaptured: multiplayer/server_win.cpp.

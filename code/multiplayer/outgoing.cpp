@@ -5,6 +5,7 @@
 
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
+#include "multiplayer/server_win.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
@@ -85,5 +86,7 @@ int server_Broadcast(int32_t type, int32_t flags, int32_t lifetime, const uint8_
 }
 
 void server_CountRespawn(DCB* person) {
-    if (person) append(OUT_RESPAWN, person);
+    if (!person) return;
+    append(OUT_RESPAWN, person);
+    if (person->def) ++srvwin_State.respawnsByKind[person->def->unit_type];
 }

@@ -4,6 +4,9 @@
 #include "multiplayer/client_counters.h"
 #include "multiplayer/server_player.h"
 
+#include "multiplayer/server_handlers.h"
+#include "multiplayer/server_win.h"
+
 #include "net/net.h"
 #include "net/netmode.h"
 
@@ -137,5 +140,7 @@ void server_Frame() {
     ++server_State.frameCount;
     for (ServerPlayer* p = server_State.table->free.first; p; p = p->next) ++p->framesFree;
     server_ReceiveAll();
+    srvmsg_Frame();
+    if (server_State.gameOn || srvwin_State.gameOver) server_WinSecond();
     server_PaceSends();
 }

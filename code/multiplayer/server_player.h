@@ -275,7 +275,6 @@ struct ServerSettings {
 constexpr int32_t kServerBanEntries = 256;
 constexpr int32_t kServerLogLines = 64;
 constexpr int32_t kServerLogLineSize = 256;
-constexpr int32_t kServerGameOverStatsStep = 1024;
 // The item ids of the two kinds of flag the mission start counts.
 constexpr int32_t kServerFlagItemIds[2] = {4091, 4093};
 
@@ -308,8 +307,6 @@ struct ServerState {
     // Packets from senders in no in-use record, skipped by the receive pass.
     uint32_t unknownPackets = 0;
     uint32_t randomState = 0;  // the filler and key draws, seeded at start from the OS source
-    // The serialised game-over statistics the 0x53 answers send in pieces.
-    ByteBuffer gameOverStats{};
     // Flag items of the two kinds and objective objects of teams 1 and 2 in the mission.
     int32_t flagCounts[2] = {};
     int32_t objectiveCounts[2] = {};

@@ -8,6 +8,7 @@
 #include "multiplayer/server.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_standin.h"
+#include "multiplayer/server_win.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
@@ -221,7 +222,7 @@ void server_ClientReady(ServerPlayer* p, const char*, uint32_t check1, uint32_t 
     p->firstEntry = 0;
     if (server_GameState == 2) {
         server_SetFireWatch(p, 0);
-        const int n2 = server_PackGameOver(g_sendBuffer.payload, kServerSendBufferSize, p, 0, 0, 0, -1);
+        const int n2 = server_PackGameOverFor(g_sendBuffer.payload, kServerSendBufferSize, p);
         server_SetRecipients(SRF_TARGET);
         g_sendBuffer.target = p;
         send_Buffered(WIRE_GAME_OVER, SRF_TARGET, kReliable, n2);

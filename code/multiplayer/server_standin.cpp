@@ -30,15 +30,6 @@ void server_LeaveUnit(ServerPlayer* player) {
     if (player) player->unit = nullptr;
 }
 
-const MsgHandler* server_MessageTable() {
-    static const MsgHandler kTable[] = {
-        {0x06, "server_AdmitClient", server_AdmitClient},
-        {0x3c, "server_MeasureLink", server_MeasureLink},
-        {0, nullptr, nullptr},
-    };
-    return kTable;
-}
-
 void server_MapChecks(uint32_t checks[2]) {
     void* data = nullptr;
     int32_t size = 0;

@@ -1,7 +1,6 @@
 // What the player table needs of server parts that do not exist yet: team assignment, the online-id
-// check, the ban file's line reader, units, and the server's message table. (Stand-ins: team 1 for
-// everyone, no login check, a line is an address and a name, nobody is in a unit, and the message
-// table holds only the admission handlers.)
+// check, the ban file's line reader and units. (Stand-ins: team 1 for everyone, no login check, a
+// line is an address and a name, nobody is in a unit.) The message table: server_handlers.cpp.
 #pragma once
 
 #include <cstdint>

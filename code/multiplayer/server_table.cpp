@@ -4,6 +4,7 @@
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
 #include "multiplayer/server_standin.h"
+#include "multiplayer/server_win.h"
 
 #include "character/organic.h"
 #include "engine/containers.h"
@@ -179,7 +180,6 @@ void table_LoadWeapons(ServerPlayer* p) {
 
 void server_Reset() {
     server_FreePlayerTable(&server_State.table);
-    util_BufClear(&server_State.gameOverStats);
     msg_BuildHandlerIndex(&server_State.handlerIndex, &server_State.handlerIndexLength, nullptr);
     server_State = ServerState{};
 }
@@ -430,8 +430,6 @@ void server_RemovePlayer(ServerPlayer* p) {
 
 void server_Start() {
     ServerState& s = server_State;
-    util_BufClear(&s.gameOverStats);
-    util_BufInitNamed(&s.gameOverStats, kServerGameOverStatsStep, "ServerGameOverStats");
     msg_BuildHandlerIndex(&s.handlerIndex, &s.handlerIndexLength, server_MessageTable());
     server_FreePlayerTable(&s.table);
     s.probeCounter = 0;
@@ -472,15 +470,13 @@ void server_Stop() {
     msg_BuildHandlerIndex(&server_State.handlerIndex, &server_State.handlerIndexLength, nullptr);
     if (net_State.playerAdded == PlayerAddedCB) net_State.playerAdded = nullptr;
     if (net_State.playerRemoved == PlayerRemovedCB) net_State.playerRemoved = nullptr;
-    util_BufClear(&server_State.gameOverStats);
     server_WriteLog();
 }
 
 void server_ResetPlayers() {
+    server_ClearGameOver();
     ServerPlayerTable* t = server_State.table;
     if (!t) return;
-    util_BufTruncate(&server_State.gameOverStats, 0);
-    util_BufSeek(&server_State.gameOverStats, 0, 0);
     server_ClearTeamStats();
     for (int32_t i = 0; i < t->count; ++i) {
         ServerPlayer* p = &t->players[i];
@@ -526,6 +522,10 @@ void server_CountMissionObjects() {
             if ((o.def->attributes & ITEMATTR_SND) && (o.side == 1 || o.side == 2)) ++s.objectiveCounts[o.side - 1];
         }
     }
+    // The win test reads the counts from its limits.
+    ServerWinLimits& limits = srvwin_State.limits;
+    std::memcpy(limits.flagCounts, s.flagCounts, sizeof limits.flagCounts);
+    std::memcpy(limits.objectives, s.objectiveCounts, sizeof limits.objectives);
 }
 
 // With no player table (single play's one-slot host) the host's own slot takes the mission's

@@ -2,10 +2,13 @@
 
 #include "frontend/fe_frame.h"
 #include "hud/ovl.h"
+#include "mission/cine.h"
+#include "mission/cmdlink.h"
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_spawn.h"
+#include "multiplayer/server_win.h"
 
 void program_InstallMissionHooks() {
     mission_State.hooks.initHostPlayer = server_InitHostPlayer;
@@ -17,4 +20,9 @@ void program_InstallMissionHooks() {
     event_State.hooks.showMessage = [](const char* text, int32_t) { ovl_ShowMessage(text); };
     event_State.hooks.setEndMessage = [](const char* text, int32_t won) { ovl_SetEndMessage(text, won); };
     event_State.hooks.setEndReason = [](const char* text) { ovl_SetEndReason(text); };
+    // The single-play ending that follows the end of a mission.
+    ServerEndingHooks& ending = srvwin_State.hooks;
+    ending.resetDialogs = dlg_Reset;
+    ending.startVictory = cine_StartVictory;
+    ending.startDefeat = cine_StartDefeat;
 }

@@ -1,5 +1,6 @@
-// A dedicated server process admits three peer processes over UDP on 127.0.0.1 while a hostile peer
-// and a storm of malformed datagrams from an unjoined socket hit the same port.
+// A dedicated server process admits three peer processes over UDP on 127.0.0.1, which chat and ping,
+// while a hostile peer (every client message also cut short, out of range or naming another's
+// person) and a storm of malformed datagrams from an unjoined socket hit the same port.
 #include "engine/bytes.h"
 #include "platform/udp.h"
 #include "scratch.h"
@@ -63,14 +64,17 @@ TEST(MpNodeProcesses, ServerAdmitsThreePeersThroughAStorm) {
     ASSERT_NE(0, port);
     const std::string hostile = dir.path() + "/hostile.txt";
     std::ofstream(hostile)
-        << "# a joined peer that misbehaves\ngarbage 1000\nresend 300\njump 300\nbadlen 300\nstay 1\n";
+        << "# a joined peer that misbehaves\ngarbage 1000\nresend 300\njump 300\nbadlen 300\nchat 50\nping 50\n"
+           "hostile 2\nstay 1\n";
+    const std::string chatty = dir.path() + "/chatty.txt";
+    std::ofstream(chatty) << "chat 3\nping 10\nstay 3\nping 10\nstay 2\n";
     MpNodeRun server, peers[3], bad;
     server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 13");
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     const std::string at = " 127.0.0.1:" + std::to_string(port);
     // One after the other: the session takes at most two half-open joins from one address.
     for (int i = 0; i < 3; ++i) {
-        peers[i].start("peer" + at + " --name p" + std::to_string(i));
+        peers[i].start("peer" + at + " --name p" + std::to_string(i) + " --script " + chatty);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     bad.start("peer" + at + " --name bad --script " + hostile);

@@ -1,6 +1,7 @@
 // The server's packers against readers written from the byte layouts, the client-ready step's
 // punt, notice and weapons, the listen host's traffic figures and the mission-start counts.
 #include "multiplayer/client_counters.h"
+#include "multiplayer/server_win.h"
 #include "multiplayer/team_stats.h"
 #include "server_fixture.h"
 #include "weapons/loadout.h"
@@ -386,14 +387,16 @@ TEST_F(PackTest, MissionStartCountsFlagsAndObjectivesAndResetClearsTeamRecords) 
     // Objective objects: the item of side 2 and the decoration of side 1.
     EXPECT_EQ(1, server_State.objectiveCounts[0]);
     EXPECT_EQ(1, server_State.objectiveCounts[1]);
+    // The win test reads them from its limits.
+    EXPECT_EQ(1, srvwin_State.limits.flagCounts[1]);
+    EXPECT_EQ(1, srvwin_State.limits.objectives[0]);
     server_TeamStats(1)->word(STATS_DEATHS) = 3;
     ServerPlayer* p = add(45, "joy");
     p->decorationCursor = 8;
-    const uint8_t bytes[3] = {1, 2, 3};
-    util_BufWrite(&server_State.gameOverStats, bytes, 3);
+    server_BuildGameOverStats(1, 1);
     server_ResetPlayers();
     EXPECT_EQ(0, server_TeamStats(1)->word(STATS_DEATHS));
-    EXPECT_EQ(0, util_BufSize(&server_State.gameOverStats));
+    EXPECT_EQ(0, srvwin_State.stats.winner);
     EXPECT_EQ(0, p->decorationCursor);  // the next mission's download starts over
 }
 

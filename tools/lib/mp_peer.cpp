@@ -1,8 +1,11 @@
 #include "mp_peer.h"
 
+#include "client_messages.h"
+
 #include "engine/bytes.h"
 #include "multiplayer/client.h"
 #include "multiplayer/mpnet.h"
+#include "multiplayer/mpwire_client.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_player.h"
 #include "net/net.h"
@@ -130,6 +133,35 @@ void MpPeer::sendBadLengths(int count) {
     }
 }
 
+void MpPeer::sendChat(int count) {
+    for (int i = 0; i < count; ++i) {
+        uint8_t b[64];
+        const std::string text = "chat: line " + std::to_string(i);
+        const int n = wire_WriteText(b, sizeof b, 0, text.c_str());
+        msg_Queue(end_.connection(), 0x0b, MSGF_DEFAULT, MSG_LIFETIME_RELIABLE, b, n);
+    }
+    end_.sendPending();
+}
+
+void MpPeer::sendPings(int count) {
+    for (int i = 0; i < count; ++i) {
+        const int32_t values[kWireClientValues] = {static_cast<int32_t>(msg_Now()), 0};
+        uint8_t b[16];
+        const int n = wire_WriteClient(b, sizeof b, 0x2c, values, nullptr);
+        msg_Queue(end_.connection(), 0x2c, MSGF_DEFAULT, MSG_LIFETIME_RELIABLE, b, n);
+    }
+    end_.sendPending();
+}
+
+void MpPeer::sendClientMessages() {
+    for (const ClientMessage& m : clientMessages(CMS_ALL, 0, 1)) {
+        const int n = m.payload.size() > 1000 ? 1000 : static_cast<int>(m.payload.size());
+        if (msg_Queue(end_.connection(), m.type, MSGF_DEFAULT, MSG_LIFETIME_RELIABLE, m.payload.data(), n) != 0)
+            end_.sendPending();
+    }
+    end_.sendPending();
+}
+
 bool mppeer_ParseScript(const std::string& text, std::vector<MpPeerStep>* steps, int* badLine) {
     std::istringstream in(text);
     std::string line;
@@ -144,7 +176,8 @@ bool mppeer_ParseScript(const std::string& text, std::vector<MpPeerStep>* steps,
         const bool needsValue = step.verb != "leave";
         if (needsValue && !(words >> step.value)) step.verb.clear();
         if (step.verb != "stay" && step.verb != "garbage" && step.verb != "resend" && step.verb != "jump" &&
-            step.verb != "badlen" && step.verb != "leave") {
+            step.verb != "badlen" && step.verb != "leave" && step.verb != "chat" && step.verb != "ping" &&
+            step.verb != "hostile") {
             if (badLine) *badLine = number;
             return false;
         }

@@ -48,6 +48,11 @@ public:
     void sendSequenceJumps(int count);
     // Messages whose length runs past the end of the packet.
     void sendBadLengths(int count);
+    // Game messages to the server: `count` texts; `count` pings; every sample client message
+    // (tools/lib/client_messages.h: valid, cut short, out of range, naming person 1 as another's).
+    void sendChat(int count);
+    void sendPings(int count);
+    void sendClientMessages();
 
 private:
     static void onProbe(void* self, const uint8_t* payload, int length);
@@ -75,6 +80,9 @@ private:
 //   resend <n>          n resend-request storms
 //   jump <n>            n packets with forged far sequences
 //   badlen <n>          n packets with message lengths past their end
+//   chat <n>            n text messages
+//   ping <n>            n pings
+//   hostile <n>         every sample client message, n times
 //   leave               leave at once
 struct MpPeerStep {
     std::string verb;

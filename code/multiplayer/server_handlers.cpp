@@ -1,0 +1,1091 @@
+// The server's handlers of client messages. Each decodes its payload through the checked reader of
+// multiplayer/mpwire_client.h, acts only for the connection's own record and person, and checks
+// every index and count the payload names before it uses it; a message that fails is dropped with
+// a line in the server log and counted, never read further.
+#include "multiplayer/server_handlers.h"
+
+#include "character/charattr.h"
+#include "engine/math.h"
+#include "engine/text.h"
+#include "engine/util.h"
+#include "multiplayer/client.h"
+#include "multiplayer/cmdlink.h"
+#include "multiplayer/mpwire.h"
+#include "multiplayer/mpwire_client.h"
+#include "multiplayer/outgoing.h"
+#include "multiplayer/score.h"
+#include "multiplayer/server.h"
+#include "multiplayer/server_handlers_standin.h"
+#include "multiplayer/server_player.h"
+#include "multiplayer/server_send.h"
+#include "multiplayer/server_standin.h"
+#include "multiplayer/server_win.h"
+#include "net/msg.h"
+#include "net/netmode.h"
+#include "platform/bytes.h"
+#include "weapons/ammodef.h"
+#include "weapons/ammopool.h"
+#include "weapons/ord_charge.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
+#include "world/objpart.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+SrvmsgState srvmsg_State;
+
+void srvmsg_Reset() { srvmsg_State = SrvmsgState{}; }
+
+namespace {
+
+constexpr int16_t kShdReliable = -1;
+constexpr int32_t kShdTextLifetime = 80;
+constexpr uint32_t kShdTextGapMs = 1000;
+constexpr uint32_t kShdSetupFlag = 0x1000000;  // person's object flag: in the set-up condition
+constexpr int32_t kShdFireMissionFrames = 1280;
+constexpr int32_t kShdObjectLimit = 2656;  // people, items and decorations
+constexpr int32_t kShdPeople = DCB_PEOPLE;
+constexpr int32_t kShdItemsEnd = DCB_PEOPLE + DCB_ITEMS;
+constexpr int64_t kShdDropRange = 4 * 65536;
+constexpr int64_t kShdPickupRange = 2 * 65536;
+constexpr int32_t kShdPingCountLimit = 20;
+constexpr int32_t kShdByteListMax = 51;
+constexpr int32_t kShdReloadRelayMax = 64;
+
+// Server-to-client types the handlers answer with.
+enum : int {
+    SHD_OBJECT_STATE = 0x13,
+    SHD_NEW_OBJECT = 0x1e,
+    SHD_FIRE_MISSION = 0x1f,
+    SHD_NOTICE = 0x19,
+    SHD_VOICE = 0x29,
+    SHD_REMOVAL = 0x2a,
+    SHD_TAG = 0x2e,
+    SHD_MARKER = 0x30,
+    SHD_SOUND = 0x31,
+    SHD_PART_STATE = 0x34,
+    SHD_DROP_REPLY = 0x35,
+    SHD_PERSON_CODE = 0x39,
+    SHD_RELOAD = 0x46,
+    SHD_OBJECT_LIST = 0x4b,
+    SHD_ID_ANSWER = 0x4e,
+    SHD_MEDIC = 0x51,
+    SHD_STATS = 0x53,
+    SHD_PING_ECHO = 0x54,
+    SHD_GAME_INFO = 0x55,
+    SHD_LOADOUT = 0x57,
+    SHD_PONG = 0x59,
+    SHD_FREE_SLOTS = 0x5a,
+    SHD_SERVER_INFO = 0x5d,
+    SHD_SESSION_INFO = 0x61,
+};
+
+ServerPlayer* shd_Player(void* context) { return static_cast<ServerPlayer*>(context); }
+
+void shd_Note(uint32_t* counter, const ServerPlayer* p, int type, const char* why) {
+    ++*counter;
+    std::snprintf(srvmsg_State.lastDrop, sizeof srvmsg_State.lastDrop, "message 0x%02x from slot %d dropped: %s", type,
+                  p ? p->slot : -1, why);
+    server_QueueLog(srvmsg_State.lastDrop);
+}
+
+void shd_Refuse(const ServerPlayer* p, int type, const char* why) { shd_Note(&srvmsg_State.refused, p, type, why); }
+
+// Decodes a payload in its type's layout; a short payload is dropped and counted.
+bool shd_Decode(const ServerPlayer* p, int type, const uint8_t* payload, int length, WireClientRecord* r) {
+    if (!p) return false;
+    if (wire_ReadClient(payload, length, type, r) == 0) return true;
+    shd_Note(&srvmsg_State.dropped, p, type, "shorter than its layout");
+    return false;
+}
+
+int32_t shd_Index(const DCB* object) { return object ? dcb_PersonIndex(object) - 1 : -1; }
+
+bool shd_Dead(const DCB* person) { return !person || (person->flags & DCB_DESTROYED); }
+
+bool shd_Dedicated() { return server_IsHost() && server_IsNetworked() && !client_HasLocalPlayer; }
+
+bool shd_HostLocal(const ServerPlayer* p) { return p->hostOwn && p->connectionKind == SCK_HOST_LOCAL; }
+
+bool shd_Exempt(const ServerPlayer* p) { return p->hostOwn || p->robot || p->punted; }
+
+bool shd_SetupOrDelay(const ServerPlayer* p) {
+    return (p->person && (p->person->flags & kShdSetupFlag)) || server_GetStartDelay() > 0;
+}
+
+// An object of the block by 0-based index below `limit`, live (with a definition), else null.
+DCB* shd_Object(int32_t index, int32_t limit) {
+    if (index < 0 || index >= limit) return nullptr;
+    DCB* o = dcb_PersonFromIndex(index + 1);
+    return o && o->def_index && o->def ? o : nullptr;
+}
+
+// A person index naming a network player's person other than the sender's own.
+bool shd_OthersPerson(const ServerPlayer* p, int32_t index) {
+    if (index < 0 || index >= kShdPeople) return false;
+    DCB* o = dcb_PersonFromIndex(index + 1);
+    if (!o || o == p->person) return false;
+    ServerPlayer* owner = server_FindPlayerByDcb(o);
+    return owner && owner != p;
+}
+
+bool shd_Within(const DCB* a, const int32_t at[3], int64_t range) {
+    int64_t sum = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int64_t d = int64_t{a->pos[i]} - at[i];
+        if (d > range || d < -range) return false;
+        sum += (d >> 8) * (d >> 8);
+    }
+    return sum <= (range >> 8) * (range >> 8);
+}
+
+int shd_Send(int32_t recipients, int type, int32_t sendFlags, int lifetime, const uint8_t* b, int n) {
+    server_RecipientFilter = recipients;
+    return server_Broadcast(type, sendFlags, lifetime, b, n);
+}
+
+int shd_Reply(ServerPlayer* p, int type, const uint8_t* b, int n) { return server_SendTo(p, type, kShdReliable, b, n); }
+
+int shd_Notice(ServerPlayer* p, int32_t code, int32_t person) {
+    uint8_t b[16];
+    const int n = server_PackNotice(b, sizeof b, code, person, -1, 0, 0);
+    return shd_Reply(p, SHD_NOTICE, b, n);
+}
+
+// Objects made from 0x0f and 0x18 per player and second.
+bool shd_DropAllowed(ServerPlayer* p) {
+    ServerPlayerExtra* x = srvmsg_Extra(p);
+    if (!x) return false;
+    const uint32_t now = msg_Now();
+    if (now - x->dropWindowStart >= 1000) {
+        x->dropWindowStart = now;
+        x->dropsInWindow = 0;
+    }
+    if (x->dropsInWindow >= kServerDropsPerSecond) return false;
+    ++x->dropsInWindow;
+    return true;
+}
+
+// Relays for one player per second; a refused one is logged.
+bool shd_RelayAllowed(ServerPlayer* p, int type) {
+    ServerPlayerExtra* x = srvmsg_Extra(p);
+    if (!x) return false;
+    const uint32_t now = msg_Now();
+    if (now - x->relayWindowStart >= 1000) {
+        x->relayWindowStart = now;
+        x->relaysInWindow = 0;
+    }
+    if (x->relaysInWindow >= kServerRelaysPerSecond) return shd_Refuse(p, type, "too many relays this second"), false;
+    ++x->relaysInWindow;
+    return true;
+}
+
+struct ShdPlacement {
+    int32_t itemId;
+    int32_t pos[3];
+    int32_t heading, pitch, flags;
+};
+
+// Makes a thrown or dropped item for the sender's person: an enabled definition, within 4.0 units.
+DCB* shd_MakeItem(ServerPlayer* p, const ShdPlacement& at, int type) {
+    const int32_t defIndex = itemdef_FindById(at.itemId);
+    ItemDef* def = defIndex > 0 ? itemdef_Get(defIndex) : nullptr;
+    if (!def) return shd_Refuse(p, type, "no such item"), nullptr;
+    if (!shd_Within(p->person, at.pos, kShdDropRange)) return shd_Refuse(p, type, "placed out of reach"), nullptr;
+    if (!shd_DropAllowed(p)) return shd_Refuse(p, type, "too many objects this second"), nullptr;
+    DCB made{};
+    made.def_index = defIndex;
+    made.def = def;
+    std::memcpy(made.pos, at.pos, sizeof made.pos);
+    made.yaw = static_cast<int32_t>(static_cast<uint32_t>(at.heading) << 24);
+    int32_t hs = 0, hc = 0, ps = 0, pc = 0;
+    math_SinCos(static_cast<uint32_t>(at.heading) << 24, &hs, &hc);
+    math_SinCos(static_cast<uint32_t>(at.pitch) << 24, &ps, &pc);
+    const int32_t horizontal = (at.flags & 2) ? 8 : 1;
+    made.vel[0] = static_cast<int32_t>((int64_t{hc} * pc >> 28) / horizontal);
+    made.vel[1] = static_cast<int32_t>((int64_t{hs} * pc >> 28) / horizontal);
+    made.vel[2] = ps >> 6;
+    if (at.flags & 1) made.flags |= 0x10;
+    made.side = p->person->side;
+    made.owner_slot = static_cast<uint8_t>(p->slot);
+    made.parent = p->person;
+    DCB* o = dcb_CopyToItems(&made);
+    if (!o) shd_Refuse(p, type, "no room for the object");
+    return o;
+}
+
+void shd_TellNewObject(DCB* o) {
+    uint8_t b[96];
+    const int n = server_PackNewObject(b, sizeof b, o);
+    server_SetRecipients(SRF_IN_GAME | SRF_NOT_HOST);
+    shd_Send(SRF_IN_GAME | SRF_NOT_HOST, SHD_NEW_OBJECT, 1, kShdReliable, b, n);
+}
+
+// Removal for the pickup: the clients are told, placed charges of a player's object go, then the
+// object is deleted once.
+void shd_RemoveItem(DCB* o) {
+    server_SendObjectRemoved(o);
+    server_RemoveObject(o);
+}
+
+// Replaces byte-7 sound escapes of a client's text.
+void shd_StripBells(char* text) {
+    char* out = text;
+    for (const char* in = text; *in; ++in)
+        if (*in != 7) *out++ = *in;
+    *out = 0;
+}
+
+}  // namespace
+
+ServerPlayerExtra* srvmsg_Extra(const ServerPlayer* p) {
+    if (!p || p->slot < 0 || p->slot >= kServerMaxPlayers) return nullptr;
+    ServerPlayerExtra* x = &srvmsg_State.extra[p->slot];
+    if (x->networkId != p->networkId || x->joinTick != p->joinTick) {
+        *x = ServerPlayerExtra{};
+        x->networkId = p->networkId;
+        x->joinTick = p->joinTick;
+    }
+    return x;
+}
+
+int32_t server_FireRateLimit(uint32_t serverFrames) {
+    if (serverFrames <= 620) return 150;
+    if (serverFrames > 4340) return 103;
+    // limit = (1 - x) 150 + x 103 with x = (frames - 620) / 3720, rounded to the nearest.
+    const int64_t d = int64_t{serverFrames} - 620;
+    return static_cast<int32_t>((150 * 3720 - 47 * d + 1860) / 3720);
+}
+
+int32_t server_FireRatePercent(uint32_t serverFrames, uint32_t clientFrames) {
+    if (serverFrames <= 620) return 0;
+    const uint64_t pct = uint64_t{clientFrames} * 100 / serverFrames;
+    return pct > 0x7fffffff ? 0x7fffffff : static_cast<int32_t>(pct);
+}
+
+int32_t server_TextKind(int32_t kind, int32_t team, bool hostOwn) {
+    if (!hostOwn && kind != 0 && kind != 2 && kind != 4 && kind != 5) kind = 0;
+    if (kind == 4 || kind == 5) return team == 1 ? 5 : team == 2 ? 4 : hostOwn ? kind : 2;
+    return kind;
+}
+
+// ---- 0x03 ------------------------------------------------------------------------------------
+
+void server_CheckFireRate(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_FIRED, payload, length, &r)) return;
+    const auto fireTime = static_cast<uint32_t>(r.v[0]);
+    if (!p->person || !server_State.gameOn || srvwin_State.gameOver || fireTime == 0) return;
+    if (r.v[1] != shd_Index(p->person)) return shd_Refuse(p, WIRE_C_FIRED, "shooter is not the sender's person");
+    if (!server_FireWatchReady(p, fireTime)) return;
+    if (ServerPlayerExtra* x = srvmsg_Extra(p)) x->clientAhead = 0;
+    FiredRoundRequest q{};
+    q.remote = 1;
+    q.shooter = p->person;
+    q.fireFlags = r.v[2];
+    q.index = r.v[3];
+    q.seed = static_cast<uint32_t>(r.v[4]);
+    const int32_t* own = p->person->pos;
+    for (int a = 0; a < 3; ++a) q.pos[a] = own[a] + static_cast<int16_t>(r.v[15 + a]);
+    q.yaw = p->person->yaw + static_cast<int32_t>(static_cast<uint32_t>(static_cast<int16_t>(r.v[18])) << 16);
+    q.pitch = p->person->pitch + static_cast<int32_t>(static_cast<uint32_t>(static_cast<int16_t>(r.v[19])) << 16);
+    q.target = r.v[10] >= 0 ? shd_Object(r.v[10], kShdPeople) : nullptr;
+    q.roundId = static_cast<uint16_t>(r.v[11]);
+    q.mode = static_cast<uint8_t>(r.v[12]);
+    q.aim = static_cast<uint8_t>(r.v[13]);
+    q.speed = static_cast<uint8_t>(r.v[14]);
+    if (server_ClientFiredRound(p, &q) != 0 || !p->fireWatch.on) return;
+
+    const uint32_t serverFrames = (msg_Now() - p->fireWatch.startTick) * 62u / 1000u;
+    const uint32_t clientFrames = fireTime - p->fireWatch.key;
+    const int32_t percent = server_FireRatePercent(serverFrames, clientFrames);
+    const int32_t limit = server_FireRateLimit(serverFrames);
+    srvmsg_State.lastServerFrames = serverFrames;
+    srvmsg_State.lastClientFrames = clientFrames;
+    srvmsg_State.lastPercent = percent;
+    srvmsg_State.lastLimit = limit;
+    const WeaponDef* def = (q.fireFlags & 1) ? nullptr : wpn_GetDef(q.index);
+    const uint32_t delay = def && def->roundsPerShot > 0 ? 0 : 0;  // no per-weapon delay is kept yet
+    p->fireWatch.nextAllowed = fireTime + delay;
+    if (percent <= limit || !shd_Dedicated() || shd_Exempt(p)) return;
+    server_LogPunt(p, "SHF", p->name);
+    char line[128];
+    std::snprintf(line, sizeof line, "%s fired at %d%% (limit %d%%): %u server frames, %u client frames", p->name,
+                  percent, limit, serverFrames, clientFrames);
+    server_QueueLog(line);
+    server_PuntPlayer(p, 29, serverFrames, clientFrames);
+    server_KickPlayer(p);
+    server_SystemEvent(29);
+}
+
+// ---- Clock probe, setup steps ------------------------------------------------------------------
+
+void server_OnClockEcho(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_CLOCK_ECHO, payload, length, &r)) return;
+    // clockProbe: 0 running id, 1 unanswered count, 2 test start tick, 3 probe start tick,
+    // 4 first client time, 5 probe-start client time, 6 latest client time.
+    uint32_t* c = p->clockProbe;
+    c[1] = 0;
+    const auto id = static_cast<uint32_t>(r.v[0]);
+    const auto time = static_cast<uint32_t>(r.v[1]);
+    if (c[0] == 0 || id != c[0]) return;
+    if (c[4] == 0) c[4] = time;
+    if (c[5] == 0) {
+        c[5] = time;
+        return;
+    }
+    c[6] = time;
+    const uint32_t now = msg_Now();
+    const double probeSpan = double(now - c[3]) * 1.03, testSpan = double(now - c[2]) * 1.03;
+    if (double(c[6] - c[5]) <= probeSpan && double(c[6] - c[4]) <= testSpan) c[3] = c[5] = c[6] = 0, c[0] = 0;
+}
+
+void server_OnSetupRequest(void* ctx, const uint8_t*, int) {
+    ServerPlayer* p = shd_Player(ctx);
+    if (p->state != SPS_MEASURED) return shd_Refuse(p, WIRE_SETUP_REQUEST, "not admitted and measured");
+    server_SetPlayerState(p, SPS_SETUP_REQUESTED);
+}
+
+void server_OnLoadedWaiting(void* ctx, const uint8_t*, int) {
+    ServerPlayer* p = shd_Player(ctx);
+    if (p->state < SPS_SETUP_REQUESTED || p->state > SPS_LOADED)
+        return shd_Refuse(p, WIRE_LOADED_WAITING, "no mission setup was requested");
+    server_SetPlayerState(p, SPS_LOADED);
+    uint8_t b[4];
+    shd_Reply(p, WIRE_SERVER_TICK, b, wire_WriteU32Message(b, sizeof b, msg_Now()));
+    if (ServerPlayerExtra* x = srvmsg_Extra(p)) x->waiting = 0;
+}
+
+void server_OnMissionLoaded(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireMissionLoaded m{};
+    if (wire_ReadMissionLoaded(payload, length, &m) != 0)
+        return shd_Note(&srvmsg_State.dropped, p, WIRE_MISSION_LOADED, "shorter than its layout");
+    if (p->state < SPS_SETUP_REQUESTED || p->state == SPS_IN_GAME || p->state == SPS_STATISTICS)
+        return shd_Refuse(p, WIRE_MISSION_LOADED, "not loading a mission");
+    if (!p->person) return;
+    server_ClientReady(p, m.mission, m.checks[0], m.checks[1], m.checks[2]);
+}
+
+// ---- 0x0a, 0x0b --------------------------------------------------------------------------------
+
+void server_OnObjectEvent(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    if (length < 4 || !payload) return shd_Note(&srvmsg_State.dropped, p, 0x0a, "shorter than an event record");
+    const int32_t index = get_u16le(payload);
+    if (shd_OthersPerson(p, index)) return shd_Refuse(p, 0x0a, "names another player's person");
+    objnet_ApplyClientEvent(p, payload, length);
+}
+
+void server_OnText(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_TEXT, payload, length, &r)) return;
+    if (!p->hostOwn && p->state != SPS_IN_GAME && p->state != SPS_STATISTICS) return;
+    const uint32_t now = msg_Now();
+    if (now - p->lastTextTick < kShdTextGapMs) return;
+    p->lastTextTick = now;
+    const int32_t kind = server_TextKind(r.v[0], p->team, p->hostOwn);
+    if (kind == 7) return;
+    char* text = r.text[0];
+    if (!p->hostOwn) shd_StripBells(text);
+    const char* colon = std::strchr(text, ':');
+    const char* message = colon ? colon + 1 : text;
+    char line[kWireClientTextMax + 24];
+    std::snprintf(line, sizeof line, "%s: %s", p->name, message);
+    uint8_t b[sizeof line + 2];
+    int32_t flags = SRF_IN_GAME | SRF_NOT_MUTING;
+    int32_t team = p->team;
+    int32_t sentKind = kind;
+    if (kind == 2) flags |= SRF_TEAM;
+    if (kind == 4 || kind == 5) flags = SRF_IN_GAME | SRF_TEAM, team = kind == 4 ? 2 : 1, sentKind = kind == 4 ? 2 : 1;
+    server_SetRecipients(flags);
+    ServerSendBuffer* sb = server_SendBuffer();
+    sb->team = team;
+    sb->muteIndex = p->slot;
+    sb->muteBit = 1;
+    int n = wire_WriteText(b, sizeof b, static_cast<uint8_t>(sentKind), line);
+    shd_Send(flags, WIRE_TEXT, 1, kShdTextLifetime, b, n);
+    if (!shd_Dedicated()) return;
+    n = wire_WriteText(b, sizeof b, static_cast<uint8_t>(kind == 4 || kind == 5 ? 2 : kind), line);
+    server_SetRecipients(SRF_HOST_ONLY);
+    shd_Send(SRF_HOST_ONLY, WIRE_TEXT, 1, kShdTextLifetime, b, n);
+}
+
+// ---- Respawn, resync, fire missions --------------------------------------------------------------
+
+void server_OnRespawned(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_RESPAWNED, payload, length, &r) || !p->person) return;
+    const auto frame = static_cast<uint32_t>(r.v[0]);
+    std::memset(p->history, 0, sizeof p->history);
+    p->history[0] = ServerHistoryEntry{p->person->pos[0], p->person->pos[1], p->person->pos[2],
+                                       frame ? static_cast<int32_t>(frame - 1) : 0};
+    p->movement = ServerMovementCheck{};
+    std::memcpy(p->movement.position, p->person->pos, sizeof p->movement.position);
+}
+
+void server_ProcessClientRequestRespawn(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_RESPAWN, payload, length, &r)) return;
+    if (!p->person) {
+        char line[128];
+        std::snprintf(line, sizeof line, "server_ProcessClientRequestRespawn (): Restart, dcb == NULL, ID: %i!",
+                      static_cast<int>(p->networkId));
+        server_QueueLog(line);
+        return;
+    }
+    DCB* spawn = nullptr;
+    if (r.v[0] != 0) {
+        spawn = shd_Object(r.v[0], kShdObjectLimit);
+        if (!spawn || !(spawn->def->attributes & ITEMATTR_SPAWNPOINT) || spawn->side != p->person->side)
+            return shd_Refuse(p, WIRE_C_RESPAWN, "not a spawn point of the player's team");
+        if (p->person->revive_word != 0) return;
+    }
+    const ServerPlayerExtra* x = srvmsg_Extra(p);
+    const bool dead = shd_Dead(p->person);
+    if ((dead && x && x->respawnWait == 0) || (!dead && !server_IsNetworked())) server_RespawnPlayer(p, spawn);
+}
+
+void server_ObjectResync(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_RESYNC, payload, length, &r) || !p->person) return;
+    if (r.v[0] < 0 || r.v[0] > 1456) return shd_Refuse(p, WIRE_C_RESYNC, "object index out of range");
+    DCB* o = shd_Object(r.v[0], kShdItemsEnd);
+    if (!o) return;
+    uint8_t b[256];
+    shd_Reply(p, SHD_OBJECT_STATE, b, server_PackObjectState(b, sizeof b, o, p->person ? p->person->side : p->team));
+}
+
+void server_FireMissionRequest(void* ctx, const uint8_t*, int) {
+    ServerPlayer* p = shd_Player(ctx);
+    uint8_t granted = 0;
+    if (p->person && server_FireMissions > 0) {
+        for (ServerFireMission& m : srvmsg_State.fireMissions) {
+            if (m.countdown > 0) continue;
+            m = ServerFireMission{shd_Index(p->person), p->person->pos[0], p->person->pos[1], kShdFireMissionFrames};
+            --server_FireMissions;
+            granted = 1;
+            break;
+        }
+    }
+    uint8_t b[4];
+    shd_Reply(p, SHD_FIRE_MISSION, b, wire_WriteU8Message(b, sizeof b, granted));
+}
+
+// ---- Dropped and picked-up objects --------------------------------------------------------------
+
+void server_OnDropObject(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_DROP_OBJECT, payload, length, &r)) return;
+    if (!server_IsHost() || shd_Dead(p->person)) return shd_Refuse(p, WIRE_C_DROP_OBJECT, "no live person");
+    const ShdPlacement at{r.v[0], {r.v[1], r.v[2], r.v[3]}, r.v[4], r.v[5], r.v[6]};
+    DCB* o = shd_MakeItem(p, at, WIRE_C_DROP_OBJECT);
+    if (o) shd_TellNewObject(o);
+}
+
+void server_OnDropWeapon(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_DROP_WEAPON, payload, length, &r)) return;
+    if (!server_IsHost() || srvmsg_State.noWeaponDrop) return;
+    const int32_t owner = r.v[8];
+    const bool own = p->person && owner == shd_Index(p->person);
+    if (!own) return shd_Refuse(p, WIRE_C_DROP_WEAPON, "owner is not the sender's person");
+    WeaponDef* weapon = wpn_GetDef(r.v[1]);
+    if (server_IsNetworked() && !shd_HostLocal(p) && weapon) {
+        if (InventorySlot* slot = wpnslots_FindByDef(weapon, &p->weapons)) wpn_InitSlot(slot, nullptr, nullptr);
+    }
+    if (shd_Dead(p->person)) {
+        // Weapons the person left before keep only the mark that they were dropped.
+        for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
+            DCB& item = dcb_Arrays.items[i];
+            if (item.def_index && item.parent.get() == p->person && item.weapon_index > 0 && item.goal_ref != 0)
+                item.goal_ref = 1;
+        }
+        const ShdPlacement at{r.v[0], {r.v[11], r.v[12], r.v[13]}, r.v[14], r.v[15], r.v[16]};
+        if (DCB* o = shd_MakeItem(p, at, WIRE_C_DROP_WEAPON)) {
+            o->weapon_index = weapon ? r.v[1] : 0;
+            o->goal_ref = r.v[17];
+            shd_TellNewObject(o);
+        }
+    }
+    if (r.v[9] != -1) {
+        uint8_t b[8];
+        put_u32le(b, static_cast<uint32_t>(r.v[9]));
+        put_u32le(b + 4, static_cast<uint32_t>(r.v[10]));
+        shd_Reply(p, SHD_DROP_REPLY, b, 8);
+    }
+}
+
+void server_OnPickUpWeapon(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_PICK_UP, payload, length, &r) || !server_IsHost()) return;
+    DCB* o = r.v[0] >= kShdPeople ? shd_Object(r.v[0], kShdItemsEnd) : nullptr;
+    if (!o || shd_Dead(p->person)) return shd_Refuse(p, WIRE_C_PICK_UP, "no such item or no live person");
+    if (!shd_Within(p->person, o->pos, kShdPickupRange)) return shd_Refuse(p, WIRE_C_PICK_UP, "item out of reach");
+    if (server_IsNetworked() && !shd_HostLocal(p)) {
+        if (o->weapon_index <= 0 || !wpnslots_AddWeapon(&p->weapons, p->person, o)) return;
+    }
+    shd_RemoveItem(o);
+}
+
+// ---- Person messages ---------------------------------------------------------------------------
+
+void server_OnPersonCode(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_PERSON_CODE, payload, length, &r) || !server_IsHost() || !p->person) return;
+    if (!shd_RelayAllowed(p, WIRE_C_PERSON_CODE)) return;
+    uint8_t b[4];
+    put_u16le(b, static_cast<uint16_t>(shd_Index(p->person)));
+    put_u16le(b + 2, static_cast<uint16_t>(r.v[0]));
+    server_SetRecipients(SRF_IN_GAME);
+    shd_Send(SRF_IN_GAME, SHD_PERSON_CODE, 1, kShdReliable, b, 4);
+}
+
+void server_OnCharChecksum(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_CHECKSUM, payload, length, &r)) return;
+    if (ServerPlayerExtra* x = srvmsg_Extra(p)) x->checkPending = 0;
+}
+
+void server_OnClassChange(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_CLASS, payload, length, &r) || !server_IsHost() || !shd_SetupOrDelay(p)) return;
+    p->charClass = r.v[0] >= 5 && r.v[0] <= 12 ? r.v[0] : 5;
+}
+
+void server_OnMarkPoint(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_MARK_POINT, payload, length, &r)) return;
+    const bool pending = std::any_of(
+        std::begin(srvmsg_State.fireMissions), std::end(srvmsg_State.fireMissions),
+        [&](const ServerFireMission& m) { return m.countdown > 0 && p->person && m.person == shd_Index(p->person); });
+    if (!pending) return shd_Refuse(p, WIRE_C_MARK_POINT, "no fire mission of the sender's");
+    srvmsg_State.markedPoint[0] = static_cast<int32_t>(static_cast<uint32_t>(r.v[0]) << 16);
+    srvmsg_State.markedPoint[1] = static_cast<int32_t>(static_cast<uint32_t>(r.v[1]) << 16);
+    srvmsg_State.markedCountdown = 64;
+}
+
+void server_OnVoiceCue(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_VOICE_CUE, payload, length, &r)) return;
+    if (shd_Dead(p->person) || p->cueCooldown > 0) return;
+    if (r.v[0] > 63) return shd_Refuse(p, WIRE_C_VOICE_CUE, "cue out of range");
+    const uint8_t b[2] = {static_cast<uint8_t>(r.v[0]), static_cast<uint8_t>(shd_Index(p->person))};
+    server_SetRecipients(SRF_IN_GAME);
+    shd_Send(SRF_IN_GAME, SHD_VOICE, 0, 0, b, 2);
+    p->cueCooldown = 2;
+}
+
+void server_OnMuteToggle(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_MUTE, payload, length, &r)) return;
+    ServerPlayer* target = r.v[0] >= 0 ? server_GetPlayer(r.v[0]) : nullptr;
+    if (!target || !target->inUse) return shd_Refuse(p, WIRE_C_MUTE, "no player in that slot");
+    int32_t code = 0;
+    if (target->hostOwn) {
+        code = 31;
+    } else if (r.v[1] == 1 || r.v[1] == 2) {
+        const uint8_t bit = r.v[1] == 1 ? 1 : 2;
+        p->mute[target->slot] ^= bit;
+        const bool set = p->mute[target->slot] & bit;
+        code = r.v[1] == 1 ? (set ? 27 : 28) : (set ? 29 : 30);
+    } else {
+        return;
+    }
+    shd_Notice(p, code, shd_Index(target->person));
+}
+
+// ---- Table checks ------------------------------------------------------------------------------
+
+void server_CheckGameCrc(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_GAME_CRC, payload, length, &r)) return;
+    const int32_t index = r.v[0];
+    if (index < -1 || index >= 60) return shd_Refuse(p, WIRE_C_GAME_CRC, "weapon index out of range");
+    const uint32_t expected = (index < 0 ? wpn_GetDefChecksumNone() : wpn_GetDefChecksum(index)) ^ p->checkKeys[0];
+    const auto value = static_cast<uint32_t>(r.v[1]);
+    if (value == expected || shd_Exempt(p)) return;
+    server_LogPunt(p, "GCRC", p->name);
+    server_PuntPlayer(p, 21, expected, value);
+    server_KickPlayer(p);
+    server_SystemEvent(21);
+}
+
+void server_CheckAmmoCrc(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_AMMO_CRC, payload, length, &r)) return;
+    const int32_t index = r.v[0];
+    AmmoDef* def = index >= 0 && index < ammodef_Count() ? ammodef_Get(index) : nullptr;
+    if (!def) return shd_Refuse(p, WIRE_C_AMMO_CRC, "ammunition index out of range");
+    const uint32_t crc = ammodef_GetChecksum(index);
+    const uint32_t expected = crc ^ p->checkKeys[1];
+    const auto value = static_cast<uint32_t>(r.v[1]);
+    if (value == expected || shd_Exempt(p)) return;
+    char extra[128];
+    std::snprintf(extra, sizeof extra, "AmmoCRC crc failed i=%ld, c=$%8.8lx ret=$%8.8lx ck=$%8.8lx", long(index),
+                  static_cast<unsigned long>(crc), static_cast<unsigned long>(value),
+                  static_cast<unsigned long>(p->checkKeys[1]));
+    server_QueueLog(extra);
+    server_LogPunt(p, "ACRC", extra);
+}
+
+// ---- Tags, markers, weapons, parts -------------------------------------------------------------
+
+void server_OnTagText(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_TAG, payload, length, &r) || !shd_RelayAllowed(p, WIRE_C_TAG)) return;
+    str_Copy(p->tagText, sizeof p->tagText, r.text[0]);
+    shd_StripBells(p->tagText);
+    WireWriter w = wire_Writer(server_SendBuffer()->payload, kServerSendBufferSize);
+    wire_PutU16(&w, static_cast<uint32_t>(shd_Index(p->person)));
+    wire_PutString(&w, p->tagText, 31);
+    server_SetRecipients(SRF_IN_GAME | SRF_TEAM);
+    server_SendBuffer()->team = p->team;
+    shd_Send(SRF_IN_GAME | SRF_TEAM, SHD_TAG, 1, kShdReliable, server_SendBuffer()->payload, w.length);
+}
+
+void server_OnMapMarker(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_MAP_MARKER, payload, length, &r)) return;
+    ServerPlayer* target = nullptr;
+    if (r.v[0] != -1) {
+        target = r.v[0] >= 0 ? server_GetPlayer(r.v[0]) : nullptr;
+        if (!target || !target->inUse) return shd_Refuse(p, WIRE_C_MAP_MARKER, "no player in that slot");
+    }
+    if (!shd_RelayAllowed(p, WIRE_C_MAP_MARKER)) return;
+    char text[32];
+    str_Copy(text, sizeof text, r.text[0]);
+    shd_StripBells(text);
+    uint8_t b[64];
+    const int n = server_PackMarker(b, sizeof b, text, r.v[1], r.v[2], r.v[3], p->slot);
+    int32_t flags = SRF_IN_GAME | SRF_TEAM | SRF_NOT_MUTING | (target ? SRF_TARGET : 0);
+    server_SetRecipients(flags);
+    ServerSendBuffer* sb = server_SendBuffer();
+    sb->team = p->team;
+    sb->muteIndex = p->slot;
+    sb->muteBit = 2;
+    sb->target = target;
+    shd_Send(flags, SHD_MARKER, 1, kShdReliable, b, n);
+}
+
+void server_OnWeaponChoice(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    if (!payload || length < 0) return;
+    if (!shd_SetupOrDelay(p) || !p->person) return;
+    for (int i = 0; i < 6 && i < length; ++i) {
+        const auto index = static_cast<int8_t>(payload[i]);
+        if (WeaponDef* def = index > 0 ? wpn_GetDef(index) : nullptr) wpnslots_InitSlotFor(&p->weapons, def, p->person);
+    }
+    wpnslots_Clear(&p->weapons, p->person);
+    wpnslots_loadall(&p->weapons, p->person, p->weaponNames);
+}
+
+void server_OnPartState(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_PART_STATE, payload, length, &r)) return;
+    DCB* o = shd_Object(r.v[0], kShdObjectLimit);
+    const int32_t part = r.v[2];
+    if (!o || part < 1 || part > objpart_Count(o)) return shd_Refuse(p, WIRE_C_PART_STATE, "no such object part");
+    if (!shd_RelayAllowed(p, WIRE_C_PART_STATE)) return;
+    const int32_t stored = objpart_GetState(o, part);
+    const int32_t wanted = r.v[1];
+    if (((stored == 0 || stored == 3) && wanted == 1) || (stored != 0 && stored != 3 && part == 3))
+        objpart_SetState(o, part, wanted);
+    uint8_t b[5];
+    put_u16le(b, static_cast<uint16_t>(r.v[0]));
+    put_u16le(b + 2, static_cast<uint16_t>(objpart_GetState(o, part)));
+    b[4] = static_cast<uint8_t>(part);
+    server_SetRecipients(SRF_IN_GAME | SRF_NOT_HOST);
+    shd_Send(SRF_IN_GAME | SRF_NOT_HOST, SHD_PART_STATE, 1, kShdReliable, b, 5);
+}
+
+// ---- Information requests ----------------------------------------------------------------------
+
+void server_OnPlayerInfoRequest(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_PLAYER_INFO, payload, length, &r)) return;
+    ServerPlayer* other = r.v[0] >= 0 ? server_GetPlayer(r.v[0]) : nullptr;
+    if (!other) return shd_Refuse(p, WIRE_C_PLAYER_INFO, "no such slot");
+    uint8_t b[96];
+    shd_Reply(p, WIRE_PLAYER_INFO, b, server_PackPlayerInfo(b, sizeof b, other, r.v[1] & 0x7f));
+}
+
+void server_OnOwnInfoRequest(void* ctx, const uint8_t*, int) {
+    ServerPlayer* p = shd_Player(ctx);
+    uint8_t b[96];
+    shd_Reply(p, 0x49, b, server_PackOwnInfo(b, sizeof b, p));
+}
+
+void server_OnTextCommand(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_COMMAND, payload, length, &r)) return;
+    server_ConsoleCommand(r.text[0]);
+}
+
+void server_OnReload(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_RELOAD, payload, length, &r)) return;
+    if (!p->person || r.v[0] != shd_Index(p->person)) return shd_Refuse(p, WIRE_C_RELOAD, "not the sender's person");
+    if (r.v[1] >= kBlockSlots) return shd_Refuse(p, WIRE_C_RELOAD, "clip slot out of range");
+    if (!shd_RelayAllowed(p, WIRE_C_RELOAD)) return;
+    const int n = length < kShdReloadRelayMax ? length : kShdReloadRelayMax;
+    server_SetRecipients(SRF_IN_GAME);
+    shd_Send(SRF_IN_GAME, SHD_RELOAD, 1, kShdReliable, payload, n);
+    if (server_IsHost() && !shd_HostLocal(p)) wpn_ReloadClip(p->person, r.v[1]);
+}
+
+void server_OnObjectQuery(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_OBJECT_QUERY, payload, length, &r)) return;
+    const auto low = static_cast<uint32_t>(r.v[0]), high = static_cast<uint32_t>(r.v[1]);
+    int32_t start = r.v[2];
+    if (start < 0 || start > kShdObjectLimit) return shd_Refuse(p, WIRE_C_OBJECT_QUERY, "start index out of range");
+    int32_t found[33];
+    int32_t count = 0, i = start;
+    for (; i < kShdObjectLimit && count < 33; ++i) {
+        const DCB* o = shd_Object(i, kShdObjectLimit);
+        if (!o || !(o->flags & DCB_DESTROYED)) continue;
+        const auto id = static_cast<uint32_t>(o->mission_id);
+        if (id >= low && id <= high) found[count++] = i;
+    }
+    uint8_t b[80];
+    const int n = server_PackObjectList(b, sizeof b, i >= kShdObjectLimit ? 0 : i, found, count);
+    server_SetRecipients(SRF_TARGET | SRF_IN_GAME);
+    server_SendBuffer()->target = p;
+    shd_Send(SRF_TARGET | SRF_IN_GAME, SHD_OBJECT_LIST, 1, kShdReliable, b, n);
+}
+
+void server_OnIdQuery(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_ID_QUERY, payload, length, &r)) return;
+    for (const ServerIdEntry& e : srvmsg_State.idList) {
+        if (!e.used || e.id != r.v[0]) continue;
+        uint8_t b[5];
+        put_u16le(b, e.id);
+        put_u16le(b + 2, e.person);
+        b[4] = e.team;
+        server_SetRecipients(SRF_TARGET | SRF_IN_GAME);
+        server_SendBuffer()->target = p;
+        shd_Send(SRF_TARGET | SRF_IN_GAME, SHD_ID_ANSWER, 1, kShdReliable, b, 5);
+        return;
+    }
+}
+
+void server_OnStatsRequest(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_STATS, payload, length, &r)) return;
+    int32_t size = 0;
+    const uint8_t* block = server_GameOverBuffer(&size);
+    uint8_t b[256];
+    shd_Reply(p, SHD_STATS, b, server_PackStatsAnswer(b, sizeof b, block, size, r.v[0]));
+}
+
+void server_OnPing(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_PING, payload, length, &r)) return;
+    const auto tick = static_cast<uint32_t>(r.v[0]);
+    if (r.v[1]) {
+        uint8_t b[5];
+        put_u32le(b, tick);
+        b[4] = 0;
+        server_SetRecipients(SRF_TARGET);
+        server_SendBuffer()->target = p;
+        shd_Send(SRF_TARGET, SHD_PING_ECHO, 0, 0, b, 5);
+        return;
+    }
+    const uint32_t ping = p->hostOwn ? 0 : msg_Now() - tick;
+    p->lastPing = ping;
+    p->pingRing[p->pingIndex % 10] = ping;
+    p->pingIndex = (p->pingIndex + 1) % 10;
+    if (!server_IsNetworked() || p->hostOwn || p->joinFields[3] != 0) return;
+    const int32_t limits[2] = {srvmsg_State.lowPingLimit, srvmsg_State.highPingLimit};
+    for (int k = 0; k < 2; ++k) {
+        if (limits[k] <= 0) continue;
+        const bool beyond = k == 0 ? ping < uint32_t(limits[k]) : ping > uint32_t(limits[k]);
+        int16_t& count = p->pingLimitCounts[k];
+        if (!beyond) {
+            count = 0;
+            continue;
+        }
+        if (count < INT16_MAX) ++count;
+        if (count > kShdPingCountLimit) {
+            uint8_t b[1] = {static_cast<uint8_t>(k == 0 ? 4 : 5)};
+            shd_Reply(p, SHD_REMOVAL, b, 1);
+        }
+    }
+}
+
+void server_OnGameInfoRequest(void* ctx, const uint8_t*, int) {
+    ServerPlayer* p = shd_Player(ctx);
+    score_BuildGameInfo(&server_GameInfo);
+    uint8_t b[512];
+    int32_t n = 0;
+    if (score_PackGameInfo(&server_GameInfo, b, sizeof b, &n) != 0 || n > int32_t(sizeof b)) return;
+    shd_Reply(p, SHD_GAME_INFO, b, n);
+}
+
+void server_MedicRequest(void* ctx, const uint8_t*, int) {
+    ServerPlayer* p = shd_Player(ctx);
+    const char* format = text_Get("Server", "STRSRV_MEDREQ");
+    ServerPlayerExtra* x = srvmsg_Extra(p);
+    if (!format || !format[0] || p->woundCountdown <= 0 || !p->person || !x) return;
+    if (p->joinValue != 0 && !x->medicCalled) {
+        uint8_t b[3];
+        put_u16le(b, static_cast<uint16_t>(shd_Index(p->person)));
+        b[2] = static_cast<uint8_t>(p->woundCountdown > 255 ? 255 : p->woundCountdown);
+        server_SetRecipients(SRF_IN_GAME | SRF_TEAM | SRF_MEDIC);
+        server_SendBuffer()->team = p->team;
+        shd_Send(SRF_IN_GAME | SRF_TEAM | SRF_MEDIC, SHD_MEDIC, 1, kShdReliable, b, 3);
+    }
+    // The text holds at most one "%s", for the name; any other conversion is not honoured.
+    char text[160];
+    const char* s = std::strstr(format, "%s");
+    if (s && !std::strchr(s + 2, '%') && std::strchr(format, '%') == s)
+        std::snprintf(text, sizeof text, "%.*s%s%s", int(s - format), format, p->name, s + 2);
+    else str_Copy(text, sizeof text, format);
+    uint8_t b[200];
+    const int n = wire_WriteText(b, sizeof b, 2, text);
+    const int32_t teamFlags = SRF_NOT_TARGET | SRF_IN_GAME | SRF_TEAM | SRF_MEDIC;
+    server_SetRecipients(teamFlags);
+    server_SendBuffer()->team = p->team;
+    server_SendBuffer()->target = p;
+    shd_Send(teamFlags, WIRE_TEXT, 1, kShdTextLifetime, b, n);
+    server_SetRecipients(SRF_TARGET);
+    server_SendBuffer()->target = p;
+    shd_Send(SRF_TARGET, WIRE_TEXT, 1, kShdTextLifetime, b, n);
+    x->medicCalled = 1;
+}
+
+// ---- 0x2f loadout ------------------------------------------------------------------------------
+
+namespace {
+
+uint32_t shd_ClassBit(int32_t charClass) { return 1u << ((charClass - 5) % 4); }
+
+void shd_ListAdd(ServerPlayer* p, int32_t* n, const char* name) {
+    if (*n >= kWeaponListEntries || !name || !name[0]) return;
+    WeaponListEntry& e = p->weaponNames[(*n)++];
+    e.inUse = 1;
+    str_Copy(e.name, sizeof e.name, name);
+    e.weaponIndex = -1;
+}
+
+}  // namespace
+
+void server_ChangeLoadout(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_LOADOUT, payload, length, &r)) return;
+    int32_t chosen[6];
+    for (int i = 0; i < 6; ++i) chosen[i] = r.v[1 + i];
+    const bool locked = p->state == SPS_IN_GAME && !(p->playFlags & 2) && !shd_SetupOrDelay(p);
+    if (!locked) {
+        p->playFlags &= static_cast<uint8_t>(~2u);
+        if (r.v[0] != 0) p->charClass = r.v[0] >= 5 && r.v[0] <= 12 ? r.v[0] : 5;
+        if (p->charClass < 5 || p->charClass > 12) p->charClass = 5;
+        for (int32_t& index : chosen) {
+            const WeaponDef* def = index > 0 ? wpn_GetDef(index) : nullptr;
+            if (!def || (server_IsNetworked() && !(def->classFilter & shd_ClassBit(p->charClass)))) index = 0;
+        }
+        std::memset(p->weaponNames, 0, sizeof p->weaponNames);
+        int32_t n = 0;
+        shd_ListAdd(p, &n, "WPN_KNIFE");
+        if (p->charClass == 6 || p->charClass == 10) shd_ListAdd(p, &n, "WPN_MEDPACK");
+        for (int32_t index : chosen)
+            if (const WeaponDef* def = index > 0 ? wpn_GetDef(index) : nullptr) shd_ListAdd(p, &n, def->name);
+        std::memset(p->loadout, 0, sizeof p->loadout);
+        for (int32_t i = 0; i < n && (i + 1) * 10 <= int32_t(sizeof p->loadout); ++i)
+            str_Copy(reinterpret_cast<char*>(p->loadout + i * 10), 10, p->weaponNames[i].name);
+        if ((p->state == SPS_IN_GAME || p->person) && p->person) {
+            wpnslots_Clear(&p->weapons, p->person);
+            wpnslots_loadall(&p->weapons, p->person, p->weaponNames);
+        }
+    }
+    if (shd_HostLocal(p)) return;
+    uint8_t b[10] = {static_cast<uint8_t>(p->charClass), static_cast<uint8_t>(chosen[0]),
+                     static_cast<uint8_t>(chosen[1]),    static_cast<uint8_t>(chosen[2]),
+                     static_cast<uint8_t>(r.v[7]),       static_cast<uint8_t>(r.v[8]),
+                     static_cast<uint8_t>(r.v[9]),       static_cast<uint8_t>(chosen[3]),
+                     static_cast<uint8_t>(chosen[4]),    static_cast<uint8_t>(chosen[5])};
+    shd_Reply(p, SHD_LOADOUT, b, sizeof b);
+}
+
+// ---- The rest ----------------------------------------------------------------------------------
+
+void server_OnPong(void* ctx, const uint8_t*, int) { shd_Reply(shd_Player(ctx), SHD_PONG, nullptr, 0); }
+
+void server_OnFreeSlotsRequest(void* ctx, const uint8_t*, int) {
+    ServerPlayer* p = shd_Player(ctx);
+    uint8_t b[512];
+    int n = 0;
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount && i < kShdPeople && n + 2 <= int(sizeof b); ++i) {
+        if (dcb_Arrays.people[i].def_index) continue;
+        put_u16le(b + n, static_cast<uint16_t>(i));
+        n += 2;
+    }
+    shd_Reply(p, SHD_FREE_SLOTS, b, n);
+}
+
+void server_OnServerInfoRequest(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_SERVER_INFO, payload, length, &r)) return;
+    const uint32_t version = srvmsg_State.serverInfoVersion;
+    const uint32_t offset = static_cast<uint32_t>(r.v[0]) == version ? static_cast<uint32_t>(r.v[1]) : 0;
+    uint8_t b[256];
+    shd_Reply(p, SHD_SERVER_INFO, b,
+              server_PackServerInfoPiece(b, sizeof b, version, srvmsg_State.serverInfo, srvmsg_State.serverInfoLength,
+                                         int32_t(offset)));
+}
+
+void server_OnSessionInfoRequest(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    if (!shd_Decode(p, WIRE_C_SESSION_INFO, payload, length, &r)) return;
+    const uint32_t number = srvmsg_State.sessionNumber;
+    uint32_t offset = static_cast<uint32_t>(r.v[0]) == number ? static_cast<uint32_t>(r.v[1]) : 0;
+    if (offset > uint32_t(kServerSessionRecordSize)) offset = kServerSessionRecordSize;
+    uint8_t b[256];
+    shd_Reply(p, SHD_SESSION_INFO, b,
+              server_PackSessionInfoPiece(b, sizeof b, number, srvmsg_State.session, int32_t(offset)));
+}
+
+void server_OnClientTime(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    ServerPlayerExtra* x = srvmsg_Extra(p);
+    if (!shd_Decode(p, WIRE_C_CLIENT_TIME, payload, length, &r) || !x || !p->fireWatch.on) return;
+    const auto time = static_cast<uint32_t>(r.v[0]);
+    if (time >= p->fireWatch.key && time >= x->highestReport) x->highestReport = time;
+}
+
+void server_OnByteList(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    if (!payload || length <= 0) return;
+    const int n = length < kShdByteListMax ? length : kShdByteListMax;
+    std::memcpy(p->byteList, payload, static_cast<size_t>(n));
+    p->byteListCount = static_cast<uint8_t>(n);
+}
+
+void server_OnClientAhead(void* ctx, const uint8_t* payload, int length) {
+    ServerPlayer* p = shd_Player(ctx);
+    WireClientRecord r;
+    ServerPlayerExtra* x = srvmsg_Extra(p);
+    if (!shd_Decode(p, WIRE_C_CLIENT_AHEAD, payload, length, &r) || !x || x->highestReport == 0) return;
+    const auto time = static_cast<uint32_t>(r.v[0]);
+    if (time < x->highestReport) return;
+    x->clientAhead = 1;
+    x->highestReport = time + 15;
+}
+
+const MsgHandler* server_MessageTable() { return server_HandlerTable(); }
+
+void srvmsg_Frame() {
+    for (ServerFireMission& m : srvmsg_State.fireMissions)
+        if (m.countdown > 0) --m.countdown;
+    if (srvmsg_State.markedCountdown > 0) --srvmsg_State.markedCountdown;
+    if (server_State.frameCount % 62 != 0 || !server_State.table) return;
+    for (ServerPlayer* p = server_State.table->inUse.first; p; p = p->next)
+        if (p->cueCooldown > 0) --p->cueCooldown;
+}
+
+const MsgHandler* server_HandlerTable() {
+    // The names are empty, as every entry's is; the null name ends the table.
+    static const MsgHandler kTable[] = {
+        {0x03, "", server_CheckFireRate},
+        {0x04, "", nullptr},
+        {0x05, "", server_OnClockEcho},
+        {0x06, "", server_AdmitClient},
+        {0x07, "", server_OnSetupRequest},
+        {0x08, "", server_OnLoadedWaiting},
+        {0x09, "", server_OnMissionLoaded},
+        {0x0a, "", server_OnObjectEvent},
+        {0x0b, "", server_OnText},
+        {0x1f, "", server_OnRespawned},
+        {0x0c, "", server_ProcessClientRequestRespawn},
+        {0x0d, "", server_ObjectResync},
+        {0x10, "", server_FireMissionRequest},
+        {0x0f, "", server_OnDropObject},
+        {0x18, "", server_OnDropWeapon},
+        {0x1d, "", server_OnPersonCode},
+        {0x1c, "", server_OnCharChecksum},
+        {0x1b, "", server_OnClassChange},
+        {0x19, "", server_OnPickUpWeapon},
+        {0x11, "", server_OnMarkPoint},
+        {0x13, "", server_OnVoiceCue},
+        {0x14, "", server_OnMuteToggle},
+        {0x20, "", server_CheckGameCrc},
+        {0x21, "", server_CheckAmmoCrc},
+        {0x15, "", server_OnTagText},
+        {0x17, "", server_OnMapMarker},
+        {0x16, "", server_OnWeaponChoice},
+        {0x1a, "", server_OnPartState},
+        {0x1e, "", nullptr},
+        {0x22, "", server_OnPlayerInfoRequest},
+        {0x23, "", server_OnOwnInfoRequest},
+        {0x24, "", server_OnTextCommand},
+        {0x25, "", server_OnReload},
+        {0x26, "", server_OnSeatEnter},
+        {0x27, "", server_OnSeatLeave},
+        {0x28, "", server_OnObjectQuery},
+        {0x29, "", server_OnIdQuery},
+        {0x2a, "", server_OnSeatQuery},
+        {0x2b, "", server_OnStatsRequest},
+        {0x2c, "", server_OnPing},
+        {0x2d, "", server_OnGameInfoRequest},
+        {0x2e, "", server_MedicRequest},
+        {0x2f, "", server_ChangeLoadout},
+        {0x30, "", server_OnPong},
+        {0x31, "", nullptr},
+        {0x32, "", server_OnFreeSlotsRequest},
+        {0x33, "", server_OnServerInfoRequest},
+        {0x34, "", server_OnClientTime},
+        {0x35, "", server_OnByteList},
+        {0x36, "", nullptr},
+        {0x37, "", server_OnClientAhead},
+        {0x38, "", nullptr},
+        {0x39, "", server_OnSessionInfoRequest},
+        {0x3a, "", nullptr},
+        {0x3b, "", nullptr},
+        {0x3c, "", server_MeasureLink},
+        {0x3d, "", server_OnPositionOffset},
+        {0x3e, "", server_OnFullPosition},
+        {0x40, "", server_OnModelWords},
+        {0x41, "", nullptr},
+        {0, nullptr, nullptr},
+    };
+    static_assert(sizeof kTable / sizeof kTable[0] == kServerHandlerEntries + 1);
+    return kTable;
+}

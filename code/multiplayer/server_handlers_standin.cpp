@@ -1,0 +1,69 @@
+#include "multiplayer/server_handlers_standin.h"
+
+#include "multiplayer/server_player.h"
+
+SrvstubState srvstub_State;
+
+void srvstub_Reset() { srvstub_State = SrvstubState{}; }
+
+int32_t server_ClientFiredRound(ServerPlayer*, const FiredRoundRequest* request) {
+    if (!request) return -1;
+    ++srvstub_State.firedRounds;
+    srvstub_State.lastRound = *request;
+    return 0;
+}
+
+void server_PuntPlayer(ServerPlayer* player, int32_t code, uint32_t a, uint32_t b) {
+    if (!player) return;
+    player->punted = 1;
+    ++srvstub_State.punts;
+    srvstub_State.lastPuntCode = code;
+    srvstub_State.lastPuntValues[0] = a;
+    srvstub_State.lastPuntValues[1] = b;
+}
+
+void server_KickPlayer(ServerPlayer* player) {
+    if (!player) return;
+    player->parked[0] = player->parked[1] = 1;
+    ++srvstub_State.kicks;
+}
+
+void server_SystemEvent(int32_t code) {
+    ++srvstub_State.systemEvents;
+    srvstub_State.lastSystemEvent = code;
+}
+
+void server_RespawnPlayer(ServerPlayer*, DCB* spawnObject) {
+    ++srvstub_State.respawns;
+    srvstub_State.lastRespawnSpawn = spawnObject ? 1 : 0;
+}
+
+int32_t objnet_ApplyClientEvent(ServerPlayer*, const uint8_t*, int32_t) {
+    ++srvstub_State.objectEvents;
+    return -1;
+}
+
+void server_OnSeatEnter(void*, const uint8_t*, int length) {
+    if (length >= 2) ++srvstub_State.seatMessages;
+}
+
+void server_OnSeatLeave(void*, const uint8_t*, int length) {
+    if (length >= 2) ++srvstub_State.seatMessages;
+}
+
+void server_OnSeatQuery(void*, const uint8_t*, int length) {
+    if (length >= 2) ++srvstub_State.seatMessages;
+}
+
+void server_OnPositionOffset(void*, const uint8_t*, int length) {
+    if (length >= 6) ++srvstub_State.positionMessages;
+}
+
+void server_OnFullPosition(void*, const uint8_t*, int length) {
+    if (length >= 12) ++srvstub_State.positionMessages;
+}
+
+// Only the whole words present count.
+void server_OnModelWords(void*, const uint8_t*, int length) {
+    if (length > 0) srvstub_State.modelWords += length / 4;
+}

@@ -1,0 +1,381 @@
+// The server's handlers of client messages: the table, the checked payloads, the sender checks and
+// the rules of texts, mutes, fire rate, classes, parts, pings and the answers' bounds.
+#include "server_fixture.h"
+
+#include "multiplayer/cmdlink.h"
+#include "multiplayer/mpwire.h"
+#include "multiplayer/mpwire_client.h"
+#include "multiplayer/server_handlers.h"
+#include "multiplayer/server_handlers_standin.h"
+#include "multiplayer/server_standin.h"
+#include "multiplayer/server_win.h"
+#include "world/itemdef.h"
+#include "world/objpart.h"
+
+namespace {
+
+class HandlerTest : public MpServer {
+protected:
+    void SetUp() override {
+        MpServer::SetUp();
+        ASSERT_EQ(1, dcb_AllocArrays());
+        srvmsg_Reset();
+        srvwin_Reset();
+        srvstub_Reset();
+        objpart_ClearAll();
+        def_ = ItemDef{};
+    }
+    void TearDown() override {
+        dcb_FreeArrays();
+        srvmsg_Reset();
+        srvwin_Reset();
+        MpServer::TearDown();
+    }
+
+    // An in-game network player with a live person at people slot `index` on `team`.
+    ServerPlayer* player(uint32_t id, int32_t index, uint8_t team) {
+        ServerPlayer* p = add(id, ("p" + std::to_string(id)).c_str());
+        p->team = team;
+        server_SetPlayerState(p, SPS_IN_GAME);
+        p->person = object(index);
+        p->person->side = team;
+        p->lastTextTick = mpFake().now - 1000;
+        return p;
+    }
+    DCB* object(int32_t index) {
+        DCB* o = dcb_PersonFromIndex(index + 1);
+        o->def_index = 1;
+        o->def = &def_;
+        if (index < DCB_PEOPLE && dcb_Arrays.peopleCount <= index) dcb_Arrays.peopleCount = index + 1;
+        return o;
+    }
+    static std::vector<uint8_t> msg(int type, std::vector<int32_t> values, std::vector<const char*> texts = {}) {
+        values.resize(kWireClientValues, 0);
+        texts.resize(kWireClientTexts, "");
+        std::vector<uint8_t> b(600);
+        b.resize(wire_WriteClient(b.data(), int(b.size()), type, values.data(), texts.data()));
+        return b;
+    }
+    // Handles one message from a player through the server's handler index.
+    void handle(ServerPlayer* p, int type, const std::vector<uint8_t>& b) {
+        ASSERT_LT(type, server_State.handlerIndexLength);
+        const MsgHandler* h = server_State.handlerIndex[type];
+        ASSERT_NE(nullptr, h);
+        h->handler(p, b.data(), int(b.size()));
+    }
+    // The messages of one type queued for a player so far, oldest first.
+    static std::vector<std::vector<uint8_t>> sent(const ServerPlayer* p, int type) {
+        std::vector<std::vector<uint8_t>> out;
+        for (const MsgNode* n = p->connection.queue.first; n; n = n->next)
+            if (n->type == type) out.emplace_back(n->payload, n->payload + n->length);
+        return out;
+    }
+    ItemDef def_{};
+};
+
+TEST_F(HandlerTest, TableOrderAndEmptyTypes) {
+    const MsgHandler* t = server_MessageTable();
+    int n = 0;
+    for (const MsgHandler* h = t; h->name; ++h, ++n) EXPECT_STREQ("", h->name);
+    EXPECT_EQ(kServerHandlerEntries, n);
+    EXPECT_EQ(0x03, t[0].type);
+    EXPECT_EQ(0x41, t[59].type);
+    EXPECT_EQ(0x42, server_State.handlerIndexLength);
+    for (int type : {0, 1, 2, 0x0e, 0x12, 0x3f}) EXPECT_EQ(nullptr, server_State.handlerIndex[type]) << type;
+    for (int type : {0x04, 0x1e, 0x31, 0x36, 0x38, 0x3a, 0x3b, 0x41}) {
+        ASSERT_NE(nullptr, server_State.handlerIndex[type]) << type;
+        EXPECT_EQ(nullptr, server_State.handlerIndex[type]->handler) << type;
+    }
+    EXPECT_EQ(server_AdmitClient, server_State.handlerIndex[0x06]->handler);
+    EXPECT_EQ(server_OnPing, server_State.handlerIndex[0x2c]->handler);
+}
+
+// Every laid-out type, cut at every length short of its layout, is dropped and counted.
+TEST_F(HandlerTest, TruncatedPayloadsAreDropped) {
+    ServerPlayer* p = player(5, 3, 1);
+    for (int type = 3; type <= 0x41; ++type) {
+        const char* layout = wire_ClientLayout(type);
+        if (!layout || type == 0x09) continue;
+        std::vector<int32_t> values(kWireClientValues, 0);
+        const char* texts[2] = {"hello", "x"};
+        std::vector<uint8_t> full(600);
+        full.resize(wire_WriteClient(full.data(), 600, type, values.data(), texts));
+        for (size_t n = 0; n < full.size(); ++n) {
+            const uint32_t before = srvmsg_State.dropped;
+            handle(p, type, std::vector<uint8_t>(full.begin(), full.begin() + long(n)));
+            EXPECT_EQ(before + 1, srvmsg_State.dropped) << "type " << type << " length " << n;
+        }
+    }
+    EXPECT_NE(nullptr, std::strstr(srvmsg_State.lastDrop, "shorter than its layout"));
+}
+
+TEST_F(HandlerTest, SetupStepsOnlyFromTheirStates) {
+    ServerPlayer* p = add(9, "late");
+    struct Case {
+        int32_t from;
+        int type;
+        int32_t to;
+    };
+    const Case cases[] = {{SPS_CONNECTED, 0x07, SPS_CONNECTED},      {SPS_ADMITTED, 0x07, SPS_ADMITTED},
+                          {SPS_MEASURED, 0x07, SPS_SETUP_REQUESTED}, {SPS_CONNECTED, 0x08, SPS_CONNECTED},
+                          {SPS_MEASURED, 0x08, SPS_MEASURED},        {SPS_SETUP_SENT, 0x08, SPS_LOADED}};
+    for (const Case& c : cases) {
+        p->state = c.from;
+        handle(p, c.type, {});
+        EXPECT_EQ(c.to, p->state) << c.type << " from " << c.from;
+    }
+    p->state = SPS_ADMITTED;
+    p->person = object(4);
+    WireMissionLoaded m{};
+    std::vector<uint8_t> b(64);
+    b.resize(wire_WriteMissionLoaded(b.data(), 64, m));
+    handle(p, 0x09, b);
+    EXPECT_EQ(SPS_ADMITTED, p->state);
+}
+
+TEST_F(HandlerTest, TextGapAndTeamKinds) {
+    ServerPlayer* a = player(11, 1, 1);
+    ServerPlayer* b = player(12, 2, 1);
+    ServerPlayer* c = player(13, 3, 2);
+    handle(a, 0x0b, msg(0x0b, {0}, {"all: hi"}));
+    mpFake().now += 999;
+    handle(a, 0x0b, msg(0x0b, {0}, {"all: again"}));
+    auto got = sent(c, WIRE_TEXT);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_STREQ("p11:  hi", reinterpret_cast<const char*>(got[0].data() + 1));
+    mpFake().now += 1;
+    handle(a, 0x0b, msg(0x0b, {0}, {"again"}));
+    EXPECT_EQ(2u, sent(c, WIRE_TEXT).size());
+
+    // A kind-4 text from team 1 is sent to team 1 only, as kind 1; bells are stripped.
+    mpFake().now += 1000;
+    handle(a, 0x0b, msg(0x0b, {4}, {"\x07go"}));
+    EXPECT_EQ(2u, sent(c, WIRE_TEXT).size());
+    got = sent(b, WIRE_TEXT);
+    ASSERT_EQ(3u, got.size());
+    EXPECT_EQ(1, got[2][0]);
+    EXPECT_STREQ("p11: go", reinterpret_cast<const char*>(got[2].data() + 1));
+
+    // A hundred texts within one second: one relayed.
+    mpFake().now += 1000;
+    for (int i = 0; i < 100; ++i) handle(a, 0x0b, msg(0x0b, {0}, {"spam"}));
+    EXPECT_EQ(3u, sent(c, WIRE_TEXT).size());
+}
+
+TEST_F(HandlerTest, TextKindRule) {
+    struct Case {
+        int32_t kind, team;
+        bool host;
+        int32_t want;
+    };
+    const Case cases[] = {{0, 1, false, 0}, {3, 1, false, 0}, {7, 1, false, 0}, {7, 1, true, 7}, {2, 3, false, 2},
+                          {4, 1, false, 5}, {5, 2, false, 4}, {4, 3, false, 2}, {9, 2, false, 0}};
+    for (const Case& c : cases) EXPECT_EQ(c.want, server_TextKind(c.kind, c.team, c.host)) << c.kind << "/" << c.team;
+}
+
+TEST_F(HandlerTest, MuteAnswers) {
+    ServerPlayer* a = player(21, 1, 1);
+    ServerPlayer* b = player(22, 2, 1);
+    ASSERT_EQ(2, b->slot);
+    ServerPlayer* c = player(23, 3, 1);
+    ASSERT_EQ(3, c->slot);
+    handle(a, 0x14, msg(0x14, {3, 1}));
+    handle(a, 0x14, msg(0x14, {3, 1}));
+    handle(a, 0x14, msg(0x14, {3, 2}));
+    handle(a, 0x14, msg(0x14, {0, 1}));
+    handle(a, 0x14, msg(0x14, {40, 1}));  // no player there: no answer
+    auto got = sent(a, 0x19);
+    ASSERT_EQ(4u, got.size());
+    const int want[] = {27, 28, 29, 31};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(want[i], got[size_t(i)][0]);
+    EXPECT_EQ(2, a->mute[3]);
+    EXPECT_EQ(0, a->mute[0]);
+}
+
+TEST_F(HandlerTest, FireRateLimitRule) {
+    const std::pair<uint32_t, int32_t> limits[] = {{0, 150},    {620, 150},  {621, 150},   {2480, 127},
+                                                   {4340, 103}, {4341, 103}, {100000, 103}};
+    for (auto [frames, limit] : limits) EXPECT_EQ(limit, server_FireRateLimit(frames)) << frames;
+    EXPECT_EQ(0, server_FireRatePercent(620, 930));
+    EXPECT_EQ(104, server_FireRatePercent(5000, 5200));
+}
+
+TEST_F(HandlerTest, FireRatePuntsOnlyAfterTheWatchWarmsUp) {
+    server_State.gameOn = 1;
+    struct Case {
+        uint32_t watchedMs;  // since the watch started
+        int percent;
+        bool punted;
+    };
+    // 620 frames are 10000 ms; 4340 frames 70000 ms.
+    const Case cases[] = {{10000, 149, false}, {80000, 102, false}, {80000, 104, true}};
+    uint32_t id = 30;
+    for (const Case& c : cases) {
+        ++id;
+        ServerPlayer* p = player(id, int32_t(id), 1);
+        server_SetFireWatch(p, 1);
+        mpFake().now += c.watchedMs;
+        const uint32_t serverFrames = c.watchedMs * 62 / 1000;
+        const uint32_t fireTime = p->fireWatch.key + (serverFrames * uint32_t(c.percent) + 99) / 100;
+        handle(p, 0x03, msg(0x03, {int32_t(fireTime), int32_t(id)}));
+        EXPECT_EQ(c.punted, p->punted != 0) << c.percent;
+        EXPECT_EQ(c.punted, server_IsParked(p)) << c.percent;
+    }
+    EXPECT_EQ(29, srvstub_State.lastPuntCode);
+    EXPECT_EQ(3, srvstub_State.firedRounds);
+}
+
+TEST_F(HandlerTest, OthersPersonsAreRefused) {
+    server_State.gameOn = 1;
+    ServerPlayer* a = player(41, 1, 1);
+    ServerPlayer* b = player(42, 2, 1);
+    server_SetFireWatch(a, 1);
+    mpFake().now += 600;
+    handle(a, 0x03, msg(0x03, {int32_t(a->fireWatch.key + 1), 2}));
+    EXPECT_EQ(0, srvstub_State.firedRounds);
+    std::vector<int32_t> drop(18, 0);
+    drop[8] = 2;  // owner: the other player's person
+    drop[9] = 5;  // a reply is asked for
+    a->person->flags |= DCB_DESTROYED;
+    handle(a, 0x18, msg(0x18, drop));
+    EXPECT_EQ(0u, sent(a, 0x35).size());
+    handle(a, 0x25, msg(0x25, {2, 1}));
+    EXPECT_EQ(0u, sent(b, 0x46).size());
+    const uint8_t event[4] = {2, 0, 1, 0};
+    handle(a, 0x0a, std::vector<uint8_t>(event, event + 4));
+    EXPECT_EQ(0, srvstub_State.objectEvents);
+    EXPECT_EQ(4u, srvmsg_State.refused);
+}
+
+TEST_F(HandlerTest, DroppedObjectsNeedAnEnabledItemNearby) {
+    ServerPlayer* a = player(51, 1, 1);
+    // Item 65535 does not exist; an item placed 1 km away is out of reach.
+    handle(a, 0x0f, msg(0x0f, {65535, 0, 0, 0}));
+    handle(a, 0x0f, msg(0x0f, {0, 1000 << 16, 0, 0}));
+    EXPECT_EQ(0, dcb_Arrays.itemCount);
+    EXPECT_EQ(2u, srvmsg_State.refused);
+}
+
+TEST_F(HandlerTest, ReloadRelayIsCapped) {
+    ServerPlayer* a = player(61, 1, 1);
+    ServerPlayer* b = player(62, 2, 1);
+    std::vector<uint8_t> big(2000, 0);
+    big[0] = 1;  // own person
+    handle(a, 0x25, big);
+    auto got = sent(b, 0x46);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(64u, got[0].size());
+}
+
+TEST_F(HandlerTest, ClassesOutsideTheRangeBecomeFive) {
+    ServerPlayer* a = player(71, 1, 1);
+    a->person->flags |= 0x1000000;  // in the set-up condition
+    handle(a, 0x1b, msg(0x1b, {1000}));
+    EXPECT_EQ(5, a->charClass);
+    handle(a, 0x1b, msg(0x1b, {8}));
+    EXPECT_EQ(8, a->charClass);
+    handle(a, 0x2f, msg(0x2f, {13, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(5, a->charClass);
+    auto got = sent(a, 0x57);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(5, got[0][0]);
+    EXPECT_STREQ("WPN_KNIFE", a->weaponNames[0].name);
+}
+
+TEST_F(HandlerTest, PartStateRules) {
+    ServerPlayer* a = player(81, 1, 1);
+    ServerPlayer* b = player(82, 2, 1);
+    DCB* o = object(300);
+    struct Case {
+        int32_t stored, wanted, part, after;
+    };
+    const Case cases[] = {{0, 2, 1, 0}, {0, 1, 1, 1}, {3, 1, 2, 1}, {1, 2, 1, 1}, {1, 2, 3, 2}};
+    size_t n = 0;
+    for (const Case& c : cases) {
+        objpart_SetState(o, c.part, c.stored);
+        handle(a, 0x1a, msg(0x1a, {300, c.wanted, c.part}));
+        EXPECT_EQ(c.after, objpart_GetState(o, c.part));
+        auto got = sent(b, 0x34);
+        ASSERT_EQ(++n, got.size());
+        EXPECT_EQ(uint16_t(c.after), get_u16le(got.back().data() + 2));
+    }
+    handle(a, 0x1a, msg(0x1a, {300, 1, 0}));
+    handle(a, 0x1a, msg(0x1a, {3000, 1, 1}));
+    EXPECT_EQ(n, sent(b, 0x34).size());
+}
+
+TEST_F(HandlerTest, AnswersStayInBounds) {
+    ServerPlayer* a = player(91, 1, 1);
+    server_BuildGameOverStats(1, 0);
+    int32_t size = 0;
+    server_GameOverBuffer(&size);
+    handle(a, 0x2b, msg(0x2b, {65535}));
+    handle(a, 0x20, msg(0x20, {127, 0}));
+    handle(a, 0x21, msg(0x21, {-5, 0}));
+    handle(a, 0x28, msg(0x28, {0, -1, 9999}));
+    auto got = sent(a, 0x53);
+    ASSERT_EQ(1u, got.size());
+    // An offset past the record is clamped to its end: an empty piece.
+    WirePiece piece{};
+    ASSERT_EQ(0, wire_ReadStatsPiece(got[0].data(), int(got[0].size()), &piece));
+    EXPECT_EQ(uint32_t(size), piece.total);
+    EXPECT_EQ(uint32_t(size), piece.offset);
+    EXPECT_EQ(0, piece.length);
+    EXPECT_FALSE(a->punted);
+    EXPECT_EQ(3u, srvmsg_State.refused);
+}
+
+TEST_F(HandlerTest, PingLimitsFromTheTwentyFirst) {
+    ServerPlayer* a = player(95, 1, 1);
+    srvmsg_State.lowPingLimit = 50;
+    for (int i = 0; i < 20; ++i) handle(a, 0x2c, msg(0x2c, {int32_t(mpFake().now), 0}));
+    EXPECT_EQ(0u, sent(a, 0x2a).size());
+    handle(a, 0x2c, msg(0x2c, {int32_t(mpFake().now), 0}));
+    auto got = sent(a, 0x2a);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(4, got[0][0]);
+    handle(a, 0x2c, msg(0x2c, {int32_t(mpFake().now - 80), 0}));
+    EXPECT_EQ(0, a->pingLimitCounts[0]);
+    EXPECT_EQ(80u, a->lastPing);
+    handle(a, 0x2c, msg(0x2c, {1234, 1}));
+    got = sent(a, 0x54);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(1234u, get_u32le(got[0].data()));
+}
+
+// A flood of relayed messages from one client reaches the others at a bounded rate.
+TEST_F(HandlerTest, RelaysPerSecondAreBounded) {
+    ServerPlayer* a = player(111, 1, 1);
+    ServerPlayer* b = player(112, 2, 1);
+    for (int i = 0; i < 100; ++i) handle(a, 0x1d, msg(0x1d, {i}));
+    EXPECT_EQ(size_t(kServerRelaysPerSecond), sent(b, 0x39).size());
+    EXPECT_EQ(0, b->connection.overflowed);
+    mpFake().now += 1000;
+    handle(a, 0x1d, msg(0x1d, {7}));
+    EXPECT_EQ(size_t(kServerRelaysPerSecond) + 1, sent(b, 0x39).size());
+}
+
+TEST_F(HandlerTest, FireMissionsAndTheirMarkedPoints) {
+    ServerPlayer* a = player(101, 1, 1);
+    ServerPlayer* b = player(102, 2, 2);
+    server_FireMissions = 1;
+    handle(a, 0x10, {});
+    handle(b, 0x10, {});
+    ASSERT_EQ(1u, sent(a, 0x1f).size());
+    EXPECT_EQ(1, sent(a, 0x1f)[0][0]);
+    ASSERT_EQ(1u, sent(b, 0x1f).size());
+    EXPECT_EQ(0, sent(b, 0x1f)[0][0]);
+    EXPECT_EQ(0, server_FireMissions);
+    // Only the player whose request is pending moves the strike.
+    handle(b, 0x11, msg(0x11, {10, 20}));
+    EXPECT_EQ(0, srvmsg_State.markedCountdown);
+    handle(a, 0x11, msg(0x11, {10, -20}));
+    EXPECT_EQ(64, srvmsg_State.markedCountdown);
+    EXPECT_EQ(10 << 16, srvmsg_State.markedPoint[0]);
+    EXPECT_EQ(-20 * 65536, srvmsg_State.markedPoint[1]);
+    for (int i = 0; i < 1280; ++i) srvmsg_Frame();
+    handle(a, 0x11, msg(0x11, {1, 1}));
+    EXPECT_EQ(10 << 16, srvmsg_State.markedPoint[0]);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// Win conditions by game type, the end of a game (once), and the game-over record.
+#include "server_fixture.h"
+
+#include "multiplayer/mp_frame.h"
+#include "multiplayer/server_win.h"
+#include "multiplayer/team_stats.h"
+#include "world/itemdef.h"
+
+namespace {
+
+class WinTest : public MpServer {
+protected:
+    void SetUp() override {
+        MpServer::SetUp();
+        ASSERT_EQ(1, dcb_AllocArrays());
+        srvwin_Reset();
+        server_ClearTeamStats();
+        server_GameState = 0;
+        server_State.gameOn = 1;
+    }
+    void TearDown() override {
+        dcb_FreeArrays();
+        srvwin_Reset();
+        server_ClearTeamStats();
+        server_GameState = 0;
+        MpServer::TearDown();
+    }
+    ServerPlayer* player(uint32_t id, uint8_t team) {
+        ServerPlayer* p = add(id, ("w" + std::to_string(id)).c_str());
+        p->team = team;
+        server_SetPlayerState(p, SPS_IN_GAME);
+        DCB* o = dcb_PersonFromIndex(int32_t(id));
+        o->def_index = 1;
+        o->def = &def_;
+        o->side = team;
+        p->person = o;
+        return p;
+    }
+    static int32_t over(int32_t type, const ServerWinLimits& limits) {
+        server_State.settings.gameType = type;
+        srvwin_State.limits = limits;
+        server_CheckWinConditions();
+        return srvwin_State.gameOver ? srvwin_State.winner : -1;
+    }
+    ItemDef def_{};
+};
+
+TEST_F(WinTest, HoldTimesAtTimeOut) {
+    struct Case {
+        int32_t holds[4];
+        int32_t winner;
+    };
+    const Case cases[] = {{{10, 20, 5, 5}, 2}, {{20, 20, 5, 5}, 0}, {{1, 2, 3, 9}, 4}, {{0, 0, 0, 0}, 0}};
+    for (const Case& c : cases) {
+        srvwin_Reset();
+        for (int t = 0; t < 4; ++t) srvwin_State.holdSeconds[t + 1] = c.holds[t];
+        ServerWinLimits l{};
+        l.holdLimitMinutes = 10;
+        l.timeLimited = 1;
+        l.timeRemaining = 62;
+        EXPECT_EQ(-1, over(3, l));
+        l.timeRemaining = 0;
+        srvwin_State.limits = l;
+        EXPECT_EQ(c.winner, over(3, l)) << c.holds[0] << "," << c.holds[1];
+    }
+    srvwin_Reset();
+    srvwin_State.holdSeconds[3] = 600;
+    ServerWinLimits l{};
+    l.holdLimitMinutes = 10;
+    l.timeLimited = 1;
+    l.timeRemaining = 100;
+    EXPECT_EQ(3, over(3, l));
+}
+
+TEST_F(WinTest, ObjectiveAndFlagTypes) {
+    struct Case {
+        int32_t type;
+        int32_t objectives[2], done[2], flags[2], captured[2];
+        int32_t remaining;
+        int32_t winner;
+    };
+    const Case cases[] = {
+        {5, {2, 3}, {0, 0}, {}, {}, 0, 0},  {5, {2, 0}, {0, 0}, {}, {}, 0, 2},  {6, {0, 3}, {0, 0}, {}, {}, 0, 1},
+        {5, {2, 3}, {2, 0}, {}, {}, 50, 1}, {6, {2, 3}, {1, 3}, {}, {}, 50, 2}, {5, {2, 3}, {1, 1}, {}, {}, 50, -1},
+        {7, {}, {}, {2, 2}, {2, 0}, 50, 1}, {7, {}, {}, {2, 2}, {0, 2}, 50, 2}, {7, {}, {}, {2, 2}, {1, 1}, 0, 0},
+        {7, {}, {}, {2, 2}, {1, 0}, 0, 1},  {7, {}, {}, {2, 0}, {0, 0}, 0, 1},  {7, {}, {}, {0, 2}, {0, 0}, 0, 2},
+        {2, {}, {}, {}, {}, 0, -1},
+    };
+    for (const Case& c : cases) {
+        srvwin_Reset();
+        ServerWinLimits l{};
+        l.timeLimited = 1;
+        l.timeRemaining = c.remaining;
+        for (int i = 0; i < 2; ++i) {
+            l.objectives[i] = c.objectives[i];
+            l.objectivesDone[i] = c.done[i];
+            l.flagCounts[i] = c.flags[i];
+            l.flagsCaptured[i] = c.captured[i];
+        }
+        EXPECT_EQ(c.winner, over(c.type, l)) << "type " << c.type << " remaining " << c.remaining;
+    }
+}
+
+TEST_F(WinTest, DeathmatchLimitZeroEndsOnlyAtTimeOut) {
+    ServerPlayer* p = player(1, 1);
+    p->stats.word(STATS_ENEMY_KILLS) = 500;
+    ServerWinLimits l{};
+    l.timeLimited = 1;
+    l.timeRemaining = 62;
+    EXPECT_EQ(-1, over(0, l));
+    l.scoreLimit = 500;
+    EXPECT_EQ(0, over(0, l));
+    srvwin_Reset();
+    l.scoreLimit = 0;
+    l.timeRemaining = 0;
+    EXPECT_EQ(0, over(0, l));
+}
+
+TEST_F(WinTest, TeamKillsAndTimeOutTies) {
+    server_TeamStats(2)->word(STATS_ENEMY_KILLS) = 7;
+    server_TeamStats(1)->word(STATS_ENEMY_KILLS) = 7;
+    ServerWinLimits l{};
+    l.scoreLimit = 8;
+    l.timeLimited = 1;
+    l.timeRemaining = 10;
+    EXPECT_EQ(-1, over(1, l));
+    l.timeRemaining = 0;
+    EXPECT_EQ(0, over(1, l));
+    srvwin_Reset();
+    server_TeamStats(2)->word(STATS_ENEMY_KILLS) = 8;
+    l.timeRemaining = 10;
+    EXPECT_EQ(2, over(1, l));
+    EXPECT_EQ(1, srvwin_State.teamWins[2]);
+    EXPECT_EQ(1, srvwin_State.teamGames);
+}
+
+TEST_F(WinTest, MissionOverOnceSendsStatisticsToEveryone) {
+    ServerPlayer* a = player(1, 1);
+    ServerPlayer* b = player(2, 2);
+    a->stats.word(STATS_EXPERIENCE) = 30;
+    b->stats.word(STATS_EXPERIENCE) = 40;
+    server_State.settings.gameType = 0;
+    server_MissionOver(0);
+    EXPECT_EQ(SPS_STATISTICS, a->state);
+    EXPECT_EQ(SPS_STATISTICS, b->state);
+    EXPECT_EQ(2, server_GameState);
+    EXPECT_EQ(kGameOverDisplayFrames, srvwin_State.displayTimer);
+    EXPECT_EQ(0, server_State.gameOn);
+    EXPECT_EQ(0, a->fireWatch.on);
+    int gameOvers = 0;
+    for (const MsgNode* n = a->connection.queue.first; n; n = n->next) gameOvers += n->type == WIRE_GAME_OVER;
+    EXPECT_EQ(1, gameOvers);
+    const std::vector<uint8_t> first(srvwin_State.buffer, srvwin_State.buffer + srvwin_State.bufferLength);
+    EXPECT_EQ(2, srvwin_State.stats.rowCount);
+
+    // A second end changes nothing.
+    server_MissionOver(2);
+    EXPECT_EQ(0, srvwin_State.winner);
+    EXPECT_EQ(1, srvwin_State.missionsPlayed);
+    EXPECT_EQ(first, std::vector<uint8_t>(srvwin_State.buffer, srvwin_State.buffer + srvwin_State.bufferLength));
+
+    // The record is built the same way each time.
+    server_BuildGameOverStats(1, 0);
+    EXPECT_EQ(first, std::vector<uint8_t>(srvwin_State.buffer, srvwin_State.buffer + srvwin_State.bufferLength));
+    server_BuildGameOverStats(0, 0);
+    EXPECT_EQ(0, srvwin_State.bufferLength);
+}
+
+// Fifty players make a record longer than one message: every connection stays open.
+TEST_F(WinTest, LongRecordKeepsTheLinks) {
+    server_Stop();
+    server_Reset();
+    server_State.settings.maxPlayers = 50;
+    server_Start();
+    std::vector<ServerPlayer*> players;
+    for (uint32_t id = 1; id <= 50; ++id) {
+        ServerPlayer* p = player(id, uint8_t(id % 2 + 1));
+        ASSERT_NE(nullptr, p);
+        std::memset(p->secondName, 'x', sizeof p->secondName - 1);
+        players.push_back(p);
+    }
+    server_State.settings.gameType = 1;
+    server_MissionOver(1);
+    EXPECT_GT(srvwin_State.bufferLength, MSG_MAX_PAYLOAD);
+    for (ServerPlayer* p : players) {
+        EXPECT_EQ(0, p->connection.overflowed);
+        EXPECT_EQ(SPS_STATISTICS, p->state);
+    }
+}
+
+TEST_F(WinTest, SinglePlayEndingsByWinner) {
+    static int victories, defeats;
+    victories = defeats = 0;
+    srvwin_State.hooks.startVictory = [] { ++victories; };
+    srvwin_State.hooks.startDefeat = [] { ++defeats; };
+    server_SetNetworked(0);
+    server_MissionOver(1);
+    EXPECT_EQ(1, victories);
+    srvwin_State.gameOver = 0;
+    server_MissionOver(2);
+    EXPECT_EQ(1, defeats);
+    server_SetNetworked(1);
+}
+
+TEST_F(WinTest, ZoneBitsByKindAndDistance) {
+    ServerPlayer* a = player(1, 1);
+    server_State.settings.gameType = 3;
+    static ItemDef flagDef, hillDef, markerDef;
+    flagDef.id = 4095;
+    hillDef.id = 4091;
+    markerDef.id = 6006;
+    auto place = [](DCB* o, ItemDef* def, int32_t x, uint8_t side) {
+        o->def_index = 1;
+        o->def = def;
+        o->pos[0] = x << 16;
+        o->side = side;
+    };
+    place(&dcb_Arrays.items[0], &flagDef, 19, 0);  // within 20 units
+    place(&dcb_Arrays.items[1], &hillDef, 21, 0);  // beyond
+    dcb_Arrays.itemCount = 2;
+    place(&dcb_Arrays.markers[0], &markerDef, 3, 2);
+    dcb_Arrays.markers[0].radius = 5 << 16;
+    dcb_Arrays.markerCount = 1;
+    server_CountZones();
+    EXPECT_EQ(1 | 4, a->zoneBits);
+    a->person->flags |= DCB_DESTROYED;
+    server_CountZones();
+    EXPECT_EQ(0, a->zoneBits);
+}
+
+TEST_F(WinTest, RespawnsCountedByUnitKind) {
+    ServerPlayer* a = player(1, 1);
+    def_.unit_type = 3;
+    server_CountRespawn(a->person);
+    server_CountRespawn(a->person);
+    server_CountRespawn(nullptr);
+    EXPECT_EQ(2, srvwin_State.respawnsByKind[3]);
+    EXPECT_EQ(0, srvwin_State.respawnsByKind[0]);
+}
+
+TEST_F(WinTest, ColumnValues) {
+    PlayerStats s{};
+    for (int w = 1; w <= kStatsWords; ++w) s.word(w) = w * 10;
+    const std::pair<int32_t, int32_t> cases[] = {{1, 10},   {4, 40},   {5, 150},  {6, 80},   {17, 190}, {18, 210},
+                                                 {28, 210}, {19, 270}, {20, 280}, {21, 3},   {22, 220}, {29, 220},
+                                                 {23, 230}, {26, 260}, {27, 200}, {30, 290}, {0, 0},    {31, 0}};
+    for (auto [column, value] : cases) EXPECT_EQ(value, server_ColumnValue(column, &s, 3)) << column;
+    s.word(3) = 0;
+    EXPECT_EQ(-1, server_ColumnValue(21, &s, 3));
+}
+
+}  // namespace
