@@ -1,5 +1,5 @@
-// What the frame needs of the front end. (Stand-in until the in-game menu exists: it is closed,
-// and the profile's camera mode is the own view.)
+// What the frame needs of the front end: the in-game menu (a stand-in until it exists: it is
+// closed) and the current pilot's camera mode (`view_mode`, copied in by profile_Publish).
 #pragma once
 
 #include <cstdint>

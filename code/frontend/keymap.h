@@ -89,6 +89,7 @@ struct KeymapState {
     uint32_t mouseEvent = 0;  // button code, or 0x100000 / 0x200000 for a horizontal / vertical move
     int32_t axisSnapshot[8] = {};
     int32_t listenerInstalled = 0;
+    uint32_t listenerSlot = 0;   // the mouse listener's slot while installed
     int32_t gamingKeyboard = 0;  // no gaming-keyboard library on this platform: stays 0
 };
 extern KeymapState keymap_State;

@@ -401,8 +401,7 @@ int keymap_MouseCaptureHandler(int event, int32_t dx, int32_t dy) {
 void keymap_EndCapture() {
     KeymapState& s = keymap_State;
     if (s.listenerInstalled) {
-        uint32_t slot = 0;
-        sys_AddMouseHandler(nullptr, &slot);
+        sys_AddMouseHandler(nullptr, &s.listenerSlot);
         s.listenerInstalled = 0;
     }
     menu_SuspendInput(0);
@@ -477,7 +476,7 @@ int32_t Input_remap(void* element, int32_t value) {
     s.capturing = 1;
     s.mouseEvent = 0;
     if (mark == KEYMARK_MOUSE || mark == KEYMARK_MODMOUSE) {
-        sys_AddMouseHandler(remapMouseListener, nullptr);
+        if (!s.listenerInstalled) sys_AddMouseHandler(remapMouseListener, &s.listenerSlot);
         s.listenerInstalled = 1;
     }
     input_FlushKeys();

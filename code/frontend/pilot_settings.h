@@ -1,6 +1,7 @@
 // The player's settings and profile values the gunship reads: the altitude-lock type, the rotor and
-// effects volumes, the three pilot options and the difficulty. (Stand-in until the settings and
-// profile screens exist: values a test or tool sets, read back as set.)
+// effects volumes, the three pilot options and the difficulty. The pilot options and the
+// difficulty are the current pilot's (profile_Publish copies them whenever a pilot is selected);
+// the settings' values stay as a test or tool sets them until the options screens copy them.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <strings.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -156,6 +157,16 @@ int32_t profile_MergeKeyBindings(KeyBinding* defaults, int32_t defaultCount, con
     defaultCount = defaultCount < 0 ? 0 : defaultCount > kKeyBindings ? kKeyBindings : defaultCount;
     // A stored count beyond the table is read as the table.
     storedCount = storedCount < 0 ? 0 : storedCount > kKeyBindings ? kKeyBindings : storedCount;
+    // The default list ordered by (command, position): the entries of one command are found by a
+    // binary search and tried in list order, so the first entry of the list that matches wins.
+    struct Slot {
+        int16_t command;
+        int16_t position;
+    } order[kKeyBindings];
+    for (int32_t d = 0; d < defaultCount; ++d) order[d] = {defaults[d].command, int16_t(d)};
+    std::sort(order, order + defaultCount, [](const Slot& x, const Slot& y) {
+        return x.command != y.command ? x.command < y.command : x.position < y.position;
+    });
     int32_t merged = 0;
     for (int32_t s = 0; s < storedCount; ++s) {
         const KeyBinding& in = stored[s];
@@ -163,12 +174,14 @@ int32_t profile_MergeKeyBindings(KeyBinding* defaults, int32_t defaultCount, con
         char name[sizeof in.description + 1];
         std::memcpy(name, in.description, sizeof in.description);
         name[sizeof in.description] = 0;
-        for (int32_t d = 0; d < defaultCount; ++d) {
-            KeyBinding& out = defaults[d];
+        const Slot* slot = std::lower_bound(order, order + defaultCount, in.command,
+                                            [](const Slot& x, int16_t command) { return x.command < command; });
+        for (; slot < order + defaultCount && slot->command == in.command; ++slot) {
+            KeyBinding& out = defaults[slot->position];
             char dname[sizeof out.description + 1];
             std::memcpy(dname, out.description, sizeof out.description);
             dname[sizeof out.description] = 0;
-            if (out.command != in.command || strcasecmp(dname, name) != 0) continue;
+            if (strcasecmp(dname, name) != 0) continue;
             // The player's choices: key, modifier key, both mouse and both joystick buttons. The
             // flags stay the default's, so a changed command table keeps its meaning.
             out.key = in.key;
@@ -188,7 +201,8 @@ bool profile_ReadBuffer(const uint8_t* data, size_t size) {
     const int32_t keep = cfg_Settings.player_index;
     cfg_Settings.player_index = 0;
     profile_State.pilotSetup = 0;
-    profileDefaultsAll();
+    // A file of this version overwrites every byte of the five default records (its bindings are
+    // merged into the default list), so the defaults are built only when it does not.
     const bool ok = data && profileFiveRecordsFrom(data, size);
     if (!ok) profileDefaultsAll();
     cfg_Settings.player_index = keep;

@@ -1,5 +1,5 @@
-// The game settings and player profile values the weapons read. (Stand-in until the settings
-// exist: values a test or the start-up code set, read back as set.)
+// The player profile values the weapons read: the current pilot's face, class and auto reload,
+// copied in whenever a pilot is selected (profile_Publish).
 #pragma once
 
 #include <cstdint>

@@ -225,4 +225,27 @@ TEST_F(Keymap, ModifierChecksStopAtTheFirstHolder) {
     EXPECT_EQ(keymap_State.mouseEvent, 0x200000u);
 }
 
+TEST_F(Keymap, DefaultsRestoreFromAKeyFileAndHiddenOnlyAfterOne) {
+    loadDefaults();
+    PilotRecord& p = *profile_State.current;
+    keymap_State.defaults[2].flags |= KEYF_HIDDEN;
+    p.bindings[0].key = 0x51;
+    p.bindings[2].key = 0x52;
+    MenuButton b{};
+    std::snprintf(b.param2, sizeof b.param2, "missing.key");
+    ASSERT_EQ(Key_default(&b, 1), 1);
+    EXPECT_EQ(p.bindings[0].key, 0x41);  // from the default set
+    EXPECT_EQ(p.bindings[2].key, 0x52);  // hidden: kept without a file read
+    ASSERT_TRUE(
+        testutil::writeFile("default.key", fixtures::keyFileText({{"0", "0x12", "0x5a", "0", "0", "0", "0", "0"}})));
+    std::snprintf(b.param2, sizeof b.param2, "default.key");
+    ASSERT_EQ(Key_default(&b, 1), 1);
+    EXPECT_EQ(p.bindings[0].key, 0x5A);
+    EXPECT_EQ(p.bindings[2].key, 0x43);
+    // A user key file that is not on disk disables its button.
+    std::snprintf(b.param2, sizeof b.param2, "userdef.key");
+    Key_default(&b, 0);
+    EXPECT_EQ(b.state, 3);
+}
+
 }  // namespace

@@ -366,6 +366,32 @@ TEST_F(ProfileFile, PilotScreenCallbacks) {
     EXPECT_STREQ(profile_State.pilots[2].name, "??CS_NONAME??");
     EXPECT_EQ(profile_State.pilots[2].face, 0);
 
+    // The accept button stays disabled while the current pilot has no name of its own; an emptied
+    // name field that lost the focus shows the no-name text again.
+    MenuButton accept{};
+    std::snprintf(accept.name, sizeof accept.name, "bBACPMP_Accept");
+    MenuText field{};
+    std::snprintf(field.name, sizeof field.name, "tName2");
+    menu_RegAdd(&menu_State.button, accept.name, &accept, MENU_BUTTON, nullptr);
+    menu_RegAdd(&menu_State.text, field.name, &field, MENU_TEXT, nullptr);
+    MenuButton row{};
+    std::snprintf(row.param1, sizeof row.param1, "2");
+    std::snprintf(row.param2, sizeof row.param2, "tName2");
+    row.input = MENU_IN_PRE_DRAW;
+    change_player(&row, 0);
+    EXPECT_EQ(accept.state, 3);
+    EXPECT_EQ(row.state, 2);
+    EXPECT_EQ(field.text, profile_State.pilots[2].name);
+    std::snprintf(profile_State.pilots[2].name, 16, "Ace");
+    change_player(&row, 0);
+    EXPECT_EQ(accept.state, 0);
+    profile_State.pilots[2].name[0] = 0;
+    change_player(&row, 0);
+    EXPECT_STREQ(profile_State.pilots[2].name, "??CS_NONAME??");
+    EXPECT_EQ(accept.state, 3);
+    menu_RegFreeArray(&menu_State.button);
+    menu_RegFreeArray(&menu_State.text);
+
     // Cancel restores the backup taken at the screen's start; accept keeps the change.
     MenuScreenElement init{};
     initChangePlayer(&init, 0);
