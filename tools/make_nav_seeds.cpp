@@ -1,12 +1,16 @@
 // Writes the seed corpora of the navigation fuzz targets: make_nav_seeds <fuzz/corpus folder>.
 // nav_graph gets the sample graph in each layout, a graph with rooms and the hostile cases (257
 // rooms, a node with 11 links, a link to node N, more nodes than bytes); nav_brains gets the saved
-// brains of the fuzz world with and without tasks, and a room flag block.
+// brains of the fuzz world with and without tasks, a room flag block and saved teams with their team
+// tasks; wingpos_file gets the sample "wingpos.def" and hostile ones.
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "ai/teamtask.h"
 #include "engine/math.h"
 #include "nav_world.h"
+#include "wingpos_writer.h"
 #include "write_bytes.h"
 
 namespace {
@@ -50,8 +54,35 @@ bool navSeedsBrains(const std::string& dir) {
     ai_SaveBrains(tasks.data());
     std::vector<uint8_t> flags(static_cast<size_t>(ainav_SaveFlags(nullptr)));
     ainav_SaveFlags(flags.data());
+    AITeam* t = ai_GetTeam(2);
+    t->AddMember(b);
+    t->AddMember(dcb_Arrays.people[1].person_ext->brain);
+    std::vector<uint8_t> record(kAiTeamTaskRecord);
+    record[0] = AITEAMTASK_ATTACK_ROOM;
+    t->task = ai_CreateTeamTask(record.data(), t);
+    std::vector<uint8_t> teams(static_cast<size_t>(ai_SaveTeams(nullptr)));
+    ai_SaveTeams(teams.data());
+    std::vector<uint8_t> teamsAndBrains = teams;
+    teamsAndBrains.insert(teamsAndBrains.end(), tasks.begin(), tasks.end());
     return fixtures::writeBytes(dir + "/brains_plain", plain) && fixtures::writeBytes(dir + "/brains_tasks", tasks) &&
-           fixtures::writeBytes(dir + "/room_flags", flags);
+           fixtures::writeBytes(dir + "/room_flags", flags) && fixtures::writeBytes(dir + "/teams", teams) &&
+           fixtures::writeBytes(dir + "/teams_then_brains", teamsAndBrains);
+}
+
+bool navSeedsWingpos(const std::string& dir) {
+    auto text = [](const fixtures::WingposFile& f) {
+        const std::string t = fixtures::wingposText(f);
+        return std::vector<uint8_t>(t.begin(), t.end());
+    };
+    fixtures::WingposFile hostile;
+    hostile.lines = {fixtures::wingposLine("1e300", "-1e300"),
+                     fixtures::wingposLine("nan", "inf"),
+                     "WINGMANMENU 5",
+                     "WINGMANMENU",
+                     "wingmanmenu 100.7 200 9 9",
+                     std::string(1200, 'W')};
+    return fixtures::writeBytes(dir + "/sample", text(fixtures::sampleWingpos())) &&
+           fixtures::writeBytes(dir + "/hostile", text(hostile));
 }
 
 }  // namespace
@@ -63,7 +94,8 @@ int main(int argc, char** argv) {
     }
     math_InitSinTable();
     const std::string dir = argv[1];
-    const bool ok = navSeedsGraph(dir + "/nav_graph") && navSeedsBrains(dir + "/nav_brains");
+    const bool ok = navSeedsGraph(dir + "/nav_graph") && navSeedsBrains(dir + "/nav_brains") &&
+                    navSeedsWingpos(dir + "/wingpos_file");
     if (!ok) std::fprintf(stderr, "make_nav_seeds: cannot write %s\n", fixtures::writeFailure().c_str());
     return ok ? 0 : 1;
 }

@@ -8,7 +8,7 @@
 // "hudpos.def" and "hudfx.def" (scrambled) (their textures loose in "tga/") (with a pack file mounted, game data
 // is read from the packs only; the music is also left loose beside it). Beside the sample mission "sample.bms" it
 // writes the air mission "sample_air.bms" with the gunship's loose flight settings "t4ctrl.cfg" and the sample
-// flight's controls "sample_air.pilot".
+// flight's controls "sample_air.pilot". The pack also holds the squad-order menu's corner "wingpos.def".
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +48,7 @@
 #include "sample_wrecks.h"
 #include "terrain_writer.h"
 #include "textbank_writer.h"
+#include "wingpos_writer.h"
 
 static const char kEarlyErrors[] =
     "This processor lacks the MMX instruction set; the game may run slowly.\r\n"
@@ -71,6 +72,12 @@ bool writeSampleSettings(const std::filesystem::path& dir) {
     cfg_Settings.detail.rotorwash = 1;
     cfg_Settings.resolution_bits = 0x6;
     return fixtures::writeSettings((dir / "kqv.cfg").string(), fixtures::settingsText(cfg_Settings));
+}
+
+// The squad-order menu's corner.
+std::vector<uint8_t> wingposBytes() {
+    const std::string text = fixtures::wingposText(fixtures::sampleWingpos());
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
@@ -113,6 +120,7 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
     fixtures::sample_AddCharAttr(entries);
     fixtures::sample_AddWater(entries);
     for (auto& [name, bytes] : fixtures::sampleHudDefs()) entries.push_back({name, std::move(bytes), false});
+    entries.push_back({"wingpos.def", wingposBytes(), false});
     ok = ok && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
