@@ -1,5 +1,6 @@
 // Arbitrary "wingpos.def" text through wing_LoadMenu (as a memory file): the corner is whatever
 // whole numbers the file gives, and nothing is read past the text.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

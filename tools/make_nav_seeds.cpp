@@ -2,7 +2,8 @@
 // nav_graph gets the sample graph in each layout, a graph with rooms and the hostile cases (257
 // rooms, a node with 11 links, a link to node N, more nodes than bytes); nav_brains gets the saved
 // brains of the fuzz world with and without tasks, a room flag block and saved teams with their team
-// tasks; wingpos_file gets the sample "wingpos.def" and hostile ones.
+// tasks; wingpos_file gets the sample "wingpos.def" and hostile ones; seat_messages gets a round of
+// seat messages and hostile ones.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -69,6 +70,30 @@ bool navSeedsBrains(const std::string& dir) {
            fixtures::writeBytes(dir + "/teams_then_brains", teamsAndBrains);
 }
 
+void navSeedRecord(std::vector<uint8_t>& out, uint8_t direction, uint8_t sender, uint8_t type,
+                   std::vector<uint8_t> payload) {
+    out.insert(out.end(), {direction, sender, type, static_cast<uint8_t>(payload.size())});
+    out.insert(out.end(), payload.begin(), payload.end());
+}
+
+// Records {direction (1 host), sender person, type, length, payload} over people 0-2 and the guns
+// at object indices 256 and 257.
+bool navSeedsSeats(const std::string& dir) {
+    std::vector<uint8_t> play, hostile;
+    navSeedRecord(play, 1, 0, 38, {0x00, 0x00, 0x00, 0x01, 0x01, 0x01});  // person 0 takes the mounted gun
+    navSeedRecord(play, 1, 1, 38, {0x01, 0x00, 0x00, 0x01, 0x01, 0x01});  // person 1 is refused
+    navSeedRecord(play, 1, 2, 42, {0x00, 0x01});
+    navSeedRecord(play, 0, 0, 82, {0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00});
+    navSeedRecord(play, 0, 0, 71, {0x02, 0x00, 0x01, 0x01, 0x01, 0x02});
+    navSeedRecord(play, 1, 0, 39, {0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
+    navSeedRecord(hostile, 1, 0, 38, {0xFF, 0xFF, 0x00, 0x01, 0x01, 0x01});  // index 0xFFFF
+    navSeedRecord(hostile, 1, 0, 38, {0x01, 0x00, 0x00, 0x01, 0x01, 0x01});  // another player's person
+    navSeedRecord(hostile, 1, 0, 38, {0x00, 0x00, 0x05, 0x01, 0x01, 0x01});  // a dead gun
+    navSeedRecord(hostile, 1, 0, 38, {0x00, 0x00, 0x00});                    // a truncated payload
+    navSeedRecord(hostile, 0, 0, 82, {0x00, 0x01, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00});
+    return fixtures::writeBytes(dir + "/play", play) && fixtures::writeBytes(dir + "/hostile", hostile);
+}
+
 bool navSeedsWingpos(const std::string& dir) {
     auto text = [](const fixtures::WingposFile& f) {
         const std::string t = fixtures::wingposText(f);
@@ -95,7 +120,7 @@ int main(int argc, char** argv) {
     math_InitSinTable();
     const std::string dir = argv[1];
     const bool ok = navSeedsGraph(dir + "/nav_graph") && navSeedsBrains(dir + "/nav_brains") &&
-                    navSeedsWingpos(dir + "/wingpos_file");
+                    navSeedsWingpos(dir + "/wingpos_file") && navSeedsSeats(dir + "/seat_messages");
     if (!ok) std::fprintf(stderr, "make_nav_seeds: cannot write %s\n", fixtures::writeFailure().c_str());
     return ok ? 0 : 1;
 }
