@@ -214,6 +214,22 @@ TEST_F(TeamTaskTest, RoomAttackTakesTheClearingNodesAndTheLastMemberGuards) {
     EXPECT_EQ(1, early.Update());
 }
 
+TEST_F(TeamTaskTest, TenMembersClearARoomAndTheRestFollowTheLeader) {
+    room(NAVROOM_ROOM);
+    AITeam* t = ai_GetTeam(1);
+    std::vector<AIBrain*> m;
+    for (int32_t i = 0; i < 12; ++i) t->AddMember(m.emplace_back(ai(i)));
+    standOn(m[0], kTtInside, kTtEntrance);
+    _AITeamTaskAttackRoom a(t);
+    EXPECT_EQ(0, a.Update());
+    EXPECT_EQ(0, a.Update());
+    for (int32_t j = 0; j < 10; ++j) EXPECT_STREQ("_AITaskGoTo", taskName(m[size_t(j)])) << j;
+    for (int32_t j : {10, 11}) {
+        ASSERT_STREQ("_AITaskFollow", taskName(m[size_t(j)])) << j;
+        EXPECT_EQ(m[0]->person, static_cast<_AITaskFollow*>(m[size_t(j)]->task)->leader);
+    }
+}
+
 TEST_F(TeamTaskTest, ARoomWithOneClearingNodeEndsTheAttackAtOnce) {
     room(NAVROOM_ROOM, 1);
     AIBrain* lead = ai(0);
