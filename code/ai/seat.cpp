@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "ai/ai.h"
 #include "ai/aiveh.h"
@@ -345,6 +346,25 @@ int32_t seat_ReceiveHost(int32_t type, const uint8_t* payload, int32_t size, con
     if (type == SEAT_MSG_ENTER_REQUEST) seat_OnEnterRequest(person, object, payload[4], kind);
     else seat_OnLeaveRequest(person, object, kind);
     return 1;
+}
+
+uint32_t seat_Digest(uint32_t crc) {
+    std::vector<uint8_t> bytes;
+    auto half = [&bytes](const DCB* o) {
+        const int32_t v = o ? seat_ObjectIndex(o) + 1 : 0;
+        bytes.push_back(static_cast<uint8_t>(v)), bytes.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    const DcbSpan spans[2] = {{dcb_Arrays.people, dcb_Arrays.peopleCount}, {dcb_Arrays.items, dcb_Arrays.itemCount}};
+    for (const DcbSpan& span : spans)
+        for (int32_t i = 0; span.array && i < span.count; ++i) {
+            const DCB& o = span.array[i];
+            if (!o.def_index || (!o.riding && !o.rider && !o.seat_number)) continue;
+            half(&o), half(o.riding), half(o.rider), half(o.parent);
+            bytes.push_back(o.seat_number);
+        }
+    const int32_t cursor = seat_State.scanCursor;
+    for (int32_t i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(uint32_t(cursor) >> (8 * i)));
+    return util_Crc32Continue(bytes.data(), static_cast<int32_t>(bytes.size()), crc);
 }
 
 // ---- mounted guns

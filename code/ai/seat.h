@@ -95,6 +95,10 @@ int32_t seat_ReceiveClient(int32_t type, const uint8_t* payload, int32_t size);
 // none): requests about anyone else are refused. 1 when accepted.
 int32_t seat_ReceiveHost(int32_t type, const uint8_t* payload, int32_t size, const DCB* senderPerson);
 
+// CRC-32 continuation over the seat and gun links of every person and item (mount, occupant and
+// carrier as object index + 1, the seat number) and the link scan's cursor.
+uint32_t seat_Digest(uint32_t crc);
+
 // The mounted-gun links: 1 when seated; 0 when already linked both ways, the gun is taken or it is
 // no mounted gun.
 int32_t dcb_SeatOnGun(DCB* person, DCB* gun, int32_t seat);

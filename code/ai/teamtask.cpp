@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "ai/ai_frame.h"
 #include "ai/ai_player.h"
@@ -17,6 +18,7 @@
 #include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
+#include "engine/util.h"
 #include "gfx/model.h"
 #include "gfx/model_draw.h"
 #include "gfx/translucent.h"
@@ -410,6 +412,27 @@ void ai_DrawRoomMarkers() {
         model_Draw(model->renderModels[0], &m);
     }
     r3d_FlushTranslucent();
+}
+
+uint32_t ai_TeamDigest(uint32_t crc) {
+    const AiTeamState& s = aiteam_State;
+    std::vector<uint8_t> bytes;
+    auto word = [&bytes](int32_t v) {
+        for (int32_t i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(uint32_t(v) >> (8 * i)));
+    };
+    for (int32_t i = 0; i < s.slotCount; ++i) {
+        const AITeam* t = s.slots[i];
+        if (!t) continue;
+        word(t->id), word(t->formation), word(t->spacing);
+        word(t->guard | t->guardFireteam2 << 1 | t->fireAtWill << 2 | t->fireAtWill2 << 3);
+        word(t->MemberCount());
+        for (const AIBrain* m : t->members) word(m->person ? m->person->mission_id : 0);
+        uint8_t record[kAiTeamTaskRecord] = {};
+        if (t->task) t->task->Save(record);
+        bytes.insert(bytes.end(), record, record + kAiTeamTaskRecord);
+    }
+    word(s.roomOffer);
+    return util_Crc32Continue(bytes.data(), static_cast<int32_t>(bytes.size()), crc);
 }
 
 // ---- records

@@ -93,6 +93,10 @@ void ai_ClearRoomOffer();
 // not yet cleared room; also null when that first run already ended it.
 _AITeamTask* ai_StartOrderedRoomAttack(AITeam* team);
 
+// CRC-32 continuation over every team in slot order (id, formation, spacing, the four switches,
+// member mission ids, the task's 212-byte record) and the room offer. Changes nothing.
+uint32_t ai_TeamDigest(uint32_t crc);
+
 // Where the room markers are drawn: a hook the frame renderer may install; without it each
 // marker's model is drawn at the temporary object's matrix.
 struct AiTeamTaskState {
