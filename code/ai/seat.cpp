@@ -111,8 +111,11 @@ int32_t seatHostEnter(DCB* person, DCB* object, int32_t seat, int32_t kind) {
         seatBroadcast(SEAT_MSG_ENTERED, person, object, seat, kind, SEAT_TO_CLIENTS);
         return 1;
     }
+    // Only the emplaced weapon the person itself is on is released: releasing the refused one would
+    // take its slot from the person who holds it.
     seatMarkSlot(person);
-    ord_ReleaseEmplaced(person, object);
+    DCB* held = person ? person->riding.get() : nullptr;
+    if (held && held->def && (held->def->attributes & ITEMATTR_EWEAP)) ord_ReleaseEmplaced(person, held);
     seatBroadcast(SEAT_MSG_LEFT, person, object, seat, kind, SEAT_TO_ALL);
     return 0;
 }
