@@ -137,6 +137,26 @@ TEST_F(SeatTest, HostAnswersLinkQueriesAndRefusesAnOccupiedGun) {
     EXPECT_EQ(nullptr, b->riding.get());
 }
 
+TEST_F(SeatTest, ARefusedEmplacedGunStaysWithItsGunner) {
+    server_SetNetworked(1);
+    server_SetHost(1);
+    gunDef->attributes = ITEMATTR_EWEAP;
+    gunDef->netstate = [](ObjNetContext*) { return int32_t{0}; };
+    DCB* a = person(7, 0, 0);
+    DCB* b = person(8, 0, 0);
+    DCB* g = gun(1, U, 0);
+    seat_RequestEnter(a, g, SEAT_EMPLACED, 1);
+    ASSERT_EQ(a, g->rider.get());
+    InventorySlot held{};
+    g->inventory = &held;  // the slot the gunner held before
+    seat_RequestEnter(b, g, SEAT_EMPLACED, 1);
+    EXPECT_EQ(SEAT_MSG_LEFT, last().type);
+    EXPECT_EQ(a, g->rider.get());
+    EXPECT_EQ(g, a->riding.get());
+    EXPECT_EQ(&held, g->inventory);
+    g->inventory = nullptr;
+}
+
 TEST_F(SeatTest, HostileMessagesAreRefusedAndChangeNothing) {
     server_SetNetworked(1);
     server_SetHost(1);
