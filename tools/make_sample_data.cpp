@@ -9,7 +9,7 @@
 // is read from the packs only; the music is also left loose beside it). Beside the sample mission "sample.bms" it
 // writes the air mission "sample_air.bms" with the gunship's loose flight settings "t4ctrl.cfg" and the sample
 // flight's controls "sample_air.pilot". The pack also holds the mission scripts "game.wac" and "sample.wac"
-// with the speech "radio1.wav"; "syntax.wac" and "builtins.wac" lie loose.
+// with the speech "radio1.wav"; "syntax.wac" and "builtins.wac" lie loose. The pack also holds the squad-order menu's corner "wingpos.def".
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +53,7 @@
 #include "textbank_writer.h"
 #include "wac_writer.h"
 #include "wav_writer.h"
+#include "wingpos_writer.h"
 
 static const char kEarlyErrors[] =
     "This processor lacks the MMX instruction set; the game may run slowly.\r\n"
@@ -88,6 +89,12 @@ bool addScripts(const std::filesystem::path& dir, std::vector<fixtures::PffWrite
     entries.push_back({"radio1.wav", fixtures::wavPcm16(std::vector<int16_t>(11025, 800), 1, 22050), false});
     return fixtures::writeBytes((dir / "syntax.wac").string(), bytes(fixtures::wacSyntaxScript())) &&
            fixtures::writeBytes((dir / "builtins.wac").string(), bytes(fixtures::wacBuiltinsScript()));
+}
+
+// The squad-order menu's corner.
+std::vector<uint8_t> wingposBytes() {
+    const std::string text = fixtures::wingposText(fixtures::sampleWingpos());
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
@@ -130,6 +137,7 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
     fixtures::sample_AddCharAttr(entries);
     fixtures::sample_AddWater(entries);
     for (auto& [name, bytes] : fixtures::sampleHudDefs()) entries.push_back({name, std::move(bytes), false});
+    entries.push_back({"wingpos.def", wingposBytes(), false});
     ok = ok && addScripts(dir, entries) && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&

@@ -2,7 +2,8 @@
 //           [--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace]
 //           [--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK] [--man <person>:<gun>@<tick>]
 //           [--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]... [--guard ID@TICK]...
-//           [--route ID:NODE@TICK]... [--danger A:B@TICK]... [--pilot FILE] [--vhit ID@TICK]... [--hud]
+//           [--route ID:NODE@TICK]... [--danger A:B@TICK]... [--pilot FILE] [--vhit ID@TICK]... [--hud] [--teams]
+// (--teams adds each team's task and state, its switches, the room offer and the radio calls.)
 // Loads a mission headless (null device, no window) from a data folder as a dedicated server
 // would, runs the world ticks and
 // prints the object counts, the mission CRC, the state digest and the door states every 62 ticks
@@ -75,7 +76,9 @@
 #include "ai/aiveh.h"
 #include "ai/brain.h"
 #include "ai/nav.h"
+#include "ai/seat.h"
 #include "ai/team.h"
+#include "ai/teamtask.h"
 #include "character/cmd.h"
 #include "character/cmdact.h"
 #include "character/organic.h"
@@ -132,7 +135,7 @@ int usage() {
                  "[--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace] "
                  "[--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK] [--man <person>:<gun>@<tick>] "
                  "[--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]... [--guard ID@TICK]... [--route "
-                 "ID:NODE@TICK]... [--danger A:B@TICK]... [--pilot FILE] [--vhit ID@TICK]... [--hud]\n");
+                 "ID:NODE@TICK]... [--danger A:B@TICK]... [--pilot FILE] [--vhit ID@TICK]... [--hud] [--teams]\n");
     return 2;
 }
 
@@ -193,6 +196,24 @@ void reportBrains() {
             path ? path->count : 0, path ? path->valid : 0, ainav_GetPathNode(p), path ? path->goal[0] >> 16 : 0,
             path ? path->goal[1] >> 16 : 0, path ? path->goal[2] >> 16 : 0);
     }
+}
+
+// With --teams: every team's task (and a room attack's state), its members, switches and spacing,
+// the room offer and the radio calls made so far.
+void reportTeams() {
+    const AiTeamState& s = aiteam_State;
+    for (int32_t i = 0; i < s.slotCount; ++i) {
+        const AITeam* t = s.slots[i];
+        if (!t) continue;
+        int32_t state = -1;
+        if (const auto* a = dynamic_cast<const _AITeamTaskAttackRoom*>(t->task)) state = a->c.state;
+        if (const auto* a = dynamic_cast<const _AITeamTaskAutoAttackRoom*>(t->task)) state = a->c.state;
+        std::printf("  team %d task %s state %d members %d guard %d/%d fire %d/%d spacing 0x%X\n", t->id,
+                    t->task ? t->task->GetName() : "-", state, t->MemberCount(), t->guard, t->guardFireteam2,
+                    t->fireAtWill, t->fireAtWill2, static_cast<uint32_t>(t->spacing));
+    }
+    std::printf("  room offer %d radio calls %d last %d seats refused %d\n", s.roomOffer, s.radioCount,
+                s.lastRadioEvent, seat_State.refused);
 }
 
 void traceSearch(const NavSearchTrace& t) {
@@ -452,6 +473,7 @@ void traceVehicleMessage(const AIVehMessage* m, int32_t delivered, uint32_t pump
 // The HUD's direction display and marks: rings A and B (lit sectors as 0/1 digits), the running
 // blink timers, the used damage markers, tracked objects and marker-table entries.
 bool g_printHud = false;
+bool g_printTeams = false;
 void reportHud() {
     char ringA[kHudSectors + 1] = {}, ringB[kHudSectors + 1] = {};
     for (int32_t k = 0; k < kHudSectors; ++k) {
@@ -477,6 +499,7 @@ void report(int32_t tick) {
     reportVehicles();
     if (g_printPlayer) reportPlayer();
     if (g_printHud) reportHud();
+    if (g_printTeams) reportTeams();
 }
 
 // The mission script's "opendoors" / "closedoors" on every object whose event is the door's or
@@ -770,6 +793,8 @@ int main(int argc, char** argv) {
             if (!parseRoute(argv[++i], &dangers.back())) return usage();
         } else if (!std::strcmp(argv[i], "--pilot") && i + 1 < argc) {
             pilotFile = argv[++i];
+        } else if (!std::strcmp(argv[i], "--teams")) {
+            g_printTeams = true;
         } else if (!std::strcmp(argv[i], "--hud")) {
             g_printHud = true;
         } else if (!std::strcmp(argv[i], "--networked")) {

@@ -2,14 +2,6 @@
 #include "ai/person_words.h"
 #include "world/dcb.h"
 
-void seat_RequestLeave(DCB*, DCB*, int32_t) {}
-void seat_DoLeave(DCB*, DCB*, int32_t) {}
-void seat_RequestEnter(DCB* person, DCB* seat, int32_t, int32_t) {
-    if (!person || !seat) return;
-    person->riding = seat;
-    seat->rider = person;
-}
-
 int32_t wpn_std_null(DCB*, int32_t, int32_t, int32_t, int32_t) { return 0; }
 void wpn_std_null(DCB*) {}
 FixMatrix* wpn_std_null(void*, DCB*, int32_t) { return nullptr; }

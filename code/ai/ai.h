@@ -1,6 +1,5 @@
 // AI, vehicles and seats as the object world uses them. (Stand-in until the AI vehicles exist:
-// leaving a seat does nothing, vehicle rows do nothing, draw nothing and carry no
-// network state.)
+// vehicle rows do nothing, draw nothing and carry no network state.)
 #pragma once
 
 #include <cstdint>
@@ -23,14 +22,13 @@ void ai_ForgetObject(const DCB* object);
 // Adds a brain to the AI team of that id (ai_GetTeam, then AITeam::AddMember).
 void ai_AddToTeam(int32_t teamId, AIBrain* brain);
 
-// A person leaves its seat: asking the host first, or at once.
-void seat_RequestLeave(DCB* person, DCB* seat, int32_t mode);
-void seat_DoLeave(DCB* person, DCB* seat, int32_t mode);
-// A person asks to take a seat (kind 2 an emplaced gun, at the given use point). (Until the seats
-// exist: seated at once, the person riding the seat and the seat's rider the person.)
+// A person leaves its seat (kind 0 vehicle, 1 mounted gun, 2 emplaced gun): asking the host first,
+// or at once (ai/seat.h).
+void seat_RequestLeave(DCB* person, DCB* seat, int32_t kind);
+void seat_DoLeave(DCB* person, DCB* seat, int32_t kind);
+// A person asks to take a seat (kind 2 an emplaced gun, at the given use point).
 void seat_RequestEnter(DCB* person, DCB* seat, int32_t kind, int32_t point);
-// Places a seated person at its gun's seat point, turned with the gun. (Until the seats exist: at
-// the gun's position with the gun's yaw.)
+// Places a seated person at its gun's seat point, turned with the gun.
 void dcb_PlaceOnGun(DCB* person, DCB* gun);
 
 // The shared function that returns 0, in each slot type it is bound to.

@@ -1,5 +1,5 @@
-// What the frame draws of the AI. (Stand-in until the room clearing and the squad-order menu
-// exist: nothing.)
+// What the frame draws of the AI: the markers of a room offered for clearing (ai/teamtask.cpp) and
+// the squad-order menu (ai/wing.cpp).
 #pragma once
 
 void ai_DrawRoomMarkers();

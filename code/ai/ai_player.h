@@ -1,6 +1,6 @@
 // What the player-driven person update and its HUD status need of the AI: the room offered for
-// clearing, the navigation module's no-fall-damage switch and the fire missions left. (Stand-in
-// until those exist: no room, fall damage on, no fire missions.)
+// clearing (ai/teamtask.cpp), the navigation module's no-fall-damage switch and the fire missions left.
+// (Stand-in until those exist: fall damage on, no fire missions.)
 #pragma once
 
 #include <cstdint>

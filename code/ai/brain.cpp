@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "ai/ai.h"
+#include "ai/seat.h"
 #include "ai/team.h"
+#include "ai/teamtask.h"
 #include "engine/bytes.h"
 #include "engine/util.h"
 #include "world/dcb.h"
@@ -238,10 +240,13 @@ void ai_LoadBrains(const uint8_t* buffer, int32_t size) {
     }
 }
 
+// The brains, then the teams with their tasks and the room offer, then the seat and gun links.
 uint32_t ai_BrainDigest(uint32_t crc) {
     const int32_t size = ai_SaveBrains(nullptr);
-    if (size <= 0) return crc;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    ai_SaveBrains(bytes.data());
-    return util_Crc32Continue(bytes.data(), size, crc);
+    if (size > 0) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        ai_SaveBrains(bytes.data());
+        crc = util_Crc32Continue(bytes.data(), size, crc);
+    }
+    return seat_Digest(ai_TeamDigest(crc));
 }

@@ -187,5 +187,6 @@ struct AiTaskState {
 extern AiTaskState aitask_State;
 void aitask_Reset();
 
-// CRC-32 continuation over the brain records as saved.
+// CRC-32 continuation over the brain records as saved, then the teams (ai_TeamDigest) and the seat
+// links (seat_Digest).
 uint32_t ai_BrainDigest(uint32_t crc);

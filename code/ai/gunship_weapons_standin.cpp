@@ -50,4 +50,3 @@ int32_t farp_PadDistance(const DCB*) { return INT32_MAX; }
 int32_t farp_DrawMenu() { return 0; }
 void gunship_MissileWarning(DCB*) {}
 int32_t gunship_TargetUpkeep(DCB*) { return 0; }
-void wing_CloseMenu(DCB*) {}

@@ -2,6 +2,5 @@
 
 int32_t ainav_NoFallDamage = 0;
 
-int32_t ai_IsRoomAvailable() { return 0; }
 int32_t ainav_IsFallDamageOff() { return ainav_NoFallDamage; }
 int32_t ai_FireMissionsLeft() { return 0; }

@@ -10,6 +10,7 @@
 
 #include "ai/ai.h"
 #include "ai/brain.h"
+#include "ai/teamtask.h"
 #include "character/person_state.h"
 #include "character/player.h"
 #include "character/player_view.h"
@@ -361,9 +362,7 @@ void ai_TeamAttackRoom() {
     AITeam* t = teamsPlayerTeam();
     if (!t || aiteam_State.roomOffer < 0) return;
     t->ReleaseTasks();
-    uint8_t record[kAiTeamTaskRecord] = {};
-    record[0] = 3;  // the room attack the player orders
-    t->task = ai_CreateTeamTask(record, t);
+    ai_StartOrderedRoomAttack(t);
 }
 
 int32_t ai_RadioVoice(int32_t itemId) {

@@ -17,16 +17,24 @@ constexpr int32_t kAiTeamRecord = 272;
 constexpr int32_t kAiTeamTaskRecord = 212;
 constexpr int32_t kAiTeamDefaultSpacing = 0x34000;
 
-// Base of the team tasks (follow the leader, room attacks). Owned by its team.
+// Base of the team tasks (follow the leader, room attacks). Owned by its team; deleting the
+// team's current task leaves the team without one and releases every member's task.
 struct _AITeamTask {
     AITeam* team;
     explicit _AITeamTask(AITeam* team) : team(team) {}
-    virtual ~_AITeamTask() = default;
+    _AITeamTask(const _AITeamTask&) = delete;
+    _AITeamTask& operator=(const _AITeamTask&) = delete;
+    virtual ~_AITeamTask();
     virtual const char* GetName() const { return "_AITeamTask"; }
+    // How much the task wants to keep running, 0.0 to 1.0 (1.0 always runs to its end).
+    virtual float Score() const = 0;
     // 0 while it runs; non-zero ends it (the team deletes it).
     virtual int32_t Update() = 0;
+    virtual void DebugDraw() {}
     // Fills a 212-byte record (zeroed by the caller).
     virtual void Save(uint8_t* record) const = 0;
+    // Restores from a 212-byte record.
+    virtual void Load(const uint8_t* record) = 0;
     // The follow distance changed (only the follow-leader task keeps one).
     virtual void SetSpacing(int32_t) {}
 };

@@ -1,4 +1,4 @@
-// The point the local player looks at, for orders aimed where the player looks.
+// The point the local player looks at, for orders aimed where the player looks (player_view_point.cpp).
 #pragma once
 
 #include <cstdint>

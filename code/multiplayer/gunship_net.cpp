@@ -205,8 +205,10 @@ int32_t gunship_NetState(ObjNetContext* c) {
     if (c->mode == OBJNET_BUILD_SERVER || c->mode == OBJNET_BUILD_CLIENT) return gsnBuild(c, g, s);
     if (c->mode != OBJNET_APPLY_CLIENT && c->mode != OBJNET_APPLY_SERVER) return -1;
     if (c->mode == OBJNET_APPLY_SERVER) {
-        DCB* (*peer)(const ServerPlayer*) = gunshipnet_State.peerObject ? gunshipnet_State.peerObject : net_PeerObject;
-        if (!c->sender || peer(c->sender) != g) return gsnRefuse();
+        if (!c->sender) return gsnRefuse();
+        const DCB* own =
+            gunshipnet_State.peerObject ? gunshipnet_State.peerObject(c->sender) : net_PeerObject(c->sender);
+        if (own != g) return gsnRefuse();
     }
     switch (c->code) {
     case 1: return gsnApplyTarget(c, g);

@@ -61,7 +61,7 @@ TEST_F(BrainTest, HealthRadioCallsOnlyWhereAPlayerLeads) {
             p->hit_points = h;
             const int32_t before = aiteam_State.radioCount;
             int32_t move = 36;
-            EXPECT_EQ(0, p->person_ext->brain->Update(&move));  // no task
+            p->person_ext->brain->Update(&move);  // (the team hands it a follow task)
             if (aiteam_State.radioCount != before) {
                 events.push_back(aiteam_State.lastRadioEvent);
                 EXPECT_EQ(5, aiteam_State.calls[(aiteam_State.callCount - 1) % 256].delay);
@@ -144,6 +144,7 @@ TEST_F(BrainTest, FollowWalksUpToTheLeaderAndForgetsIt) {
     AIBrain* b = p->person_ext->brain;
     ai_AddToTeam(5, leader->person_ext->brain);
     ai_AddToTeam(5, b);
+    ai_FindTeam(5)->spacing = 2 * U;  // the team's follow-leader task hands its spacing on
     auto* t = new _AITaskFollow(b, b->team);
     t->leader = leader;
     t->spacing = 2 * U;
@@ -163,6 +164,7 @@ TEST_F(BrainTest, FollowWalksUpToTheLeaderAndForgetsIt) {
     b->Update(&move);
     EXPECT_EQ(1, move);
     EXPECT_EQ(0u, p->flags & AITASK_ALERT);
+    delete leader->person_ext->brain;  // the leader leaves the team and the world
     ai_ForgetObject(leader);
     EXPECT_EQ(0, b->Update(&move));  // the leader is gone: the follow ends
     EXPECT_EQ(nullptr, b->task);

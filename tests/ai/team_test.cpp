@@ -260,6 +260,7 @@ TEST_F(TeamTest, GuardAndFireOrders) {
 
 TEST_F(TeamTest, GrenadeOrdersNeedTwoMembers) {
     AIBrain* p = localPlayer(0);
+    p->person->pos[2] = U;  // the eye above the flat floor, looking along +x
     ai_AddToTeam(1, p);
     ai_TeamThrowFlashbang();
     EXPECT_EQ(0, aiteam_State.radioCount);
@@ -268,6 +269,14 @@ TEST_F(TeamTest, GrenadeOrdersNeedTwoMembers) {
     ai_TeamThrowFrag();
     EXPECT_EQ(2, aiteam_State.radioCount);
     EXPECT_EQ(10, lastCall().event);
+    // Member 1 throws at the point 100.0 along the player's view, half a unit back towards him.
+    const AIBrain* thrower = ai_FindTeam(1)->members[1];
+    ASSERT_STREQ("_AITaskThrowGrenade", thrower->task ? thrower->task->GetName() : "");
+    const auto* g = static_cast<const _AITaskThrowGrenade*>(thrower->task);
+    EXPECT_EQ(1, g->kind);
+    ASSERT_EQ(1, g->pointCount);
+    EXPECT_NEAR(99.5 * U, g->points[0][0], U / 8);
+    EXPECT_NEAR(U, g->points[0][2], U / 8);
     EXPECT_EQ(0, ai_IsTeamOnTask());
     ai_TeamAttackRoom();  // no room offered: nothing
     EXPECT_EQ(nullptr, ai_FindTeam(1)->task);

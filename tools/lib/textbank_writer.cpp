@@ -1,6 +1,7 @@
 #include "textbank_writer.h"
 
 #include "itemdef_writer.h"
+#include "wingpos_writer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -164,6 +165,7 @@ bool writeStartupTextBanks(const std::string& folder) {
          {{"strcli01", "None"}, {"strcli05", "Blue Team"}, {"strcli06", "Red Team"}, {"strcli19", "Neutral"}}},
     };
     game.push_back({"Item Names", sampleItemNames()});
+    game.push_back({"hud", sampleWingMenuTexts()});
     const std::vector<TextBankSection> keyHelp = keyHelpSections();
     return writeTextBank(folder + "/gameerr.bin", errors) && writeTextBank(folder + "/gametext.bin", game) &&
            writeTextBank(folder + "/keyhelp.bin", keyHelp);

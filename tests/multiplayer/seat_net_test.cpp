@@ -1,0 +1,88 @@
+// What the host trusts a sender about: its own person, and live objects named by index; the seat
+// requests checked against the sender.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "ai/seat.h"
+#include "multiplayer/peer_object.h"
+#include "multiplayer/seat_net.h"
+#include "multiplayer/server_player.h"
+#include "net/netmode.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
+#include "world/world_state.h"
+
+namespace {
+
+struct SeatNetTest : ::testing::Test {
+    std::unique_ptr<ServerPlayer> sender = std::make_unique<ServerPlayer>();
+    void SetUp() override {
+        itemdef_FreeAll();
+        itemdef_Grow();
+        ItemDef* soldier = itemdef_Grow();
+        std::strcpy(soldier->name, "soldier");
+        soldier->category = 3;
+        ItemDef* mg = itemdef_Grow();
+        std::strcpy(mg->name, "mg");
+        mg->category = 2;
+        mg->attributes = ITEMATTR_PLAYERCONTROL;
+        ASSERT_EQ(1, dcb_AllocArrays());
+        world_ClearAll();
+        seat_Reset();
+        netmode_Reset();
+        server_SetNetworked(1);
+        server_SetHost(1);
+        for (int32_t i : {3, 4}) {
+            dcb_Arrays.people[i].def_index = 1;
+            dcb_Arrays.people[i].def = soldier;
+        }
+        dcb_Arrays.peopleCount = 5;
+        dcb_Arrays.items[0].def_index = 2;
+        dcb_Arrays.items[0].def = mg;
+        dcb_Arrays.itemCount = 1;
+        sender->inUse = 1;
+        sender->person = &dcb_Arrays.people[3];
+    }
+    void TearDown() override {
+        netmode_Reset();
+        seat_Reset();
+        world_ClearAll();
+        dcb_FreeArrays();
+        itemdef_FreeAll();
+    }
+};
+
+TEST_F(SeatNetTest, PeerObjectIsTheSendersLivePerson) {
+    EXPECT_EQ(&dcb_Arrays.people[3], net_PeerObject(sender.get()));
+    EXPECT_EQ(nullptr, net_PeerObject(nullptr));
+    struct Case {
+        int32_t index, mustOwn;
+        DCB* expected;
+    } cases[] = {
+        {3, 1, &dcb_Arrays.people[3]},
+        {4, 1, nullptr},
+        {4, 0, &dcb_Arrays.people[4]},
+        {256, 0, &dcb_Arrays.items[0]},
+        {5, 0, nullptr},
+        {0xFFFF, 0, nullptr},
+        {-1, 0, nullptr},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, net_PeerObject(c.index, sender.get(), c.mustOwn)) << c.index;
+    sender->inUse = 0;
+    EXPECT_EQ(nullptr, net_PeerObject(3, sender.get(), 1));
+}
+
+TEST_F(SeatNetTest, SeatRequestsAreTakenOnlyForTheSendersOwnPerson) {
+    const uint8_t other[6] = {0x04, 0x00, 0x00, 0x01, 0x01, 0x01};
+    EXPECT_EQ(0, seatnet_HostReceive(sender.get(), SEAT_MSG_ENTER_REQUEST, other, 6));
+    EXPECT_EQ(nullptr, dcb_Arrays.items[0].rider.get());
+    const uint8_t own[6] = {0x03, 0x00, 0x00, 0x01, 0x01, 0x01};
+    EXPECT_EQ(1, seatnet_HostReceive(sender.get(), SEAT_MSG_ENTER_REQUEST, own, 6));
+    EXPECT_EQ(&dcb_Arrays.people[3], dcb_Arrays.items[0].rider.get());
+    EXPECT_EQ(0, seatnet_HostReceive(nullptr, SEAT_MSG_LEAVE_REQUEST, own, 6));
+    EXPECT_EQ(&dcb_Arrays.people[3], dcb_Arrays.items[0].rider.get());
+}
+
+}  // namespace
