@@ -14,6 +14,7 @@
 #include "engine/math.h"
 #include "net/netmode.h"
 #include "terrain/env.h"
+#include "terrain/trn.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -226,7 +227,70 @@ void moveGroundDrive(DCB* v, AIVehicleBlock* b) {
     moveTurret(b);
 }
 
+// ---- boats ----
+
+// What sets the three boat kinds apart: the turn, how roll and pitch follow turn and speed, and the
+// bobbing on the water.
+struct MoveBoatKind {
+    int32_t bias, shift;
+    int32_t rollFromTurn;  // 0: none
+    int32_t pitchShift;    // -1: none
+    int32_t phaseShift, phaseFrames;
+    double phaseScale;
+    int32_t bobPitch, bobRoll;
+};
+constexpr MoveBoatKind kMoveBoat{8, 4, 512, 11, 12, 4, 1.0 / 256.0, 1 << 24, 0x230000};
+constexpr MoveBoatKind kMoveRotorBoat{32, 6, 256, 8, 16, 1, 0.004761905, 0x320000, 0x60000};
+constexpr MoveBoatKind kMoveFlatBoat{32, 7, 0, -1, 16, 1, 0.004761905, 0, 0};
+
+int32_t moveSinRadians(double r) { return moveSin(math_RadiansToAngle(r)); }
+int32_t moveCosRadians(double r) { return moveCos(math_RadiansToAngle(r)); }
+
+void moveBoat(DCB* v, const MoveBoatKind& k, bool rotor) {
+    AIVehicleBlock* b = moveBegin(v);
+    if (!b) return;
+    const bool stopped = b->state == AIVEH_GROUND_PRETTY || b->state == AIVEH_GROUND_DEAD;
+    if (stopped) {
+        if (b->params->subtype != AIVEH_SUB_BOAT) return;
+        b->goalSpeed = 0;
+    }
+    if (rotor) aiveh_Rotor(v, b, AIVEH_GROUND_PRETTY, 0);
+    if (!class_IsHost()) {
+        moveClientGlide(v, b);
+        return;
+    }
+    const int32_t rate =
+        moveClampAbs((moveAngleDiff(b->goal.heading, v->yaw) + k.bias) >> k.shift, b->params->ground.turnRate);
+    v->yaw += rate;
+    const int32_t cy = moveCos(static_cast<uint32_t>(v->yaw)), sy = moveSin(static_cast<uint32_t>(v->yaw));
+    v->vel[0] = moveSat(((int64_t(v->vel[0]) + (moveMul(b->goalSpeed, cy) >> 6)) * 252) >> 8);
+    v->vel[1] = moveSat(((int64_t(v->vel[1]) + (moveMul(b->goalSpeed, sy) >> 6)) * 252) >> 8);
+    const int32_t speed = aiveh_GroundSpeed(v);
+    if (b->goalSpeed == 0 && speed < 384) v->vel[0] = v->vel[1] = 0;
+    const uint32_t slip = static_cast<uint32_t>(v->yaw) - static_cast<uint32_t>(class_Bearing(v->vel[0], v->vel[1]));
+    v->roll = k.rollFromTurn ? moveSat(int64_t(moveMul(speed, moveSin(slip))) * k.rollFromTurn) : 0;
+    v->pitch = k.pitchShift >= 0 ? moveSat(int64_t(speed) << k.pitchShift) : 0;
+    v->pos[0] = moveSat(int64_t(v->pos[0]) + v->vel[0]);
+    v->pos[1] = moveSat(int64_t(v->pos[1]) + v->vel[1]);
+    const int32_t water = env_State.waterHeight;
+    if (trn_GetHeightSmooth(v->pos[0], v->pos[1]) < water) {
+        // Afloat: the boat bobs with the frame counter, even standing still.
+        const int64_t along = (int64_t(v->pos[0]) + v->pos[1]) >> k.phaseShift;
+        const double phase = static_cast<double>(along + int64_t(k.phaseFrames) * world_State.tickCount) * k.phaseScale;
+        const int32_t z = moveSat(int64_t(water) - 1024 - moveMul(1224, moveSinRadians(3.1 * phase)));
+        v->pitch = moveSat(int64_t(v->pitch) + moveMul(k.bobPitch, moveCosRadians(1.6 * phase)));
+        v->roll = moveSat(int64_t(v->roll) + moveMul(k.bobRoll, moveSinRadians(2.4 * phase)));
+        v->vel[2] = moveSat(int64_t(z) - v->pos[2]);
+        v->pos[2] = z;
+    }
+    moveTurret(b);
+}
+
 }  // namespace
+
+void aiveh_BoatMove(DCB* v) { moveBoat(v, kMoveBoat, false); }
+void aiveh_CbbtMove(DCB* v) { moveBoat(v, kMoveRotorBoat, true); }
+void aiveh_CjbtMove(DCB* v) { moveBoat(v, kMoveFlatBoat, false); }
 
 void aiveh_UpdateRope(DCB* v) {
     AIVehicleBlock* b = v ? v->vehicle_ai : nullptr;

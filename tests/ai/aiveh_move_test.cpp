@@ -4,6 +4,7 @@
 
 #include "ai/aiveh_draw_link.h"
 #include "aiveh_fixture.h"
+#include "terrain/env.h"
 #include "world/world_state.h"
 
 namespace {
@@ -118,6 +119,29 @@ TEST_F(AivehMoveTest, ATruckLandingTooFastIsWrecked) {
         aiveh_GroundThink(v, 0, 0);
         EXPECT_EQ(c.state, b->state);
     }
+}
+
+TEST_F(AivehMoveTest, ABoatStandingOnTheWaterBobsWithTheFrameCounter) {
+    fixtures::AipFile f = aivehGround();
+    f.add("subtype", "BOAT");
+    DCB* v = vehicle(0, "b.aip", f);
+    AIVehicleBlock* b = v->vehicle_ai;
+    const int32_t water = env_State.waterHeight;
+    env_State.waterHeight = 5 * 65536;  // over the empty terrain
+    b->goalSpeed = 0;
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    for (int32_t t = 0; t < 300; t += 7) {
+        world_State.tickCount = t;
+        aiveh_BoatMove(v);
+        lo = std::min(lo, v->pos[2]);
+        hi = std::max(hi, v->pos[2]);
+        EXPECT_EQ(0, v->pos[0]);  // it stays where it is
+    }
+    EXPECT_GE(lo, 5 * 65536 - 1024 - 1224);
+    EXPECT_LE(hi, 5 * 65536 - 1024 + 1224);
+    EXPECT_GT(hi - lo, 1224);  // it does bob
+    env_State.waterHeight = water;
+    world_State.tickCount = 0;
 }
 
 }  // namespace
