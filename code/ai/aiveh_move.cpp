@@ -286,7 +286,60 @@ void moveBoat(DCB* v, const MoveBoatKind& k, bool rotor) {
     moveTurret(b);
 }
 
+// ---- planes ----
+
+constexpr int32_t kMovePlanePitchRate = 994205;
+constexpr int32_t kMovePlanePitch = 298261600;  // about 25 degrees
+
+bool movePlaneHasRotor(const DCB* v) { return v->def && (v->def->kind.helo.rotor1 || v->def->kind.helo.rotor2); }
+
+void movePlaneFlight(DCB* v, AIVehicleBlock* b) {
+    const AIParams* p = b->params;
+    v->yaw += moveClampAbs((moveAngleDiff(b->goal.heading, v->yaw) + 4) >> 3, p->helo.turnRate);
+    v->vel[2] = moveSat(int64_t(v->vel[2]) + ((int64_t(b->goal.altitude) - v->pos[2] + 64) >> 7));
+    // Climbing pitches the nose up, within 0..25 degrees; the limits are signed, so a nose below the
+    // horizon is raised to level rather than thrown to the upper limit.
+    const int32_t rate = std::clamp(moveSat(-int64_t(v->vel[2]) * 32), 0, kMovePlanePitchRate);
+    v->pitch = std::clamp(moveSat(int64_t(v->pitch) + rate), 0, kMovePlanePitch);
+    const int32_t speed = std::min(aiveh_GroundSpeed(v), 4 * kMoveOne);
+    const uint32_t slip = static_cast<uint32_t>(v->yaw) - static_cast<uint32_t>(class_Bearing(v->vel[0], v->vel[1]));
+    v->roll = moveSat(int64_t(moveMul(speed, moveSin(slip))) * -8192);
+    const int32_t cy = moveCos(static_cast<uint32_t>(v->yaw)), sy = moveSin(static_cast<uint32_t>(v->yaw));
+    v->vel[0] = moveSat(((int64_t(v->vel[0]) + moveMul(b->goalSpeed, cy) / 128) * 254) >> 8);
+    v->vel[1] = moveSat(((int64_t(v->vel[1]) + moveMul(b->goalSpeed, sy) / 128) * 254) >> 8);
+    v->vel[2] = moveSat((int64_t(v->vel[2]) * 240) >> 8);
+    v->roll -= v->roll >> 5;
+    v->pitch -= v->pitch >> 5;
+    if (b->goalSpeed == 0 && aiveh_GroundSpeed(v) < 384) v->vel[0] = v->vel[1] = 0;
+    v->vel[2] = moveClampAbs(v->vel[2], b->climbLimit);
+    for (int a = 0; a < 3; ++a) v->pos[a] = moveSat(int64_t(v->pos[a]) + v->vel[a]);
+    if ((movePhase(v) & 7) == 0) b->floorCache = aiveh_FloorHeight(v, 0);
+    const bool airborne = int64_t(v->pos[2]) >= int64_t(b->floorCache) + 5 * kMoveOne;
+    b->airborne = airborne ? 1 : 0;
+    if (airborne) v->flags |= kMoveAirborneFlag;
+    else v->flags &= ~kMoveAirborneFlag;
+    if (v->pos[2] <= b->floorCache) {
+        v->pos[2] = b->floorCache;
+        if (v->vel[2] < 0) v->vel[2] = 0;
+    }
+    moveTurret(b);
+}
+
 }  // namespace
+
+void aiveh_PlaneMove(DCB* v) {
+    AIVehicleBlock* b = moveBegin(v);
+    if (!b || b->state == AIVEH_HELO_DEAD) return;
+    const bool rotor = movePlaneHasRotor(v);
+    if (!rotor && b->state == AIVEH_HELO_PRETTY) return;
+    const int32_t running = rotor ? aiveh_Rotor(v, b, AIVEH_HELO_PRETTY, 0) : 1;
+    if (!class_IsHost()) {
+        moveClientGlide(v, b);
+        return;
+    }
+    if (!running) return;  // held on its floor by the rotor
+    movePlaneFlight(v, b);
+}
 
 void aiveh_BoatMove(DCB* v) { moveBoat(v, kMoveBoat, false); }
 void aiveh_CbbtMove(DCB* v) { moveBoat(v, kMoveRotorBoat, true); }

@@ -144,4 +144,28 @@ TEST_F(AivehMoveTest, ABoatStandingOnTheWaterBobsWithTheFrameCounter) {
     world_State.tickCount = 0;
 }
 
+TEST_F(AivehMoveTest, APlaneNoseBelowTheHorizonLevelsOutRatherThanJumpingUp) {
+    fixtures::AipFile f = aivehHelo();
+    f.add("subtype", "PLANE").add("turn_rate", "30").add("combat_climb", "8");
+    DCB* v = vehicle(0, "p.aip", f);
+    AIVehicleBlock* b = v->vehicle_ai;
+    aiveh_State.floorProbe = moveTestFloor;
+    v->pos[2] = 100 * 65536;
+    b->goal.altitude = 100 * 65536;
+    b->climbLimit = 0x8000;
+    struct Case {
+        int32_t pitch, fall;
+        int32_t below;  // the pitch after one step stays at most this
+    };
+    const Case cases[] = {{-0x10000000, 0, 1}, {0, -0x8000, 994205}, {0x20000000, -0x8000, 298261600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pitch);
+        v->pitch = c.pitch;
+        v->vel[2] = c.fall;
+        aiveh_PlaneMove(v);
+        EXPECT_GE(v->pitch, 0);
+        EXPECT_LE(v->pitch, c.below);
+    }
+}
+
 }  // namespace
