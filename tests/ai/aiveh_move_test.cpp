@@ -168,4 +168,25 @@ TEST_F(AivehMoveTest, APlaneNoseBelowTheHorizonLevelsOutRatherThanJumpingUp) {
     }
 }
 
+TEST_F(AivehMoveTest, SetupRestsTheTurretAndEntersTheStartState) {
+    fixtures::AipFile f = aivehGround();
+    f.add("default_state", "GROUND_FORMATION")
+        .add("alert", "YELLOW")
+        .add("primary_flags", "WEAPON_TURRET")
+        .add("primary_facing", "90");
+    ASSERT_TRUE(fixtures::writeAip("setupv.aip", f));
+    DCB* v = item(0, 7, 8, 9);
+    dcb_AttachPersonExt(v);
+    std::snprintf(v->person_ext->ai_name, sizeof v->person_ext->ai_name, "%s", "setupv");
+    aiveh_GroundInit(v);
+    AIVehicleBlock* b = v->vehicle_ai;
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(AIVEH_GROUND_FORMATION, b->state);
+    EXPECT_EQ(0, b->alert);  // the state's enter ran: calm
+    EXPECT_EQ(16, b->period);
+    EXPECT_EQ(static_cast<int32_t>(b->params->weapons[0].facing), b->aim[3]);
+    EXPECT_EQ(b->aim[3], b->pendingAim[3]);
+    EXPECT_EQ(7 * 65536, v->prev_pos[0]);
+}
+
 }  // namespace
