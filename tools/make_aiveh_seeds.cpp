@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "aip_writer.h"
+#include "aiveh_state_writer.h"
 #include "write_bytes.h"
 
 namespace {
@@ -31,6 +32,13 @@ void aivehSeedMessage(std::vector<uint8_t>& out, int32_t kind, uint16_t code, ui
     aivehSeedWord(out, bits, 4);
     aivehSeedWord(out, static_cast<uint32_t>(argument), 4);
     aivehSeedWord(out, 0, 4);
+}
+
+// One record of the network-state target: {selector, length, payload}.
+void aivehSeedState(std::vector<uint8_t>& out, uint8_t selector, const std::vector<uint8_t>& payload) {
+    out.push_back(selector);
+    out.push_back(static_cast<uint8_t>(payload.size()));
+    out.insert(out.end(), payload.begin(), payload.end());
 }
 
 }  // namespace
@@ -59,6 +67,39 @@ int main(int argc, char** argv) {
     aivehSeedMessage(timed, 21, 4, 1, 0.0f, 1);
     aivehSeedMessage(timed, 1, 3, 1, 0.0f, 0);
     aivehSeedMessage(timed, 7, 4, 300, std::nanf(""), 3);
+    fixtures::AivehMotion motion;
+    motion.pos[0] = 40 * 65536;
+    motion.pos[2] = 30 * 65536;
+    motion.angles[0] = 0x40;
+    motion.vel[0] = 65536;
+    motion.turret[0] = 0x20;
+    motion.state = 8;
+    motion.nextState = 10;
+    std::vector<uint8_t> states;
+    aivehSeedState(states, 1, fixtures::aivehMotionPayload(motion));
+    aivehSeedState(states, 4 | 2, fixtures::aivehPositionPayload(motion.pos));
+    aivehSeedState(states, 0, fixtures::aivehTargetPayload(256));  // the first item: the helicopter
+    aivehSeedState(states, 4, fixtures::aivehTargetPayload(-1));
+    motion.state = 25;  // refused
+    std::vector<uint8_t> refused;
+    aivehSeedState(refused, 1, fixtures::aivehMotionPayload(motion));
+    aivehSeedState(refused, 1, std::vector<uint8_t>(7, 0x55));
+    fixtures::AivehSaveWords evade;
+    evade.state = evade.nextState = 10;
+    evade.homeState = 7;
+    evade.side[0] = evade.manoeuvre = 1;
+    evade.side[4] = 96;
+    evade.ropeExtent[0] = 0x8000;
+    evade.target = 1;  // the first person
+    std::vector<uint8_t> saves = fixtures::aivehSaveRecord(evade);
+    fixtures::AivehSaveWords jeep;
+    jeep.state = jeep.nextState = jeep.homeState = 19;
+    jeep.side[0] = jeep.side[2] = 1;
+    const std::vector<uint8_t> second = fixtures::aivehSaveRecord(jeep);
+    saves.insert(saves.end(), second.begin(), second.end());
+    fixtures::AivehSaveWords plane;
+    plane.state = plane.nextState = 8;
+    plane.manoeuvre = 0x10005;
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -70,6 +111,10 @@ int main(int argc, char** argv) {
         {"aip_file/hostile", aivehSeedText(hostile)},
         {"aiveh_messages/every_kind", orders},
         {"aiveh_messages/timed", timed},
+        {"aiveh_netstate/motion_position_target", states},
+        {"aiveh_netstate/refused", refused},
+        {"aiveh_saverecord/evade_and_jeep", saves},
+        {"aiveh_saverecord/plane_run", fixtures::aivehSaveRecord(plane)},
     };
     for (const auto& s : seeds) {
         if (!fixtures::writeBytes(dir + "/" + s.name, s.bytes)) {

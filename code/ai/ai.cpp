@@ -7,13 +7,6 @@ void wpn_std_null(DCB*) {}
 FixMatrix* wpn_std_null(void*, DCB*, int32_t) { return nullptr; }
 int32_t wpn_std_null(ActionDef*, InventorySlot*, DCB*) { return 0; }
 
-void aiveh_HeloMove(DCB*) {}
-void aiveh_GroundMove(DCB*) {}
-void aiveh_BoatMove(DCB*) {}
-void aiveh_CbbtMove(DCB*) {}
-void aiveh_CjbtMove(DCB*) {}
-void aiveh_PlaneMove(DCB*) {}
-void aiveh_TrainMove(DCB*) {}
 void aiveh_HeloDraw(RenderModel*, void*, DCB*, int32_t) {}
 void aiveh_HeloDrawPrep(DCB*) {}
 void aiveh_GroundDraw(RenderModel*, void*, DCB*, int32_t) {}

@@ -306,6 +306,17 @@ struct AIVehicleBlock {
     int32_t lightWords[2];     // further light words (not for fast-rope helicopters)
     int32_t lastImpact[6];     // the last round to strike the object: its velocity and the three words after it
     int32_t saveReserved[13];  // words the save record keeps for the block, with no other use
+    // Movement: the rotor (speed and blade angle, angle words; its acceleration, drawn on first use),
+    // the gear value (0 down .. 0xFFFF up), the floor height refreshed every 8th step and the airborne
+    // bit, and a ground vehicle's speed along its heading, wheel angle and steering word.
+    uint32_t rotorSpeed, rotorAngle;
+    int32_t rotorAccel;
+    int32_t gear;
+    int32_t floorCache;
+    int32_t airborne;
+    int32_t groundSpeed;
+    uint32_t wheelAngle;
+    int32_t steering;
 };
 
 // What the vehicles tell the layers above the AI, installed by the program at start-up (each null
@@ -486,6 +497,17 @@ const AIVehManoeuvre* aiveh_GetManoeuvres(int32_t* count);
 const AIVehManoeuvre* aiveh_FindManoeuvre(int32_t id);
 // Runs the vehicle's current manoeuvre; 0 (over) for an id not in the table.
 int32_t aiveh_RunManoeuvre(DCB* vehicle);
+
+// ---- movement ---------------------------------------------------------------------------------
+
+constexpr uint32_t kAivehRotorFull = 214748352u;
+// Moves both ropes by their rates, stopping at 0 and 1.0 (every step, from the move functions).
+void aiveh_UpdateRope(DCB* vehicle);
+// Starts rope 1 or 2 moving out (1) or in (-1) over `seconds`; no duration sets it at once.
+void aiveh_StartRope(DCB* vehicle, int32_t rope, int32_t direction, float seconds);
+// Spins the rotor up (or down in `stopState`), moves the downwash when asked; on the host 0 (the
+// vehicle held on its floor) until the rotor is at full speed, else 1.
+int32_t aiveh_Rotor(DCB* vehicle, AIVehicleBlock* block, int32_t stopState, int32_t downwash);
 
 // ---- save records -------------------------------------------------------------------------
 

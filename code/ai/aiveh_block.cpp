@@ -648,13 +648,35 @@ void aivehInitVehicle(DCB* object) {
     if (b->params->defaultState == AIVEH_HELO_WINGMAN) aiveh_SetWingman(object);
 }
 
+// The rest of the setup, once the helicopter's altitude offset is drawn: the previous position, the
+// turret at rest on its weapon's facing, the decision period and the start state's enter handler.
+void aivehFinishSetup(DCB* object) {
+    AIVehicleBlock* b = aivehBlockOf(object);
+    if (!b) return;
+    std::memcpy(object->prev_pos, object->pos, sizeof object->pos);
+    object->prev_pos[3] = object->yaw;
+    object->prev_pos[4] = object->pitch;
+    object->prev_pos[5] = object->roll;
+    for (const AIWeaponParams& w : b->params->weapons) {
+        if (!(w.flags & AIVEH_WEAPON_TURRET)) continue;
+        b->aim[3] = b->pendingAim[3] = static_cast<int32_t>(w.facing);
+        break;
+    }
+    b->period = 16;
+    aivehHandlers(b->state).enter(object);
+}
+
 }  // namespace
 
 void aiveh_HeloInit(DCB* object) {
     aivehInitVehicle(object);
     if (AIVehicleBlock* b = aivehBlockOf(object)) b->altitudeOffset = static_cast<int32_t>(math_Rand3() % 20) << 16;
+    aivehFinishSetup(object);
 }
-void aiveh_GroundInit(DCB* object) { aivehInitVehicle(object); }
+void aiveh_GroundInit(DCB* object) {
+    aivehInitVehicle(object);
+    aivehFinishSetup(object);
+}
 // Boats and trains set up as ground vehicles, planes as helicopters.
 void aiveh_BoatInit(DCB* object) { aiveh_GroundInit(object); }
 void aiveh_PlaneInit(DCB* object) { aiveh_HeloInit(object); }
