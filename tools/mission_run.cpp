@@ -2,8 +2,7 @@
 // [--flags n,h,l]. The real mission start, then one frame, four ticks and one draw a pass (the
 // clock is the pass count), on the null device with no sound. Every 62 frames it prints the frame
 // counter, the events fired, the win, lose and directive bits and V0-V7; at the end the exit code,
-// the winner, the next state and the mission digest (the world's digest with the events', the
-// frame counter and the exit code). The flags are the kind of game: networked, host, local player
+// the winner, the next state and the mission digest (mission_Digest). The flags are the kind of game: networked, host, local player
 // (default 0,1,1: single play).
 #include <cstdio>
 #include <cstdlib>
@@ -36,13 +35,6 @@ void printStatus() {
                 win, lose, winDirective, loseDirective);
     for (int v = 0; v < 8; ++v) std::printf(" %d", event_GetVar(v));
     std::printf("\n");
-}
-
-uint32_t missionDigest() {
-    uint32_t crc = world_StateDigest();
-    crc = event_Digest(crc);
-    crc = world_DigestWord(crc, mission_State.frameCounter);
-    return world_DigestWord(crc, mission_State.exitCode);
 }
 
 bool parseFlags(const char* text, int32_t flags[3]) {
@@ -112,7 +104,7 @@ int main(int argc, char** argv) {
     }
     const LoopState* next = loop_GetNextState();
     std::printf("end frame %d exit %d winner %d next %s digest %08x\n", mission_State.frameCounter,
-                mission_State.exitCode, mission_State.winner, next ? next->name : "none", missionDigest());
+                mission_State.exitCode, mission_State.winner, next ? next->name : "none", mission_Digest());
     Vudavo_Clear();
     dcb_FreeArrays();
     return 0;

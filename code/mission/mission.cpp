@@ -1,5 +1,6 @@
 #include "mission/mission.h"
 
+#include "ai/aiveh.h"
 #include "character/cmd.h"
 #include "character/organic.h"
 #include "character/player.h"
@@ -30,6 +31,7 @@
 #include "weapons/wpnstate.h"
 #include "world/cam.h"
 #include "world/dcb.h"
+#include "world/digest.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
 #include "world/world_state.h"
@@ -164,6 +166,16 @@ MissionHooks mission_DefaultHooks() {
 }
 
 void mission_Reset() { mission_State = MissionState{}; }
+
+uint32_t mission_Digest() {
+    uint32_t crc = world_StateDigest();
+    crc = world_DigestWord(crc, int32_t(aiveh_Digest()));
+    crc = event_Digest(crc);
+    crc = world_DigestWord(crc, mission_State.frameCounter);
+    return world_DigestWord(crc, mission_State.exitCode);
+}
+
+bool mission_PostMenuPending() { return loop_GetNextState() == &fe_PostMenu; }
 
 void mission_ShareMouse(const int32_t moved[2], int32_t n, bool first, bool last, bool focus, bool menu,
                         int32_t handed[2]) {
