@@ -2,10 +2,10 @@
 // [--flags n,h,l]. The real mission start, then one frame, four ticks and one draw a pass (the
 // clock is the pass count), on the null device with no sound. Every 62 frames it prints the frame
 // counter, the events fired, the win, lose and directive bits and V0-V7; at the end the exit code,
-// the winner, the next state and the mission digest (the world's digest with the events', the
-// frame counter, the script's state block and the exit code). Each line also shows the script's run
-// number, the IFs passed since the line before, V10 (the common script's run count) and G0. The
-// flags are the kind of game: networked, host, local player (default 0,1,1: single play).
+// the winner, the next state and the mission digest (mission_Digest: the world's, the AI vehicles',
+// the events', the script's state block, the frame counter and the exit code). Each line also shows
+// the script's run number, the IFs passed since the line before, V10 (the common script's run count)
+// and G0. The flags are the kind of game: networked, host, local player (default 0,1,1: single play).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,20 +44,6 @@ void printStatus() {
     std::printf(" script run %d ifs %d V10 %d G0 %d\n", wac_State.block.ticks, wac_State.passedIfs - passedBefore,
                 event_GetVar(10), wac_State.block.g[0]);
     passedBefore = wac_State.passedIfs;
-}
-
-uint32_t scriptDigest() {
-    std::vector<uint8_t> block(WAC_STATE_BYTES);
-    wac_SaveState(block.data());
-    return util_Crc32(block.data(), WAC_STATE_BYTES);
-}
-
-uint32_t missionDigest() {
-    uint32_t crc = world_StateDigest();
-    crc = event_Digest(crc);
-    crc = world_DigestWord(crc, int32_t(scriptDigest()));
-    crc = world_DigestWord(crc, mission_State.frameCounter);
-    return world_DigestWord(crc, mission_State.exitCode);
 }
 
 bool parseFlags(const char* text, int32_t flags[3]) {
@@ -127,7 +113,7 @@ int main(int argc, char** argv) {
     }
     const LoopState* next = loop_GetNextState();
     std::printf("end frame %d exit %d winner %d next %s digest %08x\n", mission_State.frameCounter,
-                mission_State.exitCode, mission_State.winner, next ? next->name : "none", missionDigest());
+                mission_State.exitCode, mission_State.winner, next ? next->name : "none", mission_Digest());
     Vudavo_Clear();
     dcb_FreeArrays();
     return 0;

@@ -230,6 +230,8 @@ int32_t ghw_CreateDevice(void* instance, PlatWindow* window, uint32_t adapter, i
 int32_t ghw_DestroyDevice();
 int32_t ghw_ResizeDevice(PlatWindow* window, int32_t width, int32_t height);
 int32_t ghw_GetCaps(GhwCaps* caps);
+// The device doubles a modulated texture (pictures drawn through such a material take half colours).
+bool ghw_CanModulate2x();
 void ghw_GetViewport(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 uint32_t ghw_GetMemStat(int32_t counter);
 GMaterial* ghw_GetSysMaterial(int32_t type);

@@ -17,7 +17,6 @@ void dlg_Reset() {}
 void world_QuickSave(const char*) { ++world_QuickSaves; }
 void world_QuickLoad(const char*) { ++world_QuickLoads; }
 void save_DeleteSlots() {}
-void shot_TakeScreenshot() {}
 void mission_RestoreCamera() {}
 
 void save_MakeSlotName(int32_t slot, char* out, int32_t capacity) {

@@ -1,5 +1,6 @@
 #include "mission/mission.h"
 
+#include "ai/aiveh.h"
 #include "character/cmd.h"
 #include "character/organic.h"
 #include "character/player.h"
@@ -22,6 +23,7 @@
 #include "mission/loadscr.h"
 #include "mission/mission_env.h"
 #include "mission/mission_frame.h"
+#include "mission/wac_run.h"
 #include "net/net.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
@@ -30,6 +32,7 @@
 #include "weapons/wpnstate.h"
 #include "world/cam.h"
 #include "world/dcb.h"
+#include "world/digest.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
 #include "world/world_state.h"
@@ -165,6 +168,19 @@ MissionHooks mission_DefaultHooks() {
 }
 
 void mission_Reset() { mission_State = MissionState{}; }
+
+uint32_t mission_Digest() {
+    uint32_t crc = world_StateDigest();
+    crc = world_DigestWord(crc, int32_t(aiveh_Digest()));
+    crc = event_Digest(crc);
+    uint8_t script[WAC_STATE_BYTES];
+    wac_SaveState(script);
+    crc = world_DigestWord(crc, int32_t(util_Crc32(script, WAC_STATE_BYTES)));
+    crc = world_DigestWord(crc, mission_State.frameCounter);
+    return world_DigestWord(crc, mission_State.exitCode);
+}
+
+bool mission_PostMenuPending() { return loop_GetNextState() == &fe_PostMenu; }
 
 void mission_ShareMouse(const int32_t moved[2], int32_t n, bool first, bool last, bool focus, bool menu,
                         int32_t handed[2]) {

@@ -73,6 +73,8 @@ struct MissionState {
     int32_t opticsActive = 0, opticsSetting = 0, viewSetting = 0, viewFlag = 0;
     int32_t keepHostPlayer = 0;
     int32_t abort = 0, starting = 0, errorsShown = 0, running = 0;
+    int32_t firstFrame = 0;     // set at mission start, cleared by the first presented frame
+    int32_t loadPending = 0;    // a mission or save-game load is pending: no frame is drawn
     uint32_t seed = 0;          // XORed into the mission's generator seeds (0 in the program)
     char missionFile[36] = {};  // the stand-in hook's mission file name
     int32_t missionOnDisk = 0;  // the file is read from disk, not through the packs
@@ -87,6 +89,8 @@ struct MissionState {
 };
 extern MissionState mission_State;
 void mission_Reset();
+// The loop state named next is "Post Menu" (the reload screen is shown only then).
+bool mission_PostMenuPending();
 // Set to 1 by main_Shutdown; the mission frame tests it.
 extern int32_t mission_ShutdownFlag;
 // 1 after "/LOADBAR": the loading screen draws its progress bar.
@@ -136,6 +140,9 @@ void mission_MissionOver(int32_t winner);
 // The stand-in server's frame in single play: the event step every 16th frame and, once a second,
 // the group recount and the end when the local player's person is dead (winner 2).
 void mission_ServerFrame();
+// The mission's state digest: the world's objects, the AI vehicles (their drawn altitude offsets
+// among them, so the run's seed reaches it), the events, the frame counter and the exit code.
+uint32_t mission_Digest();
 // Mission start (restart 0 first start, 1 single-player restart in place) and tear-down.
 void Vudavo_Start(int32_t restart);
 void Vudavo_Clear();

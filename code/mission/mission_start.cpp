@@ -20,11 +20,16 @@
 #include "engine/text.h"
 #include "engine/util.h"
 #include "engine/wsnd.h"
+#include "gfx/canvas.h"
+#include "gfx/draw2d.h"
+#include "gfx/font.h"
 #include "gfx/ghw.h"
+#include "gfx/image.h"
 #include "mission/cine.h"
 #include "mission/cmdlink.h"
 #include "mission/dlg.h"
 #include "mission/event.h"
+#include "mission/loadscr.h"
 #include "mission/mission.h"
 #include "mission/mission_env.h"
 #include "mission/mission_frame.h"
@@ -114,6 +119,31 @@ void setColourTable() {
         kColours[mission_State.hudColour >= 0 && mission_State.hudColour <= 5 ? mission_State.hudColour : 0];
 }
 
+// The start-up errors over the loading picture for five seconds, the window kept alive meanwhile.
+void showStartupErrors() {
+    loadscr_Show();
+    const Canvas2D* screen = &draw2d_State.screen;
+    ghw_BeginScene();
+    ghw_SetClearColor(0xFF000000);
+    ghw_Clear(nullptr, 3);
+    if (loadscr_State.picture) {
+        const int32_t rect[4] = {0, 0, screen->width, screen->height};
+        ghw_ImageDraw(loadscr_State.picture, rect, loadscr_State.colour);
+    }
+    for (int i = 0; i < main_GetStartupErrorCount(); ++i) {
+        util_ErrLog(main_GetStartupErrorText(i));
+        draw2d_TextV(screen, 64, 172 + 24 * i, 0, main_GetStartupErrorText(i), &font_State.shared[1], 0xFFFFFF7F,
+                     DRAW2D_LEFT);
+    }
+    ghw_EndScene();
+    ghw_Present();
+    for (int i = 0; i < 10; ++i) {
+        pump_messages();
+        sys_Sleep(500);
+    }
+    loadscr_Release();
+}
+
 void loadObjects(int32_t restart, const char* file) {
     const int onDisk = mission_State.missionOnDisk;
     if (!world_CheckMissionFile(file, onDisk)) {
@@ -174,10 +204,15 @@ void Vudavo_Start(int32_t restart) {
     debris_Clear();
     destroy_ClearStates();
     if (!restart) {
+        loadscr_Show();
+        loadscr_Step(1);
         pfx_LoadDefinitions(mission_ParticleSeed);
+        loadscr_Step(2);
         pfx_ResolveStockEffects();
         itemdef_ResolveFoliageDebris();
+        loadscr_Step(3);
         pfx_BuildTexturePages();
+        loadscr_Step(4);
     }
     if (mission_PlaybackSwitch) rec_StartPlayback(mission_PlaybackFile);
     cmd_SetFilterMode(0);
@@ -188,7 +223,9 @@ void Vudavo_Start(int32_t restart) {
     const bool named = takeMissionName(file, name, sizeof name);
     if (named) {
         if (!restart && server_IsHost() && !server_Networked() && !s.keepHostPlayer) s.hooks.initHostPlayer();
+        if (!restart) loadscr_Step(5);
         if (!restart) loadMissionTextBank(file);
+        loadscr_Step(20);
         loadObjects(restart, file);
         if (server_Networked() && s.gameType != 2 && s.timeLimitMinutes > 0) s.timeLimit = s.timeLimitMinutes * 3720;
     }
@@ -197,28 +234,39 @@ void Vudavo_Start(int32_t restart) {
                text_GetMission("info", "title"));
     startLog(line);
     if (!restart) {
+        loadscr_Step(31);
         ammodef_LoadAll("ammo.def");
+        loadscr_Step(34);
         wpn_InitTable();
         wpn_LoadDefs("weapon.def");
         animmap_Init();
+        loadscr_Step(32);
     }
     if (!restart && startAborted()) return;
+    if (!restart) loadscr_Step(36);
     world_BindLoadedObjects();
+    if (!restart) loadscr_Step(37);
     if (!restart && powerup_AllocDefs("powerup.def") != 0) util_ErrLog("Unable to load powerup.def");
     round_ClearAll();
     if (!restart) {
         setColourTable();
         if (startAborted()) return;
+        loadscr_Step(50);
         mainHeapCheck();
+        loadscr_Release();
         pfx_InitGfx();
         pfx_Prepare();
         render_MissionStart(world_State.missionHeader);
         optics_MissionInit();
         optics_CreateShaders();
         optics_CreateTargets();
+        loadscr_Show();
+        loadscr_Step(70);
+        loadscr_Step(88);
         mission_LoadFonts(sys_State.width > 0 ? sys_State.width : 640);
+        loadscr_Step(90);
         if (main_GetStartupErrorCount() > 0) {
-            for (int i = 0; i < main_GetStartupErrorCount(); ++i) util_ErrLog(main_GetStartupErrorText(i));
+            showStartupErrors();
             s.exitCode = MISSION_TO_MENUS;
             s.errorsShown = 1;
             s.hooks.toPostMenu();
@@ -226,6 +274,7 @@ void Vudavo_Start(int32_t restart) {
             return;
         }
     }
+    if (!restart) loadscr_Step(95);
     s.exitCode = MISSION_RUNNING;
     if (server_IsHost()) {
         event_RunStartEvents();
@@ -250,6 +299,8 @@ void Vudavo_Start(int32_t restart) {
     if (mission_RecordSwitch) rec_OpenNext();
     world_RebuildNeighbourLists();
     wac_Load();
+    if (!restart) loadscr_Step(100);
+    loadscr_Release();
     startEffectsAndItems();
     cine_Clear();
     s.hooks.overlayStart();
@@ -260,7 +311,7 @@ void Vudavo_Start(int32_t restart) {
     s.savesLeft = s.savesAllowed;
     mission_SetAttackDefendRole();
     cmd_FlushInput();
-    mission_FirstFrame = 1;
+    s.firstFrame = 1;
     wave_Install();
     s.starting = 0;
 }
@@ -269,6 +320,7 @@ void Vudavo_Clear() {
     MissionState& s = mission_State;
     ffb_Reset();
     startLog("Vudavo_Clear()\n");
+    if (!s.errorsShown && mission_PostMenuPending()) loadscr_ShowReload();
     rec_StopRecording();
     const bool played = rec_State.playing != 0;
     rec_StopPlayback();
@@ -294,6 +346,7 @@ void Vudavo_Clear() {
     if (server_IsHost()) s.hooks.resetServerPlayers();
     mission_FreeFonts();
     cine_Clear();
+    loadscr_Release();
     wac_Unload();
     for (int a = 0; a < 3; ++a) {
         const DcbSpan span = dcb_ObjectArrays()[size_t(a)];

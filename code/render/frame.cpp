@@ -107,7 +107,7 @@ bool openFrame(FramePlan& f) {
     frame_State.trace.count = 0;
     DCB* p = player_State.object;
     mark(1);
-    if (ghw_CheckDevice() != 0 || !p || mission_LoadPending) return false;
+    if (ghw_CheckDevice() != 0 || !p || mission_State.loadPending) return false;
     f.player = p;
     mark(2);
     f.cinematic = cine_IsRunning();
@@ -377,9 +377,9 @@ void presentFrame() {
     mark(29);
     ghw_EndScene();
     ghw_Present();
-    if (mission_FirstFrame) {
+    if (mission_State.firstFrame) {
         loop_Timing.drawReset = 1;
-        mission_FirstFrame = 0;
+        mission_State.firstFrame = 0;
     }
 }
 

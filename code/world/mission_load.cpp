@@ -322,6 +322,9 @@ void dcb_CreateFromMission(DCB* slot, const MissionObject* record, const TextBan
     slot->mission_bytes[3] = r.missionByte4;
     slot->def_index = defIndex;
     slot->def = def;
+    // Every placed object starts whole: the definition's hit points (a class's creation may still
+    // change them), so a placed vehicle is not a wreck on its first hit test.
+    slot->hit_points = def->hp;
     if (r.goalId) slot->goal_id = r.goalId;
     slot->event = def->event;
     slot->think = def->think;

@@ -19,6 +19,7 @@
 #include "gfx/envcube.h"
 #include "gfx/r3d.h"
 #include "hud/hud_frame.h"
+#include "mission/mission.h"
 #include "mission/mission_env.h"
 #include "mission/mission_frame.h"
 #include "multiplayer/client.h"
@@ -278,7 +279,7 @@ protected:
         server_SetHost(0);
         client_HasLocalPlayer = 1;
         mission_TickCount = 0;
-        mission_LoadPending = 0;
+        mission_State.loadPending = 0;
         cmap_State = 0;
         cam_Clear();
         trn_EndMission();
@@ -317,12 +318,12 @@ public:
 };
 
 TEST_F(FrameOnMap, StepOrderOfEachPicture) {
-    mission_FirstFrame = 1;
+    mission_State.firstFrame = 1;
     loop_Timing.drawReset = 0;
     EXPECT_EQ(Steps({16, 18, 19, 20, 21, 22}), Frame());
     EXPECT_EQ(1, Count(GFXCALL_PRESENT));
     // The first presented frame asks the loop for a new start time, once.
-    EXPECT_EQ(0, mission_FirstFrame);
+    EXPECT_EQ(0, mission_State.firstFrame);
     EXPECT_EQ(1, loop_Timing.drawReset);
     loop_Timing.drawReset = 0;
     cmdact_State.nightVision = 1;
@@ -380,7 +381,8 @@ TEST_F(FrameOnMap, NoSceneAndNoPresentWhenTheFrameCannotBeDrawn) {
          [](FrameOnMap&) { gfxnull_SetCooperativeLevel(ghw_GetDevice(), GFX_OK); }},
         {"no player", [](FrameOnMap&) { player_State.object = nullptr; },
          [](FrameOnMap& t) { player_State.object = &t.player; }},
-        {"load pending", [](FrameOnMap&) { mission_LoadPending = 1; }, [](FrameOnMap&) { mission_LoadPending = 0; }},
+        {"load pending", [](FrameOnMap&) { mission_State.loadPending = 1; },
+         [](FrameOnMap&) { mission_State.loadPending = 0; }},
     };
     for (const Case& c : cases) {
         c.set(*this);

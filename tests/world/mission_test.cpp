@@ -66,6 +66,22 @@ TEST_F(MissionTest, SmallestFileWithOneItemAndOneBox) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// A placed vehicle is whole at the start: before, every placed object began with 0 hit points and
+// a jeep was destroyed by its first damage test.
+TEST_F(MissionTest, PlacedObjectsStartWithTheirDefinitionsHitPoints) {
+    itemdef_Get(kJeep)->hp = 400;
+    itemdef_Get(kBarrel)->hp = 0;
+    itemdef_Get(kSoldier)->hp = 120;
+    BmsMission m;
+    m.items = {object(1200), object(3100)};
+    m.decorations = {object(1200)};
+    m.people = {object(10)};
+    ASSERT_EQ(1, load(m));
+    EXPECT_EQ((std::vector<int32_t>{400, 0, 400, 120}),
+              (std::vector<int32_t>{dcb_Arrays.items[0].hit_points, dcb_Arrays.items[1].hit_points,
+                                    dcb_Arrays.decorations[0].hit_points, dcb_Arrays.people[0].hit_points}));
+}
+
 TEST_F(MissionTest, HeadingsBecomeBinaryYaws) {
     const struct {
         int32_t degrees;

@@ -1,6 +1,6 @@
 // The sample mission run headless through "Game Loop": the start events, the delayed kill of the
 // target group, its "group dead" event winning for team 1, the ending and "Post Menu"; one seed,
-// one digest.
+// one digest, another seed another.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,11 +12,11 @@ TEST(SampleMissionRun, EndsWithTeamOneWinningAndOneDigestPerSeed) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
     ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
-    std::string runs[2];
-    for (int i = 0; i < 2; ++i) {
+    std::string runs[3];
+    for (int i = 0; i < 3; ++i) {
         const std::string out = dir.file("mission" + std::to_string(i) + ".txt");
         const std::string run = "cd " + dir.path() + " && " + tools + "mission_run " + dir.path() +
-                                " sample.bms --seed 3 --frames 1200 > " + out;
+                                " sample.bms --seed " + (i < 2 ? "3" : "2") + " --frames 1200 > " + out;
         ASSERT_EQ(0, std::system(run.c_str()));
         runs[i] = testutil::readText(out);
     }
@@ -25,4 +25,8 @@ TEST(SampleMissionRun, EndsWithTeamOneWinningAndOneDigestPerSeed) {
     EXPECT_NE(std::string::npos, a.find("frame 62 fired 3 win 00000000"));  // start event, area, repeat
     EXPECT_NE(std::string::npos, a.find(" V 0 1 1 1 "));
     EXPECT_NE(std::string::npos, a.find("exit 1 winner 1 next Post Menu digest "));
+    // Another seed: the same story, but what the mission drew from its generators differs.
+    auto digest = [](const std::string& run) { return run.substr(run.rfind(" digest ")); };
+    EXPECT_NE(std::string::npos, runs[2].find("exit 1 winner 1 next Post Menu digest "));
+    EXPECT_NE(digest(runs[0]), digest(runs[2]));
 }
