@@ -2,11 +2,13 @@
 // error text, from small scripts compiled with fixed resource lookups.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/file.h"
+#include "mission/mission.h"
 #include "mission/mission_env.h"
 #include "mission/wac_compile.h"
 #include "wac_writer.h"
@@ -283,7 +285,8 @@ TEST(WacCompile, LoadCompilesBothScriptsFromFiles) {
     const std::string mine = "IF eq V1 3 THEN inc V2 ENDIF";
     ASSERT_TRUE(file_SetMemoryFile("game.wac", game.data(), static_cast<int32_t>(game.size())));
     ASSERT_TRUE(file_SetMemoryFile("wactest.wac", mine.data(), static_cast<int32_t>(mine.size())));
-    std::strcpy(mission_Name, "wactest");
+    // The mission's own script is named after the mission file.
+    std::snprintf(mission_State.missionFile, sizeof mission_State.missionFile, "%s", "wactest.bms");
     wacc_Reset();
     wacc_SetResolver(kFixedResolver);
     wac_Load();
@@ -296,7 +299,7 @@ TEST(WacCompile, LoadCompilesBothScriptsFromFiles) {
     EXPECT_EQ(wacc_State.code, nullptr);
     file_SetMemoryFile("game.wac", nullptr, 0);
     file_SetMemoryFile("wactest.wac", nullptr, 0);
-    mission_Name[0] = 0;
+    mission_State.missionFile[0] = 0;
     // Without any script the code is the end word alone.
     wac_Load();
     EXPECT_EQ(wacc_State.codeWords, 1);
