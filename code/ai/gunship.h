@@ -167,6 +167,10 @@ struct GunshipHooks {
     // The mission's event recorders: the gunship targets an object (its locked target, else what
     // its aim ray hit), by group and by mission id both ways.
     void (*noteTargeted)(DCB* gunship, DCB* target) = nullptr;
+    // The mission's waypoint recorders: the gunship stands within waypoint `index` of path `path`.
+    void (*noteWaypoint)(DCB* gunship, int32_t path, int32_t index) = nullptr;
+    // A rotor or body probe touched a soft object (a person): reported, never pushed against.
+    void (*touch)(DCB* gunship, DCB* other) = nullptr;
 };
 
 struct GunshipModuleState {
@@ -191,6 +195,9 @@ struct GunshipModuleState {
     int32_t loopVolume[7] = {}, loopPitch[7] = {};  // the last engine sound pass, -1 unused
     const char* lastRadio = nullptr;
     const char* lastSound = nullptr;
+    // Effects the gunship spawned (rotor sparks, water spray, its destruction), the last by name.
+    int32_t effectCalls = 0, softTouches = 0;
+    const char* lastEffect = nullptr;
 };
 extern GunshipModuleState gunship_State;
 // Restores the start state: built-in settings, cleared controls, options and hooks.

@@ -14,6 +14,7 @@
 #include "ai/gunship_shake.h"
 #include "ai/gunship_weapons_link.h"
 #include "character/cmdact.h"
+#include "character/person_state.h"
 #include "character/player.h"
 #include "engine/ffb.h"
 #include "engine/math.h"
@@ -23,6 +24,7 @@
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
 #include "net/netmode.h"
+#include "particles/pfx.h"
 #include "render/objshadow.h"
 #include "terrain/env.h"
 #include "weapons/round.h"
@@ -85,6 +87,26 @@ void gsLandingLight(DCB* g, const GunshipState* s) {
     (void)s;
 }
 
+// The waypoints of the gunship's route (its person extension's path) whose radius holds it: within
+// the radius on both axes and by the fast distance (max + min / 2).
+void gsNoteWaypoints(DCB* g) {
+    const PersonExt* ext = g->person_ext;
+    if (!ext || !gunship_State.hooks.noteWaypoint || (g->side != 1 && g->side != 2)) return;
+    const int32_t path = ext->order_value1;
+    if (path < 0 || path >= kMarkerPaths || path >= ORDER_STATION || !dcb_Arrays.markers) return;
+    const MarkerPath& route = world_State.markerPaths[path];
+    for (int32_t i = 0; i < route.count && i < kMarkerPathLength; ++i) {
+        const int32_t m = route.markers[i];
+        if (m < 0 || m >= DCB_MARKERS) continue;
+        const DCB& marker = dcb_Arrays.markers[m];
+        const int64_t dx = std::llabs(static_cast<int64_t>(g->pos[0]) - marker.pos[0]);
+        const int64_t dy = std::llabs(static_cast<int64_t>(g->pos[1]) - marker.pos[1]);
+        const int64_t r = marker.radius;
+        if (dx > r || dy > r || std::max(dx, dy) + std::min(dx, dy) / 2 > r) continue;
+        gunship_State.hooks.noteWaypoint(g, path, i);
+    }
+}
+
 void gsAnnounce(DCB* g, int32_t kind) {
     if (server_IsClient() && gunship_State.hooks.announce) gunship_State.hooks.announce(g, kind);
 }
@@ -97,6 +119,13 @@ void gs_PlayAt(DCB* g, const char* name, int32_t volume) {
     gunship_State.lastSound = name;
     ++gunship_State.soundCalls;
     if (SndTrigSet* set = gsFindSound(name)) wsnd_PlayAtVolume(set, g->pos, volume);
+}
+
+void gs_Effect(DCB* g, const char* name, const int32_t at[3]) {
+    gunship_State.lastEffect = name;
+    ++gunship_State.effectCalls;
+    const int32_t handle = pfx_FindEffect(name);
+    if (handle > 0) pfx_SpawnAt(g, nullptr, at, handle);
 }
 
 void gs_Radio(DCB* g, const char* name) {
@@ -279,7 +308,7 @@ int32_t gunship_Event(DCB* g, int32_t event, int32_t param) {
                        std::abs(g->vel[2]) < kGsVelocityLimit;
     const bool landedDown = (s->flags & GS_LANDED) && (s->flags & GS_GEAR_DOWN) && still;
     if (alive && !(s->flags & GS_ENGINE) && landedDown) farp_CheckLanded(g, 0);
-    if (landedDown && !(s->flags & GS_SERVICED) && farp_PadDistance(g) < 0x1800) {
+    if (alive && landedDown && !(s->flags & GS_SERVICED) && farp_PadDistance(g) < 0x1800) {
         farp_CheckLanded(g, 1);
         s->flags |= GS_SERVICED;
     }
@@ -292,6 +321,7 @@ int32_t gunship_Event(DCB* g, int32_t event, int32_t param) {
         gunship_State.hooks.announce(g, 1);
     DCB* targeted = gunship_LockedTarget(g) ? gunship_LockedTarget(g) : gunship_AimObject(g);
     if (targeted && gunship_State.hooks.noteTargeted) gunship_State.hooks.noteTargeted(g, targeted);
+    gsNoteWaypoints(g);
     return 0;
 }
 
@@ -316,6 +346,7 @@ void gunship_Move(DCB* g) {
     g->pitch = at.pitch;
     g->roll = at.roll;
     g->flags |= DCB_STATIC_MATRIX;
+    world_UpdateListener();  // the crew hears from where the gunship now is
 }
 
 void gunship_FrameUpdate(DCB* g) {
@@ -323,6 +354,7 @@ void gunship_FrameUpdate(DCB* g) {
     if (!s) return;
     gunship_UpdateSignatures(g);
     if (gunship_IsLocal(g)) {
+        wsnd_QueueRadio(g, nullptr);  // the next queued crew call once the last has had its time
         gunship_FlightModel(g);
         gunship_AnimateParts(g);
         const int32_t fraction = gunship_RotorFraction(s);
@@ -344,6 +376,8 @@ void gunship_Destroy(DCB* g) {
     if (!g || (g->flags & DCB_DESTROYED)) return;
     const GunshipState* s = gunship_StateOf(g);
     aiveh_DestroyHelicopter(g, (s->flags & GS_LANDED) ? 0 : 1, 0);
+    const bool named = g->def && g->def->particledeath[0];
+    gs_Effect(g, named ? g->def->particledeath : kGunshipDeathEffect, g->pos);
     dcb_DetachScars(g);
     g->flags |= DCB_DESTROYED | DCB_SHOW_DEAD;
     g->hit_points = 0;

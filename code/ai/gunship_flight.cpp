@@ -340,6 +340,11 @@ void gsRotorStrike(GsFrame& f, const int32_t point[3], const int32_t push[3], ui
     }
     gunship_TakeDamage(g, gunship_State.options.rotorDamage ? 100 : 6);
     gunship_shake = std::min(gunship_shake + 100, 255);
+    // The sparks fly from where the blade met the object, back along the push.
+    const int32_t sparks[3] = {gs_Wrap(static_cast<int64_t>(point[0]) - push[0]),
+                               gs_Wrap(static_cast<int64_t>(point[1]) - push[1]),
+                               gs_Wrap(static_cast<int64_t>(point[2]) - push[2])};
+    gs_Effect(g, kGunshipStrikeEffect, sparks);
     gs_PlayAt(g, "IMP_ROTOR_THING", 255);
     if (gunship_State.hooks.fireRound) gunship_State.hooks.fireRound(g, "ROTOR_BLADE", point, yaw);
 }
@@ -384,19 +389,29 @@ void gsStrikes(GsFrame& f) {
     for (int32_t n = 0; n < g->neighbour_count; ++n) {
         DCB* other = g->neighbours[n];
         if (!other || other == g || !other->def_index || !gsWithinReach(f, other)) continue;
+        // People are soft: the probes report touching them and neither push nor strike.
+        const bool soft = other->person_ext != nullptr;
+        bool touched = false;
         for (const Probe& p : kBody) {
             int32_t point[3], push[3];
             at(p.ahead, p.left, p.up, point);
             if (!gsProbe(other, point, p.radius, push)) continue;
-            for (int a = 0; a < 3; ++a) *f.m[a] = gs_Wrap(static_cast<int64_t>(*f.m[a]) - push[a]);
+            touched = true;
+            if (!soft)
+                for (int a = 0; a < 3; ++a) *f.m[a] = gs_Wrap(static_cast<int64_t>(*f.m[a]) - push[a]);
             break;
         }
         for (const Probe& p : kRotor) {
             int32_t point[3], push[3];
             at(p.ahead, p.left, p.up, point);
             if (!gsProbe(other, point, p.radius, push)) continue;
-            gsRotorStrike(f, point, push, static_cast<uint32_t>(g->yaw) + p.turn);
+            touched = true;
+            if (!soft) gsRotorStrike(f, point, push, static_cast<uint32_t>(g->yaw) + p.turn);
             break;
+        }
+        if (soft && touched) {
+            ++gunship_State.softTouches;
+            if (gunship_State.hooks.touch) gunship_State.hooks.touch(g, other);
         }
     }
 }
@@ -435,6 +450,10 @@ void gsWaterAndLevel(GsFrame& f) {
         if (static_cast<int64_t>(*f.m[2]) < static_cast<int64_t>(water) + s->gearHeight - 0x8000) {
             gunship_TakeDamage(g, 1);
             gunship_shake = std::min(gunship_shake + 6, 255);
+        }
+        if (math_FastDistance(g->vel[0], g->vel[1], 0) > 0x1000) {
+            const int32_t surface[3] = {*f.m[0], *f.m[1], water};
+            gs_Effect(g, kGunshipSprayEffect, surface);
         }
     }
     gsLevel(g);

@@ -18,6 +18,13 @@ inline int32_t gs_Abs(int32_t v) { return v < 0 ? (v == INT32_MIN ? INT32_MAX : 
 
 // Plays a named sound at the gunship at a volume (0..255); notes the name for the tools.
 void gs_PlayAt(DCB* gunship, const char* name, int32_t volume);
+// Spawns a named effect at a point for the gunship; notes the name for the tools.
+void gs_Effect(DCB* gunship, const char* name, const int32_t at[3]);
+// Effects of the flight model: sparks where a blade strikes, spray off the water under the rotor.
+constexpr const char* kGunshipStrikeEffect = "Effect_RotorSparks";
+constexpr const char* kGunshipSprayEffect = "Effect_WaterSpray";
+// The destruction effect when the definition names none.
+constexpr const char* kGunshipDeathEffect = "Effect_HeliExplode";
 // Queues a named radio call of the gunship's crew.
 void gs_Radio(DCB* gunship, const char* name);
 // The game tick that shake, wobble and the matrix tidy read.

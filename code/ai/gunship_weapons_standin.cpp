@@ -1,5 +1,5 @@
 // Stand-ins for the gunship's weapons and the arming point until they exist: the aim is the point
-// 750 units along the pilot's look with nothing hit, the turret is unlimited, nothing drops, the
+// 750 units along the pilot's look with nothing hit, the turret bits go nowhere, the
 // loadout and the arming point do nothing, and the weapon rules allow every weapon (the cannon full:
 // 500 rounds, 999 at the easiest difficulty; only the station kinds 1, 3, 5 and 9 are kept).
 #include "ai/gunship.h"
@@ -21,15 +21,7 @@ void gunship_AimPoint(DCB* gunship, int32_t out[3], DCB** hit) {
     out[2] = p.z;
 }
 
-void gunship_TurretLimits(const DCB*, int32_t limits[4]) {
-    limits[0] = 0x7FFF;
-    limits[1] = -0x8000;
-    limits[2] = 0x7FFF;
-    limits[3] = -0x8000;
-}
-
 void gunship_SetTurretBits(DCB*, uint32_t) {}
-void gunship_DropStubWings(DCB*) {}
 void gunship_ApplyLoadout(DCB*) {}
 
 void gunship_ClearHardpoints(DCB* gunship) {

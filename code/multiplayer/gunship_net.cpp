@@ -16,6 +16,7 @@
 #include "multiplayer/objnet.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/peer_object.h"
+#include "multiplayer/server_send.h"
 #include "multiplayer/wreck_net.h"
 #include "net/netmode.h"
 #include "weapons/ammodef.h"
@@ -84,14 +85,17 @@ int32_t gsnBuild(ObjNetContext* c, DCB* g, GunshipState* s) {
 
 // The host passes an applied client state on: a target to every other player, a loadout or
 // health back to its sender alone (reliably).
-void gsnRelay(DCB* g, int32_t kind) {
+void gsnRelay(DCB* g, int32_t kind, ServerPlayer* sender) {
     uint8_t message[64];
     int32_t length = server_PackObjectEvent(message, sizeof message, g, kind);
     if (length <= 0) return;
     const int32_t body = gunshipnet_Build(g, kind, message + length, static_cast<int32_t>(sizeof message) - length);
     if (body < 0) return;
     length += body;
-    server_RecipientFilter = kind == 1 ? 14 : 1;
+    // The sender is the filter's target player: the one left out of a target's relay, the only
+    // recipient of a loadout's or health's answer.
+    server_SetRecipients(kind == 1 ? SRF_NOT_TARGET | SRF_IN_GAME | SRF_NOT_HOST : SRF_TARGET);
+    server_SendBuffer()->target = sender;
     server_Broadcast(kGunshipRelayMessage, 0, kind == 1 ? 80 : -1, message, length);
     ++gunshipnet_State.relayed;
 }
@@ -110,7 +114,7 @@ int32_t gsnApplyTarget(ObjNetContext* c, DCB* g) {
         if (!target || !target->def_index || (target->flags & DCB_DESTROYED)) return gsnRefuse();
     }
     if (!gunship_IsLocal(g)) gunship_LockedTarget(g) = target;
-    if (c->mode == OBJNET_APPLY_SERVER) gsnRelay(g, 1);
+    if (c->mode == OBJNET_APPLY_SERVER) gsnRelay(g, 1, c->sender);
     return 0;
 }
 
@@ -130,7 +134,7 @@ int32_t gsnApplyLoadout(ObjNetContext* c, DCB* g, GunshipState* s) {
         s->stations[i] = st;
     }
     gunship_ClearHardpoints(g);
-    if (server) gsnRelay(g, 2);
+    if (server) gsnRelay(g, 2, c->sender);
     return 0;
 }
 
@@ -147,7 +151,7 @@ int32_t gsnApplyHealth(ObjNetContext* c, DCB* g, GunshipState* s) {
         }
         g->hit_points = static_cast<int16_t>(applied);
         s->damage = damage;
-        gsnRelay(g, 3);
+        gsnRelay(g, 3, c->sender);
         return 0;
     }
     g->hit_points = static_cast<int16_t>(hp);
@@ -181,10 +185,24 @@ int32_t gsnApplyMotion(ObjNetContext* c, DCB* g, GunshipState* s) {
     return 0;
 }
 
+// A client tells the server; the host tells its dropped target to every player in the game but
+// its own record.
 void gsnAnnounce(DCB* g, int32_t kind) {
-    uint8_t payload[64];
-    const int32_t length = gunshipnet_Build(g, kind, payload, sizeof payload);
-    if (length >= 0) client_SendObjectState(g, kind, payload, length);
+    if (server_IsClient()) {
+        uint8_t payload[64];
+        const int32_t length = gunshipnet_Build(g, kind, payload, sizeof payload);
+        if (length >= 0) client_SendObjectState(g, kind, payload, length);
+        return;
+    }
+    if (kind != 1 || !server_IsHost() || !netmode_State.networked) return;
+    uint8_t message[64];
+    int32_t length = server_PackObjectEvent(message, sizeof message, g, kind);
+    if (length <= 0) return;
+    const int32_t body = gunshipnet_Build(g, kind, message + length, static_cast<int32_t>(sizeof message) - length);
+    if (body < 0) return;
+    server_SetRecipients(SRF_IN_GAME | SRF_NOT_HOST);
+    server_Broadcast(kGunshipRelayMessage, 0, 80, message, length + body);
+    ++gunshipnet_State.relayed;
 }
 
 void gsnSendDestroyed(DCB* g) { server_SendObjectDestroyed(g, 0); }

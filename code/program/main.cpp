@@ -595,6 +595,8 @@ static int setHooks() {
     mpnet_InstallNetHooks();
     gunshipnet_Install();  // the gunship announces its states, its destruction and blade strikes
     gunship_State.hooks.gameOver = [] { return mission_gameover != 0; };
+    gunship_State.hooks.noteTargeted = [](DCB* g, DCB* target) { main_NoteVehicleSighting(g, target, 1); };
+    gunship_State.hooks.noteWaypoint = main_NoteVehicleWaypoint;
     // No stopping client to ask yet: the vehicles' target choice never pauses for one.
     aiveh_State.hooks = {main_SendVehicleTarget, main_NoteVehicleWaypoint, main_NoteVehicleSighting,
                          main_SendVehicleDestroyed, nullptr};

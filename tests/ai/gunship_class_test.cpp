@@ -1,12 +1,17 @@
 // The gunship's object class: spawn state, the network state's sizes and the host's refusals, a
 // remote copy coasting on its last velocity, the landing light and the parts the outside view draws.
 #include <cstring>
+#include <vector>
 
+#include "ai/gunship_local.h"
 #include "engine/bytes.h"
 #include "frontend/pilot_settings.h"
 #include "gunship_fixture.h"
 #include "gunship_net_writer.h"
 #include "multiplayer/objnet.h"
+#include "multiplayer/outgoing.h"
+#include "multiplayer/server_send.h"
+#include "world/mission_load.h"
 
 namespace {
 
@@ -238,6 +243,84 @@ TEST_F(GunshipTest, DestroyOnceOnTheHost) {
     EXPECT_EQ(77, g->death_tick);
     gunship_Event(g, OBJ_EVENT_DESTROYED, 0);
     EXPECT_EQ(1, calls);
+    EXPECT_EQ(1, gunship_State.effectCalls);  // one destruction effect, at the first destruction only
+    EXPECT_STREQ(kGunshipDeathEffect, gunship_State.lastEffect);
+}
+
+struct GunshipWaypointNote {
+    int32_t path, index;
+};
+std::vector<GunshipWaypointNote> g_waypointNotes;
+
+TEST_F(GunshipTest, DecisionNotesTheRouteWaypointsThatHoldTheGunship) {
+    PersonExt ext{};
+    ext.order_value1 = 5;
+    g->person_ext = &ext;
+    MarkerPath& route = world_State.markerPaths[5];
+    route = MarkerPath{0, 2, {3, 4}};
+    DCB& far = dcb_Arrays.markers[4];
+    far.pos[0] = 100 * U;
+    far.radius = 10 * U;
+    gunship_State.hooks.noteWaypoint = [](DCB*, int32_t path, int32_t index) {
+        g_waypointNotes.push_back({path, index});
+    };
+    const struct {
+        const char* what;
+        uint8_t side;
+        int32_t dx, dy;
+        size_t notes;
+    } cases[] = {
+        {"inside the radius", 1, 3 * U, 4 * U, 1}, {"side 2", 2, 0, 0, 1},
+        {"side 0 notes nothing", 0, 0, 0, 0},      {"within both axes but not the fast distance", 1, 9 * U, 9 * U, 0},
+        {"outside one axis", 2, 11 * U, 0, 0},
+    };
+    for (const auto& c : cases) {
+        g_waypointNotes.clear();
+        g->side = c.side;
+        DCB& near = dcb_Arrays.markers[3];
+        near.pos[0] = g->pos[0] + c.dx;
+        near.pos[1] = g->pos[1] + c.dy;
+        near.radius = 10 * U;
+        gunship_Event(g, OBJ_EVENT_DECIDE, 0);
+        ASSERT_EQ(c.notes, g_waypointNotes.size()) << c.what;
+        if (c.notes) {
+            EXPECT_EQ(5, g_waypointNotes[0].path) << c.what;
+            EXPECT_EQ(0, g_waypointNotes[0].index) << c.what;
+        }
+    }
+    route = MarkerPath{};
+    g->person_ext = nullptr;
+}
+
+TEST_F(GunshipNet, TheHostRelaysWithTheSenderAsTheTargetPlayer) {
+    uint8_t buf[16] = {};
+    int32_t used = 0;
+    const struct {
+        int32_t kind, size, filter;
+    } cases[] = {
+        {1, 4, SRF_NOT_TARGET | SRF_IN_GAME | SRF_NOT_HOST},  // a target: to everyone but the sender
+        {2, 16, SRF_TARGET},                                  // a loadout: back to the sender alone
+        {3, 4, SRF_TARGET},                                   // health: back to the sender alone
+    };
+    put_u32le(buf, static_cast<uint32_t>(-1));
+    put_u16le(buf, static_cast<uint16_t>(-1));
+    for (const auto& c : cases) {
+        if (c.kind == 3) put_u16le(buf, 900);
+        server_SetRecipients(0);
+        const int32_t relayed = gunshipnet_State.relayed;
+        EXPECT_EQ(0, runState(g, OBJNET_APPLY_SERVER, c.kind, buf, c.size, &used, kSender)) << c.kind;
+        EXPECT_EQ(relayed + 1, gunshipnet_State.relayed) << c.kind;
+        EXPECT_EQ(c.filter, server_RecipientFilter) << c.kind;
+        EXPECT_EQ(kSender, server_SendBuffer()->target) << c.kind;
+    }
+    // The host's own dropped target goes to every player in the game but its own record.
+    gunshipnet_Install();
+    netmode_State.networked = 1;
+    const int32_t relayed = gunshipnet_State.relayed;
+    gunship_State.hooks.announce(g, 1);
+    EXPECT_EQ(relayed + 1, gunshipnet_State.relayed);
+    EXPECT_EQ(SRF_IN_GAME | SRF_NOT_HOST, server_RecipientFilter);
+    server_SetRecipients(0);
 }
 
 }  // namespace

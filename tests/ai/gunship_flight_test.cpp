@@ -1,6 +1,11 @@
 // The gunship's flight model: collective commands and holds, the lift demand, the rotor spin,
 // touchdowns (bounce, landing, belly landing, tilted contact), sinking with the engine off.
+#include "ai/gunship_local.h"
+#include "coll_fixture.h"
 #include "gunship_fixture.h"
+#include "weapons/weapondef.h"
+#include "world/debris.h"
+#include "world/volume.h"
 
 namespace {
 
@@ -177,6 +182,140 @@ TEST_F(GunshipTest, LiftOffOnlyAtFullRotorThenClimbsOnAHold) {
     EXPECT_EQ(kGunshipRotorFull, st()->rotorSpeed);
     EXPECT_GT(g->pos[2], 20 * U);
     EXPECT_FALSE(st()->flags & GS_LANDED);
+}
+
+}  // namespace
+
+namespace {
+
+using Vol = testcoll::TestModel::Vol;
+
+// A post half a unit tall standing at the rotor's left tip (4.25 to the left, 0.25 below the hub).
+struct GunshipPost {
+    testcoll::TestModel model;
+    ItemDef def{};
+    DCB object{};
+    DCB* list[1] = {&object};
+    explicit GunshipPost(DCB* gunship) {
+        model.build({{Vol{VOL_SOLID, 0, {-U / 2, -U / 2, 0}, {U / 2, U / 2, U / 2}}}});
+        object.def_index = 1;
+        object.def = &def;
+        object.model = &model.node;
+        object.radius = 4 * U;
+        object.pos[1] = gunship->pos[1] + 0x44000;
+        object.pos[2] = gunship->pos[2] - U / 2;
+        gunship->neighbours = list;
+        gunship->neighbour_count = 1;
+    }
+};
+
+TEST_F(GunshipTest, ABladeStrikesASolidNeighbourButOnlyTouchesAPerson) {
+    PersonExt person{};
+    const struct {
+        const char* what;
+        PersonExt* ext;
+        int32_t hp, touches, effects;
+        uint16_t rotorBit;
+    } cases[] = {
+        {"a solid post: damage, sparks and the rotor call", nullptr, 994, 0, 1, GSD_ROTOR},
+        {"a person: reported only", &person, 1000, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        g->pos[2] = g->matrix.m[2][3] = 10 * U;  // in the air: no touchdown adds to the damage
+        GunshipPost post(g);
+        post.object.person_ext = c.ext;
+        frame();
+        EXPECT_EQ(c.hp, g->hit_points) << c.what;
+        EXPECT_EQ(c.touches, gunship_State.softTouches) << c.what;
+        EXPECT_EQ(c.effects, gunship_State.effectCalls) << c.what;
+        EXPECT_EQ(c.rotorBit, st()->damage & GSD_ROTOR) << c.what;
+        EXPECT_STREQ(c.effects ? kGunshipStrikeEffect : nullptr, gunship_State.lastEffect) << c.what;
+        g->neighbours = nullptr;
+        g->neighbour_count = 0;
+    }
+}
+
+TEST_F(GunshipTest, WaterSpraysOnlyAboveTheSpraySpeed) {
+    const struct {
+        int32_t vx;
+        int32_t sprays;
+    } cases[] = {{0x4000, 1}, {0x1000, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        gunship_State.effectCalls = 0;
+        env_State.waterHeight = 10 * U;  // deep under water: a point of damage a frame
+        g->hit_points = 1000;
+        g->vel[0] = c.vx;
+        frame();
+        EXPECT_EQ(c.sprays, gunship_State.effectCalls) << c.vx;
+        EXPECT_EQ(999, g->hit_points) << c.vx;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GunshipTest, JettisonThrowsBothStubWingsSidewaysAndEmptiesTheOuterStations) {
+    debris_Clear();
+    frame(0, PILOT_TOGGLE_JETTISON);  // no stores fitted: nothing happens
+    EXPECT_EQ(0, debris_LiveCount());
+    testcoll::TestModel model;
+    model.build({{Vol{VOL_SOLID, 0, {-U, -U, -U}, {U, U, U}}}});
+    g->model = &model.node;
+    st()->flags |= GS_STORES;
+    st()->stations[0] = 0x31;
+    st()->stations[6] = 0x43;
+    frame(0, PILOT_TOGGLE_JETTISON);
+    EXPECT_FALSE(st()->flags & GS_STORES);
+    EXPECT_EQ(0x31, st()->stations[0]);  // the bay keeps its rounds
+    EXPECT_EQ(0x03, st()->stations[6]);  // a wing station keeps its type only
+    EXPECT_EQ(1, gunship_State.feedback.jettison);
+    ASSERT_EQ(2, debris_LiveCount());
+    int32_t sideways[14] = {};
+    for (int32_t i = 0; i < kDebrisPieceCount; ++i) {
+        const DebrisPiece* p = debris_Piece(i);
+        if (p->model && p->part < 14) sideways[p->part] = p->vel[1];
+    }
+    EXPECT_EQ(4228, sideways[12]);  // nose along +x: one wing to the left, the other to the right
+    EXPECT_EQ(-4228, sideways[13]);
+    g->model = nullptr;
+    debris_Clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GunshipTest, TheTurretFollowsTheLookWithinTheWeaponsRange) {
+    WeaponDef* gun = wpn_GetRecord(7);
+    ASSERT_NE(nullptr, gun);
+    const WeaponDef kept = *gun;
+    std::strcpy(gun->name, "chin gun");
+    gun->targetYawMax = 0x15555555;  // 30 degrees each way
+    gun->targetYawMin = -0x15555555;
+    gun->targetPitchMax = 0x071C71C7;  // 10 degrees up, 20 down
+    gun->targetPitchMin = -0x0E38E38E;
+    const struct {
+        const char* what;
+        int32_t weapon;
+        int32_t yaw;
+    } cases[] = {
+        {"no range named: the turret turns with the look", 0, 0x4000},
+        {"held at the weapon's 30 degrees", 7, 0x1555},
+    };
+    for (const auto& c : cases) {
+        g->weapon_index = c.weapon;
+        st()->turretYaw = 0;
+        st()->flags |= GS_FREE_LOOK;                // the look does not steer, so nothing corrects the turret
+        gunship_State.pilot.lookYawInput = 0x4000;  // a quarter turn to the left
+        frame();
+        EXPECT_NEAR(c.yaw, st()->turretYaw, 1) << c.what;
+        EXPECT_NEAR(0, st()->turretPitch, 1) << c.what;  // level: within the 10 up and 20 down
+        st()->viewYaw = 0;
+    }
+    *gun = kept;
 }
 
 }  // namespace
