@@ -383,6 +383,13 @@ int32_t aiveh_GroundThink(DCB* object, int32_t event, int32_t param);
 // Runs the exit, enter protocol when the next state differs from the current one.
 void aiveh_ChangeState(DCB* vehicle);
 void aiveh_SetTarget(DCB* vehicle, DCB* target);
+// The target upkeep that opens a firing tick in combat: a dead target is dropped; while the
+// reaction countdown runs the vehicle only keeps to its route (when it follows one); every 248 ticks
+// the target is chosen again with `choose`. The target to engage, or null when there is nothing more
+// to do this tick.
+DCB* aiveh_KeepTarget(DCB* vehicle, void (*followRoute)(DCB*, AIVehicleBlock*), DCB* (*choose)(DCB*));
+// 1 when the bearing lies within half the view cone of the vehicle's heading (it wants a shot).
+int32_t aiveh_WithinHalfCone(const DCB* vehicle, uint32_t bearing);
 void aiveh_ForgetTarget(const DCB* object);
 int32_t aiveh_IsAirborne(DCB* vehicle);
 int32_t aiveh_HandleCommonMessage(DCB* vehicle, const AIVehMessage* message);

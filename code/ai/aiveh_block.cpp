@@ -441,6 +441,34 @@ void aiveh_SetTarget(DCB* vehicle, DCB* target) {
     aivehSendTargetEvent(vehicle);
 }
 
+DCB* aiveh_KeepTarget(DCB* v, void (*followRoute)(DCB*, AIVehicleBlock*), DCB* (*choose)(DCB*)) {
+    AIVehicleBlock* b = v->vehicle_ai;
+    DCB* t = b->target;
+    if (!t) return nullptr;
+    if (t->hit_points <= 0) {
+        aiveh_SetTarget(v, nullptr);
+        return nullptr;
+    }
+    if (b->reactCountdown > 0) {
+        if (b->params->combatFlags & AIVEH_FOLLOW_WP) followRoute(v, b);
+        return nullptr;
+    }
+    if (b->reviewTimer > 248) {
+        b->reviewTimer = 0;
+        DCB* chosen = choose(v);
+        aiveh_SetTarget(v, chosen);
+        if (chosen) t = chosen;
+    }
+    return t;
+}
+
+int32_t aiveh_WithinHalfCone(const DCB* v, uint32_t bearing) {
+    uint32_t off = ((bearing - static_cast<uint32_t>(v->yaw)) >> 24) & 0xFF;
+    if (off > 128) off = 256 - off;
+    const uint32_t half = ((((v->vehicle_ai->params->viewCone >> 24) | 1) >> 1) | 1);
+    return off <= half ? 1 : 0;
+}
+
 void aiveh_ForgetTarget(const DCB* object) {
     if (!object) return;
     for (AIVehicleBlock& b : aiveh_State.blocks) {

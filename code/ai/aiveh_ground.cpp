@@ -90,22 +90,9 @@ int32_t aivehGroundMatchSpeed(DCB* t) { return t->vehicle_ai ? t->vehicle_ai->go
 int32_t aivehGroundEngage(DCB* v) {
     AIVehicleBlock* b = v->vehicle_ai;
     const AIParams* p = b->params;
-    DCB* t = b->target;
+    DCB* t = aiveh_KeepTarget(v, aiveh_FollowRouteGround,
+                              aiveh_IsHelo(b) ? aiveh_ChooseTargetAir : aiveh_ChooseTargetGround);
     if (!t) return 0;
-    if (t->hit_points <= 0) {
-        aiveh_SetTarget(v, nullptr);
-        return 0;
-    }
-    if (b->reactCountdown > 0) {
-        if (p->combatFlags & AIVEH_FOLLOW_WP) aiveh_FollowRouteGround(v, b);
-        return 0;
-    }
-    if (b->reviewTimer > 248) {
-        b->reviewTimer = 0;
-        DCB* chosen = aiveh_IsHelo(b) ? aiveh_ChooseTargetAir(v) : aiveh_ChooseTargetGround(v);
-        aiveh_SetTarget(v, chosen);
-        if (chosen) t = chosen;
-    }
     const uint32_t bearing = aivehGroundBearing(v, t);
     const int32_t d = aivehGroundDistance(v, t);
     if (p->combatFlags & AIVEH_FOLLOW_WP) {
@@ -129,10 +116,7 @@ int32_t aivehGroundEngage(DCB* v) {
     b->goalSpeed = std::clamp(b->goalSpeed, 0, std::max(b->combatSpeed, 0));
     b->goal.pitch = b->goal.roll = 0;
     b->climbLimit = 0;
-    uint32_t off = ((bearing - static_cast<uint32_t>(v->yaw)) >> 24) & 0xFF;
-    if (off > 128) off = 256 - off;
-    const uint32_t half = ((((p->viewCone >> 24) | 1) >> 1) | 1);
-    return off <= half ? 1 : 0;
+    return aiveh_WithinHalfCone(v, bearing);
 }
 
 // Without a target, on every update: circle while searching, and give up after a while.

@@ -338,22 +338,8 @@ const AIVehManoeuvre g_aivehManoeuvres[] = {
 int32_t aivehCbtEngage(DCB* v) {
     AIVehicleBlock* b = v->vehicle_ai;
     const AIParams* p = b->params;
-    DCB* t = b->target;
+    DCB* t = aiveh_KeepTarget(v, aiveh_FollowRouteAir, aiveh_ChooseTargetAir);
     if (!t) return 0;
-    if (t->hit_points <= 0) {
-        aiveh_SetTarget(v, nullptr);
-        return 0;
-    }
-    if (b->reactCountdown > 0) {
-        if (p->combatFlags & AIVEH_FOLLOW_WP) aiveh_FollowRouteAir(v, b);
-        return 0;
-    }
-    if (b->reviewTimer > 248) {
-        b->reviewTimer = 0;
-        DCB* chosen = aiveh_ChooseTargetAir(v);
-        aiveh_SetTarget(v, chosen);
-        if (chosen) t = chosen;
-    }
     const uint32_t bearing = aivehCbtBearing(v->pos, t->pos);
     if (p->combatFlags & AIVEH_FOLLOW_WP) {
         aiveh_FollowRouteAir(v, b);
@@ -363,8 +349,7 @@ int32_t aivehCbtEngage(DCB* v) {
         aiveh_RunManoeuvre(v);
         if (v->vehicle_ai != b) return 0;
     }
-    const uint32_t half = ((((p->viewCone >> 24) | 1) >> 1) | 1);
-    return aivehCbtFold(bearing - static_cast<uint32_t>(v->yaw)) <= half ? 1 : 0;
+    return aiveh_WithinHalfCone(v, bearing);
 }
 
 // Without a target, on every update: cruise at the combat altitude and look for one.
