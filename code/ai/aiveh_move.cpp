@@ -35,6 +35,12 @@ int32_t moveSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 
 int32_t moveAngleDiff(int32_t to, int32_t from) {
     return static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
 }
+// The turn toward a heading: (difference + bias) >> shift, worked out in 64 bits (a difference near
+// half a turn would overflow), within +-limit.
+int32_t moveTurnToward(int32_t to, int32_t from, int32_t bias, int32_t shift, int32_t limit) {
+    const int64_t turn = (int64_t(moveAngleDiff(to, from)) + bias) >> shift;
+    return static_cast<int32_t>(std::clamp<int64_t>(turn, -std::abs(int64_t(limit)), std::abs(int64_t(limit))));
+}
 int32_t moveSin(uint32_t a) {
     int32_t s, c;
     math_SinCos(a, &s, &c);
@@ -112,7 +118,7 @@ int32_t moveClampAbs(int32_t v, int32_t limit) { return std::clamp(v, -std::abs(
 void moveHeloFlight(DCB* v, AIVehicleBlock* b) {
     const AIParams* p = b->params;
     const int32_t turn = p->helo.turnRate;
-    v->yaw += moveClampAbs((moveAngleDiff(b->goal.heading, v->yaw) + 4) >> 3, turn);
+    v->yaw = math_AngleAdd(v->yaw, moveTurnToward(b->goal.heading, v->yaw, 4, 3, turn));
     v->pitch = moveSat(int64_t(v->pitch) - int64_t(b->goalSpeed) * 256);
     if (std::abs(b->sideSpeed) < kMoveOne) v->roll = moveSat(int64_t(v->roll) - int64_t(b->sideSpeed) * 2048);
     v->vel[2] = moveSat(int64_t(v->vel[2]) + ((int64_t(b->goal.altitude) - v->pos[2] + 64) >> 7));
@@ -201,13 +207,12 @@ void moveGroundContact(DCB* v, AIVehicleBlock* b) {
 
 void moveGroundDrive(DCB* v, AIVehicleBlock* b) {
     const AIParams* p = b->params;
-    const int32_t rate =
-        b->goalSpeed == 0 ? 0 : moveClampAbs((moveAngleDiff(b->goal.heading, v->yaw) + 32) >> 6, p->ground.turnRate);
+    const int32_t rate = b->goalSpeed == 0 ? 0 : moveTurnToward(b->goal.heading, v->yaw, 32, 6, p->ground.turnRate);
     v->spin[0] = rate;
-    v->yaw += rate;
+    v->yaw = math_AngleAdd(v->yaw, rate);
     const int32_t k = static_cast<int32_t>(static_cast<uint32_t>(v->pos[0] + static_cast<uint32_t>(v->pos[1])) << 14);
-    v->spin[2] += ((k >> 12) ^ 0x2D2D) >> 8;
-    v->spin[1] += ((k >> 12) ^ 0x52D2) >> 8;
+    v->spin[2] = math_AngleAdd(v->spin[2], ((k >> 12) ^ 0x2D2D) >> 8);
+    v->spin[1] = math_AngleAdd(v->spin[1], ((k >> 12) ^ 0x52D2) >> 8);
     const int32_t step = std::clamp(moveSat((int64_t(b->goalSpeed) - b->groundSpeed + 32) >> 6), -128, 128);
     b->groundSpeed = step == 0 ? b->goalSpeed : b->groundSpeed + step;
     if (std::abs(b->groundSpeed) < 48) b->groundSpeed = 0;
@@ -259,9 +264,8 @@ void moveBoat(DCB* v, const MoveBoatKind& k, bool rotor) {
         moveClientGlide(v, b);
         return;
     }
-    const int32_t rate =
-        moveClampAbs((moveAngleDiff(b->goal.heading, v->yaw) + k.bias) >> k.shift, b->params->ground.turnRate);
-    v->yaw += rate;
+    const int32_t rate = moveTurnToward(b->goal.heading, v->yaw, k.bias, k.shift, b->params->ground.turnRate);
+    v->yaw = math_AngleAdd(v->yaw, rate);
     const int32_t cy = moveCos(static_cast<uint32_t>(v->yaw)), sy = moveSin(static_cast<uint32_t>(v->yaw));
     v->vel[0] = moveSat(((int64_t(v->vel[0]) + (moveMul(b->goalSpeed, cy) >> 6)) * 252) >> 8);
     v->vel[1] = moveSat(((int64_t(v->vel[1]) + (moveMul(b->goalSpeed, sy) >> 6)) * 252) >> 8);
@@ -295,7 +299,7 @@ bool movePlaneHasRotor(const DCB* v) { return v->def && (v->def->kind.helo.rotor
 
 void movePlaneFlight(DCB* v, AIVehicleBlock* b) {
     const AIParams* p = b->params;
-    v->yaw += moveClampAbs((moveAngleDiff(b->goal.heading, v->yaw) + 4) >> 3, p->helo.turnRate);
+    v->yaw = math_AngleAdd(v->yaw, moveTurnToward(b->goal.heading, v->yaw, 4, 3, p->helo.turnRate));
     v->vel[2] = moveSat(int64_t(v->vel[2]) + ((int64_t(b->goal.altitude) - v->pos[2] + 64) >> 7));
     // Climbing pitches the nose up, within 0..25 degrees; the limits are signed, so a nose below the
     // horizon is raised to level rather than thrown to the upper limit.

@@ -140,7 +140,8 @@ int32_t aivehShoot(DCB* v, AIVehicleBlock* b, int32_t w, int32_t tracking) {
     const bool followUp = w == 1 && b->lastWeapon == 2;
     if (!helo || b->aimSkill < 4 || followUp) {
         const uint32_t spread = static_cast<uint32_t>(6 - std::clamp(b->aimSkill, 0, 4));
-        launch.yaw -= static_cast<int32_t>(math_Rand3() % spread) * kAivehAimErrorStep;
+        const uint32_t error = static_cast<uint32_t>(math_Rand3() % spread) * static_cast<uint32_t>(kAivehAimErrorStep);
+        launch.yaw = static_cast<int32_t>(static_cast<uint32_t>(launch.yaw) - error);
         launch.pitch -= static_cast<int32_t>(math_Rand3() % spread) * kAivehAimErrorStep;
     }
     aivehLaunch(&launch, v, wp.ammo);
@@ -254,7 +255,7 @@ int32_t aiveh_AimWeapon(DCB* v, PosRecord* launch, int32_t mountCount, const Mod
     } else {
         launch->z += 2 * 65536;
     }
-    launch->yaw += static_cast<int32_t>(w->facing);
+    launch->yaw = math_AngleAdd(launch->yaw, static_cast<int32_t>(w->facing));
     const bool turret = (w->flags & AIVEH_WEAPON_TURRET) != 0;
     // The turret has turned: the round leaves the mount where the re-posed bones put it.
     const auto repose = [&] {
@@ -266,7 +267,8 @@ int32_t aiveh_AimWeapon(DCB* v, PosRecord* launch, int32_t mountCount, const Mod
     };
     if (locked) {
         if (w->flags & AIVEH_WEAPON_PITCHLOCKED_MINUS45) launch->pitch -= static_cast<int32_t>(45 * kAivehDeg);
-        if (w->flags & AIVEH_WEAPON_PITCHLOCKED) launch->pitch += static_cast<int32_t>(b->weaponPitch);
+        if (w->flags & AIVEH_WEAPON_PITCHLOCKED)
+            launch->pitch = math_AngleAdd(launch->pitch, static_cast<int32_t>(b->weaponPitch));
         if (!turret) return 1;
         std::memcpy(b->pendingAim, launch, sizeof b->pendingAim);
         b->pendingAim[3] = static_cast<int32_t>(static_cast<uint32_t>(-1 - launch->yaw) - w->facing);

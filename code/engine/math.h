@@ -37,6 +37,10 @@ const int32_t* math_SinTable();
 
 // An angle word from radians: times 2^32 / 2 pi, truncated toward zero, low 32 bits.
 uint32_t math_RadiansToAngle(double radians);
+// Angle words add around the circle: the sum wraps instead of overflowing.
+inline int32_t math_AngleAdd(int32_t angle, int32_t delta) {
+    return static_cast<int32_t>(static_cast<uint32_t>(angle) + static_cast<uint32_t>(delta));
+}
 
 void math_InitSinTable();
 // Interpolated sine and cosine (10.22) of an angle word.

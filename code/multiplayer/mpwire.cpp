@@ -124,7 +124,11 @@ uint32_t wire_GetU32(WireReader* r) {
 
 void wire_GetString(WireReader* r, char* dst, int capacity) {
     if (dst && capacity > 0) dst[0] = 0;
-    if (r->failed) return;
+    // An empty payload may come without a buffer: no terminator to find.
+    if (r->failed || !r->src || r->pos >= r->length) {
+        r->failed = true;
+        return;
+    }
     const uint8_t* start = r->src + r->pos;
     const void* end = std::memchr(start, 0, static_cast<size_t>(r->length - r->pos));
     if (!end) {
