@@ -162,8 +162,6 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> hudPictureFiles() {
     for (int i = 0; i < kHudStatePlates; ++i) tga("plate" + std::to_string(i) + ".tga", 32, 16, 0xffffffffu);
     tga("ahzfrnt.tga", 64, 64, 0xffffffffu);
     tga("ahzback.tga", 128, 128, 0xff808080u);
-    // The crosshair of the sample weapons: a white ring.
-    tga("xhair.tga", 16, 16, 0xffffffffu);
     files.push_back({"TSDicon.tga", makeTgaArgb(16, 16 * kHudIconCells, hudCellPixels(16, kHudIconCells))});
     files.push_back({"WPIndctr.tga", makeTgaArgb(16, 16 * 3, hudCellPixels(16, 3))});
     std::vector<uint8_t> mfd(32 * 32);
