@@ -10,5 +10,3 @@ void hud_Draw(DCB* player) {
     hud_Status = HudStatus{};
     if (player) organic_FillHudStatus(&hud_Status, player);
 }
-
-HudPicture* hud_LoadPicture(const char*) { return nullptr; }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "gfx/picture_slot.h"
+
 // The HUD mode word: bit 1 must be set for anything of the HUD to show (3 at start, 0 hidden);
 // "/NOHUD" and the menu's background mission set 0.
 void hud_SetMode(uint32_t modeBits);
@@ -49,9 +51,9 @@ void hud_Draw(DCB* player);
 // short-lived effects, and the smoothed health and second meters.
 void hud_StepUpdate();
 
-// A HUD picture loaded from a file. (Stand-in until the HUD pictures exist: none is loaded.)
-struct HudPicture;
-HudPicture* hud_LoadPicture(const char* file);
+// Loads a ".TGA" or ".PCX" picture into the slot {material, width, height}; 1 when loaded. A
+// missing or unreadable file is logged and leaves the slot empty, so it draws as nothing.
+int32_t hud_LoadPicture(const char* name, HudPicture* slot);
 
 // Records a damage marker (kind 0 a hit, 1 a near miss, 255 the player's own hit) for one second,
 // unless the game's option word turns the direction display off; a full table drops it. The calls

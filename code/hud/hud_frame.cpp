@@ -115,6 +115,8 @@ void hud_MakeScanPixels(uint32_t pixels[32 * 32]) {
 }
 
 void hud_LoadTextures() {
+    for (int32_t i = 0; i < kHudPictures; ++i) hud_LoadPicture(kHudPictureFiles[i], &hud_State.picture[i]);
+    hud_LoadLayoutPictures();
     uint32_t texels[32 * 32];
     hud_MakeNoisePixels(texels);
     GTexture* noise = ghw_TextureCreateFromPixels("HudNz", texels, 32, 32, 0, 0);
@@ -122,17 +124,11 @@ void hud_LoadTextures() {
     hud_MakeScanPixels(texels);
     GTexture* scan = ghw_TextureCreateFromPixels("HudScn", texels, 32, 32, 0, 0);
     hud_State.scan = scan ? ghw_MaterialCreate(scan, 0x4000) : nullptr;
-    for (int32_t i = 0; i < kHudPictures; ++i) {
-        HudPictureSlot& s = hud_State.picture[i];
-        s = HudPictureSlot{};
-        if (!file_Exists(kHudPictureFiles[i])) continue;
-        if (GTexture* t = hud_LoadTexture(kHudPictureFiles[i], &s.width, &s.height))
-            s.material = ghw_MaterialCreate(t, 0x4000);
-    }
     font_Load("arial12.fnt", &g_hudFont, 0x10000);
 }
 
 void hud_FreeTextures() {
+    hud_FreeImages();
     if (g_hudFont.font) font_Free(&g_hudFont);
     g_hudFont = FontHandle{nullptr, 1.0f, 1.0f};
 }
@@ -166,7 +162,7 @@ void hud_DrawPing() {
 void hud_DrawMessageLines() {}
 
 void hud_Draw2D(DCB* player) {
-    (void)player;
+    hud_DrawCrosshair(player);
     if (hudSwitch(HDG_WPNGRP)) hud_DrawAmmo();
     if (hudSwitch(HDG_CLOCK) && server_IsNetworked()) {
         const int32_t t = client_GetGameClock();

@@ -9,6 +9,7 @@
 #include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
+#include "engine/util.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
 #include "gfx/material.h"
@@ -16,8 +17,15 @@
 #include "hud/hud_marks.h"
 #include "hud/hud_state.h"
 #include "hud/incoming.h"
+#include "multiplayer/client_hud_marks.h"
 #include "multiplayer/hud_client_standin.h"
+#include "net/netmode.h"
+#include "render/frame.h"
+#include "render/optics.h"
+#include "weapons/weapondef.h"
+#include "world/cam.h"
 #include "world/dcb.h"
+#include "world/itemdef.h"
 
 int32_t hud_DamageIndicatorCalls = 0;
 
@@ -186,9 +194,18 @@ int32_t hud_OnClearMarkersMessage(const uint8_t*, int32_t) {
     return 1;
 }
 
+void hud_InstallClientHooks() {
+    const ClientHudMarkHooks hooks{hud_OnMarkerMessage, hud_OnClearMarkersMessage};
+    client_SetHudMarkHooks(&hooks);
+}
+
 // ---- projection and marker pictures ----
 
-int32_t hud_ProjectMarker(int32_t point[3]) {
+namespace {
+
+// The projection of hud_ProjectMarker; `projected` tells whether the point reached the screen
+// (false when it lies behind the near plane, its words then unchanged screen-wise).
+int32_t hudProjectPoint(int32_t point[3], bool* projected) {
     const HudView& v = hud_State.view;
     int32_t result = 0;
     auto dot = [](const int32_t n[3], const int32_t p[3], int32_t d) {
@@ -204,13 +221,22 @@ int32_t hud_ProjectMarker(int32_t point[3]) {
         for (int i = 0; i < 3; ++i) point[i] = int32_t(v.eye[i] + (int64_t(point[i]) - v.eye[i]) * dE / (dE - dP));
         result = 1;
     }
+    *projected = false;
     if (point[0] < v.nearDepth || point[0] <= 0) return 1;
     const int64_t s = (int64_t(v.focal) >> 15) < point[0] ? (int64_t(v.focal) << 16) / point[0] : INT32_MAX;
     const int64_t sx = v.cx - ((int64_t(point[1]) * s) >> 16);
     const int64_t sy = v.cy - ((int64_t(point[2]) * s) >> 16);
     point[0] = int32_t(sx >> 16);
     point[1] = int32_t(sy >> 16);
+    *projected = true;
     return result;
+}
+
+}  // namespace
+
+int32_t hud_ProjectMarker(int32_t point[3]) {
+    bool projected;
+    return hudProjectPoint(point, &projected);
 }
 
 int32_t hud_DrawMarkerQuad(int32_t x, int32_t y, int32_t width, int32_t height, GMaterial* material, uint32_t color) {
@@ -320,6 +346,87 @@ int32_t hud_DrawDamageSectors(int32_t l, int32_t t, int32_t r, int32_t b) {
         ghw_MaterialSelect(slice.material, 0x300000);
         ghw_DrawPrimitive(GFXPT_TRIANGLEFAN, v, 4);
         ++drawn;
+    }
+    return drawn;
+}
+
+// ---- the crosshair ----
+
+namespace {
+
+// Projects a world point (16.16) into the canvas; false when it lies behind the near plane.
+bool hudWorldToCanvas(const FixVec& world, int32_t* x, int32_t* y, bool* clipped) {
+    FixVec c{};
+    math_TransformFix(&hud_State.view.worldToCamera, &world, &c);
+    int32_t p[3] = {c.x, c.y, c.z};
+    bool projected = false;
+    *clipped = hudProjectPoint(p, &projected) != 0;
+    if (!projected) return false;
+    *x = p[0], *y = p[1];
+    draw2d_ToVirtual(&draw2d_State.screen, x, y);
+    return true;
+}
+
+bool hudIsPerson(const DCB* o) {
+    return o && dcb_Arrays.people && o >= dcb_Arrays.people && o < dcb_Arrays.people + DCB_PEOPLE;
+}
+
+}  // namespace
+
+bool hud_TargetFriendly(const DCB* target, const DCB* player, bool networked, int32_t gameType) {
+    if (!hudIsPerson(target) || !player) return false;
+    if (networked && (gameType == 0 || gameType == 4 || gameType == 9)) return false;
+    return target->side == player->side || (target->side != 1 && target->side != 2);
+}
+
+bool hud_AllyMarkOption(uint32_t optionWord, bool localPlayer) {
+    return (optionWord & (localPlayer ? 0x8u : 0x100u)) == 0;
+}
+
+int32_t hud_DrawCrosshair(DCB* player) {
+    const HudStatus& s = hud_Status;
+    DCB* target = s.shownObject;
+    const bool friendly = hud_TargetFriendly(target, player, server_IsNetworked() != 0, client_GetGameType());
+    const bool allyOn = hud_AllyMarkOption(client_GameOptionWord(), player_State.object != nullptr);
+    if (!player || !s.weapon || !hud_State.declutterSwitch[HDG_XHAIRS] || frame_State.latches.binoculars) return 0;
+    const bool ownSide = target && target->side == player->side;
+    int32_t drawn = 0;
+    const HudPictureSlot& lockPicture = hud_State.picture[HUDPIC_TARGET];
+    if (lockPicture.material && target && s.hasTarget) {
+        uint32_t color = s.aiFlag ? hud_State.color : 0xff6f6f6fu;
+        const HudPictureSlot* picture = &lockPicture;
+        if (ownSide) {
+            color = 0xffff0101u;
+            if (hud_State.picture[HUDPIC_TARGET_OWN].material) picture = &hud_State.picture[HUDPIC_TARGET_OWN];
+        }
+        FixVec aim{};
+        dcb_GetAimPoint(&aim, target);
+        int32_t x, y;
+        bool clipped;
+        if (hudWorldToCanvas(aim, &x, &y, &clipped)) {
+            if (clipped) color = 0xffff0101u;
+            if (hud_DrawMarkerQuad(x, y, picture->width, picture->height, picture->material, color)) drawn |= 1;
+        }
+    }
+    int32_t x = 512, y = 384;
+    uint32_t color = 0xffffffffu;
+    if (cam_State.mode != 0) {
+        const FixVec* aim = util_AimPoint(player, 0, 0);
+        bool clipped = false;
+        if (!aim || !hudWorldToCanvas(*aim, &x, &y, &clipped)) return drawn;
+        if (clipped) color = 0xffff0101u;
+        else if (s.aiBit1) color = 0xff6f6f6fu;
+    }
+    if (target && !s.hasTarget && ownSide && friendly && allyOn) color = 0xffff0101u;
+    const bool rising = (player->flags & 0x2000) && player->vel[2] > 0;
+    const HudPicture& cross = s.weapon->crosshair;
+    if (!optics_IsActive() && !rising && hud_DrawMarkerQuad(x, y, cross.width, cross.height, cross.material, color))
+        drawn |= 2;
+    if (target && target->def && target->def->category == ITEM_PERSON && allyOn && friendly) {
+        static const int32_t kArms[4][4] = {{-13, -13, -3, -3}, {-13, 13, -3, 3}, {13, 13, 3, 3}, {13, -13, 3, -3}};
+        for (const auto& a : kArms)
+            draw2d_LineV(&draw2d_State.screen, x + a[0], y + a[1], 0, x + a[2], y + a[3], 0, 0xffff0101u);
+        drawn |= 4;
     }
     return drawn;
 }

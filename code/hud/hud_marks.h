@@ -27,6 +27,8 @@ const DCB* hud_ObjectAt(int32_t index);
 // 1 when the message was taken.
 int32_t hud_OnMarkerMessage(const uint8_t* payload, int32_t size);
 int32_t hud_OnClearMarkersMessage(const uint8_t* payload, int32_t size);
+// Gives the client's message table the two calls above (start-up).
+void hud_InstallClientHooks();
 // A camera-space point (16.16) to the screen: 0 inside the view, 1 moved to the view's edge or too
 // near; the first two words then hold the screen pixel.
 int32_t hud_ProjectMarker(int32_t point[3]);
@@ -37,3 +39,12 @@ void hud_DrawThreatRing(int32_t cx, int32_t cy, int32_t radius);
 // The damage slices over the map inside the HUD (canvas rectangle); the number drawn.
 int32_t hud_DrawDamageSectors(int32_t l, int32_t t, int32_t r, int32_t b);
 void hud_DrawThreatRingAt(int32_t l, int32_t t, int32_t r, int32_t b);
+// Whether a target counts as friendly for the crosshair: a person of the player's side or of
+// neither side 1 nor 2; never in a networked game of type 0, 4 or 9.
+bool hud_TargetFriendly(const DCB* target, const DCB* player, bool networked, int32_t gameType);
+// The ally-mark option: bit 3 of the game's option word clear (bit 8 on a process without a
+// local player).
+bool hud_AllyMarkOption(uint32_t optionWord, bool localPlayer);
+// The target marker, the weapon's crosshair picture and the ally mark over the 3D view; returns
+// bit 0 when the target marker, bit 1 when the crosshair, bit 2 when the ally mark was drawn.
+int32_t hud_DrawCrosshair(DCB* player);

@@ -7,12 +7,14 @@
 #include <cstdint>
 
 #include "engine/math.h"
+#include "gfx/picture_slot.h"
 
 struct DCB;
 struct TokenLine;
 struct ModelNode;
 class GMaterial;
 class GTexture;
+class GImage;
 
 // The seed of the HUD's definition files in their scrambled form.
 constexpr uint32_t kHudFileSeed = 0x48554446u;
@@ -186,10 +188,7 @@ constexpr int32_t kHudPaletteSize = 10;
 extern const uint32_t kHudPalette[kHudPaletteSize];
 
 // A picture the HUD draws: its material and size.
-struct HudPictureSlot {
-    GMaterial* material;
-    int32_t width, height;
-};
+using HudPictureSlot = HudPicture;
 // The named pictures of the HUD, in their load order.
 enum HudPictureIndex : int32_t {
     HUDPIC_TARGET,
@@ -270,6 +269,16 @@ struct HudState {
     uint32_t mapFlip = 0;
     HudView view{};
     HudPictureSlot picture[kHudPictures] = {};
+    // The layout's pictures: stances 0..4, state plates 0..7, the horizon front and back (the
+    // back a 128x128 material), the display picture "MFD1.PCX" (a material only for power-of-two
+    // sides), the icon atlas "TSDicon.tga" and the waypoint indicator "WPIndctr.tga" (square cells),
+    // and the two untextured materials of the coloured polygons.
+    HudPictureSlot stancePicture[kHudStances] = {};
+    HudPictureSlot platePicture[kHudStatePlates] = {};
+    HudPictureSlot horizonFront = {}, horizonBack = {}, mfdPicture = {};
+    GImage* iconImage = nullptr;
+    GImage* waypointImage = nullptr;
+    GMaterial* plain[2] = {};
     HudMfdCorner mfd[kHudMfdDisplays][4] = {};
     GMaterial* noise = nullptr;  // "HudNz"
     GMaterial* scan = nullptr;   // "HudScn"
@@ -309,8 +318,20 @@ GTexture* hud_LoadTexture(const char* name, int32_t* width, int32_t* height);
 // 0xffc0c0c0 + (r & 0x3f) x 0x010101.
 void hud_MakeNoisePixels(uint32_t pixels[32 * 32]);
 void hud_MakeScanPixels(uint32_t pixels[32 * 32]);
-// The named pictures that exist, "HudNz", "HudScn" and the HUD font "arial12.fnt" (scale 1.0).
+// The named pictures that exist, "MFD1.PCX", the layout's pictures, the two cell pictures, the
+// untextured materials, "HudNz", "HudScn" and the HUD font "arial12.fnt" (scale 1.0).
 void hud_LoadTextures();
+// The pictures of the layout record and the cell pictures (the part of hud_LoadTextures between
+// the named pictures and the run-time textures).
+void hud_LoadLayoutPictures();
+// A ".TGA" file, else a PCX file, as a new picture of square cells (cell height = width); with
+// image flag 0x200000 the PCX values become white with that alpha. Null when the read fails.
+GImage* hud_LoadImage(const char* site, const char* name, uint32_t materialFlags, uint32_t imageFlags);
+// "MFD1.PCX" as the display picture; its read failure is logged.
+void hud_LoadMfdPicture();
+// Frees the two cell pictures (the font goes with hud_FreeTextures).
+void hud_FreeImages();
+GImage* hud_GetWaypointImage();
 void hud_FreeTextures();
 // Forgets the model handles (the model cache owns the models).
 void hud_ClearModels();

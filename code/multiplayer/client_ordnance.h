@@ -12,5 +12,6 @@ void client_OnRoundEvent(void* context, const uint8_t* payload, int length);
 // 0x56: the payload is the placed charge's record (weapons/ord_charge.h).
 void client_OnChargePlaced(void* context, const uint8_t* payload, int length);
 
-// The two entries, ended by an entry with a null name.
+// The entries (with the HUD's marked-object messages, multiplayer/client_hud_marks.h), ended by an
+// entry with a null name.
 extern const MsgHandler client_OrdnanceHandlers[];

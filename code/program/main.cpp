@@ -37,6 +37,7 @@
 #include "gfx/font.h"
 #include "gfx/ghw.h"
 #include "hud/hud.h"
+#include "hud/hud_marks.h"
 #include "mission/cmdlink.h"
 #include "mission/kill.h"
 #include "mission/mission.h"
@@ -593,7 +594,8 @@ static int setHooks() {
     world_InstallFaceHooks();                  // the animated faces read their owners through it
     world_State.showErrorBox = main_DebugBox;  // the mission loader's "Error" boxes
     mpnet_InstallNetHooks();
-    gunshipnet_Install();  // the gunship announces its states, its destruction and blade strikes
+    hud_InstallClientHooks();  // the client's messages 61 and 59 reach the HUD's marked objects
+    gunshipnet_Install();      // the gunship announces its states, its destruction and blade strikes
     gunship_State.hooks.gameOver = [] { return mission_gameover != 0; };
     gunship_State.hooks.noteTargeted = [](DCB* g, DCB* target) { main_NoteVehicleSighting(g, target, 1); };
     gunship_State.hooks.noteWaypoint = main_NoteVehicleWaypoint;

@@ -337,13 +337,13 @@ void parseKey(WeaponDef* d, const TokenLine* t, WpnKey id) {
         if (!fileThere(d, key, t->word[3])) return;
         d->clipPictureValues[0] = integer(t->word[1]);
         d->clipPictureValues[1] = integer(t->word[2]);
-        d->clipPicture = hud_LoadPicture(t->word[3]);
+        hud_LoadPicture(t->word[3], &d->clipPicture);
     } else if (id == K_hudrndgfx) {
         if (!fileThere(d, key, t->word[6])) return;
         for (int i = 0; i < 4; ++i) d->roundsPictureValues[i] = integer(t->word[1 + i]);
         const int32_t five = integer(t->word[5]);
         d->roundsPictureValue5 = static_cast<uint8_t>(five < 0 ? 0 : five > 255 ? 255 : five);
-        d->roundsPicture = hud_LoadPicture(t->word[6]);
+        hud_LoadPicture(t->word[6], &d->roundsPicture);
     } else if (id == K_targetpitchmax) {
         d->targetPitchMax = degrees(v);
     } else if (id == K_targetpitchmin) {
@@ -370,7 +370,7 @@ void parseKey(WeaponDef* d, const TokenLine* t, WpnKey id) {
         if (m && same(key, chosenVariant())) d->viewModelVariant = m;
     } else if (id == K_crosshair || id == K_hudicon) {
         if (!fileThere(d, key, v)) return;
-        (id == K_crosshair ? d->crosshair : d->hudIcon) = hud_LoadPicture(v);
+        hud_LoadPicture(v, id == K_crosshair ? &d->crosshair : &d->hudIcon);
     } else if (id == K_sights) {
         sightLine(d, t);
     } else if (id == K_loadout_menu_icon) {

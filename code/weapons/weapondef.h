@@ -5,12 +5,13 @@
 
 #include <cstdint>
 
+#include "gfx/picture_slot.h"
+
 struct ActionDef;
 struct AmmoDef;
 struct AnimInstance;
 class GMaterial;
 class GTexture;
-struct HudPicture;
 struct ModelNode;
 struct SndTrigSet;
 struct TokenLine;
@@ -101,13 +102,13 @@ struct WeaponDef {
     ModelNode* worldModel;
     ModelNode* handsModel;
     AnimInstance* animObject;
-    HudPicture* crosshair;
-    HudPicture* hudIcon;
+    HudPicture crosshair;
+    HudPicture hudIcon;
     SightOverlay sights[kWeaponSights];
     int32_t sightCount;
-    HudPicture* clipPicture;
+    HudPicture clipPicture;
     int32_t clipPictureValues[2];
-    HudPicture* roundsPicture;
+    HudPicture roundsPicture;
     int32_t roundsPictureValues[4];
     SndTrigSet* fireLoopSound;
     SndTrigSet* trailOffSound;

@@ -51,10 +51,11 @@ uint64_t foldLoaded() {
             f.value(fn), f.value(a->params), f.value(a->animId), f.value(a->startDelay), f.value(a->endDelay);
             f.text(a->animName), f.text(a->particlePoint);
         }
-        for (const void* p : {static_cast<const void*>(d->viewModel), static_cast<const void*>(d->worldModel),
-                              static_cast<const void*>(d->handsModel), static_cast<const void*>(d->crosshair),
-                              static_cast<const void*>(d->hudIcon), static_cast<const void*>(d->clipPicture),
-                              static_cast<const void*>(d->roundsPicture)})
+        for (const void* p :
+             {static_cast<const void*>(d->viewModel), static_cast<const void*>(d->worldModel),
+              static_cast<const void*>(d->handsModel), static_cast<const void*>(d->crosshair.material),
+              static_cast<const void*>(d->hudIcon.material), static_cast<const void*>(d->clipPicture.material),
+              static_cast<const void*>(d->roundsPicture.material)})
             f.value<uint8_t>(p != nullptr);
     }
     // The lines both loaders logged, in order.

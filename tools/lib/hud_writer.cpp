@@ -1,6 +1,8 @@
 #include "hud_writer.h"
 
 #include "hud/hud_state.h"  // links nothing: constants and key names only
+#include "image_fixtures.h"
+#include "render_textures.h"
 #include "textbank_writer.h"
 
 namespace fixtures {
@@ -124,8 +126,55 @@ std::vector<HudDefLine> hudFxLines(bool hostile) {
     return l;
 }
 
+namespace {
+
+// A square w x h picture: an outline ring of the colour around a clear middle, so it shows where
+// it lands and how big it is.
+std::vector<uint32_t> hudOutlinePixels(int w, int h, uint32_t color) {
+    std::vector<uint32_t> px(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) px[size_t(y) * w + x] = color;
+    return px;
+}
+
+// A strip of `cells` square cells of side `side`: cell k is filled with a grey of its own number,
+// opaque, so a drawn cell can be told from its neighbours.
+std::vector<uint32_t> hudCellPixels(int side, int cells) {
+    std::vector<uint32_t> px(size_t(side) * side * cells);
+    for (int k = 0; k < cells; ++k) {
+        const uint32_t grey = uint32_t(40 + k * 11) & 0xff;
+        for (size_t i = 0; i < size_t(side) * side; ++i)
+            px[size_t(k) * side * side + i] = 0xff000000u | grey << 16 | grey << 8 | grey;
+    }
+    return px;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> hudPictureFiles() {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    const auto tga = [&](const std::string& name, int w, int h, uint32_t color) {
+        files.push_back({name, makeTgaArgb(w, h, hudOutlinePixels(w, h, color))});
+    };
+    for (int i = 0; i < kHudPictures; ++i) tga(kHudPictureFiles[i], 32, 32, 0xffffffffu);
+    for (const char* s : {"stand.tga", "crouch.tga", "prone.tga", "guard.tga", "ride.tga"}) tga(s, 16, 32, 0xffffffffu);
+    for (int i = 0; i < kHudStatePlates; ++i) tga("plate" + std::to_string(i) + ".tga", 32, 16, 0xffffffffu);
+    tga("ahzfrnt.tga", 64, 64, 0xffffffffu);
+    tga("ahzback.tga", 128, 128, 0xff808080u);
+    files.push_back({"TSDicon.tga", makeTgaArgb(16, 16 * kHudIconCells, hudCellPixels(16, kHudIconCells))});
+    files.push_back({"WPIndctr.tga", makeTgaArgb(16, 16 * 3, hudCellPixels(16, 3))});
+    std::vector<uint8_t> mfd(32 * 32);
+    for (size_t i = 0; i < mfd.size(); ++i) mfd[i] = uint8_t(i * 7);
+    files.push_back({"MFD1.PCX", makePcx8(32, 32, mfd, greyPalette())});
+    return files;
+}
+
 std::vector<std::pair<std::string, std::vector<uint8_t>>> sampleHudDefs() {
-    return {{"hudpos.def", hudDefFile(hudPosLines(false), true)}, {"hudfx.def", hudDefFile(hudFxLines(false), true)}};
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+        {"hudpos.def", hudDefFile(hudPosLines(false), true)}, {"hudfx.def", hudDefFile(hudFxLines(false), true)}};
+    for (auto& f : hudPictureFiles()) files.push_back(std::move(f));
+    return files;
 }
 
 }  // namespace fixtures
