@@ -63,8 +63,9 @@ GImage* hud_GetWaypointImage();
 void hud_DrawText(int32_t x, int32_t y, const char* text, uint32_t color, int32_t align);
 // The same at screen pixels.
 void hud_DrawTextScreen(int32_t x, int32_t y, const char* text, uint32_t color, int32_t align);
-// The width of a text in the HUD font (0 without the font).
+// The width of a text in the HUD font (0 without the font), and its character height (12 without).
 int32_t hud_TextWidth(const char* text);
+int32_t hud_TextHeight();
 // A bar like the damage bar at the four layout values from `key` (x, y, width, height) filled to
 // the 16.16 fraction, with `label` (may be null) centred under the fill and `top` left-aligned 15
 // above, all in the HUD colour.
@@ -175,3 +176,10 @@ void hud_GridLabel(int32_t playerX, int32_t playerY, int32_t originX, int32_t or
                    int32_t i, char column[4], int32_t* row);
 // The map page of the current mode (1 small, 2 full screen); 1 when drawn.
 int32_t hud_DrawMapPage();
+// The colour of a name tag over another player of the roster: false when it is not shown (another
+// team while the show-enemies switch is off).
+struct HudRosterEntry;
+bool hud_NameTagColor(const DCB* self, const DCB* other, const HudRosterEntry& entry, uint32_t counter,
+                      uint32_t* color);
+// The name tags of friendly-tags mode 1 (names) or 2 (marks); the tags drawn.
+int32_t hud_DrawNameTags(int32_t mode);

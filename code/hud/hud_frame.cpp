@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 #include "ai/gunship_weapons_link.h"
+#include "character/cmdact.h"
 #include "character/organic_player.h"
 #include "character/player.h"
 #include "engine/file.h"
@@ -80,6 +81,12 @@ int32_t hud_TextWidth(const char* text) {
     int32_t w = 0, h = 0;
     if (!g_hudFont.font || !text || g_hudFont.font->GetTextExtent(text, &w, &h, nullptr) < 0) return 0;
     return w;
+}
+
+int32_t hud_TextHeight() {
+    int32_t w = 0, h = 0;
+    if (!g_hudFont.font || g_hudFont.font->GetTextExtent("A", &w, &h, nullptr) < 0 || h <= 0) return 12;
+    return h;
 }
 
 // ---- resources ----
@@ -238,6 +245,7 @@ int32_t hud_DrawFrame() {
     if (hudSwitch(HDG_MSNTITLE)) hud_DrawPing();
     hud_DrawMessageLines();
     if (hud_TimerShows(7) && hudSwitch(HDG_SPINMAP) && cmap_State == 0) hud_DrawSpinMapFrame();
+    if (cmdact_State.friendlyTags) hud_DrawNameTags(cmdact_State.friendlyTags);
     hud_DrawTakeover();
     hud_State.trackedCount = 0;
     return 1;

@@ -594,3 +594,73 @@ int32_t hud_DrawMapPage() {
     leaveView();
     return 1;
 }
+
+// ---- name tags ----
+
+bool hud_NameTagColor(const DCB* self, const DCB* other, const HudRosterEntry& entry, uint32_t counter,
+                      uint32_t* color) {
+    const HudLayout& L = hud_State.layout;
+    if (self && other->side != self->side) {
+        if (!g_hudShowEnemies) return false;
+        *color = 0x00ff00ffu;
+        return true;
+    }
+    const int32_t state = hud_GetHealthState(other);
+    if (state == 2) *color = 0xff000000u | L.stanceColor[0];
+    else if (state == 1) *color = 0xff000000u | L.stanceColor[1];
+    else if (!(other->flags & DCB_DESTROYED)) *color = 0xff000000u | L.stanceColor[2];
+    else if (!entry.count) *color = 0xff6f6f6fu;
+    else *color = entry.call ? hud_PulseTowardWhite(0xffa0c0ffu, counter) : 0xffa0c0ffu;
+    return true;
+}
+
+int32_t hud_DrawNameTags(int32_t mode) {
+    const DCB* self = player_State.object;
+    if ((mode != 1 && mode != 2) || (client_GameOptionWord() & 0x400)) return 0;
+    const int32_t h = hud_TextHeight();
+    int32_t drawn = 0;
+    for (int32_t i = 0; i < client_RosterCount(); ++i) {
+        const HudRosterEntry* e = client_RosterAt(i);
+        if (!e || !e->inUse || !e->object || e->object == self) continue;
+        DCB* o = e->object;
+        if ((o->flags & DCB_HELD) || !o->def) continue;
+        FixVec c{};
+        dcb_GetModelCentre(&c, o);
+        c.z += 0x8000;
+        FixVec cam{};
+        math_TransformFix(&hud_State.view.worldToCamera, &c, &cam);
+        if (cam.x <= 0x8000) continue;
+        int32_t at[3] = {cam.x, cam.y, cam.z};
+        if (hud_ProjectMarker(at) != 0) continue;
+        uint32_t color = 0;
+        if (!hud_NameTagColor(self, o, *e, frameCounter(), &color)) continue;
+        const double metres =
+            std::sqrt(double(cam.x) * cam.x + double(cam.y) * cam.y + double(cam.z) * cam.z) / 65536.0;
+        const int32_t alpha = player_State.weapon.scopeState ? 255 : hud_NameTagAlpha(int32_t(metres));
+        color = (color & 0xffffff) | uint32_t(alpha) << 24;
+        const int32_t x = at[0], y = at[1] - h;
+        const bool medic = charattr_HasFlagOf(o, 8), counted = (o->flags & DCB_DESTROYED) && e->count;
+        char text[48];
+        if (mode == 1 && e->name && e->name[0]) {
+            if (counted) std::snprintf(text, sizeof text, "%s: %ld", e->name, long(e->count));
+            else std::snprintf(text, sizeof text, "%s", e->name);
+            hud_DrawTextScreen(x, y, text, color, DRAW2D_CENTER);
+            if (medic) {
+                const int32_t left = x - hud_TextWidth(text) / 2 - h;
+                hud_DrawMedicCross(left, y, left + h, y + h, 0, uint32_t(alpha));
+            }
+        } else {
+            const GScreenVertex line[2] = {mapVertex(float(x), float(y), 0.5f, color),
+                                           mapVertex(float(x), float(y + h), 0.5f, color)};
+            ghw_MaterialSelect(ghw_GetSysMaterial(2), 0x300000);
+            ghw_DrawPrimitive(GFXPT_LINELIST, line, 2);
+            if (medic) hud_DrawMedicCross(x - h / 2, y - h / 2, x + h / 2, y + h / 2, 0, uint32_t(alpha));
+            if (counted) {
+                std::snprintf(text, sizeof text, "%ld", long(e->count));
+                hud_DrawTextScreen(x, y - h, text, color, DRAW2D_CENTER);
+            }
+        }
+        ++drawn;
+    }
+    return drawn;
+}

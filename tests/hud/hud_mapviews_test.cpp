@@ -11,6 +11,7 @@
 #include "hud/hud_draw.h"
 #include "hud/hud_frame.h"
 #include "hud/hud_state.h"
+#include "multiplayer/hud_client_standin.h"
 #include "terrain/trn.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -185,4 +186,45 @@ TEST_F(HudMapCalls, MapPagesBySizeAndGrid) {
         EXPECT_TRUE(sized) << p.mode;
         EXPECT_EQ(1, Draws(GFXPT_LINELIST, p.lines)) << p.mode;  // 90 columns and 90 rows
     }
+}
+
+TEST(HudNameTags, ColourByTeamHealthAndDeath) {
+    hud_ResetState();
+    HudLayout& L = hud_State.layout;
+    L.stanceColor[0] = 0x00ff00, L.stanceColor[1] = 0xffff00, L.stanceColor[2] = 0xff0000;
+    ItemDef def{};
+    def.hp = 100;
+    DCB self{}, other{};
+    self.def = other.def = &def;
+    self.side = other.side = 1;
+    struct Case {
+        int32_t hp;
+        uint32_t flags;
+        uint8_t count, call;
+        uint32_t color;
+    } cases[] = {{100, 0, 0, 0, 0xff00ff00u},
+                 {75, 0, 0, 0, 0xffffff00u},
+                 {30, 0, 0, 0, 0xffff0000u},
+                 {0, DCB_DESTROYED, 0, 0, 0xff6f6f6fu},
+                 {0, DCB_DESTROYED, 3, 0, 0xffa0c0ffu}};
+    for (const Case& c : cases) {
+        other.hit_points = int16_t(c.hp), other.flags = c.flags;
+        const HudRosterEntry e{1, c.count, c.call, "x", &other};
+        uint32_t color = 0;
+        ASSERT_TRUE(hud_NameTagColor(&self, &other, e, 8, &color));
+        EXPECT_EQ(c.color, color) << c.hp;
+    }
+    // Calling for help pulses toward white (counter B 24: halfway).
+    const HudRosterEntry calling{1, 3, 1, "x", &other};
+    uint32_t color = 0;
+    ASSERT_TRUE(hud_NameTagColor(&self, &other, calling, 24, &color));
+    EXPECT_EQ(hud_PulseTowardWhite(0xffa0c0ffu, 24), color);
+    EXPECT_NE(0xffa0c0ffu, color);
+    // Another team only while the show-enemies switch is on.
+    other.side = 2;
+    EXPECT_FALSE(hud_NameTagColor(&self, &other, calling, 8, &color));
+    hud_SetShowEnemies(1);
+    EXPECT_TRUE(hud_NameTagColor(&self, &other, calling, 8, &color));
+    EXPECT_EQ(0x00ff00ffu, color);
+    hud_SetShowEnemies(0);
 }
