@@ -183,3 +183,6 @@ bool hud_NameTagColor(const DCB* self, const DCB* other, const HudRosterEntry& e
                       uint32_t* color);
 // The name tags of friendly-tags mode 1 (names) or 2 (marks); the tags drawn.
 int32_t hud_DrawNameTags(int32_t mode);
+// The overlay map framing a world area (metres: left, top, right, bottom) in the canvas square
+// (272, 144) to (752, 624), with the lettered spawn points and the player's cross; 1 when drawn.
+int32_t hud_DrawOverlayMap(float wl, float wt, float wr, float wb);

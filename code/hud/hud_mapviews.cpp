@@ -664,3 +664,48 @@ int32_t hud_DrawNameTags(int32_t mode) {
     }
     return drawn;
 }
+
+// ---- the overlay map ----
+
+int32_t hud_DrawOverlayMap(float wl, float wt, float wr, float wb) {
+    const DCB* player = player_State.object;
+    if (!player) return 0;
+    float page[4];
+    screenRect(272, 144, 752, 624, page);
+    if (!(page[3] > page[1])) return 0;
+    enterView(page);
+    const int32_t centre[3] = {int32_t((wl + wr) / 2 * 65536.0f), int32_t((wt + wb) / 2 * 65536.0f), player->pos[2]};
+    float extent = wr - wl;
+    extent = extent > 150.0f ? extent : 150.0f;
+    extent = extent > wb - wt ? extent : wb - wt;
+    const TrnMapViewRecord view{centre, page, extent / (page[3] - page[1]) * 1.2f, 0x40000000u, 0, 0xd0606060u};
+    trn_DrawMapView(&view);
+    hud_DrawMarkedObjects(page, 0x3fffffc0u, 255);
+    hud_DrawRosterOnMap(page, 0x40000000u, 255);
+    hud_FlushMarkerBatch();
+    char letter = 'A';
+    for (int32_t i = 0; i < 2 * kHudMarkersPerTable; ++i) {
+        const HudMarker* m = hud_MarkerAt(i);
+        const DCB* o = m && m->object != -1 ? hud_ObjectAt(m->object) : nullptr;
+        if (!o || !o->def || !(o->def->attributes & ITEMATTR_SPAWNPOINT)) continue;
+        const uint32_t c = o->side == 1 ? 0xff4040ffu : o->side == 2 ? 0xffff4040u : 0xffa0a0a0u;
+        hud_DrawObjectIcon(o, page, 0x40000000u, 255);
+        const TrnPoint p = pointOf(o);
+        float at[3];
+        trn_WorldToMapView(at, &p);
+        const char text[2] = {letter, 0};
+        hud_DrawTextScreen(int32_t(at[0]), int32_t(at[1]), text, c, DRAW2D_CENTER);
+        letter = letter == 'Z' ? 'Z' : char(letter + 1);
+    }
+    // The player's own position: a cross over the whole page in the team colour.
+    const TrnPoint self = pointOf(player);
+    float at[3];
+    trn_WorldToMapView(at, &self);
+    const uint32_t c = hud_PulseTowardWhite((hud_TeamColor(player->side) & 0xffffff) | 0x70000000u, frameCounter());
+    const GScreenVertex cross[4] = {mapVertex(page[0], at[1], 0.5f, c), mapVertex(page[2], at[1], 0.5f, c),
+                                    mapVertex(at[0], page[1], 0.5f, c), mapVertex(at[0], page[3], 0.5f, c)};
+    ghw_MaterialSelect(ghw_GetSysMaterial(2), 0x10300000);
+    ghw_DrawPrimitive(GFXPT_LINELIST, cross, 4);
+    leaveView();
+    return 1;
+}

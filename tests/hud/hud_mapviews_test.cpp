@@ -170,6 +170,17 @@ TEST_F(HudMapCalls, SpinMapMasksACircleAndRestoresTheScreen) {
     EXPECT_EQ(0, hud_DrawSpinMap(512, 384, 768, 640, 1));
 }
 
+TEST_F(HudMapCalls, OverlayMapFramesItsSquareAndCrossesThePlayer) {
+    ClearCalls();
+    EXPECT_EQ(1, hud_DrawOverlayMap(900, 900, 1100, 1100));
+    bool square = false;
+    for (const GfxCall& c : Calls()) square |= c.op == GFXCALL_VIEWPORT && c.a == 170 && c.b == 90 && c.c == 300;
+    EXPECT_TRUE(square);  // canvas (272, 144) to (752, 624) at 640 x 480
+    EXPECT_EQ(1, Draws(GFXPT_LINELIST, 2));
+    player_State.object = nullptr;
+    EXPECT_EQ(0, hud_DrawOverlayMap(900, 900, 1100, 1100));
+}
+
 TEST_F(HudMapCalls, MapPagesBySizeAndGrid) {
     EXPECT_EQ(0, hud_DrawMapPage());
     struct Page {
