@@ -9,7 +9,7 @@
 // pass, the camera H units over the ground), --frame normal|night|scope|nightscope|binoculars
 // (a whole mission frame from a local player's own view: plain, with night vision, through a raised
 // scope without or with night vision, or night vision through binoculars), --hud (the HUD over the
-// frame, laid out by the folder's "hudpos.def"), --overlay quit|score|briefing|objectives|recent|
+// frame, laid out by the folder's "hudpos.def"; --mappage 1|2 opens the small or full map page), --overlay quit|score|briefing|objectives|recent|
 // emotes|pause|help|legend|endgame|serverinfo (that window over a whole frame; its draws are printed
 // "overlay: ..."), --page N (the window's page), --stats FILE (writes the statistics file of the
 // built end-of-game table into the folder and ends), --out FILE (default "<map>.pcx" in the folder).
@@ -44,7 +44,8 @@ int usage() {
         stderr,
         "usage: scene_shot <folder> [--null] [--map NAME] [--camera X Y Z] [--yaw DEG] [--pitch DEG] [--fov DEG]"
         " [--size WxH] [--scorch X Y] [--water H] [--mapview] [--objects H] [--frame "
-        "normal|night|scope|nightscope|binoculars] [--hud] [--overlay NAME] [--page N] [--stats FILE] [--out FILE]\n");
+        "normal|night|scope|nightscope|binoculars] [--hud [--mappage 1|2]] [--overlay NAME] [--page N] [--stats FILE] "
+        "[--out FILE]\n");
     return 2;
 }
 
@@ -99,6 +100,9 @@ int main(int argc, char** argv) {
             stats = argv[++i];
         } else if (a == "--hud") {
             o.hud = true;
+        } else if (a == "--mappage" && has(1) && real(argv[i + 1], 1, 2, &page)) {
+            o.mapPage = int32_t(page);
+            ++i;
         } else if (a == "--frame" && has(1)) {
             const std::string kind = argv[++i];
             using Frame = fixtures::SceneShotOptions::Frame;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 #include "ai/gunship_weapons_link.h"
+#include "character/cmdact.h"
 #include "character/organic_player.h"
 #include "character/player.h"
 #include "engine/file.h"
@@ -57,10 +58,36 @@ void hudText(int32_t x, int32_t y, const char* text, uint32_t color, int32_t ali
     std::snprintf(hud_State.lastText, sizeof hud_State.lastText, "%s", text);
     if (!g_hudFont.font || !text[0]) return;
     if (align == DRAW2D_RIGHT) font_DrawRightV(&g_hudFont, x, y, text, color, 0);
+    else if (align == DRAW2D_CENTER) font_DrawCenterV(&g_hudFont, x, y, text, color, 0);
     else font_DrawLeftV(&g_hudFont, x, y, text, color, 0);
 }
 
 }  // namespace
+
+void hud_DrawText(int32_t x, int32_t y, const char* text, uint32_t color, int32_t align) {
+    hudText(x, y, text ? text : "", color, align);
+}
+
+void hud_DrawTextScreen(int32_t x, int32_t y, const char* text, uint32_t color, int32_t align) {
+    if (!text) return;
+    std::snprintf(hud_State.lastText, sizeof hud_State.lastText, "%s", text);
+    if (!g_hudFont.font || !text[0]) return;
+    if (align == DRAW2D_RIGHT) font_DrawRight(&g_hudFont, x, y, text, color, 0);
+    else if (align == DRAW2D_CENTER) font_DrawCenter(&g_hudFont, x, y, text, color, 0);
+    else font_DrawLeft(&g_hudFont, x, y, text, color, 0);
+}
+
+int32_t hud_TextWidth(const char* text) {
+    int32_t w = 0, h = 0;
+    if (!g_hudFont.font || !text || g_hudFont.font->GetTextExtent(text, &w, &h, nullptr) < 0) return 0;
+    return w;
+}
+
+int32_t hud_TextHeight() {
+    int32_t w = 0, h = 0;
+    if (!g_hudFont.font || g_hudFont.font->GetTextExtent("A", &w, &h, nullptr) < 0 || h <= 0) return 12;
+    return h;
+}
 
 // ---- resources ----
 
@@ -163,7 +190,13 @@ void hud_DrawMessageLines() {}
 
 void hud_Draw2D(DCB* player) {
     hud_DrawCrosshair(player);
-    if (hudSwitch(HDG_WPNGRP)) hud_DrawAmmo();
+    if (hudSwitch(HDG_WPNGRP)) {
+        hud_DrawAmmo();
+        hud_DrawClipPictures();
+        hud_DrawStance();
+        hud_DrawWeaponIcon();
+    }
+    hud_DrawRoomPrompt();
     if (hudSwitch(HDG_CLOCK) && server_IsNetworked()) {
         const int32_t t = client_GetGameClock();
         if (t >= 0) {
@@ -175,13 +208,20 @@ void hud_Draw2D(DCB* player) {
     }
     if (hudSwitch(HDG_DMGBAR))
         hud_DrawDamageBar(hud_Status.health > 0x10000 ? 0x10000 : hud_Status.health, player ? player->hit_points : 0);
+    if (hudSwitch(HDG_PWRBAR)) hud_DrawPowerBar();
+    if (hudSwitch(HDG_TEAMID)) hud_DrawTeamStatus();
 }
 
-// The map inside the HUD: the threat ring around the HUDSPINMAP rectangle.
+// The map inside the HUD at the HUDSPINMAP rectangle with the damage slices, compass ring and
+// threat ring over it and the player's grid coordinates under it.
 void hud_DrawSpinMapFrame() {
     const int32_t* L = hud_State.layout.values;
-    hud_DrawDamageSectors(L[HL_HUDSPINMAPX1], L[HL_HUDSPINMAPY1], L[HL_HUDSPINMAPX2], L[HL_HUDSPINMAPY2]);
-    hud_DrawThreatRingAt(L[HL_HUDSPINMAPX1], L[HL_HUDSPINMAPY1], L[HL_HUDSPINMAPX2], L[HL_HUDSPINMAPY2]);
+    const int32_t l = L[HL_HUDSPINMAPX1], t = L[HL_HUDSPINMAPY1], r = L[HL_HUDSPINMAPX2], b = L[HL_HUDSPINMAPY2];
+    hud_DrawSpinMap(l, t, r, b, 1);
+    hud_DrawDamageSectors(l, t, r, b);
+    hud_DrawCompassRing(l, t, r, b);
+    hud_DrawThreatRingAt(l, t, r, b);
+    hud_DrawGridCoords(L[HL_mapcoords], L[HL_mapcoords + 1], hud_State.color);
 }
 
 void hud_Draw() { hud_DrawFrame(); }
@@ -201,6 +241,8 @@ int32_t hud_DrawFrame() {
     if (hudSwitch(HDG_MSNTITLE)) hud_DrawPing();
     hud_DrawMessageLines();
     if (hud_TimerShows(7) && hudSwitch(HDG_SPINMAP) && cmap_State == 0) hud_DrawSpinMapFrame();
+    if (cmdact_State.friendlyTags) hud_DrawNameTags(cmdact_State.friendlyTags);
+    hud_DrawTakeover();
     hud_State.trackedCount = 0;
     return 1;
 }

@@ -28,11 +28,15 @@ void hud_FormatGridColumn(float x, char out[4]) {
     }
 }
 
-int32_t hud_MapPageSide(int32_t screenWidth, int32_t screenHeight) {
-    // 360 canvas units converted horizontally, that result converted vertically, not below 360.
-    const int32_t h = int32_t(int64_t(360) * screenWidth / 1024);
+int32_t hud_ConvertTwice(int32_t units, int32_t screenWidth, int32_t screenHeight) {
+    // Converted horizontally, that result converted vertically, not below the units themselves.
+    const int32_t h = int32_t(int64_t(units) * screenWidth / 1024);
     const int32_t v = int32_t(int64_t(h) * screenHeight / 768);
-    return v < 360 ? 360 : v;
+    return v < units ? units : v;
+}
+
+int32_t hud_MapPageSide(int32_t screenWidth, int32_t screenHeight) {
+    return hud_ConvertTwice(360, screenWidth, screenHeight);
 }
 
 uint32_t hud_PulseTowardWhite(uint32_t color, uint32_t counterB) {

@@ -3,6 +3,7 @@
 // square cells (the map icon atlas and the waypoint level indicator). A picture that is missing or
 // unreadable is logged once at load and leaves its slot empty, so every element that needs it is
 // skipped instead of drawing garbage.
+#include <strings.h>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -15,6 +16,7 @@
 #include "gfx/r3d.h"
 #include "gfx/texture.h"
 #include "hud/hud.h"
+#include "hud/hud_draw.h"
 #include "hud/hud_state.h"
 #include "hud/keyhelp.h"
 
@@ -116,3 +118,18 @@ void hud_FreeImages() {
 GImage* hud_GetIconImage() { return hud_State.iconImage; }
 
 GImage* hud_GetWaypointImage() { return hud_State.waypointImage; }
+
+// A loaded picture by file name: the named pictures, then the stance and state-plate pictures the
+// layout names. Null when it is not one of them or did not load.
+const HudPictureSlot* hud_FindPicture(const char* file) {
+    if (!file || !file[0]) return nullptr;
+    const HudState& s = hud_State;
+    const HudPictureSlot* found = nullptr;
+    for (int32_t i = 0; i < kHudPictures && !found; ++i)
+        if (strcasecmp(file, kHudPictureFiles[i]) == 0) found = &s.picture[i];
+    for (int32_t i = 0; i < kHudStances && !found; ++i)
+        if (strcasecmp(file, s.layout.stance[i].name) == 0) found = &s.stancePicture[i];
+    for (int32_t i = 0; i < kHudStatePlates && !found; ++i)
+        if (strcasecmp(file, s.layout.statePlate[i].name) == 0) found = &s.platePicture[i];
+    return found && found->material ? found : nullptr;
+}

@@ -13,6 +13,7 @@
 #include "gfx/image.h"
 #include "gfx/material.h"
 #include "hud/hud.h"
+#include "hud/hud_draw.h"
 #include "hud/hud_marks.h"
 #include "hud/hud_state.h"
 #include "hud/keyhelp.h"
@@ -87,6 +88,12 @@ TEST_F(HudPictureLoad, EveryPictureOfTheTableAndTheLayoutLoadsWithItsSize) {
     group({"stand.tga", "crouch.tga", "prone.tga", "guard.tga", "ride.tga", "ahzfrnt.tga", "MFD1.PCX", "TSDicon.tga"});
     hud_LoadLayoutPictures();
     for (const HudPictureSlot& s : hud_State.stancePicture) EXPECT_TRUE(s.material && s.width == 16 && s.height == 32);
+    // Drawing finds the loaded pictures by file name, in any case; other names find nothing.
+    EXPECT_EQ(&hud_State.picture[HUDPIC_ROOM], hud_FindPicture("h_ROOMTD.tga"));
+    EXPECT_EQ(&hud_State.stancePicture[1], hud_FindPicture("crouch.tga"));
+    EXPECT_EQ(nullptr, hud_FindPicture("plate0.tga"));  // named by the layout, not loaded yet
+    EXPECT_EQ(nullptr, hud_FindPicture("nothing.tga"));
+    EXPECT_EQ(nullptr, hud_FindPicture(nullptr));
     EXPECT_NE(nullptr, hud_State.horizonFront.material);
     EXPECT_NE(nullptr, hud_State.mfdPicture.material);
     // The atlas: 19 square cells of 16, the legend's icon picture.

@@ -596,7 +596,7 @@ TEST(MissionHeaderTerrain, NamesWaterAndNight) {
 }  // namespace
 
 // The HUD over a whole frame, laid out by the folder's "hudpos.def": the damage bar filled to the
-// player's 3/4 health in the HUD colour and the threat ring around the map inside the HUD; the null
+// player's 3/4 health in the HUD colour and the map inside the HUD with the threat ring around it; the null
 // device runs the same frame steps.
 TEST_F(SceneShot, WholeFrameWithTheHudAtItsLayoutPlaces) {
     using Frame = SceneShotOptions::Frame;
@@ -628,5 +628,5 @@ TEST_F(SceneShot, WholeFrameWithTheHudAtItsLayoutPlaces) {
     for (int x = 211; x <= 251; ++x)
         for (int y = 5; y <= 45; ++y) changed += At(gl, o, x, y) != At(plain, o, x, y);
     EXPECT_GT(changed, 40);
-    EXPECT_EQ(At(gl, o, 231, 25), At(plain, o, 231, 25));  // the ring's middle is left alone
+    EXPECT_NE(At(gl, o, 231, 25), At(plain, o, 231, 25));  // the map inside the HUD fills the ring's middle
 }

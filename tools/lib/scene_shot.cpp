@@ -23,6 +23,7 @@
 #include "gfx/model_cache.h"
 #include "gfx/r3d.h"
 #include "hud/hud.h"
+#include "hud/hud_frame.h"
 #include "hud/hud_state.h"
 #include "mission/mission_env.h"
 #include "render/frame.h"
@@ -256,7 +257,9 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     optics_CreateShaders();
     optics_CreateTargets();
     if (!o.overlay.empty()) overlayShot_Begin(o.overlay, o.overlayPage);
+    cmap_State = o.mapPage;
     mission_RenderFrame();
+    cmap_State = 0;
     if (!o.overlay.empty()) r->overlayDraws = overlayShot_End();
     r->frameSteps.assign(frame_State.trace.steps, frame_State.trace.steps + frame_State.trace.count);
     for (int l = 0; l < 8; ++l) r->patches += trndraw_State.patchesDrawn[l];

@@ -42,6 +42,8 @@ struct SceneShotOptions {
     // The HUD over the whole frames, laid out by the folder's "hudpos.def" (the player at 3/4
     // health); without it the HUD is hidden.
     bool hud = false;
+    // The map page open over the frame: 0 closed, 1 small, 2 full screen.
+    int32_t mapPage = 0;
     // An overlay window over the whole frames (overlay_shot.h names them) on a page.
     std::string overlay;
     int32_t overlayPage = 0;
