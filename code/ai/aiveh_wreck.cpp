@@ -147,10 +147,21 @@ void aiveh_CrashThink(DCB* o) {
     }
     for (int i = 0; i < 3; ++i) o->pos[i] = wreckAdd(o->pos[i], o->vel[i]);
     destroy_StartPointEffects(o);
-    if (o->pos[2] >= water) {
-        int32_t ground = 0, slope = 0;
-        wreckHullGround(o, &ground, &slope);
-        if (o->pos[2] < ground) wreckLand(o, ground, slope);
+    int32_t ground = 0, slope = 0;
+    wreckHullGround(o, &ground, &slope);
+    if (o->pos[2] < ground) {
+        if (o->pos[2] >= water) {
+            wreckLand(o, ground, slope);
+        } else {
+            // A sunk wreck comes to rest on the bottom instead of sinking without end (where it was,
+            // when it was already below the ground: a wreck is never lifted).
+            o->pos[2] = std::min(ground, wreckAdd(o->pos[2], -o->vel[2]));
+            o->vel[0] = o->vel[1] = o->vel[2] = 0;
+            o->flags &= ~DCB_STATIC_MATRIX;
+            dcb_RefreshMatrix(o);
+            destroy_StopWreck(o);
+            return;
+        }
     }
     o->flags &= ~DCB_STATIC_MATRIX;
     dcb_RefreshMatrix(o);

@@ -124,7 +124,12 @@ TEST_F(AivehWreck, WaterWreckSplashesOnceAndSinksCapped) {
     EXPECT_EQ(-2, sinking[0]);  // -1 on entry, doubled in that same step and every one after
     EXPECT_EQ(-2048, sinking.back());
     for (int32_t v : sinking) EXPECT_GE(v, -2048);
-    EXPECT_EQ(aiveh_CrashThink, h->think);  // a sinking wreck never lands on the sea floor's ground test
+    EXPECT_EQ(aiveh_CrashThink, h->think);
+    // It comes to rest on the bottom (-50 m) without the landing's effects.
+    for (int i = 0; i < 2000 && h->think; ++i) aiveh_CrashThink(h);
+    EXPECT_EQ(nullptr, h->think);
+    EXPECT_EQ(-50 * 65536, h->pos[2]);
+    EXPECT_EQ(0, count("scorch 7"));
 }
 
 TEST_F(AivehWreck, SlopeWreckLandsSettlesAndRests) {
