@@ -75,6 +75,7 @@
 
 #include "ai/aiveh.h"
 #include "ai/brain.h"
+#include "ai/debris_move.h"
 #include "ai/nav.h"
 #include "ai/seat.h"
 #include "ai/team.h"
@@ -609,7 +610,8 @@ bool killed(int32_t id) {
 }
 
 const char* wreckState(const DCB* o) {
-    if (o->think == destroy_WreckFall) return "falling";
+    if (o->think == destroy_WreckFall || o->think == aiveh_CrashThink) return "falling";
+    if (o->think == aiveh_WreckSettleThink) return "settling";
     if (o->think == destroy_SinkType5 || o->think == destroy_SinkType6 || o->think == destroy_SinkType7 ||
         o->think == destroy_SinkType8)
         return "sinking";

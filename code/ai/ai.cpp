@@ -7,12 +7,5 @@ void wpn_std_null(DCB*) {}
 FixMatrix* wpn_std_null(void*, DCB*, int32_t) { return nullptr; }
 int32_t wpn_std_null(ActionDef*, InventorySlot*, DCB*) { return 0; }
 
-void aiveh_HeloDraw(RenderModel*, void*, DCB*, int32_t) {}
-void aiveh_HeloDrawPrep(DCB*) {}
-void aiveh_GroundDraw(RenderModel*, void*, DCB*, int32_t) {}
-void aiveh_GroundDrawPrep(DCB*) {}
-void aiveh_PlaneDraw(RenderModel*, void*, DCB*, int32_t) {}
-void aiveh_PlaneDrawPrep(DCB*) {}
-
 int32_t gunship_PilotCommand(DCB*, int32_t, int32_t, int32_t, int32_t) { return 0; }
 void farp_EnableTypes() {}

@@ -359,9 +359,11 @@ struct AivehState {
     AivehHooks hooks;
     // Test seam for launching a round (null: wpn_LaunchAmmo).
     void (*launch)(const PosRecord* muzzle, DCB* shooter, int32_t ammoIndex);
+    // Test seam for the ground height a falling wreck tests its hull against (null: the terrain's).
+    int32_t (*wreckGround)(int32_t x, int32_t y);
 };
 extern AivehState aiveh_State;
-// Empties everything, as aiveh_ClearAll, and drops the trace hook and the floor seam (the hooks stay).
+// Empties everything, as aiveh_ClearAll, and drops the trace hook and the test seams (the hooks stay).
 void aiveh_Reset();
 
 // Mission start: empties the queue, the cache, the pool, the side records and the counters.

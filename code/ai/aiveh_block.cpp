@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "ai/ai.h"
@@ -260,17 +261,20 @@ void aiveh_ClearAll() {
     const auto floorProbe = aiveh_State.floorProbe;
     const AivehHooks hooks = aiveh_State.hooks;
     const auto launch = aiveh_State.launch;
+    const auto wreckGround = aiveh_State.wreckGround;
     std::memset(static_cast<void*>(&aiveh_State), 0, sizeof aiveh_State);
     aiveh_State.trace = trace;
     aiveh_State.floorProbe = floorProbe;
     aiveh_State.hooks = hooks;
     aiveh_State.launch = launch;
+    aiveh_State.wreckGround = wreckGround;
 }
 
 void aiveh_Reset() {
     aiveh_State.trace = nullptr;
     aiveh_State.floorProbe = nullptr;
     aiveh_State.launch = nullptr;
+    aiveh_State.wreckGround = nullptr;
     aiveh_ClearAll();
 }
 
@@ -652,6 +656,14 @@ void aiveh_SetWingman(DCB* vehicle) {
 
 namespace {
 
+// How far a model reaches below its origin (16.16): the magnitude of its box's lowest height.
+int32_t aivehModelClearance(const ModelNode* model) {
+    if (!model) return 0;
+    float lo[3] = {}, hi[3] = {};
+    model_GetBounds(model, lo, hi);
+    return static_cast<int32_t>(std::fabs(lo[2]) * kFixOne);
+}
+
 // Sets a vehicle up: its block from the parameter file its mission record names ("XYZ.txt" when
 // it names none), its first decision staggered over 16 steps, the path its orders name (path
 // number and start point, as a person's) and the guns of its link group.
@@ -659,12 +671,23 @@ void aivehInitVehicle(DCB* object) {
     if (!object || object->vehicle_ai) return;
     // The mounts come from the model, which the item type loads on first use.
     if (!object->model && object->def && object->def->graphic[0]) dcb_EnableItemType(object->def_index);
+    std::memcpy(object->prev_pos, object->pos, sizeof object->pos);
+    object->prev_pos[3] = object->yaw;
+    object->prev_pos[4] = object->pitch;
+    object->prev_pos[5] = object->roll;
+    // A vehicle without a person extension has no mission record for its AI: it gets none.
+    if (!object->person_ext) return;
     char name[kAivehParamNameMax + 1];
     if (object->person_ext && object->person_ext->ai_name[0])
         str_Format(name, sizeof name, "%s.aip", object->person_ext->ai_name);
     else str_Copy(name, sizeof name, "XYZ.txt");
     AIVehicleBlock* b = aiveh_AllocBlock(object, name);
     if (!b) return;
+    if (aiveh_IsHelo(b) || b->params->subtype != AIVEH_SUB_BOAT) {
+        b->intactClearance = aivehModelClearance(object->model);
+        b->wreckClearance =
+            aivehModelClearance(object->model_husk_final ? object->model_husk_final : object->model_dead);
+    }
     object->class_state.decide_steps = aiveh_State.stagger;
     aiveh_State.stagger = (aiveh_State.stagger + 1) & 15;
     if (const PersonExt* ext = object->person_ext; ext && ext->order_switch && ext->order_value1 > 0) {

@@ -1,5 +1,4 @@
-// How a debris piece or a crashing vehicle moves, as the vehicle code decides it. (Stand-in until
-// the vehicle motion exists: see debris_move_standin.cpp.)
+// How a debris piece or a crashing vehicle moves, as the vehicle code decides it (aiveh_wreck.cpp).
 #pragma once
 
 #include <cstdint>
@@ -13,5 +12,8 @@ class ParticleSystem;
 void debris_MovePiece(DebrisPiece* piece);
 // The release callback of a wreck's point effect: clears the handle it was given as value.
 void debris_EffectEnded(ParticleSystem* effect, void* value);
-// The per-step crash of an AI vehicle's wreck (unit type 3).
+// The per-step fall of an AI vehicle's wreck (also unit type 3): tumbling under gravity, one splash
+// on entering the water then sinking, or landing on the ground and settling.
 void aiveh_CrashThink(DCB* object);
+// A landed wreck turns its pitch to the slope in 2-degree steps, then comes to rest.
+void aiveh_WreckSettleThink(DCB* object);

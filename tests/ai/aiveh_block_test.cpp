@@ -7,6 +7,7 @@
 #include "ai/ai.h"
 #include "aiveh_fixture.h"
 #include "character/player.h"
+#include "platform/bytes.h"
 #include "world/dcb_handle.h"
 
 namespace {
@@ -246,6 +247,30 @@ TEST_F(AivehBlockTest, MissileWarningWithCounter) {
     EXPECT_EQ(2, calm->vehicle_ai->requestedAlert);  // alarmed as a neighbour
     EXPECT_EQ(1, aiveh_HandleCommonMessage(calm, &warn));
     EXPECT_EQ(0, calm->vehicle_ai->flareCountdown);
+}
+
+TEST_F(AivehBlockTest, SetupNeedsAPersonExtensionAndTakesClearancesFromTheModels) {
+    DCB* bare = item(4, 0, 0, 0);  // no mission record for its AI: no block
+    aiveh_GroundInit(bare);
+    EXPECT_EQ(nullptr, bare->vehicle_ai);
+
+    ASSERT_TRUE(fixtures::writeAip("XYZ.txt", aivehHelo()));
+    // Models whose collision box reaches 1.5 m and 0.25 m below the origin.
+    CollisionModel low{}, shallow{};
+    put_i32le(low.head + 24 + 16, -3 * 65536 / 2);
+    put_i32le(shallow.head + 24 + 16, -65536 / 4);
+    ModelNode intact{}, wreck{};
+    intact.collision = &low;
+    wreck.collision = &shallow;
+    DCB* v = item(5, 0, 0, 0);
+    dcb_AttachPersonExt(v);
+    v->model = &intact;
+    v->model_dead = &wreck;
+    aiveh_HeloInit(v);
+    ASSERT_NE(nullptr, v->vehicle_ai);
+    EXPECT_EQ(3 * 65536 / 2, v->vehicle_ai->intactClearance);
+    EXPECT_EQ(65536 / 4, v->vehicle_ai->wreckClearance);
+    v->model = v->model_dead = nullptr;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Gunship drawing on the null device: the outside view draws the body and the munitions of loaded
-// stations, the pilot's view only the cockpit while its view bit is set, a wreck nothing of its own.
+// stations, the pilot's view only the cockpit while its view bit is set, a wreck as an AI helicopter's.
 #include <vector>
 
 #include "character/cmdact.h"
@@ -50,8 +50,8 @@ TEST_F(GunshipDraw, ViewsStationsAndWreck) {
     cam_State.mode = kCamChase;
     cmdact_State.viewWord = 0;
 
-    g->flags |= DCB_DESTROYED;  // the wreck drawing belongs to the AI vehicle wrecks
-    EXPECT_EQ(0, draws(draw));
+    g->flags |= DCB_DESTROYED;  // a wreck is drawn by the AI helicopter drawing: the model, no munitions
+    EXPECT_EQ(body, draws(draw));
     g->model = nullptr;
     itemdef_Get(0)->virtualDisplayModel = nullptr;
     fixtures::shot_FreeModels();

@@ -1,0 +1,269 @@
+// Drawing of the AI vehicles: the control registers that pose rotors, gear, turrets, wheels and
+// steering; which parts show (rotor blur sets by rotor speed, parts hidden in the air or at rest,
+// broken parts); the muzzle flash at the mount that fired in the latest update; and the fast-rope
+// hung below a helicopter.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "ai/ai.h"
+#include "ai/aiveh.h"
+#include "ai/aiveh_draw_link.h"
+#include "character/organic_points.h"
+#include "engine/mathf.h"
+#include "gfx/ctrlreg.h"
+#include "gfx/ghw.h"
+#include "gfx/material.h"
+#include "gfx/model.h"
+#include "gfx/model_cache.h"
+#include "gfx/model_draw.h"
+#include "gfx/r3d.h"
+#include "render/immediate.h"
+#include "weapons/ammodef.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
+#include "world/objdraw.h"
+#include "world/services.h"
+#include "world/world_state.h"
+
+namespace {
+
+constexpr uint32_t kVdRotorBlur = 42949671u;  // rotor speed that shows the blurred rotor
+constexpr int32_t kVdFlashItem = 4402, kVdFlashItemAlt = 4403;
+constexpr uint32_t kVdLightFlag1 = 0x800, kVdLightFlag2 = 0x1000, kVdAirborneFlag = 0x2000;
+constexpr int32_t kVdRopePoints = 30;
+
+void vdReg(const char* name, int32_t value) {
+    const int32_t i = model_CtrlRegIndex(name);
+    if (i > 0 && i < MODEL_CTRLREG_COUNT) model_State.ctrlRegs[i] = value;
+}
+
+void vdHeloRegs(const DCB* v) {
+    const AIVehicleBlock* b = v->vehicle_ai;
+    if (!b) return;
+    const int32_t rotor = static_cast<int32_t>(b->rotorAngle >> 16);
+    vdReg("HELO_ROTOR", rotor);
+    vdReg("HELO_TAILROTOR", rotor);
+    vdReg("HELO_GEAR", b->gear);
+    vdReg("HELO_GUNYAW", b->aim[3] >> 16);
+    vdReg("HELO_GUNPITCH", b->aim[4] >> 16);
+}
+
+void vdGroundRegs(const DCB* v) {
+    const AIVehicleBlock* b = v->vehicle_ai;
+    if (!b) return;
+    vdReg("VEHICLE_WHEELS", static_cast<int32_t>(b->wheelAngle >> 16));
+    vdReg("VEHICLE_STEERING", b->steering >> 16);
+    vdReg("VEHICLE_GUNYAW", b->aim[3] >> 16);
+    vdReg("VEHICLE_GUNPITCH", b->aim[4] >> 16);
+}
+
+// Light register of a flag: the frame counter modulo 4 (never 0) while the flag is set, else 0.
+int32_t vdLight(const DCB* v, uint32_t flag) {
+    if (!(v->flags & flag)) return 0;
+    const int32_t f = world_State.tickCount & 3;
+    return f ? f : 1;
+}
+
+uint64_t vdBit(int32_t part) { return part > 0 && part < kObjdrawParts ? 1ull << part : 0; }
+
+uint64_t vdRotorHidden(uint32_t speed, int32_t still1, int32_t still2, int32_t blur1, int32_t blur2) {
+    uint64_t hide = 0;
+    if (speed > kVdRotorBlur) hide |= vdBit(still1) | vdBit(still2);
+    if (speed < kVdRotorBlur) hide |= vdBit(blur1) | vdBit(blur2);
+    return hide;
+}
+
+MatrixF vdWorldMatrix(const DCB* v) {
+    MatrixF m;
+    const int32_t scale = objdraw_ObjectScale(v);
+    if (scale && scale != kFixOne) math_ObjectMatrixScaledF(&m, dcb_Placement(v), scale);
+    else math_ObjectMatrixF(&m, dcb_Placement(v));
+    return m;
+}
+
+const RenderModel* vdLevel(const ModelNode* model, int32_t lod) {
+    if (!model || model->renderModelCount < 1) return nullptr;
+    return model->renderModels[std::clamp(lod, 0, model->renderModelCount - 1)];
+}
+
+void vdRender(const RenderModel* rm, const MatrixF* palette) {
+    if (rm->layoutFlags & RMODEL_SKINNED) model_DrawRenderModel(rm, palette);
+    else model_Draw(rm, palette);
+}
+
+// Draws the level at the vehicle's matrix with the parts of `hide` and the broken parts hidden.
+void vdDrawModel(const RenderModel* rm, const DCB* v, uint64_t hide) {
+    const int32_t parts = std::clamp(rm->segmentCount, 0, kObjdrawParts);
+    const MatrixF m = vdWorldMatrix(v);
+    hide |= v->broken_parts;
+    for (int32_t i = 0; i < kObjdrawPaletteSlots; ++i) {
+        objdraw_State.drawPalette[i] = m;
+        if (i >= parts || (i < 64 && (hide & (1ull << i)))) objdraw_State.drawPalette[i].m[3][3] = 0.0f;
+    }
+    vdRender(rm, objdraw_State.drawPalette);
+}
+
+void vdDrawFlash(const DCB* v, const ModelPoint* mount, int32_t lod) {
+    const int32_t id = (v->flags & kVdLightFlag2) ? kVdFlashItemAlt : kVdFlashItem;
+    const ItemDef* def = itemdef_Get(itemdef_FindById(id));
+    if (!def || def->id != id || !mount) return;
+    const RenderModel* rm = vdLevel(def->models[0], lod);
+    MatrixF at;
+    if (!rm || !model_GetPointMatrix(&at, dcb_Placement(v), mount, v->model)) return;
+    const int32_t parts = std::clamp(rm->segmentCount, 1, kObjdrawPaletteSlots);
+    MatrixF palette[kObjdrawPaletteSlots];
+    for (int32_t i = 0; i < parts; ++i) palette[i] = at;
+    vdRender(rm, palette);
+}
+
+// The common draw of every kind: registers set by the caller, world matrix, hidden parts, the
+// model, then the muzzle flash of a mount that fired in the latest update.
+void vdDraw(RenderModel* level, DCB* v, int32_t lod, uint64_t hide) {
+    const RenderModel* rm = level ? level : vdLevel(dcb_ShownModel(v), lod);
+    if (!rm) return;
+    vdDrawModel(rm, v, hide);
+    if (const ModelPoint* mount = aiveh_LastFiredMount(v)) vdDrawFlash(v, mount, lod);
+}
+
+}  // namespace
+
+const ModelPoint* aiveh_LastFiredMount(const DCB* v) {
+    const AIVehicleBlock* b = v ? v->vehicle_ai : nullptr;
+    if (!b || !(b->lastFired & 0x80)) return nullptr;
+    const int32_t weapon = (b->lastFired & 0x40) ? 0 : 1;
+    const int32_t index = b->lastFired & 0x3F;
+    if (index >= b->mountCount[weapon] || index >= kAivehMounts) return nullptr;
+    return b->mounts[weapon][index];
+}
+
+uint64_t aiveh_HeloHiddenParts(const DCB* v) {
+    const AIVehicleBlock* b = v ? v->vehicle_ai : nullptr;
+    if (!b || !v->def) return 0;
+    const ItemHeloValues& p = v->def->kind.helo;
+    uint64_t hide = vdRotorHidden(b->rotorSpeed, p.rotor1, p.aux1, p.rotor2, p.aux2);
+    if (v->flags & kVdAirborneFlag) hide |= vdBit(p.aux3);
+    if (b->rotorSpeed == 0) hide |= vdBit(p.aux4);
+    return hide;
+}
+
+uint64_t aiveh_PlaneHiddenParts(const DCB* v) {
+    const AIVehicleBlock* b = v ? v->vehicle_ai : nullptr;
+    if (!b || !v->def) return 0;
+    const ItemHeloValues& p = v->def->kind.helo;
+    uint64_t hide = vdRotorHidden(b->rotorSpeed, p.rotor1, p.rotor3, p.rotor2, p.rotor4);
+    if (v->flags & kVdAirborneFlag) hide |= vdBit(p.aux3);
+    else if (!v->vel[0] && !v->vel[1] && !v->vel[2]) hide |= vdBit(p.aux4);
+    return hide;
+}
+
+void aiveh_HeloDrawPrep(DCB* v) {
+    if (!v) return;
+    util_ApplyObjectLighting(v);
+    vdHeloRegs(v);
+}
+void aiveh_GroundDrawPrep(DCB* v) {
+    if (!v) return;
+    util_ApplyObjectLighting(v);
+    vdGroundRegs(v);
+}
+void aiveh_PlaneDrawPrep(DCB* v) {
+    if (!v) return;
+    util_ApplyObjectLighting(v);
+    vdHeloRegs(v);
+    vdGroundRegs(v);
+}
+
+void aiveh_HeloDraw(RenderModel* level, void*, DCB* v, int32_t lod) {
+    if (!v) return;
+    vdHeloRegs(v);
+    if (v->def && (v->def->attributes & ITEMATTR_FASTROPE)) aiveh_DrawRope(v);
+    model_State.frameSelectors[1] = vdLight(v, kVdLightFlag1);
+    model_State.frameSelectors[2] = vdLight(v, kVdLightFlag2);
+    vdDraw(level, v, lod, aiveh_HeloHiddenParts(v));
+    model_State.frameSelectors[1] = 0;
+    model_State.frameSelectors[2] = 0;
+}
+
+void aiveh_GroundDraw(RenderModel* level, void*, DCB* v, int32_t lod) {
+    if (!v) return;
+    vdGroundRegs(v);
+    const RenderModel* rm = level ? level : vdLevel(dcb_ShownModel(v), lod);
+    if (const int32_t frame = rm ? objdraw_FrameOf(rm, static_cast<uint32_t>(world_State.tickCount)) : -1; frame >= 0)
+        model_State.frameSelectors[1] = frame;
+    vdDraw(level, v, lod, 0);
+    model_State.frameSelectors[1] = 0;
+}
+
+void aiveh_PlaneDraw(RenderModel* level, void*, DCB* v, int32_t lod) {
+    if (!v) return;
+    vdHeloRegs(v);
+    vdGroundRegs(v);
+    const RenderModel* rm = level ? level : vdLevel(dcb_ShownModel(v), lod);
+    if (const int32_t frame = rm ? objdraw_FrameOf(rm, static_cast<uint32_t>(world_State.tickCount)) : -1; frame >= 0)
+        model_State.frameSelectors[1] = frame;
+    vdDraw(level, v, lod, aiveh_PlaneHiddenParts(v));
+    model_State.frameSelectors[1] = 0;
+}
+
+int32_t aiveh_RopeVertices(DCB* v, const float right[3], ImmediateVertex* out) {
+    const AIVehicleBlock* b = v ? v->vehicle_ai : nullptr;
+    if (!b || b->ropeExtent[0] <= 0) return 0;
+    FixVec attach{v->pos[0], v->pos[1], v->pos[2]};
+    organic_GetUserPoint(v, "attach", &attach, nullptr);
+    const double t = double(world_State.tickCount) * 4.0 / 256.0;
+    const double extent = double(b->ropeExtent[0]) / kFixOne;
+    const double length = 28.0 * (2.0 * extent / 3.0) - 3224.0 / kFixOne * std::cos(t * 4.1 + 14.0);
+    double sy = 0, cy = 1;
+    sy = std::sin(double(static_cast<uint32_t>(v->yaw)) * (2.0 * 3.14159265358979323846 / 4294967296.0));
+    cy = std::cos(double(static_cast<uint32_t>(v->yaw)) * (2.0 * 3.14159265358979323846 / 4294967296.0));
+    for (int32_t i = 0; i < kVdRopePoints; ++i) {
+        const double along = double(i) / (kVdRopePoints - 1);
+        // Sway grows toward the free end; the waves are turned with the helicopter.
+        const double a = (3224.0 * std::sin(t * 4.1 + i * 0.41) + 4224.0 * std::cos(t * 5.1 + i * 0.31)) * along;
+        const double c = (3224.0 * std::sin(t * 6.1 + i * 0.21) + 4224.0 * std::cos(t * 7.1 + i * 0.36)) * along;
+        FixVec p{static_cast<int32_t>(attach.x + a * cy - c * sy), static_cast<int32_t>(attach.y + a * sy + c * cy),
+                 static_cast<int32_t>(attach.z - along * length * kFixOne)};
+        Vec3F f;
+        math_FixToD3DVector(&f, &p);
+        for (int side = 0; side < 2; ++side) {
+            const float k = side ? -0.05f : 0.05f;
+            ImmediateVertex& o = out[2 * i + side];
+            o = ImmediateVertex{};
+            o.x = f.x + k * right[0];
+            o.y = f.y + k * right[1];
+            o.z = f.z + k * right[2];
+            o.diffuse = 0xFF1E1A14u;
+            o.u0 = float(side);
+            o.v0 = float(along);
+        }
+    }
+    return 2 * kVdRopePoints - 2;
+}
+
+int32_t aiveh_DrawRope(DCB* v) {
+    const MatrixF& toWorld = r3d_Camera().viewInverse;
+    const float right[3] = {toWorld.m[0][0], toWorld.m[0][1], toWorld.m[0][2]};
+    ImmediateVertex strip[2 * kVdRopePoints];
+    const int32_t count = aiveh_RopeVertices(v, right, strip);
+    GfxDevice* device = ghw_GetDevice();
+    if (count == 0 || !device) return 0;
+    device->SetTransform(GFXTS_WORLD, r3d_ToGfx(r3d_IdentityF()));
+    ghw_SetFogMode(8);
+    ghw_MaterialSelect(ghw_GetSysMaterial(1), 0);
+    const int32_t result = render_DrawImmediate(5, strip, count);
+    ghw_SetFogMode(0);
+    return result == 0 ? count : 0;
+}
+
+bool aiveh_HeloWeaponIs(const DCB* v, const char* weapon) {
+    const AIVehicleBlock* b = v ? v->vehicle_ai : nullptr;
+    if (!b || !b->params || !weapon || b->params->weapons[0].ammo <= 0) return false;
+    const AmmoDef* ammo = ammodef_Get(b->params->weapons[0].ammo);
+    if (!ammo) return false;
+    const char* a = ammo->name;
+    const char* w = weapon;
+    for (; *a && *w; ++a, ++w)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*w))) return false;
+    return *a == *w;
+}

@@ -1,0 +1,136 @@
+// AI vehicle drawing: which rotor, gear and rest parts a draw hides, the mount whose muzzle flash
+// shows, the fast-rope's strip, and the draws the null device records for a helicopter, its flash
+// in the draw after a mount fired, and a ground vehicle.
+#include <cmath>
+#include <vector>
+
+#include "ai/ai.h"
+#include "ai/aiveh_draw_link.h"
+#include "aiveh_fixture.h"
+#include "gfx/r3d.h"
+#include "model_shot.h"
+#include "model_writer.h"
+#include "shot_scene.h"
+#include "world/itemdef.h"
+
+namespace {
+
+using aivehtest::AivehWorld;
+
+constexpr int32_t kVdW = 64, kVdH = 48;
+std::vector<uint8_t> g_vdModelBytes;
+
+struct AivehDraw : AivehWorld {
+    DCB* h = nullptr;
+    void SetUp() override {
+        AivehWorld::SetUp();
+        itemdef_FreeAll();
+        ItemDef* d = itemdef_Grow();
+        d->kind.helo = ItemHeloValues{1, 2, 7, 8, 5, 6, 3, 4};  // rotor 1, 2, aux 3, 4, rotor 3, 4, aux 1, 2
+        h = vehicle(3, "h.aip", aivehtest::aivehHelo());
+        h->def = d;
+    }
+    void TearDown() override {
+        itemdef_FreeAll();
+        AivehWorld::TearDown();
+    }
+};
+
+TEST_F(AivehDraw, RotorAndRestParts) {
+    // Main still 1, blurred 2; tail still 3, blurred 4; hidden in the air 7, hidden when stopped 8.
+    struct Case {
+        uint32_t speed;
+        uint32_t flags;
+        uint64_t hidden;
+    };
+    const Case cases[] = {
+        {0, 0, (1u << 2) | (1u << 4) | (1u << 8)},
+        {42949670, 0, (1u << 2) | (1u << 4)},
+        {42949671, 0, 0},  // exactly at the threshold both sets show
+        {42949672, 0x2000, (1u << 1) | (1u << 3) | (1u << 7)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        h->vehicle_ai->rotorSpeed = c.speed;
+        h->flags = c.flags;
+        EXPECT_EQ(c.hidden, aiveh_HeloHiddenParts(h));
+    }
+    EXPECT_EQ(0u, aiveh_HeloHiddenParts(nullptr));
+}
+
+TEST_F(AivehDraw, LastFiredMount) {
+    AIVehicleBlock* b = h->vehicle_ai;
+    ModelPoint points[3] = {};
+    b->mountCount[0] = 2;
+    b->mountCount[1] = 1;
+    b->mounts[0][0] = &points[0];
+    b->mounts[0][1] = &points[1];
+    b->mounts[1][0] = &points[2];
+    struct Case {
+        uint8_t byte;
+        const ModelPoint* mount;
+    };
+    const Case cases[] = {
+        {0x00, nullptr},    {0x41, nullptr},  // not fired
+        {0xC1, &points[1]}, {0xC2, nullptr},  // primary; index past its mount count
+        {0x80, &points[2]}, {0x81, nullptr},  // secondary
+    };
+    for (const Case& c : cases) {
+        b->lastFired = c.byte;
+        EXPECT_EQ(c.mount, aiveh_LastFiredMount(h)) << int(c.byte);
+    }
+}
+
+TEST_F(AivehDraw, RopeStrip) {
+    const float right[3] = {1.0f, 0.0f, 0.0f};
+    ImmediateVertex strip[60];
+    EXPECT_EQ(0, aiveh_RopeVertices(h, right, strip));  // rope in: nothing
+    setPoints({{"attach", {0, 0, 0}}});
+    h->model = &model;
+    h->pos[2] = 40 * 65536;
+    h->vehicle_ai->ropeExtent[0] = 65536;
+    ASSERT_EQ(58, aiveh_RopeVertices(h, right, strip));
+    // Each pair straddles the line by 0.05 m; the top hangs at the attach point and the rope is about
+    // 18.7 m long at full extension.
+    EXPECT_NEAR(0.1f, std::fabs(strip[1].x - strip[0].x), 1e-4f) << "pair across the view";
+    Vec3F top{};
+    FixVec attach{h->pos[0], h->pos[1], h->pos[2]};
+    math_FixToD3DVector(&top, &attach);
+    EXPECT_NEAR(top.y, strip[0].y, 1e-3f);
+    const float drop = std::fabs(strip[0].y - strip[59].y) + std::fabs(strip[0].z - strip[59].z);
+    EXPECT_NEAR(18.67f, drop, 0.3f);
+    EXPECT_EQ(0, aiveh_RopeVertices(nullptr, right, strip));
+}
+
+TEST_F(AivehDraw, DrawsOnTheNullDevice) {
+    fixtures::ShotDevice device(GFX_BACKEND_NULL, kVdW, kVdH);
+    ASSERT_TRUE(device.ok());
+    g_vdModelBytes = fixtures::mdl_Write(fixtures::mdl_SampleBox(0.5f, "SAMPLEBOX.TGA"));
+    ModelNode* node = fixtures::shot_LoadModel(&g_vdModelBytes, kVdW, kVdH, 6.0f);
+    ASSERT_NE(nullptr, node);
+    h->model = node;
+    ItemDef* flash = itemdef_Grow();
+    flash->id = 4402;
+    flash->models[0] = node;
+    auto draws = [&](void (*draw)(RenderModel*, void*, DCB*, int32_t)) {
+        return fixtures::shot_DrawFrame(false, kVdW, kVdH, [&] { draw(nullptr, nullptr, h, 0); }).draws;
+    };
+    const int32_t body = draws(aiveh_HeloDraw);
+    EXPECT_GT(body, 0);
+    ModelPoint mount{};
+    h->vehicle_ai->mountCount[0] = 1;
+    h->vehicle_ai->mounts[0][0] = &mount;
+    h->vehicle_ai->lastFired = 0xC0;  // the primary's mount 0 fired in the latest update
+    EXPECT_EQ(2 * body, draws(aiveh_HeloDraw));
+    h->flags |= 0x1000;  // the other flash item, which this world lacks
+    EXPECT_EQ(body, draws(aiveh_HeloDraw));
+    h->flags &= ~0x1000u;
+    h->vehicle_ai->lastFired = 0;
+    EXPECT_EQ(body, draws(aiveh_HeloDraw));
+    EXPECT_EQ(body, draws(aiveh_GroundDraw));
+    h->model = nullptr;
+    EXPECT_EQ(0, draws(aiveh_HeloDraw));
+    fixtures::shot_FreeModels();
+}
+
+}  // namespace
