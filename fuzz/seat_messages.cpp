@@ -1,7 +1,7 @@
-// Arbitrary seat messages through the host's and the client's handlers over a world of three
-// people and two guns (a mounted one and an emplaced one): each record is {direction, sender person,
-// type, length, payload}; the host side names the sender's person, as the server's player table
-// would. Then every brain runs 64 steps. No index reaches past the object block and nothing is
+// Arbitrary seat messages through the server's and the client's message-table handlers over a world
+// of three people and two guns (a mounted one and an emplaced one): each record is {direction,
+// sender person, type, length, payload}; on the host side the sender is a player record playing that
+// person (none for 3 and above), and the answers go out through the server's broadcast. Then every brain runs 64 steps. No index reaches past the object block and nothing is
 // changed by a refused message.
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,10 @@
 
 #include "ai/seat.h"
 #include "engine/math.h"
+#include "multiplayer/client_handlers.h"
+#include "multiplayer/outgoing.h"
+#include "multiplayer/seat_net.h"
+#include "multiplayer/server_player.h"
 #include "nav_world.h"
 #include "net/netmode.h"
 
@@ -33,7 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     if (!ready || size > (1u << 16) || !fixtures::navFuzzWorld()) return 0;
     if (!defs[0]) defs[0] = seatFuzzGunDef(ITEMATTR_PLAYERCONTROL), defs[1] = seatFuzzGunDef(ITEMATTR_EWEAP);
+    static const MsgHandler** index = nullptr;
+    static int indexLength = 0;
+    if (!index && msg_BuildHandlerIndex(&index, &indexLength, client_HandlerTable()) != 0) return 0;
+    static ServerPlayer sender;
     seat_Reset();
+    seatnet_Install();
     for (int32_t i = 0; i < 2; ++i) {
         DCB* g = &dcb_Arrays.items[i];
         g->def = defs[i];
@@ -43,15 +52,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     server_SetNetworked(1);
     for (size_t at = 0; at + 4 <= size;) {
-        const uint8_t direction = data[at], sender = data[at + 1], type = data[at + 2], length = data[at + 3];
+        const uint8_t direction = data[at], person = data[at + 1], type = data[at + 2], length = data[at + 3];
         at += 4;
         const size_t n = length < size - at ? length : size - at;
         std::vector<uint8_t> payload(data + at, data + at + n);
         at += n;
         server_SetHost(direction & 1);
-        const DCB* own = sender < 3 ? &dcb_Arrays.people[sender] : nullptr;
-        if (direction & 1) seat_ReceiveHost(type, payload.data(), static_cast<int32_t>(n), own);
-        else seat_ReceiveClient(type, payload.data(), static_cast<int32_t>(n));
+        sender = ServerPlayer{};
+        sender.inUse = 1;
+        sender.person = person < 3 ? &dcb_Arrays.people[person] : nullptr;
+        const int length32 = static_cast<int>(n);
+        if (direction & 1) {
+            if (type == SEAT_MSG_ENTER_REQUEST) server_OnSeatEnter(&sender, payload.data(), length32);
+            else if (type == SEAT_MSG_LEAVE_REQUEST) server_OnSeatLeave(&sender, payload.data(), length32);
+            else server_OnSeatQuery(&sender, payload.data(), length32);
+        } else if (type < indexLength && index[type]) {
+            index[type]->handler(nullptr, payload.data(), length32);
+        }
     }
     for (int32_t t = 0; t < 64; ++t) {
         for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
@@ -63,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             p->person_ext->brain->Update(&move);
         }
     }
+    server_ClearOutgoing();
     netmode_Reset();
     return 0;
 }

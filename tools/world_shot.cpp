@@ -13,7 +13,9 @@
 // --null on the null device (no picture; the draws are counted all the same). Prints the objects
 // drawn, the device's draw calls and the pixels lit. With --pilot FILE the mission's gunship flies
 // from a controls file (tools/lib/pilot_run.h) for the ticks, and the camera "gunship" chases it
-// from outside while "cockpit" looks from its pilot's eye (the cockpit model alone is drawn).
+// from outside while "cockpit" looks from its pilot's eye (the cockpit model alone is drawn). With
+// --menu squad the local player opens the squad-order menu after the ticks: the room markers and
+// the menu are drawn over the picture, and the menu's rows are printed.
 #include <strings.h>
 #include <cerrno>
 #include <cstdio>
@@ -22,14 +24,22 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_frame.h"
 #include "ai/gunship.h"
+#include "ai/team.h"
+#include "ai/teamtask.h"
+#include "ai/wing.h"
 #include "character/animmap.h"
 #include "character/bone.h"
 #include "character/cmdact.h"
 #include "character/organic_pose.h"
 #include "character/player.h"
 #include "engine/math.h"
+#include "engine/mem.h"
+#include "engine/text.h"
 #include "eye_shot.h"
+#include "gfx/canvas.h"
+#include "gfx/draw2d.h"
 #include "gfx/ghw.h"
 #include "gfx/ghw_objects.h"
 #include "gfx/model_cache.h"
@@ -102,9 +112,12 @@ int missionShot(int argc, char** argv) {
     double cam[5];
     bool null = false, optionsOk = argc >= 6;
     const char* pilotFile = nullptr;
+    bool squadMenu = false;
     for (int i = 6; i < argc; ++i) {
         if (std::strcmp(argv[i], "--null") == 0) null = true;
         else if (std::strcmp(argv[i], "--pilot") == 0 && i + 1 < argc) pilotFile = argv[++i];
+        else if (std::strcmp(argv[i], "--menu") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "squad") == 0)
+            squadMenu = true, ++i;
         else optionsOk = false;
     }
     const bool chase = argc > 4 && std::strcmp(argv[4], "chase") == 0;
@@ -114,7 +127,7 @@ int missionShot(int argc, char** argv) {
         (!chase && !gunshipCam && !cockpitCam && !parseCamera(argv[4], cam))) {
         std::fprintf(stderr,
                      "usage: world_shot <folder> <mission.bms> <ticks> <x,y,z,yaw,pitch | chase | gunship | cockpit> "
-                     "<out.pcx> [--null] [--pilot FILE]\n");
+                     "<out.pcx> [--null] [--pilot FILE] [--menu squad]\n");
         return 2;
     }
     const GfxBackend backend = null ? GFX_BACKEND_NULL : GFX_BACKEND_GL;
@@ -155,6 +168,13 @@ int missionShot(int argc, char** argv) {
         if (pilotFile) fixtures::pilot_AfterTick(int32_t(t));
         if (chase || gunshipCam) cam_SmoothTarget();
     }
+    TextBank* ownBank = nullptr;
+    if (squadMenu) {
+        // The menu's texts come from the game's text bank, which a headless mission load leaves out.
+        if (!text_State.gameBank) text_State.gameBank = ownBank = text_LoadBank("gametext.bin", 4096);
+        wing_LoadMenu();
+        wing_OpenMenu(player_State.object);
+    }
     model_CreateBuffers();
     model_BuildMaterials();
 
@@ -186,7 +206,17 @@ int missionShot(int argc, char** argv) {
     ghw_Clear(nullptr, 3);
     r3d_ResetFrameStats();
     const int32_t drawn = drawObjects();
+    if (squadMenu) ai_DrawRoomMarkers();
     r3d_FlushTranslucent();
+    if (squadMenu) {
+        draw2d_State.screen = Canvas2D{W, H, 0, 0, W - 1, H - 1};
+        wing_DrawMenu();
+        std::printf("squad menu %s, page %d, team size %d, room markers %d\n", wing_State.open ? "open" : "closed",
+                    wing_State.page, ai_GetPlayerTeamSize(), aiteamtask_State.markersDrawn);
+        for (int32_t i = 0; i < wing_State.drawnCount; ++i)
+            std::printf("  row %d colour %06X %s\n", i, wing_State.drawn[i].colour & 0xFFFFFF,
+                        wing_State.drawn[i].text ? wing_State.drawn[i].text : "");
+    }
     fixtures::ShotResult shot;
     int32_t triangles = 0, vertices = 0;
     r3d_GetFrameStats(&triangles, &vertices, &shot.draws);
@@ -200,6 +230,10 @@ int missionShot(int argc, char** argv) {
     const int writeError = errno;
     std::printf("objects %d draws %d lit %d\n", drawn, shot.draws, lit);
     fixtures::tool_UnloadMission();
+    if (ownBank) {
+        text_State.gameBank = nullptr;
+        mem_Free(ownBank);
+    }
     model_FreeMaterials();
     model_ClearVBFlags();
     model_FreeAll();

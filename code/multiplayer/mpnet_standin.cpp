@@ -1,5 +1,6 @@
 #include "multiplayer/mpnet.h"
 
+#include "multiplayer/seat_net.h"
 #include "multiplayer/server_player.h"
 #include "net/net.h"
 #include "net/netmode.h"
@@ -18,4 +19,5 @@ void mpnet_InstallNetHooks() {
     hooks.lanMode = mpnet_LanMode;
     hooks.findPlayer = mpnet_FindPlayerByNetId;
     net_SetGameHooks(&hooks);
+    seatnet_Install();
 }

@@ -14,6 +14,7 @@
 #include "multiplayer/mpwire_client.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/score.h"
+#include "multiplayer/seat_net.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_handlers_standin.h"
 #include "multiplayer/server_player.h"

@@ -43,18 +43,6 @@ int32_t objnet_ApplyClientEvent(ServerPlayer*, const uint8_t*, int32_t) {
     return -1;
 }
 
-void server_OnSeatEnter(void*, const uint8_t*, int length) {
-    if (length >= 2) ++srvstub_State.seatMessages;
-}
-
-void server_OnSeatLeave(void*, const uint8_t*, int length) {
-    if (length >= 2) ++srvstub_State.seatMessages;
-}
-
-void server_OnSeatQuery(void*, const uint8_t*, int length) {
-    if (length >= 2) ++srvstub_State.seatMessages;
-}
-
 void server_OnPositionOffset(void*, const uint8_t*, int length) {
     if (length >= 6) ++srvstub_State.positionMessages;
 }

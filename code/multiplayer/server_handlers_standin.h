@@ -1,6 +1,6 @@
 // What the server's message handlers need of server parts that do not exist yet: the fired-round
 // step, punting and parking, the system event hook, respawn, the object events of clients, the
-// seat and position messages. (Stand-ins: each records its call in srvstub_State and acts on
+// position messages. (Stand-ins: each records its call in srvstub_State and acts on
 // nothing, except that a punt marks the record punted and a kick parks it, so a punted player is
 // never judged twice.)
 #pragma once
@@ -36,7 +36,6 @@ struct SrvstubState {
     int32_t respawns;
     int32_t lastRespawnSpawn;
     int32_t objectEvents;
-    int32_t seatMessages;
     int32_t positionMessages;
     int32_t modelWords;
 };
@@ -56,11 +55,7 @@ void server_RespawnPlayer(ServerPlayer* player, DCB* spawnObject);
 // Applies an object event a client built; -1 (nothing applied yet).
 int32_t objnet_ApplyClientEvent(ServerPlayer* sender, const uint8_t* payload, int32_t length);
 
-// Handlers of the seat (0x26, 0x27, 0x2a) and position messages (0x3d, 0x3e, 0x40): length checked
-// and recorded.
-void server_OnSeatEnter(void* player, const uint8_t* payload, int length);
-void server_OnSeatLeave(void* player, const uint8_t* payload, int length);
-void server_OnSeatQuery(void* player, const uint8_t* payload, int length);
+// Handlers of the position messages (0x3d, 0x3e, 0x40): length checked and recorded.
 void server_OnPositionOffset(void* player, const uint8_t* payload, int length);
 void server_OnFullPosition(void* player, const uint8_t* payload, int length);
 void server_OnModelWords(void* player, const uint8_t* payload, int length);

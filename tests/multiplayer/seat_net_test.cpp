@@ -6,9 +6,13 @@
 #include <memory>
 
 #include "ai/seat.h"
+#include "multiplayer/client_handlers.h"
+#include "multiplayer/cmdlink.h"
+#include "multiplayer/mpwire.h"
 #include "multiplayer/peer_object.h"
 #include "multiplayer/seat_net.h"
 #include "multiplayer/server_player.h"
+#include "multiplayer/server_send.h"
 #include "net/netmode.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -83,6 +87,52 @@ TEST_F(SeatNetTest, SeatRequestsAreTakenOnlyForTheSendersOwnPerson) {
     EXPECT_EQ(&dcb_Arrays.people[3], dcb_Arrays.items[0].rider.get());
     EXPECT_EQ(0, seatnet_HostReceive(nullptr, SEAT_MSG_LEAVE_REQUEST, own, 6));
     EXPECT_EQ(&dcb_Arrays.people[3], dcb_Arrays.items[0].rider.get());
+}
+
+// The host's messages reach the seats through the client's table, and the game state starts a pure
+// client's gun link scan: the first gun and its occupant are asked about.
+TEST_F(SeatNetTest, ClientTableAppliesSeatsAndStartsTheLinkScan) {
+    const MsgHandler** index = nullptr;
+    int indexLength = 0;
+    ASSERT_EQ(0, msg_BuildHandlerIndex(&index, &indexLength, client_HandlerTable()));
+    auto dispatch = [&](int type, const uint8_t* payload, int length) {
+        ASSERT_LT(type, indexLength);
+        ASSERT_NE(nullptr, index[type]);
+        index[type]->handler(nullptr, payload, length);
+    };
+    seatnet_Install();
+    server_SetHost(0);
+    client_ClearOutgoing();
+    const uint8_t entered[6] = {0x04, 0x00, 0x00, 0x01, 0x01, 0x01};
+    dispatch(SEAT_MSG_ENTERED, entered, 6);
+    EXPECT_EQ(&dcb_Arrays.people[4], dcb_Arrays.items[0].rider.get());
+    uint8_t state[1024];
+    const int n = server_PackGameState(state, sizeof state, sender.get());
+    dispatch(WIRE_GAME_STATE, state, n - 1);  // cut short: refused
+    EXPECT_EQ(0, client_OutgoingCount);
+    dispatch(WIRE_GAME_STATE, state, n);
+    ASSERT_EQ(2, client_OutgoingCount);
+    struct Asked {
+        int32_t type, size;
+        uint8_t index[2];
+    } asked[] = {{SEAT_MSG_LINK_QUERY, 2, {0x00, 0x01}}, {SEAT_MSG_LINK_QUERY, 2, {0x04, 0x00}}};
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(asked[i].type, client_Outgoing[i].type);
+        EXPECT_EQ(asked[i].size, client_Outgoing[i].size);
+        EXPECT_EQ(0, std::memcmp(asked[i].index, client_Outgoing[i].data, 2)) << i;
+    }
+    EXPECT_EQ(0, seat_State.scanCursor);
+    // The answer for the last gun ends the scan.
+    const uint8_t link[8] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00};
+    dispatch(SEAT_MSG_LINK_STATE, link, 8);
+    EXPECT_EQ(-1, seat_State.scanCursor);
+    // The host knows every link: its game state asks nothing.
+    server_SetHost(1);
+    client_ClearOutgoing();
+    dispatch(WIRE_GAME_STATE, state, n);
+    EXPECT_EQ(0, client_OutgoingCount);
+    client_ClearOutgoing();
+    msg_BuildHandlerIndex(&index, &indexLength, nullptr);
 }
 
 }  // namespace

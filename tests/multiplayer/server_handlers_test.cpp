@@ -2,9 +2,11 @@
 // the rules of texts, mutes, fire rate, classes, parts, pings and the answers' bounds.
 #include "server_fixture.h"
 
+#include "ai/seat.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/mpwire_client.h"
+#include "multiplayer/seat_net.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_handlers_standin.h"
 #include "multiplayer/server_standin.h"
@@ -376,6 +378,39 @@ TEST_F(HandlerTest, FireMissionsAndTheirMarkedPoints) {
     for (int i = 0; i < 1280; ++i) srvmsg_Frame();
     handle(a, 0x11, msg(0x11, {1, 1}));
     EXPECT_EQ(10 << 16, srvmsg_State.markedPoint[0]);
+}
+
+// A seat request from a client is performed on the host and told to the in-game clients; a refusal
+// is undone on all of them; a link query is answered to the asker alone.
+TEST_F(HandlerTest, SeatMessagesTravelThroughTheTable) {
+    seat_Reset();
+    seatnet_Install();
+    ServerPlayer* a = player(111, 1, 1);
+    ServerPlayer* b = player(112, 2, 2);
+    ItemDef gunDef{};
+    gunDef.attributes = ITEMATTR_PLAYERCONTROL;
+    DCB* gun = object(DCB_PEOPLE);
+    gun->def = &gunDef;
+    dcb_Arrays.itemCount = 1;
+    const std::vector<uint8_t> enterA = {0x01, 0x00, 0x00, 0x01, 0x01, 0x01};
+    handle(a, 0x26, {enterA.begin(), enterA.begin() + 5});  // cut short: nothing
+    EXPECT_EQ(nullptr, gun->rider.get());
+    handle(a, 0x26, enterA);
+    EXPECT_EQ(a->person, gun->rider.get());
+    for (ServerPlayer* p : {a, b}) EXPECT_EQ(std::vector<std::vector<uint8_t>>{enterA}, sent(p, 71));
+    const std::vector<uint8_t> enterB = {0x02, 0x00, 0x00, 0x01, 0x01, 0x01};
+    handle(b, 0x26, enterB);
+    EXPECT_EQ(a->person, gun->rider.get());
+    for (ServerPlayer* p : {a, b}) EXPECT_EQ(std::vector<std::vector<uint8_t>>{enterB}, sent(p, 72));
+    handle(b, 0x2a, {0x00, 0x01});
+    EXPECT_EQ((std::vector<std::vector<uint8_t>>{{0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00}}), sent(b, 82));
+    EXPECT_TRUE(sent(a, 82).empty());
+    handle(b, 0x27, {0x01, 0x00, 0x00, 0x01, 0x00, 0x01});  // another's person: refused
+    EXPECT_EQ(a->person, gun->rider.get());
+    handle(a, 0x27, {0x01, 0x00, 0x00, 0x01, 0x00, 0x01});
+    EXPECT_EQ(nullptr, gun->rider.get());
+    EXPECT_EQ(2u, sent(b, 72).size());
+    seat_Reset();
 }
 
 }  // namespace

@@ -91,4 +91,24 @@ TEST(WorldShot, TheSampleSceneryDrawsTheSameOnBothDevices) {
               std::system((tools + "world_shot " + dir.path() + " sample.bms 10 nowhere x.pcx 2> /dev/null").c_str()));
 }
 
+// The squad-order menu over the chase picture: its rows on both devices, the room order greyed
+// while no room is offered.
+TEST(WorldShot, TheSquadMenuIsDrawnWithItsRows) {
+    testutil::ScratchDir dir;
+    const std::string tools = testutil::buildDir() + "/tools/";
+    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    const std::string shot =
+        "SDL_VIDEODRIVER=offscreen " + tools + "world_shot " + dir.path() + " sample.bms 10 chase ";
+    ASSERT_EQ(0, std::system((shot + dir.file("gl.pcx") + " --menu squad > " + dir.file("gl.txt")).c_str()));
+    ASSERT_EQ(0, std::system((shot + dir.file("null.pcx") + " --null --menu squad > " + dir.file("null.txt")).c_str()));
+    const std::string gl = testutil::readText(dir.file("gl.txt"));
+    EXPECT_NE(std::string::npos, gl.find("squad menu open, page 0")) << gl;
+    EXPECT_NE(std::string::npos, gl.find("row 0 colour FFFFFF Squad Orders"));
+    EXPECT_NE(std::string::npos, gl.find("row 1 colour 7F7F7F Clear the room"));
+    EXPECT_NE(std::string::npos, gl.find("row 2 colour FFFFFF Hold fire"));
+    const std::string rows = gl.substr(0, gl.find("objects"));
+    const std::string null = testutil::readText(dir.file("null.txt"));
+    EXPECT_EQ(rows, null.substr(0, null.find("objects")));
+}
+
 }  // namespace
