@@ -2,6 +2,7 @@
 
 #include "ai/seat.h"
 #include "engine/util.h"
+#include "multiplayer/client_hud_marks.h"
 #include "multiplayer/client_ordnance.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/objnet_round.h"
@@ -34,6 +35,8 @@ const MsgHandler* client_HandlerTable() {
         {kClientSeatLeft, "seat left", client_OnSeatLeft},
         {kClientSeatLinkState, "seat link state", client_OnSeatLinkState},
         {kChargePlacedType, "charge placed", client_OnChargePlaced},
+        {kClientHudClearMarksType, "clear HUD marks", client_OnHudClearMarks},
+        {kClientHudMarkType, "HUD mark", client_OnHudMark},
         {0, nullptr, nullptr},
     };
     return kTable;

@@ -1,6 +1,5 @@
 #include "multiplayer/client_ordnance.h"
 
-#include "multiplayer/client_hud_marks.h"
 #include "multiplayer/objnet_round.h"
 #include "weapons/ord_charge.h"
 #include "weapons/ord_net.h"
@@ -12,7 +11,5 @@ void client_OnChargePlaced(void*, const uint8_t* payload, int length) { ord_OnCh
 const MsgHandler client_OrdnanceHandlers[] = {
     {kRoundEventType, "round event", client_OnRoundEvent},
     {kChargePlacedType, "charge placed", client_OnChargePlaced},
-    {kClientHudClearMarksType, "clear HUD marks", client_OnHudClearMarks},
-    {kClientHudMarkType, "HUD mark", client_OnHudMark},
     {0, nullptr, nullptr},
 };

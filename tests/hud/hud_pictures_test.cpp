@@ -18,8 +18,8 @@
 #include "hud/hud_state.h"
 #include "hud/keyhelp.h"
 #include "hud_writer.h"
+#include "multiplayer/client_handlers.h"
 #include "multiplayer/client_hud_marks.h"
-#include "multiplayer/client_ordnance.h"
 #include "net/netmode.h"
 #include "render_textures.h"
 #include "weapons/weapondef.h"
@@ -263,7 +263,7 @@ TEST_F(HudCrosshair, OwnSideTargetMarkerIsRedAndGatesHideEverything) {
 TEST(HudClientTable, MessagesSixtyOneAndFiftyNineReachTheMarksThroughTheClientTable) {
     const MsgHandler** index = nullptr;
     int length = 0;
-    ASSERT_EQ(0, msg_BuildHandlerIndex(&index, &length, client_OrdnanceHandlers));
+    ASSERT_EQ(0, msg_BuildHandlerIndex(&index, &length, client_HandlerTable()));
     ASSERT_GT(length, kClientHudMarkType);
     ASSERT_TRUE(index[kClientHudMarkType] && index[kClientHudClearMarksType]);
     ASSERT_TRUE(dcb_AllocArrays());
