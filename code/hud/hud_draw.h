@@ -55,7 +55,7 @@ float hud_PowerFraction(int32_t ticks);
 // A HUD picture by file name: null when it is not the HUD's or did not load.
 const HudPictureSlot* hud_FindPicture(const char* file);
 // The waypoint level indicator "WPIndctr.tga" (cells 0 above, 1 below, 2 level); null until loaded.
-struct GImage;
+class GImage;
 GImage* hud_GetWaypointImage();
 // Text in the HUD font at canvas (x, y), DRAW2D_LEFT, _RIGHT or _CENTER; the text is kept in
 // hud_State.lastText.
