@@ -113,6 +113,26 @@ void moveOntoFloor(DCB* v, AIVehicleBlock* b) {
 
 int32_t moveClampAbs(int32_t v, int32_t limit) { return std::clamp(v, -std::abs(limit), std::abs(limit)); }
 
+// The end of a host flight step, shared by helicopters and planes: a stop without goal speed, the
+// climb limit, the move, the floor (read every eighth step), the airborne mark, resting on the floor,
+// and the turret. Returns whether the vehicle is airborne.
+bool moveFlyStep(DCB* v, AIVehicleBlock* b) {
+    if (b->goalSpeed == 0 && aiveh_GroundSpeed(v) < 384) v->vel[0] = v->vel[1] = 0;
+    v->vel[2] = moveClampAbs(v->vel[2], b->climbLimit);
+    for (int a = 0; a < 3; ++a) v->pos[a] = moveSat(int64_t(v->pos[a]) + v->vel[a]);
+    if ((movePhase(v) & 7) == 0) b->floorCache = aiveh_FloorHeight(v, 0);
+    const bool airborne = int64_t(v->pos[2]) >= int64_t(b->floorCache) + 5 * kMoveOne;
+    b->airborne = airborne ? 1 : 0;
+    if (airborne) v->flags |= kMoveAirborneFlag;
+    else v->flags &= ~kMoveAirborneFlag;
+    if (v->pos[2] <= b->floorCache) {
+        v->pos[2] = b->floorCache;
+        if (v->vel[2] < 0) v->vel[2] = 0;
+    }
+    moveTurret(b);
+    return airborne;
+}
+
 // ---- helicopter flight ----
 
 void moveHeloFlight(DCB* v, AIVehicleBlock* b) {
@@ -148,19 +168,7 @@ void moveHeloFlight(DCB* v, AIVehicleBlock* b) {
     v->vel[0] = moveSat((int64_t(v->vel[0]) * 254) >> 8);
     v->vel[1] = moveSat((int64_t(v->vel[1]) * 254) >> 8);
     v->vel[2] = moveSat((int64_t(v->vel[2]) * 240 + 128) >> 8);
-    if (b->goalSpeed == 0 && aiveh_GroundSpeed(v) < 384) v->vel[0] = v->vel[1] = 0;
-    v->vel[2] = moveClampAbs(v->vel[2], b->climbLimit);
-    for (int a = 0; a < 3; ++a) v->pos[a] = moveSat(int64_t(v->pos[a]) + v->vel[a]);
-    if ((movePhase(v) & 7) == 0) b->floorCache = aiveh_FloorHeight(v, 0);
-    const bool airborne = int64_t(v->pos[2]) >= int64_t(b->floorCache) + 5 * kMoveOne;
-    b->airborne = airborne ? 1 : 0;
-    if (airborne) v->flags |= kMoveAirborneFlag;
-    else v->flags &= ~kMoveAirborneFlag;
-    if (v->pos[2] <= b->floorCache) {
-        v->pos[2] = b->floorCache;
-        if (v->vel[2] < 0) v->vel[2] = 0;
-    }
-    moveTurret(b);
+    const bool airborne = moveFlyStep(v, b);
     b->gear = airborne ? (b->gear > 0xFFFF - kMoveGearStep ? 0xFFFF : b->gear + kMoveGearStep)
                        : std::max(b->gear - kMoveGearStep, 0);
 }
@@ -314,19 +322,7 @@ void movePlaneFlight(DCB* v, AIVehicleBlock* b) {
     v->vel[2] = moveSat((int64_t(v->vel[2]) * 240) >> 8);
     v->roll -= v->roll >> 5;
     v->pitch -= v->pitch >> 5;
-    if (b->goalSpeed == 0 && aiveh_GroundSpeed(v) < 384) v->vel[0] = v->vel[1] = 0;
-    v->vel[2] = moveClampAbs(v->vel[2], b->climbLimit);
-    for (int a = 0; a < 3; ++a) v->pos[a] = moveSat(int64_t(v->pos[a]) + v->vel[a]);
-    if ((movePhase(v) & 7) == 0) b->floorCache = aiveh_FloorHeight(v, 0);
-    const bool airborne = int64_t(v->pos[2]) >= int64_t(b->floorCache) + 5 * kMoveOne;
-    b->airborne = airborne ? 1 : 0;
-    if (airborne) v->flags |= kMoveAirborneFlag;
-    else v->flags &= ~kMoveAirborneFlag;
-    if (v->pos[2] <= b->floorCache) {
-        v->pos[2] = b->floorCache;
-        if (v->vel[2] < 0) v->vel[2] = 0;
-    }
-    moveTurret(b);
+    moveFlyStep(v, b);
 }
 
 }  // namespace
