@@ -46,10 +46,16 @@ uint32_t aivehCbtFold(uint32_t diff) {
     return r > 128 ? 256 - r : r;
 }
 
+// The sideways speed of the circling direction (a saved record may hold any word there).
+int32_t aivehCbtCircleSpeed(const AIVehicleBlock* b) {
+    return b->circleDir < 0 ? -kAivehCbtCircleSpeed : b->circleDir > 0 ? kAivehCbtCircleSpeed : 0;
+}
 bool aivehCbtPlane(const AIVehicleBlock* b) { return b->params->subtype == AIVEH_SUB_PLANE; }
 bool aivehCbtNoAction(const AIVehicleBlock* b) { return (b->params->combatFlags & AIVEH_NO_ACTION) != 0; }
 int32_t aivehCbtCombatClimb(const AIVehicleBlock* b) { return b->params->helo.combatClimb; }
-int32_t aivehCbtHardClimb(const AIVehicleBlock* b) { return (b->params->helo.combatClimb >> 1) * 3; }
+int32_t aivehCbtHardClimb(const AIVehicleBlock* b) {
+    return aivehCbtClamp(int64_t(b->params->helo.combatClimb >> 1) * 3);
+}
 
 // The combat altitude goal: over the high floor, except for a plane that flies absolute altitudes.
 int32_t aivehCbtCombatAltitude(DCB* v, const AIVehicleBlock* b) {
@@ -148,7 +154,7 @@ int32_t aivehCbtHoverTurn(DCB* v) {
     b->goal.altitude = aivehCbtClamp(int64_t(aiveh_FloorHeight(v, kAivehCbtFiveMetres)) + kAivehCbtFiveMetres);
     if (b->unarmed) {
         b->goal.heading = v->yaw;
-        b->sideSpeed = b->circleDir * kAivehCbtCircleSpeed;
+        b->sideSpeed = aivehCbtCircleSpeed(b);
     } else {
         b->goal.heading = aivehCbtAdd(v->yaw, kAivehCbtTurnRound);
         b->sideSpeed = 0;
@@ -259,7 +265,7 @@ int32_t aivehCbtHeloRun(DCB* v) {
             if (gap < int64_t(b->goalSpeed) * period) b->goalSpeed = static_cast<int32_t>(gap / period);
             aivehCbtBearRestart(v, b, c);
         }
-        b->sideSpeed = b->circleDir * kAivehCbtCircleSpeed;
+        b->sideSpeed = aivehCbtCircleSpeed(b);
     } else {
         b->goalSpeed = b->combatSpeed;
         aivehCbtBearRestart(v, b, c);

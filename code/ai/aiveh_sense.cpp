@@ -198,6 +198,11 @@ uint32_t aiveh_TargetScore(int32_t metres, uint32_t angle, uint32_t half, int32_
     return static_cast<uint32_t>(std::min<uint64_t>(score, UINT32_MAX));
 }
 
+// A probe point beside a coordinate, kept within the coordinate range at the edge of the world.
+static int32_t aivehSenseOffset(int32_t c, int32_t d) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t(c) + d, INT32_MIN, INT32_MAX));
+}
+
 int32_t aiveh_FloorHeight(DCB* v, int32_t ring) {
     if (!v) return 0;
     if (aiveh_State.floorProbe) return aiveh_State.floorProbe(v, ring);
@@ -208,8 +213,9 @@ int32_t aiveh_FloorHeight(DCB* v, int32_t ring) {
         h = organic_FindGround(v, 0, 0, ring, static_cast<int32_t>(std::min<int64_t>(int64_t(ring) * 16, INT32_MAX)),
                                0);
         const int32_t x = v->pos[0], y = v->pos[1];
-        h = std::max({h, trn_GetHeightSmooth(x + ring, y), trn_GetHeightSmooth(x - ring, y),
-                      trn_GetHeightSmooth(x, y + ring), trn_GetHeightSmooth(x, y - ring)});
+        const auto at = aivehSenseOffset;
+        h = std::max({h, trn_GetHeightSmooth(at(x, ring), y), trn_GetHeightSmooth(at(x, -ring), y),
+                      trn_GetHeightSmooth(x, at(y, ring)), trn_GetHeightSmooth(x, at(y, -ring))});
     }
     h = std::max(h, env_State.waterHeight);
     if (const AIVehicleBlock* b = v->vehicle_ai) {
@@ -224,8 +230,9 @@ int32_t aiveh_HighFloor(DCB* v) {
     if (aiveh_State.floorProbe) return aiveh_State.floorProbe(v, -1);
     constexpr int32_t r = 0x200000;
     const int32_t x = v->pos[0], y = v->pos[1];
-    return std::max({trn_SampleCoarseMap(x, y), trn_SampleCoarseMap(x + r, y), trn_SampleCoarseMap(x - r, y),
-                     trn_SampleCoarseMap(x, y + r), trn_SampleCoarseMap(x, y - r), aiveh_FloorHeight(v, r),
+    const auto at = aivehSenseOffset;
+    return std::max({trn_SampleCoarseMap(x, y), trn_SampleCoarseMap(at(x, r), y), trn_SampleCoarseMap(at(x, -r), y),
+                     trn_SampleCoarseMap(x, at(y, r)), trn_SampleCoarseMap(x, at(y, -r)), aiveh_FloorHeight(v, r),
                      env_State.waterHeight});
 }
 

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "ai/ai_frame.h"
@@ -196,7 +197,7 @@ int32_t wing_ParseLine(const TokenLine* line, int32_t) {
     const double x = std::strtod(line->word[1], &end);
     if (end == line->word[1]) return 0;
     const double y = std::strtod(line->word[2], &end);
-    if (end == line->word[2]) return 0;
+    if (end == line->word[2] || std::isnan(x) || std::isnan(y)) return 0;
     // Whole canvas units; anything off any screen is kept within the 32-bit range.
     wing_State.x = static_cast<int32_t>(std::clamp(x, -1.0e6, 1.0e6));
     wing_State.y = static_cast<int32_t>(std::clamp(y, -1.0e6, 1.0e6));

@@ -182,7 +182,10 @@ MenuScrollBar* menu_FindScrollBar(const char* name) {
 
 uint32_t menu_ColourValue(const char* name) {
     const MenuColour* c = menu_FindColour(name);
-    return c ? static_cast<uint32_t>(c->red * 65536 + c->green * 256 + c->blue) : 0;
+    // Components past 255 carry into the next, in unsigned words.
+    return c ? static_cast<uint32_t>(c->red) * 65536u + static_cast<uint32_t>(c->green) * 256u +
+                   static_cast<uint32_t>(c->blue)
+             : 0;
 }
 
 // ---- life cycle
