@@ -93,6 +93,16 @@ void aivehSaveWalk(AIVehicleBlock& b, F&& each) {
 
 bool aivehSaveState(int32_t s) { return s >= 0 && s < AIVEH_STATE_COUNT; }
 
+// Decision period, step count, countdowns and timers: never negative and far below the ends of their
+// words (a day of ticks is under 2^23), so the steps that add to them cannot wrap.
+bool aivehSaveTimers(const AIVehicleBlock& b) {
+    constexpr int32_t kMax = 1 << 24;
+    for (int32_t t :
+         {b.period, b.stepAccum, b.flareCountdown, b.nextFlare, b.blindTime, b.reactCountdown, b.reviewTimer})
+        if (t < 0 || t > kMax) return false;
+    return b.circleDir >= -1 && b.circleDir <= 1;
+}
+
 // The manoeuvre id as the record's two halves name it: ids 0-4 counted from the table's first entry,
 // the others from the entry 0x10000. -1 for an entry the table does not have.
 int32_t aivehSaveManoeuvre(uint16_t low, uint16_t high) {
@@ -136,7 +146,7 @@ int32_t aiveh_LoadBlocks(const uint8_t* record, DCB* vehicle) {
     DCB* refs[3] = {};
     if (!aivehSaveState(copy.state) || !aivehSaveState(copy.nextState) || !aivehSaveState(copy.homeState))
         fault = "state outside the table";
-    else if (copy.period < 0) fault = "negative decision period";
+    else if (!aivehSaveTimers(copy)) fault = "timer or circling direction outside its range";
     else if (!aivehSaveObject(get_i32le(record + kSaveRoute + 12), &waypoint))
         fault = "waypoint outside the object block";
     for (int32_t i = 0; i < 3 && !fault; ++i)

@@ -345,24 +345,29 @@ int32_t aiveh_WeaponCanBear(DCB* v) {
     return 0;
 }
 
+// Counters step without wrapping past the ends of their word (a saved block may hold any value).
+static int32_t aivehWeapStep(int32_t counter, int32_t by) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t(counter) + by, INT32_MIN, INT32_MAX));
+}
+
 void aiveh_CombatFire(DCB* v, int32_t (*decide)(DCB* vehicle)) {
     AIVehicleBlock* b = v ? v->vehicle_ai : nullptr;
     if (!b) return;
     const AIParams* p = b->params;
-    b->stepAccum += b->period;
+    b->stepAccum = aivehWeapStep(b->stepAccum, b->period);
     b->readiness = aiveh_AgeReadiness(b->readiness, b->period);
     if ((p->combatFlags & AIVEH_ATEAM_LOCK) && b->burstTimer >= 1 && b->burstTimer <= kAivehBurstTimerEnd)
-        b->burstTimer += b->period;
+        b->burstTimer = aivehWeapStep(b->burstTimer, b->period);
     else b->burstTimer = 0;
     bool tick = false;
     if (b->stepAccum > 15) {
         b->stepAccum = 0;
         tick = true;
         if ((p->evadeFlags & AIVEH_COUNTER) && b->flareCountdown > 0) aiveh_DropFlares(v);
-        b->blindTime += 16;
-        b->reactCountdown = std::max(b->reactCountdown - 16, 0);
-        b->flareCountdown = std::max(b->flareCountdown - 16, 0);
-        b->reviewTimer += 16;
+        b->blindTime = aivehWeapStep(b->blindTime, 16);
+        b->reactCountdown = std::max(aivehWeapStep(b->reactCountdown, -16), 0);
+        b->flareCountdown = std::max(aivehWeapStep(b->flareCountdown, -16), 0);
+        b->reviewTimer = aivehWeapStep(b->reviewTimer, 16);
     }
     if (p->combatFlags & AIVEH_RC_FIRE) {
         aivehRemoteFire(v, b, tick);

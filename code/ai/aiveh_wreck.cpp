@@ -70,6 +70,8 @@ int32_t wreckAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
+int32_t wreckSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 // The ground under the hull: four samples along the heading over the object's length; the highest
 // is the ground height, the nose-to-tail difference gives the slope pitch.
 void wreckHullGround(const DCB* o, int32_t* ground, int32_t* slopePitch) {
@@ -79,8 +81,9 @@ void wreckHullGround(const DCB* o, int32_t* ground, int32_t* slopePitch) {
     int32_t h[4];
     for (int i = 0; i < 4; ++i) {
         const int64_t along = int64_t(half) * (3 - 2 * i) / 3;  // nose first
-        const int32_t x = o->pos[0] + static_cast<int32_t>((along * c) >> 22);
-        const int32_t y = o->pos[1] + static_cast<int32_t>((along * s) >> 22);
+        // Samples stay within the coordinate range at the edge of the world.
+        const int32_t x = wreckSat(int64_t(o->pos[0]) + ((along * c) >> 22));
+        const int32_t y = wreckSat(int64_t(o->pos[1]) + ((along * s) >> 22));
         h[i] = aiveh_State.wreckGround ? aiveh_State.wreckGround(x, y) : trn_GetHeightSmooth(x, y);
     }
     *ground = *std::max_element(h, h + 4);
@@ -91,7 +94,7 @@ void wreckHullGround(const DCB* o, int32_t* ground, int32_t* slopePitch) {
 
 void wreckLand(DCB* o, int32_t ground, int32_t slopePitch) {
     o->think = aiveh_WreckSettleThink;
-    o->pos[2] = ground - kWreckHalfMetre;
+    o->pos[2] = wreckSat(int64_t(ground) - kWreckHalfMetre);
     o->spin[0] = slopePitch;
     o->vel[0] = o->vel[1] = o->vel[2] = 0;
     wreckEffect("Effect_HeloGroundHit", o->pos, o);
@@ -139,11 +142,11 @@ void aiveh_CrashThink(DCB* o) {
         }
         o->vel[0] /= 2;
         o->vel[1] /= 2;
-        o->vel[2] = std::clamp(o->vel[2] * 2, kWreckSinkLimit, 0);
+        o->vel[2] = std::clamp(wreckSat(int64_t(o->vel[2]) * 2), kWreckSinkLimit, 0);
     } else {
         o->roll = wreckAdd(o->roll, o->spin[2]);
         o->pitch = wreckAdd(o->pitch, o->spin[1]);
-        o->vel[2] = std::max(o->vel[2] - kWreckGravity, -0x40000000);
+        o->vel[2] = std::max(wreckSat(int64_t(o->vel[2]) - kWreckGravity), -0x40000000);
     }
     for (int i = 0; i < 3; ++i) o->pos[i] = wreckAdd(o->pos[i], o->vel[i]);
     destroy_StartPointEffects(o);
