@@ -319,8 +319,8 @@ void server_CheckFireRate(void* ctx, const uint8_t* payload, int length) {
     std::snprintf(line, sizeof line, "%s fired at %d%% (limit %d%%): %u server frames, %u client frames", p->name,
                   percent, limit, serverFrames, clientFrames);
     server_QueueLog(line);
-    server_PuntPlayer(p, 29, serverFrames, clientFrames);
-    server_KickPlayer(p);
+    server_PuntPlayer(p->slot, 29, serverFrames, clientFrames);
+    server_KickPlayer(p->slot);
     server_SystemEvent(29);
 }
 
@@ -628,8 +628,8 @@ void server_CheckGameCrc(void* ctx, const uint8_t* payload, int length) {
     const auto value = static_cast<uint32_t>(r.v[1]);
     if (value == expected || shd_Exempt(p)) return;
     server_LogPunt(p, "GCRC", p->name);
-    server_PuntPlayer(p, 21, expected, value);
-    server_KickPlayer(p);
+    server_PuntPlayer(p->slot, 21, expected, value);
+    server_KickPlayer(p->slot);
     server_SystemEvent(21);
 }
 

@@ -13,21 +13,6 @@ int32_t server_ClientFiredRound(ServerPlayer*, const FiredRoundRequest* request)
     return 0;
 }
 
-void server_PuntPlayer(ServerPlayer* player, int32_t code, uint32_t a, uint32_t b) {
-    if (!player) return;
-    player->punted = 1;
-    ++srvstub_State.punts;
-    srvstub_State.lastPuntCode = code;
-    srvstub_State.lastPuntValues[0] = a;
-    srvstub_State.lastPuntValues[1] = b;
-}
-
-void server_KickPlayer(ServerPlayer* player) {
-    if (!player) return;
-    player->parked[0] = player->parked[1] = 1;
-    ++srvstub_State.kicks;
-}
-
 void server_SystemEvent(int32_t code) {
     ++srvstub_State.systemEvents;
     srvstub_State.lastSystemEvent = code;

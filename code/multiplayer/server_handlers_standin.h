@@ -27,10 +27,6 @@ struct FiredRoundRequest {
 struct SrvstubState {
     int32_t firedRounds;
     FiredRoundRequest lastRound;
-    int32_t punts;
-    int32_t lastPuntCode;
-    uint32_t lastPuntValues[2];
-    int32_t kicks;
     int32_t systemEvents;
     int32_t lastSystemEvent;
     int32_t respawns;
@@ -44,10 +40,6 @@ void srvstub_Reset();
 
 // Fires a client's round on the server; 0 when taken (no round is made yet: only recorded).
 int32_t server_ClientFiredRound(ServerPlayer* player, const FiredRoundRequest* request);
-// Punts the player with a code and two values: marks it punted (the punt message comes later).
-void server_PuntPlayer(ServerPlayer* player, int32_t code, uint32_t a, uint32_t b);
-// Kicks the player: parks its connection.
-void server_KickPlayer(ServerPlayer* player);
 // The system event hook (punt codes); recorded.
 void server_SystemEvent(int32_t code);
 // Respawns the player's person at a spawn object (null: any); recorded.

@@ -223,7 +223,8 @@ TEST_F(HandlerTest, FireRatePuntsOnlyAfterTheWatchWarmsUp) {
         EXPECT_EQ(c.punted, p->punted != 0) << c.percent;
         EXPECT_EQ(c.punted, server_IsParked(p)) << c.percent;
     }
-    EXPECT_EQ(29, srvstub_State.lastPuntCode);
+    ASSERT_GT(server_State.logLineCount, 0);
+    EXPECT_NE(nullptr, std::strstr(server_State.logLines[server_State.logLineCount - 1], "bad weapon fire rate"));
     EXPECT_EQ(3, srvstub_State.firedRounds);
 }
 
