@@ -767,10 +767,10 @@ void gunship_AnimateParts(DCB* g) {
     // stopped or destroyed rotor runs down to 0 and stays there.
     const int32_t up = std::max(gunship_State.ctrl.spinUpTime, 1), down = std::max(gunship_State.ctrl.spinDnTime, 1);
     if ((s->flags & GS_ENGINE) && g->hit_points >= 1) {
-        const uint32_t step = kGunshipRotorFull / static_cast<uint32_t>(up * 62);
+        const uint32_t step = uint32_t(kGunshipRotorFull / (uint64_t(up) * 62));
         s->rotorSpeed = std::min(s->rotorSpeed + step, kGunshipRotorFull);
     } else {
-        const uint32_t step = kGunshipRotorFull / static_cast<uint32_t>(down * 62);
+        const uint32_t step = uint32_t(kGunshipRotorFull / (uint64_t(down) * 62));
         s->rotorSpeed = s->rotorSpeed > step ? s->rotorSpeed - step : 0;
     }
     s->rotorAngle += s->rotorSpeed > 0x8E38E30u ? s->rotorSpeed / 2 : s->rotorSpeed;

@@ -314,8 +314,13 @@ void hud_DrawThreatRing(int32_t cx, int32_t cy, int32_t radius) {
     }
 }
 
+// Centre and half width of a rectangle from the HUD files, whose corners can be any word.
+static int32_t midpoint(int32_t a, int32_t b) { return int32_t((int64_t(a) + b) / 2); }
+static int32_t halfSpan(int32_t a, int32_t b) { return int32_t((int64_t(b) - a) / 2); }
+
 void hud_DrawThreatRingAt(int32_t l, int32_t t, int32_t r, int32_t b) {
-    int32_t cx = (l + r) / 2, cy = (t + b) / 2, radius = (r - l) / 2 - 4, dummy = 0;
+    int32_t cx = midpoint(l, r), cy = midpoint(t, b),
+            radius = int32_t(std::max<int64_t>(int64_t(halfSpan(l, r)) - 4, INT32_MIN)), dummy = 0;
     draw2d_ToScreen(&draw2d_State.screen, &cx, &cy);
     draw2d_ToScreen(&draw2d_State.screen, &radius, &dummy);
     hud_DrawThreatRing(cx, cy, radius);
@@ -326,7 +331,7 @@ void hud_DrawThreatRingAt(int32_t l, int32_t t, int32_t r, int32_t b) {
 int32_t hud_DrawDamageSectors(int32_t l, int32_t t, int32_t r, int32_t b) {
     const HudPictureSlot& slice = hud_State.picture[HUDPIC_DAMAGE_SLICE];
     if (!slice.material || hudDamageDisplayOff() || !(hud_State.damageStamp & 8)) return 0;
-    int32_t cx = (l + r) / 2, cy = (t + b) / 2, half = (r - l) / 2, dummy = 0;
+    int32_t cx = midpoint(l, r), cy = midpoint(t, b), half = halfSpan(l, r), dummy = 0;
     draw2d_ToScreen(&draw2d_State.screen, &cx, &cy);
     draw2d_ToScreen(&draw2d_State.screen, &half, &dummy);
     const float h = 1.25f * float(half);
