@@ -5,6 +5,7 @@
 #include "multiplayer/server_handlers.h"
 
 #include "character/charattr.h"
+#include "character/player_local.h"
 #include "engine/math.h"
 #include "engine/text.h"
 #include "engine/util.h"
@@ -26,12 +27,14 @@
 #include "platform/bytes.h"
 #include "weapons/ammodef.h"
 #include "weapons/ammopool.h"
+#include "weapons/loadout.h"
 #include "weapons/ord_charge.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/objpart.h"
+#include "world/world_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -189,6 +192,8 @@ struct ShdPlacement {
     int32_t itemId;
     int32_t pos[3];
     int32_t heading, pitch, flags;
+    int32_t weapon;  // a dropped weapon's index, 0 for a thrown object
+    int32_t amounts[6];
 };
 
 // Makes a thrown or dropped item for the sender's person: an enabled definition, within 4.0 units.
@@ -214,8 +219,20 @@ DCB* shd_MakeItem(ServerPlayer* p, const ShdPlacement& at, int type) {
     made.side = p->person->side;
     made.owner_slot = static_cast<uint8_t>(p->slot);
     made.parent = p->person;
+    made.think = def->think;
+    made.model = def->models[0];
+    made.model_dead = def->models[1];
+    made.model_husk_final = def->models[2];
+    // A dropped weapon carries its six ammunition amounts (none below 0) and its weapon index.
+    if (at.weapon > 0) {
+        made.weapon_index = at.weapon;
+        for (int i = 0; i < 6; ++i) made.net_words[i] = at.amounts[i] > 0 ? at.amounts[i] : 0;
+        made.net_words[6] = at.weapon;
+    }
     DCB* o = dcb_CopyToItems(&made);
-    if (!o) shd_Refuse(p, type, "no room for the object");
+    if (!o) return shd_Refuse(p, type, "no room for the object"), nullptr;
+    // The definition's own start (a weapon's pickup item arms itself as a powerup).
+    if (def->spawn) def->spawn(o);
     return o;
 }
 
@@ -274,6 +291,12 @@ int32_t server_TextKind(int32_t kind, int32_t team, bool hostOwn) {
     return kind;
 }
 
+uint32_t server_FireDelay(int32_t fireFlags, int32_t index) {
+    // Bit 0: the index names ammunition, which has no cycle of its own.
+    const WeaponDef* def = (fireFlags & 1) ? nullptr : wpn_GetDef(index);
+    return def && def->fireCycle > 0 ? static_cast<uint32_t>(def->fireCycle) : 0;
+}
+
 // ---- 0x03 ------------------------------------------------------------------------------------
 
 void server_CheckFireRate(void* ctx, const uint8_t* payload, int length) {
@@ -300,6 +323,8 @@ void server_CheckFireRate(void* ctx, const uint8_t* payload, int length) {
     q.mode = static_cast<uint8_t>(r.v[12]);
     q.aim = static_cast<uint8_t>(r.v[13]);
     q.speed = static_cast<uint8_t>(r.v[14]);
+    // The client drew the round's spread from this seed: the server draws the same.
+    math_SeedRand3(q.seed);
     if (server_ClientFiredRound(p, &q) != 0 || !p->fireWatch.on) return;
 
     const uint32_t serverFrames = (msg_Now() - p->fireWatch.startTick) * 62u / 1000u;
@@ -310,9 +335,7 @@ void server_CheckFireRate(void* ctx, const uint8_t* payload, int length) {
     srvmsg_State.lastClientFrames = clientFrames;
     srvmsg_State.lastPercent = percent;
     srvmsg_State.lastLimit = limit;
-    const WeaponDef* def = (q.fireFlags & 1) ? nullptr : wpn_GetDef(q.index);
-    const uint32_t delay = def && def->roundsPerShot > 0 ? 0 : 0;  // no per-weapon delay is kept yet
-    p->fireWatch.nextAllowed = fireTime + delay;
+    p->fireWatch.nextAllowed = fireTime + server_FireDelay(q.fireFlags, q.index);
     if (percent <= limit || !shd_Dedicated() || shd_Exempt(p)) return;
     server_LogPunt(p, "SHF", p->name);
     char line[128];
@@ -426,10 +449,14 @@ void server_OnRespawned(void* ctx, const uint8_t* payload, int length) {
     ServerPlayer* p = shd_Player(ctx);
     WireClientRecord r;
     if (!shd_Decode(p, WIRE_C_RESPAWNED, payload, length, &r) || !p->person) return;
-    const auto frame = static_cast<uint32_t>(r.v[0]);
+    server_RestartHistory(p, static_cast<uint32_t>(r.v[0]));
+}
+
+void server_RestartHistory(ServerPlayer* p, uint32_t clientFrame) {
+    if (!p || !p->person) return;
     std::memset(p->history, 0, sizeof p->history);
     p->history[0] = ServerHistoryEntry{p->person->pos[0], p->person->pos[1], p->person->pos[2],
-                                       frame ? static_cast<int32_t>(frame - 1) : 0};
+                                       clientFrame ? static_cast<int32_t>(clientFrame - 1) : 0};
     p->movement = ServerMovementCheck{};
     std::memcpy(p->movement.position, p->person->pos, sizeof p->movement.position);
 }
@@ -491,7 +518,7 @@ void server_OnDropObject(void* ctx, const uint8_t* payload, int length) {
     WireClientRecord r;
     if (!shd_Decode(p, WIRE_C_DROP_OBJECT, payload, length, &r)) return;
     if (!server_IsHost() || shd_Dead(p->person)) return shd_Refuse(p, WIRE_C_DROP_OBJECT, "no live person");
-    const ShdPlacement at{r.v[0], {r.v[1], r.v[2], r.v[3]}, r.v[4], r.v[5], r.v[6]};
+    const ShdPlacement at{r.v[0], {r.v[1], r.v[2], r.v[3]}, r.v[4], r.v[5], r.v[6], 0, {}};
     DCB* o = shd_MakeItem(p, at, WIRE_C_DROP_OBJECT);
     if (o) shd_TellNewObject(o);
 }
@@ -515,9 +542,9 @@ void server_OnDropWeapon(void* ctx, const uint8_t* payload, int length) {
             if (item.def_index && item.parent.get() == p->person && item.weapon_index > 0 && item.goal_ref != 0)
                 item.goal_ref = 1;
         }
-        const ShdPlacement at{r.v[0], {r.v[11], r.v[12], r.v[13]}, r.v[14], r.v[15], r.v[16]};
+        ShdPlacement at{r.v[0], {r.v[11], r.v[12], r.v[13]}, r.v[14], r.v[15], r.v[16], weapon ? r.v[1] : 0, {}};
+        for (int i = 0; i < 6; ++i) at.amounts[i] = r.v[2 + i];
         if (DCB* o = shd_MakeItem(p, at, WIRE_C_DROP_WEAPON)) {
-            o->weapon_index = weapon ? r.v[1] : 0;
             o->goal_ref = r.v[17];
             shd_TellNewObject(o);
         }
@@ -569,6 +596,7 @@ void server_OnClassChange(void* ctx, const uint8_t* payload, int length) {
     WireClientRecord r;
     if (!shd_Decode(p, WIRE_C_CLASS, payload, length, &r) || !server_IsHost() || !shd_SetupOrDelay(p)) return;
     p->charClass = r.v[0] >= 5 && r.v[0] <= 12 ? r.v[0] : 5;
+    if (p->person) p->person->player_index = p->charClass;
 }
 
 void server_OnMarkPoint(void* ctx, const uint8_t* payload, int length) {
@@ -887,6 +915,12 @@ void server_MedicRequest(void* ctx, const uint8_t*, int) {
     server_SendBuffer()->target = p;
     shd_Send(SRF_TARGET, WIRE_TEXT, 1, kShdTextLifetime, b, n);
     x->medicCalled = 1;
+    if (!server_IsHost() || !srvmsg_State.medicSound[0]) return;
+    char sound[sizeof srvmsg_State.medicSound];
+    str_Copy(sound, sizeof sound, srvmsg_State.medicSound);
+    const int m = server_PackSound(b, sizeof b, 1, sound, p->person->pos);
+    server_SetRecipients(SRF_IN_GAME);
+    shd_Send(SRF_IN_GAME, SHD_SOUND, 0, 0, b, m);  // a passing sound, like the voice cues
 }
 
 // ---- 0x2f loadout ------------------------------------------------------------------------------
@@ -900,10 +934,110 @@ void shd_ListAdd(ServerPlayer* p, int32_t* n, const char* name) {
     WeaponListEntry& e = p->weaponNames[(*n)++];
     e.inUse = 1;
     str_Copy(e.name, sizeof e.name, name);
-    e.weaponIndex = -1;
+    e.weaponIndex = wpn_FindIndexByName(name);
+}
+
+// The person takes the class and the class's camouflage item for the terrain (its definition and
+// models); an unknown camouflage item leaves the person's look as it is.
+void shd_DressPerson(ServerPlayer* p) {
+    DCB* person = p->person;
+    if (!person) return;
+    person->player_index = p->charClass;
+    const int32_t code = world_State.terrainWord == 1   ? kAttrJungleCammo
+                         : world_State.terrainWord == 2 ? kAttrArcticCammo
+                                                        : kAttrDesertCammo;
+    const int32_t defIndex = itemdef_FindById(charattr_GetCammo(p->charClass, code));
+    ItemDef* def = defIndex > 0 ? itemdef_Get(defIndex) : nullptr;
+    if (!def) return;
+    person->def_index = defIndex;
+    person->def = def;
+    person->model = def->models[0];
+    person->model_dead = def->models[1];
+    person->model_husk_final = def->models[2];
+}
+
+// A chosen weapon the server lets the class carry: the definition's class mask has the class's bit
+// and the server's availability allows it (0 never, 2 only in the set-up condition).
+bool shd_WeaponAllowed(const ServerPlayer* p, int32_t index) {
+    const WeaponDef* def = index > 0 ? wpn_GetDef(index) : nullptr;
+    if (!def) return false;
+    if (!server_IsNetworked()) return true;
+    if (!(def->classFilter & shd_ClassBit(p->charClass))) return false;
+    const int32_t available = server_WeaponAvailability(index);
+    const bool setup = p->person && (p->person->flags & kShdSetupFlag);
+    return available != 0 && (available != 2 || setup);
+}
+
+// "WPN_KNIFE", "WPN_MEDPACK" for medics, then each chosen weapon with the weapons that follow it in
+// the table (the definition's count); packed as NUL-separated names within the 600-byte loadout.
+void shd_BuildWeaponList(ServerPlayer* p, const int32_t chosen[6]) {
+    std::memset(p->weaponNames, 0, sizeof p->weaponNames);
+    int32_t n = 0;
+    shd_ListAdd(p, &n, "WPN_KNIFE");
+    if (p->charClass == 6 || p->charClass == 10) shd_ListAdd(p, &n, "WPN_MEDPACK");
+    for (int i = 0; i < 6; ++i) {
+        const WeaponDef* def = chosen[i] > 0 ? wpn_GetDef(chosen[i]) : nullptr;
+        if (!def) continue;
+        shd_ListAdd(p, &n, def->name);
+        const int32_t follow = def->loadoutSubclasses > 0 ? def->loadoutSubclasses : 0;
+        for (int32_t k = 1; k <= follow && chosen[i] + k < kWeaponDefMax; ++k)
+            if (const WeaponDef* next = wpn_GetDef(chosen[i] + k)) shd_ListAdd(p, &n, next->name);
+    }
+    std::memset(p->loadout, 0, sizeof p->loadout);
+    size_t at = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const size_t length = std::strlen(p->weaponNames[i].name);
+        if (at + length + 2 > sizeof p->loadout) break;  // the list ends with an empty name
+        std::memcpy(p->loadout + at, p->weaponNames[i].name, length);
+        at += length + 1;
+    }
+}
+
+// Slots from the list, the class's start ammunition, the chosen rounds of the last three weapons
+// (at most the class's start rounds), the clips loaded and every listed weapon's first clip.
+void shd_ArmFromList(ServerPlayer* p, const int32_t chosen[6], const int32_t rounds[3], int32_t given[3]) {
+    wpnslots_Clear(&p->weapons, p->person);
+    wpnslots_loadall(&p->weapons, p->person, p->weaponNames);
+    int32_t start[kPoolCount] = {};
+    wpnslots_SumStartAmmo(&p->weapons, start, p->charClass);
+    std::memcpy(p->pools.pools, start, sizeof start);
+    for (int i = 0; i < 3; ++i) {
+        const WeaponDef* def = chosen[3 + i] > 0 ? wpn_GetDef(chosen[3 + i]) : nullptr;
+        if (!def || def->ammoClass <= 0 || def->ammoClass >= kPoolCount) continue;
+        const int32_t most = wpn_GetStartRounds(def, p->charClass);
+        given[i] = rounds[i] < most ? rounds[i] : most;
+        p->pools.pools[def->ammoClass] = given[i];
+    }
+    if (!p->person) return;
+    wpnslots_LoadClips(nullptr, &p->weapons, p->person);
+    for (InventorySlot& slot : p->weapons.slots)
+        if (slot.def && slot.def->clipSize > 0) wpn_SetSlotAmmo(&slot, p->person, slot.def->clipSize);
+}
+
+// The host's local player: its first primary weapon becomes current, and the local profile keeps
+// the record's loadout and class.
+void shd_HostLocalLoadout(ServerPlayer* p) {
+    int32_t primary = -1;
+    for (int32_t i = 0; i < kBlockSlots && primary < 0; ++i)
+        if (p->weapons.slots[i].def && p->weapons.slots[i].def->weaponClass == 1) primary = i;
+    player_SelectSlot(primary);
+    server_LocalCharClass = p->charClass;
+    if (loadout_State.screen.list) std::memcpy(loadout_State.screen.list, p->loadout, sizeof p->loadout);
 }
 
 }  // namespace
+
+int32_t server_WeaponAvailability(int32_t index) {
+    if (index < 0 || index >= kWeaponDefMax) return 0;
+    return srvmsg_State.availabilitySet ? srvmsg_State.weaponAvailability[index] : 1;
+}
+
+void server_SetWeaponAvailability(const int32_t values[kWeaponDefMax]) {
+    srvmsg_State.availabilitySet = values ? 1 : 0;
+    for (int32_t i = 0; i < kWeaponDefMax; ++i)
+        srvmsg_State.weaponAvailability[i] =
+            static_cast<uint8_t>(values && values[i] >= 0 && values[i] <= 2 ? values[i] : 1);
+}
 
 void server_ChangeLoadout(void* ctx, const uint8_t* payload, int length) {
     ServerPlayer* p = shd_Player(ctx);
@@ -911,34 +1045,28 @@ void server_ChangeLoadout(void* ctx, const uint8_t* payload, int length) {
     if (!shd_Decode(p, WIRE_C_LOADOUT, payload, length, &r)) return;
     int32_t chosen[6];
     for (int i = 0; i < 6; ++i) chosen[i] = r.v[1 + i];
+    const int32_t rounds[3] = {r.v[7], r.v[8], r.v[9]};
+    int32_t given[3] = {rounds[0], rounds[1], rounds[2]};
     const bool locked = p->state == SPS_IN_GAME && !(p->playFlags & 2) && !shd_SetupOrDelay(p);
     if (!locked) {
         p->playFlags &= static_cast<uint8_t>(~2u);
-        if (r.v[0] != 0) p->charClass = r.v[0] >= 5 && r.v[0] <= 12 ? r.v[0] : 5;
+        if (r.v[0] != 0) p->charClass = r.v[0];
         if (p->charClass < 5 || p->charClass > 12) p->charClass = 5;
-        for (int32_t& index : chosen) {
-            const WeaponDef* def = index > 0 ? wpn_GetDef(index) : nullptr;
-            if (!def || (server_IsNetworked() && !(def->classFilter & shd_ClassBit(p->charClass)))) index = 0;
-        }
-        std::memset(p->weaponNames, 0, sizeof p->weaponNames);
-        int32_t n = 0;
-        shd_ListAdd(p, &n, "WPN_KNIFE");
-        if (p->charClass == 6 || p->charClass == 10) shd_ListAdd(p, &n, "WPN_MEDPACK");
-        for (int32_t index : chosen)
-            if (const WeaponDef* def = index > 0 ? wpn_GetDef(index) : nullptr) shd_ListAdd(p, &n, def->name);
-        std::memset(p->loadout, 0, sizeof p->loadout);
-        for (int32_t i = 0; i < n && (i + 1) * 10 <= int32_t(sizeof p->loadout); ++i)
-            str_Copy(reinterpret_cast<char*>(p->loadout + i * 10), 10, p->weaponNames[i].name);
-        if ((p->state == SPS_IN_GAME || p->person) && p->person) {
-            wpnslots_Clear(&p->weapons, p->person);
-            wpnslots_loadall(&p->weapons, p->person, p->weaponNames);
-        }
+        shd_DressPerson(p);
+        for (int32_t& index : chosen)
+            if (!shd_WeaponAllowed(p, index)) index = 0;
+        shd_BuildWeaponList(p, chosen);
+        if (p->state == SPS_IN_GAME || p->person) shd_ArmFromList(p, chosen, rounds, given);
     }
-    if (shd_HostLocal(p)) return;
+    if (shd_HostLocal(p)) return shd_HostLocalLoadout(p);
+    if (p->hostOwn) {
+        server_LocalCharClass = p->charClass;
+        if (loadout_State.screen.list) std::memcpy(loadout_State.screen.list, p->loadout, sizeof p->loadout);
+    }
     uint8_t b[10] = {static_cast<uint8_t>(p->charClass), static_cast<uint8_t>(chosen[0]),
                      static_cast<uint8_t>(chosen[1]),    static_cast<uint8_t>(chosen[2]),
-                     static_cast<uint8_t>(r.v[7]),       static_cast<uint8_t>(r.v[8]),
-                     static_cast<uint8_t>(r.v[9]),       static_cast<uint8_t>(chosen[3]),
+                     static_cast<uint8_t>(given[0]),     static_cast<uint8_t>(given[1]),
+                     static_cast<uint8_t>(given[2]),     static_cast<uint8_t>(chosen[3]),
                      static_cast<uint8_t>(chosen[4]),    static_cast<uint8_t>(chosen[5])};
     shd_Reply(p, SHD_LOADOUT, b, sizeof b);
 }

@@ -76,6 +76,12 @@ struct SrvmsgState {
     uint32_t lastClientFrames;
     int32_t lastPercent;
     int32_t lastLimit;
+    // The server's per-weapon availability (0 never, 1 always, 2 only in the set-up condition);
+    // every weapon is available until it is set.
+    uint8_t availabilitySet;
+    uint8_t weaponAvailability[60];
+    // The named sound set a medic call plays at the caller (0x31); empty: none.
+    char medicSound[24];
 };
 extern SrvmsgState srvmsg_State;
 void srvmsg_Reset();
@@ -97,6 +103,17 @@ int32_t server_FireRatePercent(uint32_t serverFrames, uint32_t clientFrames);
 // The kind a text of `kind` from a player of `team` is sent as: a client's kind other than
 // 0, 2, 4, 5 reads as 0; kinds 4 and 5 reach only the sender's own team.
 int32_t server_TextKind(int32_t kind, int32_t team, bool hostOwn);
+// The frames a client must wait after a round before its next (the weapon's fire cycle; none for
+// ammunition, fire flags bit 0).
+uint32_t server_FireDelay(int32_t fireFlags, int32_t index);
+// A weapon's availability on this server (1 for every weapon until set; 0 outside the table), and
+// its setting from 60 values (null: every weapon available; a value outside 0..2 reads as 1).
+int32_t server_WeaponAvailability(int32_t index);
+void server_SetWeaponAvailability(const int32_t values[60]);
+
+// Restarts the player's movement history at its person's position: the first entry's frame is the
+// client frame - 1 (0 for frame 0), the counters start again.
+void server_RestartHistory(ServerPlayer* player, uint32_t clientFrame);
 
 // The handlers (context: the sender's ServerPlayer).
 void server_CheckFireRate(void* player, const uint8_t* payload, int length);

@@ -6,7 +6,9 @@
 #include "multiplayer/mpwire.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
+#include "multiplayer/server_handlers.h"
 #include "multiplayer/server_player.h"
+#include "multiplayer/server_relay.h"
 #include "multiplayer/server_standin.h"
 #include "multiplayer/server_win.h"
 #include "net/netmode.h"
@@ -193,6 +195,7 @@ void server_ClientReady(ServerPlayer* p, const char*, uint32_t check1, uint32_t 
     server_SendTo(p, WIRE_CLASS_MASK, 0, b,
                   wire_WriteU16Message(b, sizeof b, static_cast<uint16_t>(charattr_GetDisabledMask())));
     std::strcpy(p->tagText, "None");
+    if (server_IsNetworked()) server_SendPlayerStates(p);
     if (!server_State.settings.keepsMissionWeapons) {
         server_ReloadWeapons(p);
         server_ArmPlayer(p);
@@ -220,6 +223,7 @@ void server_ClientReady(ServerPlayer* p, const char*, uint32_t check1, uint32_t 
     send_Buffered(WIRE_ENTERED, kInGame, kReliable, wire_WriteU8Message(g_sendBuffer.payload, 16, uint8_t(p->slot)));
     server_SetFireWatch(p, 1);
     p->firstEntry = 0;
+    server_RestartHistory(p, 0);
     if (server_GameState == 2) {
         server_SetFireWatch(p, 0);
         const int n2 = server_PackGameOverFor(g_sendBuffer.payload, kServerSendBufferSize, p);

@@ -17,6 +17,8 @@ int32_t server_CheckOnlineId(const uint8_t* extra, int32_t length);
 bool server_ReadBanLine(const char* line, uint32_t* address, char* name, int32_t nameCapacity);
 // The player leaves its unit, if it is in one.
 void server_LeaveUnit(ServerPlayer* player);
+// The game-type set-up of the mission start: counts the spawn markers of each set; the markers counted.
+int32_t server_CountSpawnMarkers();
 // The server's message table, ended by an entry with a null name.
 const MsgHandler* server_MessageTable();
 // The map's two tile check values the clients' 0x09 must match (0, 0 while the map has no tile block).

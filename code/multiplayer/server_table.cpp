@@ -12,6 +12,7 @@
 #include "engine/text.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_cmdwords.h"
+#include "multiplayer/client_restrict.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/playerlink.h"
@@ -430,6 +431,9 @@ void server_RemovePlayer(ServerPlayer* p) {
 
 void server_Start() {
     ServerState& s = server_State;
+    // A fresh game-over record with its "ServerGameOverStats" text and empty ranked lists.
+    server_BuildGameOverStats(0, 0);
+    srvwin_State.winnerCount = 0;
     msg_BuildHandlerIndex(&s.handlerIndex, &s.handlerIndexLength, server_MessageTable());
     server_FreePlayerTable(&s.table);
     s.probeCounter = 0;
@@ -507,6 +511,8 @@ void server_ResetMissionCounters() {
         s.secondTimer = s.startDelay + 30 * 60;
     }
     server_CountMissionObjects();
+    server_CountSpawnMarkers();
+    client_ApplyClassRestrictions();
 }
 
 void server_CountMissionObjects() {

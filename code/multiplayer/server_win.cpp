@@ -12,6 +12,7 @@
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
 #include "net/msg.h"
+#include "net/net_gameend.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
@@ -276,15 +277,25 @@ void server_MissionOver(int32_t winner) {
     if (server_IsNetworked()) w.displayTimer = kGameOverDisplayFrames;
     const int32_t type = win_GameType();
     uint8_t b[kGameOverBufferSize];
+    // The winning team's players, best first (team game types only).
+    w.winnerCount = 0;
+    struct WinRanked {
+        int32_t slot, score;
+    } winners[kServerMaxPlayers];
     win_EachPlayer([&](ServerPlayer* p) {
         if (!win_InGame(p)) return;
         server_SetFireWatch(p, 0);
+        if (win_TeamType(type) && p->person && winner != 0 && p->person->side == winner &&
+            w.winnerCount < kServerMaxPlayers)
+            winners[w.winnerCount++] = WinRanked{p->slot, score_RankValue(&p->stats, type, w.playerHold[p->slot])};
         // At most one message's payload: a longer record is fetched in pieces (message 0x2b).
         const int n = server_PackGameOverFor(b, MSG_MAX_PAYLOAD, p);
         server_SendTo(p, WIRE_GAME_OVER, -1, b, n);
         server_SetPlayerState(p, SPS_STATISTICS);
     });
-    (void)win_TeamType(type);
+    std::stable_sort(winners, winners + w.winnerCount,
+                     [](const WinRanked& a, const WinRanked& b) { return a.score > b.score; });
+    for (int32_t i = 0; i < w.winnerCount; ++i) w.winners[i] = winners[i].slot;
     if ((type == 1 || type == 3 || type == 7)) {
         ++w.teamGames;
         if (winner >= 1 && winner <= 4) ++w.teamWins[winner];
@@ -292,6 +303,7 @@ void server_MissionOver(int32_t winner) {
     w.gameOver = 1;
     server_GameState = 2;
     if (server_IsHost() && client_HasLocalPlayer) w.overStamp = static_cast<int32_t>(msg_Now());
+    if (server_IsNetworked() && server_State.settings.connectionType == 1) w.serviceNoted = net_NoteGameEnded();
     if (server_IsNetworked()) return;
     const ServerEndingHooks& h = w.hooks;
     if (h.resetDialogs) h.resetDialogs();

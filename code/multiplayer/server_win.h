@@ -78,6 +78,9 @@ struct SrvwinState {
     int32_t bufferLength;
     int32_t ranked[kGameOverRows];  // slots, highest score first
     int32_t rankedCount;
+    int32_t winners[51];  // the winning team's players' slots at the game's end, best first
+    int32_t winnerCount;
+    int32_t serviceNoted;  // 1 when the online service heard of the end
     int32_t holdSeconds[kServerTeamRecords];
     int32_t playerHold[51];
     int32_t zoneCounts[51][3];  // zone count, point count, cycle 0..9

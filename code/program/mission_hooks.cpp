@@ -1,5 +1,7 @@
 #include "program/mission_hooks.h"
 
+#include "engine/music.h"
+#include "engine/wsnd.h"
 #include "frontend/fe_frame.h"
 #include "hud/ovl.h"
 #include "mission/cine.h"
@@ -25,4 +27,7 @@ void program_InstallMissionHooks() {
     ending.resetDialogs = dlg_Reset;
     ending.startVictory = cine_StartVictory;
     ending.startDefeat = cine_StartDefeat;
+    // The world sounds fall silent (the cinematic's clear gives them back) and the ending's music cue plays.
+    ending.muteWorldSounds = wsnd_MuteEffects;
+    ending.musicCue = [](int32_t cue) { music_PostEvent(cue); };
 }

@@ -34,6 +34,7 @@ uint16_t mpNodeFreePort() {
 struct MpNodeRun {
     std::thread thread;
     std::string output;
+    std::atomic<int> lines{0};  // output lines read so far
 
     MpNodeRun() = default;
     MpNodeRun(const MpNodeRun&) = delete;
@@ -45,9 +46,19 @@ struct MpNodeRun {
             std::FILE* p = popen((mpNodeTool() + " " + args + " 2>&1").c_str(), "r");
             if (!p) return;
             char line[256];
-            while (std::fgets(line, sizeof line, p)) output += line;
+            while (std::fgets(line, sizeof line, p)) {
+                output += line;
+                ++lines;
+            }
             pclose(p);
         });
+    }
+    // Waits until the process printed its first line (the server's port, a peer's join result), so
+    // a loaded machine's slow start-up is not taken for a refusal; false after `ms`.
+    bool waitFirstLine(int ms) const {
+        for (int waited = 0; lines.load() == 0 && waited < ms; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return lines.load() > 0;
     }
     void wait() {
         if (thread.joinable()) thread.join();
@@ -70,12 +81,12 @@ TEST(MpNodeProcesses, ServerAdmitsThreePeersThroughAStorm) {
     std::ofstream(chatty) << "chat 3\nping 10\nstay 3\nping 10\nstay 2\n";
     MpNodeRun server, peers[3], bad;
     server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 13");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(server.waitFirstLine(10000));
     const std::string at = " 127.0.0.1:" + std::to_string(port);
     // One after the other: the session takes at most two half-open joins from one address.
     for (int i = 0; i < 3; ++i) {
         peers[i].start("peer" + at + " --name p" + std::to_string(i) + " --script " + chatty);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        peers[i].waitFirstLine(3000);
     }
     bad.start("peer" + at + " --name bad --script " + hostile);
     // The storm starts once the peers are in, and runs while they stay.

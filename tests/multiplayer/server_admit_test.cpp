@@ -273,6 +273,9 @@ TEST_F(ServerFlowTest, ClientReadyEntersTheGame) {
     EXPECT_EQ(7u, p->checkValue3);
     EXPECT_TRUE(p->fireWatch.on);
     EXPECT_NE(0u, p->fireWatch.key);
+    // The movement history starts again where the person entered.
+    EXPECT_EQ(0x50000, p->history[0].x);
+    EXPECT_EQ(0x50000, p->movement.position[0]);
     server_SendPending(p);
     std::vector<int> types;
     for (auto& m : drain(60)) types.push_back(m.first);

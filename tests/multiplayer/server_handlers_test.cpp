@@ -2,7 +2,14 @@
 // the rules of texts, mutes, fire rate, classes, parts, pings and the answers' bounds.
 #include "server_fixture.h"
 
+#include "scratch.h"
+#include "textbank_writer.h"
+
 #include "ai/seat.h"
+#include "character/charattr.h"
+#include "engine/math.h"
+#include "engine/mem.h"
+#include "engine/text.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/mpwire_client.h"
@@ -11,6 +18,7 @@
 #include "multiplayer/server_handlers_standin.h"
 #include "multiplayer/server_standin.h"
 #include "multiplayer/server_win.h"
+#include "weapons/weapondef.h"
 #include "world/itemdef.h"
 #include "world/objpart.h"
 
@@ -412,6 +420,162 @@ TEST_F(HandlerTest, SeatMessagesTravelThroughTheTable) {
     EXPECT_EQ(nullptr, gun->rider.get());
     EXPECT_EQ(2u, sent(b, 72).size());
     seat_Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// Weapon records set up for one test and put back afterwards.
+class WeaponRecords {
+public:
+    WeaponDef* set(int32_t index, const char* name, int32_t category, int32_t rank, uint32_t classFilter) {
+        WeaponDef* d = wpn_GetRecord(index);
+        kept_.emplace_back(index, *d);
+        *d = WeaponDef{};
+        std::strcpy(d->name, name);
+        d->category = category;
+        d->rank = rank;
+        d->classFilter = classFilter;
+        d->clipSize = -1;
+        d->roundType = -1;
+        return d;
+    }
+    ~WeaponRecords() {
+        for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) *wpn_GetRecord(it->first) = it->second;
+    }
+
+private:
+    std::vector<std::pair<int32_t, WeaponDef>> kept_;
+};
+
+// Item definitions for one test: index 0 empty, then the ones added.
+struct ItemDefs {
+    ItemDefs() {
+        itemdef_FreeAll();
+        itemdef_Grow();
+    }
+    ~ItemDefs() { itemdef_FreeAll(); }
+    ItemDef* add(int32_t id) {
+        ItemDef* d = itemdef_Grow();
+        d->id = id;
+        std::snprintf(d->name, sizeof d->name, "item%d", int(id));
+        return d;
+    }
+};
+
+TEST_F(HandlerTest, NextRoundWaitsTheWeaponsCycleAndDrawsTheClientsSpread) {
+    server_State.gameOn = 1;
+    WeaponRecords weapons;
+    weapons.set(9, "WPN_TEST_RIFLE", 1, 0, 0xF)->fireCycle = 20;
+    // Fire flags bit 0: the index names ammunition, which waits no cycle.
+    const std::pair<int32_t, uint32_t> cases[] = {{0, 20}, {1, 0}};
+    int32_t id = 90;
+    for (auto [flags, delay] : cases) {
+        ++id;
+        ServerPlayer* p = player(uint32_t(id), id, 1);
+        server_SetFireWatch(p, 1);
+        const uint32_t fireTime = p->fireWatch.key + 1;
+        handle(p, 0x03, msg(0x03, {int32_t(fireTime), id, flags, 9, 0x12345}));
+        EXPECT_EQ(fireTime + delay, p->fireWatch.nextAllowed) << flags;
+        const uint32_t drawn = math_Rand3();
+        math_SeedRand3(0x12345);
+        EXPECT_EQ(math_Rand3(), drawn);
+    }
+    EXPECT_EQ(2, srvstub_State.firedRounds);
+}
+
+TEST_F(HandlerTest, DroppedWeaponCarriesItsAmmunitionAndArmsItsPickup) {
+    static int spawned;
+    spawned = 0;
+    ItemDefs items;
+    ItemDef* pickup = items.add(700);
+    pickup->spawn = [](DCB*) { ++spawned; };
+    WeaponRecords weapons;
+    weapons.set(12, "WPN_TEST_PISTOL", 2, 0, 0xF);
+    ServerPlayer* a = player(111, 1, 1);
+    a->person->flags |= DCB_DESTROYED;
+    // item 700, weapon 12, six amounts (one negative), owner: own person, no reply, at the person.
+    handle(a, 0x18, msg(0x18, {700, 12, 7, -3, 0, 2, 0, 0, 1, -1, 0, 0, 0, 0, 0, 0, 0, 44}));
+    ASSERT_EQ(1, dcb_Arrays.itemCount);
+    const DCB& dropped = dcb_Arrays.items[0];
+    EXPECT_EQ(12, dropped.weapon_index);
+    EXPECT_EQ(44, dropped.goal_ref);
+    EXPECT_EQ((std::vector<int32_t>{7, 0, 0, 2, 0, 0, 12}),
+              std::vector<int32_t>(dropped.net_words, dropped.net_words + 7));
+    EXPECT_EQ(1, spawned);
+    // A thrown object carries none of it.
+    a->person->flags &= ~uint32_t(DCB_DESTROYED);
+    handle(a, 0x0f, msg(0x0f, {700, 0, 0, 0}));
+    ASSERT_EQ(2, dcb_Arrays.itemCount);
+    EXPECT_EQ(0, dcb_Arrays.items[1].weapon_index);
+    EXPECT_EQ(0, dcb_Arrays.items[1].net_words[6]);
+    EXPECT_EQ(2, spawned);
+}
+
+TEST_F(HandlerTest, LoadoutFollowsClassAvailabilityAndTheWeaponsThatTravelWithIt) {
+    ItemDefs items;
+    items.add(4200);  // class 5's desert camouflage
+    charattr_Reset();
+    charattr_State.table[4] = CharAttr{1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, {0, 4200, 0}, 0};
+    WeaponRecords weapons;
+    WeaponDef* rifle = weapons.set(20, "WPN_TEST_RIFLE", 1, 0, 0xF);
+    rifle->loadoutSubclasses = 1;  // its launcher travels with it
+    weapons.set(21, "WPN_TEST_LAUNCHER", 1, 1, 0xF);
+    weapons.set(22, "WPN_TEST_SMG", 2, 0, 0x2);  // medics only
+    weapons.set(24, "WPN_TEST_SCOPE", 4, 0, 0xF);
+    WeaponDef* grenade = weapons.set(23, "WPN_TEST_GRENADE", 3, 0, 0xF);
+    grenade->ammoClass = 7;
+    grenade->startRounds = 4;
+    int32_t availability[60];
+    std::fill(std::begin(availability), std::end(availability), 1);
+    availability[24] = 2;  // only in the set-up condition
+    server_SetWeaponAvailability(availability);
+
+    ServerPlayer* a = player(121, 1, 1);
+    a->playFlags |= 2;  // entered during the start delay: the choice is still open
+    handle(a, 0x2f, msg(0x2f, {5, 20, 22, 24, 23, 0, 0, 10, 1, 1}));
+    EXPECT_EQ(5, a->charClass);
+    EXPECT_EQ(5, a->person->player_index);
+    EXPECT_EQ(itemdef_FindById(4200), a->person->def_index);
+    const char expected[] = "WPN_KNIFE\0WPN_TEST_RIFLE\0WPN_TEST_LAUNCHER\0WPN_TEST_GRENADE\0";
+    EXPECT_EQ(0, std::memcmp(expected, a->loadout, sizeof expected));
+    EXPECT_EQ(0, a->loadout[sizeof expected]);
+    EXPECT_EQ(4, a->pools.pools[7]);  // 10 asked, the class starts with 4
+    auto got = sent(a, 0x57);
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ((std::vector<uint8_t>{5, 20, 0, 0, 4, 1, 1, 23, 0, 0}), got[0]);
+
+    // Now in the game with the choice closed: only the summary goes out, nothing changes.
+    handle(a, 0x2f, msg(0x2f, {8, 22, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(5, a->charClass);
+    EXPECT_EQ(2u, sent(a, 0x57).size());
+    server_SetWeaponAvailability(nullptr);
+    charattr_Reset();
+}
+
+TEST_F(HandlerTest, MedicCallPlaysTheMedicSoundAtTheCaller) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(fixtures::writeTextBank("medtext.bin", {{"Server", {{"STRSRV_MEDREQ", "%s needs a medic"}}}}));
+    TextBank* kept = text_State.gameBank;
+    text_State.gameBank = text_LoadBank("medtext.bin", 4096);
+    ASSERT_NE(nullptr, text_State.gameBank);
+    ServerPlayer* a = player(131, 1, 1);
+    ServerPlayer* b = player(132, 2, 2);
+    a->woundCountdown = 5;
+    a->person->pos[0] = 3 << 16;
+    handle(a, 0x2e, {});
+    EXPECT_TRUE(sent(b, 0x31).empty());  // no medic sound defined
+    std::strcpy(srvmsg_State.medicSound, "MEDIC_CALL");
+    handle(a, 0x2e, {});
+    auto got = sent(b, 0x31);
+    ASSERT_EQ(1u, got.size());
+    uint8_t expected[32];
+    const int32_t at[3] = {3 << 16, 0, 0};
+    const int n = server_PackSound(expected, sizeof expected, 1, "MEDIC_CALL", at);
+    EXPECT_EQ(std::vector<uint8_t>(expected, expected + n), got[0]);
+    mem_Free(text_State.gameBank);
+    text_State.gameBank = kept;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "multiplayer/server_win.h"
 #include "multiplayer/team_stats.h"
 #include "server_fixture.h"
+
+#include "character/charattr.h"
 #include "weapons/loadout.h"
 #include "world/itemdef.h"
 
@@ -381,7 +383,17 @@ TEST_F(PackTest, ListenHostCountsNetworkTrafficForTheLocalClient) {
 
 TEST_F(PackTest, MissionStartCountsFlagsAndObjectivesAndResetClearsTeamRecords) {
     PackWorld w;
+    charattr_Reset();
+    charattr_State.table[4] = CharAttr{1, 5, 0, 0, 0, 0.5f, 0, 0.5f, 0, 0, 0x8, {}, 0};
+    // The session restricts recoil (its second flag) only.
+    server_State.settings.options[1] = 1;
     server_ResetMissionCounters();
+    server_State.settings.options[1] = 0;
+    EXPECT_EQ(0.0f, charattr_State.table[4].recoilMute);
+    EXPECT_EQ(0.5f, charattr_State.table[4].xhairMute);
+    EXPECT_EQ(0x8u, charattr_GetDisabledMask());  // the word 0x3f carries
+    EXPECT_TRUE(charattr_HasFlag(5, 0x8));        // the attribute mask stays on
+    charattr_Reset();
     EXPECT_EQ(0, server_State.flagCounts[0]);
     EXPECT_EQ(1, server_State.flagCounts[1]);
     // Objective objects: the item of side 2 and the decoration of side 1.

@@ -189,17 +189,47 @@ TEST_F(WinTest, LongRecordKeepsTheLinks) {
 }
 
 TEST_F(WinTest, SinglePlayEndingsByWinner) {
-    static int victories, defeats;
-    victories = defeats = 0;
+    static int victories, defeats, mutes;
+    static std::vector<int32_t> cues;
+    victories = defeats = mutes = 0;
+    cues.clear();
     srvwin_State.hooks.startVictory = [] { ++victories; };
     srvwin_State.hooks.startDefeat = [] { ++defeats; };
+    srvwin_State.hooks.muteWorldSounds = [] { ++mutes; };
+    srvwin_State.hooks.musicCue = [](int32_t cue) { cues.push_back(cue); };
     server_SetNetworked(0);
     server_MissionOver(1);
     EXPECT_EQ(1, victories);
     srvwin_State.gameOver = 0;
     server_MissionOver(2);
     EXPECT_EQ(1, defeats);
+    EXPECT_EQ(2, mutes);
+    EXPECT_EQ((std::vector<int32_t>{1, 2}), cues);
+    // A networked game ends without them.
     server_SetNetworked(1);
+    srvwin_State.gameOver = 0;
+    server_MissionOver(1);
+    EXPECT_EQ(2, mutes);
+    EXPECT_EQ(2u, cues.size());
+}
+
+TEST_F(WinTest, WinningTeamRankedBestFirst) {
+    ServerPlayer* a = player(1, 1);
+    ServerPlayer* b = player(2, 1);
+    ServerPlayer* c = player(3, 2);
+    a->stats.word(STATS_ENEMY_KILLS) = 3;
+    b->stats.word(STATS_ENEMY_KILLS) = 5;
+    c->stats.word(STATS_ENEMY_KILLS) = 9;
+    server_State.settings.gameType = 1;
+    server_MissionOver(1);
+    ASSERT_EQ(2, srvwin_State.winnerCount);
+    EXPECT_EQ(b->slot, srvwin_State.winners[0]);
+    EXPECT_EQ(a->slot, srvwin_State.winners[1]);
+    // Deathmatch has no winning team.
+    srvwin_Reset();
+    server_State.settings.gameType = 0;
+    server_MissionOver(1);
+    EXPECT_EQ(0, srvwin_State.winnerCount);
 }
 
 TEST_F(WinTest, ZoneBitsByKindAndDistance) {
