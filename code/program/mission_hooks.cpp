@@ -1,5 +1,6 @@
 #include "program/mission_hooks.h"
 
+#include "engine/wsnd.h"
 #include "frontend/fe_frame.h"
 #include "hud/ovl.h"
 #include "mission/cine.h"
@@ -25,4 +26,9 @@ void program_InstallMissionHooks() {
     ending.resetDialogs = dlg_Reset;
     ending.startVictory = cine_StartVictory;
     ending.startDefeat = cine_StartDefeat;
+    ending.muteWorldSounds = wsnd_MuteEffects;
+    // The endings list the mission's saved games and show the failure text.
+    cine_State.hooks.countSavedGames = ovl_CountSavedGames;
+    cine_State.hooks.slotInfo = ovl_GetSlotInfo;
+    cine_State.hooks.endReason = [] { return static_cast<const char*>(ovl_State.endReason); };
 }
