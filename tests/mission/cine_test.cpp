@@ -11,6 +11,7 @@
 #include "cine_writer.h"
 #include "engine/util.h"
 #include "engine/wsnd.h"
+#include "font_writer.h"
 #include "gfx/canvas.h"
 #include "image_fixtures.h"
 #include "mission/cine.h"
@@ -481,6 +482,29 @@ TEST_F(CineFrame, BarsHalfFadedPictureAndTheFlash) {
     const std::vector<uint32_t> white = Frame();
     EXPECT_EQ(0xFFFFFFu, white[240 * 640 + 320] & 0xFFFFFF);
     EXPECT_EQ(0xFFFFFFu, white[10 * 640 + 10] & 0xFFFFFF);
+}
+
+TEST_F(CineFrame, TypedTextInPlace) {
+    ASSERT_TRUE(fixtures::writeBytes("couri20b.fnt", fixtures::makeFont(fixtures::blockFont(10, 16))));
+    ASSERT_EQ(0, loadText("BEGIN TELETYPE\r\nTTID AB\r\nTEXT_POINT 512 384\r\nFONTINDEX 0\r\nEND\r\n"));
+    cine_ComputeFrame();
+    cine_State.active = 1;
+    runTicks(6);  // "A" typed, the cursor off (bits 3 and 4 of tick 5 clear)
+    ASSERT_EQ(1, eventsOf<CineTeletype>(CINE_TELETYPE).at(0)->shown);
+    const std::vector<uint32_t> shot = Frame();
+    auto grey = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t c = shot[size_t(y) * 640 + size_t(x)];
+                n += Channel(c, 16) > 0x60 && Channel(c, 16) < 0xA0 && Channel(c, 0) > 0x60 ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_GT(grey(320, 340, 240, 260), 60);  // the glyph at (frame width x 512 / 1024, height x 384 / 768)
+    EXPECT_EQ(0, grey(0, 318, 0, 480));
+    EXPECT_EQ(0, grey(345, 640, 0, 480));
+    EXPECT_EQ(0, grey(0, 640, 0, 238));
 }
 
 }  // namespace
