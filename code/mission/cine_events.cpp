@@ -154,6 +154,10 @@ int32_t cineWrapAdd(int32_t a, int64_t b) { return int32_t(uint32_t(uint64_t(int
 
 int32_t cineFix(double v) { return int32_t(std::clamp(std::nearbyint(v), double(INT32_MIN), double(INT32_MAX))); }
 
+// A script may place a camera anywhere a 32-bit word reaches; the view and the listener get a
+// position the world's arithmetic can negate and subtract (within +-32767 units).
+constexpr int32_t kCineWorldLimit = 0x7FFF0000;
+
 }  // namespace
 
 void CineEvent::WriteFlags(std::string* out) const {
@@ -462,7 +466,9 @@ void CineMoveCamera::Update() {
     const float p = whole > 0 ? float(double(int64_t(s.tick) - start + skipped) / double(whole)) : 1.0f;
     const CineCamera from = cine_LinkState(begin, linkBegin, s.tick);
     const CineCamera to = cine_LinkState(end, linkEnd, s.tick);
-    s.cameras[camera] = cine_BlendCameras(from, to, cine_CurveFactor(curveType, p));
+    CineCamera pose = cine_BlendCameras(from, to, cine_CurveFactor(curveType, p));
+    for (int32_t& v : pose.pos) v = std::clamp(v, -kCineWorldLimit, kCineWorldLimit);
+    s.cameras[camera] = pose;
     s.cameraUsed[camera] = 1;
 }
 
