@@ -8,7 +8,9 @@
 // "hudpos.def" and "hudfx.def" (scrambled) (their textures loose in "tga/") (with a pack file mounted, game data
 // is read from the packs only; the music is also left loose beside it). Beside the sample mission "sample.bms" it
 // writes the air mission "sample_air.bms" with the gunship's loose flight settings "t4ctrl.cfg" and the sample
-// flight's controls "sample_air.pilot". The pack also holds the mission scripts "game.wac" and "sample.wac"
+// flight's controls "sample_air.pilot". The sample mission's cinematics lie loose beside it: the intro
+// "sample.cin", the ending "sample.end", their font "couri20b.fnt" and the epilogue pictures "amr_Epil.tga"
+// and "amr_Epl2.tga". The pack also holds the mission scripts "game.wac" and "sample.wac"
 // with the speech "radio1.wav"; "syntax.wac" and "builtins.wac" lie loose. The pack also holds the squad-order menu's corner "wingpos.def".
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "bms_writer.h"
 #include "cfg_writer.h"
 #include "charattr_writer.h"
+#include "cine_writer.h"
 #include "fixed_field.h"
 #include "frontend/cfg.h"
 #include "hud_writer.h"
@@ -145,7 +148,7 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
          fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddAirMission(dir.string()) &&
          fixtures::sample_AddNavGraph(dir.string()) && fixtures::sample_AddRecording(dir.string()) &&
          fixtures::sample_AddMenus(dir.string()) && fixtures::sample_AddKeyFiles(dir.string()) &&
-         fixtures::overlayShot_AddMissionTexts(dir.string());
+         fixtures::overlayShot_AddMissionTexts(dir.string()) && fixtures::sample_AddCinematics(dir.string());
     if (!ok) *problem = fixtures::writeFailure();
     return ok;
 }

@@ -6,16 +6,23 @@
 // the events', the script's state block, the frame counter and the exit code). Each line also shows
 // the script's run number, the IFs passed since the line before, V10 (the common script's run count)
 // and G0. The flags are the kind of game: networked, host, local player (default 0,1,1: single play).
+// The picture is drawn on the null device every 16th frame. --defeat kills the local player at frame 62 (the defeat ending follows); --cine prints the
+// cinematic's events (kind, start and finish tick) whenever its list changes, and every cinematic
+// tick the active camera and its pose. The last line adds the cinematic's tick, mode, ending phase
+// and step count.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "character/player.h"
 #include "engine/file.h"
 #include "engine/scramble.h"
 #include "engine/util.h"
 #include "gfx/ghw.h"
+#include "mission/cine.h"
+#include "mission/cine_event.h"
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "mission/wac_run.h"
@@ -23,6 +30,7 @@
 #include "net/netmode.h"
 #include "program/loop.h"
 #include "program/mission_hooks.h"
+#include "render/frame.h"
 #include "tool_folder.h"
 #include "world/dcb.h"
 #include "world/digest.h"
@@ -46,6 +54,31 @@ void printStatus() {
     passedBefore = wac_State.passedIfs;
 }
 
+// The cinematic's list when it changed since the last call (its size and first start tell).
+void printCineEvents() {
+    static size_t lastCount = 0;
+    static int32_t lastFirst = -1;
+    const CinePlayer& c = cine_State;
+    const int32_t first = c.events.empty() ? -1 : c.events.front()->start;
+    if (c.events.size() == lastCount && first == lastFirst) return;
+    lastCount = c.events.size(), lastFirst = first;
+    std::printf("cine events %zu mode %d at tick %d\n", c.events.size(), c.mode, c.tick);
+    for (const auto& e : c.events)
+        std::printf("cine event kind %d start %d finish %lld%s\n", e->Kind(), e->start,
+                    static_cast<long long>(e->start) + e->duration, e->temporary ? " temporary" : "");
+}
+
+void printCineTick() {
+    static int32_t lastTick = -2;
+    const CinePlayer& c = cine_State;
+    if (!c.active || c.tick == lastTick) return;
+    lastTick = c.tick;
+    int32_t pos[3] = {}, angles[3] = {};
+    cine_GetCameraPose(pos, angles);
+    std::printf("cine tick %d camera %d pose %d %d %d %d %d %d bars %d drawn %d\n", c.tick, c.activeCamera, pos[0],
+                pos[1], pos[2], angles[0], angles[1], angles[2], c.barsShown, c.frameDrawn);
+}
+
 bool parseFlags(const char* text, int32_t flags[3]) {
     return std::sscanf(text, "%d,%d,%d", &flags[0], &flags[1], &flags[2]) == 3;
 }
@@ -54,11 +87,14 @@ bool parseFlags(const char* text, int32_t flags[3]) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l]\n");
+        std::fprintf(
+            stderr,
+            "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine]\n");
         return 2;
     }
     long seed = 0, frames = 62 * 60;
     int32_t flags[3] = {0, 1, 1};
+    bool defeat = false, cine = false;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -68,6 +104,10 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--flags" && more && parseFlags(argv[i + 1], flags)) {
             ++i;
+        } else if (a == "--defeat") {
+            defeat = true;
+        } else if (a == "--cine") {
+            cine = true;
         } else {
             std::fprintf(stderr, "mission_run: bad argument %s\n", argv[i]);
             return 2;
@@ -93,6 +133,12 @@ int main(int argc, char** argv) {
     mission_Reset();
     event_Reset();
     program_InstallMissionHooks();
+    // The mission's picture on the null device: every 16th frame (drawing each one would cost more
+    // than the whole simulation), and whenever a cinematic still waits for its first drawn frame.
+    mission_State.hooks.renderFrame = [] {
+        if (mission_State.frameCounter % 16 == 0 || (cine_State.active && !cine_State.frameDrawn))
+            mission_RenderFrame();
+    };
     mission_State.localPlayer = flags[2];
     mission_State.seed = uint32_t(seed);
     mission_State.missionOnDisk = 1;
@@ -109,11 +155,18 @@ int main(int argc, char** argv) {
         if (ended) break;
         for (int t = 0; t < 4; ++t) mission_Tick();
         mission_Draw();
+        if (defeat && mission_State.frameCounter == 62 && player_State.object) player_State.object->hit_points = 0;
+        if (cine) {
+            printCineEvents();
+            printCineTick();
+        }
         if (mission_State.frameCounter % 62 == 0) printStatus();
     }
     const LoopState* next = loop_GetNextState();
-    std::printf("end frame %d exit %d winner %d next %s digest %08x\n", mission_State.frameCounter,
-                mission_State.exitCode, mission_State.winner, next ? next->name : "none", mission_Digest());
+    const CinePlayer& c = cine_State;
+    std::printf("end frame %d exit %d winner %d next %s digest %08x cine tick %d mode %d phase %d/%d steps %d\n",
+                mission_State.frameCounter, mission_State.exitCode, mission_State.winner, next ? next->name : "none",
+                mission_Digest(), c.tick, c.mode, c.victoryPhase, c.defeatStep, c.stepCount);
     Vudavo_Clear();
     dcb_FreeArrays();
     return 0;

@@ -12,7 +12,6 @@ char mission_PlaybackFile[260] = {};
 int32_t mission_WeaponFired[10] = {};
 int32_t mission_BlockFire[10] = {};
 
-int32_t cine_FilterCommand(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
 void dlg_Reset() {}
 void world_QuickSave(const char*) { ++world_QuickSaves; }
 void world_QuickLoad(const char*) { ++world_QuickLoads; }

@@ -1,11 +1,12 @@
-// What the game commands need of the mission flow. (Stand-in until the mission flow exists: the
-// cinematic filter passes every command, saving and loading do nothing but count, the record and
+// What the game commands need of the mission flow. (Stand-in until the mission flow exists: saving
+// and loading do nothing but count, the record and
 // playback switches are plain words, the weapon-fire records are kept for the script.)
 #pragma once
 
 #include <cstdint>
 
-// Offered every command before the player's handler; non-zero when the cinematic took it.
+// Offered every command before the player's handler; non-zero when the cinematic took it (the
+// cinematic player, mission/cine.h).
 int32_t cine_FilterCommand(int32_t command, int32_t param1, int32_t param2, int32_t param3, int32_t alternate);
 // Set while a cinematic holds the player; command 21 and 13 clear / honour it.
 extern int32_t cine_Hold;

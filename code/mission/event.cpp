@@ -534,8 +534,6 @@ void event_ClearNotes() {
     std::memset(s.ssnTargetedSsn, 0, sizeof s.ssnTargetedSsn);
 }
 
-void epilog_Run() {}
-
 void event_MarkerEffectEnded(ParticleSystem* effect, void* value) {
     auto* marker = static_cast<DCB*>(value);
     if (marker && marker->effect == effect) marker->effect = nullptr;

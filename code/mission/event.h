@@ -183,7 +183,8 @@ void event_MarkerEffectEnded(ParticleSystem* effect, void* value);
 // The game is paused / frozen by the mission flow.
 extern int32_t mission_paused;
 extern int32_t mission_frozen;
-// Set while the end-of-mission epilogue runs; epilog_Run steps it once per world tick.
+// Set while an ending's picture part holds the world (from then until the next mission start);
+// the world tick then calls epilog_Run, the ending's cinematic step, instead of counting itself.
 extern int32_t epilog_Running;
 void epilog_Run();
 

@@ -340,10 +340,10 @@ int32_t mission_RouteMenuCommand(int32_t command, int32_t a, int32_t b, int32_t 
     return cine_FilterCommand(command, a, b, c, d) ? 1 : 0;
 }
 
-void mission_CineUpdate() {}
-void mission_CineRender() { cine_RenderViews(); }
-void mission_CineEndCheck() {}
-void mission_CineDrawOverlay() { cine_Draw2D(); }
+void mission_CineUpdate() { cine_Update(); }
+void mission_CineRender() { cine_Render(); }
+void mission_CineEndCheck() { cine_RenderPasses(); }
+void mission_CineDrawOverlay() { cine_DrawOverlay(); }
 int32_t mission_CineIsRunning() { return cine_IsRunning() ? 1 : 0; }
 
 // (Stand-in until save games exist: nothing to prepare or restore.)

@@ -1,6 +1,5 @@
-// What the frame needs of the mission flow: the overlays of a networked game and the
-// cinematics' drawing. (Stand-in until the mission flow draws: the overlays
-// and the cinematics draw nothing, no speech is stopped.)
+// What the frame needs of the mission flow: the overlays of a networked game. (Stand-in until the
+// mission flow draws: the overlays draw nothing, no speech is stopped.)
 #pragma once
 
 #include <cstdint>
@@ -13,6 +12,3 @@ void mission_DrawCaptionBox(Canvas2D* screen, int32_t left, int32_t top, int32_t
                             const char* caption, int32_t alpha);
 void mission_DrawClientStatus();
 void wac_StopSpeech(int32_t unused, DCB* speaker);
-void cine_RenderViews();
-void cine_DrawFrame();
-void cine_Draw2D();

@@ -302,7 +302,9 @@ void Vudavo_Start(int32_t restart) {
     if (!restart) loadscr_Step(100);
     loadscr_Release();
     startEffectsAndItems();
-    cine_Clear();
+    epilog_Running = 0;
+    cine_CreateTarget();
+    mission_LoadCinematic(restart);
     s.hooks.overlayStart();
     s.running = 1;
     s.savesAllowed = world_State.missionHeader.raw[600] < 1   ? 1
@@ -346,6 +348,7 @@ void Vudavo_Clear() {
     if (server_IsHost()) s.hooks.resetServerPlayers();
     mission_FreeFonts();
     cine_Clear();
+    cine_FreeTarget();
     loadscr_Release();
     wac_Unload();
     for (int a = 0; a < 3; ++a) {

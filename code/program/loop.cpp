@@ -163,6 +163,11 @@ void loop_Run(const LoopState* state) {
     }
 }
 
+void loop_ScaleFrameTime(float factor) {
+    const double scaled = double(loop_Timing.accumulated) * double(factor);
+    loop_Timing.accumulated = scaled <= 0 ? 0u : scaled >= kMaxUnits ? kMaxUnits : uint32_t(scaled);
+}
+
 void loop_SetNextState(const LoopState* state) {
     input_FlushKeys();
     g_pending = state;

@@ -47,6 +47,9 @@ extern int32_t loop_CaptureStep;
 
 void loop_Run(const LoopState* state);
 void loop_SetNextState(const LoopState* state);
+// Multiplies the time the runner still has to run (a camera cross-fade slows the steps it covers and
+// gives the time back at its end); the result stays within the runner's 500 ms limit.
+void loop_ScaleFrameTime(float factor);
 const LoopState* loop_GetNextState();
 const LoopState* loop_BackTo(const char* menu);
 void loop_ChangeMenu(const char* menu);

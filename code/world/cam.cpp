@@ -264,7 +264,10 @@ void cam_SetListener() {
     if (!wsnd_IsEnabled()) return;
     WsndListener l{};
     if (cine_IsRunning()) {
-        cine_GetCameraPosition(l.pos);
+        int32_t angles[3] = {};
+        cine_GetCameraPose(l.pos, angles);
+        l.heading = uint32_t(angles[0]);
+        l.pitch = uint32_t(angles[1]);
     } else {
         std::memcpy(l.pos, cam_State.position, sizeof l.pos);
         l.heading = uint32_t(cam_State.yaw);

@@ -318,7 +318,10 @@ void world_UpdateListener() {
     if (!wsnd_IsEnabled()) return;
     WsndListener l{};
     if (cine_IsRunning()) {
-        cine_GetCameraPosition(l.pos);
+        int32_t angles[3] = {};
+        cine_GetCameraPose(l.pos, angles);
+        l.heading = uint32_t(angles[0]);
+        l.pitch = uint32_t(angles[1]);
     } else if (world_State.listenerOverride) {
         std::memcpy(l.pos, world_State.listenerOverride, sizeof l.pos);
     } else if (view) {

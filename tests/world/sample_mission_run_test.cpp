@@ -1,6 +1,6 @@
-// The sample mission run headless through "Game Loop": the start events, the delayed kill of the
-// target group, its "group dead" event winning for team 1, the ending and "Post Menu"; one seed,
-// one digest, another seed another.
+// The sample mission run headless through "Game Loop": the intro cinematic, the start events, the
+// delayed kill of the target group, its "group dead" event winning for team 1 and the victory ending
+// that follows; one seed, one digest, another seed another.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,9 +24,11 @@ TEST(SampleMissionRun, EndsWithTeamOneWinningAndOneDigestPerSeed) {
     const std::string& a = runs[0];
     EXPECT_NE(std::string::npos, a.find("frame 62 fired 3 win 00000000"));  // start event, area, repeat
     EXPECT_NE(std::string::npos, a.find(" V 0 1 1 1 "));
-    EXPECT_NE(std::string::npos, a.find("exit 1 winner 1 next Post Menu digest "));
+    // The victory ending runs (its picture part holds the game far longer than this run).
+    EXPECT_NE(std::string::npos, a.find("exit 0 winner 1 next none digest "));
+    EXPECT_NE(std::string::npos, a.find(" mode 1 phase 5/0 "));
     // Another seed: the same story, but what the mission drew from its generators differs.
     auto digest = [](const std::string& run) { return run.substr(run.rfind(" digest ")); };
-    EXPECT_NE(std::string::npos, runs[2].find("exit 1 winner 1 next Post Menu digest "));
+    EXPECT_NE(std::string::npos, runs[2].find("exit 0 winner 1 next none digest "));
     EXPECT_NE(digest(runs[0]), digest(runs[2]));
 }

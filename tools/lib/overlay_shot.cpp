@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cine_writer.h"
 #include "gameover_writer.h"
 #include "pfx_scene.h"
 #include "textbank_writer.h"
@@ -70,7 +71,8 @@ bool overlayShot_AddMissionTexts(const std::string& folder) {
         briefing += "Day " + std::to_string(i) +
                     ": hold the bridge at the river crossing and keep the road to the village open. ";
     return writeTextBank(folder + "/sample.bin", {{"info", {{"title", "Sample Mission"}, {"briefing", briefing}}},
-                                                  {"WinConditions", {{"STRWINCOND001", "Hold the bridge"}}}});
+                                                  {"WinConditions", {{"STRWINCOND001", "Hold the bridge"}}},
+                                                  {"CineText", sampleCineTexts()}});
 }
 
 bool overlayShot_Known(const std::string& n) {

@@ -1,0 +1,41 @@
+// Writer of cinematic scripts for tests, fuzz seeds and the sample data, made from the file format
+// (keyword lines ending in CR LF, one BEGIN ... END block per event), not from the game's own
+// block writer. Also the sample mission's intro and ending scripts and the pictures they show.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+// One line of a script: a keyword and its values, written separated by blanks.
+struct CineLine {
+    std::string keyword;
+    std::vector<std::string> values;
+};
+struct CineBlockSpec {
+    std::string kind;  // IMAGEFADE, LETTERBOX, MOVECAMERA, EDITFADE, TELETYPE, TEXTFADE, CHAPTERMARKER, ...
+    std::vector<CineLine> lines;
+};
+struct CineScriptSpec {
+    std::vector<CineLine> header;  // BACKUP_DIR, EDITOR_FLAGS, PRIMARYCAMERA_INDEX
+    std::vector<CineBlockSpec> blocks;
+};
+
+// The script text: header lines, then "BEGIN kind", its lines tab-indented, "END" and a blank line.
+std::string cineScriptText(const CineScriptSpec& spec);
+
+// The sample mission's intro "sample.cin": the system events, every block kind, camera links to the
+// mission's objects and every curve, a four-line TELETYPE.
+CineScriptSpec sampleIntroScript();
+// The sample mission's ending "sample.end": a short camera move and a text before the epilogue.
+CineScriptSpec sampleEndScript();
+// The "CineText" texts the sample scripts name.
+std::vector<std::pair<std::string, std::string>> sampleCineTexts();
+// The epilogue pictures "amr_Epil.tga" (victory) and "amr_Epl2.tga" (defeat): 64 x 48 gradients.
+std::vector<uint8_t> sampleEpilogPicture(bool victory);
+// Writes "sample.cin", "sample.end", "couri20b.fnt", "amr_Epil.tga" and "amr_Epl2.tga" into the folder.
+bool sample_AddCinematics(const std::string& folder);
+
+}  // namespace fixtures
