@@ -6,6 +6,9 @@
 // the events', the script's state block, the frame counter and the exit code). Each line also shows
 // the script's run number, the IFs passed since the line before, V10 (the common script's run count)
 // and G0. The flags are the kind of game: networked, host, local player (default 0,1,1: single play).
+// --save F writes the game at frame F to "run_save.bmx" in the folder (and re-seeds the generators
+// there, as the start that reads it back does); --load FILE restarts the mission at the first frame
+// and reads the file, running on from its frame counter up to the same --frames.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +16,13 @@
 #include <vector>
 
 #include "engine/file.h"
+#include "engine/math.h"
 #include "engine/scramble.h"
 #include "engine/util.h"
 #include "gfx/ghw.h"
 #include "mission/event.h"
 #include "mission/mission.h"
+#include "mission/savegame.h"
 #include "mission/wac_run.h"
 #include "model_shot.h"
 #include "net/netmode.h"
@@ -57,7 +62,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l]\n");
         return 2;
     }
-    long seed = 0, frames = 62 * 60;
+    long seed = 0, frames = 62 * 60, saveAt = -1;
+    std::string loadFile;
     int32_t flags[3] = {0, 1, 1};
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
@@ -68,6 +74,10 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--flags" && more && parseFlags(argv[i + 1], flags)) {
             ++i;
+        } else if (a == "--save" && more && fixtures::parseCount(argv[i + 1], 1, 1000000, &saveAt)) {
+            ++i;
+        } else if (a == "--load" && more) {
+            loadFile = argv[++i];
         } else {
             std::fprintf(stderr, "mission_run: bad argument %s\n", argv[i]);
             return 2;
@@ -100,6 +110,10 @@ int main(int argc, char** argv) {
     mission_InitLoop();
     long frame = 0;
     bool ended = loop_GetNextState() != nullptr;  // the start itself ended the state
+    if (!loadFile.empty() && !save_RequestFileLoad(loadFile.c_str())) {
+        std::printf("load refused: %s\n", loadFile.c_str());
+        loadFile.clear();
+    }
     while (!ended && frame < frames) {
         loop_Timing.firstFrame = 1;
         loop_Timing.lastSteps = 1;
@@ -107,9 +121,22 @@ int main(int argc, char** argv) {
         ended = mission_Frame() != 0;
         ++frame;
         if (ended) break;
+        if (!loadFile.empty()) {
+            // The frame that restarted the mission and read the file: the game stands at its frame.
+            std::printf("load %s frame %d loads %d %s\n", loadFile.c_str(), mission_State.frameCounter,
+                        save_State.loads, save_State.lastError);
+            loadFile.clear();
+            frame = mission_State.frameCounter;
+            continue;
+        }
         for (int t = 0; t < 4; ++t) mission_Tick();
         mission_Draw();
         if (mission_State.frameCounter % 62 == 0) printStatus();
+        if (mission_State.frameCounter == saveAt) {
+            const int32_t code = save_Write("run_save.bmx", "run");
+            std::printf("save frame %d code %d digest %08x\n", mission_State.frameCounter, code, mission_Digest());
+            math_SeedMissionGenerators(mission_State.seed);
+        }
     }
     const LoopState* next = loop_GetNextState();
     std::printf("end frame %d exit %d winner %d next %s digest %08x\n", mission_State.frameCounter,
