@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
         if (ended) break;
         if (!loadFile.empty()) {
             // The frame that restarted the mission and read the file: the game stands at its frame.
-            std::printf("load %s frame %d loads %d %s\n", loadFile.c_str(), mission_State.frameCounter,
-                        save_State.loads, save_State.lastError);
+            std::printf("load %s frame %d loads %d digest %08x %s\n", loadFile.c_str(), mission_State.frameCounter,
+                        save_State.loads, mission_Digest(), save_State.lastError);
             loadFile.clear();
             frame = mission_State.frameCounter;
             continue;

@@ -727,6 +727,13 @@ void saveDropMissing(const SaveImage& img) {
     }
 }
 
+void saveRaiseCount(const SaveImage& img, int32_t entry, int32_t* count) {
+    const uint8_t* p = img.at(entry);
+    const int32_t first = saveRangeOf(entry).first;
+    for (uint32_t i = 0; i < img.dir[entry].count; ++i, p += SAVE_SNAPSHOT_BYTES)
+        *count = std::max(*count, get_i32le(p + 32) - first + 1);
+}
+
 void saveRestore(const SaveImage& img, const uint8_t* header) {
     event_State.winBits = get_u32le(header + 60);
     event_State.loseBits = get_u32le(header + 64);
@@ -741,6 +748,10 @@ void saveRestore(const SaveImage& img, const uint8_t* header) {
         const uint8_t* p = img.at(e);
         for (uint32_t i = 0; i < img.dir[e].count; ++i, p += SAVE_SNAPSHOT_BYTES) snapRestore(p);
     }
+    // The arrays' used counts reach past every restored slot, so the world's walks visit them.
+    saveRaiseCount(img, 2, &dcb_Arrays.peopleCount);
+    saveRaiseCount(img, 0, &dcb_Arrays.decorationCount);
+    saveRaiseCount(img, 1, &dcb_Arrays.itemCount);
     const uint8_t* player = img.at(3) + SAVE_PLAYER_BYTES;
     if (get_i32le(player + 32) != 0) snapRestore(player);
     const uint8_t* w = img.at(22);
