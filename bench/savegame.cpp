@@ -29,6 +29,7 @@ bool saveBenchFullWorld() {
     dcb_Arrays.peopleCount = DCB_PEOPLE;
     dcb_Arrays.itemCount = DCB_ITEMS;
     dcb_Arrays.decorationCount = DCB_DECORATIONS;
+    mission_State.savesAllowed = 9;  // the counters the reader accepts: left never above allowed
     return true;
 }
 

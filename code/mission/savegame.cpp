@@ -847,6 +847,8 @@ int32_t save_Write(const char* fileName, const char* title) {
     if (!fileName || !fileName[0]) return SAVE_NO_FILE;
     const char* shown = title && title[0] ? title : text_GetOr("Overlays", "VIRAVIV_SLOT", "");
     SaveOut out;
+    // Room for a full object block and the fixed sections, so the image is never copied as it grows.
+    out.bytes.reserve(SAVE_HEADER_BYTES + size_t(DCB_TOTAL) * SAVE_SNAPSHOT_BYTES + (1u << 19));
     out.zeros(SAVE_HEADER_BYTES);
     saveHeaderBytes(out.bytes.data(), mission, shown);
     SaveDirEntry dir[SAVE_SECTIONS] = {};
