@@ -35,6 +35,7 @@
 #include "sample_air.h"
 #include "sample_anims.h"
 #include "sample_buildings.h"
+#include "sample_dialogs.h"
 #include "sample_faces.h"
 #include "sample_items.h"
 #include "sample_menus.h"
@@ -148,7 +149,8 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
          fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddAirMission(dir.string()) &&
          fixtures::sample_AddNavGraph(dir.string()) && fixtures::sample_AddRecording(dir.string()) &&
          fixtures::sample_AddMenus(dir.string()) && fixtures::sample_AddKeyFiles(dir.string()) &&
-         fixtures::overlayShot_AddMissionTexts(dir.string()) && fixtures::sample_AddCinematics(dir.string());
+         fixtures::overlayShot_AddMissionTexts(dir.string()) && fixtures::sample_AddCinematics(dir.string()) &&
+         fixtures::sample_AddDialogs(dir.string());
     if (!ok) *problem = fixtures::writeFailure();
     return ok;
 }

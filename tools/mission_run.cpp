@@ -10,6 +10,9 @@
 // cinematic's events (kind, start and finish tick) whenever its list changes, and every cinematic
 // tick the active camera and its pose. The last line adds the cinematic's tick, mode, ending phase
 // and step count.
+// --save F writes the game at frame F to "run_save.bmx" in the folder (and re-seeds the generators
+// there, as the start that reads it back does); --load FILE restarts the mission at the first frame
+// and reads the file, running on from its frame counter up to the same --frames.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +21,7 @@
 
 #include "character/player.h"
 #include "engine/file.h"
+#include "engine/math.h"
 #include "engine/scramble.h"
 #include "engine/util.h"
 #include "gfx/ghw.h"
@@ -25,6 +29,7 @@
 #include "mission/cine_event.h"
 #include "mission/event.h"
 #include "mission/mission.h"
+#include "mission/savegame.h"
 #include "mission/wac_run.h"
 #include "model_shot.h"
 #include "net/netmode.h"
@@ -89,10 +94,11 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(
             stderr,
-            "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine]\n");
+            "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine] [--save F] [--load FILE]\n");
         return 2;
     }
-    long seed = 0, frames = 62 * 60;
+    long seed = 0, frames = 62 * 60, saveAt = -1;
+    std::string loadFile;
     int32_t flags[3] = {0, 1, 1};
     bool defeat = false, cine = false;
     for (int i = 3; i < argc; ++i) {
@@ -108,6 +114,10 @@ int main(int argc, char** argv) {
             defeat = true;
         } else if (a == "--cine") {
             cine = true;
+        } else if (a == "--save" && more && fixtures::parseCount(argv[i + 1], 1, 1000000, &saveAt)) {
+            ++i;
+        } else if (a == "--load" && more) {
+            loadFile = argv[++i];
         } else {
             std::fprintf(stderr, "mission_run: bad argument %s\n", argv[i]);
             return 2;
@@ -146,6 +156,10 @@ int main(int argc, char** argv) {
     mission_InitLoop();
     long frame = 0;
     bool ended = loop_GetNextState() != nullptr;  // the start itself ended the state
+    if (!loadFile.empty() && !save_RequestFileLoad(loadFile.c_str())) {
+        std::printf("load refused: %s\n", loadFile.c_str());
+        loadFile.clear();
+    }
     while (!ended && frame < frames) {
         loop_Timing.firstFrame = 1;
         loop_Timing.lastSteps = 1;
@@ -153,6 +167,14 @@ int main(int argc, char** argv) {
         ended = mission_Frame() != 0;
         ++frame;
         if (ended) break;
+        if (!loadFile.empty()) {
+            // The frame that restarted the mission and read the file: the game stands at its frame.
+            std::printf("load %s frame %d loads %d digest %08x %s\n", loadFile.c_str(), mission_State.frameCounter,
+                        save_State.loads, mission_Digest(), save_State.lastError);
+            loadFile.clear();
+            frame = mission_State.frameCounter;
+            continue;
+        }
         for (int t = 0; t < 4; ++t) mission_Tick();
         mission_Draw();
         if (defeat && mission_State.frameCounter == 62 && player_State.object) player_State.object->hit_points = 0;
@@ -161,6 +183,11 @@ int main(int argc, char** argv) {
             printCineTick();
         }
         if (mission_State.frameCounter % 62 == 0) printStatus();
+        if (mission_State.frameCounter == saveAt) {
+            const int32_t code = save_Write("run_save.bmx", "run");
+            std::printf("save frame %d code %d digest %08x\n", mission_State.frameCounter, code, mission_Digest());
+            math_SeedMissionGenerators(mission_State.seed);
+        }
     }
     const LoopState* next = loop_GetNextState();
     const CinePlayer& c = cine_State;

@@ -1,5 +1,7 @@
 #include "mission/cmdlink.h"
 
+#include "mission/savegame.h"
+
 #include <cstdio>
 
 int32_t cine_Hold = 0;
@@ -12,15 +14,17 @@ char mission_PlaybackFile[260] = {};
 int32_t mission_WeaponFired[10] = {};
 int32_t mission_BlockFire[10] = {};
 
-void dlg_Reset() {}
-void world_QuickSave(const char*) { ++world_QuickSaves; }
-void world_QuickLoad(const char*) { ++world_QuickLoads; }
-void save_DeleteSlots() {}
-void mission_RestoreCamera() {}
-
-void save_MakeSlotName(int32_t slot, char* out, int32_t capacity) {
-    if (out && capacity > 0) std::snprintf(out, size_t(capacity), "save%d", slot);
+void world_QuickSave(const char* name) {
+    ++world_QuickSaves;
+    world_QuickSave(-1, name);
 }
+
+void world_QuickLoad(const char* name) {
+    ++world_QuickLoads;
+    save_RequestFileLoad(name);
+}
+
+void mission_RestoreCamera() {}
 
 void mission_SetPlayback(const char* fileName) {
     if (!fileName) return;

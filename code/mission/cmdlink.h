@@ -1,6 +1,5 @@
-// What the game commands need of the mission flow. (Stand-in until the mission flow exists: saving
-// and loading do nothing but count, the record and
-// playback switches are plain words, the weapon-fire records are kept for the script.)
+// What the game commands need of the mission flow: quick save and load (counted), the record and
+// playback switches (plain words) and the weapon-fire records kept for the script.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +10,12 @@ int32_t cine_FilterCommand(int32_t command, int32_t param1, int32_t param2, int3
 // Set while a cinematic holds the player; command 21 and 13 clear / honour it.
 extern int32_t cine_Hold;
 void dlg_Reset();
-// Quick save under a slot name; quick load of a slot name (counted for tests).
-void world_QuickSave(const char* name);
+// The key handler's quick save into the next slot with a title, and its load of a slot's file
+// (both counted for tests).
+void world_QuickSave(const char* title);
 void world_QuickLoad(const char* name);
 extern int32_t world_QuickSaves, world_QuickLoads;
-// "save<slot>" for slot 1..10 into out[capacity].
+// The slot's file name for the current profile and mission; deleting every slot of them.
 void save_MakeSlotName(int32_t slot, char* out, int32_t capacity);
 void save_DeleteSlots();
 // The two slot counters compared before a quick save; saving allowed by the mission.

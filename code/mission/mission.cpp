@@ -345,6 +345,3 @@ void mission_CineRender() { cine_Render(); }
 void mission_CineEndCheck() { cine_RenderPasses(); }
 void mission_CineDrawOverlay() { cine_DrawOverlay(); }
 int32_t mission_CineIsRunning() { return cine_IsRunning() ? 1 : 0; }
-
-// (Stand-in until save games exist: nothing to prepare or restore.)
-int32_t save_GenericFixup(DCB*, uint8_t*, int32_t) { return 0; }

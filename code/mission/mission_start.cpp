@@ -33,6 +33,7 @@
 #include "mission/mission.h"
 #include "mission/mission_env.h"
 #include "mission/mission_frame.h"
+#include "mission/savegame.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "particles/pfx_device.h"
@@ -225,6 +226,7 @@ void Vudavo_Start(int32_t restart) {
         if (!restart && server_IsHost() && !server_Networked() && !s.keepHostPlayer) s.hooks.initHostPlayer();
         if (!restart) loadscr_Step(5);
         if (!restart) loadMissionTextBank(file);
+        if (!restart) dlg_LoadMissionDialogs(file);
         loadscr_Step(20);
         loadObjects(restart, file);
         if (server_Networked() && s.gameType != 2 && s.timeLimitMinutes > 0) s.timeLimit = s.timeLimitMinutes * 3720;
@@ -315,6 +317,7 @@ void Vudavo_Start(int32_t restart) {
     cmd_FlushInput();
     s.firstFrame = 1;
     wave_Install();
+    save_AfterStart();
     s.starting = 0;
 }
 

@@ -1,10 +1,80 @@
-// The saved-game header values the running mission keeps up to date. (Stand-in until the saved
-// games exist: the header's elapsed-time field is kept here, read back as written; nothing goes to
-// disk.)
+// Single-play saved games: one ".bmx" file a slot with a 1064-byte header, a directory of 37
+// sections and the sections (object snapshots, the event tables, the script, music, environment
+// and AI blocks), and the load that restarts the mission in place and restores the file at the end
+// of that start. Networked games neither save nor load.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-// The elapsed-time field of the saved-game header: world steps since the mission started.
+#include "mission/savecheck.h"
+
+struct DCB;
+
+enum : int32_t {
+    SAVE_HEADER_BYTES = 1064,
+    SAVE_SNAPSHOT_BYTES = 1460,
+    SAVE_PLAYER_BYTES = 3656,
+    SAVE_COUNTS_BYTES = 1360,
+    SAVE_ROUND_BYTES = 76,
+    SAVE_SLOT_BYTES = 96,
+    SAVE_STATS_BYTES = 132,
+    SAVE_MISSION_NAME = 24,
+    SAVE_FILE_NAME = 32,
+};
+
+// save_Write's answers.
+enum : int32_t { SAVE_OK = 0, SAVE_NO_SAVES_LEFT = 1, SAVE_NO_MISSION = 2, SAVE_NO_FILE = 3, SAVE_WRITE_FAILED = 4 };
+// The failure the next start reports.
+enum : int32_t { SAVE_FAIL_NONE = 0, SAVE_FAIL_READ = 1, SAVE_FAIL_MISSING = 2 };
+
+struct SaveHooks {
+    int32_t (*profileNumber)();  // the current profile's save number (0 until the profiles hook in)
+};
+
+struct SaveState {
+    int32_t elapsedSteps = 0;  // the player's world steps, kept beside the header
+    int32_t pending = 0;       // a load was requested: the restart reads `pendingFile`
+    char pendingFile[SAVE_FILE_NAME] = {};
+    int32_t failure = SAVE_FAIL_NONE;
+    int32_t loads = 0;  // the loads counter of the statistics block
+    char lastError[128] = {};
+    SaveHooks hooks = {nullptr};
+};
+extern SaveState save_State;
+void save_Reset();
+
+// The elapsed-steps word of the header's neighbour.
 void save_SetElapsedSteps(int32_t steps);
 int32_t save_ElapsedSteps();
+
+// "<n><mission up to its first '.'><slot>.bmx" into out; false when it does not fit.
+bool save_MakeSlotName(int32_t saveNumber, const char* missionFile, int32_t slot, char* out, int32_t capacity);
+// The picture's name beside it: lower-cased, ".pcx".
+bool save_MakePictureName(const char* saveName, char* out, int32_t capacity);
+
+// Writes the running mission to the file (a temporary beside it renamed over it, so a failure
+// leaves the old file whole and gives the spent save back). Codes above.
+int32_t save_Write(const char* fileName, const char* title);
+// The whole game from the file: 1 restored; 0 when the file is missing, short, foreign or names
+// anything the running mission does not have (then nothing changed; save_State.lastError says why).
+int32_t save_Read(const char* fileName);
+// The same image checks and restore for a file already in memory.
+int32_t save_ReadImage(const std::vector<uint8_t>& file);
+int32_t save_ReadHeader(const char* fileName, SaveHeader* header);
+// The 1460-byte snapshot of an object (mode 1) or its restore into the slot it names (mode 0).
+int32_t save_ObjectRecord(DCB* object, uint8_t* snapshot, int32_t mode);
+int32_t save_CountSlots(int32_t saveNumber, const char* missionFile);
+int32_t save_DeleteSlots(int32_t saveNumber, const char* missionFile);
+// The in-mission save; slot -1 is the next one (saves allowed - saves left + 1). 1 when saved.
+int32_t world_QuickSave(int32_t slot, const char* title);
+// A load of a file / a slot: the mission restarts in place (exit code 4) and reads it at the end
+// of that start. 0 when refused (networked, missing file).
+int32_t save_RequestFileLoad(const char* fileName);
+int32_t save_RequestSlotLoad(int32_t slot);
+// Performs the requested load; 1 on success.
+int32_t save_LoadPending();
+void save_ReportLoadFailure();
+// The end of a mission start: the pending load (a failed one restarts clean) or the report of the
+// previous failure. Stands in for the client's load request and the host's answer in single play.
+void save_AfterStart();

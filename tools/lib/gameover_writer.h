@@ -2,6 +2,7 @@
 // shots and the fuzz seeds; and the flat byte form the fuzz target reads them from.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

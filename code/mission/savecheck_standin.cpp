@@ -1,3 +1,0 @@
-#include "mission/savecheck.h"
-
-int32_t world_CheckSaveFile(const char*, SaveHeader*) { return 0; }

@@ -1,0 +1,191 @@
+// Saved games: the slot names, the header and directory as the file holds them, the quick saves
+// into the next slot until none is left, counting and deleting slots, a round trip of the event
+// tables, the doors and an object, and hostile files that are refused whole with nothing changed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "character/console.h"
+#include "character/player.h"
+#include "mission/cmdlink.h"
+#include "mission/event.h"
+#include "mission/mission.h"
+#include "mission/savegame.h"
+#include "net/netmode.h"
+#include "platform/bytes.h"
+#include "save_mutator.h"
+#include "scratch.h"
+#include "world/dcb.h"
+#include "world/world_state.h"
+
+namespace {
+
+class SavedGames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(1, dcb_AllocArrays());
+        player_State.object = nullptr;
+        mission_Reset();
+        event_Reset();
+        save_Reset();
+        world_State.animElements[5] = {};
+        server_SetNetworked(0);
+        std::strcpy(mission_State.missionFile, "camp01.bms");
+        mission_State.savesAllowed = mission_State.savesLeft = 3;
+        console_ClearMessages();
+        event_State.groupSawGroup[3] = 0x8000000000000001ull;
+        event_State.ssnHitSsn[100][1] = 0x42;
+        event_State.groupWaypoints[63][127] = 7;
+        mission_State.frameCounter = 1234;
+        // An item of definition 9 at slot 1 of the items, and an opening door.
+        item().def_index = 9;
+        item().pos[0] = 0x50000;
+        item().hit_points = 40;
+        world_State.animElements[5].object = &item();
+        world_State.animElements[5].state = 1;
+    }
+    void TearDown() override {
+        world_State.animElements[5] = {};
+        item() = DCB{};
+        dcb_FreeArrays();
+        event_Reset();
+        mission_Reset();
+        save_Reset();
+        console_ClearMessages();
+    }
+    static DCB& item() { return dcb_Arrays.items[1]; }
+    std::vector<uint8_t> saved(const char* name = "t.bmx") {
+        EXPECT_EQ(SAVE_OK, save_Write(name, "Bridge"));
+        return testutil::readFile(dir.file(name));
+    }
+    testutil::ScratchDir dir;
+};
+
+TEST(SaveSlotNames, ProfileMissionStemAndSlot) {
+    struct Case {
+        int32_t number;
+        const char* mission;
+        int32_t slot;
+        int32_t capacity;
+        const char* expected;  // null: does not fit
+    } cases[] = {
+        {0, "camp01.bms", 3, 64, "0camp013.bmx"},
+        {12, "a.b.c", 9, 64, "12a9.bmx"},
+        {1, "", 0, 64, "10.bmx"},
+        {1, "camp01.bms", 3, 12, nullptr},
+    };
+    for (const Case& c : cases) {
+        char out[64];
+        const bool made = save_MakeSlotName(c.number, c.mission, c.slot, out, c.capacity);
+        EXPECT_EQ(c.expected != nullptr, made) << c.mission;
+        if (c.expected) {
+            EXPECT_STREQ(c.expected, out);
+        }
+    }
+    char picture[64];
+    ASSERT_TRUE(save_MakePictureName("0CAMP013.bmx", picture, sizeof picture));
+    EXPECT_STREQ("0camp013.pcx", picture);
+}
+
+TEST_F(SavedGames, HeaderAndDirectoryAsTheFileHoldsThem) {
+    const std::vector<uint8_t> f = saved();
+    ASSERT_GE(f.size(), size_t(SAVE_HEADER_BYTES));
+    EXPECT_EQ((std::vector<uint8_t>{0x28, 0x04, 0, 0, '7', '0', '1', 'B'}),
+              std::vector<uint8_t>(f.begin(), f.begin() + 8));
+    EXPECT_STREQ("camp01.bms", reinterpret_cast<const char*>(f.data() + 8));
+    EXPECT_STREQ("Bridge", reinterpret_cast<const char*>(f.data() + 32));
+    EXPECT_EQ(1234, get_i32le(f.data() + 80));
+    for (int i = 88; i < 216; ++i) ASSERT_EQ(0xFF, f[size_t(i)]) << i;
+    for (int i = 808; i < 1064; ++i) ASSERT_EQ(0xFF, f[size_t(i)]) << i;
+    auto entry = [&](int e, int word) { return get_u32le(f.data() + 216 + 16 * e + 4 * word); };
+    for (int w = 0; w < 4; ++w) EXPECT_EQ(0u, entry(25, w));
+    EXPECT_EQ(1064u, entry(2, 0));
+    EXPECT_EQ(1u, entry(27, 1));
+    EXPECT_EQ(6300u, entry(27, 2));
+    EXPECT_EQ(0u, entry(27, 3));
+    EXPECT_EQ(38400u, entry(24, 1));
+    EXPECT_EQ(1u, entry(24, 2));
+    EXPECT_EQ(2, f[entry(24, 0) + 5]) << "an opening door is saved open";
+    EXPECT_EQ(1u, entry(1, 1)) << "one item";
+    SaveHeader h{};
+    ASSERT_EQ(1, world_CheckSaveFile("t.bmx", &h));
+    EXPECT_STREQ("Bridge", h.title);
+    EXPECT_EQ(1234, h.playTicks);
+    EXPECT_EQ(0, world_CheckSaveFile("none.bmx", &h));
+}
+
+TEST_F(SavedGames, QuickSavesFillTheNextSlotsUntilNoneIsLeft) {
+    EXPECT_EQ(0, save_CountSlots(0, "camp01.bms"));
+    for (int slot = 1; slot <= 3; ++slot) {
+        EXPECT_EQ(1, world_QuickSave(-1, "")) << slot;
+        EXPECT_TRUE(testutil::fileExists(dir.file("0camp01" + std::to_string(slot) + ".bmx"))) << slot;
+    }
+    EXPECT_EQ(0, mission_State.savesLeft);
+    EXPECT_EQ(0, world_QuickSave(-1, "late"));
+    EXPECT_STREQ("VIRAVIV_SAVEGAMEFAIL", console_State.messages[MSG_HISTORY][0].text);
+    EXPECT_STREQ("STROVR_NO_SAVES_LEFT", console_State.messages[MSG_HISTORY][1].text);
+    EXPECT_EQ(3, save_CountSlots(0, "camp01.bms"));
+    // A mission name the header cannot hold spends nothing.
+    mission_State.savesLeft = 1;
+    std::strcpy(mission_State.missionFile, "a_mission_name_too_long.bms");
+    EXPECT_EQ(SAVE_NO_MISSION, save_Write("x.bmx", ""));
+    EXPECT_EQ(1, mission_State.savesLeft);
+    // A write that fails leaves the old file whole and gives the save back.
+    std::strcpy(mission_State.missionFile, "camp01.bms");
+    EXPECT_EQ(SAVE_WRITE_FAILED, save_Write("no/such/folder.bmx", ""));
+    EXPECT_EQ(1, mission_State.savesLeft);
+    server_SetNetworked(1);
+    EXPECT_EQ(0, world_QuickSave(-1, ""));
+    EXPECT_EQ(0, save_RequestSlotLoad(1));
+    server_SetNetworked(0);
+    EXPECT_EQ(3, save_DeleteSlots(0, "camp01.bms"));
+    EXPECT_EQ(0, save_CountSlots(0, "camp01.bms"));
+}
+
+TEST_F(SavedGames, RoundTripRestoresTablesDoorsAndObjects) {
+    const std::vector<uint8_t> f = saved();
+    event_State.groupSawGroup[3] = 0;
+    event_State.ssnHitSsn[100][1] = 0;
+    event_State.groupWaypoints[63][127] = 0;
+    mission_State.frameCounter = 1;
+    item().pos[0] = 0;
+    item().hit_points = 1;
+    world_State.animElements[5].state = 0;
+    ASSERT_EQ(1, save_ReadImage(f)) << save_State.lastError;
+    EXPECT_EQ(0x8000000000000001ull, event_State.groupSawGroup[3]);
+    EXPECT_EQ(0x42u, event_State.ssnHitSsn[100][1]);
+    EXPECT_EQ(7u, event_State.groupWaypoints[63][127]);
+    EXPECT_EQ(1234, mission_State.frameCounter);
+    EXPECT_EQ(0x50000, item().pos[0]);
+    EXPECT_EQ(40, item().hit_points);
+    EXPECT_EQ(2, world_State.animElements[5].state);
+    EXPECT_EQ(0x10000, world_State.animElements[5].position);
+    EXPECT_EQ(2, mission_State.savesLeft) << "the file holds the count after its own save";
+    EXPECT_EQ(1, save_State.loads);
+}
+
+TEST_F(SavedGames, HostileFilesAreRefusedWithNothingChanged) {
+    const std::vector<uint8_t> good = saved();
+    event_State.groupSawGroup[3] = 5;
+    item().hit_points = 3;
+    mission_State.frameCounter = 77;
+    for (const fixtures::SaveMutation& m : fixtures::saveHostileMutations(good)) {
+        ASSERT_EQ(0, save_ReadImage(m.bytes)) << m.what;
+        EXPECT_NE('\0', save_State.lastError[0]) << m.what;
+        EXPECT_EQ(5u, event_State.groupSawGroup[3]) << m.what;
+        EXPECT_EQ(3, item().hit_points) << m.what;
+        EXPECT_EQ(77, mission_State.frameCounter) << m.what;
+    }
+    // Another definition in the slot the snapshot names.
+    item().def_index = 10;
+    EXPECT_EQ(0, save_ReadImage(good));
+    item().def_index = 9;
+    ASSERT_TRUE(testutil::writeFile(dir.file("t.bmx"), good.data(), good.size()));
+    EXPECT_EQ(1, save_RequestFileLoad("t.bmx"));
+    EXPECT_EQ(MISSION_OVER, mission_State.exitCode);
+    EXPECT_EQ(0, save_RequestFileLoad("missing.bmx"));
+}
+
+}  // namespace

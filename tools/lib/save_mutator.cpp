@@ -1,0 +1,58 @@
+#include "save_mutator.h"
+
+namespace fixtures {
+namespace {
+
+constexpr size_t kSaveMutHeader = 1064;
+constexpr size_t kSaveMutDir = 216;
+
+uint32_t saveMutGet(const std::vector<uint8_t>& b, size_t at) {
+    return at + 4 > b.size()
+               ? 0
+               : uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+void saveMutPut(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    if (at + 4 > b.size()) return;
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+size_t saveMutEntry(int entry, int word) { return kSaveMutDir + 16 * size_t(entry) + 4 * size_t(word); }
+
+}  // namespace
+
+std::vector<SaveMutation> saveHostileMutations(const std::vector<uint8_t>& good) {
+    std::vector<SaveMutation> out;
+    if (good.size() < kSaveMutHeader) return out;
+    auto word = [&](const char* what, size_t at, uint32_t value) {
+        SaveMutation m{what, good};
+        saveMutPut(m.bytes, at, value);
+        out.push_back(m);
+    };
+    const uint32_t item = saveMutGet(good, saveMutEntry(1, 0));
+    const uint32_t doors = saveMutGet(good, saveMutEntry(24, 0));
+    const uint32_t stats = saveMutGet(good, saveMutEntry(26, 0));
+    word("header size word above 1064", 0, 1065);
+    word("foreign magic", 4, 0x43313037);
+    word("another build of the mission", 56, saveMutGet(good, 56) ^ 1);
+    word("section offset past the end", saveMutEntry(2, 0), 0xFFFFFFF0u);
+    word("element count overflowing 32 bits", saveMutEntry(1, 1), 0x10000000u);
+    word("script block one byte short", saveMutEntry(27, 2), 6299);
+    word("events the mission does not have", saveMutEntry(19, 1), 1);
+    word("snapshot naming a person's slot in the items", item + 32, 1);
+    word("snapshot naming a slot outside the block", item + 32, 0x7FFFFFFF);
+    word("link outside the object block", item + 184, 100000);
+    word("think code out of range", item + 1452, 7);
+    word("door state out of range", doors, 0x04040404);
+    word("no saves allowed", stats, 0);
+    word("more saves left than allowed", stats, 0x0503);
+    SaveMutation cut{"cut inside the header", good};
+    cut.bytes.resize(1000);
+    out.push_back(cut);
+    cut = {"last byte missing", good};
+    cut.bytes.pop_back();
+    out.push_back(cut);
+    return out;
+}
+
+}  // namespace fixtures
