@@ -16,7 +16,6 @@
 #include "mission/mission.h"
 #include "multiplayer/client.h"
 #include "multiplayer/cmdlink.h"
-#include "multiplayer/operator_words.h"
 #include "net/netmode.h"
 #include "world/mission_load.h"
 
@@ -222,18 +221,11 @@ int32_t console_ExecuteLine(const char* text) {
     } else if (server_IsHost()) {
         if (server_ConsoleCommand(text)) return 1;
     }
+    // Operator words are the server's command-word records (message 0x26); none match before
+    // they arrive.
+    if (client_SendCommandWord(text)) return 1;
     const TokenLine words = util_Tokenize(text);
     if (words.count == 0) return 0;
-    for (const OperatorWord& w : kOperatorWords) {
-        if (strcasecmp(words.word[0], w.word) != 0) continue;
-        const char* rest = std::strstr(text, words.word[0]);
-        rest = rest ? rest + std::strlen(words.word[0]) : "";
-        while (*rest == ' ' || *rest == '\t') ++rest;
-        uint8_t bytes[1024];
-        const int32_t size = client_PackByteString(bytes, sizeof bytes, w.code, rest);
-        client_Send(kOperatorMessage, bytes, size, 1, 80);
-        return 1;
-    }
     const CommandDef* table = cmd_State.table;
     const CommandDef* hit = nullptr;
     for (int32_t i = 0; i < kCommandSlots && !hit; ++i) {

@@ -1,43 +1,677 @@
 #include "multiplayer/client_handlers.h"
 
 #include "ai/seat.h"
+#include "character/charattr.h"
+#include "character/player.h"
+#include "engine/bytes.h"
+#include "engine/containers.h"
 #include "engine/util.h"
+#include "gfx/model_cache.h"
+#include "multiplayer/client.h"
 #include "multiplayer/client_hud_marks.h"
 #include "multiplayer/client_ordnance.h"
+#include "multiplayer/client_send.h"
+#include "multiplayer/cmdlink.h"
 #include "multiplayer/mpwire.h"
+#include "multiplayer/mpwire_client.h"
 #include "multiplayer/objnet_round.h"
+#include "multiplayer/playernet.h"
+#include "multiplayer/score.h"
 #include "multiplayer/seat_net.h"
+#include "multiplayer/server.h"
+#include "multiplayer/session_info.h"
+#include "net/msg.h"
 #include "net/netmode.h"
+#include "weapons/ammodef.h"
 #include "weapons/ord_charge.h"
+#include "weapons/weapondef.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
+
+#include <strings.h>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
-constexpr int32_t kClientSeatEntered = SEAT_MSG_ENTERED;
-constexpr int32_t kClientSeatLeft = SEAT_MSG_LEFT;
-constexpr int32_t kClientSeatLinkState = SEAT_MSG_LINK_STATE;
+// Reply lifetimes and sizes.
+constexpr int16_t kReplyReliable = -1;
+constexpr int32_t kMissionHeaderSize = 616;
+constexpr int32_t kGameStateFixed = 144;
+constexpr int32_t kObjectiveMax = 31;
+constexpr int32_t kModelChecksMax = 50;
+constexpr int32_t kWeaponsMax = 60;
+constexpr int32_t kRecordListMax = 64;
+constexpr int32_t kProbeHead = 12;
+
+// Kick reasons and the exit codes they give.
+constexpr int32_t kExitMissionEnded = 4;
+
+void chd_Refuse(int type, const char* why) {
+    ++client_State.refused;
+    char line[128];
+    std::snprintf(line, sizeof line, "Client: message 0x%02x refused: %s", type & 0xFF, why);
+    util_ErrLog(line);
+}
+
+void chd_Count(int type) { ++client_State.handled[type & 0xFF]; }
+
+bool chd_Short(int type, int length, int need) {
+    if (length >= need) return false;
+    chd_Refuse(type, "shorter than its layout");
+    return true;
+}
+
+void chd_Reply(int type, const void* payload, int length, int flags = 1, int lifetime = kReplyReliable) {
+    client_Send(type, payload, length, flags, lifetime);
+}
+
+void chd_Chat(const char* text) { util_ErrLog(text); }
+
+void chd_RaiseStage(int32_t stage) {
+    if (client_State.loadStage < stage) client_State.loadStage = stage;
+}
+
+DCB* chd_Local() { return player_State.object; }
+
+// ---- Session messages --------------------------------------------------------------------
+
+void client_OnMissionHeader(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x06, n, kMissionHeaderSize)) return;
+    chd_Count(0x06);
+    client_State.colourVariant = get_i32le(p + 132);
+}
+
+void client_OnSetupDone(void*, const uint8_t*, int) {
+    chd_Count(0x0c);
+    client_State.setupDone = 1;
+}
+
+void client_OnLoadTick(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x14, n, 4)) return;
+    chd_Count(0x14);
+    client_State.loadTick = get_u32le(p);
+}
+
+void client_OnSyncTick(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x15, n, 4)) return;
+    chd_Count(0x15);
+    client_State.syncTick = get_u32le(p);
+}
+
+void client_OnMissionNames(void*, const uint8_t* p, int n) {
+    WireReader r = wire_Reader(p, n);
+    char title[64], file[64];
+    wire_GetString(&r, title, sizeof title);
+    wire_GetString(&r, file, sizeof file);
+    if (r.failed) return chd_Refuse(0x28, "strings run past the payload");
+    if (!client_IsBareMissionName(file)) return chd_Refuse(0x28, "the mission file name is not a bare name");
+    chd_Count(0x28);
+    if (server_IsHost()) return;
+    chd_RaiseStage(1);
+    util_StrCopy(client_State.missionTitle, title, sizeof client_State.missionTitle);
+    util_StrCopy(client_State.missionFile, file, sizeof client_State.missionFile);
+}
+
+void client_OnGameSettings(void*, const uint8_t* p, int n) {
+    WireSessionRules m{};
+    if (wire_ReadSessionRules(p, n, &m) != 0) return chd_Refuse(0x02, "shorter than its layout");
+    chd_Count(0x02);
+    chd_RaiseStage(1);
+    std::memcpy(client_State.rules, m.values, sizeof client_State.rules);
+    std::memcpy(client_State.ruleBytes, m.bytes, sizeof client_State.ruleBytes);
+    client_State.gameType = m.values[3];
+    client_State.difficulty = m.difficulty;
+    client_Coop = client_State.gameType == 2;
+}
+
+// Rebuilds the objective list of a game that is not co-operative: search-and-destroy
+// decorations, flags and such items, team bases, objective markers, armouries; at most 31.
+void chd_RebuildObjectives(const DCB* me) {
+    ClientState& s = client_State;
+    s.objectiveCount = 0;
+    s.ownBaseCount = 0;
+    auto add = [&](int32_t objectIndex) {
+        if (s.objectiveCount < kObjectiveMax) s.objectives[s.objectiveCount++] = objectIndex;
+    };
+    auto idOf = [](const DCB& o) { return o.def ? o.def->id : 0; };
+    auto attr = [](const DCB& o, uint32_t bit) { return o.def && (o.def->attributes & bit); };
+    for (int32_t i = 0; i < dcb_Arrays.decorationCount; ++i)
+        if (attr(dcb_Arrays.decorations[i], ITEMATTR_SND)) add(DCB_PEOPLE + DCB_ITEMS + i);
+    for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
+        const int32_t id = idOf(dcb_Arrays.items[i]);
+        if (id == 4091 || id == 4093 || id == 4095 || attr(dcb_Arrays.items[i], ITEMATTR_SND)) add(DCB_PEOPLE + i);
+    }
+    for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
+        const int32_t id = idOf(dcb_Arrays.items[i]);
+        if (id != 4098 && id != 4100 && id != 4102 && id != 4103) continue;
+        add(DCB_PEOPLE + i);
+        const int32_t side = id == 4098 ? 1 : id == 4100 ? 2 : id == 4103 ? 3 : 4;
+        if (me && me->side == side && s.ownBaseCount < 32) ++s.ownBaseCount;
+    }
+    for (int32_t i = 0; i < dcb_Arrays.markerCount; ++i) {
+        const int32_t id = idOf(dcb_Arrays.markers[i]);
+        if (id == 6026 || id == 6027 || id == 6028 || id == 6092 || id == 6093)
+            add(DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS + i);
+    }
+    for (int32_t i = 0; i < dcb_Arrays.decorationCount; ++i)
+        if (attr(dcb_Arrays.decorations[i], ITEMATTR_ARMORY)) add(DCB_PEOPLE + DCB_ITEMS + i);
+}
 
 }  // namespace
 
-void client_OnGameState(void*, const uint8_t* payload, int length) {
-    if (!payload || length < wire_MinLengthToClient(WIRE_GAME_STATE)) {
-        util_ErrLog("Client: a game state shorter than its fixed part is refused");
-        return;
+void client_OnGameState(void*, const uint8_t* p, int n) {
+    if (!p || n < wire_MinLengthToClient(WIRE_GAME_STATE) || n < kGameStateFixed)
+        return chd_Refuse(0x0a, "a game state shorter than its fixed part");
+    const int32_t pairs = static_cast<int16_t>(get_u16le(p + 142));
+    const bool coop = client_State.gameType == 2;
+    // The co-operative pairs are bounded by the objective list and must lie inside the payload.
+    if (coop && (pairs < 0 || pairs > kObjectiveMax || int64_t(kGameStateFixed) + 4 * int64_t(pairs) > n))
+        return chd_Refuse(0x0a, "co-operative pairs past the objective list or the payload");
+    if (coop) {
+        for (int32_t i = 0; i < pairs; ++i) {
+            const int32_t slot = static_cast<int16_t>(get_u16le(p + kGameStateFixed + 4 * i));
+            if (slot < 0 || slot >= DCB_MARKERS) return chd_Refuse(0x0a, "a marker slot outside the markers");
+        }
     }
+    chd_Count(0x0a);
+    ClientState& s = client_State;
+    s.enterTick = get_u32le(p);
+    int32_t pos[3];
+    for (int a = 0; a < 3; ++a) pos[a] = get_i32le(p + 4 + 4 * a);
+    if (!server_IsHost()) std::memcpy(s.confirmed, pos, sizeof pos);
+    s.notInGame = 0;
+    s.clockCheckStarted = 0;
+    DCB* me = chd_Local();
+    if (me) {
+        std::memcpy(me->pos, pos, sizeof pos);
+        me->yaw = static_cast<int32_t>(uint32_t(get_u16le(p + 16)) << 16);
+        me->pitch = static_cast<int32_t>(uint32_t(get_u16le(p + 18)) << 16);
+        me->roll = static_cast<int32_t>(uint32_t(get_u16le(p + 20)) << 16);
+        me->flags &= ~0x2u;
+    }
+    if (server_IsNetworked()) client_SendFullPosition();
+    if (coop) {
+        s.objectiveCount = pairs;
+        for (int32_t i = 0; i < pairs; ++i) {
+            s.objectives[i] = static_cast<int16_t>(get_u16le(p + kGameStateFixed + 4 * i));
+            s.objectiveNames[i] = static_cast<int16_t>(get_u16le(p + kGameStateFixed + 4 * i + 2));
+        }
+    } else {
+        chd_RebuildObjectives(me);
+    }
+    if (!server_IsHost()) {
+        uint8_t b[10];
+        put_u32le(b, s.loadTick);
+        put_u32le(b + 4, s.enterTick);
+        put_u16le(b + 8, 0);
+        chd_Reply(0x28, b, 10);
+        put_u16le(b, 0);
+        chd_Reply(0x29, b, 2);
+        chd_Reply(0x2d, nullptr, 0);
+        chd_Reply(0x32, nullptr, 0);
+        s.icon.trouble = s.icon.countdown = s.icon.alpha = 0;
+        s.icon.graceDeadline = msg_Now() + 10000;
+    }
+    const uint8_t info[2] = {0, 55};
+    chd_Reply(0x22, info, 2);
+    chd_Reply(0x23, nullptr, 0);
     // The host itself knows every link; only a joining pure client asks about them.
     if (server_IsClient()) seat_StartLinkScan();
+    if (server_IsNetworked()) client_SendFullPosition();
+}
+
+namespace {
+
+void client_OnPlayerState(void*, const uint8_t* p, int n) {
+    WirePlayerState m{};
+    if (wire_ReadPlayerState(p, n, &m) != 0) return chd_Refuse(0x05, "shorter than its layout");
+    chd_Count(0x05);
+    ClientPlayerValues& v = client_State.player;
+    std::memcpy(v.reference, m.reference, sizeof v.reference);
+    if (m.flags & 0x04) {
+        v.penaltyTime = m.timer;
+        v.startDelay = 0;
+        v.medicTime = m.medic & 0x7F;
+        v.spawnTime = m.spawnTime;
+    } else {
+        v.penaltyTime = 0;
+        v.startDelay = m.timer;
+        v.spawnTime = 0;
+    }
+    v.gauge = m.gauge * 64;
+    v.hitPoints = m.hitPoints;
+    v.secondMeter = m.meter2;
+    if (DCB* me = chd_Local()) {
+        me->flags = (me->flags & ~0xFFu) | m.flags;
+        me->hit_points = m.hitPoints;
+        me->meter2 = m.meter2;
+    }
+    if (!server_IsHost()) v.respawnCountdown = m.respawnSeconds < 0 ? -1 : m.respawnSeconds * 62;
+}
+
+void client_OnRespawnTime(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x1b, n, 2)) return;
+    chd_Count(0x1b);
+    if (!server_IsHost()) return;
+    const int32_t seconds = static_cast<int16_t>(get_u16le(p));
+    client_State.player.respawnCountdown = seconds < 0 ? -1 : seconds * 62;
+}
+
+void client_OnGameOver(void*, const uint8_t* p, int n) {
+    WireGameOver m{};
+    if (wire_ReadGameOver(p, n, &m) != 0) return chd_Refuse(0x18, "shorter than its layout");
+    chd_Count(0x18);
+    ClientState& s = client_State;
+    if (!server_IsHost()) s.missionOver = 1;
+    s.gameOverWinner = m.winner;
+    s.gameOverScores[0] = m.scores[0];
+    s.gameOverScores[1] = m.scores[1];
+    s.gameOverRow = m.row;
+    s.gameOverSide = m.side2;
+    util_StrCopy(s.gameOverName, m.name, sizeof s.gameOverName);
+    std::memcpy(s.gameOverValues, m.values, sizeof s.gameOverValues);
+    if (!s.notInGame) {
+        const uint8_t b[2] = {0, 0};
+        chd_Reply(0x2b, b, 2);
+    }
+}
+
+void client_OnMissionEnd(void*, const uint8_t*, int) {
+    chd_Count(0x21);
+    if (!server_IsHost()) {
+        client_State.missionOver = 1;
+        client_SetExitCode(kExitMissionEnded);
+    }
+    ++client_State.endedMissions;
+}
+
+void client_OnLeaveGame(void*, const uint8_t*, int) {
+    chd_Count(0x27);
+    if (!server_IsHost()) client_QueueLeave();
+}
+
+void client_OnKick(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x2a, n, 1)) return;
+    chd_Count(0x2a);
+    if (server_IsHost()) return;
+    const int32_t reason = p[0];
+    if (reason >= 4 && reason <= 6) client_SetExitCode(reason + 5);
+    else if (reason <= 1 || reason > 6) client_QueueLeave();
+}
+
+void client_OnAdmissionResult(void*, const uint8_t* p, int n) {
+    WireAdmission a{};
+    if (wire_ReadAdmission(p, n, &a) != 0) return chd_Refuse(0x1a, "shorter than its layout");
+    chd_Count(0x1a);
+    ClientState& s = client_State;
+    s.admissionCode = a.reason;
+    if (a.reason <= 0) return;
+    s.difficulty = a.difficulty;
+    s.ownSlot = a.slot;
+    s.rosterSize = a.tableSize > kClientSlots ? kClientSlots : a.tableSize;
+    client_slot = a.slot;
+}
+
+void client_OnJoinAgain(void*, const uint8_t*, int) {
+    chd_Count(0x38);
+    client_SendJoinRequest();
+}
+
+void client_OnSendInterval(void*, const uint8_t* p, int n) {
+    int16_t interval = 0, second = 0;
+    if (wire_ReadIntervals(p, n, &interval, &second) != 0) return chd_Refuse(0x65, "shorter than its layout");
+    chd_Count(0x65);
+    client_State.firstInterval = second;
+    client_State.sendInterval = interval < 1 ? 1 : interval;
+    client_State.sendCountdown = 0;
+}
+
+void client_OnProbe(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x66, n, kProbeHead)) return;
+    chd_Count(0x66);
+    const uint32_t echo = get_u32le(p + 8);
+    const int32_t size = echo > 512 ? 512 : static_cast<int32_t>(echo);
+    uint8_t b[512];
+    const int32_t length =
+        client_PackProbeAnswer(b, sizeof b, get_u32le(p), get_u32le(p + 4), uint32_t(client_State.probeRounds), size);
+    chd_Reply(WIRE_PROBE_ECHO, b, length);
+    client_State.sendCountdown = 0;
+    client_State.probeAnswerTick = msg_Now();
+}
+
+void client_OnTimeProbe(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x40, n, 4)) return;
+    chd_Count(0x40);
+    uint8_t b[8];
+    put_u32le(b, get_u32le(p));
+    put_u32le(b + 4, msg_Now());
+    chd_Reply(0x05, b, 8);
+}
+
+void client_OnPing(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x54, n, 5)) return;
+    chd_Count(0x54);
+    const uint32_t time = get_u32le(p);
+    if (p[4] != 0) {
+        uint8_t b[5];
+        chd_Reply(0x2c, b, client_PackPing(b, sizeof b, time, 0), 0, 0);
+    } else {
+        client_State.lastRoundTrip = static_cast<int32_t>(msg_Now() - time);
+    }
+}
+
+void client_OnNetDelay(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x16, n, 4)) return;
+    chd_Count(0x16);
+    if (!server_IsHost()) client_State.netDelay = static_cast<int32_t>(get_u32le(p));
+}
+
+void client_OnFireClock(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x5e, n, 4)) return;
+    chd_Count(0x5e);
+    client_State.clockFrame = client_State.clockMark = get_u32le(p);
+}
+
+void client_OnGameInfo(void*, const uint8_t* p, int n) {
+    GameInfo copy = server_GameInfo;
+    if (score_UnpackGameInfo(&copy, p, n) <= 0) return chd_Refuse(0x55, "not a game information record");
+    chd_Count(0x55);
+    if (!server_IsHost()) server_GameInfo = copy;
+}
+
+void client_OnLoadout(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x57, n, 10)) return;
+    chd_Count(0x57);
+    ClientState& s = client_State;
+    s.loadoutClass = p[0];
+    // The list holds at most 60 weapons: the knife, the chosen ones and their subclasses.
+    char* out = s.loadoutNames;
+    const int32_t room = sizeof s.loadoutNames;
+    int32_t used = 0, count = 0;
+    auto append = [&](const char* name) {
+        const int32_t length = static_cast<int32_t>(std::strlen(name)) + 1;
+        if (count >= kWeaponsMax || used + length + 1 > room) return;
+        std::memcpy(out + used, name, static_cast<size_t>(length));
+        used += length;
+        ++count;
+    };
+    append("WPN_KNIFE");
+    const int32_t picks[6] = {p[1], p[2], p[3], p[4], p[5], p[6]};
+    for (int32_t pick : picks) {
+        if (pick <= 0 || pick >= kWeaponsMax) continue;
+        if (const WeaponDef* w = wpn_GetDef(pick)) append(w->name);
+    }
+    if (s.loadoutClass == 6 || s.loadoutClass == 10) append("WPN_MEDPACK");
+    out[used] = 0;
+}
+
+void client_OnLoadPending(void*, const uint8_t*, int) {
+    chd_Count(0x59);
+    // The save-game load belongs to the mission; without one to load the request failed.
+    client_SetExitCode(kExitMissionEnded);
+}
+
+void client_OnInfoPiece(void*, const uint8_t* p, int n) {
+    if (session_OnPiece(WIRE_INFO_PIECE, p, n) != 0) return chd_Refuse(0x5d, "a piece outside its block");
+    chd_Count(0x5d);
+}
+
+void client_OnSessionPiece(void*, const uint8_t* p, int n) {
+    if (session_OnPiece(WIRE_SESSION_PIECE, p, n) != 0) return chd_Refuse(0x61, "a piece outside the record");
+    chd_Count(0x61);
+    client_State.sessionComplete = session_State.sessionComplete;
+}
+
+void client_OnWeaponAvailability(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x63, n, 1) || chd_Short(0x63, n, 1 + 2 * p[0])) return;
+    chd_Count(0x63);
+    std::memset(client_State.weaponAvailable, 1, sizeof client_State.weaponAvailable);
+    for (int32_t i = 0; i < p[0]; ++i) {
+        const uint8_t index = p[1 + 2 * i], value = p[2 + 2 * i];
+        if (index < kWeaponsMax && (value == 0 || value == 2)) client_State.weaponAvailable[index] = value;
+    }
+}
+
+void client_OnAttributeDisabled(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x3e, n, 1)) return;
+    chd_Count(0x3e);
+    for (int32_t c = 1; c <= 14; ++c) charattr_SetValue(c, p[0], 0.0f);
+    charattr_SetEnabled(p[0], false);
+}
+
+void client_OnClassOptions(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x3f, n, 2)) return;
+    chd_Count(0x3f);
+    charattr_SetDisabledMask(get_u16le(p));
+}
+
+void client_OnCharChecksum(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x36, n, 4)) return;
+    chd_Count(0x36);
+    const DCB* me = chd_Local();
+    uint8_t b[4];
+    put_u32le(b, charattr_Checksum(me ? me->side : 0, get_u32le(p)));
+    chd_Reply(0x1c, b, 4);
+}
+
+void client_OnWeaponCheck(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x2c, n, 3)) return;
+    chd_Count(0x2c);
+    if (server_IsHost()) return;
+    const int32_t weapon = static_cast<int8_t>(p[0]);
+    if (weapon < -1 || weapon >= kWeaponsMax) return chd_Refuse(0x2c, "weapon index out of range");
+    const uint32_t sum = weapon < 0 ? wpn_GetDefChecksumNone() : wpn_GetDefChecksum(weapon);
+    const int32_t v[] = {weapon, static_cast<int32_t>(sum ^ get_u16le(p + 1))};
+    uint8_t b[8];
+    chd_Reply(0x20, b, wire_WriteClient(b, sizeof b, 0x20, v, nullptr));
+}
+
+void client_OnAmmoCheck(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x2d, n, 3)) return;
+    chd_Count(0x2d);
+    if (server_IsHost()) return;
+    const int32_t index = p[0];
+    const uint32_t sum = index < ammodef_Count() && ammodef_Get(index) ? ammodef_GetChecksum(index) : 0;
+    const int32_t v[] = {static_cast<int8_t>(index), static_cast<int32_t>(sum ^ get_u16le(p + 1))};
+    uint8_t b[8];
+    chd_Reply(0x21, b, wire_WriteClient(b, sizeof b, 0x21, v, nullptr));
+}
+
+void client_OnModelCheck(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x67, n, 4)) return;
+    chd_Count(0x67);
+    const uint32_t first = get_u32le(p);
+    const uint32_t* sums = nullptr;
+    int32_t count = 0;
+    model_GetChecksums(&sums, &count);
+    uint8_t b[4 + 4 * kModelChecksMax];
+    put_u32le(b, first);
+    int32_t length = 4;
+    for (uint32_t i = first; sums && i < static_cast<uint32_t>(count) && length < int32_t(sizeof b); ++i, length += 4)
+        put_u32le(b + length, sums[i]);
+    chd_Reply(0x40, b, length, 1, 0);
+}
+
+void client_OnPoof(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x60, n, 4)) return;
+    chd_Count(0x60);
+    client_State.hidden = get_u32le(p) != 0;
+    client_PoofMode = client_State.hidden;
+    if (!client_State.hidden)
+        if (DCB* me = chd_Local()) me->flags &= ~0x2u;
+    chd_Chat(client_State.hidden ? "!Poof!" : "!Unpoof!");
+}
+
+void client_OnPresto(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x64, n, 28)) return;
+    chd_Count(0x64);
+    DCB* me = chd_Local();
+    if (get_u32le(p) == 0 || !me) return chd_Chat("!Fizzle!");
+    for (int a = 0; a < 3; ++a) me->pos[a] = get_i32le(p + 4 + 4 * a);
+    me->yaw = get_i32le(p + 16);
+    me->pitch = get_i32le(p + 20);
+    me->roll = get_i32le(p + 24);
+    chd_Chat("!Presto!");
+}
+
+void client_OnTextCommand(void*, const uint8_t* p, int n) {
+    WireReader r = wire_Reader(p, n);
+    char text[256];
+    wire_GetString(&r, text, sizeof text);
+    if (r.failed) return chd_Refuse(0x44, "text without its end");
+    chd_Count(0x44);
+    char buffer[256];
+    char* words[5] = {};
+    const int count = net_SplitArgs(text, buffer, sizeof buffer, words, 5);
+    DCB* me = chd_Local();
+    if (count != 4 || strcasecmp(words[0], "GOTO") != 0 || !me) return;
+    for (int a = 0; a < 3; ++a) {
+        char* end = nullptr;
+        const long long v = std::strtoll(words[1 + a], &end, 10);
+        if (end == words[1 + a] || *end || v < INT32_MIN || v > INT32_MAX) return;
+        me->pos[a] = static_cast<int32_t>(v);
+    }
+}
+
+void client_OnRecordList(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x45, n, 2)) return;
+    const int32_t count = static_cast<int16_t>(get_u16le(p));
+    if (count < 0 || count > kRecordListMax || int64_t(2) + 12 * int64_t(count) > n)
+        return chd_Refuse(0x45, "a record count past the list or the payload");
+    chd_Count(0x45);
+    client_State.recordCount = count;
+    for (int32_t i = 0; i < count; ++i)
+        for (int k = 0; k < 3; ++k) client_State.records[i][k] = get_u32le(p + 2 + 12 * i + 4 * k);
+}
+
+void client_OnCommandWord(void*, const uint8_t* p, int n) {
+    if (chd_Short(0x26, n, kClientCommandWordBytes)) return;
+    if (client_StoreCommandWord(p) != 0) return chd_Refuse(0x26, "a bad command-word record");
+    chd_Count(0x26);
+}
+
+void client_OnNoEffect(void*, const uint8_t*, int) {}
+
+}  // namespace
+
+void client_OnIgnored(void*, const uint8_t*, int) {}
+
+void client_ClearRecordList() { client_State.recordCount = 0; }
+
+bool client_IsBareMissionName(const char* name) {
+    if (!name || !*name) return false;
+    if (std::strchr(name, '/') || std::strchr(name, '\\') || std::strchr(name, ':')) return false;
+    return std::strstr(name, "..") == nullptr;
 }
 
 const MsgHandler* client_HandlerTable() {
+    // Types handled by later work (objects, texts, the roster) go to client_OnIgnored for now.
     static const MsgHandler kTable[] = {
+        {0x01, "-", client_OnIgnored},
+        {0x02, "game settings", client_OnGameSettings},
+        {0x03, "round fired", client_OnIgnored},
+        {0x05, "player state", client_OnPlayerState},
+        {0x06, "mission header", client_OnMissionHeader},
+        {0x07, "create person", client_OnIgnored},
+        {0x08, "create item", client_OnIgnored},
         {WIRE_GAME_STATE, "game state", client_OnGameState},
-        {kRoundEventType, "round event", client_OnRoundEvent},
-        {kClientSeatEntered, "seat entered", client_OnSeatEntered},
-        {kClientSeatLeft, "seat left", client_OnSeatLeft},
-        {kClientSeatLinkState, "seat link state", client_OnSeatLinkState},
-        {kChargePlacedType, "charge placed", client_OnChargePlaced},
+        {0x0b, "create decorations", client_OnIgnored},
+        {0x0c, "setup done", client_OnSetupDone},
+        {0x0d, "remove object", client_OnIgnored},
+        {0x0e, "person killed", client_OnIgnored},
+        {0x0f, "text", client_OnIgnored},
+        {0x10, "respawn", client_OnIgnored},
+        {0x11, "kill list", client_OnIgnored},
+        {0x12, "object event", client_OnIgnored},
+        {0x13, "object state", client_OnIgnored},
+        {0x14, "load tick", client_OnLoadTick},
+        {0x15, "sync tick", client_OnSyncTick},
+        {0x16, "net delay", client_OnNetDelay},
+        {0x17, "-", client_OnIgnored},
+        {0x18, "game over", client_OnGameOver},
+        {0x19, "canned message", client_OnIgnored},
+        {0x1a, "admission result", client_OnAdmissionResult},
+        {0x1b, "respawn time", client_OnRespawnTime},
+        {0x1c, "create markers", client_OnIgnored},
+        {0x1d, "part broken", client_OnIgnored},
+        {0x1e, "create thrown", client_OnIgnored},
+        {0x1f, "fire-mission answer", client_OnIgnored},
+        {0x20, "spare byte", client_OnNoEffect},
+        {0x21, "mission end", client_OnMissionEnd},
+        {0x22, "object destroyed", client_OnIgnored},
+        {0x23, "effect", client_OnIgnored},
+        {0x24, "dialog", client_OnIgnored},
+        {0x25, "side change", client_OnIgnored},
+        {0x26, "command word", client_OnCommandWord},
+        {0x27, "leave game", client_OnLeaveGame},
+        {0x28, "mission names", client_OnMissionNames},
+        {0x29, "emote", client_OnIgnored},
+        {0x2a, "kick", client_OnKick},
+        {0x2b, "flag state", client_OnIgnored},
+        {0x2c, "weapon check", client_OnWeaponCheck},
+        {0x2d, "ammo check", client_OnAmmoCheck},
+        {0x2e, "tag text", client_OnIgnored},
+        {0x2f, "player notice", client_OnIgnored},
+        {0x30, "map marker", client_OnIgnored},
+        {0x31, "sound event", client_OnIgnored},
+        {0x32, "pick up weapon", client_OnIgnored},
+        {0x33, "drop weapon", client_OnIgnored},
+        {0x34, "object anim state", client_OnIgnored},
+        {0x35, "placed reply", client_OnIgnored},
+        {0x36, "char checksum", client_OnCharChecksum},
+        {0x37, "medic kit", client_OnIgnored},
+        {0x38, "join again", client_OnJoinAgain},
+        {0x39, "person code", client_OnIgnored},
+        {0x3a, "leave game", client_OnLeaveGame},
         {kClientHudClearMarksType, "clear HUD marks", client_OnHudClearMarks},
+        {0x3c, "unused notice", client_OnNoEffect},
         {kClientHudMarkType, "HUD mark", client_OnHudMark},
+        {0x3e, "attribute disabled", client_OnAttributeDisabled},
+        {0x3f, "class options", client_OnClassOptions},
+        {0x40, "time probe", client_OnTimeProbe},
+        {kRoundEventType, "round event", client_OnRoundEvent},
+        {0x42, "tile data", client_OnIgnored},
+        {0x43, "roster entry", client_OnIgnored},
+        {0x44, "text command", client_OnTextCommand},
+        {0x45, "record list", client_OnRecordList},
+        {0x46, "reload clip", client_OnIgnored},
+        {SEAT_MSG_ENTERED, "seat entered", client_OnSeatEntered},
+        {SEAT_MSG_LEFT, "seat left", client_OnSeatLeft},
+        {0x49, "timer list", client_OnIgnored},
+        {0x4a, "roster clear", client_OnIgnored},
+        {0x4b, "death list", client_OnIgnored},
+        {0x4c, "player stats", client_OnIgnored},
+        {0x4d, "side recheck", client_OnIgnored},
+        {0x4e, "side chain", client_OnIgnored},
+        {0x4f, "-", client_OnIgnored},
+        {0x50, "capture progress", client_OnIgnored},
+        {0x51, "roster timer", client_OnIgnored},
+        {SEAT_MSG_LINK_STATE, "seat link state", client_OnSeatLinkState},
+        {0x53, "game-over stats", client_OnIgnored},
+        {0x54, "ping", client_OnPing},
+        {0x55, "game info", client_OnGameInfo},
+        {kChargePlacedType, "charge placed", client_OnChargePlaced},
+        {0x57, "loadout", client_OnLoadout},
+        {0x58, "roster pings", client_OnIgnored},
+        {0x59, "load pending", client_OnLoadPending},
+        {0x5a, "delete list", client_OnIgnored},
+        {0x5b, "-", client_OnIgnored},
+        {0x5c, "-", client_OnIgnored},
+        {0x5d, "server info piece", client_OnInfoPiece},
+        {0x5e, "fire clock", client_OnFireClock},
+        {0x60, "poof", client_OnPoof},
+        {0x61, "session piece", client_OnSessionPiece},
+        {0x62, "-", client_OnIgnored},
+        {0x63, "weapon availability", client_OnWeaponAvailability},
+        {0x64, "presto", client_OnPresto},
+        {0x65, "send interval", client_OnSendInterval},
+        {0x66, "probe", client_OnProbe},
+        {0x67, "model check", client_OnModelCheck},
         {0, nullptr, nullptr},
     };
+    static_assert(sizeof kTable / sizeof kTable[0] == kClientTableEntries + 1);
     return kTable;
 }

@@ -1,13 +1,25 @@
-// The client's handlers of the host's messages, by type, ended by an entry with a null name. The
-// client's receive path builds its handler index from this table.
+// The client's one message table: a handler for every server-to-client type 1..0x67 (types 4, 9
+// and 0x5f have no entry), ended by an entry with a null name. client_Start builds the client's
+// handler index from it.
+//
+// Every handler reads its payload through a checked reader (multiplayer/mpwire.h): a payload
+// shorter than its layout, a count past its list or an offset outside its record is dropped and
+// counted in client_State.refused. Types whose handling belongs to later work (objects, texts,
+// the roster) reach client_OnIgnored, which only counts them.
 #pragma once
 
 #include <cstdint>
 
 #include "net/msg.h"
 
+constexpr int32_t kClientTableEntries = 100;
 const MsgHandler* client_HandlerTable();
 
-// 0x0a: the host's game state as the client enters the game. A pure client starts learning every
-// gun's links from it (seat_StartLinkScan); a state shorter than its fixed part is refused.
+// The shared empty handler (also the default of unknown types).
+void client_OnIgnored(void* context, const uint8_t* payload, int length);
+// 0x0a: the local player enters the game.
 void client_OnGameState(void* context, const uint8_t* payload, int length);
+// Frees the record list of message 0x45.
+void client_ClearRecordList();
+// The bare file name check of message 0x28: no path separator, drive or "..".
+bool client_IsBareMissionName(const char* name);

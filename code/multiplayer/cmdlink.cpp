@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "character/player.h"
+#include "multiplayer/client.h"
+#include "net/netmode.h"
 #include "world/dcb.h"
 
 int32_t client_StartDelay = 0;
@@ -14,12 +16,19 @@ int32_t server_DisplaySwitch = 0;
 int32_t client_PlayerListPage = 0;
 int32_t client_PlayerListColumn = 0;
 
-int32_t client_GetStartDelay() { return client_StartDelay; }
+int32_t client_GetStartDelay() {
+    if (server_IsClient()) return client_State.player.startDelay;
+    return client_StartDelay;
+}
 
 void client_ClearOutgoing() { client_OutgoingCount = 0; }
 
-void client_Send(int32_t type, const void* data, int32_t size, int32_t flags, int32_t lifetime) {
-    if (client_OutgoingCount >= kClientOutgoingMax) return;
+int32_t client_Send(int32_t type, const void* data, int32_t size, int32_t flags, int32_t lifetime) {
+    int32_t rc = 0;
+    if (client_State.connection)
+        rc = msg_Queue(client_State.connection, type, static_cast<uint32_t>(flags), static_cast<int16_t>(lifetime),
+                       data, data ? size : 0);
+    if (client_OutgoingCount >= kClientOutgoingMax) return rc;
     ClientMessage& m = client_Outgoing[client_OutgoingCount++];
     m.type = type;
     m.flags = flags;
@@ -33,6 +42,7 @@ void client_Send(int32_t type, const void* data, int32_t size, int32_t flags, in
         player_State.modeWords[0] = stance == 170;
         player_State.modeWords[1] = stance == 171;
     }
+    return rc;
 }
 
 int32_t client_PackString(uint8_t* out, int32_t capacity, const char* text) {

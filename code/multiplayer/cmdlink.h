@@ -1,11 +1,12 @@
-// What the game commands and the console need of the multiplayer client and server. (Stand-in
-// until the client and server exist: the start delay is 0, every message and operator request is
-// appended to an outgoing list that tests and tools read, the console hooks take nothing.)
+// What the game commands and the console need of the multiplayer client and server: the start
+// delay, the client's send call (which also keeps the last messages in a bounded outgoing list that
+// tests and tools read), the packers the commands use and the console hooks.
 #pragma once
 
 #include <cstdint>
 
-// Ticks left of the multiplayer start delay; 0 none.
+// Ticks left of the multiplayer start delay; 0 none. A pure client reads the timer of message
+// 0x05; a host its own countdown, client_StartDelay.
 int32_t client_GetStartDelay();
 extern int32_t client_StartDelay;
 
@@ -22,8 +23,9 @@ extern ClientMessage client_Outgoing[kClientOutgoingMax];
 extern int32_t client_OutgoingCount;
 void client_ClearOutgoing();
 
-// Sends `size` bytes as a client message; a full list drops it. The size is cut to 1024.
-void client_Send(int32_t type, const void* data, int32_t size, int32_t flags, int32_t lifetime);
+// Queues a message on the client's connection (msg_Queue's result: 0 queued, -1 refused; a
+// payload above 640 bytes is refused) and records it in the outgoing list while that has room.
+int32_t client_Send(int32_t type, const void* data, int32_t size, int32_t flags, int32_t lifetime);
 // Packers: write into out[capacity] and answer the bytes written (0 when it does not fit).
 int32_t client_PackString(uint8_t* out, int32_t capacity, const char* text);
 int32_t client_PackByteString(uint8_t* out, int32_t capacity, uint8_t value, const char* text);
@@ -34,6 +36,9 @@ int32_t client_PackDcbIndex(uint8_t* out, int32_t capacity, const DCB* person);
 // The console hooks of the client and of a host without a local player: non-zero when taken.
 int32_t client_ConsoleCommand(const char* line);
 int32_t server_ConsoleCommand(const char* line);
+// The console's operator line: matched against the server's command-word records (message 0x26);
+// 1 when it matched and message 0x04 was queued, 0 when no record matched.
+int32_t client_SendCommandWord(const char* line);
 // Operator requests: appended to the outgoing list with the request as the type.
 void client_SendOperator(int32_t request, int32_t a, int32_t b);
 // Co-operative game (after the mission the prompt keys load saves as in single player).

@@ -1,6 +1,6 @@
-// The shots and hit notices the weapons hand to the multiplayer code. (Stand-in until the client's
-// send side and the server's kill and medic messages exist: a host fires at once, as a single-play
-// host's server does; a pure client records the shot; the server notices are recorded.)
+// The shots and hit notices the weapons hand to the multiplayer code. A shot is fired through the
+// round table at once; a pure client also sends it to the server (message 0x03, client_send.cpp).
+// The server's hit and medic notices are recorded until the server's kill and medic messages exist.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +24,10 @@ void server_MedicHeal(DCB* patient, DCB* medic);
 // Sets the downed patient's revive word.
 void server_MedicRevive(DCB* patient, DCB* medic);
 
-// What the stand-ins recorded.
+// What the calls counted.
 struct FireCalls {
     int32_t fired;     // client_FireRound calls
-    int32_t recorded;  // of those, shots a pure client only recorded
+    int32_t recorded;  // of those, shots a pure client sent to the server
     int32_t reloads;
     int32_t kills;
     int32_t heals;

@@ -8,42 +8,6 @@
 
 FireCalls mp_FireCalls{};
 
-void client_FireRound(const PosRecord* muzzle, DCB* shooter, DCB*, int32_t fireFlags, int32_t index, int32_t speedScale,
-                      DCB* associated) {
-    ++mp_FireCalls.fired;
-    if (!muzzle) return;
-    if (server_IsNetworked() && !server_IsHost()) {
-        ++mp_FireCalls.recorded;
-        return;
-    }
-    PosRecord origin = *muzzle;
-    FireRecord f{};
-    f.origin = &origin;
-    f.shooter = shooter;
-    f.speedScale = static_cast<uint8_t>(speedScale);
-    f.ignored = associated;
-    if (fireFlags & kFireAmmo) {
-        f.ammo = index;
-        f.weaponKind = FireWeapon::kNone;
-    } else if (fireFlags & kFireWeapon) {
-        const WeaponDef* w = wpn_GetDef(index);
-        if (!w) return;
-        f.ammo = w->roundType;
-        f.weaponKind = FireWeapon::kDefinition;
-        f.weapon = w;
-        f.weaponId = w->statId;
-        if (shooter && shooter->aiming) f.aim |= 0x80;
-    } else {
-        return;
-    }
-    round_Fire(&f);
-}
-
-void client_SendReload(DCB* person, int32_t slotIndex) {
-    ++mp_FireCalls.reloads;
-    if (!server_IsNetworked() || server_IsHost()) wpn_ReloadClip(person, slotIndex);
-}
-
 void server_OnRoundHit(DCB* shooter, DCB* target, float) {
     ++mp_FireCalls.kills;
     mp_FireCalls.lastKillShooter = shooter;

@@ -3,4 +3,3 @@
 int32_t server_GameState = 0;
 void server_DrawStatus() {}
 void client_DrawEventLines() {}
-void client_DrawConnectionIcon() {}

@@ -1,5 +1,6 @@
-// What the frame needs of the multiplayer code. (Stand-in until the game flow draws: the game
-// state is 0 and the client's lines and icon draw nothing.)
+// What the frame needs of the multiplayer code. (The game state is 0 and the client's event lines
+// draw nothing until the game flow and the roster draw; the connection icon is the client's
+// net-lag icon, multiplayer/client.cpp.)
 #pragma once
 
 #include <cstdint>

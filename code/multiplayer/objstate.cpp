@@ -1,6 +1,5 @@
 #include "multiplayer/objstate.h"
 
 void server_SendObjectAnimState(DCB*, int32_t) {}
-void client_ReportAnimState(DCB*, int32_t) {}
 void server_FlagPickedUp(DCB*, DCB*) {}
 void server_SendFlagState(DCB*) {}

@@ -18,6 +18,8 @@
 #include "hud/cmdlink.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
+#include "multiplayer/client_cmdwords.h"
+#include "multiplayer/client_send.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/operator_words.h"
 #include "net/netmode.h"
@@ -93,12 +95,31 @@ TEST_F(Console, LinesQueueTheirCommandWords) {
                                               uint32_t(uint8_t(cmd_State.table[120].name[3])) << 24);
 }
 
-TEST_F(Console, OperatorWordsGoToTheServer) {
-    console_ExecuteLine("kick  some player");
+TEST_F(Console, OperatorWordsGoToTheServerOnceItsRecordsArrived) {
+    // Before the server's command-word records nothing matches, and nothing is sent.
+    client_ResetCommandWords();
+    console_ExecuteLine("kick 3");
+    EXPECT_EQ(0, client_OutgoingCount);
+    uint8_t record[10];
+    client_OperatorWordRecord(0, record);
+    ASSERT_EQ(0, client_StoreCommandWord(record));
+    console_ExecuteLine("  KiCk  some player");
     ASSERT_EQ(1, client_OutgoingCount);
-    EXPECT_EQ(1, client_Outgoing[0].data[0]);
-    EXPECT_STREQ("some player", reinterpret_cast<const char*>(client_Outgoing[0].data + 1));
+    const ClientMessage& m = client_Outgoing[0];
+    EXPECT_EQ(0x04, m.type);
+    EXPECT_EQ(1, m.flags);
+    EXPECT_EQ(80, m.lifetime);
+    EXPECT_EQ(1, m.data[0]);
+    // The rest of the line travels with its halves exchanged and scrambled, then a NUL.
+    const std::string rest = "some player";
+    ASSERT_EQ(int32_t(rest.size()) + 2, m.size);
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const uint8_t c = uint8_t(rest[i]);
+        EXPECT_EQ(uint8_t(((c << 4) | (c >> 4)) ^ kClientLineScramble), m.data[1 + i]) << i;
+    }
+    EXPECT_EQ(0, m.data[m.size - 1]);
     EXPECT_TRUE(Queued().empty());
+    client_ResetCommandWords();
     // No operator word hides a command word.
     for (const OperatorWord& w : kOperatorWords)
         for (const CommandDef& r : cmd_State.table) EXPECT_NE(0, strncasecmp(w.word, r.name, sizeof r.name)) << w.word;

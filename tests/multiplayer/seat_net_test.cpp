@@ -2,6 +2,8 @@
 // requests checked against the sender.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstring>
 #include <memory>
 
@@ -111,26 +113,30 @@ TEST_F(SeatNetTest, ClientTableAppliesSeatsAndStartsTheLinkScan) {
     dispatch(WIRE_GAME_STATE, state, n - 1);  // cut short: refused
     EXPECT_EQ(0, client_OutgoingCount);
     dispatch(WIRE_GAME_STATE, state, n);
-    ASSERT_EQ(2, client_OutgoingCount);
+    // Entering the game also asks for the session's lists; the seat links are the link queries.
+    std::vector<ClientMessage> queries;
+    for (int32_t i = 0; i < client_OutgoingCount; ++i)
+        if (client_Outgoing[i].type == SEAT_MSG_LINK_QUERY) queries.push_back(client_Outgoing[i]);
+    ASSERT_EQ(2u, queries.size());
     struct Asked {
         int32_t type, size;
         uint8_t index[2];
     } asked[] = {{SEAT_MSG_LINK_QUERY, 2, {0x00, 0x01}}, {SEAT_MSG_LINK_QUERY, 2, {0x04, 0x00}}};
     for (int32_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(asked[i].type, client_Outgoing[i].type);
-        EXPECT_EQ(asked[i].size, client_Outgoing[i].size);
-        EXPECT_EQ(0, std::memcmp(asked[i].index, client_Outgoing[i].data, 2)) << i;
+        EXPECT_EQ(asked[i].type, queries[size_t(i)].type);
+        EXPECT_EQ(asked[i].size, queries[size_t(i)].size);
+        EXPECT_EQ(0, std::memcmp(asked[i].index, queries[size_t(i)].data, 2)) << i;
     }
     EXPECT_EQ(0, seat_State.scanCursor);
     // The answer for the last gun ends the scan.
     const uint8_t link[8] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00};
     dispatch(SEAT_MSG_LINK_STATE, link, 8);
     EXPECT_EQ(-1, seat_State.scanCursor);
-    // The host knows every link: its game state asks nothing.
+    // The host knows every link: its game state asks for none.
     server_SetHost(1);
     client_ClearOutgoing();
     dispatch(WIRE_GAME_STATE, state, n);
-    EXPECT_EQ(0, client_OutgoingCount);
+    for (int32_t i = 0; i < client_OutgoingCount; ++i) EXPECT_NE(SEAT_MSG_LINK_QUERY, client_Outgoing[i].type);
     client_ClearOutgoing();
     msg_BuildHandlerIndex(&index, &indexLength, nullptr);
 }

@@ -303,11 +303,11 @@ TEST_F(MachineTest, EmptyClipWithoutAutomaticReloadGoesToEmptyIdleWhichStillRelo
     EXPECT_EQ(0, mp_FireCalls.fired);
 }
 
-TEST_F(MachineTest, LaunchAmmoFiresOnAHostAndOnlyRecordsOnAClient) {
+TEST_F(MachineTest, LaunchAmmoFiresOnAHostAndAClientAlsoSendsIt) {
     const struct {
         int32_t networked, host, ammo, rounds;
     } cases[] = {
-        {0, 1, kAmmoRifle, 1}, {1, 1, kAmmoRifle, 1}, {1, 0, kAmmoRifle, 0}, {0, 1, 999, 0}, {0, 1, -5, 0},
+        {0, 1, kAmmoRifle, 1}, {1, 1, kAmmoRifle, 1}, {1, 0, kAmmoRifle, 1}, {0, 1, 999, 0}, {0, 1, -5, 0},
     };
     for (const auto& c : cases) {
         round_ClearAll();
