@@ -212,6 +212,8 @@ void feShotMovie(const char* name) { std::printf("  movie %s\n", name); }
 
 void feShotPrint(const char* what) {
     std::printf("== %s\n", what);
+    for (const std::string& l : g_shotLines) std::printf("  %s\n", l.c_str());
+    g_shotLines.clear();
     std::printf("  state %s\n", g_feCurrent ? g_feCurrent->name : "none");
     if (std::strcmp(g_feScreen, menu_ActiveScreen()) != 0) {
         str_Copy(g_feScreen, sizeof g_feScreen, menu_ActiveScreen());
@@ -296,7 +298,6 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
             }
             feShotFrame(width, height);
         }
-        g_shotLines.clear();
         feShotPrint(step.c_str());
     }
     if (g_feCurrent && g_feCurrent->exit) g_feCurrent->exit();
