@@ -251,6 +251,12 @@ void feShotFrame(int width, int height) {
                     mission_State.gameType);
 }
 
+void shotClickSettle(int width, int height) {
+    fixtures::PfxShot shot;
+    shotFrame(width, height, &shot);
+    feShotFrame(width, height);
+}
+
 int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBackend backend, int width, int height) {
     if (!fixtures::pfxScene_Open(backend, width, height)) {
         std::fprintf(stderr, "menu_shot: the graphics device does not start\n");
@@ -274,11 +280,18 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
     cmd_ArrangeTable();
     keymap_Init(0);
     fe_State.onMovie = feShotMovie;
+    // The loop history holds the running state, as the loop runner keeps it.
+    loop_SetNextState(&fe_MainMenu);
+    loop_SetNextState(nullptr);
     g_feCurrent = &fe_MainMenu;
     fe_MainMenuInit();
     menu_State.msTick = shotMs;
     menu_State.timerTick = shotTick;
     menu_SetTraceHook(shotTrace);
+    // One frame with the mouse at rest lays the screen out before the first step.
+    input_State.mouse.x = width / 2;
+    input_State.mouse.y = height / 2;
+    shotClickSettle(width, height);
     feShotPrint("start");
     int rc = 0;
     for (const std::string& step : steps) {
