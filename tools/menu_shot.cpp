@@ -22,8 +22,10 @@
 #include <vector>
 
 #include "character/cmd.h"
+#include "engine/audio.h"
 #include "engine/bytes.h"
 #include "engine/input.h"
+#include "engine/mixer.h"
 #include "engine/music.h"
 #include "engine/scramble.h"
 #include "engine/sys.h"
@@ -37,6 +39,7 @@
 #include "gfx/ghw.h"
 #include "mission/mission.h"
 #include "pfx_scene.h"
+#include "platform/audio_out.h"
 #include "program/loop.h"
 #include "program/mission_hooks.h"
 #include "world/dcb.h"
@@ -279,6 +282,11 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
     cmd_LoadDefaultTable();
     cmd_ArrangeTable();
     keymap_Init(0);
+    // Silent sound output, so that the menu music runs its script.
+    sys_State.active = 1;
+    audio_SetOutputBackend(plat_AudioOutNull());
+    audio_SetOutputChannels(cfg_Settings.audio_channels);
+    audio_Start();
     fe_State.onMovie = feShotMovie;
     // The loop history holds the running state, as the loop runner keeps it.
     loop_SetNextState(&fe_MainMenu);
@@ -314,6 +322,7 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
         feShotPrint(step.c_str());
     }
     if (g_feCurrent && g_feCurrent->exit) g_feCurrent->exit();
+    audio_Stop();
     fixtures::pfxScene_Close();
     dcb_FreeArrays();
     return rc;
