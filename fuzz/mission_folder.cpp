@@ -37,12 +37,12 @@ size_t fuzzPart(const uint8_t* data, size_t size, size_t at, size_t* next) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
-    static bool entered = false;
-    if (!entered) {
-        char dir[] = "/tmp/mission_folder_XXXXXX";
-        if (!mkdtemp(dir) || chdir(dir) != 0) return 0;
-        entered = true;
-    }
+    // The folder of the run is a private one, entered for each input and left again, so that the
+    // corpus paths given relative to the starting folder stay valid.
+    static char home[4096] = {};
+    static char dir[] = "/tmp/mission_folder_XXXXXX";
+    if (!home[0] && (!getcwd(home, sizeof home) || !mkdtemp(dir))) return 0;
+    if (chdir(dir) != 0) return 0;
     size_t next = 0;
     const size_t a = fuzzPart(data, size, 0, &next);
     fuzzWrite("fuzz.bms", data, a);
@@ -55,5 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     spmenu_AllCampaignsDone();
     spmenu_ScanMissions(0xFFFFFFFFu);
     mtable_Reset();
+    if (chdir(home) != 0) std::abort();
     return 0;
 }
