@@ -142,6 +142,7 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
     fixtures::sample_AddWater(entries);
     for (auto& [name, bytes] : fixtures::sampleHudDefs()) entries.push_back({name, std::move(bytes), false});
     entries.push_back({"wingpos.def", wingposBytes(), false});
+    fixtures::sample_AddCampaignMissions(entries);
     ok = ok && addScripts(dir, entries) && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&

@@ -3,6 +3,10 @@
 // active screen, the shown windows, every button's state, value and checked bit, the focused field
 // and its text, the scroll positions, the callbacks called and the trace lines; then writes the
 // picture. Time is the steps' own (33 ms and one timer tick a frame), so a run is repeatable.
+//   menu_shot <folder> --frontend [--step STEP]... runs the program's loop states from "MainMenu"
+//             instead: each step runs frames of the current state ("frames N" counts frames; "end N"
+//             ends a running mission with exit code N) and every state change, screen, movie and the
+//             session's mission and game type are printed.
 //   menu_shot <folder> <menu file> <screen> [--step "click X Y" | "press X Y" | "release X Y" |
 //             "key NAME" | "type TEXT" | "frames N"]... [--size WxH] [--out shot.pcx] [--null] [--keylist]
 // The settings, the key bindings and the pilots are read from the folder first, as the program does
@@ -18,16 +22,28 @@
 #include <vector>
 
 #include "character/cmd.h"
+#include "engine/audio.h"
+#include "engine/bytes.h"
 #include "engine/input.h"
+#include "engine/mixer.h"
+#include "engine/music.h"
+#include "engine/scramble.h"
 #include "engine/sys.h"
 #include "frontend/cfg.h"
+#include "frontend/fe.h"
 #include "frontend/keymap.h"
 #include "frontend/menu.h"
 #include "frontend/profile.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
+#include "mission/mission.h"
 #include "pfx_scene.h"
+#include "platform/audio_out.h"
+#include "program/loop.h"
+#include "program/mission_hooks.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
 #include "write_bytes.h"
 
 namespace {
@@ -190,9 +206,146 @@ bool shotStep(const std::string& step, int width, int height, fixtures::PfxShot*
     return false;
 }
 
+// ---- the front end's loop states, headless
+
+const LoopState* g_feCurrent = nullptr;
+char g_feScreen[32] = {};
+
+void feShotMovie(const char* name) { std::printf("  movie %s\n", name); }
+
+void feShotPrint(const char* what) {
+    std::printf("== %s\n", what);
+    for (const std::string& l : g_shotLines) std::printf("  %s\n", l.c_str());
+    g_shotLines.clear();
+    std::printf("  state %s\n", g_feCurrent ? g_feCurrent->name : "none");
+    if (std::strcmp(g_feScreen, menu_ActiveScreen()) != 0) {
+        str_Copy(g_feScreen, sizeof g_feScreen, menu_ActiveScreen());
+    }
+    std::printf("  screen %s\n", g_feScreen[0] ? g_feScreen : "none");
+    std::printf("  session mission \"%s\" type %d\n", mission_State.missionFile, mission_State.gameType);
+    const int32_t* v2 = music_VariableAddress(2);
+    std::printf("  menu music %d variable 2 = %d\n", fe_MenuMusicOn, v2 ? *v2 : 0);
+}
+
+// One frame of the current state; a state that ends hands over to the next one.
+void feShotFrame(int width, int height) {
+    if (!g_feCurrent) return;
+    g_shotMs += 33;
+    ++g_shotTick;
+    loop_Timing.firstFrame = 1;
+    loop_Timing.lastSteps = 1;
+    loop_Timing.framesDue = 1;
+    const int ended = g_feCurrent->frame ? g_feCurrent->frame() : 1;
+    if (!ended) {
+        if (g_feCurrent->tick)
+            for (int t = 0; t < 4; ++t) g_feCurrent->tick();
+        draw2d_State.screen = Canvas2D{width, height, 0, 0, width - 1, height - 1};
+        if (g_feCurrent->draw) g_feCurrent->draw();
+        return;
+    }
+    const LoopState* next = loop_GetNextState();
+    if (g_feCurrent->exit) g_feCurrent->exit();
+    std::printf("  state %s -> %s\n", g_feCurrent->name, next ? next->name : "none");
+    g_feCurrent = next;
+    loop_SetNextState(nullptr);
+    if (g_feCurrent && g_feCurrent->init) g_feCurrent->init();
+    if (g_feCurrent)
+        std::printf("  entered %s, mission \"%s\" type %d\n", g_feCurrent->name, mission_State.missionFile,
+                    mission_State.gameType);
+}
+
+void shotClickSettle(int width, int height) {
+    fixtures::PfxShot shot;
+    shotFrame(width, height, &shot);
+    feShotFrame(width, height);
+}
+
+int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBackend backend, int width, int height) {
+    if (!fixtures::pfxScene_Open(backend, width, height)) {
+        std::fprintf(stderr, "menu_shot: the graphics device does not start\n");
+        return 1;
+    }
+    fixtures::pfxScene_MountPack(folder);
+    if (chdir(folder) != 0) {
+        std::fprintf(stderr, "menu_shot: cannot enter %s\n", folder);
+        return 1;
+    }
+    if (dcb_AllocArrays() != 1) return 1;
+    draw2d_State.screen = Canvas2D{width, height, 0, 0, width - 1, height - 1};
+    sys_State.width = width;
+    sys_State.height = height;
+    itemdef_Load("items.def", kScrambleDefinitionSeed);
+    itemdef_BindClasses();
+    mission_Reset();
+    program_InstallMissionHooks();
+    cfg_Read();
+    cmd_LoadDefaultTable();
+    cmd_ArrangeTable();
+    keymap_Init(0);
+    // Silent sound output, so that the menu music runs its script.
+    sys_State.active = 1;
+    audio_SetOutputBackend(plat_AudioOutNull());
+    audio_SetOutputChannels(cfg_Settings.audio_channels);
+    audio_Start();
+    fe_State.onMovie = feShotMovie;
+    // The loop history holds the running state, as the loop runner keeps it.
+    loop_SetNextState(&fe_MainMenu);
+    loop_SetNextState(nullptr);
+    g_feCurrent = &fe_MainMenu;
+    fe_MainMenuInit();
+    menu_State.msTick = shotMs;
+    menu_State.timerTick = shotTick;
+    menu_SetTraceHook(shotTrace);
+    // One frame with the mouse at rest lays the screen out before the first step.
+    input_State.mouse.x = width / 2;
+    input_State.mouse.y = height / 2;
+    shotClickSettle(width, height);
+    feShotPrint("start");
+    int rc = 0;
+    for (const std::string& step : steps) {
+        int n = 0;
+        char word[16] = {};
+        if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "end") == 0) {
+            mission_State.exitCode = n;
+            feShotFrame(width, height);
+        } else if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "frames") == 0) {
+            for (int i = 0; i < n && i < 100000 && g_feCurrent; ++i) feShotFrame(width, height);
+        } else {
+            fixtures::PfxShot shot;
+            if (!shotStep(step, width, height, &shot)) {
+                std::fprintf(stderr, "menu_shot: bad step \"%s\"\n", step.c_str());
+                rc = 2;
+                break;
+            }
+            feShotFrame(width, height);
+        }
+        feShotPrint(step.c_str());
+    }
+    if (g_feCurrent && g_feCurrent->exit) g_feCurrent->exit();
+    audio_Stop();
+    fixtures::pfxScene_Close();
+    dcb_FreeArrays();
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[2], "--frontend") == 0) {
+        std::vector<std::string> steps;
+        GfxBackend backend = GFX_BACKEND_GL;
+        for (int i = 3; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--step") == 0 && i + 1 < argc) {
+                steps.emplace_back(argv[++i]);
+            } else if (std::strcmp(argv[i], "--null") == 0) {
+                backend = GFX_BACKEND_NULL;
+            } else {
+                std::fprintf(stderr, "menu_shot: bad option %s\n", argv[i]);
+                return 2;
+            }
+        }
+        return feShotRun(argv[1], steps, backend, 800, 600);
+    }
     if (argc < 4) {
         std::fprintf(stderr,
                      "usage: menu_shot <folder> <menu file> <screen> [--step STEP]... [--size WxH] [--out shot.pcx] "

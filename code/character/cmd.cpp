@@ -394,7 +394,7 @@ int cmd_OnMouseEvent(int event, uint32_t value) {
         if (event == MOUSE_EV_LDOWN || event == MOUSE_EV_MOVE || event == MOUSE_EV_RDOWN || event == MOUSE_EV_MDOWN)
             return 0;
     }
-    if (fe_IngameMenuOpen()) return 0;
+    if (fe_IsIngameMenuOpen()) return 0;
     if (event == MOUSE_EV_RDOWN && !cmdact_State.binocularsInUse) cmdact_RightPress();
     for (int32_t i = 0; i < g_cmd.mouse.count; ++i) {
         const CommandDef& r = cmd_State.table[g_cmd.mouse.pos[i]];

@@ -616,8 +616,8 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
     case CMD_LOADOUT_MENU:
     case CMD_LOADOUT_MENU_ALT:
         if (!client_GetStartDelay() && !(p && (p->flags & 0x1000000u))) return 1;
-        if (fe_IngameMenuOpen()) fe_CloseIngameMenu();
-        else fe_OpenIngameMenu("kqvovrly.mnu");
+        if (fe_IsIngameMenuOpen()) fe_CloseIngameMenu();
+        else fe_OpenIngameMenu("kqvovrly.mnu", fe_IngameLoadoutInit);
         return 1;
     case CMD_HELPMAP:
         if (!(server_IsHost() && a.serverScreen)) closeOthersAndToggle(&a.mapHelpPage, 1);

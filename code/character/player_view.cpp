@@ -424,8 +424,8 @@ DCB* player_AddWaypoint(int32_t x, int32_t y, const char* name, DCB* sender) {
 
 void player_ToggleOverlayMenu() {
     if (!player_State.object) return;
-    if (fe_IngameMenuOpen()) fe_CloseIngameMenu();
-    else fe_OpenIngameMenu("kqvovrly.mnu");
+    if (fe_IsIngameMenuOpen()) fe_CloseIngameMenu();
+    else fe_OpenIngameMenu("kqvovrly.mnu", fe_IngameLoadoutInit);
 }
 
 // ---------------------------------------------------------------------------------------------

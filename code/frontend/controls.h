@@ -33,6 +33,9 @@ extern FeSession fe_Session;
 // Writes "keylist.key" (console word SAVEKEYS); the result of closing the file, 0 when it cannot
 // be created.
 int32_t keymap_WriteKeyList();
-bool fe_IngameMenuOpen();
-void fe_OpenIngameMenu(const char* menuFile);
+// The in-game menu: a menu file shown over the running mission, set up by `init`.
+bool fe_IsIngameMenuOpen();
+int32_t fe_OpenIngameMenu(const char* menuFile, void (*init)());
 void fe_CloseIngameMenu();
+// The loadout screen's set-up of the in-game menu.
+void fe_IngameLoadoutInit();

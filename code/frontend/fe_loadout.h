@@ -44,5 +44,4 @@ void menu_FormatString(const char* name, int32_t value);
 
 void newgame_Start();
 void changecharacter();
-extern int32_t fe_NewGameStarts;
 extern int32_t fe_CharacterChanges;

@@ -6,7 +6,6 @@
 #include <utility>
 
 FeLoadoutSettings fe_Loadout{};
-int32_t fe_NewGameStarts = 0;
 int32_t fe_CharacterChanges = 0;
 
 namespace {
@@ -43,7 +42,5 @@ void menu_FormatString(const char* name, int32_t value) {
     const size_t at = s.find("%i");
     if (at != std::string::npos) s.replace(at, 2, std::to_string(value));
 }
-
-void newgame_Start() { ++fe_NewGameStarts; }
 
 void changecharacter() { ++fe_CharacterChanges; }

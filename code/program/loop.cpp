@@ -219,6 +219,10 @@ int32_t loop_TakeTotalTime() {
     return total;
 }
 
+void loop_SetHistoryLength(int index) {
+    if (index >= 0 && index < kLoopHistorySize) g_historyIndex = index;
+}
+
 const LoopState* loop_HistoryEntry(int index) {
     return index >= 0 && index < kLoopHistorySize ? &g_history[index] : nullptr;
 }

@@ -59,4 +59,7 @@ int32_t loop_TakeTotalTime();
 // The history of state copies (the menu name is what it is read for) and its current index.
 const LoopState* loop_HistoryEntry(int index);
 int loop_HistoryIndex();
+// Cuts the history back to an index recorded earlier (a screen to resume on); out-of-range
+// indexes are ignored.
+void loop_SetHistoryLength(int index);
 const LoopState* loop_CurrentState();

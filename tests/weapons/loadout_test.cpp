@@ -10,6 +10,7 @@
 
 #include "engine/startup.h"
 #include "frontend/fe_loadout.h"
+#include "frontend/spmenu.h"
 #include "net/netsvc.h"
 #include "scratch.h"
 #include "textbank_writer.h"
@@ -165,9 +166,9 @@ TEST_F(LoadoutTest, ClassMaskAndMenuCommands) {
     menu_RunCallback("UseDefaultLoadout", &button, 0);
     EXPECT_EQ(3, button.state);
     fe_Loadout.skipLoadout = 1;
-    const int32_t starts = fe_NewGameStarts;
+    const int32_t starts = spmenu_State.startRequests;
     menu_RunCallback("initLoadoutSP", nullptr, 0);
-    EXPECT_EQ(starts + 1, fe_NewGameStarts);
+    EXPECT_EQ(starts + 1, spmenu_State.startRequests);
 }
 
 }  // namespace

@@ -105,6 +105,74 @@ std::vector<uint8_t> menuCursorTga(int size, uint32_t colour) {
     return makeTgaArgb(size, size, px);
 }
 
+// The main road of the front end: the credits button and post-game window of "Startup", the
+// new-game screen "SinglePlayer" (chooser, campaign and instant-action rows, briefing, start,
+// loadout and load-game buttons) and the credits screen.
+std::vector<MenuFileBlock> menuMainRoadBlocks() {
+    using P = std::vector<std::pair<std::string, std::string>>;
+    auto at = [](const char* wnd, int x, int y, P extra) {
+        P p = {{"WND", wnd},
+               {"IMAGE", "button"},
+               {"FONT", "menufont"},
+               {"X", std::to_string(x)},
+               {"Y", std::to_string(y)}};
+        p.insert(p.end(), extra.begin(), extra.end());
+        return p;
+    };
+    std::vector<MenuFileBlock> b = {
+        {"BUTTON", "btnCredits",
+         at("startwnd", 200, 380,
+            {{"STRING", "STARTUP_CREDITS"}, {"CALLBACK", "change_screen"}, {"PARAM1", "Credits"}})},
+        {"WND",
+         "wPOSTGAME",
+         {{"IMAGE", "wndback"}, {"X", "200"}, {"Y", "480"}, {"WIDTH", "400"}, {"HEIGHT", "60"}, {"ZORDER", "2"}}},
+        {"TEXT", "tPostMsg", {{"WND", "wPOSTGAME"}, {"FONT", "menufont"}, {"X", "10"}, {"Y", "10"}, {"WIDTH", "380"}}},
+        {"WND",
+         "spwnd",
+         {{"IMAGE", "wndback"}, {"X", "50"}, {"Y", "50"}, {"WIDTH", "700"}, {"HEIGHT", "500"}, {"ZORDER", "1"}}},
+        {"BUTTON", "bCAMP_Chooser", at("spwnd", 20, 20, {{"CALLBACK", "SetCampaign_chooser"}, {"PARAM1", "1"}})},
+        {"TEXT",
+         "tSP_MisBrief",
+         {{"WND", "spwnd"}, {"FONT", "menufont"}, {"X", "360"}, {"Y", "70"}, {"WIDTH", "320"}, {"HEIGHT", "300"}}},
+        {"BUTTON", "bStart",
+         at("spwnd", 360, 400, {{"STRING", "SP_START"}, {"CALLBACK", "newgame_Start"}, {"PARAM2", "SinglePlayer"}})},
+        {"BUTTON", "bLoadout", at("spwnd", 360, 440, {{"STRING", "SP_LOADOUT"}, {"CALLBACK", "newgame_PreStartJump"}})},
+        {"BUTTON", "bLoadGame", at("spwnd", 20, 440, {{"STRING", "SP_LOADGAME"}, {"CALLBACK", "newgame_LoadGame"}})},
+        {"BUTTON", "bSPBack", at("spwnd", 20, 470, {{"STRING", "GEN_BACK"}, {"CALLBACK", "menus_BackNR"}})},
+    };
+    for (int k = 0; k < 3; ++k) {
+        b.push_back({"BUTTON", "bCamp" + std::to_string(k),
+                     at("spwnd", 20, 70 + 40 * k,
+                        {{"CALLBACK", "SetMission_camp"},
+                         {"IN_HOVER_CALLBACK", "MissionHoverIn_camp"},
+                         {"PARAM1", std::to_string(k)},
+                         {"PARAM2", "tSP_MisBrief"}})});
+        b.push_back({"BUTTON", "bIA" + std::to_string(k),
+                     at("spwnd", 20, 250 + 40 * k,
+                        {{"CALLBACK", "SetMission_ia"},
+                         {"IN_HOVER_CALLBACK", "MissionHoverIn_ia"},
+                         {"PARAM1", std::to_string(k)},
+                         {"PARAM2", "tSP_MisBrief"}})});
+    }
+    b.push_back({"SCREEN",
+                 "SinglePlayer",
+                 {{"WND", "spwnd"},
+                  {"CURSOR", "CURSOR_1"},
+                  {"INIT_CALLBACK", "initSP"},
+                  {"INIT_DATA", "bCamp,bIA"},
+                  {"UNINIT_CALLBACK", "uninitnewgame"}}});
+    b.push_back({"WND", "credwnd", {{"X", "0"}, {"Y", "0"}, {"WIDTH", "800"}, {"HEIGHT", "600"}, {"ZORDER", "1"}}});
+    b.push_back(
+        {"BUTTON", "bB_BackCred", at("credwnd", 300, 550, {{"STRING", "GEN_BACK"}, {"CALLBACK", "credits_back"}})});
+    b.push_back({"SCREEN",
+                 "Credits",
+                 {{"WND", "credwnd"},
+                  {"CURSOR", "CURSOR_1"},
+                  {"INIT_CALLBACK", "credits_init"},
+                  {"RENDER_CALLBACK", "credits_render"}}});
+    return b;
+}
+
 std::vector<MenuFileBlock> menuSampleBlocks() {
     using P = std::vector<std::pair<std::string, std::string>>;
     auto button = [](const char* name, P pairs) { return MenuFileBlock{"BUTTON", name, std::move(pairs)}; };
@@ -225,6 +293,8 @@ std::vector<MenuFileBlock> menuSampleBlocks() {
     };
     const std::vector<MenuFileBlock> pilots = pilotMenuBlocks();
     b.insert(b.end(), pilots.begin(), pilots.end());
+    const std::vector<MenuFileBlock> road = menuMainRoadBlocks();
+    b.insert(b.end(), road.begin(), road.end());
     return b;
 }
 
@@ -238,7 +308,16 @@ bool sample_AddMenus(const std::string& folder) {
           {"STARTUP_SUBTITLES", "{hot}Subtitles"},
           {"STARTUP_EASY", "{hot}Easy"},
           {"STARTUP_HARD", "{hot}Hard"},
-          {"STARTUP_VOLUME", "Volume 100%%"}}},
+          {"STARTUP_VOLUME", "Volume 100%%"},
+          {"STARTUP_CREDITS", "{hot}Credits"},
+          {"SP_START", "{hot}Start"},
+          {"SP_LOADOUT", "{hot}Loadout"},
+          {"SP_LOADGAME", "Load {hot}game"},
+          {"GEN_BACK", "{hot}Back"},
+          {"SELECT_MISSION", "Select a mission."},
+          {"NO_BRIEFING", "No briefing."},
+          {"CAMPAIGN_NAME01", "Campaign one"},
+          {"CAMPAIGN_NAME02", "Campaign two"}}},
         {"MP Errors", {{"MPERR_NOHOST", "The host does not answer."}}},
         {"Generic Error Strings", {{"ERR_GENERIC", "Something went wrong."}}},
         {"Generic Strings", {{"GEN_OK", "OK"}, {"GEN_CANCEL", "Cancel"}}},
@@ -259,7 +338,7 @@ bool sample_AddMenus(const std::string& folder) {
            writeBytes(d + "menusnd.sbf", menuSoundBank()) &&
            writeBytes(d + "menuclk.wav", wavPcm16(menuTone(2205, 20), 1, 22050)) &&
            writeBytes(d + "menuhov.wav", wavPcm16(menuTone(1102, 10), 1, 22050)) &&
-           writeMenuFile(d + "kqvmenus.mnu", menuSampleBlocks());
+           writeMenuFile(d + "kqvmenus.mnu", menuSampleBlocks()) && sample_AddFrontEndData(folder);
 }
 
 }  // namespace fixtures

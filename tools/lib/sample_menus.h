@@ -10,6 +10,8 @@
 
 #include "menu_writer.h"
 
+#include "pff_writer.h"
+
 namespace fixtures {
 
 // A strip of `cells` pictures of width x height each, stacked top to bottom, state by state:
@@ -24,5 +26,11 @@ std::vector<uint8_t> menuCursorTga(int size, uint32_t colour);
 std::vector<MenuFileBlock> menuSampleBlocks();
 // Writes the menu files into the folder; false with writeFailure() set when one cannot be written.
 bool sample_AddMenus(const std::string& folder);
+// The front end's data beside the menus: "nlist.kda" and the one-second movies "prolog.BIK",
+// "kqamri.BIK" and "kqamro.BIK".
+bool sample_AddFrontEndData(const std::string& folder);
+// "MisList.txt" (the sample mission as campaign 1 mission 1, a second campaign mission and an
+// instant-action mission) and those missions, for the pack file.
+void sample_AddCampaignMissions(std::vector<PffWriterEntry>& entries);
 
 }  // namespace fixtures

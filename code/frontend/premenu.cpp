@@ -1,0 +1,485 @@
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/bytes.h"
+#include "engine/input.h"
+#include "engine/sys.h"
+#include "engine/text.h"
+#include "engine/util.h"
+#include "frontend/fe.h"
+#include "frontend/fe_premenu.h"
+#include "frontend/keymap.h"
+#include "frontend/menu.h"
+#include "frontend/mtable.h"
+#include "frontend/profile.h"
+#include "frontend/spmenu.h"
+#include "mission/mission.h"
+#include "net/net.h"
+#include "net/netmode.h"
+#include "program/loop.h"
+
+PreGameState premenu_State;
+
+namespace {
+
+void premenuShow(const char* section, const char* key) {
+    PreGameState& s = premenu_State;
+    str_Copy(s.statusText, sizeof s.statusText, fe_TextOrMissing(text_State.errorBank, section, key));
+    menu_BindTextField("tGameStatus", s.statusText, 128, nullptr, nullptr);
+}
+
+void premenuFail(const char* section, const char* key, int32_t error) {
+    premenuShow(section, key);
+    premenu_State.error = error;
+}
+
+bool premenuEscape() { return sys_State.keyboard.down[27] != 0; }
+
+int32_t premenuNoAnswer() { return 0; }
+
+// Back to "MainMenu" on the remembered screen; false when the menus cannot be loaded.
+int premenuBackToMenus() {
+    fe_State.resumeScreen = 1;
+    fe_Restart();
+    if (!fe_State.menusLoaded) {
+        ghw_ShowMessage("Menu init error", "MNU_POST: Unable to initialize menu system");
+        loop_SetNextState(nullptr);
+        return 1;
+    }
+    loop_SetNextState(&fe_MainMenu);
+    return 1;
+}
+
+bool premenuHostPasswordAllowed() { return cfg_Settings.mp_service != 5 && cfg_Settings.mp_service != 6; }
+
+// Steps 2 and 4 wait one frame at a time so that the loop keeps running; these are their polls.
+int32_t premenuJoinStep() {
+    PreGameState& s = premenu_State;
+    const GameSettings& c = cfg_Settings;
+    if (s.waitFrames == 0) premenuShow("Generic Strings", "PRE_JOININGSESSION");
+    if (c.mp_service == 1 && s.waitFrames == 0) {
+        const UtilInt port = util_ReadInt(s.lobby[1]);
+        if (port.form != UtilIntForm::Whole || port.value == 0 || std::strlen(s.lobby[0]) < 8) {
+            premenuFail("MP Errors", "CVSTATCLIENTERR", 2);
+            return 0;
+        }
+        ++s.networkCalls;
+        net_State.sessionFirst = net_State.sessionFirst;  // the list is refilled by the enumeration
+        net_EnumSessions();
+    }
+    if (c.mp_service == 1) {
+        if (net_State.sessionCount < 1) {
+            if (premenuEscape() || ++s.waitFrames > kPremenuEnumFrames) premenuFail("MP Errors", "CVLKTIMEOUT", 2);
+            return 0;
+        }
+        s.joinIndex = 0;
+    }
+    s.waitFrames = 0;
+    if (!fe_JoinSession()) return 0;
+    s.step = 4;
+    return 0;
+}
+
+int32_t premenuAnswerStep() {
+    PreGameState& s = premenu_State;
+    if (s.waitFrames == 0) premenuShow("Generic Strings", "PRE_VERIFYING");
+    if (premenuEscape()) {
+        premenuFail("MP Errors", "CVUNKNOWNJOIN", 3);
+        return 0;
+    }
+    const int32_t answer = s.joinAnswer ? s.joinAnswer() : 0;
+    if (answer == 1) {
+        s.step = 5;
+        s.waitFrames = 0;
+        return 0;
+    }
+    if (answer < 0) {
+        if (answer == -7) {
+            premenuFail("MP Errors", "CVBADSPASS", 2);
+            s.teamPasswordWindow = 1;
+            s.passwordWindow = 0;
+        } else {
+            premenuFail("MP Errors", fe_ServerAnswerKey(answer), 2);
+        }
+        return 0;
+    }
+    if (++s.waitFrames > kPremenuAnswerFrames) premenuFail("MP Errors", "CVTIMEOUT", 2);
+    return 0;
+}
+
+void premenuCopyText(char* dst, size_t cap, const char* src) { str_Copy(dst, cap, src ? src : ""); }
+
+}  // namespace
+
+void premenu_Reset() {
+    premenu_State = PreGameState{};
+    premenu_State.joinAnswer = premenuNoAnswer;
+}
+
+const char* fe_ServerAnswerKey(int32_t answer) {
+    static const char* const kKeys[] = {
+        "CVOLDVERSION",  "CVTIMEOUT", "CVBADKEY",        "CVNEWVERSION", "CVBADBUILD", "CVBADSPASS",
+        "CVBANNED",      "CVCLOSED",  "CVSTATSERVER",    "CVUSERONLINE", "CVNOLOGIN",  "CVLOGINMISMATCH",
+        "CVNOCHARACTER", "CVBADRANK", "CVSTATCLIENTERR", "CVSTATSYASNO", "CVBADLOAD",  "CVBADLOGINCREDENTIALS",
+        "CVBANNED",      "CVBBONLY",  "WRONGMOD"};
+    if (answer <= -2 && answer >= -22) return kKeys[-answer - 2];
+    return "CVUNKNOWN";
+}
+
+void fe_SetJoinIndex(int32_t index) { premenu_State.joinIndex = index; }
+
+void fe_PreMenuInit() {
+    PreGameState& s = premenu_State;
+    if (!s.joinAnswer) s.joinAnswer = premenuNoAnswer;
+    fe_StopMenuMusic();
+    fe_PrepareSession();
+    cfg_Write();
+    s.waitFrames = 0;
+    if (!server_IsNetworked()) {
+        s.step = 0;
+        s.preGameState = 4;
+    }
+}
+
+int fe_PreMenuPump() {
+    PreGameState& s = premenu_State;
+    s.joining = s.step == 4;
+    if (s.error != 0) s.preGameState = s.error == 1 ? 8 : 1;
+    switch (s.preGameState) {
+    case 1:
+        s.preGameState = 0;
+        s.step = 0;
+        premenu_ResetNetwork();
+        return premenuBackToMenus();
+    case 4:
+        s.preGameState = 0;
+        loop_SetNextState(&mission_GameLoop);
+        fe_State.exitRequest = 1;
+        return 1;
+    case 8: s.preGameState = 0; return premenuBackToMenus();
+    default: break;
+    }
+    if (loop_GetNextState()) return 1;
+    switch (s.step) {
+    case 0:
+        if (s.hosting) {
+            s.step = 1;
+        } else {
+            s.serverFlags = 0;
+            s.step = 2;
+        }
+        break;
+    case 1: {
+        const int32_t r = fe_HostSession();
+        if (r == 0) {
+            s.step = 5;
+            break;
+        }
+        static const char* const kHostKeys[] = {"", "STRE_NOINITPRO", "STRE_CANTHOST", "STRE_NOCREATEHOST"};
+        if (r >= 1 && r <= 3) premenuShow("Generic Error Strings", kHostKeys[r]);
+        if (r == 4) premenuShow("MP Errors", "CVUNKNOWN");
+        s.error = 3;
+        return 0;
+    }
+    case 2:
+        premenuJoinStep();
+        if (s.error) return 0;
+        break;
+    case 4: return premenuAnswerStep();
+    case 5:
+        premenuShow("Generic Strings", "PRE_CONNECTED");
+        s.preGameState = 4;
+        s.teamPrefWindow = s.passwordWindow = s.teamPasswordWindow = 0;
+        return 0;
+    default: break;
+    }
+    if (sys_State.quit) {
+        fe_Stop();
+        loop_SetNextState(nullptr);
+        return 1;
+    }
+    return 0;
+}
+
+uint32_t fe_HostSessionFlags() {
+    const GameSettings& c = cfg_Settings;
+    uint32_t flags = c.mp_service == 1   ? FE_SESSION_SERVICE
+                     : c.mp_service == 2 ? FE_SESSION_LAN
+                     : c.mp_service == 4 ? FE_SESSION_INTERNET
+                                         : 0u;
+    flags |= FE_SESSION_NO_LOGIN;
+    if (c.mp_service == 1 && c.hostrequireslarkspanlogin) flags &= ~FE_SESSION_NO_LOGIN;
+    if ((c.mp_gametype == 1 || c.mp_gametype == 2) && (c.mpattrib & 4)) flags |= FE_SESSION_TEAM_GAME;
+    if (c.host_password[0] && premenuHostPasswordAllowed()) flags |= FE_SESSION_PASSWORD;
+    if (c.mp_gametype != 0 && c.mp_gametype != 4 && c.mp_gametype != 9) {
+        if (c.red_password[0]) flags |= 0x010;
+        if (c.blue_password[0]) flags |= 0x020;
+        if (c.yellow_password[0]) flags |= 0x040;
+        if (c.violet_password[0]) flags |= 0x080;
+    }
+    return flags;
+}
+
+int32_t fe_OpenNetSession() {
+    const GameSettings& c = cfg_Settings;
+    ++premenu_State.networkCalls;
+    switch (c.mp_service) {
+    case 1:
+    case 4: return net_Open(c.internet_address);
+    case 2: return net_Open("255.255.255.255");
+    case 3: return net_Open(nullptr);
+    case 5: return net_OpenModem(c.phone_number);
+    case 6: {
+        NetSerialSettings serial{};
+        serial.port = c.com_port;
+        serial.baudRate = c.baud_rate;
+        return net_OpenSerial(&serial);
+    }
+    default: return 0;
+    }
+}
+
+int32_t fe_HostSession() {
+    const GameSettings& c = cfg_Settings;
+    if (!fe_OpenNetSession()) return 1;
+    char gameName[32];
+    str_Copy(gameName, sizeof gameName, c.game_name[0] ? c.game_name : "Untitled");
+    char hostName[17] = "Host";
+    if (!c.dedicated && profile_State.current) str_Copy(hostName, sizeof hostName, profile_State.current->name);
+    const uint32_t flags = fe_HostSessionFlags();
+    const uint32_t words[4] = {static_cast<uint32_t>(c.mp_gametype), static_cast<uint32_t>(c.dedicated), 0u, flags};
+    const char* password = premenuHostPasswordAllowed() && c.host_password[0] ? c.host_password : nullptr;
+    int r = 1;
+    for (int tries = 0; r == 1 && tries < 1000; ++tries)
+        r = net_HostSession(gameName, 0, c.maxplayers + (c.dedicated ? 1 : 0), password, words);
+    if (r == -1) return 2;
+    (void)hostName;
+    fe_ApplySessionOptions();
+    if (net_CreatePlayer(hostName, 1, nullptr, 0) == 1) {
+        net_CloseSession();
+        return 3;
+    }
+    return 0;
+}
+
+bool fe_SessionMatchesType(uint32_t flags, int32_t type) {
+    if (flags & FE_SESSION_SERVICE) return type == 1;
+    if (flags & FE_SESSION_LAN) return type == 2;
+    if (flags & FE_SESSION_INTERNET) return type == 4;
+    return true;
+}
+
+int32_t fe_JoinSession() {
+    PreGameState& s = premenu_State;
+    const GameSettings& c = cfg_Settings;
+    NetAPISession* chosen = nullptr;
+    int32_t n = 0;
+    net_LockSessions();
+    for (NetAPISession* g = net_State.sessionFirst; g; g = g->next) {
+        if (!fe_SessionMatchesType(g->userWords[3] & 0xFFFFu, c.mp_service)) continue;
+        if (n++ == s.joinIndex) {
+            chosen = g;
+            break;
+        }
+    }
+    net_UnlockSessions();
+    if (!chosen) {
+        premenuFail("MP Errors", "CVUNABLETOCREATE", 2);
+        return 0;
+    }
+    s.serverFlags = chosen->userWords[3] & 0xFFFFu;
+    if ((s.serverFlags & FE_SESSION_PASSWORD) && !c.join_password[0]) {
+        premenuFail("MP Errors", "CVNEEDPW", 1);
+        s.passwordWindow = 1;
+        return 0;
+    }
+    if (!c.team_password[0] && (s.serverFlags & FE_SESSION_TEAM_PASSWORDS)) {
+        premenuFail("MP Errors", "CVNEEDPW", 1);
+        s.teamPasswordWindow = 1;
+        return 0;
+    }
+    ++s.networkCalls;
+    // The password goes to the session layer as the player typed it.
+    const int r = net_JoinSession(chosen, c.join_password);
+    if (r == -3) {
+        premenuFail("MP Errors", "CVSERVERFULL", 2);
+        return 0;
+    }
+    if (r == -2) {
+        premenuFail("MP Errors", "CVINCORRECTPW", 2);
+        s.passwordWindow = 1;
+        s.teamPasswordWindow = 0;
+        return 0;
+    }
+    if (r != 0) {
+        premenuFail("MP Errors", "CVUNKNOWNJOIN", 2);
+        return 0;
+    }
+    fe_ApplySessionOptions();
+    const char* name = profile_State.current ? profile_State.current->name : "Player";
+    const int p = net_CreatePlayer(name, 1, nullptr, 0);
+    if (p == 0) return 1;
+    premenuFail("MP Errors", p == -3 ? "CVSERVERFULL" : "CVUNABLETOCREATE", 2);
+    if (p != -3) net_CloseSession();
+    return 0;
+}
+
+void fe_PrepareSession() {
+    FeSessionOptions& o = premenu_State.options;
+    const GameSettings& c = cfg_Settings;
+    o.connectionType = c.mp_service;
+    o.altLock = c.AltLock;
+    o.altLockType = c.AltLockType;
+    mission_State.localPlayer = !(server_IsNetworked() && server_IsHost() && c.dedicated);
+    if (const PilotRecord* p = profile_State.current) {
+        o.mouseOn = p->mouse_on;
+        o.joystickOn = p->joystick_on;
+        o.forceFeedback = p->joystick_on && p->force_feedback;
+        o.flipMouse = p->flip_mouse;
+        o.flipJoystick = p->flip_joystick;
+        o.throttleOn = p->throttle_on;
+        o.rudderOn = p->rudder_on;
+    }
+    keymap_ApplyBindings();
+}
+
+void fe_ApplySessionOptions() {
+    FeSessionOptions& o = premenu_State.options;
+    const GameSettings& c = cfg_Settings;
+    o.slots = c.maxplayers + (c.dedicated ? 1 : 0);
+    if (c.mp_service == 1 && c.maxplayers > 51) o.slots = 51;
+    o.maxTeamLives = c.max_team_lives;
+    o.useAltPort = c.mp_usealtlkport;
+    o.killLimit = c.max_kills == 500 ? 65000 : c.max_kills;
+    o.teamReq = c.team_req;
+    o.numTeams = c.mp_numteams;
+    o.startDelay = c.startdelay;
+    o.destroyBuild = c.destroybuild;
+    o.requiresLogin = c.hostrequireslarkspanlogin;
+    o.oneShotOneKill = c.oneshotonekill;
+    o.fatBullets = c.fatbullets;
+    o.hostOption = c.host_option;
+    o.lanMode = c.lanmode;
+    o.customSkins = c.allowcustomskins;
+    premenuCopyText(o.serverMessage, sizeof o.serverMessage, c.servermsg);
+    o.minPingCheck = c.dominpingcheck;
+    o.minPing = c.minping;
+    o.maxPing = c.maxping;
+    o.maxPingCheck = c.domaxpingcheck;
+    o.dirtyUpstream = std::clamp(c.dirtyupstream, 0, 5);
+    o.dirtyUpstreamPost = c.dirtyupstreampost;
+    o.friendlyKills = c.numallowablefriendlykills;
+    o.deathMessages = c.deathmes;
+    o.timeLimit = c.time_limit;
+    o.replay = c.replay;
+    premenu_State.replay = c.replay;
+    o.flagReturnTime = c.mp_flagreturntime;
+    o.timeout = c.timeout;
+    o.kothLimit = c.koth_limit;
+    o.verbose = c.mp_verbose;
+    o.teamChangeTime = c.teamchange_time;
+    o.ping = c.ping;
+    o.sendPlayerList = c.sendplayerlist;
+    o.difficulty = server_IsNetworked() ? 0 : (profile_State.current ? profile_State.current->game_difficulty : 0);
+    premenuCopyText(o.gameName, sizeof o.gameName, c.game_name);
+    premenuCopyText(o.hostPassword, sizeof o.hostPassword, c.host_password);
+    premenuCopyText(o.country, sizeof o.country, c.country);
+    premenuCopyText(o.message, sizeof o.message, c.msg);
+    premenuCopyText(o.teamPassword, sizeof o.teamPassword, c.team_password);
+    premenuCopyText(o.teamPasswords[0], 17, c.red_password);
+    premenuCopyText(o.teamPasswords[1], 17, c.blue_password);
+    premenuCopyText(o.teamPasswords[2], 17, c.yellow_password);
+    premenuCopyText(o.teamPasswords[3], 17, c.violet_password);
+    if (const PilotRecord* p = profile_State.current) {
+        char name[17];
+        str_Copy(name, sizeof name, p->name);
+        premenuCopyText(o.playerName, sizeof o.playerName, name);
+        o.viewMode = p->view_mode == 2 ? 1 : 0;
+        o.weaponView = p->view_mode == 0 ? 2 : p->view_mode == 1 ? 3 : 0;
+        o.targeting = p->targeting_mode == 0 ? 6 : 4;
+        o.friendlyTargeting = p->friendly_targeting;
+    }
+    // Single play: the class of the chosen mission entry and its loadout.
+    if (!server_IsNetworked()) {
+        const MissionEntry* e = spmenu_State.chosen;
+        o.characterClass = e && e->campaign >= 1 && e->campaign <= 4 ? e->campaign : 1;
+        const char* list = profile_State.current ? profile_State.current->loadouts[0] : "";
+        if (!list[0] && e) list = e->defaultLoadout;
+        fe_CopyNameList(o.loadout, list, sizeof o.loadout);
+    }
+    // The mission titles: the mission bank's "TITLE" entry of the file name, else the name itself.
+    char base[64];
+    str_Copy(base, sizeof base, mission_State.missionFile);
+    if (char* dot = std::strchr(base, '.')) *dot = '\0';
+    const char* title = fe_TextOrMissing(text_State.missionBank, "TITLE", base);
+    str_Copy(o.missionTitle, sizeof o.missionTitle, title);
+    if (char* cr = std::strchr(o.missionTitle, '\r')) *cr = '\0';
+    str_Copy(o.gameTitle, sizeof o.gameTitle, mission_State.missionFile);
+}
+
+void premenu_NextRotation() {}
+
+void premenu_ResetNetwork() {
+    premenu_State.step = 0;
+    premenu_State.waitFrames = 0;
+}
+
+int32_t initPreGame(void*, int32_t) {
+    PreGameState& s = premenu_State;
+    if (!s.screenInitialised) {
+        s.screenInitialised = 1;
+        fe_State.resumeHistoryIndex = loop_HistoryIndex();
+        s.preGameState = 0;
+        s.passwordWindow = s.teamPrefWindow = s.teamPasswordWindow = 0;
+        s.serverFlags = 0;
+        s.step = 0;
+        s.statusText[0] = '\0';
+        menu_BindTextField("tGameStatus", s.statusText, 128, nullptr, nullptr);
+        const char* labelName = s.hosting ? "HOSTING_GAME_TITLE" : "JOINING_GAME_TITLE";
+        const MenuString* label = menu_GetStringRecord(labelName);
+        str_Copy(s.statusLabel, sizeof s.statusLabel, label && label->text ? label->text : labelName);
+        menu_BindTextField("tGameStatusLbl", s.statusLabel, 128, nullptr, nullptr);
+        premenuShow("Generic Strings", s.hosting ? "PRE_STARTINGSESSION" : "PRE_JOININGSESSION");
+        s.preGameState = 7;
+    } else if (s.preGameState == 1) {
+        premenuShow("Generic Strings", "START_MENU");
+    }
+    s.error = 0;
+    s.passwordWindow ? menu_ShowWindow("wPREGAMEPASSWORD") : menu_HideWindow("wPREGAMEPASSWORD");
+    s.teamPrefWindow ? menu_ShowWindow("wPREGAMETEAMPREF") : menu_HideWindow("wPREGAMETEAMPREF");
+    s.teamPasswordWindow ? menu_ShowWindow("wPRETEAMPASSWORD") : menu_HideWindow("wPRETEAMPASSWORD");
+    return 0;
+}
+
+int32_t pumpPreGame(void*, int32_t) {
+    PreGameState& s = premenu_State;
+    if (s.preGameState == 1) {
+        s.preGameState = 0;
+        loop_BackToMenu(nullptr);
+    } else if (s.preGameState == 7) {
+        s.preGameState = 0;
+        loop_SetNextState(&fe_PreMenu);
+        fe_State.exitRequest = 1;
+    }
+    return 0;
+}
+
+int32_t preAccept(void* element, int32_t value) {
+    PreGameState& s = premenu_State;
+    auto* b = static_cast<MenuButton*>(element);
+    if (value != 0) {
+        s.teamPrefWindow = 0;
+        s.preGameState = 7;
+        return 0;
+    }
+    if (!b) return 0;
+    const bool anyWindow = s.passwordWindow || s.teamPrefWindow || s.teamPasswordWindow;
+    if (!anyWindow) {
+        b->state = 3;
+    } else if (b->state == 3) {
+        b->state = 0;
+    }
+    return 0;
+}

@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/bytes.h"
+#include "engine/mem.h"
+#include "engine/sys.h"
+#include "frontend/fe.h"
+#include "frontend/fe_credits.h"
+#include "frontend/fe_premenu.h"
+#include "frontend/menu.h"
+#include "frontend/profile.h"
+#include "frontend/spmenu.h"
+#include "mislist_writer.h"
+#include "mission/mission.h"
+#include "net/net.h"
+#include "net/netmode.h"
+#include "program/loop.h"
+#include "scratch.h"
+
+namespace {
+
+class FrontEnd : public ::testing::Test {
+protected:
+    testutil::ScratchDir dir;
+    void SetUp() override {
+        ASSERT_TRUE(mem_State.tempHeap.region || mem_InitTemp() == 0);
+        ASSERT_TRUE(mem_State.sysHeap.region || mem_InitSys() == 0);
+        fe_Reset();
+        premenu_Reset();
+        spmenu_Reset();
+        mtable_Reset();
+        profile_Reset();
+        mission_State.exitCode = 0;
+        fe_AutoRestart = 0;
+        netmode_Reset();
+        cfg_SetDefaults();
+        profile_State.current = &profile_State.pilots[0];
+        loop_SetNextState(nullptr);
+    }
+    void TearDown() override {
+        credits_Clear();
+        netmode_Reset();
+        loop_SetNextState(nullptr);
+    }
+};
+
+TEST_F(FrontEnd, MissingTextShowsItsKey) {
+    EXPECT_STREQ("??STRE_SYSTEM??", fe_TextOrMissing(nullptr, "Generic Error Strings", "STRE_SYSTEM"));
+    const std::string longKey(400, 'K');
+    EXPECT_EQ(255u, std::strlen(fe_TextOrMissing(nullptr, "Menu", longKey.c_str())));
+}
+
+TEST_F(FrontEnd, CreditsScript) {
+    fixtures::CreditsScript script;
+    script.env = false;
+    script.lines = {{"a_b@c", "F1"}, {"<CR>", ""}, {"<cr>", ""}, {"100%_sure", "F1"}};
+    ASSERT_TRUE(testutil::writeFile(dir.file("nlist.kda"), fixtures::creditsText(script)));
+    ASSERT_NE(0, fe_LoadCredits("nlist.kda"));
+    // No "ENV": the defaults, the spacing scaled by the menu's height.
+    const CreditsState& s = credits_State;
+    EXPECT_EQ(1.0f * static_cast<float>(menu_State.height) / 600.0f, s.scrollRate);
+    EXPECT_EQ(400, s.centerX);
+    EXPECT_EQ(100, s.topY);
+    EXPECT_EQ(600, s.bottomY);
+    ASSERT_NE(nullptr, s.first);
+    ASSERT_NE(nullptr, s.first->next);
+    EXPECT_EQ(nullptr, s.first->next->next);
+    char shown[128];
+    credits_ShowText(s.first->text, shown, sizeof shown);
+    EXPECT_STREQ("a b,c", shown);
+    credits_ShowText(s.first->next->text, shown, sizeof shown);
+    EXPECT_STREQ("100% sure", shown);
+
+    // Two "<CR>" lines leave twice the spacing beside the line's own.
+    script.env = true;
+    script.spacing = 30;
+    script.lines = {{"one", "F1"}, {"<CR>", ""}, {"<CR>", ""}, {"two", "F1"}};
+    ASSERT_TRUE(testutil::writeFile(dir.file("nlist.kda"), fixtures::creditsText(script)));
+    ASSERT_NE(0, fe_LoadCredits("nlist.kda"));
+    const float step = static_cast<float>(credits_State.spacing);
+    EXPECT_EQ(3.0f * step, credits_State.first->next->y - credits_State.first->y);
+    EXPECT_EQ(0, fe_LoadCredits("missing.kda"));
+}
+
+TEST_F(FrontEnd, NameListsCopyWithinTheirLength) {
+    char out[8];
+    std::memset(out, 'x', sizeof out);
+    const char list[] = "ab\0cd\0\0zz";
+    const char* end = fe_CopyNameList(out, list, sizeof out);
+    EXPECT_EQ(0, std::memcmp(out, "ab\0cd\0\0", 7));
+    EXPECT_EQ(list + 7, end);
+    // A list longer than the room still ends with an empty name.
+    const char longList[] = "abcdefghij\0\0";
+    fe_CopyNameList(out, longList, 6);
+    EXPECT_EQ('\0', out[4]);
+    EXPECT_EQ('\0', out[5]);
+}
+
+TEST_F(FrontEnd, PlayTimeSplitsIntoHoursMinutesSeconds) {
+    struct Case {
+        int32_t ticks, h, m, s;
+    };
+    for (const Case& c : {Case{223199, 0, 59, 59}, Case{223200, 1, 0, 0}, Case{61, 0, 0, 0}, Case{-5, 0, 0, 0},
+                          Case{INT32_MAX, 9621, 20, 33}}) {
+        int32_t h = -1, m = -1, s = -1;
+        spmenu_SplitTicks(c.ticks, &h, &m, &s);
+        EXPECT_EQ(c.h, h) << c.ticks;
+        EXPECT_EQ(c.m, m) << c.ticks;
+        EXPECT_EQ(c.s, s) << c.ticks;
+    }
+}
+
+TEST_F(FrontEnd, SaveListIsNewestFirst) {
+    fe_State.saves[0].createdHigh = 1;
+    fe_State.saves[0].createdLow = 5;
+    fe_State.saves[1].createdHigh = 2;
+    fe_State.saves[1].createdLow = 0;
+    fe_State.saves[2].createdHigh = 1;
+    fe_State.saves[2].createdLow = 0xFFFFFFFFu;
+    std::strcpy(fe_State.saves[0].fileName, "a");
+    std::strcpy(fe_State.saves[1].fileName, "b");
+    std::strcpy(fe_State.saves[2].fileName, "c");
+    fe_SortSaveGames(3);
+    EXPECT_STREQ("b", fe_State.saves[0].fileName);
+    EXPECT_STREQ("c", fe_State.saves[1].fileName);
+    EXPECT_STREQ("a", fe_State.saves[2].fileName);
+}
+
+TEST_F(FrontEnd, LoadGamePlaysTheLaterSelectionThatStillExists) {
+    ASSERT_TRUE(testutil::writeFile(dir.file("one.bmx"), "x"));
+    ASSERT_TRUE(testutil::writeFile(dir.file("two.bmx"), "x"));
+    fe_State.saveCount = 3;
+    std::strcpy(fe_State.saves[0].fileName, "one.bmx");
+    std::strcpy(fe_State.saves[1].fileName, "two.bmx");
+    std::strcpy(fe_State.saves[2].fileName, "gone.bmx");
+    fe_State.saves[0].selected = fe_State.saves[1].selected = 1;
+    fe_State.saves[2].selected = 1;
+    loadgame_play(nullptr, 1);
+    EXPECT_STREQ("two.bmx", mission_State.missionFile);
+    EXPECT_EQ(&mission_GameLoop, loop_GetNextState());
+    EXPECT_EQ(1, fe_State.exitRequest);
+
+    // Only a deleted selection: nothing happens.
+    loop_SetNextState(nullptr);
+    fe_State.exitRequest = 0;
+    fe_State.saves[0].selected = fe_State.saves[1].selected = 0;
+    loadgame_play(nullptr, 1);
+    EXPECT_EQ(nullptr, loop_GetNextState());
+    EXPECT_EQ(0, fe_State.exitRequest);
+}
+
+TEST_F(FrontEnd, PostMenuEndsTheProgramWithoutTheMenus) {
+    mission_State.exitCode = 2;
+    fe_PostMenuInit();
+    EXPECT_EQ(1, fe_PostMenuPump());
+    EXPECT_EQ(nullptr, loop_GetNextState());
+    EXPECT_EQ(0, fe_State.menusLoaded);
+
+    // An auto-restarting server whose mission ended normally ends and removes its file.
+    ASSERT_TRUE(testutil::writeFile(dir.file("autores.bin"), "x"));
+    fe_AutoRestart = 1;
+    mission_State.exitCode = 1;
+    fe_PostMenuInit();
+    EXPECT_EQ(2, mission_State.exitCode);
+    EXPECT_FALSE(testutil::fileExists(dir.file("autores.bin")));
+    EXPECT_EQ(1, fe_PostMenuPump());
+    EXPECT_EQ(0, fe_State.menusLoaded);
+}
+
+TEST_F(FrontEnd, SinglePlayerPassesPreMenuWithoutTheNetwork) {
+    fe_PreMenuInit();
+    EXPECT_EQ(4, premenu_State.preGameState);
+    EXPECT_EQ(1, fe_PreMenuPump());
+    EXPECT_EQ(&mission_GameLoop, loop_GetNextState());
+    EXPECT_EQ(0, premenu_State.networkCalls);
+}
+
+TEST_F(FrontEnd, HostFlagsFollowTheSettings) {
+    struct Case {
+        int32_t service, login, gametype, attrib;
+        const char* hostPw;
+        const char* redPw;
+        uint32_t flags;
+    };
+    for (const Case& c :
+         {Case{1, 1, 0, 0, "", "", 0x400}, Case{1, 0, 0, 0, "", "", 0xC00}, Case{2, 1, 1, 4, "pw", "r", 0x91C},
+          Case{4, 0, 4, 4, "", "r", 0xA00}, Case{5, 0, 3, 0, "pw", "", 0x800}}) {
+        cfg_Settings.mp_service = c.service;
+        cfg_Settings.hostrequireslarkspanlogin = c.login;
+        cfg_Settings.mp_gametype = c.gametype;
+        cfg_Settings.mpattrib = c.attrib;
+        str_Copy(cfg_Settings.host_password, sizeof cfg_Settings.host_password, c.hostPw);
+        str_Copy(cfg_Settings.red_password, sizeof cfg_Settings.red_password, c.redPw);
+        EXPECT_EQ(c.flags, fe_HostSessionFlags()) << c.service << " " << c.gametype;
+    }
+    EXPECT_TRUE(fe_SessionMatchesType(0x400, 1));
+    EXPECT_FALSE(fe_SessionMatchesType(0x400, 2));
+    EXPECT_TRUE(fe_SessionMatchesType(0x000, 6));
+    EXPECT_STREQ("CVTIMEOUT", fe_ServerAnswerKey(-3));
+    EXPECT_STREQ("WRONGMOD", fe_ServerAnswerKey(-22));
+    EXPECT_STREQ("CVUNKNOWN", fe_ServerAnswerKey(-23));
+    EXPECT_STREQ("CVUNKNOWN", fe_ServerAnswerKey(1));
+}
+
+TEST_F(FrontEnd, SessionOptionsMapTheirLimits) {
+    cfg_Settings.max_kills = 500;
+    cfg_Settings.dirtyupstream = 9;
+    cfg_Settings.mp_service = 1;
+    cfg_Settings.maxplayers = 60;
+    fe_ApplySessionOptions();
+    EXPECT_EQ(65000, premenu_State.options.killLimit);
+    EXPECT_EQ(5, premenu_State.options.dirtyUpstream);
+    EXPECT_EQ(51, premenu_State.options.slots);
+    cfg_Settings.max_kills = 20;
+    cfg_Settings.dirtyupstream = -3;
+    fe_ApplySessionOptions();
+    EXPECT_EQ(20, premenu_State.options.killLimit);
+    EXPECT_EQ(0, premenu_State.options.dirtyUpstream);
+}
+
+class PreMenuJoin : public FrontEnd {
+protected:
+    void SetUp() override {
+        FrontEnd::SetUp();
+        net_Reset();
+        server_SetNetworked(1);
+        server_SetHost(0);
+    }
+    void TearDown() override {
+        net_Shutdown();
+        FrontEnd::TearDown();
+    }
+    void listGame(uint32_t flags) {
+        const uint8_t id[16] = {1};
+        const uint32_t words[4] = {2, 0, 0, flags};
+        int count = 0;
+        net_AddSession(&net_State, "game", id, net_State.applicationId, 1, 1, 8, words, &count);
+    }
+};
+
+TEST_F(PreMenuJoin, ProtectedGameAsksForThePassword) {
+    cfg_Settings.mp_service = 2;
+    listGame(FE_SESSION_LAN | FE_SESSION_PASSWORD);
+    fe_PreMenuInit();
+    fe_PreMenuPump();  // step 0 -> 2
+    fe_PreMenuPump();  // join
+    EXPECT_EQ(1, premenu_State.error);
+    EXPECT_EQ(1, premenu_State.passwordWindow);
+    EXPECT_STREQ("??CVNEEDPW??", premenu_State.statusText);
+}
+
+TEST_F(PreMenuJoin, ServiceAddressTooShortFailsAtOnce) {
+    cfg_Settings.mp_service = 1;
+    str_Copy(premenu_State.lobby[0], 32, "1.2.3.4");
+    str_Copy(premenu_State.lobby[1], 32, "4000");
+    premenu_State.step = 2;
+    fe_PreMenuPump();
+    EXPECT_EQ(2, premenu_State.error);
+    EXPECT_STREQ("??CVSTATCLIENTERR??", premenu_State.statusText);
+    EXPECT_EQ(0, premenu_State.networkCalls);
+}
+
+TEST_F(PreMenuJoin, JoinAnswerGivesUpAfterItsTime) {
+    premenu_State.step = 4;
+    premenu_State.joinAnswer = [] { return 0; };
+    for (int32_t i = 0; i <= kPremenuAnswerFrames && premenu_State.error == 0; ++i) EXPECT_EQ(0, fe_PreMenuPump());
+    EXPECT_EQ(2, premenu_State.error);
+    EXPECT_STREQ("??CVTIMEOUT??", premenu_State.statusText);
+    premenu_State = PreGameState{};
+    premenu_State.step = 4;
+    premenu_State.joinAnswer = [] { return -7; };
+    fe_PreMenuPump();
+    EXPECT_EQ(1, premenu_State.teamPasswordWindow);
+    EXPECT_STREQ("??CVBADSPASS??", premenu_State.statusText);
+}
+
+class SinglePlayer : public FrontEnd {
+protected:
+    MenuButton button{};
+    void SetUp() override {
+        FrontEnd::SetUp();
+        mtable_State.count = 3;
+        const struct {
+            const char* name;
+            int32_t campaign;
+            uint32_t bits;
+        } rows[] = {
+            {"c1.bms", 1, MIS_LIST_CAMPAIGN}, {"c2.bms", 2, MIS_LIST_CAMPAIGN}, {"ia.bms", 0, MIS_LIST_INSTANT}};
+        for (int i = 0; i < 3; ++i) {
+            MissionEntry& e = mtable_State.missions[i];
+            str_Copy(e.fileName, sizeof e.fileName, rows[i].name);
+            e.campaign = rows[i].campaign;
+            e.listBits = rows[i].bits;
+        }
+        profile_State.current->campaign = 1;
+        profile_State.current->highestCampaign = 2;
+    }
+};
+
+TEST_F(SinglePlayer, ChooserWrapsAboveTheHighestCampaign) {
+    str_Copy(button.name, sizeof button.name, "bCAMP_Chooser");
+    struct Case {
+        int32_t from, step, to;
+    };
+    for (const Case& c : {Case{1, -1, 1}, Case{1, 1, 2}, Case{2, 1, 1}, Case{2, -1, 1}}) {
+        profile_State.current->campaign = c.from;
+        str_Format(button.param1, sizeof button.param1, "%d", c.step);
+        SetCampaign_chooser(&button, 1);
+        EXPECT_EQ(c.to, profile_State.current->campaign) << c.from << " " << c.step;
+    }
+    EXPECT_STREQ("??CAMPAIGN_NAME01??", button.display);
+}
+
+TEST_F(SinglePlayer, HoverPreviewsUntilAClick) {
+    str_Copy(button.param1, sizeof button.param1, "0");
+    MissionHoverIn_ia(&button, 1);
+    EXPECT_STREQ("ia.bms", mission_State.missionFile);
+    MissionHoverIn_camp(&button, 1);
+    EXPECT_STREQ("c1.bms", mission_State.missionFile);
+    SetMission_ia(&button, 1);  // the click confirms the instant-action row
+    EXPECT_STREQ("ia.bms", mission_State.missionFile);
+    MissionHoverIn_camp(&button, 1);
+    EXPECT_STREQ("ia.bms", mission_State.missionFile);
+    // A campaign change drops the choice; hovering previews again.
+    button.param1[0] = '1';
+    SetCampaign_chooser(&button, 1);
+    button.param1[0] = '0';
+    EXPECT_EQ(nullptr, spmenu_State.chosen);
+    MissionHoverIn_camp(&button, 1);
+    EXPECT_STREQ("c2.bms", mission_State.missionFile);
+}
+
+TEST_F(SinglePlayer, StartRunsTheChosenMissionOrChangesScreen) {
+    str_Copy(button.param1, sizeof button.param1, "0");
+    SetMission_camp(&button, 1);
+    ASSERT_NE(nullptr, spmenu_State.chosen);
+    newgame_Start(&button, 1);
+    EXPECT_EQ(&mission_GameLoop, loop_GetNextState());
+    EXPECT_EQ(1, fe_State.exitRequest);
+    EXPECT_EQ(0, server_IsNetworked());
+    EXPECT_EQ(1, server_IsHost());
+    EXPECT_EQ(2, mission_State.gameType);
+    EXPECT_EQ(1, spmenu_State.starts);
+
+    loop_SetNextState(nullptr);
+    str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, "vezuv.uzi");
+    newgame_Start(&button, 1);
+    EXPECT_EQ(nullptr, loop_GetNextState());
+    EXPECT_EQ(1, spmenu_State.starts);
+    EXPECT_EQ(5, newgame_Start(&button, 5));
+}
+
+}  // namespace
