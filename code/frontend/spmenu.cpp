@@ -18,6 +18,7 @@
 #include "frontend/profile.h"
 #include "mission/mission.h"
 #include "mission/savecheck.h"
+#include "mission/savegame.h"
 #include "net/netmode.h"
 #include "program/loop.h"
 #include "weapons/loadout.h"
@@ -128,7 +129,7 @@ void spmenu_FormatSlotLabel(int32_t profileIndex, int32_t slot, char* out, int32
     if (!out || size <= 0) return;
     out[0] = '\0';
     char name[300];
-    fe_SaveMakeSlotName(profileIndex, mission_State.missionFile, slot, name, sizeof name);
+    save_MakeSlotName(profileIndex, mission_State.missionFile, slot, name, sizeof name);
     SaveHeader header{};
     if (!world_CheckSaveFile(name, &header)) return;
     int32_t h = 0, m = 0, s = 0;
@@ -243,7 +244,7 @@ int32_t spmenu_ShowMission(void* element, int32_t mode, int32_t top, int32_t kin
         }
     }
     spApplyDefaultLoadout(e);
-    s.savedGames = fe_SaveCountSlots(profile_Current, e);
+    s.savedGames = save_CountSlots(profile_Current, e->fileName);
     return 0;
 }
 
@@ -306,7 +307,7 @@ int32_t initSP(void* element, int32_t) {
     if (s.fromLoadout) {
         s.fromLoadout = 0;
         if (s.chosen) {
-            s.savedGames = fe_SaveCountSlots(profile_Current, s.chosen);
+            s.savedGames = s.chosen ? save_CountSlots(profile_Current, s.chosen->fileName) : 0;
             spShowText("tSP_MisBrief", spmenu_Briefing(s.chosen));
         }
     } else {
@@ -519,7 +520,7 @@ int32_t initLoadGameSP(void* element, int32_t) {
         str_Format(name, sizeof name, "%s%d", init->data, slot - 1);
         if (!menu_FindButton(name)) continue;
         char file[300];
-        fe_SaveMakeSlotName(profile_Current, mission_State.missionFile, slot, file, sizeof file);
+        save_MakeSlotName(profile_Current, mission_State.missionFile, slot, file, sizeof file);
         if (!file_ExistsOnDisk(file)) continue;
         char imageName[32];
         str_Format(imageName, sizeof imageName, "LoadSlot_%d", slot);

@@ -56,10 +56,6 @@ void spmenu_ClampCampaign();
 // The mission start of the loadout screen (the chosen mission, as the start button does).
 void newgame_Start();
 
-// Save-slot queries of the saved games (see fe_saveslots_standin.cpp).
-int32_t fe_SaveCountSlots(int32_t profileIndex, const MissionEntry* entry);
-void fe_SaveMakeSlotName(int32_t profileIndex, const char* missionFile, int32_t slot, char* out, int32_t size);
-
 int32_t initSP(void* element, int32_t value);
 int32_t uninitnewgame(void* element, int32_t value);
 int32_t SetCampaign_chooser(void* element, int32_t value);

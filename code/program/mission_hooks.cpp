@@ -3,16 +3,22 @@
 #include "engine/music.h"
 #include "engine/wsnd.h"
 #include "frontend/fe_frame.h"
+#include "frontend/profile.h"
 #include "hud/ovl.h"
 #include "mission/cine.h"
 #include "mission/cmdlink.h"
 #include "mission/event.h"
 #include "mission/mission.h"
+#include "mission/savegame.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_spawn.h"
 #include "multiplayer/server_win.h"
+#include "render/frame.h"
 
 void program_InstallMissionHooks() {
+    mission_State.hooks.renderFrame = mission_RenderFrame;
+    // Saved games are named after the current pilot's number.
+    save_State.hooks.profileNumber = [] { return profile_Current; };
     mission_State.hooks.initHostPlayer = server_InitHostPlayer;
     mission_State.hooks.spawnPlayers = server_SpawnPlayers;
     mission_State.hooks.overlayStart = ovl_InitMission;
