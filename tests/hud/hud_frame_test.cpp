@@ -134,6 +134,16 @@ TEST_F(HudFrameCalls, PowerupModelsTakeCellsOfATenthColumnsOfFour) {
     EXPECT_EQ(0, hud_Draw3DHud(&person));  // no weapon slot, no HUD model
 }
 
+TEST_F(HudFrameCalls, ABarOfExtremeLayoutNumbersFillsNoMoreThanTheScreen) {
+    int32_t* L = hud_State.layout.values;
+    L[HL_HUDHLTHX] = INT32_MIN, L[HL_HUDHLTHY] = 100, L[HL_HUDHLTHXS] = INT32_MAX, L[HL_HUDHLTHYS] = INT32_MAX;
+    ClearCalls();
+    hud_DrawDamageBar(0x10000, 5);
+    // One line a screen column at most for the fill, and the outline.
+    EXPECT_GT(DrawCalls(), 0);
+    EXPECT_LE(DrawCalls(), 640 + 8);
+}
+
 TEST(HudFrameTexts, LineSpacingWaypointLevelAndUsePoints) {
     EXPECT_EQ(12, hud_TextLineSpacing(640));
     EXPECT_EQ(24, hud_TextLineSpacing(1280));
