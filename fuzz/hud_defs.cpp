@@ -1,15 +1,24 @@
 // "hudpos.def" and "hudfx.def" from memory (the input cut at its first zero byte: layout, then
 // models), plain or scrambled, through the HUD's definition load; then the HUD's threat ring and
-// marker picture drawn on the null device from the layout just read.
+// marker picture drawn on the null device from the layout just read, and a whole HUD frame with the
+// map inside the HUD and a chat line over it.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "character/cmdact.h"
+#include "character/console.h"
+#include "character/player.h"
 #include "engine/file.h"
+#include "gfx/canvas.h"
 #include "hud/cmdlink.h"
+#include "hud/hud_frame.h"
 #include "hud/hud_marks.h"
 #include "hud/hud_state.h"
 #include "null_device.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
+#include "world/view.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool drawn = fuzz_NullDevice();
@@ -28,6 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t* v = hud_State.layout.values;
         hud_DrawThreatRingAt(v[HL_HUDSPINMAPX1], v[HL_HUDSPINMAPY1], v[HL_HUDSPINMAPX2], v[HL_HUDSPINMAPY2]);
         hud_DrawMarkerQuad(v[HL_AMMOCOUNTX], v[HL_AMMOCOUNTY], v[HL_HUDHLTHXS], v[HL_HUDHLTHYS], nullptr, 0xffffffffu);
+        static ItemDef def{};
+        static DCB player{};
+        def.category = 3;
+        player.def = &def;
+        player.def_index = 1;
+        player.hit_points = 50;
+        player_State.object = &player;
+        draw2d_State.screen = Canvas2D{64, 48, 0, 0, 63, 47};
+        view_State.current.width = 64, view_State.current.height = 48;
+        cmdact_State.viewWord = 3;
+        MessageLine& chat = console_State.messages[MSG_CHAT_LINES][0];
+        std::memcpy(chat.text, "chat", 5);
+        chat.ticks = 100;
+        hud_DrawFrame();
+        player_State.object = nullptr;
     }
     return 0;
 }

@@ -16,6 +16,7 @@ struct TextEntryLine {
     char history[5][100];   // newest first
     int32_t historyCursor;  // -1 when not browsing
     char lastLine[100];
+    int32_t row;  // the screen row of an entry in mode 3 (its text alone, one row per 30 units)
 };
 
 constexpr int32_t kMessageLines = 40;
@@ -36,7 +37,7 @@ struct ChatRepeatEntry {
 struct FontHandle;
 struct ConsoleState {
     MessageLine messages[4][kMessageLines] = {};
-    TextEntryLine entry{0, {}, {}, 100, nullptr, {}, -1, {}};
+    TextEntryLine entry{0, {}, {}, 100, nullptr, {}, -1, {}, 0};
     ChatRepeatEntry chatSent[16] = {};
     int32_t lastChatTick = 0;  // the frame count when a chat line was last sent
     // The message font the areas wrap with; null until the HUD loads it (then every text is one piece).

@@ -1,6 +1,7 @@
 // The 2D canvas over the graphics layer's 2D drawing.
 #include "gfx/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -81,11 +82,18 @@ void polyline(const Canvas2D* canvas, const int32_t (*points)[2], int count, uin
 
 // The lines that fill a rectangle: one along its longer side for every row or column across it,
 // leaving out `inset` of them at each edge.
+// Only the rows or columns inside the clip rectangle are visited (the others would be clipped
+// whole), and the sizes are worked in 64 bits, so any rectangle costs at most the canvas.
 void fillLines(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t inset, uint32_t color) {
-    if (std::abs(y1 - y2) < std::abs(x1 - x2)) {
-        for (int32_t y = y1 + inset; y <= y2 - inset; ++y) draw2d_Line(canvas, x1, y, 0, x2, y, 0, color);
+    const int64_t dy = std::abs(int64_t(y1) - y2), dx = std::abs(int64_t(x1) - x2);
+    if (dy < dx) {
+        const int64_t from = std::max<int64_t>(int64_t(y1) + inset, canvas->clipTop);
+        const int64_t to = std::min<int64_t>(int64_t(y2) - inset, canvas->clipBottom);
+        for (int64_t y = from; y <= to; ++y) draw2d_Line(canvas, x1, int32_t(y), 0, x2, int32_t(y), 0, color);
     } else {
-        for (int32_t x = x1 + inset; x <= x2 - inset; ++x) draw2d_Line(canvas, x, y1, 0, x, y2, 0, color);
+        const int64_t from = std::max<int64_t>(int64_t(x1) + inset, canvas->clipLeft);
+        const int64_t to = std::min<int64_t>(int64_t(x2) - inset, canvas->clipRight);
+        for (int64_t x = from; x <= to; ++x) draw2d_Line(canvas, int32_t(x), y1, 0, int32_t(x), y2, 0, color);
     }
 }
 

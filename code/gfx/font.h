@@ -150,6 +150,9 @@ void font_Init(FontHandle* handle);
 // handle without a font (its texts draw nothing).
 FontHandle* font_Load(const char* path, FontHandle* handle, int32_t size);
 int32_t font_Free(FontHandle* handle);
+// Sets the tab stop of the handle's font in screen pixels (0 or less: tabs are spaces); returns
+// the previous one, 0 for a handle without a font.
+int32_t font_SetTabStop(const FontHandle* handle, int32_t pixels);
 
 // Texts at a point in screen pixels (the V forms: on the virtual 1024x768 screen). The plain forms
 // draw opaque, the Alpha forms keep the colour's alpha. A handle without a font draws nothing (-1).

@@ -126,6 +126,13 @@ FontHandle* font_Load(const char* path, FontHandle* handle, int32_t size) {
     return handle;
 }
 
+int32_t font_SetTabStop(const FontHandle* handle, int32_t pixels) {
+    if (!handle || !handle->font) return 0;
+    const int32_t previous = handle->font->tabSize;
+    handle->font->tabSize = pixels > 0 ? pixels : 0;
+    return previous;
+}
+
 int32_t font_Free(FontHandle* handle) {
     if (handle->font) {
         handle->font->FreePages();

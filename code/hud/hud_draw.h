@@ -57,6 +57,9 @@ const HudPictureSlot* hud_FindPicture(const char* file);
 // The waypoint level indicator "WPIndctr.tga" (cells 0 above, 1 below, 2 level); null until loaded.
 class GImage;
 GImage* hud_GetWaypointImage();
+// The font the HUD's texts are drawn in: the mission's bold font, else the HUD's own.
+struct FontHandle;
+const FontHandle* hud_Font();
 // Text in the HUD font at canvas (x, y), DRAW2D_LEFT, _RIGHT or _CENTER; the text is kept in
 // hud_State.lastText.
 void hud_DrawText(int32_t x, int32_t y, const char* text, uint32_t color, int32_t align);

@@ -11,19 +11,25 @@
 #include "character/organic_player.h"
 #include "character/player.h"
 #include "engine/file.h"
+#include "engine/mathf.h"
 #include "engine/text.h"
 #include "gfx/canvas.h"
 #include "gfx/font.h"
 #include "gfx/imagefile.h"
 #include "gfx/material.h"
+#include "gfx/r3d.h"
 #include "gfx/texture.h"
 #include "hud/hud.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_frame.h"
 #include "hud/hud_marks.h"
+#include "hud/hud_readouts.h"
 #include "hud/hud_state.h"
+#include "mission/mission.h"
 #include "multiplayer/hud_client_standin.h"
 #include "net/netmode.h"
+#include "render/optics.h"
+#include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/view.h"
@@ -32,6 +38,13 @@
 namespace {
 
 FontHandle g_hudFont{nullptr, 1.0f, 1.0f};
+
+// The HUD's texts are drawn in the mission's bold font; the HUD's own font stands in until the
+// mission has loaded its fonts.
+FontHandle* hudFont() {
+    FontHandle& bold = font_State.shared[FONT_BOLD];
+    return bold.font ? &bold : &g_hudFont;
+}
 
 bool hudSwitch(int32_t group) { return hud_State.declutterSwitch[group] != 0; }
 
@@ -56,13 +69,16 @@ void hudTakeView(const DCB* player) {
 
 void hudText(int32_t x, int32_t y, const char* text, uint32_t color, int32_t align) {
     std::snprintf(hud_State.lastText, sizeof hud_State.lastText, "%s", text);
-    if (!g_hudFont.font || !text[0]) return;
-    if (align == DRAW2D_RIGHT) font_DrawRightV(&g_hudFont, x, y, text, color, 0);
-    else if (align == DRAW2D_CENTER) font_DrawCenterV(&g_hudFont, x, y, text, color, 0);
-    else font_DrawLeftV(&g_hudFont, x, y, text, color, 0);
+    FontHandle* f = hudFont();
+    if (!f->font || !text[0]) return;
+    if (align == DRAW2D_RIGHT) font_DrawRightV(f, x, y, text, color, 0);
+    else if (align == DRAW2D_CENTER) font_DrawCenterV(f, x, y, text, color, 0);
+    else font_DrawLeftV(f, x, y, text, color, 0);
 }
 
 }  // namespace
+
+const FontHandle* hud_Font() { return hudFont(); }
 
 void hud_DrawText(int32_t x, int32_t y, const char* text, uint32_t color, int32_t align) {
     hudText(x, y, text ? text : "", color, align);
@@ -71,21 +87,24 @@ void hud_DrawText(int32_t x, int32_t y, const char* text, uint32_t color, int32_
 void hud_DrawTextScreen(int32_t x, int32_t y, const char* text, uint32_t color, int32_t align) {
     if (!text) return;
     std::snprintf(hud_State.lastText, sizeof hud_State.lastText, "%s", text);
-    if (!g_hudFont.font || !text[0]) return;
-    if (align == DRAW2D_RIGHT) font_DrawRight(&g_hudFont, x, y, text, color, 0);
-    else if (align == DRAW2D_CENTER) font_DrawCenter(&g_hudFont, x, y, text, color, 0);
-    else font_DrawLeft(&g_hudFont, x, y, text, color, 0);
+    FontHandle* f = hudFont();
+    if (!f->font || !text[0]) return;
+    if (align == DRAW2D_RIGHT) font_DrawRight(f, x, y, text, color, 0);
+    else if (align == DRAW2D_CENTER) font_DrawCenter(f, x, y, text, color, 0);
+    else font_DrawLeft(f, x, y, text, color, 0);
 }
 
 int32_t hud_TextWidth(const char* text) {
     int32_t w = 0, h = 0;
-    if (!g_hudFont.font || !text || g_hudFont.font->GetTextExtent(text, &w, &h, nullptr) < 0) return 0;
+    const FontHandle* f = hudFont();
+    if (!f->font || !text || f->font->GetTextExtent(text, &w, &h, nullptr) < 0) return 0;
     return w;
 }
 
 int32_t hud_TextHeight() {
     int32_t w = 0, h = 0;
-    if (!g_hudFont.font || g_hudFont.font->GetTextExtent("A", &w, &h, nullptr) < 0 || h <= 0) return 12;
+    const FontHandle* f = hudFont();
+    if (!f->font || f->font->GetTextExtent("A", &w, &h, nullptr) < 0 || h <= 0) return 12;
     return h;
 }
 
@@ -174,7 +193,9 @@ void hud_DrawAmmo() {
     char text[32];
     hud_FormatAmmo(s.weaponMode, s.rounds, s.magazines, text, sizeof text);
     const int32_t* L = hud_State.layout.values;
-    if (text[0]) hudText(L[HL_AMMOCOUNTX] - 3, L[HL_AMMOCOUNTY] + 2, text, hud_State.color, DRAW2D_LEFT);
+    if (text[0])
+        hudText(hud_Shift(L[HL_AMMOCOUNTX], -3), hud_Shift(L[HL_AMMOCOUNTY], 2), text, hud_State.color, DRAW2D_LEFT);
+    hud_DrawWeaponName();
 }
 
 void hud_DrawPing() {
@@ -186,8 +207,6 @@ void hud_DrawPing() {
     hudText(L[HL_HUDPINGX], L[HL_HUDPINGY], text, hud_State.color, L[HL_HUDPINGRIGHT] ? DRAW2D_RIGHT : DRAW2D_LEFT);
 }
 
-void hud_DrawMessageLines() {}
-
 void hud_Draw2D(DCB* player) {
     hud_DrawCrosshair(player);
     if (hudSwitch(HDG_WPNGRP)) {
@@ -196,6 +215,7 @@ void hud_Draw2D(DCB* player) {
         hud_DrawStance();
         hud_DrawWeaponIcon();
     }
+    hud_DrawCarried(player);
     hud_DrawRoomPrompt();
     if (hudSwitch(HDG_CLOCK) && server_IsNetworked()) {
         const int32_t t = client_GetGameClock();
@@ -206,6 +226,8 @@ void hud_Draw2D(DCB* player) {
             hudText(L[HL_HUDTIMECLOCK], L[HL_HUDTIMECLOCK + 1], text, hud_State.color, DRAW2D_LEFT);
         }
     }
+    if (!optics_IsActive()) hud_DrawUsePrompts();
+    if (hud_State.waypointFlag && hudSwitch(HDG_WAYPOINT)) hud_DrawWaypointInfo(player);
     if (hudSwitch(HDG_DMGBAR))
         hud_DrawDamageBar(hud_Status.health > 0x10000 ? 0x10000 : hud_Status.health, player ? player->hit_points : 0);
     if (hudSwitch(HDG_PWRBAR)) hud_DrawPowerBar();
@@ -226,10 +248,16 @@ void hud_DrawSpinMapFrame() {
 
 void hud_Draw() { hud_DrawFrame(); }
 
+// Steps 11 and 12: the title line (with the ping) and the chat and system lines.
+void hud_DrawTitleAndLines() {
+    if (hudSwitch(HDG_MSNTITLE)) hud_DrawTitle();
+    hud_DrawTextLines();
+}
+
 int32_t hud_DrawFrame() {
     hud_Status = HudStatus{};
     DCB* player = player_State.object;
-    if (farp_DrawMenu() || !player) return 0;
+    if (mission_gameover || farp_DrawMenu() || player_State.local.whiteFlash || !player) return 0;
     const int32_t tick = world_State.tickCount;
     hud_RunTimers(tick);
     hud_State.color = kHudPalette[hud_State.colorIndex];
@@ -237,11 +265,22 @@ int32_t hud_DrawFrame() {
     organic_FillHudStatus(&hud_Status, player);
     hud_TickDamageMarkers(tick);
     if (!(hud_State.mode & 2)) return 0;
+    hud_Draw3DHud(player);
     hud_Draw2D(player);
-    if (hudSwitch(HDG_MSNTITLE)) hud_DrawPing();
-    hud_DrawMessageLines();
-    if (hud_TimerShows(7) && hudSwitch(HDG_SPINMAP) && cmap_State == 0) hud_DrawSpinMapFrame();
+    hud_DrawTitleAndLines();
+    if (cmdact_State.binocularsInUse) hud_DrawRangeAt(HL_HUDBINOCSRANGEXY);
+    else hud_DrawScopeReadouts();
+    if (cmdact_State.viewWord & 2) {
+        if ((cmdact_State.viewWord & 1) && cam_State.mode != 1) {
+            MatrixF world;
+            math_FixToD3DMatrix(&world, &player->matrix);
+            r3d_SetWorldMatrix(&world);
+        }
+        if (hud_TimerShows(7) && hudSwitch(HDG_SPINMAP) && cmap_State == 0) hud_DrawSpinMapFrame();
+        hud_Draw2D(player);
+    }
     if (cmdact_State.friendlyTags) hud_DrawNameTags(cmdact_State.friendlyTags);
+    hud_DrawTitleAndLines();
     hud_DrawTakeover();
     hud_State.trackedCount = 0;
     return 1;

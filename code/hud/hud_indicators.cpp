@@ -11,6 +11,7 @@
 #include "gfx/ghw.h"
 #include "gfx/material.h"
 #include "hud/hud_draw.h"
+#include "hud/hud_readouts.h"
 #include "hud/hud_state.h"
 #include "hud/keyhelp.h"
 #include "multiplayer/hud_client_standin.h"
@@ -174,18 +175,22 @@ void hud_DrawMedicCross(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t 
 void hud_DrawBarAt(int32_t key, int32_t fraction, const char* label, const char* top) {
     const int32_t* L = hud_State.layout.values;
     const int32_t cx = L[key], cy = L[key + 1];
-    int32_t x = cx, y = cy, x2 = cx + L[key + 2], y2 = cy + L[key + 3];
+    // The layout file may hold any numbers: every sum is kept within 32 bits.
+    int32_t x = cx, y = cy, x2 = hud_Shift(cx, L[key + 2]), y2 = hud_Shift(cy, L[key + 3]);
     const Canvas2D* screen = &draw2d_State.screen;
     draw2d_ToScreen(screen, &x, &y);
     draw2d_ToScreen(screen, &x2, &y2);
     const uint32_t c = hud_State.color;
     draw2d_Rect(screen, x, y, x2, y2, 0, c);
-    const int32_t fill = int32_t((int64_t(fraction) * (x2 - x)) >> 16);
-    if (fill > 1) draw2d_FillRect(screen, x + 1, y + 1, x + fill, y2 - 1, 0, c);
+    const int32_t fill = hud_Shift((int64_t(fraction) * (int64_t(x2) - x)) >> 16, 0);
+    if (fill > 1)
+        draw2d_FillRect(screen, hud_Shift(x, 1), hud_Shift(y, 1), hud_Shift(x, fill), hud_Shift(y2, -1), 0, c);
     // The texts are placed in canvas units: the fill's width converted back.
-    const int32_t fillCanvas = screen->width > 0 ? int32_t(int64_t(fill) * 1024 / screen->width) : 0;
-    if (label) hud_DrawText(cx + (fillCanvas + 1) / 2 - 3, cy + L[key + 3] + 3, label, c, DRAW2D_CENTER);
-    if (top) hud_DrawText(cx, cy - 15, top, c, DRAW2D_LEFT);
+    const int32_t fillCanvas = screen->width > 0 ? hud_Shift(int64_t(fill) * 1024 / screen->width, 0) : 0;
+    if (label)
+        hud_DrawText(hud_Shift(cx, (int64_t(fillCanvas) + 1) / 2 - 3), hud_Shift(cy, int64_t(L[key + 3]) + 3), label, c,
+                     DRAW2D_CENTER);
+    if (top) hud_DrawText(cx, hud_Shift(cy, -15), top, c, DRAW2D_LEFT);
 }
 
 void hud_DrawDamageBar(int32_t fraction, int32_t hitPoints) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ai/farp_pad.h"
+#include "character/cmdact.h"
 #include "character/combat.h"
 #include "character/player.h"
 #include "gfx/canvas.h"
@@ -18,10 +19,12 @@
 #include "hud/hud_draw.h"
 #include "hud/hud_frame.h"
 #include "hud/hud_marks.h"
+#include "hud/hud_readouts.h"
 #include "hud/hud_state.h"
 #include "hud/keyhelp.h"
 #include "mission/mission.h"
 #include "multiplayer/hud_client_standin.h"
+#include "multiplayer/psp_respawn_standin.h"
 #include "net/netmode.h"
 #include "render/trn_draw.h"
 #include "terrain/trn.h"
@@ -37,7 +40,6 @@ struct HudBlipBatch {
     int32_t triangleCount;
 };
 HudBlipBatch g_hudBlips{};
-int32_t g_hudShowEnemies = 0;
 
 constexpr float kHudTurn = 6.28318530717958647692f;
 
@@ -84,7 +86,8 @@ uint32_t hud_TeamColor(int32_t team) {
     return team == 1 ? 0xff304080u : team == 2 ? 0xff802020u : team == 0 ? 0xff208020u : 0xff707070u;
 }
 
-void hud_SetShowEnemies(int32_t on) { g_hudShowEnemies = on; }
+// The switch is game command 130's word, so the key and the maps share one state.
+void hud_SetShowEnemies(int32_t on) { cmdact_State.positionDisplay = on ? 1 : 0; }
 
 // ---- the blip batch ----
 
@@ -314,7 +317,7 @@ int32_t hud_DrawRosterOnMap(const float rect[4], uint32_t rotation, uint32_t alp
         const DCB* o = e->object;
         bool medic = charattr_HasFlagOf(o, 8);
         if (self && o->side != self->side) {
-            if (!g_hudShowEnemies) continue;
+            if (!cmdact_State.positionDisplay) continue;
             medic = false;
         }
         const uint32_t color = o->side == 1 ? 0xff304080u : o->side == 2 ? 0xff802020u : 0xff208020u;
@@ -362,10 +365,7 @@ void ringsAround6006(uint32_t alpha) {
 
 // The waypoint's level cell and colour: above, below or level by 2 metres.
 int32_t waypointLevel(const DCB* player, uint32_t* color) {
-    const int32_t d = hud_Status.markerPos[2] - player->pos[2];
-    if (d < -(2 << 16)) return *color = 0xff20407fu, 1;
-    if (d > (2 << 16)) return *color = 0xff7f5000u, 0;
-    return *color = 0xff007000u, 2;
+    return hud_WaypointLevel(hud_Status.markerPos[2], player->pos[2], color);
 }
 
 // The waypoint mark around (cx, cy) at radius R, joined to the centre; `direction` is the bearing
@@ -542,7 +542,7 @@ int32_t hud_DrawMapPage() {
         const DCB* o = m && m->object != -1 ? hud_ObjectAt(m->object) : nullptr;
         if (!o || !o->def || !(o->def->attributes & ITEMATTR_SPAWNPOINT)) continue;
         uint32_t c = o->side == 1 ? 0xff6060ffu : o->side == 2 ? 0xffff6060u : 0xff60ff60u;
-        if (o->side == player->side) c = hud_PulseTowardWhite(c, frameCounter());
+        if (o->side == player->side && client_GetPspRespawnTime() == 0) c = hud_PulseTowardWhite(c, frameCounter());
         const TrnPoint p = pointOf(o);
         float at[3];
         trn_WorldToMapView(at, &p);
@@ -601,7 +601,7 @@ bool hud_NameTagColor(const DCB* self, const DCB* other, const HudRosterEntry& e
                       uint32_t* color) {
     const HudLayout& L = hud_State.layout;
     if (self && other->side != self->side) {
-        if (!g_hudShowEnemies) return false;
+        if (!cmdact_State.positionDisplay) return false;
         *color = 0x00ff00ffu;
         return true;
     }
@@ -695,6 +695,12 @@ int32_t hud_DrawOverlayMap(float wl, float wt, float wr, float wb) {
         trn_WorldToMapView(at, &p);
         const char text[2] = {letter, 0};
         hud_DrawTextScreen(int32_t(at[0]), int32_t(at[1]), text, c, DRAW2D_CENTER);
+        const int32_t respawn = client_GetPspRespawnTime();
+        if (o->side == player->side && respawn != 0) {
+            char time[16];
+            std::snprintf(time, sizeof time, "%ld", long(respawn));
+            hud_DrawTextScreen(int32_t(at[0]), int32_t(at[1]) - hud_TextHeight(), time, c, DRAW2D_CENTER);
+        }
         letter = letter == 'Z' ? 'Z' : char(letter + 1);
     }
     // The player's own position: a cross over the whole page in the team colour.

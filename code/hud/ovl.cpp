@@ -12,6 +12,7 @@
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
 #include "gfx/font.h"
+#include "hud/hud.h"
 #include "hud/hud_draw.h"
 #include "hud/keyhelp.h"
 #include "hud/ovl_local.h"
@@ -89,8 +90,22 @@ void ovl_InitMission() {
     a.helpPage = a.mapHelpPage = a.commandMap = a.recentMessages = a.briefing = 0;
     s.scorePage = s.firstPage = s.lastPage = 0;
     s.advanced = s.forceSmall = 0;
+    s.tableSeen = s.statsSeen = s.statsWritten = 0;
+    const int32_t choice = cmdact_State.colourChoice;
+    s.hintColour = kOvlHintColours[choice >= 0 && choice < 6 ? choice : 0];
     // The help pages list the bindings the session starts with.
     keyhelp_BuildPages();
+}
+
+int32_t ovl_FollowGameOver() {
+    OverlayState& s = ovl_State;
+    const GameOverTable* t = ovlTable();
+    if (!t) return -1;
+    // ovl_SetScoreLayout notes what it laid out, so a layout the caller made is kept.
+    if (!s.tableSeen || (t->statsReceived && !s.statsSeen)) ovl_SetScoreLayout();
+    if (!t->statsReceived || !(ovl_SaveScores || cmdact_State.saveScores) || s.statsWritten) return -1;
+    s.statsWritten = 1;
+    return ovl_WriteStatsFile();
 }
 
 void ovl_FreeMission() {
@@ -189,6 +204,8 @@ void ovl_SetScoreLayout() {
     OverlayState& s = ovl_State;
     const GameOverTable* t = ovlTable();
     const int32_t players = t ? ovlPlayers(t) : 0;
+    s.tableSeen = t ? 1 : 0;
+    s.statsSeen = t && t->statsReceived ? 1 : 0;
     s.firstPage = 0;
     if (ovlTeamGame(mission_State.gameType)) {
         s.scorePage = 2;

@@ -61,6 +61,9 @@ struct OvlDrawn {
     char text[96];
 };
 
+// The hint colours of the mission start, by the text colour choice (0..5) of the colour command.
+constexpr uint32_t kOvlHintColours[6] = {0xFFFFFFFFu, 0xFFFF8080u, 0xFF80FF80u, 0xFF8080FFu, 0xFFFFFF80u, 0xFF80FFFFu};
+
 struct OverlayState {
     int32_t pageCursor = 0;  // briefing page (single play) or server information page (networked)
     int32_t pageStarts[kOvlPages] = {};
@@ -74,6 +77,8 @@ struct OverlayState {
     int32_t tableLeft = 0, tableRight = 0, columnCount = 0, nameWidth = 0;
     OvlColumn columns[kOvlColumns] = {};
     int32_t statsCounter = 0;  // the statistics file number to try next; lives for the whole run
+    // What the overlay has seen of this game's end: the table, the statistics, the automatic write.
+    int32_t tableSeen = 0, statsSeen = 0, statsWritten = 0;
     // The overlay palette (the mission start sets it).
     uint32_t textColour = 0x0000FF00u, promptColour = 0xFF00FF00u, alertColour = 0xFFFF0101u;
     uint32_t hintColour = 0xFFFFFF00u;
@@ -88,7 +93,12 @@ extern OverlayState ovl_State;
 void ovl_Reset();
 
 // ---- windows and message lines ----
+// Mission start: the co-op name, the page and window state, the hint colour, the game's end unseen.
 void ovl_InitMission();
+// Follows the game-over table: the score layout when the table and again when the statistics
+// arrive, and then, with the "Save Scores" setting on, the statistics file once a game. The file
+// number written, else -1.
+int32_t ovl_FollowGameOver();
 void ovl_FreeMission();
 void ovl_Draw(Canvas2D* canvas);
 // The message with colour -1 for 930 ticks; nothing for a null or empty text.

@@ -228,7 +228,9 @@ void ovlDrawTextEntry(Canvas2D* canvas) {
     char typed[128];
     ovlWithCursor(e.text, typed, sizeof typed);
     if (e.mode == 3) {
-        ovlPrint(ovlMediumFont(), 230, 80, typed, kOvlDrawWhite, OVL_LEFT);
+        const int64_t y = 80 + int64_t(30) * e.row;
+        ovlPrint(ovlMediumFont(), 230, int32_t(std::clamp<int64_t>(y, INT32_MIN / 2, INT32_MAX / 2)), typed,
+                 kOvlDrawWhite, OVL_LEFT);
         return;
     }
     ovlBox(canvas, 50, 608, 974, 672, console_GetInputPrompt(), 255);
@@ -372,6 +374,7 @@ void ovl_Draw(Canvas2D* canvas) {
     const CmdActState& a = cmdact_State;
     const bool over = mission_gameover != 0;
     const bool networked = server_Networked();
+    ovl_FollowGameOver();
     if (!over) ovlDrawStatusMeter(512, 80);
     ovlDrawZoneMeter(622, 660);
     if (networked && !server_IsHost() && !over) ovlDrawLinkSilence();

@@ -435,7 +435,13 @@ void ovl_DrawServerInfo() {
     draw2d_ToScreen(screen, &x1, &y1);
     draw2d_ToScreen(screen, &x2, &y2);
     text.push_back(0);
+    // The labels end in a tab: the values line up at canvas x 240 from the text's left edge.
+    int32_t tabX = 240, tabY = 0, zeroX = 0, zeroY = 0;
+    draw2d_ToScreen(screen, &tabX, &tabY);
+    draw2d_ToScreen(screen, &zeroX, &zeroY);
+    const int32_t tabWas = font_SetTabStop(ovlTextFont(), tabX - zeroX);
     const int32_t next = font_DrawWrapped(text.data(), ovlTextFont(), x1, y1, x2, y2, 0, kOvlWhite, 0);
+    font_SetTabStop(ovlTextFont(), tabWas);
     ovlRecordWrapped(212, 114, kOvlWhite, text.c_str());
     if (page + 1 < kOvlPages) s.pageStarts[page + 1] = next;
     char line[128];

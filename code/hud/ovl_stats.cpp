@@ -21,7 +21,6 @@
 #include <ctime>
 
 #include "engine/file.h"
-#include "engine/path.h"
 #include "hud/ovl.h"
 #include "hud/ovl_local.h"
 #include "mission/mission.h"
@@ -60,11 +59,13 @@ void ovlSplitTitle(const char* title, OvlFileColumn* c) {
 // A cell padded to its width (a longer text is written whole): left-aligned, or centred with
 // (width - length) / 2 spaces before it and the rest after it.
 void ovlCell(std::string* out, const char* text, int32_t width, bool left) {
-    const int32_t length = int32_t(std::strlen(text));
-    const int32_t pad = left ? 0 : std::max((width - length) / 2, 0);
-    out->append(size_t(pad), ' ');
-    out->append(text, size_t(length));
-    if (width - pad - length > 0) out->append(size_t(width - pad - length), ' ');
+    const size_t length = std::strlen(text);
+    const size_t pad = left || int64_t(width) <= int64_t(length) ? 0 : (size_t(width) - length) / 2;
+    // One fill of the whole cell with spaces, the text copied into it: the cells are most of the
+    // file, and one resize costs less than three appends.
+    const size_t at = out->size();
+    out->resize(at + std::max(size_t(std::max(width, 0)), pad + length), ' ');
+    std::memcpy(out->data() + at + pad, text, length);
 }
 
 void ovlRule(std::string* out, const OvlFileColumn* columns, int32_t count) {
@@ -78,10 +79,13 @@ void ovlRule(std::string* out, const OvlFileColumn* columns, int32_t count) {
 // The line of every listed player (a player of an unknown team gets none); each section takes
 // the lines of its players.
 void ovlPlayerLines(const GameOverTable* t, const OvlFileColumn* columns, int32_t count, std::string* lines) {
+    size_t lineWidth = 2;
+    for (int32_t i = 0; i < count; ++i) lineWidth += size_t(std::max(columns[i].width, 0)) + 8;
     for (int32_t row = 0; row < ovlPlayers(t); ++row) {
         const GameOverRow& r = t->players[row];
         if (r.team > 4) continue;
         std::string& line = lines[row];
+        line.reserve(lineWidth);
         char name[kGameOverNameSize + 1];
         ovlName(t, row, name, sizeof name);
         ovlCell(&line, name, columns[0].width, true);
@@ -123,8 +127,10 @@ void ovlDefaultLocalTime(OvlLocalTime* out) {
     *out = OvlLocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
+// `name` is a bare file name in the working folder that the existence check has just found free
+// in any letter case, so it needs no case-matching resolution (which would read the folder again).
 bool ovlWriteWhole(const char* name, const std::string& text) {
-    const std::string path = path_Resolve(name);
+    const std::string path = name;
     const std::string temp = path + ".tmp";
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return false;

@@ -568,3 +568,58 @@ TEST_F(Overlay, RecentMessagesShowTheSixteenNewestOldestFirst) {
     EXPECT_EQ("line 04", texts.front());
     EXPECT_EQ("line 19", texts.back());
 }
+
+TEST_F(Overlay, TextEntryRowsAndTheHintColourOfTheColourChoice) {
+    console_State.entry.mode = 3;
+    std::snprintf(console_State.entry.text, sizeof console_State.entry.text, "go");
+    const struct { int32_t row, y; } rows[] = {{0, 80}, {2, 140}, {INT32_MAX, INT32_MAX / 2}};
+    for (const auto& r : rows) {
+        console_State.entry.row = r.row;
+        ovl_Draw(&draw2d_State.screen);
+        EXPECT_EQ((std::vector<std::string>{"go@230," + std::to_string(r.y)}), Drawn(OVL_DRAWN_TEXT)) << r.row;
+    }
+    const struct {
+        int32_t choice;
+        uint32_t colour;
+    } hints[] = {{0, 0xFFFFFFFFu}, {2, 0xFF80FF80u}, {5, 0xFF80FFFFu}, {6, 0xFFFFFFFFu}, {-1, 0xFFFFFFFFu}};
+    for (const auto& h : hints) {
+        cmdact_State.colourChoice = h.choice;
+        ovl_InitMission();
+        EXPECT_EQ(h.colour, ovl_State.hintColour) << h.choice;
+    }
+}
+
+TEST_F(Overlay, TheStatisticsFileIsWrittenOnceAGameWhenTheStatisticsArrive) {
+    netmode_State.networked = 1;
+    mission_gameover = 1;
+    mission_State.gameType = 1;
+    fixtures::GameOverBuild b;
+    b.players = 4;
+    b.fields = 5;
+    UseTable(b);
+    table.statsReceived = 0;
+    cmdact_State.saveScores = 1;
+    // The game-over state lays the pages out once; a page the player chose is kept.
+    ovl_Draw(&draw2d_State.screen);
+    EXPECT_EQ(2, ovl_State.scorePage);
+    ovl_ChangeScorePage(1);
+    ovl_Draw(&draw2d_State.screen);
+    EXPECT_EQ(3, ovl_State.scorePage);
+    EXPECT_FALSE(testutil::fileExists("Stats000.txt"));
+    // The statistics arrive: the layout again and, with "Save Scores" on, one file for the game.
+    table.statsReceived = 1;
+    ovl_Draw(&draw2d_State.screen);
+    EXPECT_EQ(2, ovl_State.scorePage);
+    EXPECT_TRUE(testutil::fileExists("Stats000.txt"));
+    ovl_Draw(&draw2d_State.screen);
+    EXPECT_FALSE(testutil::fileExists("Stats001.txt"));
+    // The next game writes its own; with the setting off nothing is written.
+    ovl_InitMission();
+    ovl_Draw(&draw2d_State.screen);
+    EXPECT_TRUE(testutil::fileExists("Stats001.txt"));
+    cmdact_State.saveScores = 0;
+    ovl_InitMission();
+    ovl_Draw(&draw2d_State.screen);
+    EXPECT_FALSE(testutil::fileExists("Stats002.txt"));
+    EXPECT_EQ(-1, ovl_FollowGameOver());
+}

@@ -239,9 +239,11 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     player.hit_points = 75;
     const uint32_t hudMode = hud_GetMode();
     hud_SetMode(o.hud ? 3 : 0);
+    const int32_t viewWord = cmdact_State.viewWord;
     if (o.hud) {
         hud_LoadDefs();
         hud_LoadTextures();
+        cmdact_State.viewWord |= 2;  // the map inside the HUD, as the HUD view command turns it on
     }
     player_State.object = &player;
     cam_Clear();
@@ -273,6 +275,7 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
         hud_ClearModels();
     }
     hud_SetMode(hudMode);
+    cmdact_State.viewWord = viewWord;
     player_State.object = nullptr;
     cmdact_State.nightVision = 0;
     cmdact_State.binocularsInUse = 0;

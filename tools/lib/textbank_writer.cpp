@@ -103,6 +103,11 @@ bool writeStartupTextBanks(const std::string& folder) {
          {{"VIRAVIV_WNDTITLE_LOADOUT", "Loadout"},
           {"VIRAVIV_ARMORY_NOKEY", "Bind a key to the loadout menu to change weapons here."},
           {"VIRAVIV_ARMORY_INFO", "Press %s to change weapons."},
+          {"VIRAVIV_DIST", "%dm"},
+          {"VIRAVIV_DIST1KM", ">1km"},
+          {"VIRAVIV_GAMETYPE", "Game: "},
+          {"VIRAVIV50", "Time"},
+          {"MS", "ms"},
           {"VIRAVIV5", "Quit mission? (Y/N, R restart)"},
           {"VIRAVIV6", "Connection lost"},
           {"VIRAVIV7", "Paused"},
@@ -168,10 +173,20 @@ bool writeStartupTextBanks(const std::string& folder) {
          {{"strcli01", "None"}, {"strcli05", "Blue Team"}, {"strcli06", "Red Team"}, {"strcli19", "Neutral"}}},
     };
     game.push_back({"Item Names", sampleItemNames()});
-    game.push_back({"hud", sampleWingMenuTexts()});
+    std::vector<std::pair<std::string, std::string>> hud = sampleWingMenuTexts();
+    for (const auto& t : sampleHudTexts()) hud.push_back(t);
+    game.push_back({"hud", hud});
+    game.push_back({"WPNames", {{"STRWPNAME001", "Range"}, {"STRWPNAMEARMORY", "Armory"}, {"STRWPNAMEFLAG", "Flag"}}});
+    game.push_back({"WepDes", {{"WPN_RIFLE_A", "Assault rifle"}, {"WPN_RIFLE_B", "Battle rifle"}}});
     const std::vector<TextBankSection> keyHelp = keyHelpSections();
     return writeTextBank(folder + "/gameerr.bin", errors) && writeTextBank(folder + "/gametext.bin", game) &&
            writeTextBank(folder + "/keyhelp.bin", keyHelp);
+}
+
+// The HUD's read-out texts (the range and clock labels live in "Overlays").
+std::vector<std::pair<std::string, std::string>> sampleHudTexts() {
+    return {{"hud_mission", "Mission"},          {"hud_scope_zero", "Zero %dm"}, {"hud_scope_zero_auto", "Zero auto"},
+            {"hud_scope_zero_none", "Zero off"}, {"hud_scope_mag", "x%d"},       {"mto", "To"}};
 }
 
 // util_Descramble reverses the body and then XORs it with the key stream; scrambling is the XOR

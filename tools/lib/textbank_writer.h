@@ -23,6 +23,9 @@ bool writeTextBank(const std::string& path, const std::vector<TextBankSection>& 
 // titles and a few command descriptions.
 std::vector<TextBankSection> keyHelpSections();
 
+// The HUD's texts of section "hud": mission label, zero and magnification formats, "mto".
+std::vector<std::pair<std::string, std::string>> sampleHudTexts();
+
 // Writes "gameerr.bin", "gametext.bin" and "keyhelp.bin" with the texts the program looks up at
 // start-up and in its menus into the folder.
 bool writeStartupTextBanks(const std::string& folder);

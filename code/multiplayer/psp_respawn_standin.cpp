@@ -1,0 +1,3 @@
+#include "multiplayer/psp_respawn_standin.h"
+
+int32_t client_GetPspRespawnTime() { return 0; }
