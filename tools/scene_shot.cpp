@@ -131,6 +131,9 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
+    // The command map is drawn by a whole mission frame.
+    if (o.cmapTab >= 0 && o.frame == fixtures::SceneShotOptions::Frame::None)
+        o.frame = fixtures::SceneShotOptions::Frame::Normal;
     if (chdir(argv[1]) != 0) {
         std::fprintf(stderr, "scene_shot: cannot enter %s: %s\n", argv[1], std::strerror(errno));
         return 1;

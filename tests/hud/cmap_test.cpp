@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../gfx/objects_fixture.h"
 #include "character/cmd.h"
@@ -445,6 +446,30 @@ TEST_F(CmapDrawTest, ScreenDrawsEveryTabOnTheNullDevice) {
             EXPECT_FALSE(Calls().empty());
         }
     }
+    cmapscr_Reset();
+    draw2d_Reset();
+}
+
+TEST_F(CmapDrawTest, MapTabPaintsButtonFramesAndTheNorthArrowOnGl) {
+    Start(GFX_BACKEND_GL, 256, 192);
+    cmapscr_Reset();
+    cmdact_Reset();
+    draw2d_State.screen = Canvas2D{256, 192, 0, 0, 255, 191};
+    BeginCleared(0xFF000000);
+    cmap_DrawScreen(&draw2d_State.screen);
+    const std::vector<uint32_t> px = EndAndSnapshot();
+    // The gridlines button's frame: its top edge in full green at canvas (48, 668).
+    int32_t x = 48, y = 668;
+    draw2d_ToScreen(&draw2d_State.screen, &x, &y);
+    int32_t green = 0;
+    for (int32_t dx = 0; dx < 20; ++dx) green += px[size_t(y) * 256 + size_t(x + dx)] == 0x0000FF00u;
+    EXPECT_GE(green, 10);
+    // The north arrow's shaft, 50 pixels left of the map box's right edge.
+    int32_t bx = 640, by = 200;
+    draw2d_ToScreen(&draw2d_State.screen, &bx, &by);
+    int32_t lit = 0;
+    for (int32_t dy = 25; dy < 65; ++dy) lit += (px[size_t(by + dy) * 256 + size_t(bx - 50)] & 0xFFFFFFu) != 0;
+    EXPECT_GE(lit, 30);
     cmapscr_Reset();
     draw2d_Reset();
 }
