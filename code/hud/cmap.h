@@ -235,3 +235,5 @@ void cmap_TabMissionDraw(Canvas2D* canvas);
 // A text of section "Cmap" (the key itself when the bank lacks it).
 const char* cmap_Text(const char* key);
 const FontHandle* cmap_Font();
+// The height of "A" in the text font that sizes buttons (12 while no font is loaded).
+int32_t cmap_FontHeight();

@@ -437,7 +437,7 @@ void cmapCreateMapButtons(const Canvas2D* canvas) {
         {"+", 608, 668, 32, 2, cmapBtnZoomIn, nullptr, nullptr},
         {"-", 608, 700, 32, 2, cmapBtnZoomOut, nullptr, nullptr},
     };
-    const int32_t fh = s.fontHeight ? s.fontHeight : font_CharHeight('A', cmap_Font());
+    const int32_t fh = cmap_FontHeight();
     const int32_t square = (fh + 2) * canvas->width / 800;
     for (const Def& d : defs) {
         int32_t x = d.x, y = d.y;

@@ -64,6 +64,13 @@ void cmapscr_Reset() { cmapscr_State = CmapState{}; }
 
 const char* cmap_Text(const char* key) { return text_GetOr("Cmap", key, key); }
 const FontHandle* cmap_Font() { return ovlTextFont(); }
+
+int32_t cmap_FontHeight() {
+    const CmapState& s = cmapscr_State;
+    if (s.fontHeight > 0) return s.fontHeight;
+    const int32_t h = font_CharHeight('A', cmap_Font());
+    return h > 0 ? h : 12;  // no font loaded (a server, a tool): a usual text height
+}
 int32_t cmap_IsOpen() { return cmdact_State.commandMap; }
 
 void cmap_FreeScrollLists() {
@@ -167,7 +174,7 @@ CmapButton* cmap_CreateButton(const Canvas2D* canvas, const char* text, int32_t 
     b->inUse = 1;
     str_Copy(b->text, sizeof b->text, text ? text : "");
     const int32_t w = canvas ? canvas->width : 640;
-    const int32_t fh = s.fontHeight ? s.fontHeight : font_CharHeight('A', cmap_Font());
+    const int32_t fh = cmap_FontHeight();
     b->x1 = x;
     b->y1 = y;
     b->x2 = x + s.leftMargin + cmapTextWidth(b->text) + s.rightMargin;

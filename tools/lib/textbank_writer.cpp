@@ -1,5 +1,6 @@
 #include "textbank_writer.h"
 
+#include "cmap_texts.h"
 #include "itemdef_writer.h"
 #include "wingpos_writer.h"
 
@@ -166,6 +167,7 @@ bool writeStartupTextBanks(const std::string& folder) {
     };
     game.push_back({"Item Names", sampleItemNames()});
     game.push_back({"hud", sampleWingMenuTexts()});
+    for (const TextBankSection& section : cmapTextSections()) game.push_back(section);
     const std::vector<TextBankSection> keyHelp = keyHelpSections();
     return writeTextBank(folder + "/gameerr.bin", errors) && writeTextBank(folder + "/gametext.bin", game) &&
            writeTextBank(folder + "/keyhelp.bin", keyHelp);
