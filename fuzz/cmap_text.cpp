@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "gfx/canvas.h"
 #include "gfx/font.h"
 #include "hud/cmap.h"
 #include "null_device.h"
