@@ -13,18 +13,25 @@
 // --save F writes the game at frame F to "run_save.bmx" in the folder (and re-seeds the generators
 // there, as the start that reads it back does); --load FILE restarts the mission at the first frame
 // and reads the file, running on from its frame counter up to the same --frames.
+// --keys M,M,Esc@F presses the map key (M) and Escape (Esc) as commands, one a frame from frame 1, or
+// from frame F for a key written KEY@F; after each it prints the command map's open flag, tab and
+// map mode.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "character/cmd.h"
+#include "character/cmdact.h"
 #include "character/player.h"
 #include "engine/file.h"
 #include "engine/math.h"
 #include "engine/scramble.h"
 #include "engine/util.h"
 #include "gfx/ghw.h"
+#include "hud/cmap.h"
+#include "hud/hud_frame.h"
 #include "mission/cine.h"
 #include "mission/cine_event.h"
 #include "mission/event.h"
@@ -84,6 +91,36 @@ void printCineTick() {
                 pos[1], pos[2], angles[0], angles[1], angles[2], c.barsShown, c.frameDrawn);
 }
 
+struct RunKey {
+    int32_t command;
+    long frame;
+    std::string name;
+};
+
+// "M,M,Esc@40": each key a frame after the one before (the first at frame 1) unless given its own.
+bool parseKeys(const char* text, std::vector<RunKey>* keys) {
+    std::string list = text;
+    long next = 1;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = list.find(',', start);
+        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        long frame = next;
+        const size_t at = item.find('@');
+        if (at != std::string::npos) {
+            if (!fixtures::parseCount(item.c_str() + at + 1, 1, 1000000, &frame)) return false;
+            item.resize(at);
+        }
+        if (item == "M") keys->push_back({CMD_MAP_TOGGLE, frame, item});
+        else if (item == "Esc") keys->push_back({CMD_ESCAPE, frame, item});
+        else return false;
+        next = frame + 1;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return !keys->empty();
+}
+
 bool parseFlags(const char* text, int32_t flags[3]) {
     return std::sscanf(text, "%d,%d,%d", &flags[0], &flags[1], &flags[2]) == 3;
 }
@@ -94,19 +131,23 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(
             stderr,
-            "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine] [--save F] [--load FILE]\n");
+            "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine] "
+            "[--save F] [--load FILE] [--keys M,Esc@F]\n");
         return 2;
     }
     long seed = 0, frames = 62 * 60, saveAt = -1;
     std::string loadFile;
     int32_t flags[3] = {0, 1, 1};
     bool defeat = false, cine = false;
+    std::vector<RunKey> keys;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
         if (a == "--seed" && more && fixtures::parseCount(argv[i + 1], 0, 0x7FFFFFFF, &seed)) {
             ++i;
         } else if (a == "--frames" && more && fixtures::parseCount(argv[i + 1], 1, 1000000, &frames)) {
+            ++i;
+        } else if (a == "--keys" && more && parseKeys(argv[i + 1], &keys)) {
             ++i;
         } else if (a == "--flags" && more && parseFlags(argv[i + 1], flags)) {
             ++i;
@@ -174,6 +215,12 @@ int main(int argc, char** argv) {
             loadFile.clear();
             frame = mission_State.frameCounter;
             continue;
+        }
+        for (const RunKey& k : keys) {
+            if (k.frame != frame) continue;
+            cmd_Execute(k.command, 0, 0, 0, 0);
+            std::printf("key %s frame %ld open %d tab %d mode %d\n", k.name.c_str(), frame, cmap_IsOpen(),
+                        cmapscr_State.tab, cmap_State);
         }
         for (int t = 0; t < 4; ++t) mission_Tick();
         mission_Draw();

@@ -9,7 +9,9 @@
 // pass, the camera H units over the ground), --frame normal|night|scope|nightscope|binoculars
 // (a whole mission frame from a local player's own view: plain, with night vision, through a raised
 // scope without or with night vision, or night vision through binoculars), --hud (the HUD over the
-// frame, laid out by the folder's "hudpos.def"; --mappage 1|2 opens the small or full map page), --overlay quit|score|briefing|objectives|recent|
+// frame, laid out by the folder's "hudpos.def"; --mappage 1|2 opens the small or full map page), --cmap TAB (the
+// command map open on tab 0..5 after --mouse X Y in its 640x480 input space and --click; its buttons
+// are printed "cmap button: ..."), --overlay quit|score|briefing|objectives|recent|
 // emotes|pause|help|legend|endgame|serverinfo (that window over a whole frame; its draws are printed
 // "overlay: ..."), --page N (the window's page), --stats FILE (writes the statistics file of the
 // built end-of-game table into the folder and ends), --out FILE (default "<map>.pcx" in the folder).
@@ -44,7 +46,8 @@ int usage() {
         stderr,
         "usage: scene_shot <folder> [--null] [--map NAME] [--camera X Y Z] [--yaw DEG] [--pitch DEG] [--fov DEG]"
         " [--size WxH] [--scorch X Y] [--water H] [--mapview] [--objects H] [--frame "
-        "normal|night|scope|nightscope|binoculars] [--hud [--mappage 1|2]] [--overlay NAME] [--page N] [--stats FILE] "
+        "normal|night|scope|nightscope|binoculars] [--hud [--mappage 1|2]] [--cmap TAB [--mouse X Y] [--click]] "
+        "[--overlay NAME] [--page N] [--stats FILE] "
         "[--out FILE]\n");
     return 2;
 }
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     fixtures::SceneShotOptions o;
     std::string out, stats;
-    double page = 0;
+    double page = 0, mouseY = 0;
     const double far = 1.0e6;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -103,6 +106,16 @@ int main(int argc, char** argv) {
         } else if (a == "--mappage" && has(1) && real(argv[i + 1], 1, 2, &page)) {
             o.mapPage = int32_t(page);
             ++i;
+        } else if (a == "--cmap" && has(1) && real(argv[i + 1], 0, 5, &page)) {
+            o.cmapTab = int32_t(page);
+            ++i;
+        } else if (a == "--mouse" && has(2) && real(argv[i + 1], -10000, 10000, &page) &&
+                   real(argv[i + 2], -10000, 10000, &mouseY)) {
+            o.cmapMouse[0] = int32_t(page);
+            o.cmapMouse[1] = int32_t(mouseY);
+            i += 2;
+        } else if (a == "--click") {
+            o.cmapClick = true;
         } else if (a == "--frame" && has(1)) {
             const std::string kind = argv[++i];
             using Frame = fixtures::SceneShotOptions::Frame;
@@ -118,6 +131,9 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
+    // The command map is drawn by a whole mission frame.
+    if (o.cmapTab >= 0 && o.frame == fixtures::SceneShotOptions::Frame::None)
+        o.frame = fixtures::SceneShotOptions::Frame::Normal;
     if (chdir(argv[1]) != 0) {
         std::fprintf(stderr, "scene_shot: cannot enter %s: %s\n", argv[1], std::strerror(errno));
         return 1;
@@ -137,6 +153,7 @@ int main(int argc, char** argv) {
                 shot.tiles, shot.decals);
     for (const std::string& name : shot.drawList) std::printf("drawn: %s\n", name.c_str());
     for (const std::string& line : shot.overlayDraws) std::printf("overlay: %s\n", line.c_str());
+    for (const std::string& line : shot.cmapButtons) std::printf("cmap button: %s\n", line.c_str());
     if (!shot.frameSteps.empty()) {
         std::printf("steps:");
         for (int32_t s : shot.frameSteps) std::printf(" %d", s);

@@ -390,7 +390,7 @@ void cmd_PollMouse() {
 
 int cmd_OnMouseEvent(int event, uint32_t value) {
     if (cmdact_State.commandMap) {
-        if (event == MOUSE_EV_LDOWN || event == MOUSE_EV_MOVE) cmap_MouseEvent(event, value);
+        if (event == MOUSE_EV_LDOWN || event == MOUSE_EV_MOVE) cmap_ScaleMouse(event, value);
         if (event == MOUSE_EV_LDOWN || event == MOUSE_EV_MOVE || event == MOUSE_EV_RDOWN || event == MOUSE_EV_MDOWN)
             return 0;
     }
@@ -548,6 +548,7 @@ void cmd_SetMouseCaptured(bool captured) { g_cmd.mouseCaptured = captured; }
 
 void cmd_CloseOverlays() {
     CmdActState& a = cmdact_State;
+    if (a.commandMap || cmap_State == 2) cmdact_SetMapMode(0);
     a.quitPrompt = a.commandMap = a.helpPage = a.mapHelpPage = a.scorePage = a.briefing = 0;
     a.objectives = a.recentMessages = a.emoteMenu = 0;
 }

@@ -105,8 +105,8 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
         if (!a.throwStart) a.binocularsRequested = !a.binocularsRequested;
         return true;
     case CMD_MAP_TOGGLE:
-        a.commandMapMode = (a.commandMapMode + 1) % 3;
-        a.commandMap = a.commandMapMode == 2;  // the full-screen map takes the mouse
+        mission_CycleMapMode();
+        cmdact_SetMapMode(mission_State.mapMode);
         return true;
     case CMD_NVG:
         a.nightVision = a.nightVision ? 0 : 1;
@@ -300,7 +300,7 @@ void escapeCommand() {
     else if (a.helpPage) a.helpPage = 0;
     else if (a.briefing) a.briefing = 0;
     else if (hud_FullRadar[0] || hud_FullRadar[1]) hud_FullRadar[0] = hud_FullRadar[1] = 0;
-    else if (a.commandMap && !client_GetStartDelay()) a.commandMap = a.commandMapMode = 0;
+    else if (a.commandMap && !client_GetStartDelay()) cmdact_SetMapMode(0);
     else openQuitPrompt();
 }
 
@@ -356,6 +356,12 @@ void cameraCommand(int32_t command) {
 }  // namespace
 
 void cmdact_Reset() { cmdact_State = CmdActState{}; }
+
+void cmdact_SetMapMode(int32_t mode) {
+    CmdActState& a = cmdact_State;
+    mission_State.mapMode = cmap_State = a.commandMapMode = mode;
+    if ((mode == 2) != (a.commandMap != 0)) mission_ToggleMapScreen();
+}
 
 void cmdact_MissionStart() {
     static const char* const keys[5] = {"STRKEYPRESS_YES", "STRKEYPRESS_NO", "STRKEYPRESS_RESTART",

@@ -128,6 +128,9 @@ bool cmd_PromptKey(int32_t key);
 // A right-button press: records the throw start when the current weapon is a grenade that may be
 // thrown now, else clears it.
 void cmdact_RightPress();
+// The map mode 0..2 in the mission's record, the frame's word and this record; the command map
+// screen opens on the step into mode 2 and closes on every way out of it.
+void cmdact_SetMapMode(int32_t mode);
 
 // The developer tuning panel's commands.
 void tuning_Command(int32_t command);

@@ -8,5 +8,3 @@ void ovl_GetLayoutPos(int32_t point, int32_t* x, int32_t* y) {
     if (x) *x = (point == 2 || point == 4) ? ovl_LayoutRight : 0;
     if (y) *y = 0;
 }
-
-void cmap_MouseEvent(int32_t, uint32_t) {}

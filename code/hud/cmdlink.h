@@ -23,7 +23,10 @@ uint32_t hud_ToggleMode();
 // The end-of-game pages: a page on or back (wrapping round), and the advanced columns on or off.
 void ovl_ChangeScorePage(int32_t step);
 void ovl_ToggleAdvancedStats();
-// The command map takes left-down and movement events while open.
-void cmap_MouseEvent(int32_t event, uint32_t value);
+// The command map takes left-down and movement events while open: movement answers 0 (consumed),
+// a button press 2 (hud/cmap.h).
+int32_t cmap_ScaleMouse(int32_t event, uint32_t value);
+// The frame's map mode: 0 none, 1 the corner map, 2 the full-screen map page (hud/hud_frame.h).
+extern int32_t cmap_State;
 // The full-size radar shown (commands 362, 363; Escape hides it).
 extern int32_t hud_FullRadar[2];

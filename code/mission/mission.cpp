@@ -2,6 +2,7 @@
 
 #include "ai/aiveh.h"
 #include "character/cmd.h"
+#include "character/cmdact.h"
 #include "character/organic.h"
 #include "character/player.h"
 #include "character/player_local.h"
@@ -294,7 +295,7 @@ void mission_Draw() {
 
 void mission_ToggleMapScreen() {
     MissionState& s = mission_State;
-    s.mapOpen = !s.mapOpen;
+    s.mapOpen = cmdact_State.commandMap = cmdact_State.commandMap ? 0 : 1;
     const DCB* p = player_State.object;
     const int32_t mode = (p && (p->flags & 0x1000000u)) || s.hooks.clientStartDelay() ? 4 : 0;
     s.hooks.toggleMapScreen(s.mapOpen, mode);

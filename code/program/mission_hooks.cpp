@@ -4,6 +4,7 @@
 #include "engine/wsnd.h"
 #include "frontend/fe_frame.h"
 #include "frontend/profile.h"
+#include "hud/cmap.h"
 #include "hud/ovl.h"
 #include "mission/cine.h"
 #include "mission/cmdlink.h"
@@ -21,8 +22,16 @@ void program_InstallMissionHooks() {
     save_State.hooks.profileNumber = [] { return profile_Current; };
     mission_State.hooks.initHostPlayer = server_InitHostPlayer;
     mission_State.hooks.spawnPlayers = server_SpawnPlayers;
-    mission_State.hooks.overlayStart = ovl_InitMission;
-    mission_State.hooks.overlayEnd = ovl_FreeMission;
+    // The command map is reset with the overlays at mission start and drops its pictures at the end.
+    mission_State.hooks.overlayStart = [] {
+        ovl_InitMission();
+        cmap_Reset();
+    };
+    mission_State.hooks.overlayEnd = [] {
+        ovl_FreeMission();
+        cmap_FreeMapPictures();
+    };
+    mission_State.hooks.toggleMapScreen = cmap_OnToggle;
     ovl_State.hooks.loadoutOpen = [] { return fe_LoadoutOpen; };
     // The mission's win and lose lines reach the screen and the end texts through the overlays.
     event_State.hooks.showMessage = [](const char* text, int32_t) { ovl_ShowMessage(text); };

@@ -306,7 +306,8 @@ void drawCommandMap(const FramePlan& f) {
     mark(22);
     if (cmap_State != 0) {
         if (f.dead) {
-            cmap_State = cmap_State == 1 ? 2 : 0;
+            cmap_State = mission_State.mapMode = cmap_State == 1 ? 2 : 0;
+            if (cmap_State != 2 && cmdact_State.commandMap) mission_ToggleMapScreen();
         } else {
             r3d_LightingOff();
             cmap_Draw();

@@ -12,6 +12,7 @@
 #include "character/playerweapon.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
+#include "engine/input.h"
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/util.h"
@@ -22,6 +23,7 @@
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "gfx/r3d.h"
+#include "hud/cmap.h"
 #include "hud/hud.h"
 #include "hud/hud_frame.h"
 #include "hud/hud_state.h"
@@ -215,6 +217,19 @@ void drawFrame(const SceneShotOptions& o, SceneShotResult* r) {
     if (o.backend != GFX_BACKEND_NULL) ghw_GetSnapshot(nullptr, r->pixels.data(), int32_t(r->pixels.size()), 1);
 }
 
+// Opens the command map on the asked tab the way the map key does, then feeds the mouse events.
+void sceneShotOpenCmap(const SceneShotOptions& o) {
+    cmapscr_Reset();
+    cmap_State = 2;
+    cmap_OnToggle(1, o.cmapTab);
+    if (o.cmapMouse[0] >= 0) {
+        input_State.mouse.x = o.cmapMouse[0];
+        input_State.mouse.y = o.cmapMouse[1];
+        cmap_ScaleMouse(MOUSE_EV_MOVE, 0);
+    }
+    if (o.cmapClick) cmap_ScaleMouse(MOUSE_EV_LDOWN, 0);
+}
+
 // One frame through the mission frame: the player is a bare object whose own view is the shot's
 // camera; the frame draws into the back buffer and presents it.
 void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
@@ -260,7 +275,19 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     optics_CreateTargets();
     if (!o.overlay.empty()) overlayShot_Begin(o.overlay, o.overlayPage);
     cmap_State = o.mapPage;
+    if (o.cmapTab >= 0) sceneShotOpenCmap(o);
     mission_RenderFrame();
+    if (o.cmapTab >= 0) {
+        // The second frame draws what the first one's buttons and clicks made of the screen.
+        mission_RenderFrame();
+        for (const CmapButton& b : cmapscr_State.buttons)
+            if (b.inUse)
+                r->cmapButtons.push_back(std::string(b.text) + " " + std::to_string(b.x1) + " " + std::to_string(b.y1) +
+                                         " " + std::to_string(b.x2) + " " + std::to_string(b.y2));
+        cmapscr_Reset();
+        cmdact_State.commandMap = 0;
+        input_State.mouse = MouseState{};
+    }
     cmap_State = 0;
     if (!o.overlay.empty()) r->overlayDraws = overlayShot_End();
     r->frameSteps.assign(frame_State.trace.steps, frame_State.trace.steps + frame_State.trace.count);

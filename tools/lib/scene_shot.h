@@ -44,6 +44,11 @@ struct SceneShotOptions {
     bool hud = false;
     // The map page open over the frame: 0 closed, 1 small, 2 full screen.
     int32_t mapPage = 0;
+    // The command map screen open on this tab (-1 closed) after a mouse move to (cmapMouse, in the
+    // 640x480 input space) and, with cmapClick, a left press.
+    int32_t cmapTab = -1;
+    int32_t cmapMouse[2] = {-1, -1};
+    bool cmapClick = false;
     // An overlay window over the whole frames (overlay_shot.h names them) on a page.
     std::string overlay;
     int32_t overlayPage = 0;
@@ -58,15 +63,17 @@ struct SceneShotResult {
     int32_t tiles = 0;             // tile textures rendered
     int32_t mapTriangles = 0;      // map-view triangles drawn
     int32_t decals = 0;
-    int32_t foliageTiles = 0;               // plant tiles the terrain view listed
-    float scorchScreen[2] = {-1, -1};       // where the scorch's centre lands on the screen
-    std::vector<std::string> drawList;      // names of the objects the world pass drew, in order
-    float hiddenScreen[2] = {-1, -1};       // where the person behind the building would be
-    float seenScreen[2] = {-1, -1};         // where the person beside it is
-    float insideScreen[2] = {-1, -1};       // where the person in its front room is
-    std::vector<int32_t> frameSteps;        // the frame's steps, in order (whole frames only)
-    std::vector<std::string> overlayDraws;  // what the overlay window drew (overlay_shot.h)
-    std::vector<SceneShotResult> more;      // the results of `moreFrames`, in order
+    int32_t foliageTiles = 0;           // plant tiles the terrain view listed
+    float scorchScreen[2] = {-1, -1};   // where the scorch's centre lands on the screen
+    std::vector<std::string> drawList;  // names of the objects the world pass drew, in order
+    float hiddenScreen[2] = {-1, -1};   // where the person behind the building would be
+    float seenScreen[2] = {-1, -1};     // where the person beside it is
+    float insideScreen[2] = {-1, -1};   // where the person in its front room is
+    std::vector<int32_t> frameSteps;    // the frame's steps, in order (whole frames only)
+    std::vector<std::string> overlayDraws;
+    // With the command map open: its live buttons as "text x1 y1 x2 y2", in pool order.
+    std::vector<std::string> cmapButtons;  // what the overlay window drew (overlay_shot.h)
+    std::vector<SceneShotResult> more;     // the results of `moreFrames`, in order
     std::string error;
 };
 

@@ -1,5 +1,6 @@
 #include "textbank_writer.h"
 
+#include "cmap_texts.h"
 #include "itemdef_writer.h"
 #include "wingpos_writer.h"
 
@@ -178,6 +179,7 @@ bool writeStartupTextBanks(const std::string& folder) {
     game.push_back({"hud", hud});
     game.push_back({"WPNames", {{"STRWPNAME001", "Range"}, {"STRWPNAMEARMORY", "Armory"}, {"STRWPNAMEFLAG", "Flag"}}});
     game.push_back({"WepDes", {{"WPN_RIFLE_A", "Assault rifle"}, {"WPN_RIFLE_B", "Battle rifle"}}});
+    for (const TextBankSection& section : cmapTextSections()) game.push_back(section);
     const std::vector<TextBankSection> keyHelp = keyHelpSections();
     return writeTextBank(folder + "/gameerr.bin", errors) && writeTextBank(folder + "/gametext.bin", game) &&
            writeTextBank(folder + "/keyhelp.bin", keyHelp);

@@ -1,0 +1,27 @@
+// What the command map needs of the multiplayer client: the mute switches, the weapon request, the
+// waypoint packet and the host settings of the session (the client's copy of message 0x02).
+#pragma once
+
+#include <cstdint>
+
+// Message 0x17's payload: recipient (u16 LE, 0xFFFF all), the name (bytes and a terminating zero),
+// x, y, z (i32 LE each). Answers the bytes written, 0 when it does not fit.
+int32_t client_PackNamedPosition(uint8_t* out, int32_t capacity, uint16_t recipient, const char* name,
+                                 const int32_t position[3]);
+// Flips switch `which` (1 text chat, 2 waypoints) of the player in `slot` locally and sends message
+// 0x14 {slot, which}; nothing for a slot outside the player table.
+void client_SendMuteToggle(int32_t slot, int32_t which);
+// The local mute byte of a player slot (bit 0 chat muted, bit 1 waypoints refused); 0 outside.
+uint8_t client_MuteByte(int32_t slot);
+// Message 0x16: a weapon request with a four-byte zero payload.
+void client_SendWeaponRequest();
+
+// The session's settings as the client holds them.
+struct ClientHostSettings {
+    char gameName[32];
+    char hostName[32];
+    int32_t timeLimit, kothTime, maxPlayers, replay, maxLives, maxKills, timeout, startDelay;
+    int32_t destroyBuildings, deathMessages;  // switch label indices (0 "!Yes", 1 "!No")
+    uint32_t options;
+};
+const ClientHostSettings& client_HostSettings();
