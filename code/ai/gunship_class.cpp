@@ -269,7 +269,7 @@ void gunship_Spawn(DCB* g) {
         g->light_handle = light_Alloc(g->pos, 0x80000, 0xFFC0C0C0u, 0, 0);
         if (g->light_handle) light_SetIntensity(g->light_handle, 0.0f);
     }
-    g->weapon_index = wpn_FindIndexByName("WPN_20MM");
+    gunship_InitWeapons(g);
     if (local) gunship_State.pendingSelfDamage = 0;
     dcb_RestoreHitPoints(g);
     s->damage = 0;
