@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/ai_player.h"
 #include "ai/gunship.h"
 #include "ai/gunship_local.h"
 #include "ai/gunship_weapons_link.h"
 #include "ai/wing.h"
+#include "character/cmd.h"
 #include "engine/math.h"
 #include "engine/util.h"
 #include "gfx/model_cache.h"
@@ -439,6 +441,7 @@ int32_t tvrk_fire(ActionDef* action, InventorySlot* slot, DCB* owner) {
         if (gunship_IsLocal(owner)) {
             ++gunshipwpn_State.requeued;
             if (gunshipwpn_State.queueNext) gunshipwpn_State.queueNext(kFireCommand);
+            else cmd_QueueNext(kFireCommand, 0, 0, 0, 0);
             slot->countdown = 0;
             slot->burstCount = 0;
             return 0;
@@ -636,6 +639,14 @@ void gunship_InitWeapons(DCB* g) {
     gswSetChoice(g, GSW_CANNON, "WPN_20MM");
     if (gunship_IsLocal(g)) wpn_InitSlot(&gunshipwpn_State.flareSlot, wpn_FindDefByName("WPN_FLARE"), g);
 }
+
+void gunship_TickWeapons(DCB* g) {
+    if (!g || !gunship_IsLocal(g)) return;
+    wpn_Tick(&gunshipwpn_State.weaponSlot);
+    wpn_Tick(&gunshipwpn_State.flareSlot);
+}
+
+int32_t ai_FireMissionsLeft() { return gunshipwpn_State.fireMissions; }
 
 InventorySlot* gunship_WeaponSlot() { return &gunshipwpn_State.weaponSlot; }
 InventorySlot* gunship_FlareSlot() { return &gunshipwpn_State.flareSlot; }

@@ -21,6 +21,8 @@ void gunship_SetTurretBits(DCB* gunship, uint32_t bits);
 int32_t gunship_DropStubWings(DCB* gunship);
 // The cannon chosen at spawn; the local gunship's weapon and flare slots take their definitions.
 void gunship_InitWeapons(DCB* gunship);
+// The local gunship's weapon and flare slots step once a frame (their fire actions run here).
+void gunship_TickWeapons(DCB* gunship);
 // The loadout of a new local gunship (the mission's loadout file or the default one).
 void gunship_ApplyLoadout(DCB* gunship);
 // The server's weapon rules: cannon rounds and the stations it allows.
