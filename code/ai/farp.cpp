@@ -281,14 +281,19 @@ void farpSkip(const char* key, int32_t lineNumber, const char* why) {
     ++fs().skippedLines;
 }
 
+// A canvas coordinate of a layout whose words may be extreme: kept inside the 32-bit range.
+int32_t farpClamp(double v) {
+    return v >= 2147483647.0 ? INT32_MAX : v <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(v);
+}
+
 // The canvas position of a point given in the background picture's pixels.
 void farpPlace(const int32_t in[2], int32_t* x, int32_t* y) {
     const FarpLayout& l = fs().layout;
     const HudPicture& bg = fs().pieces[0];
-    const int64_t sx = bg.width > 0 ? (static_cast<int64_t>(l.sizeX) << 16) / bg.width : 0x10000;
-    const int64_t sy = bg.height > 0 ? (static_cast<int64_t>(l.sizeY) << 16) / bg.height : 0x10000;
-    *x = static_cast<int32_t>(std::clamp<int64_t>(((in[0] * sx) >> 16) + l.x, INT32_MIN, INT32_MAX));
-    *y = static_cast<int32_t>(std::clamp<int64_t>(((in[1] * sy) >> 16) + l.y, INT32_MIN, INT32_MAX));
+    const double sx = bg.width > 0 ? static_cast<double>(l.sizeX) / bg.width : 1.0;
+    const double sy = bg.height > 0 ? static_cast<double>(l.sizeY) / bg.height : 1.0;
+    *x = farpClamp(std::floor(in[0] * sx) + l.x);
+    *y = farpClamp(std::floor(in[1] * sy) + l.y);
 }
 
 void farpPicture(int32_t piece, const int32_t at[2], uint32_t colour) {
@@ -511,7 +516,9 @@ int32_t farp_DrawMenu() {
     FarpMenuRecord& m = fs().menu;
     farpSync(farpGunship());
     ++fs().drawCalls;
-    if (fs().hooks.drawBox) fs().hooks.drawBox(l.x - 20, l.y - 20, l.x + l.sizeX + 40, l.y + l.sizeY + 40, "Farp");
+    if (fs().hooks.drawBox)
+        fs().hooks.drawBox(farpClamp(l.x - 20.0), farpClamp(l.y - 20.0), farpClamp(40.0 + l.x + l.sizeX),
+                           farpClamp(40.0 + l.y + l.sizeY), "Farp");
     if (!fs().pieces[0].material && !fs().hooks.drawPicture) return 1;
     const uint32_t normal = l.colour[0], grey = l.colour[1], font = l.colour[2], high = l.colour[3];
     ++fs().drawCalls;

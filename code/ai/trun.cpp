@@ -72,6 +72,12 @@ void trunFixedRoute(DCB* helo, int32_t x, int32_t y, int32_t z, int32_t radius) 
 
 void trunSpeed(DCB* helo, int32_t kmh) { aiveh_Post(helo, AIVEH_MSG_PATROL_SPEED, 0.0f, kmh); }
 
+// A coordinate plus an offset, kept inside the 32-bit range (saved and mission positions may be extreme).
+int32_t trunAdd(int64_t a, int64_t b) {
+    const int64_t v = a + b;
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
+
 int32_t trunFixMul(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 22); }
 
 // The casualty sways while the crew walk to it and while the helicopter comes in.
@@ -211,7 +217,7 @@ void helievac_StartHeliRun(int32_t subjectId, int32_t runNumber) {
     DCB* helo = helievac_SpawnHelo(at);
     r->helicopter = dcb_Handle(helo);
     if (helo && helo->vehicle_ai) {
-        trunFixedRoute(helo, r->landing[0], r->landing[1], r->landing[2] + 35 * U, 20 * U);
+        trunFixedRoute(helo, r->landing[0], r->landing[1], trunAdd(r->landing[2], 35 * U), 20 * U);
         aiveh_Post(helo, AIVEH_MSG_ORDER, 0.0f, 5);
         trunSpeed(helo, 120);
         helo->vehicle_ai->rotorSpeed = 0x0CCCCCC0u;
@@ -219,14 +225,14 @@ void helievac_StartHeliRun(int32_t subjectId, int32_t runNumber) {
     if (helo) {
         int32_t sy, cy;
         math_SinCos(static_cast<uint32_t>(helo->yaw), &sy, &cy);
-        const int32_t crewAt[6] = {helo->pos[0] + trunFixMul(U / 4, cy) - U / 8,
-                                   helo->pos[1] + trunFixMul(U / 4, sy) - U / 8,
-                                   helo->pos[2] - 3 * U / 2,
+        const int32_t crewAt[6] = {trunAdd(helo->pos[0], trunFixMul(U / 4, cy) - U / 8),
+                                   trunAdd(helo->pos[1], trunFixMul(U / 4, sy) - U / 8),
+                                   trunAdd(helo->pos[2], -3 * U / 2),
                                    static_cast<int32_t>(static_cast<uint32_t>(helo->yaw) - 0x3FFFFFC0u),
                                    0,
                                    0};
         DCB* crew1 = helievac_SpawnCrew(crewAt, kHeliCrewItem1, kHeliCrewId1);
-        const int32_t crew2At[6] = {crewAt[0] + U / 4, crewAt[1] + U / 4, crewAt[2], crewAt[3], 0, 0};
+        const int32_t crew2At[6] = {trunAdd(crewAt[0], U / 4), trunAdd(crewAt[1], U / 4), crewAt[2], crewAt[3], 0, 0};
         DCB* crew2 = helievac_SpawnCrew(crew2At, kHeliCrewItem2, kHeliCrewId2);
         if (crew1) crew1->parent = helo;
         if (crew2) crew2->parent = helo;
@@ -374,8 +380,8 @@ void helievac_UpdateRun(HeliRun* r) {
             ai->goal.heading = r->heading;
             int32_t s, c;
             math_SinCos(static_cast<uint32_t>(r->heading), &s, &c);
-            trunFixedRoute(helo, r->landing[0] + trunFixMul(30 * U, c), r->landing[1] + trunFixMul(30 * U, s),
-                           r->landing[2], 20 * U);
+            trunFixedRoute(helo, trunAdd(r->landing[0], trunFixMul(30 * U, c)),
+                           trunAdd(r->landing[1], trunFixMul(30 * U, s)), r->landing[2], 20 * U);
         }
         if (helo->pos[2] == helo->prev_pos[2]) {
             trunOrderGoTo(crew1, subject);
@@ -392,9 +398,10 @@ void helievac_UpdateRun(HeliRun* r) {
         }
         ai->route.kind = AIVEH_ROUTE_FIXED;
         if (static_cast<int64_t>(helo->pos[2]) < static_cast<int64_t>(r->landing[2]) + 35 * U) {
-            trunFixedRoute(helo, ai->route.fixed[0], ai->route.fixed[1], r->landing[2] + 55 * U, 20 * U);
+            trunFixedRoute(helo, ai->route.fixed[0], ai->route.fixed[1], trunAdd(r->landing[2], 55 * U), 20 * U);
         } else {
-            trunFixedRoute(helo, r->landing[0] + 600 * U, ai->route.fixed[1], r->landing[2] + 80 * U, 20 * U);
+            trunFixedRoute(helo, trunAdd(r->landing[0], 600 * U), ai->route.fixed[1], trunAdd(r->landing[2], 80 * U),
+                           20 * U);
             trunSpeed(helo, 120);
             ai->route.distance = 0;
             r->state = 8;
