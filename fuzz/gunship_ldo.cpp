@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gunship_ClearHardpoints(g);
     gunship_ClearHardpoints(g);
     gunshipwpn_State.fireMissions = 3;
-    for (int32_t type : {GSW_STINGER, 2, GSW_HYDRA, 4, GSW_HELLFIRE, GSW_CANNON, GSW_ARTILLERY, GSW_FLARES}) {
+    static constexpr int32_t kTypes[] = {GSW_STINGER,  2,          GSW_HYDRA,     4,
+                                         GSW_HELLFIRE, GSW_CANNON, GSW_ARTILLERY, GSW_FLARES};
+    for (int32_t type : kTypes) {
         s->weaponType = static_cast<int16_t>(type);
         for (int32_t shot = 0; shot < 80; ++shot) {
             const int32_t station = gunship_ChooseStation(g, type);

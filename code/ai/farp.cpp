@@ -308,7 +308,8 @@ void farpText(const char* text, const int32_t at[2], int32_t dx, uint32_t colour
     int32_t x, y;
     farpPlace(at, &x, &y);
     ++fs().drawCalls;
-    if (fs().hooks.drawText) fs().hooks.drawText(text ? text : "", x + dx, y, colour, centred, underline);
+    if (fs().hooks.drawText)
+        fs().hooks.drawText(text ? text : "", farpClamp(static_cast<double>(x) + dx), y, colour, centred, underline);
 }
 
 const char* farpLabel(const char* key) { return fs().hooks.text ? fs().hooks.text("farp", key) : key; }
