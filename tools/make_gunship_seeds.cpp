@@ -7,6 +7,7 @@
 
 #include "gunship_ctrl_writer.h"
 #include "gunship_net_writer.h"
+#include "ldo_writer.h"
 #include "write_bytes.h"
 
 namespace {
@@ -36,7 +37,33 @@ int main(int argc, char** argv) {
     client.pendingDamage = 10;
     fixtures::GunshipMotion host = client;
     host.fromClient = false;
+    for (const char* sub : {"/gunship_ldo", "/farp_pos", "/helievac_restore", "/pilot_commands"})
+        std::filesystem::create_directories(dir + sub, error);
+    auto text = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+    std::vector<uint8_t> run(416, 0);
+    run[0] = 1;        // the subject: person 1
+    run[4] = 3;        // crew 1: person 3
+    run[32] = 0;       // walking to the subject
+    run[48] = 1;       // one run
+    run[52 + 32] = 9;  // the rest finished
+    // Pilot commands (command - 100 | 200s bit, a1, a2, direction and delay): start, climb, fire,
+    // select the rockets, fire, flares, cycle back.
+    const std::vector<uint8_t> pilot = {154, 1, 0, 0, 0, 0, 0, 172, 1, 0, 0, 0, 0, 0, 49,  0, 0, 0, 0, 0, 0,
+                                        102, 0, 0, 0, 0, 0, 0, 49,  0, 0, 0, 0, 0, 0, 173, 1, 0, 0, 0, 0, 0,
+                                        111, 0, 0, 0, 0, 0, 1, 159, 1, 0, 1, 0, 4, 0, 71,  0, 0, 0, 0, 0, 0x80};
     const bool ok =
+        fixtures::writeBytes(dir + "/gunship_ldo/sample", text(fixtures::ldoText(fixtures::sampleLdo()))) &&
+        fixtures::writeBytes(dir + "/gunship_ldo/hostile",
+                             text(fixtures::ldoText({{"efam_l1", "wpn_stinger"}, {"BAY_L9", "WPN_HYDRA70"}}))) &&
+        fixtures::writeBytes(dir + "/farp_pos/sample", text(fixtures::farpPosText(fixtures::sampleFarpPos()))) &&
+        fixtures::writeBytes(dir + "/farp_pos/hostile",
+                             text(fixtures::farpPosText({{"FARPSIZEX", {"1e40"}},
+                                                         {"iconpos", {"17", "1", "1"}},
+                                                         {"ARMHP", {"-1", "2147483647", "-2147483648"}},
+                                                         {"displaypiece", {"0", "a_name_over_twelve.tga"}},
+                                                         {"highlight", {"nan", "-5", "999"}}}))) &&
+        fixtures::writeBytes(dir + "/helievac_restore/one_run", run) &&
+        fixtures::writeBytes(dir + "/pilot_commands/flight", pilot) &&
         fixtures::writeBytes(dir + "/gunship_ctrl/defaults", gsSeedText(fixtures::gunshipCtrlDefaults())) &&
         fixtures::writeBytes(dir + "/gunship_ctrl/sample", gsSeedText(fixtures::sampleGunshipCtrl())) &&
         fixtures::writeBytes(dir + "/gunship_ctrl/hostile", gsSeedText({{"RotorSpinUpTime", "0"},

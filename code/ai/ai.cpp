@@ -6,6 +6,3 @@ int32_t wpn_std_null(DCB*, int32_t, int32_t, int32_t, int32_t) { return 0; }
 void wpn_std_null(DCB*) {}
 FixMatrix* wpn_std_null(void*, DCB*, int32_t) { return nullptr; }
 int32_t wpn_std_null(ActionDef*, InventorySlot*, DCB*) { return 0; }
-
-int32_t gunship_PilotCommand(DCB*, int32_t, int32_t, int32_t, int32_t) { return 0; }
-void farp_EnableTypes() {}

@@ -3,6 +3,5 @@
 #include "ai/aiveh.h"
 #include "ai/team.h"
 
-int32_t farp_MenuInput(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
 void ai_TeamAttackRoom(DCB*) { ai_TeamAttackRoom(); }
 bool ai_MayLeaveStation(const DCB* vehicle) { return vehicle && !aiveh_IsAirborne(const_cast<DCB*>(vehicle)); }

@@ -1,5 +1,5 @@
 // What the game commands need of the AI: the refuelling-point and squad-order menus, the squad's
-// room order and the seats. (Stand-in until the refuelling point exists: its menu takes no command.)
+// room order and the seats.
 #pragma once
 
 #include <cstdint>

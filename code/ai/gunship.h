@@ -130,8 +130,11 @@ struct GunshipState {
     int16_t launchCountdown;
     uint8_t cannonTail;
     uint8_t flares;
-    int32_t netTarget[6];  // x, y, z, yaw, pitch, roll
-    int32_t frameMove[3];  // the frame's displacement, applied a quarter a step
+    int32_t netTarget[6];   // x, y, z, yaw, pitch, roll
+    int32_t frameMove[3];   // the frame's displacement, applied a quarter a step
+    int16_t weaponType;     // the current weapon choice (ai/gunship_weapons.h), 6 the cannon
+    uint8_t weaponPending;  // a bay launch waits for the doors
+    uint8_t spare;
 };
 static_assert(sizeof(GunshipState) <= 140, "the gunship state fits the class-state bytes");
 
@@ -188,7 +191,8 @@ struct GunshipModuleState {
         int32_t yaw, pitch, roll;
         uint8_t cannon, gearMotion, bayMotion;
         uint8_t gearDone, bayDone, jettison, hit;
-        int32_t hitDirection, hitStrength;  // the last hit: its heading relative to the nose, damage x 64
+        int32_t hitDirection, hitStrength;       // the last hit: its heading relative to the nose, damage x 64
+        uint8_t launchLeft, launchRight, flare;  // launch flashes of the stations and the flares
     } feedback = {};
     // Counters of what the flight model asked for, for the headless tools and tests.
     int32_t radioCalls = 0, soundCalls = 0;

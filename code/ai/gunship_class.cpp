@@ -269,7 +269,7 @@ void gunship_Spawn(DCB* g) {
         g->light_handle = light_Alloc(g->pos, 0x80000, 0xFFC0C0C0u, 0, 0);
         if (g->light_handle) light_SetIntensity(g->light_handle, 0.0f);
     }
-    g->weapon_index = wpn_FindIndexByName("WPN_20MM");
+    gunship_InitWeapons(g);
     if (local) gunship_State.pendingSelfDamage = 0;
     dcb_RestoreHitPoints(g);
     s->damage = 0;
@@ -357,6 +357,7 @@ void gunship_FrameUpdate(DCB* g) {
         wsnd_QueueRadio(g, nullptr);  // the next queued crew call once the last has had its time
         gunship_FlightModel(g);
         gunship_AnimateParts(g);
+        gunship_TickWeapons(g);
         const int32_t fraction = gunship_RotorFraction(s);
         if (!s->downwash) s->downwash = static_cast<int16_t>(env_AddDownwash(g, 0xC0000, 0xF0000, fraction));
         if (s->downwash > 0) env_UpdateDownwash(s->downwash, g, &g->matrix, 0x1E0000, fraction);

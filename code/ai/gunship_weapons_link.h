@@ -1,6 +1,5 @@
 // What the flight model, the object class and the network state need of the gunship's weapons,
-// stations and loadouts and of the arming point (FARP). (Stand-ins until those exist: see
-// gunship_weapons_standin.cpp.)
+// stations and loadouts (gunship_weapons.cpp) and of the arming point (farp.cpp).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +19,10 @@ void gunship_SetTurretBits(DCB* gunship, uint32_t bits);
 // The stub wings (model parts 12 and 13) fall off as debris (gunship_debris.cpp); the pieces
 // thrown, 0 without a model.
 int32_t gunship_DropStubWings(DCB* gunship);
+// The cannon chosen at spawn; the local gunship's weapon and flare slots take their definitions.
+void gunship_InitWeapons(DCB* gunship);
+// The local gunship's weapon and flare slots step once a frame (their fire actions run here).
+void gunship_TickWeapons(DCB* gunship);
 // The loadout of a new local gunship (the mission's loadout file or the default one).
 void gunship_ApplyLoadout(DCB* gunship);
 // The server's weapon rules: cannon rounds and the stations it allows.

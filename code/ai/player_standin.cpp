@@ -3,4 +3,3 @@
 int32_t ainav_NoFallDamage = 0;
 
 int32_t ainav_IsFallDamageOff() { return ainav_NoFallDamage; }
-int32_t ai_FireMissionsLeft() { return 0; }

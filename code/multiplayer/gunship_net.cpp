@@ -9,9 +9,12 @@
 #include <cstring>
 
 #include "ai/gunship.h"
+#include "ai/gunship_weapons.h"
 #include "ai/gunship_weapons_link.h"
+#include "ai/pilot.h"
 #include "engine/math.h"
 #include "multiplayer/client_objstate.h"
+#include "multiplayer/cmdlink.h"
 #include "multiplayer/fire.h"
 #include "multiplayer/objnet.h"
 #include "multiplayer/outgoing.h"
@@ -214,6 +217,11 @@ void gsnFireRound(DCB* owner, const char* ammo, const int32_t point[3], uint32_t
     client_FireRound(&muzzle, owner, nullptr, kFireAmmo, index, 0x10000, nullptr);
 }
 
+// A station, cannon, artillery or flare round of the gunship: the weapon's index as the round.
+void gsnFireWeapon(const PosRecord* launch, DCB* shooter, DCB* target, int32_t flags, int32_t weaponIndex) {
+    if (weaponIndex >= 0) client_FireRound(launch, shooter, target, flags, weaponIndex, 0, nullptr);
+}
+
 }  // namespace
 
 int32_t gunship_NetState(ObjNetContext* c) {
@@ -249,4 +257,7 @@ void gunshipnet_Install() {
     gunship_State.hooks.announce = gsnAnnounce;
     gunship_State.hooks.sendDestroyed = gsnSendDestroyed;
     gunship_State.hooks.fireRound = gsnFireRound;
+    gunshipwpn_State.fireRound = gsnFireWeapon;
+    gunshippilot_State.hooks.startDelay = client_GetStartDelay;
+    gunshippilot_State.hooks.setFireMissions = server_SetFireMissionCount;
 }

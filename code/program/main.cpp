@@ -1,4 +1,5 @@
 #include "program/main.h"
+#include "program/gunship_hooks.h"
 #include "program/mission_hooks.h"
 
 #include <strings.h>
@@ -594,8 +595,9 @@ static int setHooks() {
     world_InstallFaceHooks();                  // the animated faces read their owners through it
     world_State.showErrorBox = main_DebugBox;  // the mission loader's "Error" boxes
     mpnet_InstallNetHooks();
-    hud_InstallClientHooks();  // the client's messages 61 and 59 reach the HUD's marked objects
-    gunshipnet_Install();      // the gunship announces its states, its destruction and blade strikes
+    hud_InstallClientHooks();       // the client's messages 61 and 59 reach the HUD's marked objects
+    gunshipnet_Install();           // the gunship announces its states, its destruction and blade strikes
+    program_InstallGunshipHooks();  // its arming point, pilot commands and transport runs
     gunship_State.hooks.gameOver = [] { return mission_gameover != 0; };
     gunship_State.hooks.noteTargeted = [](DCB* g, DCB* target) { main_NoteVehicleSighting(g, target, 1); };
     gunship_State.hooks.noteWaypoint = main_NoteVehicleWaypoint;

@@ -41,7 +41,8 @@ struct GunshipNet : GunshipTest {
 
 TEST_F(GunshipTest, SpawnState) {
     const GunshipState* s = st();
-    EXPECT_EQ(GS_SPAWN_FLAGS & ~GS_ALT_LOCK, s->flags);
+    // The default loadout fits the stores.
+    EXPECT_EQ((GS_SPAWN_FLAGS & ~GS_ALT_LOCK) | GS_STORES, s->flags);
     EXPECT_EQ(200, s->flares);
     EXPECT_EQ(0xFFFF, s->gear[2]);
     EXPECT_EQ(0xFFFF, s->bay);
@@ -50,7 +51,7 @@ TEST_F(GunshipTest, SpawnState) {
     EXPECT_STREQ("ENG_TVRAK_STRT", gunship_State.lastSound);
     gunship_State.options.altLockType = 1;
     gunship_Spawn(g);
-    EXPECT_EQ(GS_SPAWN_FLAGS, st()->flags);
+    EXPECT_EQ(GS_SPAWN_FLAGS | GS_STORES, st()->flags);
 }
 
 TEST_F(GunshipTest, ThePlayersSettingsReachTheGunshipAtSpawn) {

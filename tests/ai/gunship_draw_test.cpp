@@ -34,6 +34,8 @@ TEST_F(GunshipDraw, ViewsStationsAndWreck) {
     itemdef_Get(0)->virtualDisplayModel = node;
     auto draw = [&] { gunship_Draw(nullptr, nullptr, g, 0); };
 
+    std::memset(st()->stations, 0, sizeof st()->stations);  // no munitions, no stores: the body alone
+    st()->flags &= ~GS_STORES;
     const int32_t body = draws(draw);
     EXPECT_GT(body, 0);
     st()->stations[6] = 0x21;  // two Stingers under a stub wing: drawn only with the stores fitted

@@ -1,0 +1,205 @@
+// The "pilot" input class's command handler. Locked commands are consumed but do nothing while the
+// multiplayer start delay runs; the collective commands 11-15 replace each other within a frame
+// (the last one given wins), so two of them never combine into a third; the cheats act only in
+// single play.
+#include "ai/pilot.h"
+
+#include <algorithm>
+
+#include "ai/gunship.h"
+#include "ai/gunship_weapons.h"
+#include "ai/gunship_weapons_link.h"
+#include "ai/wing.h"
+#include "character/cmd.h"
+#include "net/netmode.h"
+#include "weapons/wpnstate.h"
+#include "world/dcb.h"
+
+GunshipPilotState gunshippilot_State;
+
+void gunshippilot_Reset() { gunshippilot_State = GunshipPilotState{}; }
+
+namespace {
+
+DCB* pilotGunship() { return gunship_State.localGunship; }
+
+void pilotCollective(uint32_t command) {
+    PilotControls& pc = gunship_State.pilot;
+    pc.controlBits = (pc.controlBits & ~PILOT_COLLECTIVE_MASK) | command;
+}
+
+// Selecting a hold or climbing starts a stopped engine.
+void pilotEngineStart(const GunshipState* s) {
+    if (!(s->flags & GS_ENGINE)) gunship_State.pilot.toggleBits |= PILOT_TOGGLE_ENGINE;
+}
+
+void pilotSteps(GunshipState* s, int32_t delta) {
+    PilotControls& pc = gunship_State.pilot;
+    pc.collectiveSteps = static_cast<int16_t>(std::clamp(pc.collectiveSteps + delta, -1023, 1023));
+    pc.analogCollective = pc.collectiveSteps;
+    pc.controlBits |= PILOT_ANALOG;
+    if (delta < 0 && !(s->flags & GS_ENGINE)) pc.toggleBits |= PILOT_TOGGLE_ENGINE;
+}
+
+int16_t pilotInput(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+
+// The commands the start delay does not lock. Returns -1 when the command is not one of them.
+int32_t pilotFree(DCB* g, GunshipState* s, int32_t command, int32_t a1, int32_t direction) {
+    GunshipPilotState& p = gunshippilot_State;
+    GunshipWeaponsState& w = gunshipwpn_State;
+    const bool single = !server_Networked();
+    switch (command) {
+    case 17: p.viewWord ^= 2; return 1;
+    case 27:
+        p.declutter = (p.declutter + 1) & 3;
+        if (p.hooks.setDeclutter) p.hooks.setDeclutter(p.declutter);
+        return 1;
+    case 120:
+        if (single) {
+            gunship_DefaultLoadout(g, a1);
+            gunship_ClearHardpoints(g);
+        }
+        return 1;
+    case 121:
+        if (single) {
+            w.cheats ^= GSW_CHEAT_UNLIMITED;
+            if ((w.cheats & GSW_CHEAT_UNLIMITED) && p.hooks.chatLine) p.hooks.chatLine("Misc", "STRMISC26", 930);
+        }
+        return 1;
+    case 122:
+        if (single) g->hit_points = 16384;
+        return 1;
+    case 123:
+        if (single) w.cheats ^= GSW_CHEAT_800;
+        return 1;
+    case 124:
+        if (single) {
+            w.fireMissions = 8;
+            if (p.hooks.setFireMissions) p.hooks.setFireMissions(8);
+        }
+        return 1;
+    case 164: gunship_State.pilot.lookPitchInput = pilotInput(a1); return 1;
+    case 165: gunship_State.pilot.lookPitchInput = pilotInput(-static_cast<int64_t>(a1)); return 1;
+    case 175: gunship_State.pilot.lookYawInput = pilotInput(-static_cast<int64_t>(a1)); return 1;
+    case 201:
+    case 202:
+    case 203:
+    case 204:
+    case 205:
+        gunship_SelectWeapon(g, command - 200);
+        p.actionBits |= 0x10000u << (command - 201);
+        return 1;
+    case 206:
+        if (wing_HasWingmen()) {
+            gunship_SelectWeapon(g, 6);
+            p.actionBits |= 0x200000;
+        }
+        return 0;
+    case 207:
+        if (wing_HasWingmen()) {
+            wing_OpenMenu(g);
+            p.actionBits |= 0x400000;
+        }
+        return 1;
+    case 211: gunship_CycleWeapon(g, direction ? -1 : 1); return 1;
+    case 230:
+        gunship_DesignateTarget(g);
+        p.actionBits |= 0x20000000;
+        return 1;
+    case 231: gunship_ClearTarget(g); return 1;
+    case 232: w.targetMode = w.targetMode == 4 ? 6 : 4; return 1;
+    case 233: w.allTargets = !w.allTargets; return 1;
+    case 252:
+        if (s->flags & GS_LANDED) gunship_State.pilot.toggleBits |= PILOT_TOGGLE_ENGINE;
+        return 1;
+    case 270: gunship_State.pilot.controlBits |= PILOT_FREE_LOOK; return 1;
+    case 299: gunship_LoadCtrl(); return 1;
+    default: return -1;
+    }
+}
+
+// The locked commands: 1 consumed, 0 passed on, -1 not one of them.
+int32_t pilotLocked(GunshipState* s, int32_t command, int32_t a1, int32_t a2, bool locked) {
+    static constexpr int32_t kLockedCommands[] = {149, 153, 251, 253, 254, 255, 256, 257, 258, 259, 260, 261,
+                                                  262, 263, 264, 265, 266, 267, 268, 269, 271, 272, 273, 274};
+    if (std::find(std::begin(kLockedCommands), std::end(kLockedCommands), command) == std::end(kLockedCommands))
+        return -1;
+    if (locked) return command == 267 ? 0 : 1;
+    PilotControls& pc = gunship_State.pilot;
+    GunshipPilotState& p = gunshippilot_State;
+    switch (command) {
+    case 149: wpn_RequestFire(gunship_WeaponSlot()); break;
+    case 153:
+        pc.controlBits |= PILOT_BOOST;
+        p.actionBits |= 0x2000;
+        break;
+    case 251:
+        if (!(s->flags & GS_LANDED)) pc.toggleBits |= PILOT_TOGGLE_GEAR;
+        break;
+    case 253:
+        if (!(s->flags & GS_LANDED) || (s->flags & GS_GEAR_DOWN)) pc.toggleBits |= PILOT_TOGGLE_BAY;
+        break;
+    case 254:
+    case 255:
+    case 256:
+        pilotCollective(static_cast<uint32_t>(command - 241));
+        p.actionBits |= 0x400u << (command - 254);
+        pilotEngineStart(s);
+        break;
+    case 257:
+        pilotCollective(11);
+        p.actionBits |= 0x8000;
+        break;
+    case 258:
+        pilotCollective(12);
+        p.actionBits |= 0x4000;
+        pilotEngineStart(s);
+        break;
+    case 259: pc.pitchInput = pilotInput(a2); break;
+    case 260: pc.pitchInput = pilotInput(-static_cast<int64_t>(a2)); break;
+    case 261: pc.rollInput = pilotInput(-static_cast<int64_t>(a2)); break;
+    case 262: pc.rollInput = pilotInput(a2); break;
+    case 263: pc.pedalInput = pilotInput(a2); break;
+    case 264: pc.pedalInput = pilotInput(-static_cast<int64_t>(a2)); break;
+    case 265:
+        if (pc.pitchInput == 0) pc.pitchInput = pilotInput(a1);
+        break;
+    case 266:
+        pc.controlBits |= PILOT_ANALOG_SET;
+        pc.spareInput = pilotInput(a1);
+        break;
+    case 267: pc.pedalInput = pilotInput(-static_cast<int64_t>(a1)); break;
+    case 268:
+        pc.analogCollective = static_cast<int16_t>(std::clamp(a1, -1023, 1023));
+        pc.collectiveSteps = 0;
+        pc.controlBits |= PILOT_ANALOG;
+        break;
+    case 269:
+        pc.controlBits |= PILOT_ANALOG_SET;
+        pc.rollInput = pilotInput(a1);
+        break;
+    case 271: pilotSteps(s, -128); break;
+    case 272: pilotSteps(s, 128); break;
+    case 273: wpn_RequestFire(gunship_FlareSlot()); break;
+    case 274: pc.toggleBits |= PILOT_TOGGLE_JETTISON; break;
+    default: break;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int32_t gunship_PilotCommandDir(int32_t command, int32_t a1, int32_t a2, int32_t direction) {
+    DCB* g = pilotGunship();
+    GunshipState* s = gunship_StateOf(g);
+    if (!s) return 0;
+    const int32_t free = pilotFree(g, s, command, a1, direction);
+    if (free >= 0) return free;
+    const bool locked = gunshippilot_State.hooks.startDelay && gunshippilot_State.hooks.startDelay() != 0;
+    const int32_t r = pilotLocked(s, command, a1, a2, locked);
+    return r < 0 ? 0 : r;
+}
+
+int32_t gunship_PilotCommand(DCB*, int32_t command, int32_t param1, int32_t param2, int32_t) {
+    return gunship_PilotCommandDir(command, param1, param2, cmd_CurrentAlternate());
+}
