@@ -15,6 +15,7 @@
 #include "frontend/mtable.h"
 #include "frontend/profile.h"
 #include "frontend/spmenu.h"
+#include "gfx/ghw.h"
 #include "mission/mission.h"
 #include "net/net.h"
 #include "net/netmode.h"

@@ -15,6 +15,8 @@
 #include "hud/hud_frame.h"
 #include "hud/ovl.h"
 #include "mission/mission.h"
+#include "multiplayer/client.h"
+#include "multiplayer/client_send.h"
 #include "multiplayer/cmaplink.h"
 #include "multiplayer/cmdlink.h"
 #include "net/netmode.h"
@@ -169,7 +171,7 @@ void cmapMuteSwitch(int32_t which) {
     if (row < 0 || row >= 16) return;
     const DCB* p = dcb_FromHandle(g_cmapPlayerRows[row].object);
     if (!p || !(p->flags & DCB_PLAYER_SLOT)) return;
-    client_SendMuteToggle(p->owner_slot, which);
+    client_SendMuteToggle(p->owner_slot, which == 2 ? 1 : 0);
 }
 void cmapWaypointSwitch(int32_t) { cmapMuteSwitch(2); }
 void cmapChatSwitch(int32_t) { cmapMuteSwitch(1); }
@@ -186,7 +188,7 @@ void cmap_TabPlayersDraw(Canvas2D* c) {
         const CmapRosterRow& r = g_cmapPlayerRows[i];
         const DCB* p = dcb_FromHandle(r.object);
         if (!p || p == self) continue;
-        const uint8_t mute = client_MuteByte(p->owner_slot);
+        const uint8_t mute = p->owner_slot < kClientMuteSlots ? client_State.mute[p->owner_slot] : 0;
         const int32_t xs[2] = {int32_t(int64_t(c->width) * 316 / 1024), int32_t(int64_t(c->width) * 441 / 1024)};
         for (int32_t k = 0; k < 2; ++k) {
             const bool waypoints = k == 0;

@@ -1,4 +1,4 @@
-// What the command map needs of the multiplayer client: the mute switches, the weapon request, the
+// What the command map needs of the multiplayer client beyond its send side: the weapon request, the
 // waypoint packet and the host settings of the session (the client's copy of message 0x02).
 #pragma once
 
@@ -8,11 +8,6 @@
 // x, y, z (i32 LE each). Answers the bytes written, 0 when it does not fit.
 int32_t client_PackNamedPosition(uint8_t* out, int32_t capacity, uint16_t recipient, const char* name,
                                  const int32_t position[3]);
-// Flips switch `which` (1 text chat, 2 waypoints) of the player in `slot` locally and sends message
-// 0x14 {slot, which}; nothing for a slot outside the player table.
-void client_SendMuteToggle(int32_t slot, int32_t which);
-// The local mute byte of a player slot (bit 0 chat muted, bit 1 waypoints refused); 0 outside.
-uint8_t client_MuteByte(int32_t slot);
 // Message 0x16: a weapon request with a four-byte zero payload.
 void client_SendWeaponRequest();
 

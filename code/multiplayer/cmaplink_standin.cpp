@@ -1,14 +1,11 @@
-// Stand-in until the client's session records exist: the settings read zero, the mute bytes are a
-// local table, and the messages go to the outgoing list through client_Send.
+// Stand-in until the client's session records exist: the settings read zero, and the messages go
+// to the outgoing list through client_Send.
 #include <cstring>
 
 #include "multiplayer/cmaplink.h"
 #include "multiplayer/cmdlink.h"
 
 namespace {
-
-constexpr int32_t kCmapLinkSlots = 32;
-uint8_t g_cmapLinkMute[kCmapLinkSlots] = {};
 
 void cmapLinkPut32(uint8_t* p, int32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(uint32_t(v) >> (8 * i));
@@ -28,15 +25,6 @@ int32_t client_PackNamedPosition(uint8_t* out, int32_t capacity, uint16_t recipi
     for (int i = 0; i < 3; ++i) cmapLinkPut32(out + 3 + n + 4 * size_t(i), position[i]);
     return int32_t(need);
 }
-
-void client_SendMuteToggle(int32_t slot, int32_t which) {
-    if (slot < 0 || slot >= kCmapLinkSlots || (which != 1 && which != 2)) return;
-    g_cmapLinkMute[slot] ^= uint8_t(which);
-    const uint8_t bytes[2] = {uint8_t(slot), uint8_t(which)};
-    client_Send(0x14, bytes, 2, 1, 0);
-}
-
-uint8_t client_MuteByte(int32_t slot) { return slot >= 0 && slot < kCmapLinkSlots ? g_cmapLinkMute[slot] : 0; }
 
 void client_SendWeaponRequest() {
     const uint8_t zero[4] = {};
