@@ -1,9 +1,10 @@
 // Mission files from memory through the readers a mission start runs: the check (header, counts and
 // checksum) and the loader, which lays out the objects, marker paths, groups, areas, events and
-// location boxes or refuses the file, then the group counts, the marker path lookups and the
-// world's digest of what was loaded; then the mission events: the start events and 256 evaluations
-// (every condition and action kind the file names, on the host). No world ticks: fuzz/mission_world.cpp runs the loaded world,
-// at a small fraction of this target's speed.
+// location boxes or refuses the file, then the group counts and the marker path lookups; then the
+// mission events: the start events and 256 evaluations (every condition and action kind the file
+// names, on the host). The digests of the world and the events are left out: they read nothing from
+// the file, only fold whole state blocks, and cost more than the readers. No world ticks:
+// fuzz/mission_world.cpp runs the loaded world, at a small fraction of this target's speed.
 #include <cstddef>
 #include <cstdint>
 
@@ -21,12 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     world_InitGroupCounts();
     world_CountGroupMembers();
     for (int32_t p = 0; p < kMarkerPaths; ++p) world_MarkerPathEntry(p, p & 31);
-    world_StateDigest();
     server_SetHost(1);
     event_RunStartEvents();
     for (int32_t i = 0; i < 256; ++i) event_Evaluate();
     event_RunEndEvents();
-    event_Digest(0);
     event_Reset();
     return 0;
 }
