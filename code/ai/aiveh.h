@@ -16,6 +16,7 @@
 struct DCB;
 struct TokenLine;
 struct ModelPoint;
+struct ModelNode;
 struct PosRecord;
 
 // ---- parameter files ----------------------------------------------------------------------
@@ -286,7 +287,7 @@ struct AIVehicleBlock {
     int32_t sideSpeed;
     int32_t goalSpeed;
     int32_t climbLimit;
-    int32_t ropeHeights[3];
+    int32_t ropeAttach[2];  // the "attach" point's height, and the one a step before
     void (*savedThink)(DCB* object);
     int32_t gunCount;
     AIVehGun guns[kAivehGuns];
@@ -299,7 +300,7 @@ struct AIVehicleBlock {
     uint8_t attackSwitch;
     uint32_t weaponPitch;
     // Words the vehicle drawing and the round hits read and write.
-    int32_t ropeBottom;        // 16.16
+    int32_t ropeBottom;        // 16.16: the first rope's end, refreshed every step
     int32_t lowestRider;       // 16.16
     int32_t lightKind;         // the drawer's light slot its light levels go to (1 or 2), 0 none
     int32_t lightLevels[2];    // whole units
@@ -517,6 +518,9 @@ void aiveh_StartRope(DCB* vehicle, int32_t rope, int32_t direction, float second
 // Spins the rotor up (or down in `stopState`), moves the downwash when asked; on the host 0 (the
 // vehicle held on its floor) until the rotor is at full speed, else 1.
 int32_t aiveh_Rotor(DCB* vehicle, AIVehicleBlock* block, int32_t stopState, int32_t downwash);
+// Starts `effect` at every user point of `model` called `point`, placed and turned by the vehicle,
+// when the camera is within 600 m of it (300 m on steps that are not a multiple of 4). The count.
+int32_t aiveh_SpawnAtUserPoints(DCB* vehicle, const ModelNode* model, const char* point, const char* effect);
 
 // ---- save records -------------------------------------------------------------------------
 

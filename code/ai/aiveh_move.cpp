@@ -1,20 +1,26 @@
 // AI vehicle movement: the steps every move function shares (the rope, the client's glide toward the
-// host's network goal, the turret), the rotor, and the helicopter and ground-vehicle flight and
-// driving models that turn the steering goal into motion on the host.
+// host's network goal, the turret, the engine loop and the wakes), the rotor, and the helicopter,
+// ground-vehicle, boat and plane models that turn the steering goal into motion on the host, with
+// the push-off between neighbours and the ride on a parent object.
 //
 // Work spread over the steps is phased by the mission id (never by an address), so one seed gives
 // one run on every machine. Sines come from the engine's table (10.22).
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "ai/ai.h"
 #include "ai/aiveh.h"
 #include "ai/aiveh_draw_link.h"
 #include "character/ground.h"
+#include "character/organic_points.h"
 #include "engine/math.h"
+#include "engine/wsnd.h"
 #include "net/netmode.h"
+#include "particles/pfx.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
+#include "world/cam.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -30,6 +36,13 @@ constexpr int32_t kMoveGearStep = 1598;
 constexpr uint32_t kMoveAirborneFlag = 0x2000;
 constexpr int32_t kMoveTilt = 0x28000000;
 constexpr int32_t kMoveBank = 0x30000000;
+// The item's loop sound slots, used as the loop keys too.
+constexpr int kMoveEngineLoop = 0, kMoveAttackLoop = 1;
+constexpr int kMoveLoopHold = 10;
+constexpr uint32_t kMoveNormalRate = 0x10000;
+constexpr uint32_t kMoveRotorAudible = 42949671u;
+constexpr int32_t kMoveSkidSteer = 0x071C71C0;  // 10 degrees
+constexpr int32_t kMoveSkidSpeed = 6144;
 
 int32_t moveSat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 int32_t moveAngleDiff(int32_t to, int32_t from) {
@@ -62,6 +75,136 @@ uint32_t movePhase(const DCB* v) {
 void moveSetMatrix(DCB* v) {
     const PosRecord p{v->pos[0], v->pos[1], v->pos[2], v->yaw, v->pitch, v->roll};
     math_MatrixFromPosition(&v->matrix, &p);
+}
+
+// ---- sounds and effects ----
+
+bool moveDead(const DCB* v) { return (v->flags & DCB_DESTROYED) || v->hit_points <= 0; }
+
+// A loop of the item's sound slot at the point half the vehicle's radius ahead, moving with it.
+void moveLoop(DCB* v, int slot, uint32_t rate, int64_t volume) {
+    SndTrigSet* set = v->def ? v->def->soundloopSets[slot] : nullptr;
+    if (!set || !wsnd_IsEnabled()) return;
+    const int64_t ahead = v->radius / 2;
+    const int32_t at[3] = {moveSat(v->pos[0] + ((ahead * moveCos(static_cast<uint32_t>(v->yaw))) >> 22)),
+                           moveSat(v->pos[1] + ((ahead * moveSin(static_cast<uint32_t>(v->yaw))) >> 22)), v->pos[2]};
+    wsnd_AddLoopEmitter(v, set, at, slot, kMoveLoopHold, rate,
+                        static_cast<uint16_t>(std::clamp<int64_t>(volume, 0, 0xFFFF)), v->vel);
+}
+
+// A ground vehicle's engine grows louder and higher with its speed; a client's never drops below
+// a quarter volume and half pitch.
+void moveGroundEngine(DCB* v, int32_t speed, bool client) {
+    if (moveDead(v) || speed == 0) return;
+    const int64_t s = std::llabs(int64_t(speed));
+    int64_t volume = std::min<int64_t>(s * 8, 0xFFFF), pitch = std::min<int64_t>(s * 16, 0xFFFF);
+    if (client) {
+        volume = std::max<int64_t>(volume, 0x4000);
+        pitch = std::max<int64_t>(pitch, 0x8000);
+    }
+    moveLoop(v, kMoveEngineLoop, static_cast<uint32_t>(pitch), volume);
+}
+
+// Boats and planes follow the goal speed, volume and pitch alike.
+void moveGoalEngine(DCB* v, const AIVehicleBlock* b) {
+    if (moveDead(v) || (b->goalSpeed == 0 && aiveh_GroundSpeed(v) == 0)) return;
+    int64_t level = std::llabs(int64_t(b->goalSpeed)) * 512;
+    if (level > 0xFE00) level = 0xFFFF;
+    moveLoop(v, kMoveEngineLoop, static_cast<uint32_t>(level), level);
+}
+
+void moveGroundWakes(DCB* v, int32_t speed) {
+    if ((movePhase(v) & 3) != 0 || std::llabs(int64_t(speed)) <= 4096) return;
+    aiveh_SpawnAtUserPoints(v, v->model, "FX00", "Effect_snowmobilewake");
+    aiveh_SpawnAtUserPoints(v, v->model, "FX01", "Effect_DirtWake");
+}
+
+void moveBoatWakes(DCB* v, const AIVehicleBlock* b) {
+    if ((movePhase(v) & 1) != 0) return;
+    if (std::llabs(int64_t(b->goalSpeed)) > 4096) aiveh_SpawnAtUserPoints(v, v->model, "FX00", "Effect_sboatwake");
+    if (aiveh_GroundSpeed(v) > 2048) aiveh_SpawnAtUserPoints(v, v->model, "FX01", "Effect_sboatwakef");
+}
+
+// "TIRE_SKID" when the steering swings past 10 degrees at speed, on vehicles with tyres.
+void moveSkid(DCB* v, int32_t before, int32_t after, int32_t speed) {
+    if (before > kMoveSkidSteer || after <= kMoveSkidSteer || std::llabs(int64_t(speed)) <= kMoveSkidSpeed) return;
+    if (!v->def || !(v->def->attributes & ITEMATTR_TIRE)) return;
+    wsnd_PlayPositional(wsnd_NamedSetByName("TIRE_SKID"), v->pos, v, 255);
+}
+
+// ---- neighbours ----
+
+// Another live object that neither carries this one nor rides on it.
+bool moveCanPush(const DCB* v, const DCB* o) {
+    if (!o || o == v || !o->def || moveDead(o)) return false;
+    const DCB* parent = v->parent;
+    const DCB* oParent = o->parent;
+    return parent != o && oParent != v;
+}
+
+// Flying vehicles: every neighbour (only vehicles when `vehiclesOnly`) whose centre lies within the
+// two radii, with the height difference counted four times, pushes this one away along the line
+// between them by a 32nd of the overlap.
+void moveAirPushOff(DCB* v, bool vehiclesOnly) {
+    if (!v->neighbours) return;
+    for (int32_t n = 0; n < v->neighbour_count; ++n) {
+        const DCB* o = v->neighbours[n];
+        if (!moveCanPush(v, o) || (vehiclesOnly && o->def->category != ITEM_VEHICLE)) continue;
+        const int64_t radii = int64_t(v->radius) + o->radius;
+        const int64_t dx = int64_t(v->pos[0]) - o->pos[0], dy = int64_t(v->pos[1]) - o->pos[1];
+        const int64_t dz = (int64_t(v->pos[2]) - o->pos[2]) * 4;
+        if (std::llabs(dx) >= radii || std::llabs(dy) >= radii || std::llabs(dz) >= radii) continue;
+        const int32_t distance =
+            math_FastDistance(static_cast<int32_t>(std::llabs(dx)), static_cast<int32_t>(std::llabs(dy)),
+                              static_cast<int32_t>(std::llabs(dz)));
+        if (distance >= radii || distance <= 0) continue;
+        const int64_t push = (radii - distance) / 32;
+        v->pos[0] = moveSat(v->pos[0] + dx * push / distance);
+        v->pos[1] = moveSat(v->pos[1] + dy * push / distance);
+        v->pos[2] = moveSat(v->pos[2] + dz / 4 * push / distance);
+    }
+}
+
+// How far an object reaches toward a line at `bearing`: half its radius across, its whole radius
+// lengthwise.
+int64_t moveReach(const DCB* o, uint32_t bearing) {
+    const int64_t half = o->radius / 2;
+    return half + ((half * std::abs(moveCos(bearing - static_cast<uint32_t>(o->yaw)))) >> 22);
+}
+
+// Ground vehicles: neighbours push along the horizontal line between them by a 16th of the overlap.
+void moveGroundPushOff(DCB* v) {
+    if (!v->neighbours) return;
+    for (int32_t n = 0; n < v->neighbour_count; ++n) {
+        const DCB* o = v->neighbours[n];
+        if (!moveCanPush(v, o)) continue;
+        const int64_t dx = int64_t(v->pos[0]) - o->pos[0], dy = int64_t(v->pos[1]) - o->pos[1];
+        const int64_t dz = (int64_t(v->pos[2]) - o->pos[2]) * 2;
+        if (std::llabs(dx) > INT32_MAX || std::llabs(dy) > INT32_MAX || std::llabs(dz) > INT32_MAX) continue;
+        const int32_t distance =
+            math_FastDistance(static_cast<int32_t>(std::llabs(dx)), static_cast<int32_t>(std::llabs(dy)),
+                              static_cast<int32_t>(std::llabs(dz)));
+        const uint32_t line = static_cast<uint32_t>(class_Bearing(moveSat(dx), moveSat(dy)));
+        const int64_t overlap = moveReach(v, line) + moveReach(o, line) - distance;
+        if (overlap <= 0 || distance <= 0) continue;
+        const int64_t flat = std::max<int64_t>(
+            math_FastDistance(static_cast<int32_t>(std::llabs(dx)), static_cast<int32_t>(std::llabs(dy)), 0), 1);
+        v->pos[0] = moveSat(v->pos[0] + dx * (overlap / 16) / flat);
+        v->pos[1] = moveSat(v->pos[1] + dy * (overlap / 16) / flat);
+    }
+}
+
+// A vehicle on a parent (a ship's deck, a carrier) moves with it and turns about it as it turns.
+void moveRideParent(DCB* v) {
+    const DCB* p = v->parent;
+    if (!p) return;
+    const uint32_t turn = static_cast<uint32_t>(p->yaw) - static_cast<uint32_t>(p->prev_pos[3]);
+    const int64_t rx = int64_t(v->pos[0]) - p->prev_pos[0], ry = int64_t(v->pos[1]) - p->prev_pos[1];
+    const int32_t c = moveCos(turn), s = moveSin(turn);
+    v->pos[0] = moveSat(p->pos[0] + ((rx * c - ry * s) >> 22));
+    v->pos[1] = moveSat(p->pos[1] + ((rx * s + ry * c) >> 22));
+    v->pos[2] = moveSat(int64_t(v->pos[2]) + p->pos[2] - p->prev_pos[2]);
+    v->yaw = math_AngleAdd(v->yaw, static_cast<int32_t>(turn));
 }
 
 // The host's turret: a fixed traverse per step toward the pending aim, then the aim taken whole.
@@ -168,6 +311,8 @@ void moveHeloFlight(DCB* v, AIVehicleBlock* b) {
     v->vel[0] = moveSat((int64_t(v->vel[0]) * 254) >> 8);
     v->vel[1] = moveSat((int64_t(v->vel[1]) * 254) >> 8);
     v->vel[2] = moveSat((int64_t(v->vel[2]) * 240 + 128) >> 8);
+    const bool moving = v->vel[0] || v->vel[1] || v->vel[2];
+    if ((movePhase(v) & 1) == 0 && b->airborne && moving && !moveDead(v)) moveAirPushOff(v, true);
     const bool airborne = moveFlyStep(v, b);
     b->gear = airborne ? (b->gear > 0xFFFF - kMoveGearStep ? 0xFFFF : b->gear + kMoveGearStep)
                        : std::max(b->gear - kMoveGearStep, 0);
@@ -229,7 +374,11 @@ void moveGroundDrive(DCB* v, AIVehicleBlock* b) {
     v->pos[0] = moveSat(int64_t(v->pos[0]) + v->vel[0]);
     v->pos[1] = moveSat(int64_t(v->pos[1]) + v->vel[1]);
     b->wheelAngle += static_cast<uint32_t>(b->groundSpeed) * 8192u;
+    const int32_t steering = b->steering;
     b->steering = moveSat(int64_t(rate) * -12);
+    moveSkid(v, steering, b->steering, b->groundSpeed);
+    moveGroundEngine(v, b->groundSpeed, false);
+    moveGroundWakes(v, b->groundSpeed);
     if ((movePhase(v) & 3) == 0) moveGroundContact(v, b);
     v->pos[2] = moveSat(int64_t(v->pos[2]) + v->vel[2]);
     v->roll = moveClampAbs(moveSat(int64_t(v->roll) + v->spin[2]), kMoveTilt);
@@ -237,6 +386,8 @@ void moveGroundDrive(DCB* v, AIVehicleBlock* b) {
     v->vel[2] = moveSat((int64_t(v->vel[2]) * 249) >> 8);
     v->spin[1] = moveSat((int64_t(v->spin[1]) * 242) >> 8);
     v->spin[2] = moveSat((int64_t(v->spin[2]) * 242) >> 8);
+    if ((movePhase(v) & 3) == 2 && b->groundSpeed != 0) moveGroundPushOff(v);
+    moveRideParent(v);
     moveTurret(b);
 }
 
@@ -268,6 +419,8 @@ void moveBoat(DCB* v, const MoveBoatKind& k, bool rotor) {
         b->goalSpeed = 0;
     }
     if (rotor) aiveh_Rotor(v, b, AIVEH_GROUND_PRETTY, 0);
+    moveGoalEngine(v, b);
+    moveBoatWakes(v, b);
     if (!class_IsHost()) {
         moveClientGlide(v, b);
         return;
@@ -322,6 +475,7 @@ void movePlaneFlight(DCB* v, AIVehicleBlock* b) {
     v->vel[2] = moveSat((int64_t(v->vel[2]) * 240) >> 8);
     v->roll -= v->roll >> 5;
     v->pitch -= v->pitch >> 5;
+    if ((movePhase(v) & 1) == 0) moveAirPushOff(v, false);
     moveFlyStep(v, b);
 }
 
@@ -333,6 +487,7 @@ void aiveh_PlaneMove(DCB* v) {
     const bool rotor = movePlaneHasRotor(v);
     if (!rotor && b->state == AIVEH_HELO_PRETTY) return;
     const int32_t running = rotor ? aiveh_Rotor(v, b, AIVEH_HELO_PRETTY, 0) : 1;
+    moveGoalEngine(v, b);
     if (!class_IsHost()) {
         moveClientGlide(v, b);
         return;
@@ -363,6 +518,15 @@ void aiveh_UpdateRope(DCB* v) {
             }
         }
     }
+    // The first rope hangs from the model's "attach" point and sways a little at its end (about
+    // 18.7 m below at full length).
+    FixVec attach{v->pos[0], v->pos[1], v->pos[2]};
+    organic_GetUserPoint(v, "attach", &attach, nullptr);
+    b->ropeAttach[1] = b->ropeAttach[0];
+    b->ropeAttach[0] = attach.z;
+    const double t = double(world_State.tickCount) * 4.0 / 256.0;
+    b->ropeBottom = moveSat(int64_t(attach.z) + std::llround(3224.0 * std::cos(t * 4.1 + 14.0)) -
+                            28 * (2 * int64_t(b->ropeExtent[0]) / 3));
 }
 
 void aiveh_StartRope(DCB* v, int32_t rope, int32_t direction, float seconds) {
@@ -378,6 +542,15 @@ void aiveh_StartRope(DCB* v, int32_t rope, int32_t direction, float seconds) {
     const double rate = 0.016 * 65536.0 / static_cast<double>(seconds);
     b->ropeRate[r] = static_cast<int32_t>(std::clamp(rate, 1.0, 65536.0));
     b->ropeDir[r] = direction;
+}
+
+int32_t aiveh_SpawnAtUserPoints(DCB* v, const ModelNode* model, const char* point, const char* effect) {
+    if (!v || !model || !point || !effect) return 0;
+    const double reach = ((world_State.tickCount & 3) == 0 ? 600.0 : 300.0) * kMoveOne;
+    const double dx = double(v->pos[0]) - cam_State.position[0], dy = double(v->pos[1]) - cam_State.position[1],
+                 dz = double(v->pos[2]) - cam_State.position[2];
+    if (dx * dx + dy * dy + dz * dz > reach * reach) return 0;
+    return pfx_SpawnAtModelPoints(v, model, point, effect);
 }
 
 int32_t aiveh_Rotor(DCB* v, AIVehicleBlock* b, int32_t stopState, int32_t downwash) {
@@ -400,6 +573,7 @@ int32_t aiveh_Rotor(DCB* v, AIVehicleBlock* b, int32_t stopState, int32_t downwa
         }
         if (handle) env_UpdateDownwash(handle, v, &v->matrix, 30 * kMoveOne, strength);
     }
+    if (b->rotorSpeed > kMoveRotorAudible) moveLoop(v, kMoveEngineLoop, kMoveNormalRate, 0xFFFF);
     if (class_IsHost() && b->rotorSpeed < kMoveRotorFull) {
         moveOntoFloor(v, b);
         return 0;
@@ -413,6 +587,11 @@ void aiveh_HeloMove(DCB* v) {
     if (b->state == AIVEH_HELO_DEAD) {
         moveOntoFloor(v, b);
         return;
+    }
+    if (b->attackSwitch) moveLoop(v, kMoveAttackLoop, kMoveNormalRate, 0xFFFF);
+    if ((movePhase(v) & 3) == 0 && v->hit_points == 1) {
+        const int32_t smoke = pfx_FindEffect("Effect_DebrisSmokes");
+        if (smoke > 0) pfx_SpawnAt(v, nullptr, v->pos, smoke);
     }
     if (!class_IsHost()) {
         aiveh_Rotor(v, b, AIVEH_HELO_PRETTY, 1);
@@ -430,11 +609,15 @@ void aiveh_GroundMove(DCB* v) {
     AIVehicleBlock* b = moveBegin(v);
     if (!b || b->state == AIVEH_GROUND_DEAD) return;
     if (!class_IsHost()) {
-        const int32_t yaw = v->yaw;
+        const int32_t yaw = v->yaw, steering = b->steering;
         moveClientGlide(v, b);
         // The steering shown is the turn the client sees, as the host sets it from its yaw rate.
+        const int32_t speed = aiveh_GroundSpeed(v);
+        moveGroundEngine(v, speed, true);
+        moveGroundWakes(v, speed);
         b->steering = moveSat(int64_t(moveAngleDiff(v->yaw, yaw)) * -12);
-        b->wheelAngle += static_cast<uint32_t>(aiveh_GroundSpeed(v)) * 8192u;
+        b->wheelAngle += static_cast<uint32_t>(speed) * 8192u;
+        moveSkid(v, steering, b->steering, speed);
         return;
     }
     if (b->state == AIVEH_GROUND_PRETTY) return;

@@ -478,6 +478,12 @@ void wsnd_ObjectLoop(const DCB* object, int key, uint32_t rate) {
 
 void wsnd_RemoveObject(const DCB* object) { removeEmitters(object, true, 0); }
 
+const LoopEmitter* wsnd_FindLoop(const DCB* object, int key) {
+    for (const LoopEmitter& e : g_wsnd.emitters)
+        if (e.set && e.object == object && e.key == key && e.layer == 0) return &e;
+    return nullptr;
+}
+
 void wsnd_MixLoops(uint32_t frame) {
     const uint32_t elapsed = frame - g_wsnd.mixFrame;
     g_wsnd.mixFrame = frame;
@@ -612,6 +618,13 @@ void wsnd_DialogSubtitle(const char* text) {
 SndTrigBank* wsnd_BankA() { return &g_wsnd.bankA; }
 SndTrigBank* wsnd_BankB() { return &g_wsnd.bankB; }
 SndTrigSet* wsnd_NamedSet(int i) { return i >= 0 && i < WSND_NAMED_SOUNDS ? g_wsnd.named[i] : nullptr; }
+
+SndTrigSet* wsnd_NamedSetByName(const char* name) {
+    if (!name) return nullptr;
+    for (int i = 0; i < WSND_NAMED_SOUNDS; ++i)
+        if (const char* n = wsnd_SoundName(i); n && std::strcmp(n, name) == 0) return wsnd_NamedSet(i);
+    return nullptr;
+}
 const char* wsnd_SoundName(int i) { return i >= 0 && i < WSND_NAMED_SOUNDS ? kNames[i] : nullptr; }
 
 void wsnd_StopAll() {

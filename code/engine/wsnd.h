@@ -120,6 +120,8 @@ void wsnd_AddLoopEmitter(const DCB* object, SndTrigSet* set, const int32_t* pos,
 // without one has all its loop entries removed.
 void wsnd_ObjectLoop(const DCB* object, int key, uint32_t rate);
 void wsnd_RemoveObject(const DCB* object);
+// The first layer of the object's loop under `key`, or null when it has none.
+const LoopEmitter* wsnd_FindLoop(const DCB* object, int key);
 void wsnd_MixLoops(uint32_t frame);
 // Doppler pitch for a listener and an emitter (positions and per-frame velocities in 16.16).
 uint32_t wsnd_Doppler(uint32_t rate, const int32_t listener[3], const int32_t listenerVel[3], const int32_t emitter[3],
@@ -152,6 +154,8 @@ SndTrigBank* wsnd_BankB();
 // The set pointer of named sound i (null when no bank has it), and the name.
 SndTrigSet* wsnd_NamedSet(int i);
 const char* wsnd_SoundName(int i);
+// The set of the named sound called `name` (null when the table has no such name or no bank has it).
+SndTrigSet* wsnd_NamedSetByName(const char* name);
 void wsnd_StopAll();
 // Mission restart: dialogs reset, channels stopped, loops cleared, finished voices purged, both
 // banks' samples unloaded. `wsnd_Clear` (mission end) also unloads the dialog file.

@@ -91,13 +91,7 @@ void clearFlash() {
     for (EnvColorRecord* r : kTickOrder) r->flashAdd = 0;
 }
 
-void playThunder(int32_t distance) {
-    for (int i = 0; i < WSND_NAMED_SOUNDS; ++i)
-        if (const char* n = wsnd_SoundName(i); n && std::strcmp(n, "THUNDER") == 0) {
-            wsnd_PlayPanned(wsnd_NamedSet(i), distance, 0);
-            return;
-        }
-}
+void playThunder(int32_t distance) { wsnd_PlayPanned(wsnd_NamedSetByName("THUNDER"), distance, 0); }
 
 uint32_t noiseStep() {
     uint32_t s = (env_State.noiseState << 9) | (env_State.noiseState >> 23);

@@ -203,13 +203,7 @@ void dcb_PickUp(DCB* carrier, DCB* item) {
         }
         return;
     }
-    for (int i = 0; i < WSND_NAMED_SOUNDS; ++i) {
-        const char* name = wsnd_SoundName(i);
-        if (name && std::strcmp(name, "SPGOAL_PU") == 0) {
-            wsnd_PlayAt(wsnd_NamedSet(i), carrier->pos);
-            break;
-        }
-    }
+    wsnd_PlayAt(wsnd_NamedSetByName("SPGOAL_PU"), carrier->pos);
 }
 
 void dcb_PickUpIfFree(DCB* carrier, DCB* item) {

@@ -1,10 +1,15 @@
 // AI vehicle movement: the rotor holding a helicopter down until full speed, the gear, the client's
-// glide toward the network goal, the rope's timing, and a truck wrecked by a hard landing.
+// glide toward the network goal, the rope's timing, a truck wrecked by a hard landing, the engine
+// loops, the push-off between neighbours, the ride on a parent and the wakes' camera range.
 #include <gtest/gtest.h>
 
 #include "ai/aiveh_draw_link.h"
 #include "aiveh_fixture.h"
+#include "engine/sndtrig.h"
+#include "engine/wsnd.h"
 #include "terrain/env.h"
+#include "world/cam.h"
+#include "world/itemdef.h"
 #include "world/world_state.h"
 
 namespace {
@@ -97,6 +102,20 @@ TEST_F(AivehMoveTest, RopesRunOutOnTimeAndAtOnceWithoutADuration) {
     aiveh_StartRope(v, 3, 1, 1.0f);  // no third rope
     EXPECT_EQ(0, b->ropeDir[0]);
     EXPECT_EQ(0xFFFF, aiveh_RopeExtension(v, 2));
+    // Without an "attach" point the rope hangs from the helicopter's centre; its end is about
+    // 18.7 m below at full length, swaying by less than 0.05 m, and follows the helicopter down.
+    aiveh_StartRope(v, 1, 1, 0.0f);
+    aiveh_UpdateRope(v);
+    EXPECT_EQ(10 * 65536, b->ropeAttach[0]);
+    EXPECT_NEAR(10 * 65536 - 18.67 * 65536, b->ropeBottom, 3224);
+    v->pos[2] = 8 * 65536;
+    aiveh_UpdateRope(v);
+    EXPECT_EQ(8 * 65536, b->ropeAttach[0]);
+    EXPECT_EQ(10 * 65536, b->ropeAttach[1]);
+    EXPECT_NEAR(8 * 65536 - 18.67 * 65536, b->ropeBottom, 3224);
+    aiveh_StartRope(v, 1, -1, 0.0f);
+    aiveh_UpdateRope(v);
+    EXPECT_NEAR(8 * 65536, b->ropeBottom, 3224);  // wound in: the end at the attach point
 }
 
 TEST_F(AivehMoveTest, ATruckLandingTooFastIsWrecked) {
@@ -187,6 +206,223 @@ TEST_F(AivehMoveTest, SetupRestsTheTurretAndEntersTheStartState) {
     EXPECT_EQ(static_cast<int32_t>(b->params->weapons[0].facing), b->aim[3]);
     EXPECT_EQ(b->aim[3], b->pendingAim[3]);
     EXPECT_EQ(7 * 65536, v->prev_pos[0]);
+}
+
+// A vehicle definition whose engine and attack loops are two one-layer sound sets.
+struct AivehLoopWorld : AivehMoveTest {
+    SndTrigLayer layer{};
+    SndTrigSet engine{}, attack{};
+    ItemDef def{};
+    void SetUp() override {
+        AivehMoveTest::SetUp();
+        engine.layerCount = attack.layerCount = 1;
+        engine.layers = attack.layers = &layer;
+        def.category = ITEM_VEHICLE;
+        def.soundloopSets[0] = &engine;
+        def.soundloopSets[1] = &attack;
+        wsnd_SetEnabled(1);
+    }
+    void TearDown() override {
+        wsnd_Clear();
+        wsnd_SetEnabled(0);
+        AivehMoveTest::TearDown();
+    }
+};
+
+TEST_F(AivehLoopWorld, EngineLoopsFollowTheSpeed) {
+    struct Case {
+        const char* what;
+        bool boat, client;
+        int32_t speed;  // the ground speed, or a boat's goal speed
+        int32_t level;  // -1: no loop
+        uint32_t rate;
+    };
+    const Case cases[] = {
+        {"truck", false, false, 1000, 8000, 16000},
+        {"fast truck", false, false, 9000, 0xFFFF, 0xFFFF},
+        {"truck seen by a client", false, true, 1000, 0x4000, 0x8000},
+        {"standing truck", false, false, 0, -1, 0},
+        {"boat", true, false, 0x40, 0x8000, 0x8000},
+        {"boat just below the top", true, false, 0x7F, 0xFE00, 0xFE00},
+        {"fast boat", true, false, 0x80, 0xFFFF, 0xFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        aiveh_Reset();
+        wsnd_Clear();
+        wsnd_SetEnabled(1);
+        netmode_Reset();
+        server_SetHost(1);
+        fixtures::AipFile f = aivehGround();
+        if (c.boat) f.add("subtype", "BOAT");
+        DCB* v = vehicle(0, c.boat ? "lb.aip" : "lt.aip", f);
+        v->def = &def;
+        AIVehicleBlock* b = v->vehicle_ai;
+        if (c.client) {
+            server_SetNetworked(1);
+            server_SetHost(0);
+            v->vel[0] = c.speed;
+        }
+        if (c.boat) b->goalSpeed = c.speed;
+        else b->goalSpeed = b->groundSpeed = c.speed;
+        if (c.boat) aiveh_BoatMove(v);
+        else aiveh_GroundMove(v);
+        const LoopEmitter* e = wsnd_FindLoop(v, 0);
+        if (c.level < 0) {
+            EXPECT_EQ(nullptr, e);
+            continue;
+        }
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(c.level, e->level);
+        EXPECT_EQ(c.rate, e->rate);
+    }
+}
+
+TEST_F(AivehLoopWorld, AHelicopterSoundsItsRotorAndItsAttack) {
+    DCB* v = helo();
+    v->def = &def;
+    AIVehicleBlock* b = v->vehicle_ai;
+    b->rotorAccel = 1;
+    b->rotorSpeed = 42949671;  // one step short of audible
+    aiveh_HeloMove(v);
+    ASSERT_NE(nullptr, wsnd_FindLoop(v, 0));
+    EXPECT_EQ(0xFFFF, wsnd_FindLoop(v, 0)->level);
+    EXPECT_EQ(nullptr, wsnd_FindLoop(v, 1));
+    b->attackSwitch = 1;
+    aiveh_HeloMove(v);
+    ASSERT_NE(nullptr, wsnd_FindLoop(v, 1));
+    EXPECT_EQ(0xFFFF, wsnd_FindLoop(v, 1)->level);
+    wsnd_Clear();
+    wsnd_SetEnabled(1);
+    b->rotorSpeed = 1000;  // spinning up, not yet heard
+    b->attackSwitch = 0;
+    aiveh_HeloMove(v);
+    EXPECT_EQ(nullptr, wsnd_FindLoop(v, 0));
+}
+
+TEST_F(AivehLoopWorld, AirborneHelicoptersArePushedOffOtherVehiclesOnly) {
+    struct Case {
+        const char* what;
+        int32_t category;
+        bool rider;
+        int32_t push;  // along x, 16.16
+    };
+    // Radii 5 m each, 2 m apart: a 32nd of the 8 m overlap, away from the other.
+    const Case cases[] = {{"vehicle", ITEM_VEHICLE, false, -0x4000},
+                          {"person", ITEM_PERSON, false, 0},
+                          {"vehicle riding on it", ITEM_VEHICLE, true, 0}};
+    ItemDef otherDef{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t x[2];
+        for (int run = 0; run < 2; ++run) {
+            aiveh_Reset();
+            DCB* v = helo();
+            v->def = &def;
+            v->radius = 5 * 65536;
+            v->pos[2] = 50 * 65536;
+            v->vel[0] = 0x100;
+            AIVehicleBlock* b = v->vehicle_ai;
+            b->rotorSpeed = kAivehRotorFull;
+            b->rotorAccel = 1;
+            b->airborne = 1;
+            b->floorCache = 10 * 65536;
+            b->goal.altitude = v->pos[2];
+            DCB* o = item(1, 2, 0, 50);
+            otherDef.category = c.category;
+            o->def = &otherDef;
+            o->radius = 5 * 65536;
+            if (c.rider) o->parent = v;
+            DCB* near[1] = {o};
+            v->neighbours = near;
+            v->neighbour_count = run;  // the first run without the neighbour
+            world_State.tickCount = 0;
+            aiveh_HeloMove(v);
+            x[run] = v->pos[0];
+            v->neighbours = nullptr;
+            v->neighbour_count = 0;
+            o->parent = nullptr;
+        }
+        EXPECT_EQ(c.push, x[1] - x[0]);
+    }
+}
+
+TEST_F(AivehLoopWorld, TrucksReachAWholeRadiusLengthwiseAndHalfSideways) {
+    struct Case {
+        const char* what;
+        int32_t x, y;          // the other truck, metres
+        int32_t pushX, pushY;  // 16.16
+    };
+    // Radii 4 m: nose to tail 3 m apart overlap by 4 + 4 - 3 m, side by side by 2 + 2 - 3 m; a 16th
+    // of the overlap, away from the other.
+    const Case cases[] = {{"ahead", 3, 0, -5 * 65536 / 16, 0}, {"beside", 0, 3, 0, -65536 / 16}, {"far", 0, 5, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t at[2][2];
+        for (int run = 0; run < 2; ++run) {
+            aiveh_Reset();
+            DCB* v = vehicle(0, "pt.aip", aivehGround());
+            v->def = &def;
+            v->radius = 4 * 65536;
+            v->vehicle_ai->goalSpeed = v->vehicle_ai->groundSpeed = 64;  // moving, barely
+            DCB* o = item(1, c.x, c.y, 0);
+            o->def = &def;
+            o->radius = 4 * 65536;
+            DCB* near[1] = {o};
+            v->neighbours = near;
+            v->neighbour_count = run;
+            world_State.tickCount = 2;  // the push-off phase
+            aiveh_GroundMove(v);
+            at[run][0] = v->pos[0];
+            at[run][1] = v->pos[1];
+            v->neighbours = nullptr;
+            v->neighbour_count = 0;
+        }
+        EXPECT_NEAR(c.pushX, at[1][0] - at[0][0], 8);
+        EXPECT_NEAR(c.pushY, at[1][1] - at[0][1], 8);
+    }
+    world_State.tickCount = 0;
+}
+
+TEST_F(AivehMoveTest, AGroundVehicleRidesAndTurnsWithItsParent) {
+    DCB* v = vehicle(0, "r.aip", aivehGround());
+    DCB* deck = item(1, 100, 0, 0);
+    deck->prev_pos[0] = deck->pos[0];
+    deck->prev_pos[1] = deck->pos[1];
+    deck->prev_pos[3] = 0;
+    deck->pos[0] += 65536;    // the deck moved 1 m along x
+    deck->yaw = 0x40000000;   // and turned a quarter
+    v->pos[0] = 110 * 65536;  // 10 m ahead of the deck's old centre
+    v->parent = deck;
+    world_State.tickCount = 1;  // not a ground-sampling step
+    aiveh_GroundMove(v);
+    EXPECT_NEAR(101 * 65536, v->pos[0], 64);
+    EXPECT_NEAR(10 * 65536, v->pos[1], 64);
+    EXPECT_EQ(0x40000000, v->yaw);
+    v->parent = nullptr;
+    world_State.tickCount = 0;
+}
+
+TEST_F(AivehMoveTest, WakesStartOnlyWithinTheCameraRange) {
+    setPoints({{"FX00", {1, 0, 0}}, {"fx00", {-1, 0, 0}}, {"FX01", {0, 1, 0}}});
+    DCB* v = vehicle(0, "w.aip", aivehGround(), true);
+    struct Case {
+        int32_t camera;  // metres along x
+        int32_t tick;
+        int32_t started;
+    };
+    const Case cases[] = {{599, 0, 2}, {601, 0, 0}, {299, 1, 2}, {301, 1, 0}, {301, 4, 2}};
+    const int32_t saved[3] = {cam_State.position[0], cam_State.position[1], cam_State.position[2]};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.camera << " m at tick " << c.tick);
+        cam_State.position[0] = c.camera * 65536;
+        cam_State.position[1] = cam_State.position[2] = 0;
+        world_State.tickCount = c.tick;
+        EXPECT_EQ(c.started, aiveh_SpawnAtUserPoints(v, v->model, "FX00", "Effect_snowmobilewake"));
+    }
+    EXPECT_EQ(0, aiveh_SpawnAtUserPoints(v, nullptr, "FX00", "Effect_snowmobilewake"));
+    std::copy(saved, saved + 3, cam_State.position);
+    world_State.tickCount = 0;
 }
 
 }  // namespace
