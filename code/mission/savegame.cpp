@@ -40,6 +40,7 @@
 #include "ai/brain.h"
 #include "ai/nav.h"
 #include "ai/team.h"
+#include "ai/trun.h"
 #include "character/console.h"
 #include "character/player.h"
 #include "engine/music.h"
@@ -576,6 +577,10 @@ void saveSection(SaveOut& out, SaveDirEntry* dir, int32_t entry) {
         out.zeros(MUSIC_SAVE_BYTES);
         music_SaveState(out.bytes.data() + dir[entry].offset);
         return;
+    case 29:
+        out.zeros(kSaveHelievacBytes);
+        helievac_Save(out.bytes.data() + dir[entry].offset);
+        return;
     case 30: {
         const int32_t n = ainav_SaveFlags(nullptr);
         dir[entry].count = n > 0 ? 1 : 0;
@@ -780,6 +785,8 @@ void saveRestore(const SaveImage& img, const uint8_t* header) {
     save_SlotCounters[1] = mission_State.savesLeft;
     wac_LoadState(img.at(27), WAC_STATE_BYTES);
     music_RestoreState(img.at(28));
+    // Runs that name objects the restarted mission does not hold are left out, with a log line.
+    if (!helievac_Restore(img.at(29))) std::fprintf(stderr, "Saved game: its transport runs were left out\n");
     if (img.dir[30].count) ainav_LoadFlags(img.at(30), int32_t(img.dir[30].size));
     env_LoadState(img.at(32), ENV_STATE_SIZE);
     if (img.dir[34].count) ai_LoadTeams(img.at(34), int32_t(img.dir[34].size));
