@@ -19,6 +19,7 @@
 #include "mission/mission.h"
 #include "mission/savecheck.h"
 #include "mission/savegame.h"
+#include "multiplayer/client_restrict.h"
 #include "net/netmode.h"
 #include "program/loop.h"
 #include "weapons/loadout.h"
@@ -439,6 +440,7 @@ int32_t newgame_Start(void* element, int32_t value) {
     mission_State.gameType = 2;
     mission_State.restartCounter = 0;
     mission_StartServer();
+    if (!server_Networked()) client_ApplyClassRestrictions();
     menu_DeactivateScreen(menu_ActiveScreen());
     loop_SetNextState(&mission_GameLoop);
     fe_State.exitRequest = 1;
