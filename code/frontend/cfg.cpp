@@ -1,8 +1,5 @@
 #include "frontend/cfg.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <strings.h>
 #include <cmath>
 #include <cstddef>
@@ -14,6 +11,7 @@
 #include "engine/util.h"
 #include "frontend/cfg_detail.h"
 #include "gfx/display.h"
+#include "platform/diskfile.h"
 #include "weapons/loadout.h"
 
 GameSettings cfg_Settings;
@@ -468,16 +466,8 @@ bool cfg_WriteTo(const char* path) {
     static char text[16384];
     const int32_t length = cfg_FormatText(text, sizeof text);
     if (length < 0 || !path) return false;
-    char temp[1100];
-    if (std::snprintf(temp, sizeof temp, "%s.tmp", path) >= static_cast<int>(sizeof temp)) return false;
     // The file holds the game's passwords in clear: only its owner may read it.
-    const int fd = ::open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, text, static_cast<size_t>(length)) == length;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = std::rename(temp, path) == 0;
-    if (!ok) std::remove(temp);
-    return ok;
+    return plat_FileWriteWhole(path, text, static_cast<size_t>(length), 0600);
 }
 
 void cfg_Write() { cfg_WriteTo("kqv.cfg"); }

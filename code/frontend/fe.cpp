@@ -1,5 +1,6 @@
 #include "frontend/fe.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 

@@ -1,8 +1,5 @@
 #include "frontend/profile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <strings.h>
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +15,7 @@
 #include "frontend/menu.h"
 #include "frontend/pilot_settings.h"
 #include "frontend/settings.h"
+#include "platform/diskfile.h"
 
 ProfileState profile_State;
 int32_t profile_Current = 0;
@@ -240,26 +238,10 @@ bool profile_WriteTo(const char* path) {
     static uint8_t bytes[kProfileFileSize];
     if (!path) return false;
     profile_Format(bytes);
-    char temp[1100];
-    if (std::snprintf(temp, sizeof temp, "%s.tmp", path) >= static_cast<int>(sizeof temp)) return false;
-    const int fd = ::open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) {
-        util_ErrLog("kqvplr.sav: the temporary file cannot be created");
-        return false;
-    }
-    // A short write goes on from where it stopped; an error ends it.
-    size_t done = 0;
-    while (done < sizeof bytes) {
-        const ssize_t n = ::write(fd, bytes + done, sizeof bytes - done);
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    bool ok = done == sizeof bytes;
-    ok = (::close(fd) == 0) && ok;
-    // The old file is replaced only by a whole new one.
-    if (ok) ok = std::rename(temp, path) == 0;
-    if (!ok) std::remove(temp);
-    return ok;
+    // The old file is replaced only by a whole new one; only its owner may read it.
+    if (plat_FileWriteWhole(path, bytes, sizeof bytes, 0600)) return true;
+    util_ErrLog("kqvplr.sav: the file cannot be written");
+    return false;
 }
 
 void profile_Write() { profile_WriteTo("kqvplr.sav"); }

@@ -25,6 +25,7 @@
 #include "hud/ovl_local.h"
 #include "mission/mission.h"
 #include "multiplayer/gameover.h"
+#include "platform/diskfile.h"
 
 namespace {
 
@@ -130,15 +131,7 @@ void ovlDefaultLocalTime(OvlLocalTime* out) {
 // `name` is a bare file name in the working folder that the existence check has just found free
 // in any letter case, so it needs no case-matching resolution (which would read the folder again).
 bool ovlWriteWhole(const char* name, const std::string& text) {
-    const std::string path = name;
-    const std::string temp = path + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    return plat_FileWriteWhole(name, text.data(), text.size(), 0644);
 }
 
 }  // namespace

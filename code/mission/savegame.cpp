@@ -54,6 +54,7 @@
 #include "mission/wac_run.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
+#include "platform/diskfile.h"
 #include "terrain/env.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
@@ -608,14 +609,7 @@ void saveSection(SaveOut& out, SaveDirEntry* dir, int32_t entry) {
 }
 
 bool saveWriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temp = path + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    return plat_FileWriteWhole(path.c_str(), bytes.data(), bytes.size(), 0644);
 }
 
 // ---- reading ----

@@ -15,6 +15,7 @@
 #include "gfx/imagefile.h"
 #include "mission/cmdlink.h"
 #include "platform/bytes.h"
+#include "platform/diskfile.h"
 
 ShotState shot_State;
 
@@ -41,14 +42,7 @@ uint32_t* shotGrab(const char* tag, int32_t* width, int32_t* height) {
 }
 
 bool shotWriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temp = path + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    return plat_FileWriteWhole(path.c_str(), bytes.data(), bytes.size(), 0644);
 }
 
 void shotPutPixel(std::vector<uint8_t>* out, uint32_t p) {

@@ -2,6 +2,7 @@
 // Paths are host paths; the file layer resolves game names before it calls these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Opens an existing file for reading; handle or -1.
@@ -12,6 +13,10 @@ int plat_FileOpenRead(const char* path);
 int plat_FileOpenMemory(const void* data, int32_t size);
 // Creates (or truncates) a file for reading and writing; handle or -1.
 int plat_FileCreate(const char* path);
+// Replaces the file at `path` by `size` bytes only once they are all on disk: they go to
+// "<path>.tmp" (created with `mode`, e.g. 0600 for a file only its owner may read), which is then
+// renamed over the path. False (the old file untouched, the temporary removed) on any failure.
+bool plat_FileWriteWhole(const char* path, const void* data, size_t size, unsigned mode);
 // Reads up to count bytes, retrying short reads until the end of the file; bytes read or -1.
 int32_t plat_FileRead(int handle, void* buffer, int32_t count);
 // Writes count bytes; bytes written or -1.

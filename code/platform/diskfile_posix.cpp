@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #ifndef MADV_POPULATE_READ
 #define MADV_POPULATE_READ 22  // Linux 5.14; older systems refuse it, which leaves the page faults
@@ -63,6 +65,27 @@ int plat_FileOpenRead(const char* path) {
 }
 
 int plat_FileCreate(const char* path) { return path ? ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1; }
+
+bool plat_FileWriteWhole(const char* path, const void* data, size_t size, unsigned mode) {
+    if (!path || !path[0] || (size && !data)) return false;
+    const std::string temp = std::string(path) + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    // A short write goes on from where it stopped; an error ends it.
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    bool ok = done == size;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && std::rename(temp.c_str(), path) == 0;
+    if (!ok) std::remove(temp.c_str());
+    return ok;
+}
 
 int32_t plat_FileRead(int handle, void* buffer, int32_t count) {
     if (count < 0 || (count > 0 && !buffer)) return -1;
