@@ -12,6 +12,7 @@
 #include "gfx/display.h"
 #include "gfx/draw2d.h"
 #include "multiplayer/client_cmdwords.h"
+#include "multiplayer/client_end.h"
 #include "multiplayer/client_handlers.h"
 #include "multiplayer/client_send.h"
 #include "multiplayer/cmdlink.h"
@@ -48,31 +49,12 @@ ClientMissionHooks g_clientHooks{};
 const MsgHandler** g_clientIndex = nullptr;
 int g_clientIndexLength = 0;
 
-// The client's end of the packet rules (net/msg_link.h).
-struct ClientEnd {
-    MsgConnection* conn;
-    PendingStore* store;
-    int32_t* gap;
-    MsgLinkBudget* budget;
-
-    ClientEnd()
-        : conn(client_State.connection),
-          store(&client_State.pending),
-          gap(&client_State.gap),
-          budget(&client_State.budget) {}
-    int send(const uint8_t* packet, int length) {
-        if (client_State.connectionLost) return -1;
-        return msg_ClientSend(packet, length);
-    }
+// The client's end of the packet rules for its receive pass.
+struct ClientEnd : ClientLinkEnd {
     void dispatch(const uint8_t* messages, int length, int flags) {
         msg_Dispatch(conn, g_clientIndex, g_clientIndexLength, client_OnIgnored, nullptr, messages, length, flags);
     }
-    bool parked() const { return false; }
-    uint32_t parkedValue() const { return 0; }
     void accepted(int, bool) { client_State.lastReceiveTick = client_State.lastSendTick = msg_Now(); }
-    void countResendRequest() {}
-    bool freeRunOut() const { return false; }
-    unsigned silenceMs() const { return MSG_RECEIVE_TIMEOUT_MS; }
 };
 
 void client_Pump() {

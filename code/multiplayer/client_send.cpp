@@ -8,6 +8,7 @@
 #include "engine/containers.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_cmdwords.h"
+#include "multiplayer/client_end.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/fire.h"
 #include "multiplayer/mpwire.h"
@@ -36,31 +37,6 @@ constexpr int16_t kSendLineLifetime = 80;
 constexpr int32_t kSendProbeMax = 512;
 constexpr int32_t kSendProbeHead = 12;
 
-// The client's end of the packet rules for its send step (see client.cpp for the receive side).
-struct ClientSendEnd {
-    MsgConnection* conn;
-    PendingStore* store;
-    int32_t* gap;
-    MsgLinkBudget* budget;
-
-    ClientSendEnd()
-        : conn(client_State.connection),
-          store(&client_State.pending),
-          gap(&client_State.gap),
-          budget(&client_State.budget) {}
-    int send(const uint8_t* packet, int length) {
-        if (client_State.connectionLost) return -1;
-        return msg_ClientSend(packet, length);
-    }
-    void dispatch(const uint8_t*, int, int) {}
-    bool parked() const { return false; }
-    uint32_t parkedValue() const { return 0; }
-    void accepted(int, bool) {}
-    void countResendRequest() {}
-    bool freeRunOut() const { return false; }
-    unsigned silenceMs() const { return MSG_RECEIVE_TIMEOUT_MS; }
-};
-
 bool clientsend_Live() { return client_State.connection && !client_State.connectionLost; }
 
 // The probe filler's generator: seeded, so one run gives one byte stream.
@@ -82,7 +58,7 @@ int32_t clientsend_PersonIndex(const DCB* person) { return person ? dcb_PersonIn
 
 void client_SendBundle() {
     if (!clientsend_Live()) return;
-    ClientSendEnd e;
+    ClientLinkEnd e;
     const uint32_t before = e.conn->lastSequenceSent;
     msg_LinkSendPending(e);
     if (e.conn->lastSequenceSent != before) {
@@ -93,13 +69,13 @@ void client_SendBundle() {
 
 void client_ResendPacket(uint32_t sequence) {
     if (!clientsend_Live()) return;
-    ClientSendEnd e;
+    ClientLinkEnd e;
     msg_LinkResendPacket(e, sequence);
 }
 
 void client_SendResendRequest(int32_t mode) {
     if (!clientsend_Live()) return;
-    ClientSendEnd e;
+    ClientLinkEnd e;
     msg_LinkSendResendRequest(e, mode);
 }
 
@@ -119,7 +95,7 @@ int32_t client_SendPending() {
         if (k > 1) client_ResendPacket(static_cast<uint32_t>(k));
     }
     // Run-out nodes stay queued (their lifetime 0) so a resend request still finds them.
-    ClientSendEnd e;
+    ClientLinkEnd e;
     msg_LinkCountDown(e, s.sendInterval > 0 ? s.sendInterval : 1);
     return sent ? 1 : 0;
 }
