@@ -311,9 +311,12 @@ void cineAfterRead() {
 
 int32_t cine_ParseLine(const char* const* words, int32_t count) {
     if (!words || count <= 0 || !words[0] || words[0][0] == '/') return 0;
-    // Words past the count read as empty texts, so a short line stages zeros, never garbage.
-    const char* w[16];
-    for (int32_t i = 0; i < 16; ++i) w[i] = i < count && words[i] ? words[i] : "";
+    // Words past the count read as empty texts, so a short line stages zeros, never garbage; no
+    // line uses more than 16 words, and the rest are not read.
+    constexpr int32_t kCineLineWords = 16;
+    const char* w[kCineLineWords];
+    for (int32_t i = 0; i < kCineLineWords; ++i) w[i] = i < count && words[i] ? words[i] : "";
+    count = std::min(count, kCineLineWords);
     int32_t stop = 0;
     if (cineStructureLine(w, count, &stop)) return stop;
     cineValueLine(w, count);

@@ -227,6 +227,19 @@ TEST_F(Cinematics, ScriptLinesStageValues) {
     }
 }
 
+// A line of more words than any key takes is read up to its 16th word; the rest are never looked at.
+TEST_F(Cinematics, ALongLineIsReadToItsSixteenthWord) {
+    std::vector<std::string> words = {"EDITOR_FLAGS"};
+    for (int i = 0; i < 14; ++i) words.push_back("x");
+    words.push_back("Use_System_Events");  // the 16th word
+    for (int i = 0; i < 40; ++i) words.push_back("Show_Ticks");
+    std::vector<const char*> line;
+    for (const std::string& w : words) line.push_back(w.c_str());
+    cine_State.editorFlags = 0;
+    EXPECT_EQ(0, cine_ParseLine(line.data(), int32_t(line.size())));
+    EXPECT_EQ(CINE_USE_SYSTEM_EVENTS, cine_State.editorFlags);
+}
+
 TEST_F(Cinematics, BlocksWrittenInTheirLayout) {
     fixtures::CineScriptSpec spec;
     spec.blocks = {
