@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    fixtures::CineScriptSpec hostile;
+    fixtures::CineScript hostile;
     hostile.header = {{"EDITOR_FLAGS", {"Use_System_Events", "Show_Ticks"}}, {"PRIMARYCAMERA_INDEX", {"CAMERA9"}}};
     hostile.blocks = {
         {"MOVECAMERA",

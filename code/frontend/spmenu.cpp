@@ -546,14 +546,21 @@ int32_t exitLoadGameSP(void*, int32_t) {
     return 0;
 }
 
-int32_t SetLoadGame(void* element, int32_t value) {
+// A load-slot button: its activation chooses its slot (null returned); a refresh gets the button
+// and its slot.
+static MenuButton* spLoadSlotButton(void* element, int32_t value, int32_t* slot) {
     MenuButton* b = spButton(element);
+    if (!b) return nullptr;
+    *slot = spParam(b->param1);
+    if (value == 0) return b;
+    spmenu_State.loadSlot = *slot;
+    return nullptr;
+}
+
+int32_t SetLoadGame(void* element, int32_t value) {
+    int32_t slot = 0;
+    MenuButton* b = spLoadSlotButton(element, value, &slot);
     if (!b) return 0;
-    const int32_t slot = spParam(b->param1);
-    if (value != 0) {
-        spmenu_State.loadSlot = slot;
-        return 0;
-    }
     char label[256];
     spmenu_FormatSlotLabel(profile_Current, slot, label, sizeof label);
     const char* after = std::strstr(label, "- ");
@@ -568,13 +575,9 @@ int32_t SetLoadGame(void* element, int32_t value) {
 }
 
 int32_t loadgame_image(void* element, int32_t value) {
-    MenuButton* b = spButton(element);
+    int32_t slot = 0;
+    MenuButton* b = spLoadSlotButton(element, value, &slot);
     if (!b) return 0;
-    const int32_t slot = spParam(b->param1);
-    if (value != 0) {
-        spmenu_State.loadSlot = slot;
-        return 0;
-    }
     MenuImage* picture = slot >= 1 && slot <= kSpmenuSlots ? spmenu_State.slotPictures[slot - 1] : nullptr;
     if (picture && picture->picture) {
         const int previous = file_SetLooseFirst(1);

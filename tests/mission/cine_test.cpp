@@ -241,8 +241,8 @@ TEST_F(Cinematics, ALongLineIsReadToItsSixteenthWord) {
 }
 
 TEST_F(Cinematics, BlocksWrittenInTheirLayout) {
-    fixtures::CineScriptSpec spec;
-    spec.blocks = {
+    fixtures::CineScript script;
+    script.blocks = {
         {"IMAGEFADE",
          {{"TICKS_START", {"5"}},
           {"TICKS_DURATION", {"20"}},
@@ -261,7 +261,7 @@ TEST_F(Cinematics, BlocksWrittenInTheirLayout) {
           {"FADEOUT_TICKS", {"5"}}}},
         {"CHAPTERMARKER", {{"TICKS_START", {"9"}}}},
     };
-    ASSERT_EQ(0, loadText(fixtures::cineScriptText(spec)));
+    ASSERT_EQ(0, loadText(fixtures::cineScriptText(script)));
     const std::string written = cine_WriteScript();
     EXPECT_EQ(
         "BEGIN EDITFADE\n\tTICKS_START    0\n\tTICKS_DURATION 0\n\tCINDEX_BEGIN   CAMERA2\n"

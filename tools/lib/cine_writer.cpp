@@ -18,20 +18,19 @@ void cineWriteLine(const CineLine& line, const char* indent, std::string* out) {
 
 CineLine cl(const std::string& keyword, std::vector<std::string> values) { return {keyword, std::move(values)}; }
 
-CineBlockSpec cineBlock(const std::string& kind, int start, int duration, std::vector<CineLine> more) {
-    CineBlockSpec b{kind,
-                    {cl("TICKS_START", {std::to_string(start)}), cl("TICKS_DURATION", {std::to_string(duration)})}};
+CineBlock cineBlock(const std::string& kind, int start, int duration, std::vector<CineLine> more) {
+    CineBlock b{kind, {cl("TICKS_START", {std::to_string(start)}), cl("TICKS_DURATION", {std::to_string(duration)})}};
     for (CineLine& l : more) b.lines.push_back(std::move(l));
     return b;
 }
 
 }  // namespace
 
-std::string cineScriptText(const CineScriptSpec& spec) {
+std::string cineScriptText(const CineScript& script) {
     std::string out = "// cinematic script\r\n";
-    for (const CineLine& line : spec.header) cineWriteLine(line, "", &out);
+    for (const CineLine& line : script.header) cineWriteLine(line, "", &out);
     out += "\r\n";
-    for (const CineBlockSpec& block : spec.blocks) {
+    for (const CineBlock& block : script.blocks) {
         out += "BEGIN " + block.kind + "\r\n";
         for (const CineLine& line : block.lines) cineWriteLine(line, "\t", &out);
         out += "END\r\n\r\n";
@@ -39,8 +38,8 @@ std::string cineScriptText(const CineScriptSpec& spec) {
     return out;
 }
 
-CineScriptSpec sampleIntroScript() {
-    CineScriptSpec s;
+CineScript sampleIntroScript() {
+    CineScript s;
     s.header = {cl("BACKUP_DIR", {"cinbak"}), cl("EDITOR_FLAGS", {"Show_Ticks", "Use_System_Events"}),
                 cl("PRIMARYCAMERA_INDEX", {"CAMERA1"})};
     // Camera 1 sweeps over the start (ease in and out), then follows the patrol's leader with a
@@ -81,8 +80,8 @@ CineScriptSpec sampleIntroScript() {
     return s;
 }
 
-CineScriptSpec sampleEndScript() {
-    CineScriptSpec s;
+CineScript sampleEndScript() {
+    CineScript s;
     s.header = {cl("PRIMARYCAMERA_INDEX", {"CAMERA1"})};
     s.blocks.push_back(cineBlock("MOVECAMERA", 48, 200,
                                  {cl("CINDEX", {"CAMERA1"}), cl("CBEGIN", {"10.0", "10.0", "15.0", "0", "-20", "0"}),

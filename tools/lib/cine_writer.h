@@ -14,23 +14,23 @@ struct CineLine {
     std::string keyword;
     std::vector<std::string> values;
 };
-struct CineBlockSpec {
+struct CineBlock {
     std::string kind;  // IMAGEFADE, LETTERBOX, MOVECAMERA, EDITFADE, TELETYPE, TEXTFADE, CHAPTERMARKER, ...
     std::vector<CineLine> lines;
 };
-struct CineScriptSpec {
+struct CineScript {
     std::vector<CineLine> header;  // BACKUP_DIR, EDITOR_FLAGS, PRIMARYCAMERA_INDEX
-    std::vector<CineBlockSpec> blocks;
+    std::vector<CineBlock> blocks;
 };
 
 // The script text: header lines, then "BEGIN kind", its lines tab-indented, "END" and a blank line.
-std::string cineScriptText(const CineScriptSpec& spec);
+std::string cineScriptText(const CineScript& script);
 
 // The sample mission's intro "sample.cin": the system events, every block kind, camera links to the
 // mission's objects and every curve, a four-line TELETYPE.
-CineScriptSpec sampleIntroScript();
+CineScript sampleIntroScript();
 // The sample mission's ending "sample.end": a short camera move and a text before the epilogue.
-CineScriptSpec sampleEndScript();
+CineScript sampleEndScript();
 // The "CineText" texts the sample scripts name.
 std::vector<std::pair<std::string, std::string>> sampleCineTexts();
 // The epilogue pictures "amr_Epil.tga" (victory) and "amr_Epl2.tga" (defeat): 64 x 48 gradients.
