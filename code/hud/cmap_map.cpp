@@ -23,6 +23,7 @@
 #include "hud/hud_state.h"
 #include "hud/ovl.h"
 #include "mission/mission.h"
+#include "multiplayer/client_send.h"
 #include "multiplayer/cmaplink.h"
 #include "multiplayer/cmdlink.h"
 #include "net/netmode.h"

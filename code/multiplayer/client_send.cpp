@@ -315,6 +315,15 @@ void client_SendReload(DCB* person, int32_t slotIndex) {
     if (n > 0) client_Send(WIRE_C_RELOAD, b, n, 1, kSendReliable);
 }
 
+int32_t client_PackNamedPosition(uint8_t* out, int32_t capacity, uint16_t recipient, const char* name,
+                                 const int32_t position[3]) {
+    if (!out || !position) return 0;
+    const int32_t v[] = {recipient, position[0], position[1], position[2]};
+    const char* const text[] = {name ? name : ""};
+    const int n = wire_WriteClient(out, capacity, WIRE_C_MAP_MARKER, v, text);
+    return n > 0 ? n : 0;
+}
+
 void client_SendMuteToggle(int32_t slot, int32_t kindFlag) {
     if (slot < 1 || slot >= kClientMuteSlots) return;
     const uint8_t kind = kindFlag ? 2 : 1;

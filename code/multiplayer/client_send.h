@@ -59,6 +59,10 @@ void client_SendFullPosition();
 void client_SendFramePosition();
 // Aim value step of the local player's current weapon (0..39), `fallback` without one.
 int32_t client_GetRecoilStep(int32_t scoped, int32_t fallback);
+// Message 0x17's payload: recipient (u16 LE, 0xFFFF all), the name (bytes and a terminating zero),
+// x, y, z (i32 LE each). Answers the bytes written, 0 when it does not fit.
+int32_t client_PackNamedPosition(uint8_t* out, int32_t capacity, uint16_t recipient, const char* name,
+                                 const int32_t position[3]);
 void client_SendMuteToggle(int32_t slot, int32_t kindFlag);
 void client_SendPartState(DCB* object, int32_t element);
 void client_SendWeaponChoice(int32_t a, int32_t b, int32_t c);

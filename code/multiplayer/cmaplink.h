@@ -1,13 +1,9 @@
-// What the command map needs of the multiplayer client beyond its send side: the weapon request, the
-// waypoint packet and the host settings of the session (the client's copy of message 0x02).
+// What the command map needs of the multiplayer client beyond its send side: the weapon request
+// and the host settings of the session (the client's copy of message 0x02).
 #pragma once
 
 #include <cstdint>
 
-// Message 0x17's payload: recipient (u16 LE, 0xFFFF all), the name (bytes and a terminating zero),
-// x, y, z (i32 LE each). Answers the bytes written, 0 when it does not fit.
-int32_t client_PackNamedPosition(uint8_t* out, int32_t capacity, uint16_t recipient, const char* name,
-                                 const int32_t position[3]);
 // Message 0x16: a weapon request with a four-byte zero payload.
 void client_SendWeaponRequest();
 
