@@ -212,10 +212,10 @@ void gsTurret(GsFrame& f) {
     int32_t limits[4];
     gunship_TurretLimits(f.g, limits);
     int32_t yaw = s->turretYaw, pitch = s->turretPitch;
-    const int32_t ry =
-        gunship_SlewToward(&yaw, static_cast<int16_t>((bearing - f.g->yaw) >> 16), 0x7FFFFF80, limits[0], limits[1]);
-    const int32_t rp = gunship_SlewToward(&pitch, static_cast<int16_t>((elevation - f.g->pitch) >> 16), 0x7FFFFF80,
-                                          limits[2], limits[3]);
+    const int32_t ry = gunship_SlewToward(&yaw, static_cast<int16_t>(gs_Wrap(int64_t(bearing) - f.g->yaw) >> 16),
+                                          0x7FFFFF80, limits[0], limits[1]);
+    const int32_t rp = gunship_SlewToward(&pitch, static_cast<int16_t>(gs_Wrap(int64_t(elevation) - f.g->pitch) >> 16),
+                                          0x7FFFFF80, limits[2], limits[3]);
     s->turretYaw = static_cast<int16_t>(yaw);
     s->turretPitch = static_cast<int16_t>(pitch);
     uint32_t bits = 0;
