@@ -198,7 +198,7 @@ uint64_t feCreationTime(const char* name) {
     return static_cast<uint64_t>(sec + kEpochGap) * 10000000ull + static_cast<uint64_t>(nsec / 100);
 }
 
-MenuButton* feButton(void* element) { return static_cast<MenuButton*>(element); }
+MenuButton* feButton(void* element) { return menu_AsButton(element); }
 
 }  // namespace
 
@@ -430,11 +430,12 @@ void fe_IngameMenuFrame() {
     fe_RenderMenuOverlay();
 }
 
+// Called with the BMS element's file-name text (at most 31 characters and its NUL).
 int32_t initbms(void* element, int32_t) {
     FrontEndState& s = fe_State;
-    auto* e = static_cast<MenuScreenElement*>(element);
-    if (s.backgroundRunning || !e) return 0;
-    str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, e->name);
+    const auto* file = static_cast<const char*>(element);
+    if (s.backgroundRunning || !file) return 0;
+    str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, file);
     premenu_State.savedGame = 0;
     feSessionLocalGame();
     mission_StartServer();
@@ -684,7 +685,7 @@ int32_t splash_init(void*, int32_t) { return 0; }
 
 int32_t initEULA(void* element, int32_t) {
     fe_State.eulaPosition = 0;
-    auto* e = static_cast<MenuScreenElement*>(element);
+    auto* e = menu_AsScreenElement(element);
     if (cfg_Settings.mp_eula_accepted == 1 && e) {
         if (MenuButton* b = menu_FindButton(e->data)) menus_Back(b, 1);
     }
@@ -714,7 +715,7 @@ int32_t EULA_step(void* element, int32_t value) {
 }
 
 int32_t scroll_EULA(void* element, int32_t value) {
-    auto* bar = static_cast<MenuScrollBar*>(element);
+    auto* bar = menu_AsScrollBar(element);
     if (!bar) return 0;
     MenuScrollDef* def = nullptr;
     for (MenuScrollDef* d = menu_State.scrollDefs; d; d = d->next)

@@ -414,7 +414,7 @@ void keymap_EndCapture() {
 }
 
 int32_t initkeyremap(void* element, int32_t) {
-    auto* e = static_cast<MenuScreenElement*>(element);
+    auto* e = menu_AsScreenElement(element);
     KeymapState& s = keymap_State;
     std::snprintf(s.rowPrefix, sizeof s.rowPrefix, "%s", e ? e->data : "");
     s.page = 0;
@@ -425,7 +425,7 @@ int32_t initkeyremap(void* element, int32_t) {
 }
 
 int32_t select_control(void* element, int32_t value) {
-    auto* b = static_cast<MenuButton*>(element);
+    auto* b = menu_AsButton(element);
     if (!b || value == 0) return b && std::atoi(b->param1) == keymap_State.page ? 1 : 0;
     const int32_t page = std::atoi(b->param1);
     static char caption[128];
@@ -441,7 +441,7 @@ int32_t select_control(void* element, int32_t value) {
 }
 
 int32_t Input_remap(void* element, int32_t value) {
-    auto* b = static_cast<MenuButton*>(element);
+    auto* b = menu_AsButton(element);
     KeymapState& s = keymap_State;
     if (!b) return 0;
     const int32_t row = b->value;
@@ -509,7 +509,7 @@ int32_t pumpctrlremap(void*, int32_t) {
 }
 
 int32_t keylist_scroll(void* element, int32_t value) {
-    auto* bar = static_cast<MenuScrollBar*>(element);
+    auto* bar = menu_AsScrollBar(element);
     KeymapState& s = keymap_State;
     if (value == -1) {
         if (bar) {
@@ -528,7 +528,7 @@ int32_t keylist_scroll(void* element, int32_t value) {
 }
 
 int32_t Key_listStep(void* element, int32_t value) {
-    auto* b = static_cast<MenuButton*>(element);
+    auto* b = menu_AsButton(element);
     if (!b || value == 0) return 0;
     if (b->scrollBar) menu_ScrollBy(b->scrollBar, value);
     keymap_FillPageRows(keymap_State.listTop, b->param1);
@@ -536,7 +536,7 @@ int32_t Key_listStep(void* element, int32_t value) {
 }
 
 int32_t Maplist_scroll(void* element, int32_t value) {
-    auto* bar = static_cast<MenuScrollBar*>(element);
+    auto* bar = menu_AsScrollBar(element);
     KeymapState& s = keymap_State;
     if (value == -1) {
         if (bar) {
@@ -555,7 +555,7 @@ int32_t Maplist_scroll(void* element, int32_t value) {
 }
 
 int32_t Map_listStep(void* element, int32_t value) {
-    auto* b = static_cast<MenuButton*>(element);
+    auto* b = menu_AsButton(element);
     if (!b || value == 0) return 0;
     if (b->scrollBar) menu_ScrollBy(b->scrollBar, value);
     keymap_FillMapRows(keymap_State.listTop, b->param1);
@@ -563,7 +563,7 @@ int32_t Map_listStep(void* element, int32_t value) {
 }
 
 int32_t Key_default(void* element, int32_t value) {
-    auto* b = static_cast<MenuButton*>(element);
+    auto* b = menu_AsButton(element);
     if (!b) return 0;
     KeymapState& s = keymap_State;
     if (value == 0) {

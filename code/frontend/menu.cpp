@@ -154,6 +154,18 @@ MenuWindow* menu_FindWindow(const char* name) {
 MenuButton* menu_FindButton(const char* name) {
     return static_cast<MenuButton*>(menuFind(&menu_State.button, "BUTTON", name, false));
 }
+namespace {
+template <typename Record>
+Record* menuRecordAs(void* element, MenuRecordKind kind) {
+    return element && *static_cast<const MenuRecordKind*>(element) == kind ? static_cast<Record*>(element) : nullptr;
+}
+}  // namespace
+
+MenuButton* menu_AsButton(void* element) { return menuRecordAs<MenuButton>(element, MENU_REC_BUTTON); }
+MenuScrollBar* menu_AsScrollBar(void* element) { return menuRecordAs<MenuScrollBar>(element, MENU_REC_SCROLLBAR); }
+MenuScreenElement* menu_AsScreenElement(void* element) {
+    return menuRecordAs<MenuScreenElement>(element, MENU_REC_SCREEN_ELEMENT);
+}
 MenuText* menu_FindText(const char* name) {
     return static_cast<MenuText*>(menuFind(&menu_State.text, "TEXT", name, false));
 }

@@ -20,9 +20,19 @@ class GImage;
 class GFont;
 struct TextBank;
 
-// A callback of the table: the primitive (button, scroll bar, screen element or image) and an
-// integer (the table's integer on activation, 0 to refresh, -1 to ask a slider for its range).
+// A callback of the table: the primitive (button, scroll bar or screen element) and an integer (the
+// table's integer on activation, 0 to refresh, -1 to ask a slider for its range).
 using MenuFn = int32_t (*)(void* element, int32_t value);
+
+// The first member of every record a callback receives: a menu file may bind any callback to any
+// primitive, so a callback reads its record through the checked views below, never a plain cast.
+// BMS and CINE callbacks receive a name text instead; every kind's first byte is zero and its
+// second is not, which no NUL-terminated name in a zeroed record can spell.
+enum MenuRecordKind : int32_t {
+    MENU_REC_BUTTON = 0x0100,
+    MENU_REC_SCROLLBAR = 0x0200,
+    MENU_REC_SCREEN_ELEMENT = 0x0300,
+};
 
 // One entry of the callback table; a table ends at the first entry with an empty name.
 struct MenuCallbackEntry {
@@ -212,6 +222,7 @@ enum : uint32_t {
 };
 
 struct MenuButton {
+    MenuRecordKind recordKind = MENU_REC_BUTTON;
     char name[32];
     char wnd[32], image[32], string[32], font[32];
     char dblBtn[32], dblCb[32], callback[32], inHoverCb[32], outHoverCb[32];
@@ -252,6 +263,7 @@ struct MenuScrollDef {
 enum : uint32_t { MENU_SCROLL_NO_BORDER = 2 };
 
 struct MenuScrollBar {
+    MenuRecordKind recordKind = MENU_REC_SCROLLBAR;
     char name[32], wnd[32], thumbName[32];
     MenuFn callback;
     uint32_t flags;
@@ -285,6 +297,7 @@ enum : int32_t {
     MENU_EL_CINE = 12,
 };
 struct MenuScreenElement {
+    MenuRecordKind recordKind = MENU_REC_SCREEN_ELEMENT;
     char screen[32];
     int32_t kind;
     char name[32];  // window, cursor, scroll bar, default button or file name
@@ -377,6 +390,11 @@ void menu_SuspendInput(int32_t flag);
 // Finding primitives (case-insensitive, first match; failed searches trace).
 MenuWindow* menu_FindWindow(const char* name);
 MenuButton* menu_FindButton(const char* name);
+
+// A callback's record as a button, scroll bar or screen element; null when it is another kind.
+MenuButton* menu_AsButton(void* element);
+MenuScrollBar* menu_AsScrollBar(void* element);
+MenuScreenElement* menu_AsScreenElement(void* element);
 MenuText* menu_FindText(const char* name);
 MenuFont* menu_FindFont(const char* name);
 MenuString* menu_GetStringRecord(const char* name);

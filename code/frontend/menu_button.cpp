@@ -105,6 +105,7 @@ void menuReleaseButton(void* record) {
 int32_t menuBuildAnyButton(const MenuBlock* block, bool full, int32_t hotKey) {
     auto* b = static_cast<MenuButton*>(menu_NewRecord(sizeof(MenuButton)));
     if (!b) return 0;
+    b->recordKind = MENU_REC_BUTTON;
     b->scale = 1.0f;
     b->intensity = 0x10000;
     b->hotKey = hotKey;

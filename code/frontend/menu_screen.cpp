@@ -132,6 +132,7 @@ int32_t menu_BuildScreen(const MenuBlock* block) {
         if (menuScreenDataKey(block->pairs[i].key)) continue;
         auto* e = static_cast<MenuScreenElement*>(menu_NewRecord(sizeof(MenuScreenElement)));
         if (!e) return 1;
+        e->recordKind = MENU_REC_SCREEN_ELEMENT;
         menu_CopyName(e->screen, sizeof e->screen, block->name);
         menuFillElement(e, block, i);
         if (!menu_RegAdd(&menu_State.screen, e->screen, e, MENU_SCREEN, nullptr)) {

@@ -34,7 +34,7 @@ const char* const kMenuLoadoutNames[] = {"initLoadoutSP", "initLoadoutMP",     "
 // are copied back.
 template <int N>
 int32_t menuLoadoutRoute(void* element, int32_t value) {
-    MenuButton* button = static_cast<MenuButton*>(element);
+    MenuButton* button = menu_AsButton(element);
     MenuElement e{};
     if (button) {
         e.tag = button->param1[0];

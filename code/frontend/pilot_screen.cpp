@@ -90,7 +90,7 @@ const char* pilotNoName() {
     return name;
 }
 
-MenuButton* pilotButton(void* element) { return static_cast<MenuButton*>(element); }
+MenuButton* pilotButton(void* element) { return menu_AsButton(element); }
 
 // The row's text field shows that pilot's name.
 void pilotBindName(const char* field, int32_t row) {
@@ -207,7 +207,7 @@ void profile_FillPilotStats() {
 }
 
 int32_t initChangePlayer(void* element, int32_t) {
-    auto* e = static_cast<MenuScreenElement*>(element);
+    auto* e = menu_AsScreenElement(element);
     ProfileState& s = profile_State;
     if (!s.fromLoadout) {
         std::memcpy(s.backup, s.pilots, sizeof s.backup);

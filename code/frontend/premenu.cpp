@@ -469,7 +469,7 @@ int32_t pumpPreGame(void*, int32_t) {
 
 int32_t preAccept(void* element, int32_t value) {
     PreGameState& s = premenu_State;
-    auto* b = static_cast<MenuButton*>(element);
+    auto* b = menu_AsButton(element);
     if (value != 0) {
         s.teamPrefWindow = 0;
         s.preGameState = 7;

@@ -38,7 +38,7 @@ void spShowText(const char* name, const char* text) {
     menu_BindTextField(name, buf.data(), static_cast<int32_t>(buf.size()), nullptr, nullptr);
 }
 
-MenuButton* spButton(void* element) { return static_cast<MenuButton*>(element); }
+MenuButton* spButton(void* element) { return menu_AsButton(element); }
 
 int32_t spParam(const char* text) { return util_ReadInt(text).value; }
 
@@ -77,7 +77,7 @@ int32_t& spTop(int32_t kind) {
 }
 
 int32_t spScroll(void* element, int32_t value, int32_t kind) {
-    auto* bar = static_cast<MenuScrollBar*>(element);
+    auto* bar = menu_AsScrollBar(element);
     if (!bar) return 0;
     int32_t& top = spTop(kind);
     if (value == -1) {
@@ -281,7 +281,7 @@ int32_t spmenu_MissionRowRefresh(void* element, int32_t value, int32_t top, int3
 
 int32_t initSP(void* element, int32_t) {
     SpMenuState& s = spmenu_State;
-    auto* init = static_cast<MenuScreenElement*>(element);
+    auto* init = menu_AsScreenElement(element);
     fe_State.resumeHistoryIndex = loop_HistoryIndex();
     s.moviePlayed = 0;
     s.applyWithoutClass = 1;
@@ -390,7 +390,7 @@ int32_t misScrollStep_ia(void* element, int32_t value) { return spScrollStep(ele
 int32_t misScrollStep(void* element, int32_t value) { return spScrollStep(element, value, 0); }
 
 int32_t briefing_scroll(void* element, int32_t value) {
-    auto* bar = static_cast<MenuScrollBar*>(element);
+    auto* bar = menu_AsScrollBar(element);
     if (!bar) return 0;
     if (value == -1) {
         bar->position = 0;
@@ -508,7 +508,7 @@ int32_t loadsavedgame(void* element, int32_t value) {
 
 int32_t initLoadGameSP(void* element, int32_t) {
     SpMenuState& s = spmenu_State;
-    auto* init = static_cast<MenuScreenElement*>(element);
+    auto* init = menu_AsScreenElement(element);
     if (s.chosen) {
         char title[256];
         str_Copy(title, sizeof title, s.chosen->title[0] ? s.chosen->title : s.chosen->fileName);

@@ -70,12 +70,32 @@ int32_t menuSysSlider(void* element, int32_t value) {
     return 0;
 }
 
+// Records which kind of record it was handed: a menu file may bind one callback anywhere.
+int32_t menuSysKinds(void* element, int32_t value) {
+    if (MenuButton* b = menu_AsButton(element)) {
+        g_calls.push_back(std::string("button ") + b->name);
+    } else if (MenuScrollBar* bar = menu_AsScrollBar(element)) {
+        g_calls.push_back(std::string("scroll ") + bar->name + " " + std::to_string(value));
+    } else if (MenuScreenElement* e = menu_AsScreenElement(element)) {
+        g_calls.push_back(std::string("element ") + e->screen);
+    } else {
+        g_calls.push_back(std::string("text ") + (element ? static_cast<const char*>(element) : "-"));
+    }
+    return value == -1 ? 4 : 0;
+}
+
 const MenuCallbackEntry kTestTable[] = {
-    {"rec", menuSysRecord, 7},       {"rec2", menuSysRecord, 9},
-    {"rec2", menuSysRecord, 11},     {"refuse", menuSysRefuse, 1},
-    {"sinit", menuSysScreenInit, 0}, {"switch", menuSysSwitch, 0},
-    {"pump", menuSysPump, 0},        {"reload", menuSysReload, 1},
-    {"slider", menuSysSlider, 0},    {"", nullptr, 0},
+    {"rec", menuSysRecord, 7},
+    {"rec2", menuSysRecord, 9},
+    {"rec2", menuSysRecord, 11},
+    {"refuse", menuSysRefuse, 1},
+    {"sinit", menuSysScreenInit, 0},
+    {"switch", menuSysSwitch, 0},
+    {"pump", menuSysPump, 0},
+    {"reload", menuSysReload, 1},
+    {"slider", menuSysSlider, 0},
+    {"kinds", menuSysKinds, 1},
+    {"", nullptr, 0},
 };
 
 using fixtures::MenuFileBlock;
@@ -278,6 +298,33 @@ TEST_F(MenuSystem, PumpPeriodInitSwitchAndReloadStop) {
     menu_ActivateScreen("Sw", 0);
     EXPECT_EQ(menu_State.scrollbar.count, 0);
     EXPECT_TRUE(menu_FindWindow("W2")->shown);
+}
+
+TEST_F(MenuSystem, CallbacksSeeOnlyTheRecordKindTheyAreHanded) {
+    // One callback bound as a screen's INIT, a scroll bar's callback and a BMS callback. A button
+    // callback handed a scroll bar (or a name text) must not read it as a button.
+    ASSERT_EQ(load({wnd("W"),
+                    button("up", "kinds", 0, 0),
+                    button("dn", "kinds", 0, 30),
+                    {"SCROLL", "bar", {{"UP_BTN", "up"}, {"DN_BTN", "dn"}, {"CALLBACK", "kinds"}}},
+                    {"SCREEN",
+                     "K",
+                     {{"WND", "W"},
+                      {"INIT_CALLBACK", "kinds"},
+                      {"BMS", "mission1"},
+                      {"BMS_CALLBACK", "kinds"},
+                      {"SCROLL", "bar"}}}}),
+              1);
+    g_calls.clear();
+    menu_ActivateScreen("K", 0);
+    const std::vector<std::string> seen(g_calls.begin(), g_calls.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "element K"), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "text mission1"), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "scroll bar -1"), seen.end());
+    EXPECT_EQ(menu_AsButton(nullptr), nullptr);
+    MenuButton stack{};
+    EXPECT_EQ(menu_AsButton(&stack), &stack);
+    EXPECT_EQ(menu_AsScrollBar(&stack), nullptr);
 }
 
 TEST_F(MenuSystem, TextFieldEditing) {
