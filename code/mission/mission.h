@@ -146,6 +146,16 @@ uint32_t mission_Digest();
 // Mission start (restart 0 first start, 1 single-player restart in place) and tear-down.
 void Vudavo_Start(int32_t restart);
 void Vudavo_Clear();
+struct DCB;
+// Mission start's passes over the loaded objects. Labels: items, decorations and markers with a
+// definition get their map label (objectives "VIRAVIV71"/"VIRAVIV72" by team, else by item id)
+// and marker kind. Lights: the model lights of every used item and decoration. Effects: the
+// definition's standing effect at each model point named for it (else on the object itself),
+// then the live flag.
+void mission_SetObjectLabels();
+void mission_AttachAllLights();
+void mission_StartObjectEffects(DCB* object);
+void mission_StartAllObjectEffects();
 // Shows the mission text bank's "ID%03i" of section "Triggered Text" in the message console.
 void mission_ShowTriggeredText(int32_t id);
 // The four mission fonts by screen width (regular, bold, "Impac22b.fnt", "Impac38b.fnt" into

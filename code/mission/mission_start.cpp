@@ -156,13 +156,6 @@ void loadObjects(int32_t restart, const char* file) {
     if (!world_LoadMissionObjects(file, onDisk) && restart) main_ProgramError("Error while loading mission file!");
 }
 
-void startEffectsAndItems() {
-    for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
-        DCB* o = &dcb_Arrays.items[i];
-        if (o->def_index && o->def && o->def->spawn == nullptr) dcb_SetLiveFlag(o);
-    }
-}
-
 }  // namespace
 
 void mission_StartServer() {
@@ -248,6 +241,7 @@ void Vudavo_Start(int32_t restart) {
     if (!restart) loadscr_Step(36);
     world_BindLoadedObjects();
     if (!restart) loadscr_Step(37);
+    mission_SetObjectLabels();
     if (!restart && powerup_AllocDefs("powerup.def") != 0) util_ErrLog("Unable to load powerup.def");
     round_ClearAll();
     if (!restart) {
@@ -301,9 +295,10 @@ void Vudavo_Start(int32_t restart) {
     if (mission_RecordSwitch) rec_OpenNext();
     world_RebuildNeighbourLists();
     wac_Load();
+    mission_AttachAllLights();
     if (!restart) loadscr_Step(100);
     loadscr_Release();
-    startEffectsAndItems();
+    mission_StartAllObjectEffects();
     epilog_Running = 0;
     cine_CreateTarget();
     mission_LoadCinematic(restart);

@@ -200,6 +200,8 @@ struct DCB {
     int32_t player_index;
     int32_t net_words[7];
     uint8_t live;
+    uint8_t
+        map_marker_kind;  // the command map's marker for the object: 0 none, 3 item, 4 objective, 6 objective building
     int32_t bounds_centre[3];
     int32_t bounds_radius;
     int32_t waypoint_word;
