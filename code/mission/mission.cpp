@@ -30,6 +30,7 @@
 #include "particles/pfx.h"
 #include "program/loop.h"
 #include "terrain/env.h"
+#include "terrain/trn.h"
 #include "weapons/wpnstate.h"
 #include "world/cam.h"
 #include "world/dcb.h"
@@ -256,7 +257,7 @@ int mission_Frame() {
     if (!mission_paused) {
         wpn_TickAll();
         pfx_Update();
-        wac_Tick();
+        trn_FrameTick(!cine_IsRunning());
     }
     if (++s.statsCounter >= kStatsFrames) {
         s.hooks.publishDrawnFrames(s.drawnInPeriod);

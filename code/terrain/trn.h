@@ -314,7 +314,9 @@ void trn_WorldToMapViewRotated(float out[3], const TrnPoint* position, float cos
 float trn_WorldToMapScale(int32_t length);
 
 // Thin entries of the terrain module.
-void trn_FrameTick();
+// The world's per-frame step: the mission script's tick, the weather and, with `lightsRun` (no
+// cinematic runs), the dynamic lights' frame count, switch registers and timed modes.
+void trn_FrameTick(int32_t lightsRun);
 void trn_AddScorch(int32_t x, int32_t y, int32_t eventKind);
 void trn_AddScorchSized(int32_t x, int32_t y, int32_t eventKind, int32_t halfSize);
 void trn_InvalidateTiles(const int32_t low[2], const int32_t high[2]);

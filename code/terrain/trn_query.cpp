@@ -343,10 +343,10 @@ float trn_WorldToMapScale(int32_t length) { return static_cast<float>(length) / 
 
 // ---------------------------------------------------------------- thin entries
 
-void trn_FrameTick() {
+void trn_FrameTick(int32_t lightsRun) {
     wac_Tick();
     env_Weather();
-    if (!kCmdFlags[1]) {
+    if (lightsRun && !kCmdFlags[1]) {
         light_FrameSwitches();
         light_FrameModes();
     }
