@@ -325,4 +325,44 @@ TEST_F(SfServer, GameOverStopsTheEchoesAndSetsTheExitCode) {
     }
 }
 
+TEST_F(SfServer, NetDelayIsBoundedAndAnnounced) {
+    ServerPlayer* p = inGame(11, 0, 0);
+    server_NetDelay = 7;
+    for (int32_t bad : {-1, 101}) server_SetNetDelay(bad);
+    EXPECT_EQ(7, server_NetDelay);
+    take(p);
+    server_SetNetDelay(50);
+    EXPECT_EQ(50, server_NetDelay);
+    int second = 1;
+    const int interval = net_GetConnectionRate(server_State.settings.connectionSpeed, &second);
+    const std::string expected = "Delay set to " + std::to_string(50 * interval * 1000 / 62) + "ms";
+    bool delay = false, line = false;
+    for (const auto& m : take(p)) {
+        delay |= m.first == 0x16 && m.second == std::vector<uint8_t>{50, 0, 0, 0};
+        uint8_t kind = 9;
+        char text[64] = {};
+        if (m.first == WIRE_TEXT && wire_ReadText(m.second.data(), int(m.second.size()), &kind, text, sizeof text) == 0)
+            line |= kind == 0 && expected == text;
+    }
+    EXPECT_TRUE(delay);
+    EXPECT_TRUE(line) << expected;
+    server_NetDelay = 0;
+}
+
+TEST_F(SfServer, NearestEnemySkipsFriendsRobotsAndTheDead) {
+    ServerPlayer* p = inGame(11, 0, 0, 0, 1);
+    ServerPlayer* friendly = inGame(12, 1, 2 * U, 0, 1);
+    ServerPlayer* dead = inGame(13, 2, 3 * U, 0, 2);
+    ServerPlayer* robot = inGame(14, 3, 4 * U, 0, 2);
+    ServerPlayer* enemy = inGame(15, 4, 0, -9 * U, 2);
+    inGame(16, 5, 9 * U, 1, 2);  // farther by a fraction: the first found wins the whole-unit tie
+    dead->person->flags |= DCB_DESTROYED;
+    robot->robot = 1;
+    EXPECT_EQ(enemy, server_FindNearestEnemy(p));
+    EXPECT_EQ(nullptr, server_FindNearestEnemy(nullptr));
+    robot->robot = 0;
+    EXPECT_EQ(robot, server_FindNearestEnemy(p));
+    EXPECT_NE(friendly, server_FindNearestEnemy(p));
+}
+
 }  // namespace
