@@ -365,4 +365,30 @@ TEST_F(SfServer, NearestEnemySkipsFriendsRobotsAndTheDead) {
     EXPECT_NE(friendly, server_FindNearestEnemy(p));
 }
 
+TEST_F(SfServer, RobotsTurnFaceTheNearestEnemyOrLeaveWhenParked) {
+    ServerPlayer* enemy = inGame(11, 0, 0, 10 * U, 2);
+    ServerPlayer* robot = server_AddRobot();
+    ASSERT_NE(nullptr, robot);
+    robot->person = place(&dcb_Arrays.people[1], kSfSoldier, 0);
+    robot->person->side = 1;
+    server_SetPlayerState(robot, SPS_IN_GAME);
+    const int32_t turn = (robot->slot & 1) ? -0x3ffe000 : 0x3ffe000;
+    const struct {
+        int32_t mode;
+        bool enemyNear;
+        int32_t yaw, anim;
+    } cases[] = {{1, true, turn, 44}, {2, true, 0x40000000, 1}, {3, true, 0x40000000, 36}, {2, false, -0x5ffe000, 1}};
+    for (const auto& c : cases) {
+        srvframe_State.robotMode = c.mode;
+        enemy->person->pos[1] = c.enemyNear ? 10 * U : 600 * U;
+        robot->person->yaw = 0;
+        server_TickRobots();
+        EXPECT_EQ(c.yaw, robot->person->yaw) << c.mode << c.enemyNear;
+        EXPECT_EQ(c.anim, robot->person->orders) << c.mode << c.enemyNear;
+    }
+    robot->parked[1] = 1;
+    server_TickRobots();
+    EXPECT_FALSE(robot->inUse);
+}
+
 }  // namespace
