@@ -391,4 +391,30 @@ TEST_F(SfServer, RobotsTurnFaceTheNearestEnemyOrLeaveWhenParked) {
     EXPECT_FALSE(robot->inUse);
 }
 
+TEST_F(SfServer, OpenSessionUsesTheGamePortOrTheDefault) {
+    static int ports[2] = {};
+    static int openResult = 0;
+    static NetApiDriver sockets = *mpFakeDriver();
+    sockets.setPorts = [](int remote, int local) {
+        ports[0] = remote;
+        ports[1] = local;
+        return 0;
+    };
+    sockets.openTcpip = [](const char*) { return openResult; };
+    net_RegisterDriver(NET_DRIVER_SOCKETS, &sockets);
+    const struct {
+        int32_t kind, gamePort, openResult, result, port;
+    } cases[] = {
+        {1, 0, 0, 1, kSrvframeDefaultPort}, {2, 4000, 0, 1, 4000}, {4, 0, 1, 0, kSrvframeDefaultPort}, {7, 0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        ports[0] = ports[1] = 0;
+        openResult = c.openResult;
+        srvframe_State.gamePort = c.gamePort;
+        EXPECT_EQ(c.result, server_OpenSession(c.kind, nullptr, nullptr, "")) << c.kind;
+        EXPECT_EQ(c.port, ports[0]) << c.kind;
+        EXPECT_EQ(c.port, ports[1]) << c.kind;
+    }
+    srvframe_State.gamePort = 0;
+}
+
 }  // namespace
