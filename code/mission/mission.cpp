@@ -209,6 +209,11 @@ void mission_ServerFrame() {
     if (frame % kEventFrames == 0 && !mission_State.cinematic) event_Evaluate();
     if (frame % kStatsFrames != 0) return;
     world_CountGroupMembers();
+    mission_CheckLocalDeath();
+}
+
+void mission_CheckLocalDeath() {
+    if (mission_State.frameCounter % kStatsFrames != 0) return;
     if (!server_Networked() && !mission_gameover && localPlayerDead()) {
         missionLog("person dead: winner 2");
         event_State.hooks.missionOver(2);

@@ -140,6 +140,9 @@ void mission_MissionOver(int32_t winner);
 // The stand-in server's frame in single play: the event step every 16th frame and, once a second,
 // the group recount and the end when the local player's person is dead (winner 2).
 void mission_ServerFrame();
+// Once a second in single play: the end when the local player's person is dead (winner 2). The
+// server frame's company when the program runs the real server frame.
+void mission_CheckLocalDeath();
 // The mission's state digest: the world's objects, the AI vehicles (their drawn altitude offsets
 // among them, so the run's seed reaches it), the events, the frame counter and the exit code.
 uint32_t mission_Digest();

@@ -86,5 +86,3 @@ void client_SendOperator(int32_t request, int32_t a, int32_t b) {
 
 int32_t server_FireMissions = 0;
 int32_t server_NetDelay = 0;
-void server_SetFireMissionCount(int32_t count) { server_FireMissions = count; }
-void server_SetNetDelay(int32_t delay) { server_NetDelay = delay; }

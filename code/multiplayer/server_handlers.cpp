@@ -1141,15 +1141,6 @@ void server_OnClientAhead(void* ctx, const uint8_t* payload, int length) {
 
 const MsgHandler* server_MessageTable() { return server_HandlerTable(); }
 
-void srvmsg_Frame() {
-    for (ServerFireMission& m : srvmsg_State.fireMissions)
-        if (m.countdown > 0) --m.countdown;
-    if (srvmsg_State.markedCountdown > 0) --srvmsg_State.markedCountdown;
-    if (server_State.frameCount % 62 != 0 || !server_State.table) return;
-    for (ServerPlayer* p = server_State.table->inUse.first; p; p = p->next)
-        if (p->cueCooldown > 0) --p->cueCooldown;
-}
-
 const MsgHandler* server_HandlerTable() {
     // The names are empty, as every entry's is; the null name ends the table.
     static const MsgHandler kTable[] = {

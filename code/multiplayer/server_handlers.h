@@ -89,8 +89,6 @@ void srvmsg_Reset();
 // The server's message table: 60 entries for types 3..0x41 in the table's order, empty entries
 // with a null handler, ended by an entry with a null name.
 const MsgHandler* server_HandlerTable();
-// Per server frame: fire-mission and marked-point countdowns; once a second the cue cooldowns.
-void srvmsg_Frame();
 // The handler extras of a record (cleared when the slot now holds another connection); null for a
 // record outside the table.
 ServerPlayerExtra* srvmsg_Extra(const ServerPlayer* player);

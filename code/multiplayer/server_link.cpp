@@ -4,8 +4,7 @@
 #include "multiplayer/client_counters.h"
 #include "multiplayer/server_player.h"
 
-#include "multiplayer/server_handlers.h"
-#include "multiplayer/server_win.h"
+#include "multiplayer/server_frame.h"
 
 #include "net/net.h"
 #include "net/netmode.h"
@@ -124,23 +123,23 @@ void server_ReceiveAll() {
 void server_PaceSends() {
     ServerPlayerTable* t = server_State.table;
     if (!t) return;
-    for (ServerPlayer* p = t->inUse.first; p;) {
-        ServerPlayer* next = p->next;
-        if (!p->robot && --p->sendCountdown <= 0 && !server_DropDenied(p)) {
-            p->sendCountdown = p->sendInterval > 0 ? p->sendInterval : 1;
-            ServerEnd e(p);
-            msg_LinkSendAndCountDown(e, p->sendCountdown);
+    for (int32_t i = 0; i < t->count; ++i) {
+        ServerPlayer* p = &t->players[i];
+        if (!p->inUse) {
+            if (p->framesFree < 2147483647) ++p->framesFree;
+            continue;
         }
-        p = next;
+        if (p->sendCountdown > 0) --p->sendCountdown;
+        if (p->sendCountdown > 0) continue;
+        p->sendCountdown = p->sendInterval > 0 ? p->sendInterval : 1;
+        server_UpdatePlayer(p);
+        if (!p->inUse || p->robot || server_DropDenied(p)) continue;
+        // A kicked player gets its removal notice with whatever waits before it, then the server
+        // leaves it rather than keep a parked link until the transport notices.
+        const bool leaving = p->punted && server_IsParked(p);
+        if (leaving) p->parked[0] = p->parked[1] = 0;
+        ServerEnd e(p);
+        msg_LinkSendAndCountDown(e, p->sendCountdown);
+        if (leaving) server_RemovePlayer(p);
     }
-}
-
-void server_Frame() {
-    if (!server_State.table) return;
-    ++server_State.frameCount;
-    for (ServerPlayer* p = server_State.table->free.first; p; p = p->next) ++p->framesFree;
-    server_ReceiveAll();
-    srvmsg_Frame();
-    if (server_State.gameOn || srvwin_State.gameOver) server_WinSecond();
-    server_PaceSends();
 }

@@ -241,9 +241,10 @@ StoredPacket* server_NextPendingPacket(ServerPlayer* player, uint32_t sequence);
 void server_SendPending(ServerPlayer* player);
 void server_ResendPacket(ServerPlayer* player, uint32_t sequence);
 void server_SendResendRequest(ServerPlayer* player, int mode);
-// Send pacing for one server frame: each record's countdown; at 0 its packet goes out.
+// The send ticks of one server frame: each in-use record's countdown; at 0 the per-player update
+// runs and its packet goes out. A free record counts its frames free.
 void server_PaceSends();
-// One server frame of what exists so far: the receive pass, then the send pacing.
+// The whole server frame: multiplayer/server_frame.h.
 void server_Frame();
 // Whether a record is parked (both parked flags set).
 inline bool server_IsParked(const ServerPlayer* p) { return p->parked[0] && p->parked[1]; }

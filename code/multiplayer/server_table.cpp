@@ -1,6 +1,7 @@
 // The player table: allocation, records taken and freed, connection states with their time
 // totals, server start and stop, and the per-mission resets.
 #include "multiplayer/server.h"
+#include "multiplayer/server_frame.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
 #include "multiplayer/server_standin.h"
@@ -183,6 +184,7 @@ void server_Reset() {
     server_FreePlayerTable(&server_State.table);
     msg_BuildHandlerIndex(&server_State.handlerIndex, &server_State.handlerIndexLength, nullptr);
     server_State = ServerState{};
+    srvframe_Reset();
 }
 
 void server_QueueLog(const char* line) {

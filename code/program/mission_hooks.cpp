@@ -11,6 +11,7 @@
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "mission/savegame.h"
+#include "multiplayer/server_frame.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_spawn.h"
 #include "multiplayer/server_win.h"
@@ -21,7 +22,20 @@ void program_InstallMissionHooks() {
     // Saved games are named after the current pilot's number.
     save_State.hooks.profileNumber = [] { return profile_Current; };
     mission_State.hooks.initHostPlayer = server_InitHostPlayer;
-    mission_State.hooks.spawnPlayers = server_SpawnPlayers;
+    // The server's timers start again with every mission, before its players are spawned.
+    mission_State.hooks.spawnPlayers = [] {
+        server_ResetFrameTimers();
+        server_SpawnPlayers();
+    };
+    mission_State.hooks.serverFrame = [] {
+        server_Frame();
+        mission_CheckLocalDeath();
+    };
+    ServerFrameHooks& frame = srvframe_State.hooks;
+    frame.evaluateEvents = event_Evaluate;
+    frame.cinematic = [] { return mission_State.cinematic; };
+    frame.paused = [] { return mission_paused; };
+    frame.setExitCode = [](int32_t code) { mission_State.exitCode = code; };
     // The command map is reset with the overlays at mission start and drops its pictures at the end.
     mission_State.hooks.overlayStart = [] {
         ovl_InitMission();

@@ -279,7 +279,10 @@ TEST_F(ServerFlowTest, ClientReadyEntersTheGame) {
     server_SendPending(p);
     std::vector<int> types;
     for (auto& m : drain(60)) types.push_back(m.first);
-    EXPECT_EQ((std::vector<int>{WIRE_OPTION, WIRE_CLASS_MASK, WIRE_GAME_STATE, WIRE_ENTERED, WIRE_FIRE_KEY}), types);
+    // The relay's first 0x05 (the player's own state) goes with the entry messages.
+    EXPECT_EQ((std::vector<int>{WIRE_OPTION, WIRE_CLASS_MASK, WIRE_PLAYER_STATE, WIRE_GAME_STATE, WIRE_ENTERED,
+                                WIRE_FIRE_KEY}),
+              types);
     server_ClientReady(p, "sample", 0, 0, 0);  // already in the game: nothing
     server_SendPending(p);
     EXPECT_TRUE(drain(60).empty());

@@ -14,6 +14,7 @@
 #include "multiplayer/mpwire.h"
 #include "multiplayer/mpwire_client.h"
 #include "multiplayer/seat_net.h"
+#include "multiplayer/server_frame.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_handlers_standin.h"
 #include "multiplayer/server_standin.h"
@@ -384,7 +385,7 @@ TEST_F(HandlerTest, FireMissionsAndTheirMarkedPoints) {
     EXPECT_EQ(64, srvmsg_State.markedCountdown);
     EXPECT_EQ(10 << 16, srvmsg_State.markedPoint[0]);
     EXPECT_EQ(-20 * 65536, srvmsg_State.markedPoint[1]);
-    for (int i = 0; i < 1280; ++i) srvmsg_Frame();
+    for (int i = 0; i < 1280; ++i) server_TickFireMissions();
     handle(a, 0x11, msg(0x11, {1, 1}));
     EXPECT_EQ(10 << 16, srvmsg_State.markedPoint[0]);
 }

@@ -371,7 +371,9 @@ TEST_F(PackTest, ListenHostCountsNetworkTrafficForTheLocalClient) {
         const auto pkt = packet(1, 0, WIRE_SETUP_REQUEST, nullptr, 0);
         mpFake().inbox.push_back({50 + uint32_t(local), pkt});
         frames(1);
-        EXPECT_EQ(int(pkt.size()), p->connection.counters.receivedBytes);
+        // The first frame's once-a-second block latches the running count into the last second's.
+        const NetCounters& c = p->connection.counters;
+        EXPECT_EQ(int(pkt.size()), c.receivedBytes + c.lastReceivedBytes);
         EXPECT_EQ(local ? int(pkt.size()) : 0, client_NetCounters()->receivedBytes - before.receivedBytes) << local;
         // The host's own loopback traffic is not network traffic.
         ServerPlayer* host = server_GetPlayer(0);
