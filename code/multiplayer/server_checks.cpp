@@ -24,43 +24,43 @@ void srvchk_Reset() { srvchk_State = SrvchkState{}; }
 
 namespace {
 
-constexpr int32_t kChkBatchFrames = 620;
-constexpr uint32_t kChkSilentFrames = 1860;
-constexpr uint32_t kChkLostFrames = 7440;
-constexpr int32_t kChkModelsPerRequest = 50;
+constexpr int32_t kSchkBatchFrames = 620;
+constexpr uint32_t kSchkSilentFrames = 1860;
+constexpr uint32_t kSchkLostFrames = 7440;
+constexpr int32_t kSchkModelsPerRequest = 50;
 // Frames a client's numbering may run ahead of the server's before it stops widening the limits:
 // room for packets that arrive bunched.
-constexpr uint32_t kChkFrameSlack = 16;
+constexpr uint32_t kSchkFrameSlack = 16;
 
-void chk_Checksums(const uint32_t** sums, int32_t* count) {
+void schk_Checksums(const uint32_t** sums, int32_t* count) {
     if (srvchk_State.checksums) srvchk_State.checksums(sums, count);
     else model_GetChecksums(sums, count);
 }
 
-uint32_t chk_Now() { return static_cast<uint32_t>(server_State.frameCount); }
+uint32_t schk_Now() { return static_cast<uint32_t>(server_State.frameCount); }
 
-int32_t chk_Clamp(int64_t v) {
+int32_t schk_Clamp(int64_t v) {
     if (v > INT32_MAX / 2) return INT32_MAX / 2;
     if (v < -(INT32_MAX / 2)) return -(INT32_MAX / 2);
     return static_cast<int32_t>(v);
 }
 
 // The person dies for nobody: hit points 0, no killer.
-void chk_Kill(ServerPlayer* p) {
+void schk_Kill(ServerPlayer* p) {
     DCB* d = p->person;
     if (!d || d->hit_points <= 0) return;
     d->hit_points = 0;
     dcb_SetLink(&d->last_attacker, nullptr);
 }
 
-void chk_Punt(ServerPlayer* p, int32_t code, uint32_t a, uint32_t b, bool kick, bool kill) {
+void schk_Punt(ServerPlayer* p, int32_t code, uint32_t a, uint32_t b, bool kick, bool kill) {
     server_PuntPlayer(p->slot, code, a, b);
     if (kick) server_KickPlayer(p->slot);
     if (!p->hostOwn) sys_CallEventHook(p->eventHook, code, 0);
-    if (kill) chk_Kill(p);
+    if (kill) schk_Kill(p);
 }
 
-void chk_RestartFromLast(ServerPlayer* p, ServerCheckRecord* c) {
+void schk_RestartFromLast(ServerPlayer* p, ServerCheckRecord* c) {
     const int32_t last = c->historyIndex == 0 ? 63 : c->historyIndex - 1;
     const ServerHistoryEntry kept = p->history[last];
     const uint32_t keptAt = c->storedAt[last];
@@ -74,20 +74,20 @@ void chk_RestartFromLast(ServerPlayer* p, ServerCheckRecord* c) {
     c->sideways = c->upward = 0;
 }
 
-bool chk_TouchesNeighbour(const DCB* d, const PositionReport& r) {
+bool schk_TouchesNeighbour(const DCB* d, const PositionReport& r) {
     for (int32_t i = 0; d->neighbours && i < d->neighbour_count; ++i) {
         const DCB* o = d->neighbours[i];
         if (!o || o == d) continue;
         const int64_t reach = int64_t{d->radius} + o->radius;
-        const int32_t dist = math_FastDistance(chk_Clamp(std::llabs(int64_t{r.x} - o->pos[0])),
-                                               chk_Clamp(std::llabs(int64_t{r.y} - o->pos[1])),
-                                               chk_Clamp(std::llabs(int64_t{r.z} - o->pos[2])));
+        const int32_t dist = math_FastDistance(schk_Clamp(std::llabs(int64_t{r.x} - o->pos[0])),
+                                               schk_Clamp(std::llabs(int64_t{r.y} - o->pos[1])),
+                                               schk_Clamp(std::llabs(int64_t{r.z} - o->pos[2])));
         if (dist <= reach) return true;
     }
     return false;
 }
 
-bool chk_ParentMoved(const DCB* d) {
+bool schk_ParentMoved(const DCB* d) {
     const DCB* parent = d->parent.get();
     if (!parent) return false;
     const int32_t now[6] = {parent->pos[0], parent->pos[1], parent->pos[2], parent->yaw, parent->pitch, parent->roll};
@@ -96,15 +96,15 @@ bool chk_ParentMoved(const DCB* d) {
 
 // The frames a report may have covered: the client's count since the last entry, but never more
 // than the server frames elapsed since the history began (plus slack).
-int64_t chk_Frames(const ServerCheckRecord* c, uint32_t reportFrame, uint32_t lastFrame) {
-    const uint64_t allowed = uint64_t{c->baseClientFrame} + (chk_Now() - c->baseServerFrame) + kChkFrameSlack;
+int64_t schk_Frames(const ServerCheckRecord* c, uint32_t reportFrame, uint32_t lastFrame) {
+    const uint64_t allowed = uint64_t{c->baseClientFrame} + (schk_Now() - c->baseServerFrame) + kSchkFrameSlack;
     const uint64_t frame = reportFrame < allowed ? reportFrame : allowed;
     const int64_t n = static_cast<int64_t>(frame) - lastFrame;
     return n < 1 ? 1 : n;
 }
 
 // The height rule; true when the climb fails.
-bool chk_HeightFails(ServerCheckRecord* c, const DCB* d, bool loose, int64_t dz, int64_t n) {
+bool schk_HeightFails(ServerCheckRecord* c, const DCB* d, bool loose, int64_t dz, int64_t n) {
     const int64_t up = std::llabs(dz);
     if (loose) return up > 0xA0000 * n;
     if (c->exempt) return up > 0x60000 * n;
@@ -119,7 +119,7 @@ bool chk_HeightFails(ServerCheckRecord* c, const DCB* d, bool loose, int64_t dz,
     return false;
 }
 
-bool chk_SidewaysFails(ServerCheckRecord* c, const DCB* d, bool loose, int64_t dist, int64_t n) {
+bool schk_SidewaysFails(ServerCheckRecord* c, const DCB* d, bool loose, int64_t dist, int64_t n) {
     if (loose) return dist > 0xA0000 * n;
     if (c->exempt || (d->parent.get() && !c->carried)) return dist > 0x62000 * n;
     if (c->carried) return dist > 0x102000 * n;
@@ -131,13 +131,13 @@ bool chk_SidewaysFails(ServerCheckRecord* c, const DCB* d, bool loose, int64_t d
     return ++c->sideways > 3;
 }
 
-void chk_Store(ServerPlayer* p, ServerCheckRecord* c, const PositionReport& r) {
+void schk_Store(ServerPlayer* p, ServerCheckRecord* c, const PositionReport& r) {
     if (!c->historyValid) {
         c->baseClientFrame = r.frame;
-        c->baseServerFrame = chk_Now();
+        c->baseServerFrame = schk_Now();
     }
     p->history[c->historyIndex] = ServerHistoryEntry{r.x, r.y, r.z, static_cast<int32_t>(r.frame)};
-    c->storedAt[c->historyIndex] = chk_Now();
+    c->storedAt[c->historyIndex] = schk_Now();
     c->historyValid = 1;
     if (++c->historyIndex >= 64) {
         c->historyIndex = 0;
@@ -152,7 +152,7 @@ void chk_Store(ServerPlayer* p, ServerCheckRecord* c, const PositionReport& r) {
 }
 
 // The batch of check requests: character-record check, clock probe, model checksums.
-void chk_SendBatch(ServerPlayer* p, ServerCheckRecord* c) {
+void schk_SendBatch(ServerPlayer* p, ServerCheckRecord* c) {
     ++c->charCheckPending;
     while (c->charCheckKey == 0) c->charCheckKey = math_Rand1();
     uint8_t b[8];
@@ -165,13 +165,13 @@ void chk_SendBatch(ServerPlayer* p, ServerCheckRecord* c) {
     ++p->clockProbe[1];
     server_StartClockProbe(p);
     if (srvchk_State.skinsAllowed) {  // any skin may be worn: nothing to check
-        c->modelCheckTick = chk_Now();
+        c->modelCheckTick = schk_Now();
         return;
     }
     const uint32_t* sums = nullptr;
     int32_t count = 0;
-    chk_Checksums(&sums, &count);
-    c->modelCheckIndex += kChkModelsPerRequest;
+    schk_Checksums(&sums, &count);
+    c->modelCheckIndex += kSchkModelsPerRequest;
     if (count <= 0 || c->modelCheckIndex >= static_cast<uint32_t>(count)) c->modelCheckIndex = 0;
     put_u32le(b, c->modelCheckIndex);
     server_SetRecipients(SRF_TARGET);
@@ -180,47 +180,47 @@ void chk_SendBatch(ServerPlayer* p, ServerCheckRecord* c) {
 }
 
 // The timing checks of one in-game player of a networked game.
-void chk_Timing(ServerPlayer* p, ServerCheckRecord* c) {
+void schk_Timing(ServerPlayer* p, ServerCheckRecord* c) {
     if (p->secondsSinceLastPacket > 30 && !p->robot) {
         // A link that went quiet: the person dies and the checks start over, without a punt.
         server_ResetPlayerChecks(p, 1);
-        chk_Kill(p);
+        schk_Kill(p);
         return;
     }
     {
         const bool remote = !p->hostOwn && !p->robot;
         const bool alive = p->person && p->person->hit_points > 0 && !(p->person->flags & DCB_DESTROYED);
         if (!alive) {
-            c->positionTick = chk_Now();
+            c->positionTick = schk_Now();
         } else if (remote && c->positionTick != 0) {
-            const uint32_t t = c->positionTick, e = chk_Now() - t;
-            if (e > kChkLostFrames) {
+            const uint32_t t = c->positionTick, e = schk_Now() - t;
+            if (e > kSchkLostFrames) {
                 server_LogPunt(p, "SPOS1", "");
-                chk_Punt(p, 24, t, chk_Now(), true, true);
-            } else if (e > kChkSilentFrames) {
+                schk_Punt(p, 24, t, schk_Now(), true, true);
+            } else if (e > kSchkSilentFrames) {
                 server_LogPunt(p, "SPOS2", "");
-                chk_Punt(p, 24, t, chk_Now(), false, true);
+                schk_Punt(p, 24, t, schk_Now(), false, true);
             }
         }
         if (remote && !p->punted) {
             if (c->charCheckPending >= 8) {
                 server_LogPunt(p, "ATT1", "");
-                chk_Punt(p, 16, 0, 0, true, false);
+                schk_Punt(p, 16, 0, 0, true, false);
             } else if (p->clockProbe[1] >= 8) {
                 server_LogPunt(p, "ATT2", "");
-                chk_Punt(p, 24, 0, 0, true, false);
+                schk_Punt(p, 24, 0, 0, true, false);
             }
         }
-        if (remote && chk_Now() - c->modelCheckTick > kChkLostFrames) chk_Punt(p, 34, 0, 0, true, false);
+        if (remote && schk_Now() - c->modelCheckTick > kSchkLostFrames) schk_Punt(p, 34, 0, 0, true, false);
     }
     if (--c->checkCountdown <= 0) {
-        c->checkCountdown = kChkBatchFrames;
-        chk_SendBatch(p, c);
+        c->checkCountdown = kSchkBatchFrames;
+        schk_SendBatch(p, c);
     }
 }
 
 // A punted player leaves once its removal notice is on its way.
-void chk_DropPunted(ServerPlayer* p) {
+void schk_DropPunted(ServerPlayer* p) {
     if (!p->punted || p->hostOwn || p->robot) return;
     server_SendPending(p);
     server_RemovePlayer(p);
@@ -250,10 +250,10 @@ void server_ResetPlayerChecks(ServerPlayer* p, int32_t keepClock) {
     const uint32_t highest = c->highestFrame, key = c->charCheckKey;
     *c = ServerCheckRecord{};
     std::memset(p->history, 0, sizeof p->history);
-    c->checkCountdown = kChkBatchFrames;
+    c->checkCountdown = kSchkBatchFrames;
     c->historyFresh = 1;
-    c->positionTick = chk_Now();
-    c->modelCheckTick = chk_Now();
+    c->positionTick = schk_Now();
+    c->modelCheckTick = schk_Now();
     c->charCheckKey = key;
     if (keepClock) {
         c->highestFrame = highest;
@@ -266,23 +266,23 @@ int32_t server_ApplyPosition(ServerPlayer* p, const PositionReport& r) {
     ServerCheckRecord* c = server_CheckRecord(p);
     if (!c || !server_IsNetworked() || p->hostOwn || !p->person || p->punted) return 0;
     DCB* d = p->person;
-    c->positionTick = chk_Now();
+    c->positionTick = schk_Now();
     if (r.frame < c->highestFrame && p->movement.resetMarker == 0) {
-        chk_Punt(p, 30, r.frame, c->highestFrame, false, true);
+        schk_Punt(p, 30, r.frame, c->highestFrame, false, true);
         return 30;
     }
     if (r.frame > c->highestFrame) c->highestFrame = r.frame;
     if (p->movement.resetMarker) return 0;
-    if (d->seat_link || (d->flags & 0x400000u) || chk_TouchesNeighbour(d, r)) {
+    if (d->seat_link || (d->flags & 0x400000u) || schk_TouchesNeighbour(d, r)) {
         c->exempt = 1;
     } else if (c->exempt) {
-        chk_RestartFromLast(p, c);
+        schk_RestartFromLast(p, c);
         c->exempt = 0;
     }
-    if (chk_ParentMoved(d)) {
+    if (schk_ParentMoved(d)) {
         c->carried = 1;
     } else if (c->carried) {
-        chk_RestartFromLast(p, c);
+        schk_RestartFromLast(p, c);
         c->carried = 0;
     }
     const bool dead = (d->flags & DCB_DESTROYED) || d->hit_points <= 0;
@@ -291,24 +291,24 @@ int32_t server_ApplyPosition(ServerPlayer* p, const PositionReport& r) {
         const ServerHistoryEntry& L = p->history[lastSlot];
         const auto lastFrame = static_cast<uint32_t>(L.frame);
         if (r.frame < lastFrame) {
-            chk_Punt(p, 30, r.frame, lastFrame, false, true);
+            schk_Punt(p, 30, r.frame, lastFrame, false, true);
             return 30;
         }
-        const int64_t n = chk_Frames(c, r.frame, lastFrame);
+        const int64_t n = schk_Frames(c, r.frame, lastFrame);
         const bool loose = lastSlot == 0 || c->historyFresh;
         const int64_t dz = int64_t{r.z} - L.z;
-        if (chk_HeightFails(c, d, loose, dz, n)) {
-            chk_Punt(p, 18, static_cast<uint32_t>(chk_Clamp(dz)), 0, false, true);
+        if (schk_HeightFails(c, d, loose, dz, n)) {
+            schk_Punt(p, 18, static_cast<uint32_t>(schk_Clamp(dz)), 0, false, true);
             return 18;
         }
-        const int64_t dist =
-            math_FastDistance(chk_Clamp(std::llabs(int64_t{r.x} - L.x)), chk_Clamp(std::llabs(int64_t{r.y} - L.y)), 0);
-        if (chk_SidewaysFails(c, d, loose, dist, n)) {
-            chk_Punt(p, 19, static_cast<uint32_t>(dist), 0, false, true);
+        const int64_t dist = math_FastDistance(schk_Clamp(std::llabs(int64_t{r.x} - L.x)),
+                                               schk_Clamp(std::llabs(int64_t{r.y} - L.y)), 0);
+        if (schk_SidewaysFails(c, d, loose, dist, n)) {
+            schk_Punt(p, 19, static_cast<uint32_t>(dist), 0, false, true);
             return 19;
         }
     }
-    chk_Store(p, c, r);
+    schk_Store(p, c, r);
     return 0;
 }
 
@@ -345,10 +345,10 @@ void server_CheckMovement(ServerPlayer* p) {
     const ServerHistoryEntry& B = p->history[c->historyIndex - b];
     const auto limit = static_cast<int64_t>(double(b) / 12.0 * 786432.0);
     const int64_t h =
-        math_FastDistance(chk_Clamp(std::llabs(int64_t{B.x} - A.x)), chk_Clamp(std::llabs(int64_t{B.y} - A.y)), 0);
+        math_FastDistance(schk_Clamp(std::llabs(int64_t{B.x} - A.x)), schk_Clamp(std::llabs(int64_t{B.y} - A.y)), 0);
     const int64_t dz = std::llabs(int64_t{B.z} - A.z);
-    if (h > limit) chk_Punt(p, 19, static_cast<uint32_t>(h), 0, false, true);
-    else if (dz > limit) chk_Punt(p, 18, static_cast<uint32_t>(chk_Clamp(dz)), 0, false, true);
+    if (h > limit) schk_Punt(p, 19, static_cast<uint32_t>(h), 0, false, true);
+    else if (dz > limit) schk_Punt(p, 18, static_cast<uint32_t>(schk_Clamp(dz)), 0, false, true);
 }
 
 void server_OnModelChecksums(void* ctx, const uint8_t* payload, int length) {
@@ -358,17 +358,17 @@ void server_OnModelChecksums(void* ctx, const uint8_t* payload, int length) {
     const uint32_t first = get_u32le(payload);
     const uint32_t* sums = nullptr;
     int32_t count = 0;
-    chk_Checksums(&sums, &count);
+    schk_Checksums(&sums, &count);
     const int32_t given = (length - 4) / 4;
-    for (int32_t k = 0; k < kChkModelsPerRequest && k < given && sums && first < uint32_t(count) &&
+    for (int32_t k = 0; k < kSchkModelsPerRequest && k < given && sums && first < uint32_t(count) &&
                         uint64_t{first} + uint32_t(k) < uint64_t(count);
          ++k) {
         const uint32_t mine = sums[first + uint32_t(k)], theirs = get_u32le(payload + 4 + 4 * k);
         if (mine == theirs) continue;
-        chk_Punt(p, 32, mine, theirs, true, false);
+        schk_Punt(p, 32, mine, theirs, true, false);
         break;  // the first difference decides; the record is punted from here on
     }
-    c->modelCheckTick = chk_Now();
+    c->modelCheckTick = schk_Now();
 }
 
 int32_t server_CountAirborne(ServerPlayer* p) {
@@ -388,7 +388,7 @@ void server_CheckPositions() {
         ServerPlayer* next = p->next;
         ServerCheckRecord* c = server_CheckRecord(p);
         if (!c || p->punted) {
-            if (c) chk_DropPunted(p);
+            if (c) schk_DropPunted(p);
             p = next;
             continue;
         }
@@ -398,14 +398,14 @@ void server_CheckPositions() {
             continue;
         }
         if (server_GameState == 2 || server_GetStartDelay() > 0) {
-            c->positionTick = chk_Now();
+            c->positionTick = schk_Now();
         } else if (p->person && p->person->spawn_protection > 0) {
             if (server_IsNetworked()) --p->person->spawn_protection;
             else p->person->spawn_protection = 0;
         }
-        if (server_IsNetworked() && uint32_t(server_State.frameCount - p->entryFrame) >= kChkSilentFrames)
-            chk_Timing(p, c);
-        if (p->punted) chk_DropPunted(p);
+        if (server_IsNetworked() && uint32_t(server_State.frameCount - p->entryFrame) >= kSchkSilentFrames)
+            schk_Timing(p, c);
+        if (p->punted) schk_DropPunted(p);
         p = next;
     }
 }

@@ -20,15 +20,15 @@
 
 namespace {
 
-constexpr const char* kBannedFile = "banned.txt";
-constexpr int32_t kBannedNameSize = 16;
-constexpr unsigned kBannedFileMode = 0600;  // it holds players' addresses and names
-constexpr int32_t kBannedChatTicks = 600;
-constexpr uint32_t kBannedChatColour = 930;
+constexpr const char* kSbanFile = "banned.txt";
+constexpr int32_t kSbanNameSize = 16;
+constexpr unsigned kSbanFileMode = 0600;  // it holds players' addresses and names
+constexpr int32_t kSbanChatTicks = 600;
+constexpr uint32_t kSbanChatColour = 930;
 
 // A decimal part as atoi reads it, in wrapping unsigned arithmetic (no overflow on long digits);
 // the address keeps its low byte, so a part above 255 cannot spill into the next one.
-uint32_t ban_DecimalPart(const char* s, const char* end) {
+uint32_t sban_DecimalPart(const char* s, const char* end) {
     while (s < end && (*s == ' ' || *s == '\t')) ++s;
     bool negative = false;
     if (s < end && (*s == '-' || *s == '+')) negative = *s++ == '-';
@@ -37,13 +37,13 @@ uint32_t ban_DecimalPart(const char* s, const char* end) {
     return negative ? 0u - v : v;
 }
 
-uint32_t ban_ParseAddress(const char* text) {
+uint32_t sban_ParseAddress(const char* text) {
     uint32_t address = 0;
     const char* s = text;
     for (int32_t part = 0; part < 4; ++part) {
         const char* dot = part < 3 ? std::strchr(s, '.') : nullptr;
         const char* end = dot ? dot : s + std::strlen(s);
-        address |= (ban_DecimalPart(s, end) & 0xFFu) << (8 * part);
+        address |= (sban_DecimalPart(s, end) & 0xFFu) << (8 * part);
         if (!dot) break;
         s = dot + 1;
     }
@@ -51,7 +51,7 @@ uint32_t ban_ParseAddress(const char* text) {
 }
 
 // Appends one entry, dropping the oldest when the lists are full.
-void ban_Append(uint32_t address, const char* name) {
+void sban_Append(uint32_t address, const char* name) {
     ServerState& s = server_State;
     if (s.bannedAddressCount >= kServerBanEntries) {
         std::memmove(s.bannedAddresses, s.bannedAddresses + 1, sizeof s.bannedAddresses[0] * (kServerBanEntries - 1));
@@ -59,7 +59,7 @@ void ban_Append(uint32_t address, const char* name) {
         s.bannedAddressCount = s.bannedNameCount = kServerBanEntries - 1;
     }
     s.bannedAddresses[s.bannedAddressCount++] = address;
-    server_CleanText(s.bannedNames[s.bannedNameCount++], kBannedNameSize, name);
+    server_CleanText(s.bannedNames[s.bannedNameCount++], kSbanNameSize, name);
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ bool server_IsBanned(uint32_t address, const char* name) {
     const ServerState& s = server_State;
     for (int32_t i = 0; address && i < s.bannedAddressCount; ++i)
         if (s.bannedAddresses[i] == address) return true;
-    char clean[kBannedNameSize];
+    char clean[kSbanNameSize];
     server_CleanText(clean, sizeof clean, name);
     if (!clean[0] || std::strcmp(clean, "?") == 0) return false;
     for (int32_t i = 0; i < s.bannedNameCount; ++i)
@@ -90,9 +90,9 @@ bool server_IsBanned(uint32_t address, const char* name) {
 bool server_ReadBanLine(int32_t count, const char* const* tokens) {
     ServerState& s = server_State;
     if (count < 1 || !tokens || !tokens[0] || s.bannedAddressCount >= kServerBanEntries) return false;
-    const char* name = count >= 2 && tokens[1] && std::strlen(tokens[1]) < size_t(kBannedNameSize) ? tokens[1] : "?";
-    s.bannedAddresses[s.bannedAddressCount++] = ban_ParseAddress(tokens[0]);
-    server_CleanText(s.bannedNames[s.bannedNameCount++], kBannedNameSize, name);
+    const char* name = count >= 2 && tokens[1] && std::strlen(tokens[1]) < size_t(kSbanNameSize) ? tokens[1] : "?";
+    s.bannedAddresses[s.bannedAddressCount++] = sban_ParseAddress(tokens[0]);
+    server_CleanText(s.bannedNames[s.bannedNameCount++], kSbanNameSize, name);
     return true;
 }
 
@@ -117,7 +117,7 @@ int32_t server_ReadBannedText(const char* text, int32_t length) {
 }
 
 int32_t server_ReadBannedFile() {
-    const int h = plat_FileOpenRead(kBannedFile);
+    const int h = plat_FileOpenRead(kSbanFile);
     if (h < 0) return server_ReadBannedText(nullptr, 0);
     const int64_t size = plat_FileSize(h);
     std::vector<char> bytes(size > 0 && size < (1 << 20) ? static_cast<size_t>(size) : 0);
@@ -132,13 +132,13 @@ void server_WriteBannedList() {
     std::string text;
     for (int32_t i = 0; i < s.bannedAddressCount; ++i) {
         const uint32_t a = s.bannedAddresses[i];
-        char dotted[20], name[kBannedNameSize], line[96];
+        char dotted[20], name[kSbanNameSize], line[96];
         std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", a & 0xFF, a >> 8 & 0xFF, a >> 16 & 0xFF, a >> 24);
         server_CleanText(name, sizeof name, i < s.bannedNameCount ? s.bannedNames[i] : "?");
         std::snprintf(line, sizeof line, "%20s   \"%s\"\n", dotted, name[0] ? name : "?");
         text += line;
     }
-    if (plat_FileWriteWhole(kBannedFile, text.data(), text.size(), kBannedFileMode)) srvchk_State.bannedChanged = 0;
+    if (plat_FileWriteWhole(kSbanFile, text.data(), text.size(), kSbanFileMode)) srvchk_State.bannedChanged = 0;
 }
 
 void server_WriteBannedFile() { server_WriteBannedList(); }
@@ -150,12 +150,12 @@ int32_t server_BanPlayer(int32_t slot) {
     uint32_t address = 0;
     int port = 0;
     net_GetPlayerAddress(p->networkId, &address, &port);
-    ban_Append(address, p->name);
+    sban_Append(address, p->name);
     uint8_t b[4];
     server_SendTo(p, WIRE_REMOVAL_NOTICE, -1, b, wire_WriteU8Message(b, sizeof b, 1));
     char line[96];
     std::snprintf(line, sizeof line, "%s %s", text_GetOr("Server", "STRSRV18", "Banned"), p->name);
-    console_AddChatMessage(line, kBannedChatColour, kBannedChatTicks);
+    console_AddChatMessage(line, kSbanChatColour, kSbanChatTicks);
     srvchk_State.bannedChanged = 1;
     // The notice goes out now; then the player leaves, and its later packets find no record.
     server_SendPending(p);

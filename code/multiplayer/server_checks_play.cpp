@@ -19,30 +19,30 @@
 
 namespace {
 
-constexpr int32_t kPlayCarryLimit = 600;  // seconds a flag may be carried
-constexpr int32_t kPlayAirborneLimit = 186;
-constexpr int32_t kPlayFloatRise = 64225;
-constexpr int32_t kPlaySpeedLimit = 49153;  // three quarters of a unit per frame
-constexpr int32_t kPlayFastSamples = 13;
+constexpr int32_t kSplayCarryLimit = 600;  // seconds a flag may be carried
+constexpr int32_t kSplayAirborneLimit = 186;
+constexpr int32_t kSplayFloatRise = 64225;
+constexpr int32_t kSplaySpeedLimit = 49153;  // three quarters of a unit per frame
+constexpr int32_t kSplayFastSamples = 13;
 
-bool play_Alive(const ServerPlayer* p) {
+bool splay_Alive(const ServerPlayer* p) {
     return p->person && p->person->hit_points > 0 && !(p->person->flags & DCB_DESTROYED);
 }
 
 // Sends to one player through the recipient filter (send flags and lifetime as given).
-void play_SendTo(ServerPlayer* p, int32_t type, int32_t flags, int32_t lifetime, const uint8_t* b, int32_t n) {
+void splay_SendTo(ServerPlayer* p, int32_t type, int32_t flags, int32_t lifetime, const uint8_t* b, int32_t n) {
     server_SetRecipients(SRF_TARGET);
     server_SendBuffer()->target = p;
     server_Broadcast(type, flags, lifetime, b, n);
 }
 
-void play_Kill(ServerPlayer* p, int32_t code, uint32_t a, uint32_t b) {
+void splay_Kill(ServerPlayer* p, int32_t code, uint32_t a, uint32_t b) {
     server_PuntPlayer(p->slot, code, a, b);
     if (p->person && p->person->hit_points > 0) p->person->hit_points = 0;
     sys_CallEventHook(p->eventHook, code, 0);
 }
 
-int32_t play_GameType() { return server_State.settings.gameType; }
+int32_t splay_GameType() { return server_State.settings.gameType; }
 
 }  // namespace
 
@@ -66,12 +66,12 @@ void server_SendCheckKeys() {
     ServerPlayerTable* t = server_State.table;
     srvchk_State.keyToggle ^= 1;
     for (ServerPlayer* p = t ? t->inUse.first : nullptr; p; p = p->next) {
-        if (p->state != SPS_IN_GAME || p->hostOwn || !play_Alive(p)) continue;
+        if (p->state != SPS_IN_GAME || p->hostOwn || !splay_Alive(p)) continue;
         if (srvchk_State.keyToggle) {
             while (p->checkKeys[0] == 0) p->checkKeys[0] = math_Rand1() & 0xFFFFu;
             uint8_t b[3] = {255};
             put_u16le(b + 1, static_cast<uint16_t>(p->checkKeys[0]));
-            play_SendTo(p, 0x2c, 0, 0, b, 3);
+            splay_SendTo(p, 0x2c, 0, 0, b, 3);
         } else if (p->person->weapon_index >= 0 && p->checkKeys[1] == 0) {
             while (p->checkKeys[1] == 0) p->checkKeys[1] = math_Rand1();
         }
@@ -81,14 +81,14 @@ void server_SendCheckKeys() {
 void server_CheckCarryAndKills() {
     ServerPlayerTable* t = server_State.table;
     if (!server_IsNetworked() || !t) return;
-    const int32_t type = play_GameType();
+    const int32_t type = splay_GameType();
     for (ServerPlayer* p = t->inUse.first; p; p = p->next) {
         if (p->state != SPS_IN_GAME || !p->person) continue;
         ServerCheckRecord* c = server_CheckRecord(p);
         if (c && type >= 7 && type <= 9) {
             const DCB* carried = p->person->carried;
             c->carryCount = carried && world_IsFlagItem(carried) ? c->carryCount + 1 : 0;
-            if (c->carryCount >= kPlayCarryLimit) {
+            if (c->carryCount >= kSplayCarryLimit) {
                 c->carryCount = 0;
                 DCB* item = p->person->carried;
                 dcb_Drop(p->person);
@@ -109,15 +109,15 @@ void server_CheckCarryAndKills() {
 }
 
 void server_CheckMovementSpeed(ServerPlayer* p) {
-    if (!p || p->state != SPS_IN_GAME || !server_IsNetworked() || !play_Alive(p) || p->punted) return;
+    if (!p || p->state != SPS_IN_GAME || !server_IsNetworked() || !splay_Alive(p) || p->punted) return;
     if (server_State.frameCount < 240 || server_GetStartDelay() > 0 || server_GameState == 2) return;
     DCB* d = p->person;
     ServerMovementCheck& m = p->movement;
     ServerCheckRecord* c = server_CheckRecord(p);
     const int32_t start = m.position[2];
-    if (p->air.airSteps >= kPlayAirborneLimit && int64_t{start} + kPlayFloatRise >= d->pos[2]) {
+    if (p->air.airSteps >= kSplayAirborneLimit && int64_t{start} + kSplayFloatRise >= d->pos[2]) {
         server_LogPunt(p, "FALL", "");
-        play_Kill(p, 22, static_cast<uint32_t>(start), static_cast<uint32_t>(d->pos[2]));
+        splay_Kill(p, 22, static_cast<uint32_t>(start), static_cast<uint32_t>(d->pos[2]));
         (void)c;
     } else if (m.resetMarker == 0 && !d->seat_link && !d->parent.get()) {
         int32_t frames = server_State.frameCount - m.frame;
@@ -128,11 +128,11 @@ void server_CheckMovementSpeed(ServerPlayer* p) {
         const int32_t dist =
             math_FastDistance(whole(int64_t{d->pos[0]} - m.position[0]), whole(int64_t{d->pos[1]} - m.position[1]), 0);
         const int32_t speed = dist / frames;
-        if (speed < kPlaySpeedLimit) {
+        if (speed < kSplaySpeedLimit) {
             m.fastCount = 0;
-        } else if (++m.fastCount > kPlayFastSamples) {
+        } else if (++m.fastCount > kSplayFastSamples) {
             server_LogPunt(p, "FAST", "");
-            play_Kill(p, 19, static_cast<uint32_t>(speed), static_cast<uint32_t>(frames));
+            splay_Kill(p, 19, static_cast<uint32_t>(speed), static_cast<uint32_t>(frames));
         }
     }
     std::memcpy(m.position, d->pos, sizeof m.position);

@@ -24,7 +24,7 @@ namespace {
 
 // Appends whole fields only: a field that does not fit leaves the record as it was, and so does
 // every field after it.
-struct ListingText {
+struct SlstText {
     char* out;
     int32_t capacity;
     int32_t length = 0;
@@ -46,22 +46,22 @@ struct ListingText {
     }
 };
 
-const char* list_Yes(bool yes) {
+const char* slst_Yes(bool yes) {
     return yes ? text_GetOr("Larkspan", "STRLARK11", "Y") : text_GetOr("Larkspan", "STRLARK12", "N");
 }
 
-const char* list_GameType(int32_t type) {
+const char* slst_GameType(int32_t type) {
     static constexpr const char* kKeys[] = {"DM", "TDM", "COOP", "TKOTH", "KOTH", "SD", "AD", "CTF", "FB", "FM"};
     if (type < 0 || type > 9) return "?";
     return text_GetOr("GateTypeAbbrev", kKeys[type], kKeys[type]);
 }
 
-const char* list_Region(int32_t region) {
+const char* slst_Region(int32_t region) {
     static constexpr const char* kKeys[] = {"STRLARK07", "STRLARK08", "STRLARK09"};
     return region >= 0 && region < 3 ? text_Get("Larkspan", kKeys[region]) : "?";
 }
 
-const char* list_TimeOfDay(int32_t t) {
+const char* slst_TimeOfDay(int32_t t) {
     static constexpr struct {
         const char* key;
         const char* fallback;
@@ -71,21 +71,21 @@ const char* list_TimeOfDay(int32_t t) {
 }
 
 // Whether the record counts the player (the host's own only when a local player plays).
-bool list_Counts(const ServerPlayer* p) { return p->inUse && (!p->hostOwn || client_HasLocalPlayer); }
+bool slst_Counts(const ServerPlayer* p) { return p->inUse && (!p->hostOwn || client_HasLocalPlayer); }
 
-int32_t list_Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+int32_t slst_Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-void list_Fields(ListingText& t) {
+void slst_Fields(SlstText& t) {
     const ListingSettings& s = srvlist_State.settings;
     const ServerState& server = server_State;
     char number[32];
     t.escaped(" ServerName = %s", s.serverName);
-    t.escaped(" GameType = %s", list_GameType(server.settings.gameType));
+    t.escaped(" GameType = %s", slst_GameType(server.settings.gameType));
     t.escaped(" MissionName = %s", server.settings.gameType == 2 ? s.coopTitle : s.missionTitle);
-    t.add(" Region = %s", list_Region(s.region));
+    t.add(" Region = %s", slst_Region(s.region));
     int32_t players = 0;
     for (const ServerPlayer* p = server.table ? server.table->inUse.first : nullptr; p; p = p->next)
-        if (list_Counts(p)) ++players;
+        if (slst_Counts(p)) ++players;
     std::snprintf(number, sizeof number, "%ld", long(players));
     t.add(" Players = %s", number);
     const int32_t max = (server.table ? server.table->count : 0) - (client_HasLocalPlayer ? 0 : 1);
@@ -98,15 +98,15 @@ void list_Fields(ListingText& t) {
         std::snprintf(number, sizeof number, "%ld", long(loads[i]));
         t.add(kLoadFields[i], number);
     }
-    t.add(" Dedicated = %s", list_Yes(!client_HasLocalPlayer));
-    t.add(" Locked = %s", list_Yes(server.gameClosed != 0));
-    t.add(" Skins = %s", list_Yes(s.skins != 0));
+    t.add(" Dedicated = %s", slst_Yes(!client_HasLocalPlayer));
+    t.add(" Locked = %s", slst_Yes(server.gameClosed != 0));
+    t.add(" Skins = %s", slst_Yes(s.skins != 0));
     const int32_t left = srvwin_State.limits.timeLimited ? srvwin_State.limits.timeRemaining : -1;
     if (left < 0) std::snprintf(number, sizeof number, "%s", text_GetOr("Larkspan", "STRLARK10", "-"));
     else std::snprintf(number, sizeof number, "%i", left / 3720);
     t.add(" TimeLeft = %s", number);
-    t.add(" Password = %s", list_Yes(s.password[0] != 0));
-    t.add(" Tracers = %s", list_Yes(!(s.tracersOff & 1)));
+    t.add(" Password = %s", slst_Yes(s.password[0] != 0));
+    t.add(" Tracers = %s", slst_Yes(!(s.tracersOff & 1)));
     t.escaped(" Mod = %s", server_ModName[0] ? server_ModName : " ");
     const char* country =
         server.gameClosed ? "XX" : (!s.country[0] || strcasecmp(s.country, "XX") == 0 ? " " : s.country);
@@ -117,10 +117,10 @@ void list_Fields(ListingText& t) {
     char age[48];
     server_ListingAge(age, sizeof age, msg_Now() - server.startTick);
     t.add(" Age = %s", age);
-    t.escaped(" TimeOfDay = %s", list_TimeOfDay(s.timeOfDay));
+    t.escaped(" TimeOfDay = %s", slst_TimeOfDay(s.timeOfDay));
     std::snprintf(number, sizeof number, "%i", server.appId);
     t.add(" AppID = %s", number);
-    const int32_t key = list_Clamp(srvlist_State.keyIndex, 0, 5);
+    const int32_t key = slst_Clamp(srvlist_State.keyIndex, 0, 5);
     std::snprintf(number, sizeof number, "%ld", long(server.pcidKeys[key]));
     t.add(" PCIDKey = %s", number);
     std::snprintf(number, sizeof number, "%ld", long(server.gameServerBaffleKey));
@@ -133,10 +133,10 @@ void list_Fields(ListingText& t) {
     t.escaped(" Version = %s", srvlog_State.versionText);
 }
 
-void list_Players(ListingText& t) {
+void slst_Players(SlstText& t) {
     bool any = false;
     for (const ServerPlayer* p = server_State.table ? server_State.table->inUse.first : nullptr; p; p = p->next) {
-        if (!list_Counts(p)) continue;
+        if (!slst_Counts(p)) continue;
         t.escaped(" p=%s", p->name);
         any = true;
     }
@@ -173,14 +173,14 @@ void server_ListingAge(char* dest, int32_t capacity, uint32_t milliseconds) {
 int32_t server_FormatListing(char* out, int32_t capacity, int32_t deleteFlag) {
     if (!out || capacity <= 0) return 0;
     out[0] = '\0';
-    ListingText t{out, capacity};
+    SlstText t{out, capacity};
     t.add("%s", netsvc_State.results.label);
     if (deleteFlag) {
         t.add("%s", " Port = -1 DELETE");
         return t.length;
     }
-    list_Fields(t);
-    if (srvlist_State.settings.listPlayers) list_Players(t);
+    slst_Fields(t);
+    if (srvlist_State.settings.listPlayers) slst_Players(t);
     return t.length;
 }
 
@@ -200,7 +200,7 @@ void server_ListingLoads(int32_t out[3]) {
     for (int32_t k = 0; k < 3; ++k) {
         int32_t sum = 0;
         for (int32_t v : srvlist_State.loadRings[k]) sum += v;
-        out[k] = srvlist_State.settings.missionLoading ? 0 : list_Clamp(sum / 5, 0, 255);
+        out[k] = srvlist_State.settings.missionLoading ? 0 : slst_Clamp(sum / 5, 0, 255);
     }
 }
 
@@ -213,8 +213,8 @@ void server_NetLoadStats() {
         return;
     }
     s.sampleIndex = (s.sampleIndex + 1) % 5;
-    const int32_t rate = list_Clamp(s.settings.drawRate, 0, 16);
-    const int32_t frameLoad = list_Clamp(256 - 16 * rate, 1, 255);
+    const int32_t rate = slst_Clamp(s.settings.drawRate, 0, 16);
+    const int32_t frameLoad = slst_Clamp(256 - 16 * rate, 1, 255);
     uint64_t resends = 0, pings = 0;
     int32_t n = 0;
     for (ServerPlayer* p = server_State.table ? server_State.table->inUse.first : nullptr; p; p = p->next) {
@@ -234,10 +234,10 @@ void server_NetLoadStats() {
         if (a < 201) a = 201;
         a -= 200;
         if (a > 800) a = 800;
-        latency = list_Clamp(static_cast<int32_t>(a * 255u / 800u), 1, 255);
+        latency = slst_Clamp(static_cast<int32_t>(a * 255u / 800u), 1, 255);
         double x = double(resends) / n;
         if (x > 2.0) x = 2.0;
-        resend = list_Clamp(static_cast<int32_t>(x * 255.0 * 0.5), 1, 255);
+        resend = slst_Clamp(static_cast<int32_t>(x * 255.0 * 0.5), 1, 255);
     }
     s.loadRings[0][s.sampleIndex] = frameLoad;
     s.loadRings[1][s.sampleIndex] = latency;

@@ -24,10 +24,10 @@ void srvlog_Reset() {
 
 namespace {
 
-constexpr const char* kPuntLogFile = "_PUNT.TXT";
+constexpr const char* kSlogPuntFile = "_PUNT.TXT";
 
 // The local time in ctime form without its trailing non-digits (the line break).
-void log_TimeText(char* out, size_t capacity) {
+void slog_TimeText(char* out, size_t capacity) {
     char when[32] = {};
     const std::time_t now = std::time(nullptr);
     ctime_r(&now, when);
@@ -36,7 +36,7 @@ void log_TimeText(char* out, size_t capacity) {
     std::snprintf(out, capacity, "%s", when);
 }
 
-void log_WriteQueue() {
+void slog_WriteQueue() {
     SrvlogState& s = srvlog_State;
     if (s.queued == 0) return;
     FILE* f = s.svrLogOn ? std::fopen("_svrlog.txt", "a") : nullptr;
@@ -53,7 +53,7 @@ void log_WriteQueue() {
 }
 
 // Appends "fmt" with the value to the report; false once it would not fit whole.
-struct ReportText {
+struct SlogReport {
     char* out;
     int32_t capacity;
     int32_t length = 0;
@@ -83,7 +83,7 @@ struct ReportText {
     }
 };
 
-void report_Times(ReportText& r, const StatusTimes& t, uint32_t now) {
+void sreport_Times(SlogReport& r, const StatusTimes& t, uint32_t now) {
     r.number("RUNNING", static_cast<long>((now - t.beginTick) / 1000u));
     r.number("LOADINGMISSION", static_cast<long>(t.loading / 1000u));
     r.number("WAITINGTOBEGIN", static_cast<long>(t.waiting / 1000u));
@@ -93,7 +93,7 @@ void report_Times(ReportText& r, const StatusTimes& t, uint32_t now) {
     r.number("NUMCYCLES", static_cast<long>(t.cycles));
 }
 
-void report_Head(ReportText& r, const char* block) {
+void sreport_Head(SlogReport& r, const char* block) {
     r.line("METPROTOCOL 1");
     char b[32];
     std::snprintf(b, sizeof b, "BLOCK \"%s\"", block);
@@ -103,12 +103,12 @@ void report_Head(ReportText& r, const char* block) {
     r.quoted("GAMETYPE", server_ReportGameType(server_State.settings.gameType));
 }
 
-bool report_Wanted() {
+bool sreport_Wanted() {
     return server_IsNetworked() && server_State.settings.connectionType == 1 &&
            netsvc_State.results.monitorAddress != 0 && netsvc_State.results.monitorPort != 0;
 }
 
-void report_Send(char* text, int32_t length) {
+void sreport_Send(char* text, int32_t length) {
     SrvlogState& s = srvlog_State;
     if (length <= 0) return;
     std::memcpy(s.lastReport, text, static_cast<size_t>(length) + 1);
@@ -136,7 +136,7 @@ void StatusTimes::SetKind(int32_t k, uint32_t now) {
 void server_LogPunt(const ServerPlayer* p, const char* word, const char* extra) {
     if (!server_PuntLogOn) return;
     char when[32], name[16], w[32], x[kLogLineSize], line[kLogLineSize + 160];
-    log_TimeText(when, sizeof when);
+    slog_TimeText(when, sizeof when);
     server_CleanText(w, sizeof w, word);
     server_CleanText(x, sizeof x, extra);
     if (p) {
@@ -146,11 +146,11 @@ void server_LogPunt(const ServerPlayer* p, const char* word, const char* extra) 
     } else {
         std::snprintf(line, sizeof line, "%s : %s : %s", when, w, x);
     }
-    net_AppendLogLine(kPuntLogFile, line);
+    net_AppendLogLine(kSlogPuntFile, line);
 }
 
 void server_StartPuntLog() {
-    std::remove(kPuntLogFile);
+    std::remove(kSlogPuntFile);
     server_PuntLogOn = 1;
     server_LogPunt(nullptr, "START", "");
 }
@@ -159,10 +159,10 @@ void server_QueueLogLine(const char* text) {
     SrvlogState& s = srvlog_State;
     if (!s.svrLogOn || !text) return;
     std::snprintf(s.queue[s.queued++], kLogLineSize, "%s", text);
-    if (s.queued >= kLogQueueLines) log_WriteQueue();
+    if (s.queued >= kLogQueueLines) slog_WriteQueue();
 }
 
-void server_FlushLogLines() { log_WriteQueue(); }
+void server_FlushLogLines() { slog_WriteQueue(); }
 
 StatusTimes* server_StatusTimes() { return &srvlog_State.serverTimes; }
 
@@ -195,12 +195,12 @@ const char* server_ReportGameType(int32_t gameType) {
 }
 
 int32_t server_FormatPlayerReport(const ServerPlayer* p, char* out, int32_t capacity) {
-    if (!p || !out || capacity <= 0 || p->hostOwn || p->robot || !report_Wanted()) return 0;
-    ReportText r{out, capacity};
+    if (!p || !out || capacity <= 0 || p->hostOwn || p->robot || !sreport_Wanted()) return 0;
+    SlogReport r{out, capacity};
     StatusTimes t = p->statusTimes;
     t.SetKind(0, msg_Now());
-    report_Head(r, "PLAYER");
-    report_Times(r, t, msg_Now());
+    sreport_Head(r, "PLAYER");
+    sreport_Times(r, t, msg_Now());
     r.quoted("PCC", p->joinCode);
     r.quoted("GCC", srvlog_State.gameCode);
     r.quoted("PV", p->joinText);
@@ -211,10 +211,10 @@ int32_t server_FormatPlayerReport(const ServerPlayer* p, char* out, int32_t capa
 }
 
 int32_t server_FormatServerReport(char* out, int32_t capacity) {
-    if (!out || capacity <= 0 || !report_Wanted()) return 0;
-    ReportText r{out, capacity};
-    report_Head(r, "SERVER");
-    report_Times(r, srvlog_State.serverTimes, msg_Now());
+    if (!out || capacity <= 0 || !sreport_Wanted()) return 0;
+    SlogReport r{out, capacity};
+    sreport_Head(r, "SERVER");
+    sreport_Times(r, srvlog_State.serverTimes, msg_Now());
     r.quoted("GCC", srvlog_State.gameCode);
     r.quoted("GV", srvlog_State.versionText);
     r.number("MAXPLAYERS", srvlog_State.maxPlayers);
@@ -225,12 +225,12 @@ int32_t server_FormatServerReport(char* out, int32_t capacity) {
 
 void server_BuildStatusReport(const ServerPlayer* player) {
     static char text[kReportSize];
-    report_Send(text, server_FormatPlayerReport(player, text, sizeof text));
+    sreport_Send(text, server_FormatPlayerReport(player, text, sizeof text));
 }
 
 void server_BuildServerReport() {
     static char text[kReportSize];
-    report_Send(text, server_FormatServerReport(text, sizeof text));
+    sreport_Send(text, server_FormatServerReport(text, sizeof text));
 }
 
 void server_InitMissionCycle(int32_t count) {

@@ -71,7 +71,7 @@ const char* server_PuntReasonName(int32_t code) {
 namespace {
 
 // Files the record into the first empty place of the history; when it is full the oldest goes.
-void punt_Record(const PuntRecord& r) {
+void spunt_Record(const PuntRecord& r) {
     PuntRecord* h = srvpunt_State.history;
     for (int32_t i = 0; i < kPuntHistory; ++i) {
         if (h[i].reason == 0) {
@@ -146,7 +146,7 @@ void server_PuntPlayer(int32_t slot, int32_t code, uint32_t playerValue, uint32_
     str_Copy(r.fileName, sizeof r.fileName, file);
     str_Copy(r.mission, sizeof r.mission, server_State.missionFile);
     if (code == 7) return;
-    if (r.reason != 0) punt_Record(r);
+    if (r.reason != 0) spunt_Record(r);
     char clean[16];
     server_CleanText(clean, sizeof clean, p->name);
     char line[kServerLogLineSize];

@@ -14,22 +14,22 @@ SrvunitState srvunit_State;
 
 namespace {
 
-constexpr int32_t kUnitTextKind = 8;
-constexpr int32_t kUnitTextLifetime = 80;
+constexpr int32_t kSvunitTextKind = 8;
+constexpr int32_t kSvunitTextLifetime = 80;
 
-int unit_Send(int32_t flags, ServerPlayer* target, int32_t team, ServerUnit* unit, const char* text) {
+int svunit_Send(int32_t flags, ServerPlayer* target, int32_t team, ServerUnit* unit, const char* text) {
     if (!server_IsHost() || !text || !text[0]) return 0;
     uint8_t b[300];
-    const int n = wire_WriteText(b, sizeof b, kUnitTextKind, text);
+    const int n = wire_WriteText(b, sizeof b, kSvunitTextKind, text);
     server_SetRecipients(flags);
     ServerSendBuffer* sb = server_SendBuffer();
     sb->target = target;
     sb->team = team;
     sb->unit = unit;
-    return server_Broadcast(WIRE_TEXT, 1, kUnitTextLifetime, b, n);
+    return server_Broadcast(WIRE_TEXT, 1, kSvunitTextLifetime, b, n);
 }
 
-void unit_Free(ServerUnit* u) {
+void svunit_Free(ServerUnit* u) {
     SrvunitState& s = srvunit_State;
     if (u->prev) u->prev->next = u->next;
     else s.first = u->next;
@@ -43,11 +43,11 @@ void unit_Free(ServerUnit* u) {
     delete u;
 }
 
-void unit_FreeAll() {
-    while (srvunit_State.first) unit_Free(srvunit_State.first);
+void svunit_FreeAll() {
+    while (srvunit_State.first) svunit_Free(srvunit_State.first);
 }
 
-bool unit_Remove(ServerUnit* u, int32_t slot) {
+bool svunit_Remove(ServerUnit* u, int32_t slot) {
     for (int32_t i = 0; i < u->memberCount; ++i) {
         if (u->members[i] != slot) continue;
         std::memmove(u->members + i, u->members + i + 1, sizeof u->members[0] * size_t(u->memberCount - i - 1));
@@ -57,30 +57,30 @@ bool unit_Remove(ServerUnit* u, int32_t slot) {
     return false;
 }
 
-bool unit_Add(ServerUnit* u, ServerPlayer* p) {
+bool svunit_Add(ServerUnit* u, ServerPlayer* p) {
     if (u->memberCount >= 51 || p->slot < 0 || p->slot >= 51) return false;
     u->members[u->memberCount++] = p->slot;
     return true;
 }
 
-void unit_LeftLine(const ServerPlayer* p, const ServerUnit* u) {
+void svunit_LeftLine(const ServerPlayer* p, const ServerUnit* u) {
     char line[160];
     std::snprintf(line, sizeof line, "Player #%ld \"%s\" has left unit #%ld \"%s\".", long(p->slot), p->name,
                   long(u->id), u->name);
     server_SendTeamText(u->team, line);
 }
 
-bool unit_SlotOk(const ServerPlayer* p) { return p && p->slot >= 0 && p->slot < 51; }
+bool svunit_SlotOk(const ServerPlayer* p) { return p && p->slot >= 0 && p->slot < 51; }
 
 }  // namespace
 
 void srvunit_Reset() {
-    unit_FreeAll();
+    svunit_FreeAll();
     srvunit_State = SrvunitState{};
 }
 
 void server_ResetUnits() {
-    unit_FreeAll();
+    svunit_FreeAll();
     ServerPlayerTable* t = server_State.table;
     for (int32_t i = 0; t && i < t->count; ++i) t->players[i].unit = nullptr;
     const int32_t nextId = srvunit_State.nextId;
@@ -102,15 +102,15 @@ ServerUnit* server_FindUnit(int32_t id) {
 
 int server_SendText(ServerPlayer* p, const char* text) {
     if (!p) return 0;
-    return unit_Send(SRF_TARGET, p, 0, nullptr, text);
+    return svunit_Send(SRF_TARGET, p, 0, nullptr, text);
 }
 
 void server_SendUnitText(ServerUnit* u, const char* text) {
-    if (u) unit_Send(SRF_IN_GAME | SRF_UNIT, nullptr, 0, u, text);
+    if (u) svunit_Send(SRF_IN_GAME | SRF_UNIT, nullptr, 0, u, text);
 }
 
 void server_SendTeamText(int32_t team, const char* text) {
-    unit_Send(SRF_IN_GAME | SRF_TEAM, nullptr, team, nullptr, text);
+    svunit_Send(SRF_IN_GAME | SRF_TEAM, nullptr, team, nullptr, text);
 }
 
 void server_ShowUnit(ServerPlayer* p, const ServerUnit* u) {
@@ -137,20 +137,20 @@ void server_ShowUnits(ServerPlayer* p) {
 
 void server_LeaveUnit(ServerPlayer* p) {
     if (!p) return;
-    if (unit_SlotOk(p)) {
+    if (svunit_SlotOk(p)) {
         srvunit_State.requested[p->slot] = srvunit_State.granted[p->slot] = nullptr;
         srvunit_State.invitation[p->slot] = 0;
     }
     ServerUnit* u = p->unit;
     if (!u) return;
-    unit_LeftLine(p, u);
-    unit_Remove(u, p->slot);
+    svunit_LeftLine(p, u);
+    svunit_Remove(u, p->slot);
     p->unit = nullptr;
     if (u->memberCount == 0) server_DisbandUnit(u);
 }
 
 void server_CreateUnit(ServerPlayer* p, const char* name) {
-    if (!unit_SlotOk(p)) return;
+    if (!svunit_SlotOk(p)) return;
     char line[160];
     auto* u = new (std::nothrow) ServerUnit{};
     if (!u) {
@@ -168,14 +168,14 @@ void server_CreateUnit(ServerPlayer* p, const char* name) {
     s.last = u;
     ++s.count;
     server_LeaveUnit(p);
-    unit_Add(u, p);
+    svunit_Add(u, p);
     p->unit = u;
     std::snprintf(line, sizeof line, "Unit \"%s\" created.", u->name);
     server_SendTeamText(u->team, line);
 }
 
 void server_JoinUnit(ServerPlayer* p, ServerUnit* u) {
-    if (!unit_SlotOk(p) || !u) return;
+    if (!svunit_SlotOk(p) || !u) return;
     char line[160];
     if (p->team != u->team) {
         server_SendText(p, "Cannot join units of different teams.");
@@ -185,12 +185,12 @@ void server_JoinUnit(ServerPlayer* p, ServerUnit* u) {
     if (p->unit) {
         // Leaving first keeps the old unit's lines before the join's; the old unit may be disbanded.
         ServerUnit* old = p->unit;
-        unit_LeftLine(p, old);
-        unit_Remove(old, p->slot);
+        svunit_LeftLine(p, old);
+        svunit_Remove(old, p->slot);
         p->unit = nullptr;
         if (old->memberCount == 0) server_DisbandUnit(old);
     }
-    if (!unit_Add(u, p)) {
+    if (!svunit_Add(u, p)) {
         std::snprintf(line, sizeof line, "Unable to join unit \"%s\"!", u->name);
         server_SendText(p, line);
         return;
@@ -204,7 +204,7 @@ void server_JoinUnit(ServerPlayer* p, ServerUnit* u) {
 }
 
 void server_GrantUnitEntry(ServerPlayer* p, int32_t slot) {
-    if (!unit_SlotOk(p)) return;
+    if (!svunit_SlotOk(p)) return;
     char line[200];
     ServerUnit* u = p->unit;
     if (!u) {
@@ -212,7 +212,7 @@ void server_GrantUnitEntry(ServerPlayer* p, int32_t slot) {
         return;
     }
     ServerPlayer* q = server_GetPlayer(slot);
-    if (!q || !q->inUse || !unit_SlotOk(q)) {
+    if (!q || !q->inUse || !svunit_SlotOk(q)) {
         std::snprintf(line, sizeof line, "Player #%ld doesn't exist.", long(slot));
         server_SendText(p, line);
         return;
@@ -231,7 +231,7 @@ void server_GrantUnitEntry(ServerPlayer* p, int32_t slot) {
 }
 
 void server_RequestUnit(ServerPlayer* p, ServerUnit* u) {
-    if (!unit_SlotOk(p) || !u) return;
+    if (!svunit_SlotOk(p) || !u) return;
     srvunit_State.requested[p->slot] = u;
     srvunit_State.invitation[p->slot] = kUnitInvitationSeconds;
     char line[160];
@@ -245,13 +245,13 @@ void server_DisbandUnit(ServerUnit* u) {
     ServerPlayerTable* t = server_State.table;
     for (int32_t i = 0; t && i < t->count; ++i) {
         ServerPlayer* p = &t->players[i];
-        if (p->inUse && p->unit == u) unit_LeftLine(p, u);
+        if (p->inUse && p->unit == u) svunit_LeftLine(p, u);
     }
     std::snprintf(line, sizeof line, "Unit #%ld \"%s\" has been disbanded.", long(u->id), u->name);
     server_SendTeamText(u->team, line);
     for (int32_t i = 0; t && i < t->count; ++i)
         if (t->players[i].unit == u) t->players[i].unit = nullptr;
-    unit_Free(u);
+    svunit_Free(u);
 }
 
 void server_TickUnitInvitations() {
