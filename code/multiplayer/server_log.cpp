@@ -233,6 +233,15 @@ void server_BuildServerReport() {
     sreport_Send(text, server_FormatServerReport(text, sizeof text));
 }
 
+void server_ResetPings() {
+    for (ServerPlayer* p = server_State.table ? server_State.table->inUse.first : nullptr; p; p = p->next) {
+        p->lastPing = 0;
+        std::memset(p->pingRing, 0, sizeof p->pingRing);
+        p->pingIndex = 0;
+        p->pingLimitCounts[0] = p->pingLimitCounts[1] = 0;
+    }
+}
+
 void server_InitMissionCycle(int32_t count) {
     SrvlogState& s = srvlog_State;
     delete[] s.cycle;

@@ -67,6 +67,9 @@ int32_t server_FormatServerReport(char* out, int32_t capacity);
 void server_BuildStatusReport(const ServerPlayer* player);
 void server_BuildServerReport();
 
+// At mission start: every player's pings and its two ping-limit counts start over.
+void server_ResetPings();
+
 void server_InitMissionCycle(int32_t count);
 void server_AddMissionCycle(const char* name, int32_t value);
 void server_SetCurrentMission(const char* name);

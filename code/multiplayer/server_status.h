@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-struct GFont;
+class GFont;
 
 struct StatusLine {
     char text[96];

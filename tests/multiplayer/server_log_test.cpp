@@ -176,6 +176,8 @@ TEST_F(LogTest, LoadFiguresFromPingsAndDrawRate) {
         EXPECT_EQ(96, loads[0]) << c.ping;
         EXPECT_EQ(c.latency, loads[1]) << c.ping;
         EXPECT_EQ(1, loads[2]) << c.ping;
+        server_ResetPings();
+        EXPECT_EQ(0u, p->pingRing[9]);
         server_RemovePlayer(p);
     }
 }
