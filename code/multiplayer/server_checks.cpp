@@ -247,16 +247,20 @@ int32_t sys_CallEventHook(int32_t handle, int32_t code, int32_t value) {
 void server_ResetPlayerChecks(ServerPlayer* p, int32_t keepClock) {
     ServerCheckRecord* c = server_CheckRecord(p);
     if (!c) return;
-    const uint32_t highest = c->highestFrame, key = c->charCheckKey;
+    const ServerCheckRecord kept = *c;
     *c = ServerCheckRecord{};
+    // The key is drawn once; the HUD-mark pace goes on.
+    c->charCheckKey = kept.charCheckKey;
+    c->markCountdown = kept.markCountdown;
+    c->markPhase = kept.markPhase;
+    c->markResume = kept.markResume;
     std::memset(p->history, 0, sizeof p->history);
     c->checkCountdown = kSchkBatchFrames;
     c->historyFresh = 1;
     c->positionTick = schk_Now();
     c->modelCheckTick = schk_Now();
-    c->charCheckKey = key;
     if (keepClock) {
-        c->highestFrame = highest;
+        c->highestFrame = kept.highestFrame;
     } else {
         std::memset(p->clockProbe, 0, sizeof p->clockProbe);
     }
@@ -405,6 +409,13 @@ void server_CheckPositions() {
         }
         if (server_IsNetworked() && uint32_t(server_State.frameCount - p->entryFrame) >= kSchkSilentFrames)
             schk_Timing(p, c);
+        if (p->inUse && c->markCountdown <= 0) {
+            server_SendHudMarks(p->slot);
+            c->markCountdown = 31;
+            c->markPhase = (c->markPhase + 1) % 4;
+        } else if (p->inUse) {
+            --c->markCountdown;
+        }
         if (p->punted) schk_DropPunted(p);
         p = next;
     }

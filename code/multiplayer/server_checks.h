@@ -37,6 +37,7 @@ struct ServerCheckRecord {
     uint32_t charCheckKey;
     int32_t markCountdown;
     int32_t markPhase;
+    int32_t markResume;  // the decoration an unfinished full refresh resumes at
     int32_t carryCount;  // seconds carrying a flag
 };
 
@@ -78,6 +79,18 @@ void server_CheckMovement(ServerPlayer* player);
 void server_OnPositionOffset(void* player, const uint8_t* payload, int length);
 void server_OnFullPosition(void* player, const uint8_t* payload, int length);
 void server_OnModelChecksums(void* player, const uint8_t* payload, int length);
+// A HUD mark: its type (-1: the object shows none), colour and flags (bit 0 dead or destroyed, bit 4
+// from a full refresh or a spawn point).
+struct HudMark {
+    int32_t type, colour, flags;
+};
+struct DCB;
+HudMark server_ClassifyHudMark(const DCB* object);
+// The player's HUD marks (every 32 frames from server_CheckPositions): a full refresh while its
+// play flag bit 0 is set, the spawn points, a quarter of the other items, and in single play a
+// quarter of the people; flag carriers in game types 8 and 9.
+void server_SendHudMarks(int32_t slot);
+
 // The airborne count the floating check reads (the air steps the character update counts).
 int32_t server_CountAirborne(ServerPlayer* player);
 void server_ClearAirborne(ServerPlayer* player);

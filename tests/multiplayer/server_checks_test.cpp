@@ -205,6 +205,52 @@ TEST_F(CheckTest, KillCountsPuntWithTheirWords) {
     }
 }
 
+TEST_F(CheckTest, HudMarksByKindAndAFullRefreshClearsFirst) {
+    struct Case {
+        int32_t id, category, unitType;
+        uint32_t attributes, flags;
+        uint8_t side;
+        int32_t type, colour, markFlags;
+    } cases[] = {
+        {4091, 0, 0, 0, 0, 2, 2, 10, 0},
+        {4100, 0, 0, 0, 0, 1, 6, 9, 0},
+        {500, 1, 3, 0, 0, 1, 11, 10, 0},
+        {500, 1, 3, 0, DCB_DESTROYED, 1, -1, 10, 1},
+        {600, 3, 0, 0, 0, 2, 3, 9, 0},
+        {600, 3, 0, 0, DCB_DESTROYED, 0, 8, 12, 1},
+        {700, 2, 0, 0x20000000, 0, 1, -1, 10, 0},
+        {700, 2, 0, 0x80000, 0, 0, 13, 12, 0},
+        {700, 2, 0, 0x40000, 0, 1, 0, 10, 0},
+    };
+    std::vector<ItemDef> defs(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        defs[i].id = c.id;
+        defs[i].category = c.category;
+        defs[i].unit_type = static_cast<uint8_t>(c.unitType);
+        defs[i].attributes = c.attributes;
+        DCB o{};
+        o.def_index = 1;
+        o.def = &defs[i];
+        o.flags = c.flags;
+        o.side = c.side;
+        const HudMark m = server_ClassifyHudMark(&o);
+        EXPECT_EQ(c.type, m.type) << i;
+        EXPECT_EQ(c.type >= 0 ? c.colour : m.colour, m.colour) << i;
+        EXPECT_EQ(c.markFlags, m.flags) << i;
+    }
+    ServerPlayer* p = player(7, 1);
+    p->playFlags |= 1;
+    server_SendPending(p);
+    drain(7);
+    server_SendHudMarks(p->slot);
+    server_SendPending(p);
+    const auto got = drain(7);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(0x3b, got[0].first);
+    EXPECT_EQ(0, p->playFlags & 1);
+}
+
 TEST_F(CheckTest, BannedListsKeepTheNewest512AndTheFileReadsBack) {
     testutil::ScratchDir dir;
     server_State.settings.connectionType = 2;
