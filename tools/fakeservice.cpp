@@ -12,7 +12,9 @@
 //                        <pcid> as the service would hand it to a client under the record's
 //                        PCIDKey;
 //   "report <line>"      for each line of each status report, unscrambled;
-//   "done"               when <seconds> have passed or a DELETE listing arrived.
+//   "deletes <n>"        the DELETE listings that arrived (a host sends its DELETE four times:
+//                        after the first the service listens a further 300 ms for the others);
+//   "done"               when <seconds> have passed, or 300 ms after the first DELETE listing.
 #include "net/pcid.h"
 #include "online_service.h"
 #include "platform/udp.h"
@@ -86,10 +88,10 @@ void answerGateway(Endpoint& gateway, const std::string& reply) {
     }
 }
 
-// Returns true when a DELETE record arrived.
-bool readListings(Endpoint& post, const std::string& pcid, bool* issued) {
+// Returns the DELETE records that arrived.
+int readListings(Endpoint& post, const std::string& pcid, bool* issued) {
     Datagram d;
-    bool deleted = false;
+    int deleted = 0;
     std::string record;
     while (d.take(post)) {
         if (!svc_ReadRaw(d.bytes.data(), d.length, &record)) continue;
@@ -99,7 +101,7 @@ bool readListings(Endpoint& post, const std::string& pcid, bool* issued) {
             say("pubpcid " + svc_IssuePubPcid(pcid, std::strtol(key.c_str(), nullptr, 10)));
             *issued = true;
         }
-        deleted = deleted || record.find(" Port = -1 DELETE") != std::string::npos;
+        if (record.find(" Port = -1 DELETE") != std::string::npos) ++deleted;
     }
     return deleted;
 }
@@ -134,16 +136,21 @@ int main(int argc, char** argv) {
     }
     const std::string reply = gatewayReply(post, monitor);
     say("gateway " + std::to_string(gateway.port));
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    bool issued = false, deleted = false;
-    while (!deleted && Clock::now() < end) {
+    auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    bool issued = false;
+    int deletes = 0;
+    while (Clock::now() < end) {
         answerGateway(gateway, reply);
         // Listings before reports: a report sent before the DELETE record is already waiting
         // when the DELETE is read, so it is not lost when the loop ends.
-        deleted = readListings(post, argv[2], &issued);
+        const int fresh = readListings(post, argv[2], &issued);
+        const auto grace = Clock::now() + std::chrono::milliseconds(300);
+        if (fresh > 0 && deletes == 0 && grace < end) end = grace;
+        deletes += fresh;
         readReports(monitor);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    say("deletes " + std::to_string(deletes));
     say("done");
     return 0;
 }

@@ -73,7 +73,6 @@ int32_t client_PackDcbIndex(uint8_t* out, int32_t capacity, const DCB* person) {
 }
 
 int32_t client_ConsoleCommand(const char*) { return 0; }
-int32_t server_ConsoleCommand(const char*) { return 0; }
 
 void client_SendOperator(int32_t request, int32_t a, int32_t b) {
     uint8_t bytes[8];

@@ -7,6 +7,7 @@
 #include "engine/text.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/server.h"
+#include "multiplayer/server_checks.h"
 #include "net/net.h"
 #include "platform/bytes.h"
 
@@ -40,11 +41,7 @@ bool admit_IsBanned(const ServerPlayer* p) {
     uint32_t address = 0;
     int port = 0;
     net_GetPlayerAddress(p->networkId, &address, &port);
-    for (int32_t i = 0; i < server_State.bannedAddressCount; ++i)
-        if (address && server_State.bannedAddresses[i] == address) return true;
-    for (int32_t i = 0; i < server_State.bannedNameCount; ++i)
-        if (std::strcmp(server_State.bannedNames[i], p->name) == 0) return true;
-    return false;
+    return server_IsBanned(address, p->name);
 }
 
 int32_t admit_Reason(const ServerPlayer* p, const WireJoin& j, bool malformed) {
@@ -61,11 +58,9 @@ int32_t admit_Reason(const ServerPlayer* p, const WireJoin& j, bool malformed) {
     // A payload whose strings run off its end is an older or broken client.
     if (malformed) reason = -2;
     const int32_t type = server_State.settings.connectionType;
-    if (type == 1) {
-        if (j.sessionKey != static_cast<uint32_t>(server_State.appId)) reason = -4;
-    } else if ((type == 2 || type == 4) && reason == 1 && admit_IsBanned(p)) {
-        reason = -8;
-    }
+    if (type == 1 && j.sessionKey != static_cast<uint32_t>(server_State.appId)) reason = -4;
+    // The host's ban holds on every connection it can be made on.
+    if ((type == 1 || type == 2 || type == 4) && reason == 1 && admit_IsBanned(p)) reason = -8;
     return reason;
 }
 

@@ -7,9 +7,13 @@
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/server.h"
+#include "multiplayer/server_checks.h"
 #include "multiplayer/server_handlers.h"
+#include "multiplayer/server_listing.h"
+#include "multiplayer/server_log.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
+#include "multiplayer/server_units.h"
 #include "multiplayer/server_win.h"
 #include "multiplayer/srvframe_standin.h"
 
@@ -75,9 +79,11 @@ void sfr_StartDelay() {
     }
     if (s.startDelay > 0) {
         s.startDelay = s.startDelay > 60 ? s.startDelay - 60 : 0;
-        if (s.startDelay == 0 && server_IsHost() && s.table)
-            for (ServerPlayer* p = s.table->inUse.first; p; p = p->next)
-                if (p->statusTimes.kind == 2) p->statusTimes = StatusTimes{3, msg_Now()};
+        if (s.startDelay == 0 && server_IsHost()) {
+            server_StatusTimes()->SetKind(3, msg_Now());
+            for (ServerPlayer* p = s.table ? s.table->inUse.first : nullptr; p; p = p->next)
+                if (p->statusTimes.kind == 2) p->statusTimes.SetKind(3, msg_Now());
+        }
     }
     if (s.secondTimer > 0) s.secondTimer = s.secondTimer > 60 ? s.secondTimer - 60 : 0;
 }
@@ -90,7 +96,6 @@ bool sfr_Living(const ServerPlayer* p) {
 void sfr_PlayerSecond(ServerPlayer* p) {
     ServerPlayerFrame* f = srvframe_Slot(p);
     if (!f) return;
-    if (f->inviteCountdown > 0 && --f->inviteCountdown == 0) p->unit = nullptr;
     if (!p->robot) {
         msg_LatchCounters(&p->connection.counters);
         msg_ResetCounters(&p->connection.counters);
@@ -121,6 +126,7 @@ void sfr_SecondBlock() {
     world_CountGroupMembers();
     sfr_StartDelay();
     server_RefreshFlagState();
+    server_TickUnitInvitations();
     const bool host = server_IsHost();
     if (host && server_State.settings.gameType == 2) {
         const uint8_t left = static_cast<uint8_t>(server_FireMissions < 0 ? 0 : server_FireMissions);
@@ -140,6 +146,7 @@ void sfr_SecondBlock() {
         p = next;
     }
     server_NetLoadStats();
+    server_CheckCarryAndKills();
 }
 
 // Steps 13 to 15: the networked host's periodic messages.
@@ -222,6 +229,7 @@ void server_ResetFrameTimers() {
     s.flagClear = s.robotCountdown = s.eventCounter = s.periodicCounter = s.noiseCounter = 0;
     s.listingCountdown = 0;
     s.secondCountdown = 0;
+    s.checkKeyCountdown = kSrvframeReportFrames;
     s.probeHoldOff = kSrvframeSecondFrames;
     s.postGame = 0;
     s.wasGameOver = 0;
@@ -243,6 +251,10 @@ void server_Frame() {
     }
     if (server_IsNetworked() && !server_IsHost()) return;
     server_CheckPositions();
+    if (--s.checkKeyCountdown <= 0) {
+        s.checkKeyCountdown = kSrvframeReportFrames;
+        server_SendCheckKeys();
+    }
     server_ReceiveAll();
     server_TickFireMissions();
     server_CheckDrowning();

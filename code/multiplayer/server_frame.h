@@ -70,7 +70,6 @@ struct ServerPlayerFrame {
     int32_t underwater;
     int32_t respawnDelay;
     int32_t spawnLock;
-    int32_t inviteCountdown;
 };
 
 // What the frame reaches of the mission flow and of the settings (installed by the program; each
@@ -93,6 +92,7 @@ struct SrvframeState {
     int32_t listingCountdown;
     int32_t secondCountdown;
     int32_t reportCountdown;
+    int32_t checkKeyCountdown;  // frames to the next check keys
     int32_t timeEchoCountdown;
     int32_t state58Countdown;
     int32_t deadListCountdown;

@@ -17,6 +17,8 @@
 #include "multiplayer/score.h"
 #include "multiplayer/seat_net.h"
 #include "multiplayer/server.h"
+#include "multiplayer/server_checks.h"
+#include "multiplayer/server_console.h"
 #include "multiplayer/server_handlers_standin.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
@@ -775,7 +777,7 @@ void server_OnTextCommand(void* ctx, const uint8_t* payload, int length) {
     ServerPlayer* p = shd_Player(ctx);
     WireClientRecord r;
     if (!shd_Decode(p, WIRE_C_COMMAND, payload, length, &r)) return;
-    server_ConsoleCommand(r.text[0]);
+    server_PlayerCommand(p, r.text[0]);
 }
 
 void server_OnReload(void* ctx, const uint8_t* payload, int length) {
@@ -1202,7 +1204,7 @@ const MsgHandler* server_HandlerTable() {
         {0x3c, "", server_MeasureLink},
         {0x3d, "", server_OnPositionOffset},
         {0x3e, "", server_OnFullPosition},
-        {0x40, "", server_OnModelWords},
+        {0x40, "", server_OnModelChecksums},
         {0x41, "", nullptr},
         {0, nullptr, nullptr},
     };

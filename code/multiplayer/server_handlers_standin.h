@@ -1,6 +1,6 @@
 // What the server's message handlers need of server parts that do not exist yet: the fired-round
-// step, punting and parking, the system event hook, respawn, the object events of clients, the
-// position messages. (Stand-ins: each records its call in srvstub_State and acts on
+// step, punting and parking, the system event hook, respawn and the object events of
+// clients. (Stand-ins: each records its call in srvstub_State and acts on
 // nothing, except that a punt marks the record punted and a kick parks it, so a punted player is
 // never judged twice.)
 #pragma once
@@ -32,8 +32,6 @@ struct SrvstubState {
     int32_t respawns;
     int32_t lastRespawnSpawn;
     int32_t objectEvents;
-    int32_t positionMessages;
-    int32_t modelWords;
 };
 extern SrvstubState srvstub_State;
 void srvstub_Reset();
@@ -46,8 +44,3 @@ void server_SystemEvent(int32_t code);
 void server_RespawnPlayer(ServerPlayer* player, DCB* spawnObject);
 // Applies an object event a client built; -1 (nothing applied yet).
 int32_t objnet_ApplyClientEvent(ServerPlayer* sender, const uint8_t* payload, int32_t length);
-
-// Handlers of the position messages (0x3d, 0x3e, 0x40): length checked and recorded.
-void server_OnPositionOffset(void* player, const uint8_t* payload, int length);
-void server_OnFullPosition(void* player, const uint8_t* payload, int length);
-void server_OnModelWords(void* player, const uint8_t* payload, int length);

@@ -86,10 +86,16 @@ struct ServerHistoryEntry {
     int32_t x, y, z, frame;
 };
 
-// When the player's time went where, for the status reports.
+// When the player's (or the server's) time went where, for the status reports; millisecond ticks.
 struct StatusTimes {
-    int32_t kind;  // 0 gone, 1 loading, 2 waiting, 3 playing, 4 statistics
-    uint32_t since;
+    int32_t kind;  // 0 none, 1 loading, 2 waiting to begin, 3 playing, 4 game-over statistics
+    uint32_t beginTick;
+    uint32_t startTick;  // when the current kind began
+    uint32_t loading, waiting, playing, statistics;
+    uint32_t missionsCompleted;
+    uint32_t cycles;  // statistics followed by loading: a new mission after a finished one
+    // Closes the running total and starts kind k (nothing when k is the current kind).
+    void SetKind(int32_t k, uint32_t now);
 };
 
 struct ServerPlayer {
@@ -273,7 +279,7 @@ struct ServerSettings {
     int32_t keepsMissionWeapons = 0;
 };
 
-constexpr int32_t kServerBanEntries = 256;
+constexpr int32_t kServerBanEntries = 512;
 constexpr int32_t kServerLogLines = 64;
 constexpr int32_t kServerLogLineSize = 256;
 // The item ids of the two kinds of flag the mission start counts.

@@ -1,10 +1,14 @@
 // The player table: allocation, records taken and freed, connection states with their time
 // totals, server start and stop, and the per-mission resets.
 #include "multiplayer/server.h"
+#include "multiplayer/server_checks.h"
 #include "multiplayer/server_frame.h"
+#include "multiplayer/server_log.h"
 #include "multiplayer/server_player.h"
+#include "multiplayer/server_punt.h"
 #include "multiplayer/server_send.h"
 #include "multiplayer/server_standin.h"
+#include "multiplayer/server_units.h"
 #include "multiplayer/server_win.h"
 
 #include "character/organic.h"
@@ -96,24 +100,8 @@ void server_CountHighWater() {
     if (n > server_State.playersHighWater) server_State.playersHighWater = n;
 }
 
-// Reads "banned.txt": each line an address and a name (server_ReadBanLine).
-void server_LoadBanFile() {
-    server_State.bannedAddressCount = 0;
-    server_State.bannedNameCount = 0;
-    FILE* f = std::fopen("banned.txt", "rb");
-    if (!f) return;
-    char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-        uint32_t address = 0;
-        char name[16] = {};
-        if (!server_ReadBanLine(line, &address, name, sizeof name)) continue;
-        if (address && server_State.bannedAddressCount < kServerBanEntries)
-            server_State.bannedAddresses[server_State.bannedAddressCount++] = address;
-        if (name[0] && server_State.bannedNameCount < kServerBanEntries)
-            str_Copy(server_State.bannedNames[server_State.bannedNameCount++], 16, name);
-    }
-    std::fclose(f);
-}
+// Reads "banned.txt" into the banned lists.
+void server_LoadBanFile() { server_ReadBannedFile(); }
 
 // The session's random values: a draw from the OS source added to the tick.
 uint32_t server_OsRandom() {
@@ -130,10 +118,10 @@ void server_ChooseKeys() {
     server_State.randomState = server_OsRandom() | 1u;
 }
 
+// The lines kept in memory are dropped; "_svrlog.txt" gets what its own queue holds while it is on.
 void server_WriteLog() {
-    if (server_State.logLineCount == 0) return;
-    for (int32_t i = 0; i < server_State.logLineCount; ++i) net_AppendLogLine("_svrlog.txt", server_State.logLines[i]);
     server_State.logLineCount = 0;
+    server_FlushLogLines();
 }
 
 // The record's loadout (NUL-separated weapon names within its 600 bytes) as its weapon-name list.
@@ -188,7 +176,9 @@ void server_Reset() {
 }
 
 void server_QueueLog(const char* line) {
-    if (!line || server_State.logLineCount >= kServerLogLines) return;
+    if (!line) return;
+    server_QueueLogLine(line);
+    if (server_State.logLineCount >= kServerLogLines) return;
     str_Copy(server_State.logLines[server_State.logLineCount++], kServerLogLineSize, line);
 }
 
@@ -280,14 +270,13 @@ void server_SetPlayerState(ServerPlayer* p, int32_t state) {
     }
     p->stateStartTick = now;
     p->state = state;
-    if (state == SPS_SETUP_REQUESTED || state == SPS_LOADED) p->statusTimes.kind = 1;
+    if (state == SPS_SETUP_REQUESTED || state == SPS_LOADED) p->statusTimes.SetKind(1, now);
     if (state == SPS_IN_GAME) {
-        p->statusTimes.kind = server_State.startDelay > 0 ? 2 : 3;
+        p->statusTimes.SetKind(server_State.startDelay > 0 ? 2 : 3, now);
         p->playFlags |= 1;
         p->entryFrame = server_State.frameCount - 1;
     }
-    if (state == SPS_STATISTICS) p->statusTimes.kind = 4;
-    p->statusTimes.since = now;
+    if (state == SPS_STATISTICS) p->statusTimes.SetKind(4, now);
 }
 
 namespace {
@@ -356,6 +345,7 @@ ServerPlayer* server_PlayerAdd(const ServerAddRecord* add) {
     p->charClass = charClass >= 5 && charClass <= 12 ? charClass : 5;
     table_LoadWeapons(p);
     p->lastTextTick = msg_Now() - 1000;
+    p->statusTimes.beginTick = p->statusTimes.startTick = msg_Now();
     server_LogPunt(p, "ADD", p->name);
     // A robot needs no admission: it enters at once. A network player is announced, and gets a
     // person, only once admitted (server_AdmitClient).
@@ -412,7 +402,8 @@ void PlayerRemovedCB(uint32_t player, const void*, int) {
 void server_RemovePlayer(ServerPlayer* p) {
     if (!p || !p->inUse || !server_IsHost() || p->hostOwn) return;
     server_LogPunt(p, "REM", p->name);
-    p->statusTimes.kind = 0;
+    server_BuildStatusReport(p);
+    p->statusTimes.SetKind(0, msg_Now());
     // Only an admitted player was announced.
     const bool announced = p->robot || (p->state >= SPS_ADMITTED);
     if (announced) server_SendPlayerNotice(2, p);
@@ -465,6 +456,8 @@ void server_Start() {
     net_State.playerRemoved = PlayerRemovedCB;
     client_ResetCommandWords();
     server_LoadBanFile();
+    srvpunt_Reset();
+    if (!srvunit_State.listExists) server_ResetUnits();
     server_ChooseKeys();
     const bool hostedOnline = server_IsHost() && server_IsNetworked() && s.settings.connectionType == 1;
     net_SetHostedListing(hostedOnline ? 1 : 0, static_cast<uint32_t>(s.gameServerBaffleKey));
@@ -472,6 +465,7 @@ void server_Start() {
 }
 
 void server_Stop() {
+    server_FreeUnits();
     server_FreePlayerTable(&server_State.table);
     msg_BuildHandlerIndex(&server_State.handlerIndex, &server_State.handlerIndexLength, nullptr);
     if (net_State.playerAdded == PlayerAddedCB) net_State.playerAdded = nullptr;

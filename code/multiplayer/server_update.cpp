@@ -6,6 +6,7 @@
 #include "multiplayer/client_cmdwords.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/server.h"
+#include "multiplayer/server_checks.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_relay.h"

@@ -113,6 +113,7 @@ TEST(OnlineService, GatewayListingStatusReportAndPlayerId) {
     EXPECT_TRUE(has(lines, "report METPROTOCOL 1"));
     EXPECT_TRUE(has(lines, "report \tLABEL \"fake-monitor\""));
     EXPECT_TRUE(has(lines, "report ENDBLOCK"));
+    EXPECT_TRUE(has(lines, "deletes 1"));
 
     // The id the service hands a client checks out under the posted key only.
     const std::string pubpcid = after(lines, "pubpcid ");

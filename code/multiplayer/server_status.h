@@ -1,0 +1,50 @@
+// The status display of a dedicated server: instead of the world, the player slots with their
+// class, name, team colour and link state, a header naming the server and the game, a team panel
+// in team games, a status bar and a spinner, at most four times a second. server_StatusLines builds
+// the lines (text, place, colour, alignment); server_DrawStatus (multiplayer/mp_frame.h) puts them
+// on the canvas with the status font.
+#pragma once
+
+#include <cstdint>
+
+class GFont;
+
+struct StatusLine {
+    char text[96];
+    int32_t x, y;
+    uint32_t colour;
+    uint32_t flags;  // GFONT_CENTER, GFONT_RIGHT, or 0 for left-aligned
+};
+
+constexpr int32_t kStatusMaxLines = 128;
+constexpr int32_t kStatusRedrawMs = 250;
+
+struct SrvstatState {
+    uint32_t lastRedraw = 0;
+    int32_t started = 0;  // the first call sets lastRedraw to now - 1000
+    int32_t spinner = 0;  // 0..31
+    int32_t trafficMode = 0;
+    int32_t framesLastSecond = 0;
+    int32_t busyPercent = 0;
+    char serverName[32] = {};
+    GFont* font = nullptr;  // the status font; nothing is drawn without one
+    StatusLine lines[kStatusMaxLines] = {};
+    int32_t lineCount = 0;
+    int32_t redraws = 0;
+};
+extern SrvstatState srvstat_State;
+void srvstat_Reset();
+
+// The text of section "ServerCTA" for the character class (one static buffer until the next call).
+const char* server_ClassName(int32_t charClass);
+// The display's game-type word ("UNK" for an unknown type).
+const char* server_StatusGameType(int32_t gameType);
+// Builds the display's lines; their count (at most capacity).
+int32_t server_StatusLines(StatusLine* out, int32_t capacity);
+// The clock text of a time-limit countdown in frames ("%i:%02i:%02i").
+void server_StatusClock(char* out, int32_t capacity, int32_t frames);
+// Whether a call at `now` redraws (250 ms since the last redraw); notes the tick when it does.
+bool server_StatusDue(uint32_t now);
+// The team-statistics page's lines; their count.
+int32_t server_TeamStatsLines(StatusLine* out, int32_t capacity);
+void server_DrawTeamStats();
