@@ -10,11 +10,14 @@
 #include "multiplayer/fire.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/mpwire.h"
+#include "multiplayer/playerlink.h"
 #include "multiplayer/session_info.h"
 #include "net/msg.h"
 #include "net/msg_link.h"
 #include "net/net.h"
 #include "net/netmode.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
 #include "world/dcb.h"
 
 #include <gtest/gtest.h>
@@ -461,6 +464,50 @@ TEST_F(Client, ReplaceMarkerStaysInItsBuffer) {
     EXPECT_STREQ("12345$A$A", small);
     EXPECT_STREQ("Bob hit Al", client_FillNames("$A hit $B", "Bob", "Al"));
     EXPECT_STREQ(" hit ", client_FillNames("$A hit $B", nullptr, nullptr));
+}
+
+// The aim value's range step: a scope reads the range finder only at zero -1; a lobbing weapon
+// its zero setting, else the range finder's distance kept between 50 units and its longest zero;
+// any other weapon (and no weapon) the default.
+TEST_F(Client, RecoilStepFromScopeZeroOrRange) {
+    constexpr int32_t unit = 65536;
+    struct Case {
+        uint32_t flags;
+        int8_t zero;
+        int32_t rangeUnits, scoped, want;
+    } cases[] = {
+        {0, 0, 100, 0, 12},                // plain weapon: the default
+        {kWpnScoped, 2, 100, 1, 0},        // zeroed scope
+        {kWpnScoped, -1, 100, 1, 4},       // scope on the range finder, nearest step
+        {kWpnScoped, -1, 5000, 1, 39},     // at most 39
+        {kWpnScoped, -1, 100, 0, 12},      // the scope not asked for
+        {kWpnAutoLob, 3, 9999, 0, 6},      // 3 steps of 50 units
+        {kWpnAutoLob, 20, 0, 0, 39},       // 2000 units: at most 39
+        {kWpnAutoLob, -1, 10, 0, 2},       // never closer than 50 units
+        {kWpnAutoLob, -1, 300, 0, 12},     // the range finder
+        {kWpnAutoLob, -1, 2000, 0, 20},    // no farther than the longest zero (500 units)
+        {kWpnAutoLob, -1, -0x7FFF, 0, 2},  // a negative range counts as the nearest
+    };
+    WeaponDef w{};
+    w.zeroStepLength = 50;
+    w.maxZeroStep = 10;
+    InventorySlot slot{};
+    slot.def = &w;
+    EXPECT_EQ(12, client_GetRecoilStep(0, 12));  // no weapon
+    person->inventory = &slot;
+    for (const Case& c : cases) {
+        w.flags = c.flags;
+        slot.zeroStep = c.zero;
+        player_State.local.rangeDistance = c.rangeUnits * unit;
+        EXPECT_EQ(c.want, client_GetRecoilStep(c.scoped, 12)) << c.flags << " " << int(c.zero) << " " << c.rangeUnits;
+    }
+    w.flags = kWpnAutoLob;
+    slot.zeroStep = 4;
+    EXPECT_EQ(8, client_GetRangeIndex());
+    w.flags = 0;
+    EXPECT_EQ(0, client_GetRangeIndex());
+    person->inventory = nullptr;
+    player_State.local.rangeDistance = 0;
 }
 
 }  // namespace
