@@ -4,8 +4,10 @@
 #include "multiplayer/client.h"
 #include "character/player.h"
 #include "engine/bytes.h"
+#include "engine/containers.h"
 #include "multiplayer/client_handlers.h"
 #include "multiplayer/client_send.h"
+#include "multiplayer/cmaplink.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/fire.h"
 #include "multiplayer/mpnet.h"
@@ -508,6 +510,30 @@ TEST_F(Client, RecoilStepFromScopeZeroOrRange) {
     EXPECT_EQ(0, client_GetRangeIndex());
     person->inventory = nullptr;
     player_State.local.rangeDistance = 0;
+}
+
+// The command map's settings come from the game settings summary and the session's names; a
+// summary cut short leaves the last whole one in place.
+TEST_F(Client, HostSettingsFromTheSummaryAndTheSessionRecord) {
+    WireSessionRules rules{};
+    const int32_t values[10] = {12, 2, 3, 1, 30, 40, 0x2201, 0, 0, 1};
+    std::memcpy(rules.values, values, sizeof values);
+    std::vector<uint8_t> b(48);
+    ASSERT_EQ(48, wire_WriteSessionRules(b.data(), 48, rules));
+    util_StrCopy(session_State.serverName, "Camp Lima", sizeof session_State.serverName);
+    deliver(0x02, b);
+    const ClientHostSettings& h = client_HostSettings();
+    EXPECT_STREQ("Camp Lima", h.gameName);
+    EXPECT_STREQ("Camp Lima", h.hostName);
+    EXPECT_EQ(12, h.maxPlayers);
+    EXPECT_EQ(30, h.startDelay);
+    EXPECT_EQ(0x2201u, h.options);
+    EXPECT_EQ(0, h.destroyBuildings);  // "!Yes"
+    EXPECT_EQ(0, h.timeLimit);
+    b.resize(47);
+    b[0] = 99;
+    deliver(0x02, b);
+    EXPECT_EQ(12, client_HostSettings().maxPlayers);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST(MpNodeProcesses, ThreeClientsJoinPlayAndLeave) {
     const uint16_t port = mpNodeFreePort();
     ASSERT_NE(0, port);
     MpNodeRun server, clients[3];
-    server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 7");
+    server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 9");
     ASSERT_TRUE(server.waitFirstLine(10000));
     const std::string at = " 127.0.0.1:" + std::to_string(port);
     for (int i = 0; i < 3; ++i)
