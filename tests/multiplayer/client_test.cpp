@@ -13,6 +13,7 @@
 #include "multiplayer/mpnet.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/playerlink.h"
+#include "multiplayer/playernet.h"
 #include "multiplayer/session_info.h"
 #include "net/msg.h"
 #include "net/msg_link.h"
@@ -534,6 +535,21 @@ TEST_F(Client, HostSettingsFromTheSummaryAndTheSessionRecord) {
     b[0] = 99;
     deliver(0x02, b);
     EXPECT_EQ(12, client_HostSettings().maxPlayers);
+}
+
+// The jump carries the fire clock the server started (0x5e) as it has run on since.
+TEST_F(Client, JumpCarriesTheFireClock) {
+    uint8_t b[4];
+    EXPECT_EQ(0, client_PackJump(b, 3));
+    ASSERT_EQ(4, client_PackJump(b, sizeof b));
+    EXPECT_EQ(0u, get_u32le(b));
+    deliver(0x5e, {0x10, 0x27, 0, 0});
+    client_State.notInGame = 1;
+    client_Frame();
+    client_Frame();
+    ASSERT_EQ(4, client_PackJump(b, sizeof b));
+    EXPECT_EQ(10002u, get_u32le(b));
+    EXPECT_EQ(10002, client_ServerTime);
 }
 
 }  // namespace
