@@ -552,4 +552,25 @@ TEST_F(Client, JumpCarriesTheFireClock) {
     EXPECT_EQ(10002, client_ServerTime);
 }
 
+// 0x59 has the mission load its pending save game; a failed load, or none to do it, ends the
+// mission with exit code 4.
+TEST_F(Client, PendingSaveLoadEndsTheMissionOnlyWhenItFails) {
+    static int32_t loadResult = 0, loads = 0;
+    for (int32_t result : {0, 1, -2}) {
+        loadResult = result;
+        client_State.exitCode = 0;
+        ClientMissionHooks hooks{};
+        hooks.pump = [] { fakeNet().now += fakeNet().step; };
+        hooks.loadPendingSave = [] { return ++loads, loadResult; };
+        client_SetMissionHooks(&hooks);
+        deliver(0x59, {});
+        EXPECT_EQ(result == 0 ? 0 : 4, client_State.exitCode) << result;
+    }
+    EXPECT_EQ(3, loads);
+    client_SetMissionHooks(nullptr);
+    client_State.exitCode = 0;
+    deliver(0x59, {});
+    EXPECT_EQ(4, client_State.exitCode);
+}
+
 }  // namespace
