@@ -329,7 +329,7 @@ bool player_DropWeapon(DCB* p) {
     math_SinCos(static_cast<uint32_t>(p->yaw), &sine, &cosine);
     const int32_t at[3] = {static_cast<int32_t>(int64_t{p->pos[0]} + (cosine >> 6)),
                            static_cast<int32_t>(int64_t{p->pos[1]} + (sine >> 6)), p->pos[2]};
-    client_SendDropItem(w->pickupItemId, wpn_GetIndexOfDef(w), at, p->yaw, p->pitch, (p->flags & 0x10) ? 3 : 2);
+    client_SendDropItem(p, w->pickupItemId, wpn_GetIndexOfDef(w), at, p->yaw, p->pitch, (p->flags & 0x10) ? 3 : 2);
     return true;
 }
 

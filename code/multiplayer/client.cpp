@@ -130,6 +130,11 @@ int32_t client_Wait(bool (*done)(), uint32_t sendMs, uint32_t pollMs) {
 
 void client_SetMissionHooks(const ClientMissionHooks* hooks) { g_clientHooks = hooks ? *hooks : ClientMissionHooks{}; }
 
+int32_t client_LoadPendingSave() {
+    if (!g_clientHooks.loadPendingSave) return -1;
+    return g_clientHooks.loadPendingSave() == 0 ? 0 : -1;
+}
+
 void client_SetExitCode(int32_t code) {
     client_State.exitCode = code;
     if (g_clientHooks.setExitCode) g_clientHooks.setExitCode(code);

@@ -32,8 +32,12 @@ struct ClientMissionHooks {
     void (*chat)(const char* text, int32_t colour);
     void (*setExitCode)(int32_t code);  // the mission's exit code
     uint32_t (*wallSeconds)();          // the wall clock of the clock check (null: the system's)
+    int32_t (*loadPendingSave)();       // loads the pending save game and clears its flag; 0 loaded
 };
 void client_SetMissionHooks(const ClientMissionHooks* hooks);
+// The mission's load of the pending save game (message 0x59): 0 when it loaded, -1 when it failed
+// or no mission is there to load it.
+int32_t client_LoadPendingSave();
 
 // Trouble bits of the net-lag icon.
 enum : int32_t { CLIENT_ICON_RESEND_ASKED = 1, CLIENT_ICON_GAP = 2 };

@@ -410,8 +410,9 @@ void client_OnLoadout(void*, const uint8_t* p, int n) {
 
 void client_OnLoadPending(void*, const uint8_t*, int) {
     chd_Count(0x59);
-    // The save-game load belongs to the mission; without one to load the request failed.
-    client_SetExitCode(kExitMissionEnded);
+    // The save-game load belongs to the mission; a load that fails (or no mission to load it)
+    // ends the mission with exit code 4.
+    if (client_LoadPendingSave() != 0) client_SetExitCode(kExitMissionEnded);
 }
 
 void client_OnInfoPiece(void*, const uint8_t* p, int n) {

@@ -234,12 +234,6 @@ void client_SendFramePosition() {
     else client_SendPosition();
 }
 
-int32_t client_GetRecoilStep(int32_t, int32_t fallback) {
-    // The sight-range step of a scoped or lobbing weapon comes with the weapon sights; until then
-    // every weapon gives the default, as weapons without those flags do.
-    return std::clamp(fallback, 0, 39);
-}
-
 void client_FireRound(const PosRecord* muzzle, DCB* shooter, DCB* target, int32_t fireFlags, int32_t index,
                       int32_t speedScale, DCB* associated) {
     ++mp_FireCalls.fired;

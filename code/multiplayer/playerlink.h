@@ -1,18 +1,22 @@
-// What the local player's weapon choice and view need of the multiplayer client. (Stand-in until the
-// client exists: the local id is 0, dropping is allowed, messages go to the outgoing list of
-// cmdlink.h, the range index is 0.)
+// What the local player's weapon choice and view need of the multiplayer client. (The local id and
+// the drop permission are stand-ins until the client's roster exists: the id is 0 and dropping is
+// allowed.)
 #pragma once
 
 #include <cstdint>
+
+struct DCB;
 
 // The local player's network id (the person's `net_word`).
 extern int32_t client_LocalPlayerId;
 // The game allows dropping weapons.
 bool client_CanDropWeapon();
-// Client message 24: {item id, weapon index, x, y, z, yaw, pitch, placement} as little-endian words.
-void client_SendDropItem(int32_t itemId, int32_t weaponIndex, const int32_t pos[3], int32_t yaw, int32_t pitch,
-                         int32_t placement);
+// Client message 0x18 for the person's weapon, placed at `pos` with the person's heading and pitch
+// (`client_SendPlacedObject` with no further values); nothing without a person.
+void client_SendDropItem(DCB* person, int32_t itemId, int32_t weaponIndex, const int32_t pos[3], int32_t yaw,
+                         int32_t pitch, int32_t placement);
 // Two little-endian words into out[capacity]; the bytes written (0 when they do not fit).
 int32_t client_PackTwoInts(uint8_t* out, int32_t capacity, int32_t a, int32_t b);
-// The displayed range index of the range finder.
+// The displayed range index (0..39 steps of 25 units) of the local player's weapon: its zero
+// setting or the range finder's distance (`client_GetRecoilStep` with no scope and default 0).
 int32_t client_GetRangeIndex();

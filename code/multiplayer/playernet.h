@@ -1,7 +1,6 @@
 // What the player-driven person update needs of the multiplayer client and server: the client's
 // slot and game state, the jump and object-event packers, the server's players by index and their
-// airborne-step counts, and the poof mode. (The client's part is a stand-in until the client
-// exists: it has no slot and the game state is 0.)
+// airborne-step counts, and the poof mode.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +10,13 @@ struct DCB;
 // The client's player slot (-1 when it has none) and the game state value received from the server.
 extern int32_t client_slot;
 extern int32_t client_gamestate;
-// The time stamp word the client keeps of the server's clock.
+// The time stamp word the client keeps of the server's clock: its fire clock as last packed.
 extern int32_t client_ServerTime;
 // The movement doubling the server can switch on for a client ("!Poof!", "!Unpoof!").
 extern int32_t client_PoofMode;
 
-// The body of client message 0x37: the client's time stamp word, 4 bytes little-endian. The
-// length, 0 when the buffer is too small.
+// The body of client message 0x37: the client's fire clock (started by the server's 0x5e), 4 bytes
+// little-endian. The length, 0 when the buffer is too small.
 int32_t client_PackJump(uint8_t* buffer, int32_t capacity);
 // Object event `kind` of the object, in the layout of the host's object events; 0 when it does
 // not fit or the object is null.

@@ -46,7 +46,9 @@ int inetCreatePlayer(const char* name, int ownPlayer, const void* data, int leng
     uint32_t id = 0;
     if (netsock_CreatePlayer(&id, &desc, ownPlayer) != NETSOCK_OK) return 1;
     net_State.localPlayerId = id;
-    if (ownPlayer) net_State.hostPlayerId = id;
+    // A client's own player is never the host's: the host's id came with the join's answer, and
+    // the client's receive side keys on it.
+    if (ownPlayer && netsock_IsHosting()) net_State.hostPlayerId = id;
     return 0;
 }
 
@@ -174,7 +176,11 @@ int inet_JoinSession(NetAPISession* session, const char* password) {
     std::memcpy(join.applicationId, net_State.applicationId, 16);
     str_Copy(join.password, sizeof join.password, password ? password : "");
     switch (netsock_ClientConnect(&join)) {
-    case NETSOCK_OK: return 0;
+    case NETSOCK_OK:
+        // Every packet of the session's host reaches us under the id its answer named (a
+        // dedicated server that has no player of its own names none): the id the client takes
+        // packets from.
+        return inetWaitHostId(0) == 0 ? 0 : -1;
     case NETSOCK_JOIN_PENDING: return 1;
     case NETSOCK_WRONG_PASSWORD: return -2;
     case NETSOCK_JOIN_REFUSED: return -3;

@@ -225,11 +225,15 @@ TEST_F(LocalPlayerTest, DropSendsTheItemOneUnitAheadUnlessTheWeaponStays) {
     EXPECT_TRUE(player_TryDropWeapon(&me));
     ASSERT_EQ(1, client_OutgoingCount);
     const ClientMessage& m = client_Outgoing[0];
-    EXPECT_EQ(24, m.type);
-    EXPECT_EQ(321, get_i32le(m.data));
-    EXPECT_NEAR(0x10000, get_i32le(m.data + 8), 2);
-    EXPECT_NEAR(0x10000, get_i32le(m.data + 12), 2);
-    EXPECT_EQ(2, get_i32le(m.data + 28));
+    // Message 0x18: item id, weapon, six values, person, saved slot, token, x, y, z, heading, pitch,
+    // placement flags, object value.
+    EXPECT_EQ(0x18, m.type);
+    ASSERT_EQ(47, m.size);
+    EXPECT_EQ(321, get_i16le(m.data));
+    EXPECT_NEAR(0x10000, get_i32le(m.data + 28), 2);
+    EXPECT_NEAR(0x10000, get_i32le(m.data + 32), 2);
+    EXPECT_EQ(0x40, m.data[40]);
+    EXPECT_EQ(2, m.data[42]);
     rifle.flags |= kPlayerWpnNoDrop;
     EXPECT_FALSE(player_DropWeapon(&me));
     EXPECT_EQ(1, client_OutgoingCount);

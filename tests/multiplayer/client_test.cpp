@@ -4,17 +4,23 @@
 #include "multiplayer/client.h"
 #include "character/player.h"
 #include "engine/bytes.h"
+#include "engine/containers.h"
 #include "multiplayer/client_handlers.h"
 #include "multiplayer/client_send.h"
+#include "multiplayer/cmaplink.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/fire.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/mpwire.h"
+#include "multiplayer/playerlink.h"
+#include "multiplayer/playernet.h"
 #include "multiplayer/session_info.h"
 #include "net/msg.h"
 #include "net/msg_link.h"
 #include "net/net.h"
 #include "net/netmode.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
 #include "world/dcb.h"
 
 #include <gtest/gtest.h>
@@ -461,6 +467,110 @@ TEST_F(Client, ReplaceMarkerStaysInItsBuffer) {
     EXPECT_STREQ("12345$A$A", small);
     EXPECT_STREQ("Bob hit Al", client_FillNames("$A hit $B", "Bob", "Al"));
     EXPECT_STREQ(" hit ", client_FillNames("$A hit $B", nullptr, nullptr));
+}
+
+// The aim value's range step: a scope reads the range finder only at zero -1; a lobbing weapon
+// its zero setting, else the range finder's distance kept between 50 units and its longest zero;
+// any other weapon (and no weapon) the default.
+TEST_F(Client, RecoilStepFromScopeZeroOrRange) {
+    constexpr int32_t unit = 65536;
+    struct Case {
+        uint32_t flags;
+        int8_t zero;
+        int32_t rangeUnits, scoped, want;
+    } cases[] = {
+        {0, 0, 100, 0, 12},                // plain weapon: the default
+        {kWpnScoped, 2, 100, 1, 0},        // zeroed scope
+        {kWpnScoped, -1, 100, 1, 4},       // scope on the range finder, nearest step
+        {kWpnScoped, -1, 5000, 1, 39},     // at most 39
+        {kWpnScoped, -1, 100, 0, 12},      // the scope not asked for
+        {kWpnAutoLob, 3, 9999, 0, 6},      // 3 steps of 50 units
+        {kWpnAutoLob, 20, 0, 0, 39},       // 2000 units: at most 39
+        {kWpnAutoLob, -1, 10, 0, 2},       // never closer than 50 units
+        {kWpnAutoLob, -1, 300, 0, 12},     // the range finder
+        {kWpnAutoLob, -1, 2000, 0, 20},    // no farther than the longest zero (500 units)
+        {kWpnAutoLob, -1, -0x7FFF, 0, 2},  // a negative range counts as the nearest
+    };
+    WeaponDef w{};
+    w.zeroStepLength = 50;
+    w.maxZeroStep = 10;
+    InventorySlot slot{};
+    slot.def = &w;
+    EXPECT_EQ(12, client_GetRecoilStep(0, 12));  // no weapon
+    person->inventory = &slot;
+    for (const Case& c : cases) {
+        w.flags = c.flags;
+        slot.zeroStep = c.zero;
+        player_State.local.rangeDistance = c.rangeUnits * unit;
+        EXPECT_EQ(c.want, client_GetRecoilStep(c.scoped, 12)) << c.flags << " " << int(c.zero) << " " << c.rangeUnits;
+    }
+    w.flags = kWpnAutoLob;
+    slot.zeroStep = 4;
+    EXPECT_EQ(8, client_GetRangeIndex());
+    w.flags = 0;
+    EXPECT_EQ(0, client_GetRangeIndex());
+    person->inventory = nullptr;
+    player_State.local.rangeDistance = 0;
+}
+
+// The command map's settings come from the game settings summary and the session's names; a
+// summary cut short leaves the last whole one in place.
+TEST_F(Client, HostSettingsFromTheSummaryAndTheSessionRecord) {
+    WireSessionRules rules{};
+    const int32_t values[10] = {12, 2, 3, 1, 30, 40, 0x2201, 0, 0, 1};
+    std::memcpy(rules.values, values, sizeof values);
+    std::vector<uint8_t> b(48);
+    ASSERT_EQ(48, wire_WriteSessionRules(b.data(), 48, rules));
+    util_StrCopy(session_State.serverName, "Camp Lima", sizeof session_State.serverName);
+    deliver(0x02, b);
+    const ClientHostSettings& h = client_HostSettings();
+    EXPECT_STREQ("Camp Lima", h.gameName);
+    EXPECT_STREQ("Camp Lima", h.hostName);
+    EXPECT_EQ(12, h.maxPlayers);
+    EXPECT_EQ(30, h.startDelay);
+    EXPECT_EQ(0x2201u, h.options);
+    EXPECT_EQ(0, h.destroyBuildings);  // "!Yes"
+    EXPECT_EQ(0, h.timeLimit);
+    b.resize(47);
+    b[0] = 99;
+    deliver(0x02, b);
+    EXPECT_EQ(12, client_HostSettings().maxPlayers);
+}
+
+// The jump carries the fire clock the server started (0x5e) as it has run on since.
+TEST_F(Client, JumpCarriesTheFireClock) {
+    uint8_t b[4];
+    EXPECT_EQ(0, client_PackJump(b, 3));
+    ASSERT_EQ(4, client_PackJump(b, sizeof b));
+    EXPECT_EQ(0u, get_u32le(b));
+    deliver(0x5e, {0x10, 0x27, 0, 0});
+    client_State.notInGame = 1;
+    client_Frame();
+    client_Frame();
+    ASSERT_EQ(4, client_PackJump(b, sizeof b));
+    EXPECT_EQ(10002u, get_u32le(b));
+    EXPECT_EQ(10002, client_ServerTime);
+}
+
+// 0x59 has the mission load its pending save game; a failed load, or none to do it, ends the
+// mission with exit code 4.
+TEST_F(Client, PendingSaveLoadEndsTheMissionOnlyWhenItFails) {
+    static int32_t loadResult = 0, loads = 0;
+    for (int32_t result : {0, 1, -2}) {
+        loadResult = result;
+        client_State.exitCode = 0;
+        ClientMissionHooks hooks{};
+        hooks.pump = [] { fakeNet().now += fakeNet().step; };
+        hooks.loadPendingSave = [] { return ++loads, loadResult; };
+        client_SetMissionHooks(&hooks);
+        deliver(0x59, {});
+        EXPECT_EQ(result == 0 ? 0 : 4, client_State.exitCode) << result;
+    }
+    EXPECT_EQ(3, loads);
+    client_SetMissionHooks(nullptr);
+    client_State.exitCode = 0;
+    deliver(0x59, {});
+    EXPECT_EQ(4, client_State.exitCode);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A dedicated server process admits three peer processes over UDP on 127.0.0.1, which chat and ping,
 // while a hostile peer (every client message also cut short, out of range or naming another's
-// person) and a storm of malformed datagrams from an unjoined socket hit the same port.
+// person) and a storm of malformed datagrams from an unjoined socket hit the same port; and it admits
+// three processes of the program's own client, which play a few seconds and leave.
 #include "engine/bytes.h"
 #include "platform/udp.h"
 #include "scratch.h"
@@ -119,6 +120,39 @@ TEST(MpNodeProcesses, ServerAdmitsThreePeersThroughAStorm) {
     EXPECT_GE(server.value("admitted="), 3) << server.output;
     EXPECT_EQ(0, server.value("left=")) << server.output;
     EXPECT_NE(std::string::npos, server.output.find("state 3 name p")) << server.output;
+}
+
+// The program's own client in three processes: each joins over the socket driver, is admitted, reads
+// the session record and the server information, asks for the mission set-up, plays for a few
+// seconds and leaves, after which the server's table holds only its own record.
+TEST(MpNodeProcesses, ThreeClientsJoinPlayAndLeave) {
+    testutil::ScratchDir dir;
+    const uint16_t port = mpNodeFreePort();
+    ASSERT_NE(0, port);
+    MpNodeRun server, clients[3];
+    server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 9");
+    ASSERT_TRUE(server.waitFirstLine(10000));
+    const std::string at = " 127.0.0.1:" + std::to_string(port);
+    for (int i = 0; i < 3; ++i)
+        clients[i].start("client " + dir.path() + at + " --name c" + std::to_string(i) + " --seconds 3 --seed " +
+                         std::to_string(i + 1));
+    for (MpNodeRun& c : clients) c.wait();
+    server.wait();
+    for (const MpNodeRun& c : clients) {
+        EXPECT_NE(std::string::npos, c.output.find("admission 1\n")) << c.output;
+        EXPECT_NE(std::string::npos, c.output.find("session number 1 slots 8 type 0 server mp_node mission none.bms"))
+            << c.output;
+        EXPECT_NE(std::string::npos, c.output.find("info server mp_node mission none type 0 text a headless server"))
+            << c.output;
+        EXPECT_NE(std::string::npos, c.output.find("setup requested\n")) << c.output;
+        EXPECT_EQ(1, c.value("done admission=")) << c.output;
+        EXPECT_GE(c.value("frames="), 62) << c.output;
+        EXPECT_EQ(0, c.value("lost=")) << c.output;
+    }
+    EXPECT_EQ(3, server.value("admitted=")) << server.output;
+    EXPECT_EQ(0, server.value("left=")) << server.output;
+    for (const char* name : {"name c0", "name c1", "name c2"})
+        EXPECT_NE(std::string::npos, server.output.find(name)) << server.output;
 }
 
 }  // namespace
