@@ -3,6 +3,8 @@
 // "autores.bin" under "/autorestart").
 #include <strings.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -27,10 +29,12 @@
 namespace {
 
 MenuButton* hostButton(void* element) { return static_cast<MenuButton*>(element); }
-int32_t hostParam(const char* text) { return util_ReadInt(text).value; }
+// Steps are read from the menu file and settings from "kqv.cfg": sums are taken in 64 bits so that
+// no stored value or step can overflow them.
+int64_t hostParam(const char* text) { return util_ReadInt(text).value; }
 
 // Wraps v into lo..hi: below lo gives hi, above hi gives lo.
-int32_t hostWrap(int32_t v, int32_t lo, int32_t hi) { return v < lo ? hi : v > hi ? lo : v; }
+int32_t hostWrap(int64_t v, int32_t lo, int32_t hi) { return v < lo ? hi : v > hi ? lo : int32_t(v); }
 
 // A menu string used as a format for one number: only its first "%d" (or "%i") is filled, so a
 // string from the menu file can never make the formatter read arguments that are not there.
@@ -239,9 +243,9 @@ int32_t hostgame_OptionTab(void* element, int32_t value) {
         hostShowTab(hostWrapTab(value));
         return 1;
     }
-    const int32_t step = hostParam(b->param1);
+    const int64_t step = hostParam(b->param1);
     const int32_t direction = step < 0 ? -1 : 1;
-    int32_t tab = hostWrapTab(s.tab + step);
+    int32_t tab = hostWrapTab(int32_t(std::clamp<int64_t>(s.tab + step, 0, 5)));
     if ((tab == 2 && cfg_Settings.mp_gametype == 0) || (tab == 4 && cfg_Settings.mp_service == 2))
         tab = hostWrapTab(tab + direction);
     hostShowTab(tab);
@@ -270,7 +274,7 @@ int32_t hostgame_SelMisson(void* element, int32_t value) {
     MpMenuState& s = mpmenu_State;
     MenuButton* b = hostButton(element);
     if (!b) return 0;
-    const int32_t index = hostParam(b->param1) + s.top;
+    const int64_t index = hostParam(b->param1) + s.top;
     const MissionEntry* e = index >= 0 && index < kMissionEntries ? &mtable_State.missions[index] : nullptr;
     if (value == 0) {
         if (!e || !e->fileName[0]) {
@@ -285,7 +289,7 @@ int32_t hostgame_SelMisson(void* element, int32_t value) {
         }
         return 0;
     }
-    if (e && e->fileName[0]) s.chosen = index;
+    if (e && e->fileName[0]) s.chosen = int32_t(index);
     return 1;
 }
 
@@ -308,11 +312,11 @@ int32_t hostgame_inc_BulletSprd(void* element, int32_t value) {
     MpMenuState& s = mpmenu_State;
     MenuButton* b = hostButton(element);
     GameSettings& c = cfg_Settings;
-    const int32_t step = b ? hostParam(b->param1) : 0;
+    const int64_t step = b ? hostParam(b->param1) : 0;
     switch (value) {
     case 0: {
         hostRefreshNumbers();
-        const int32_t which = b ? hostParam(b->param1) : 0;
+        const int32_t which = b ? int32_t(hostParam(b->param1)) : 0;
         const int32_t v = hostToggleValue(which);
         if (b && v >= 0) b->value = v;
         return 0;
@@ -320,14 +324,11 @@ int32_t hostgame_inc_BulletSprd(void* element, int32_t value) {
     case 2: c.time_limit = hostWrap(c.time_limit + step, 0, 100); break;
     case 3:
         if (s.scoreOption) {
-            const int32_t v = *s.scoreOption + step;
-            *s.scoreOption = v > s.scoreHigh ? s.scoreLow : v < s.scoreLow ? s.scoreHigh : v;
+            const int64_t v = *s.scoreOption + step;
+            *s.scoreOption = v > s.scoreHigh ? s.scoreLow : v < s.scoreLow ? s.scoreHigh : int32_t(v);
         }
         break;
-    case 8:
-        c.max_team_lives += step;
-        if (c.max_team_lives < 1) c.max_team_lives = 1;
-        break;
+    case 8: c.max_team_lives = int32_t(std::clamp<int64_t>(c.max_team_lives + step, 1, INT32_MAX)); break;
     case 9: c.numallowablefriendlykills = hostWrap(c.numallowablefriendlykills + step, -1, 50); break;
     case 16: c.timeout = hostWrap(c.timeout + step, 0, 120); break;
     default:
@@ -465,9 +466,9 @@ int32_t hostgame_weapavail(void* element, int32_t value) {
         for (int32_t i = 0; i < n; ++i) avail[present[i]] = to;
         return 1;
     }
-    const int32_t at = hostParam(b->param1) + bar->position;
+    const int64_t at = hostParam(b->param1) + bar->position;
     if (at < 0 || at >= n) return 0;
-    int32_t& v = avail[present[at]];
+    int32_t& v = avail[present[size_t(at)]];
     if (value != 0) v = v == 1 ? 0 : v == 0 ? 2 : 1;
     b->value = v;
     return v;

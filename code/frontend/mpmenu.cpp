@@ -45,7 +45,7 @@ constexpr MpGameType kMpGameTypeTable[kMpGameTypes] = {
 constexpr uint32_t kMpMarkService = 0x400, kMpMarkLan = 0x100, kMpMarkInternet = 0x200;
 
 MenuButton* mpButton(void* element) { return static_cast<MenuButton*>(element); }
-int32_t mpParam(const char* text) { return util_ReadInt(text).value; }
+int64_t mpParam(const char* text) { return util_ReadInt(text).value; }
 
 // Activates a button as a click would (its callback with the table's integer 1).
 void mpActivate(const char* name) {
@@ -155,9 +155,8 @@ int32_t connecttype(void* element, int32_t value) {
     GameSettings& c = cfg_Settings;
     if (b && value != 0) {
         if (mpmenu_State.searching) mpActivate(b->param1);
-        c.mp_service += mpParam(b->param2);
-        if (c.mp_service < 1) c.mp_service = 2;
-        if (c.mp_service > 2) c.mp_service = 1;
+        const int64_t service = c.mp_service + mpParam(b->param2);
+        c.mp_service = service < 1 ? 2 : service > 2 ? 1 : int32_t(service);
     }
     if (b) b->value = c.mp_service;
     return c.mp_service;
@@ -275,7 +274,7 @@ int32_t joingame_slct(void* element, int32_t value) {
     MpMenuState& s = mpmenu_State;
     MenuButton* b = mpButton(element);
     if (!b) return 0;
-    const int32_t index = mpParam(b->param1) + s.top;
+    const int64_t index = mpParam(b->param1) + s.top;
     const MissionEntry* e = index >= 0 && index < kMissionEntries ? &mtable_State.missions[index] : nullptr;
     if (value == 0) {
         if (!e || !e->fileName[0]) {
@@ -291,7 +290,7 @@ int32_t joingame_slct(void* element, int32_t value) {
         return 0;
     }
     if (s.searching) mpActivate(b->param2);
-    if (e && e->fileName[0]) s.chosen = index;
+    if (e && e->fileName[0]) s.chosen = int32_t(index);
     return 1;
 }
 

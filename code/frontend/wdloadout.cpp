@@ -244,9 +244,8 @@ int32_t wd_grenade(void* element, int32_t value) {
     MenuButton* b = wdButton(element);
     if (value >= 1 && value <= 3 && b) {
         const int32_t g = value - 1;
-        int32_t c = s.grenadeCount[g] + util_ReadInt(b->param1).value;
-        c = c < 0 ? 0 : c > s.grenadeMax[g] ? s.grenadeMax[g] : c;
-        s.grenadeCount[g] = c;
+        const int64_t c = int64_t(s.grenadeCount[g]) + util_ReadInt(b->param1).value;
+        s.grenadeCount[g] = c < 0 ? 0 : c > s.grenadeMax[g] ? s.grenadeMax[g] : int32_t(c);
     }
     // A fourth slot does not exist on the screen: its stepper changes nothing.
     if (value != 4) wdWriteCounts();
@@ -258,10 +257,8 @@ int32_t wd_weapon_change(void* element, int32_t value) {
     MenuButton* b = wdButton(element);
     const int32_t kind = value == 1 ? WD_PRIMARY : value == 2 ? WD_SECONDARY : value == 3 ? WD_ACCESSORY : -1;
     if (kind >= 0 && b && s.counts[kind] > 0) {
-        int32_t c = s.chosen[kind] + util_ReadInt(b->param1).value;
-        if (c < 0) c = s.counts[kind] - 1;
-        if (c >= s.counts[kind]) c = 0;
-        s.chosen[kind] = c;
+        const int64_t c = int64_t(s.chosen[kind]) + util_ReadInt(b->param1).value;
+        s.chosen[kind] = c < 0 ? s.counts[kind] - 1 : c >= s.counts[kind] ? 0 : int32_t(c);
     }
     wdWriteWeaponTexts();
     return 0;
