@@ -77,7 +77,7 @@ std::vector<MenuFileBlock> mpMenuBlocks() {
           {"COLOR1", "white"},
           {"COLOR2", "grey"},
           {"CALLBACK", "mpgame_scroll"},
-          {"THUMB", "bMPGame"}}},
+          {"BUTTON", "bMPGame"}}},
     };
     mpRows(b, "MP_LAN", "bMPGame", "joingame_slct", "bMPSearch", 10, 10, 10);
     b.push_back({"SCREEN",
@@ -121,6 +121,7 @@ std::vector<MenuFileBlock> mpMenuBlocks() {
         b.push_back({"BUTTON", s.name, mpAt("MP_HGAME", 10, s.y, {{"CALLBACK", s.callback}, {"PARAM1", s.param1}})});
         if (s.text[0]) b.push_back(mpText(s.text, "MP_HGAME", 230, s.y));
     }
+    b.push_back({"BUTTON", "bHost_MaxScore", mpAt("MP_HGAME", 300, 130, {{"STRING", "HO_SCORE_DM"}})});
     b.push_back(
         {"BUTTON", "bHostLives", mpAt("MP_HTEAM", 10, 10, {{"CALLBACK", "hostgame_inc_lives"}, {"PARAM1", "1"}})});
     b.push_back(mpText("tHostLives", "MP_HTEAM", 230, 10));
@@ -153,7 +154,7 @@ std::vector<MenuFileBlock> mpMenuBlocks() {
                   {"COLOR1", "white"},
                   {"COLOR2", "grey"},
                   {"CALLBACK", "hostgame_weap_scroll"},
-                  {"THUMB", "WeapRow"}}});
+                  {"BUTTON", "WeapRow"}}});
     for (int k = 0; k < 8; ++k) {
         b.push_back(
             {"BUTTON", "bWeapRow" + std::to_string(k),
