@@ -468,6 +468,7 @@ int32_t uninitibrowse(void*, int32_t) {
     }
     s.width = s.height = 0;
     s.button = nullptr;
+    std::remove(path_Resolve("lstartup.htm").c_str());  // the prepared page lives only with the screen
     if (!fe_MenuMusicOn) fe_PlayMenuMusic();
     return 1;
 }

@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "engine/bytes.h"
+#include "engine/file.h"
+#include "engine/input.h"
 #include "engine/util.h"
 #include "frontend/fe_premenu.h"
+#include "frontend/menu.h"
+#include "menu_writer.h"
 #include "net/netmode.h"
 #include "page_writer.h"
 #include "scratch.h"
@@ -166,6 +170,39 @@ TEST_F(BrowserTest, TitleCommands) {
     EXPECT_STREQ("LK", browser_State.titleField);
     EXPECT_STREQ("", premenu_State.lobby[0]);
     EXPECT_FALSE(server_IsNetworked());
+}
+
+TEST_F(BrowserTest, AWidePageIsHalvedAndSoIsTheMouse) {
+    menu_Init(800, 600);
+    menu_State.draw = 0;
+    const std::string text = fixtures::buildMenuFile(
+        {{"WND", "lk", {{"X", "40"}, {"Y", "20"}, {"WIDTH", "800"}, {"HEIGHT", "600"}}},
+         {"BUTTON", "LKBrowser", {{"WND", "lk"}, {"X", "0"}, {"Y", "0"}, {"PARAM1", "1100"}, {"PARAM2", "500"}}}});
+    file_SetMemoryFile("menus.mnu", text.data(), int32_t(text.size()));
+    ASSERT_TRUE(menu_LoadFile("menus.mnu"));
+    ASSERT_TRUE(fixtures::writePage("startup.htm", {"Lobby", {}, "", "", "", {{"next.htm", "Next page"}}}));
+    ASSERT_TRUE(fixtures::writeBytes("CC.BIN", {'o', 'b', 'L', 'o'}));  // "Lo" becomes "ob" once
+    MenuScreenElement e{};
+    std::strcpy(e.data, "PreGame");
+    EXPECT_EQ(1, initibrowse(&e, 0));
+    EXPECT_EQ(1, browser_State.halfSize);
+    EXPECT_EQ(550, browser_State.width);
+    EXPECT_EQ(250, browser_State.height);
+    EXPECT_EQ(size_t(550 * 250), browser_State.pageBuffer.size());
+    EXPECT_STREQ("PreGame", browser_State.joinScreen);
+    char title[64];
+    ibrowse_GetTitle(title, sizeof title);
+    EXPECT_STREQ("obbby", title);
+    const IbBox link = browser_State.boxes.back();
+    input_State.mouse.x = 40 + 2 * (link.x + 1);
+    input_State.mouse.y = 20 + 2 * (link.y + 1);
+    browser_ForwardMouse(MOUSE_EV_MOVE, 0);
+    EXPECT_EQ(link.link, browser_State.hoverLink);
+    EXPECT_EQ(1, uninitibrowse(nullptr, 0));
+    EXPECT_FALSE(testutil::fileExists("lstartup.htm"));
+    input_State.mouse = MouseState{};
+    menu_Reset();
+    file_SetMemoryFile("menus.mnu", nullptr, 0);
 }
 
 TEST_F(BrowserTest, EscapeStaysWithTheMenu) {
