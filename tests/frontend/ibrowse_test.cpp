@@ -10,6 +10,7 @@
 #include "engine/file.h"
 #include "engine/input.h"
 #include "engine/util.h"
+#include "frontend/fe.h"
 #include "frontend/fe_premenu.h"
 #include "frontend/menu.h"
 #include "menu_writer.h"
@@ -200,6 +201,8 @@ TEST_F(BrowserTest, AWidePageIsHalvedAndSoIsTheMouse) {
     EXPECT_EQ(link.link, browser_State.hoverLink);
     EXPECT_EQ(1, uninitibrowse(nullptr, 0));
     EXPECT_FALSE(testutil::fileExists("lstartup.htm"));
+    EXPECT_EQ(1, fe_MenuMusicOn);  // leaving the lobby brings the menu music back
+    fe_StopMenuMusic();
     input_State.mouse = MouseState{};
     menu_Reset();
     file_SetMemoryFile("menus.mnu", nullptr, 0);
