@@ -24,10 +24,13 @@
 #include "frontend/fe_frame.h"
 #include "frontend/fe_loadout.h"
 #include "frontend/fe_premenu.h"
+#include "frontend/ibrowse.h"
 #include "frontend/menu.h"
+#include "frontend/mpmenu.h"
 #include "frontend/mtable.h"
 #include "frontend/profile.h"
 #include "frontend/spmenu.h"
+#include "frontend/wdloadout.h"
 #include "gfx/display.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
@@ -262,8 +265,6 @@ void fe_Stop() {
     s.menusLoaded = 0;
 }
 
-int fe_LoadAutoRestart(const char* fileName) { return file_ExistsOnDisk(fileName); }
-
 // The program is to end: the window was destroyed, or the mission flow or a menu asked for it.
 bool fe_QuitRequested() { return mission_State.exitCode == 2 || sys_State.quit; }
 
@@ -300,6 +301,7 @@ int32_t fe_PumpMenu() {
     pump_messages();
     fe_State.backgroundStarted = 0;
     menu_Update();
+    if (browser_State.awake) browser_Frame();
     if (sys_State.quit) {
         loop_SetNextState(nullptr);
         return 1;
@@ -382,6 +384,7 @@ int fe_PostMenuPump() {
     if (!feReturnToMenus()) return 1;
     fe_PlayMenuMusic();
     if (!server_IsNetworked()) music_SetVariable(2, code == 1 ? 2 : 1);
+    if (server_IsNetworked()) mpmenu_ResetNetwork();
     premenu_ResetNetwork();
     premenu_State.preGameState = 1;
     s.resumeScreen = 1;
@@ -414,7 +417,7 @@ void fe_CloseIngameMenu() {
     feReleaseCursor();
 }
 
-void fe_IngameLoadoutInit() { menu_RunCallback("initLoadoutMP", nullptr, 1); }
+void fe_IngameLoadoutInit() { wd_Open(); }
 
 bool fe_IsIngameMenuOpen() { return fe_State.ingameMenuOpen != 0; }
 

@@ -76,8 +76,6 @@ int32_t fe_Restart();
 // Releases the menus and their sounds.
 void fe_Stop();
 void profile_Read();
-// Reads "autores.bin" back; non-zero on success, 0 when missing or incomplete.
-int fe_LoadAutoRestart(const char* fileName);
 // One menu step; 1 when the program must end.
 int32_t fe_PumpMenu();
 // Draws and presents one menu frame.

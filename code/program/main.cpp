@@ -33,6 +33,7 @@
 #include "engine/util.h"
 #include "engine/wsnd.h"
 #include "frontend/fe.h"
+#include "frontend/mpmenu.h"
 #include "gfx/canvas.h"
 #include "gfx/display.h"
 #include "gfx/font.h"
@@ -830,7 +831,7 @@ static const LoopState* firstState() {
         profile_Read();
         return 1;
     });
-    if (!step("fe_LoadAutoRestart", [] { return fe_LoadAutoRestart("autores.bin"); })) return &fe_MainMenu;
+    if (!step("mpmenu_ReadAutoRestart", [] { return mpmenu_ReadAutoRestart("autores.bin"); })) return &fe_MainMenu;
     fe_GameCounter = 0;
     step("mission_StartServer", [] {
         mission_StartServer();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "autores_writer.h"
 #include "engine/file.h"
 #include "engine/mem.h"
 #include "engine/path.h"
@@ -510,13 +511,16 @@ TEST_F(StartupOrder, AutoRestartResumesInPreMenuOnlyWithItsFile) {
     EXPECT_NE(g_trace.end(), std::find(g_trace.begin(), g_trace.end(), "loop_Run MainMenu"));
 
     g_trace.clear();
-    testutil::writeFile("autores.bin", "x");
+    fixtures::AutoResFixture host;  // a dedicated host's file; any other is ignored
+    host.missions = {{"m1.bms", "", 0}};
+    const std::vector<uint8_t> bytes = fixtures::autoResFile(host);
+    testutil::writeFile("autores.bin", bytes.data(), bytes.size());
     fe_AutoRestart = 1;
     run();
     const auto from = std::find(g_trace.begin(), g_trace.end(), "charattr_Load");
     ASSERT_NE(g_trace.end(), from);
-    const std::vector<std::string> expected = {"charattr_Load",      "fe_Restart",          "profile_Read",
-                                               "fe_LoadAutoRestart", "mission_StartServer", "fe_Stop",
+    const std::vector<std::string> expected = {"charattr_Load",          "fe_Restart",          "profile_Read",
+                                               "mpmenu_ReadAutoRestart", "mission_StartServer", "fe_Stop",
                                                "loop_Run PreMenu"};
     EXPECT_EQ(expected, std::vector<std::string>(from, from + 7));
 }

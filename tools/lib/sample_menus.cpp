@@ -4,6 +4,7 @@
 #include "frontend/menu.h"
 #include "image8_writer.h"
 #include "image_fixtures.h"
+#include "sample_mpmenus.h"
 #include "sample_pilots.h"
 #include "sndtrig_writer.h"
 #include "textbank_writer.h"
@@ -295,6 +296,8 @@ std::vector<MenuFileBlock> menuSampleBlocks() {
     b.insert(b.end(), pilots.begin(), pilots.end());
     const std::vector<MenuFileBlock> road = menuMainRoadBlocks();
     b.insert(b.end(), road.begin(), road.end());
+    const std::vector<MenuFileBlock> mp = mpMenuBlocks();
+    b.insert(b.end(), mp.begin(), mp.end());
     return b;
 }
 
@@ -324,6 +327,7 @@ bool sample_AddMenus(const std::string& folder) {
         {"Vidtest", {{"VID_TITLE", "Video test"}}},
     };
     for (const auto& entry : pilotMenuTexts()) sections[0].keys.push_back(entry);
+    for (const auto& entry : mpMenuTexts()) sections[0].keys.push_back(entry);
     sections.push_back({"Macros", pilotMacroTexts()});
     return writeTextBank(d + "game.bin", sections) && writeBytes(d + "menufont.fnt", makeFont(blockFont(8, 12))) &&
            writeBytes(d + "titlefnt.fnt", makeFont(blockFont(16, 24))) &&
@@ -338,7 +342,8 @@ bool sample_AddMenus(const std::string& folder) {
            writeBytes(d + "menusnd.sbf", menuSoundBank()) &&
            writeBytes(d + "menuclk.wav", wavPcm16(menuTone(2205, 20), 1, 22050)) &&
            writeBytes(d + "menuhov.wav", wavPcm16(menuTone(1102, 10), 1, 22050)) &&
-           writeMenuFile(d + "kqvmenus.mnu", menuSampleBlocks()) && sample_AddFrontEndData(folder);
+           writeMenuFile(d + "kqvmenus.mnu", menuSampleBlocks()) && sample_AddFrontEndData(folder) &&
+           sample_AddMpMenus(folder);
 }
 
 }  // namespace fixtures

@@ -1,0 +1,144 @@
+#include "frontend/wdloadout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "character/player.h"
+#include "multiplayer/server.h"
+#include "multiplayer/server_handlers.h"
+#include "net/netmode.h"
+#include "scratch.h"
+#include "weapondef_writer.h"
+#include "weapons/weapondef.h"
+#include "world/dcb.h"
+#include "write_bytes.h"
+
+namespace {
+
+fixtures::WeaponDefBlock wdWeapon(const std::string& name, const std::string& cls, std::vector<std::string> filters,
+                                  int rounds = 0, int subclasses = 0) {
+    fixtures::WeaponDefBlock b{name, {{"loadout_selectable", ""}, {"weapon_class", cls}}, {}};
+    for (const std::string& f : filters) b.keys.push_back({"charfilter", f});
+    if (rounds) b.keys.push_back({"startrounds", std::to_string(rounds)});
+    if (subclasses) b.keys.push_back({"loadout_subclasses", std::to_string(subclasses)});
+    return b;
+}
+
+std::vector<std::string> wdNames(const char* list, int32_t length) {
+    std::vector<std::string> out;
+    for (int32_t at = 0; at < length && list[at]; at += int32_t(std::strlen(list + at)) + 1) out.push_back(list + at);
+    return out;
+}
+
+struct WdLoadoutTest : ::testing::Test {
+    testutil::ScratchDir dir;
+    DCB person{};
+    void SetUp() override {
+        wd_Reset();
+        netmode_Reset();
+        wpn_ResetRun();
+        wpn_InitTable();
+        const std::vector<fixtures::WeaponDefBlock> blocks = {
+            wdWeapon("RIFLE", "primary", {"cqb", "medic"}, 0, 1), wdWeapon("RIFLE_GL", "primary", {"cqb", "medic"}),
+            wdWeapon("SMG", "primary", {"cqb", "medic"}),         wdWeapon("ARMORY_GUN", "primary", {"cqb"}),
+            wdWeapon("PISTOL", "secondary", {"cqb", "medic"}),    wdWeapon("FRAG", "grenade", {"cqb", "medic"}, 2),
+            wdWeapon("FLASH", "grenade", {"cqb", "medic"}, 3),    wdWeapon("SMOKE", "grenade", {"cqb", "medic"}, 1),
+            wdWeapon("CS", "grenade", {"cqb", "medic"}, 1),
+        };
+        ASSERT_TRUE(fixtures::writeBytes("weapon.def", fixtures::weaponDefFile({}, blocks, false)));
+        wpn_LoadDefs("weapon.def");
+        wpn_BindResources();  // names stand in for missing menu texts
+        int32_t avail[60];
+        for (int32_t& v : avail) v = 1;
+        avail[wpn_FindIndexByName("ARMORY_GUN")] = 2;
+        server_SetWeaponAvailability(avail);
+        player_State.object = &person;
+    }
+    void TearDown() override {
+        player_State.object = nullptr;
+        server_SetWeaponAvailability(nullptr);
+        wd_Reset();
+        netmode_Reset();
+    }
+    std::vector<std::string> listed(int32_t kind) {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < wd_State.counts[kind]; ++i) out.push_back(wpn_GetDef(wd_State.lists[kind][i])->name);
+        return out;
+    }
+};
+
+TEST_F(WdLoadoutTest, ArmoryWeaponsOnlyInTheArmory) {
+    wd_State.characterType = 5;
+    wd_BuildLists();
+    EXPECT_EQ((std::vector<std::string>{"RIFLE", "RIFLE_GL", "SMG"}), listed(WD_PRIMARY));
+    EXPECT_EQ((std::vector<std::string>{"FRAG", "FLASH", "SMOKE"}), listed(WD_GRENADE));  // three slots at most
+    person.flags |= 0x1000000;
+    wd_BuildLists();
+    EXPECT_EQ((std::vector<std::string>{"RIFLE", "RIFLE_GL", "SMG", "ARMORY_GUN"}), listed(WD_PRIMARY));
+    wd_State.characterType = 6;  // medic: the armory gun is not its class
+    wd_BuildLists();
+    EXPECT_EQ((std::vector<std::string>{"RIFLE", "RIFLE_GL", "SMG"}), listed(WD_PRIMARY));
+}
+
+TEST_F(WdLoadoutTest, AcceptBuildsTheListAndTheRequest) {
+    server_SetNetworked(1);
+    wd_State.characterType = 6;
+    wd_BuildLists();
+    EXPECT_EQ(2, wd_State.grenadeMax[0]);
+    // Primary stepped down from the first entry selects the last; the second grenade goes to 0.
+    wd_State.chosen[WD_PRIMARY] = 0;
+    struct Step {
+        int32_t (*fn)(void*, int32_t);
+        int32_t integer;
+        const char* param;
+    } steps[] = {{wd_weapon_change, 1, "-1"},
+                 {wd_weapon_change, 1, "-1"},
+                 {wd_grenade, 2, "-9"},
+                 {wd_grenade, 1, "5"},
+                 {wd_grenade, 4, "-9"}};
+    for (const Step& s : steps) {
+        MenuButton b{};
+        std::strcpy(b.param1, s.param);
+        s.fn(&b, s.integer);
+    }
+    EXPECT_EQ(1, wd_State.chosen[WD_PRIMARY]);  // RIFLE_GL
+    EXPECT_EQ(2, wd_State.grenadeCount[0]);     // clamped to the start rounds
+    EXPECT_EQ(0, wd_State.grenadeCount[1]);
+    EXPECT_STREQ("0", wd_State.grenadeCountText[1]);
+    char list[600];
+    const int32_t n = wd_BuildWeaponList(list, sizeof list);
+    EXPECT_EQ((std::vector<std::string>{"WPN_KNIFE", "WPN_MEDPACK", "RIFLE_GL", "PISTOL", "FRAG", "SMOKE"}),
+              wdNames(list, n));
+    wd_accept(nullptr, 2);
+    const uint8_t expected[10] = {6,
+                                  uint8_t(wpn_FindIndexByName("RIFLE_GL")),
+                                  uint8_t(wpn_FindIndexByName("PISTOL")),
+                                  0,
+                                  uint8_t(wpn_FindIndexByName("FRAG")),
+                                  uint8_t(wpn_FindIndexByName("FLASH")),
+                                  uint8_t(wpn_FindIndexByName("SMOKE")),
+                                  2,
+                                  0,
+                                  1};
+    EXPECT_EQ(0, std::memcmp(expected, wd_State.request, 10));
+    EXPECT_EQ(1, wd_State.requests);
+    EXPECT_EQ(0, wd_State.open);
+}
+
+TEST_F(WdLoadoutTest, AttachedWeaponsTravelWithTheChoiceInALocalGame) {
+    wd_State.characterType = 5;
+    wd_BuildLists();
+    wd_State.chosen[WD_PRIMARY] = 0;  // RIFLE carries RIFLE_GL
+    wd_accept(nullptr, 2);
+    EXPECT_EQ(1, wd_State.localApplies);
+    EXPECT_EQ((std::vector<std::string>{"WPN_KNIFE", "RIFLE", "RIFLE_GL", "PISTOL", "FRAG", "FLASH", "SMOKE"}),
+              wdNames(wd_State.weaponList, 600));
+    EXPECT_STREQ("RIFLE", player_State.local.weaponList[1].name);
+    // The character type cycles 5..8 and rebuilds the lists.
+    for (int32_t expected : {6, 7, 8, 5}) EXPECT_EQ(expected, wd_charactertypechange(nullptr, 1));
+}
+
+}  // namespace
