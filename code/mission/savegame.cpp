@@ -22,7 +22,8 @@
 // Object snapshot, 1460 bytes: 0 item-definition index; 4 position x, y, z; 16 yaw, pitch, roll;
 // 28 flags; 32 the object's own 1-based index in the object block; then kSnap* below; 476-1287 the
 // AI vehicle block's words (ai/aiveh_save.cpp) or, for a person, its extension (extWords) with 1288
-// set to 1; 1292 a person's own links and 1316 its pose bytes (personBytes); 1452 think code (0
+// set to 1; 1292 a person's own links and 1316 its pose bytes (personBytes); 1360 its animation
+// (snapBuildAnim); 1452 think code (0
 // none, 1-6 the wreck sequences of kSaveThinks, 0xFFFF any other); 1456 0xFFFF when the object has
 // a second function. Links to other objects are 1-based indices.
 //
@@ -32,7 +33,9 @@
 #include "mission/savegame.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +47,7 @@
 #include "ai/nav.h"
 #include "ai/team.h"
 #include "ai/trun.h"
+#include "character/animmap.h"
 #include "character/console.h"
 #include "character/player.h"
 #include "engine/music.h"
@@ -59,6 +63,7 @@
 #include "platform/bytes.h"
 #include "platform/diskfile.h"
 #include "terrain/env.h"
+#include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/classes.h"
@@ -387,6 +392,53 @@ void personBytes(DCB* o, uint8_t* s, bool write) {
     }
 }
 
+// A person's animation: the action it plays and where its track stands (phase and rate as float
+// bits), so the pose goes on from the saved point instead of the action's start.
+constexpr int32_t kSnapAnim = 1360;
+
+void snapBuildAnim(const DCB* o, uint8_t* s) {
+    const AnimInstance* a = o->anim;
+    if (!a) return;
+    put_i32le(s + kSnapAnim, a->action);
+    put_u32le(s + kSnapAnim + 4, std::bit_cast<uint32_t>(a->track.phase));
+    put_u32le(s + kSnapAnim + 8, std::bit_cast<uint32_t>(a->track.rate));
+    put_u32le(s + kSnapAnim + 12, a->track.flags);
+    put_i32le(s + kSnapAnim + 16, a->last_bottom);
+}
+
+void snapRestoreAnim(DCB* o, const uint8_t* s) {
+    AnimInstance* a = o->anim;
+    const int32_t action = get_i32le(s + kSnapAnim);
+    if (!a || action <= 0) return;
+    if (a->action != action) anim_Play(a, action);
+    if (a->action != action) return;  // the map has no such action: the pose settles from where it is
+    const float phase = std::bit_cast<float>(get_u32le(s + kSnapAnim + 4));
+    const float rate = std::bit_cast<float>(get_u32le(s + kSnapAnim + 8));
+    if (std::isfinite(phase) && phase >= 0.0f && phase <= 1.0f) a->track.phase = phase;
+    if (std::isfinite(rate) && rate >= 0.0f && rate <= 1.0f) a->track.rate = rate;
+    a->track.flags = get_u32le(s + kSnapAnim + 12);
+    a->last_bottom = get_i32le(s + kSnapAnim + 16);
+}
+
+// An AI vehicle's decision and burst counters, which its block's own record leaves out; they sit
+// where a person keeps its links (a vehicle has none of those).
+constexpr int32_t kSnapVehicleWords = 1292;
+
+void snapVehicleWords(DCB* o, uint8_t* s, bool write) {
+    AIVehicleBlock* b = o->vehicle_ai;
+    if (write) {
+        put_i32le(s + kSnapVehicleWords, b->decisions);
+        put_i32le(s + kSnapVehicleWords + 4, b->burstOffset);
+        put_i32le(s + kSnapVehicleWords + 8, b->burstTimer);
+        put_i32le(s + kSnapVehicleWords + 12, b->lastFired);
+        return;
+    }
+    b->decisions = std::max(0, get_i32le(s + kSnapVehicleWords));
+    b->burstOffset = get_i32le(s + kSnapVehicleWords + 4);
+    b->burstTimer = get_i32le(s + kSnapVehicleWords + 8);
+    b->lastFired = uint8_t(get_i32le(s + kSnapVehicleWords + 12));
+}
+
 bool snapCarriesExt(const DCB* o) { return saveIsPerson(o) && o->person_ext && !o->vehicle_ai; }
 
 void snapBuildExt(DCB* o, uint8_t* s) {
@@ -468,9 +520,12 @@ void snapBuild(DCB* o, uint8_t* s) {
     if (saveIsPerson(o)) {
         personWords(o, s, true);
         personBytes(o, s, true);
+        snapBuildAnim(o, s);
     }
-    if (o->vehicle_ai) aiveh_SaveBlocks(s, o);
-    else if (snapCarriesExt(o)) snapBuildExt(o, s);
+    if (o->vehicle_ai) {
+        aiveh_SaveBlocks(s, o);
+        if (!saveIsPerson(o)) snapVehicleWords(o, s, true);
+    } else if (snapCarriesExt(o)) snapBuildExt(o, s);
     put_i32le(s + kSnapThink, saveThinkCode(o->think));
     put_i32le(s + kSnapThink2, o->think2 ? kSaveOtherThink : 0);
     if (SaveKindFn hook = saveKindHook(o)) hook(o, s + kSnapKind, kSaveBeforeWrite);
@@ -494,7 +549,7 @@ bool snapCheck(const uint8_t* s, SnapRange range, std::vector<uint8_t>& seen, co
     for (int32_t k = 0; k < CLASSREF_COUNT; ++k)
         if (!saveLinkOk(get_i32le(s + kSnapKind + kClassRefOffsets[k])))
             return *why = "a class-state link is out of range", false;
-    for (int32_t i = 0; i < kSnapPersonLinkCount; ++i)
+    for (int32_t i = 0; i < kSnapPersonLinkCount && own <= DCB_PEOPLE; ++i)
         if (!saveLinkOk(get_i32le(s + kSnapPersonLinks + 4 * i)))
             return *why = "a person's link is out of range", false;
     const int32_t held = get_i32le(s + kSnapExtHeld);
@@ -539,9 +594,13 @@ void snapRestore(const uint8_t* s) {
     if (saveIsPerson(o)) {
         personWords(o, copy, false);
         personBytes(o, copy, false);
+        snapRestoreAnim(o, copy);
     }
-    if (o->vehicle_ai) aiveh_LoadBlocks(s, o);
-    else if (saveIsPerson(o)) snapRestoreExt(o, copy);
+    if (o->vehicle_ai) {
+        if (aiveh_LoadBlocks(s, o) == 0 && !saveIsPerson(o)) snapVehicleWords(o, copy, false);
+    } else if (saveIsPerson(o)) {
+        snapRestoreExt(o, copy);
+    }
     const int32_t think = get_i32le(s + kSnapThink);
     if (think == kSaveNoThink) o->think = nullptr;
     else if (think <= kSaveThinkCodes) o->think = kSaveThinks[think - 1];
@@ -728,6 +787,46 @@ void saveObjects(SaveOut& out, SaveDirEntry* dir, int32_t entry) {
     dir[entry].count = n;
 }
 
+// The player's weapon counts: 30 triples {class i, rounds in shared clip slot i, pool of class i},
+// then one word a weapon slot, the slot's own clip when its weapon uses one (else 0).
+constexpr int32_t kSaveCountTriples = 30;
+
+InventorySlot* savePlayerSlots() { return player_State.local.block ? player_State.local.block->slots : nullptr; }
+
+void saveWeaponCounts(SaveOut& out) {
+    DCB* player = player_State.object;
+    const InventorySlot* slots = savePlayerSlots();
+    for (int32_t i = 0; i < kSaveCountTriples; ++i) {
+        out.u32(uint32_t(i));
+        out.u32(uint32_t(player ? wpn_GetClipSlotRounds(i, player) : 0));
+        out.u32(uint32_t(player ? wpn_PeekAmmo(i, player) : 0));
+    }
+    for (int32_t k = 0; k < kBlockSlots; ++k)
+        out.u32(slots && slots[k].def && slots[k].def->clipSlot == 0 ? uint32_t(slots[k].clip) : 0);
+}
+
+// Counts are words of a class index, never negative rounds, a clip of -1 (clipless) or more.
+bool saveCheckWeaponCounts(const uint8_t* p, const char** why) {
+    for (int32_t i = 0; i < kSaveCountTriples; ++i, p += 12)
+        if (get_u32le(p) != uint32_t(i) || get_i32le(p + 4) < 0 || get_i32le(p + 8) < 0)
+            return *why = "a weapon count names another ammunition class or holds a negative count", false;
+    for (int32_t k = 0; k < kBlockSlots; ++k, p += 4)
+        if (get_i32le(p) < -1) return *why = "a weapon slot's clip is out of range", false;
+    return true;
+}
+
+void saveRestoreWeaponCounts(const uint8_t* p) {
+    DCB* player = player_State.object;
+    if (!player) return;
+    for (int32_t i = 0; i < kSaveCountTriples; ++i, p += 12) {
+        wpn_SetClipSlotRounds(i, player, get_i32le(p + 4));
+        wpn_SetAmmo(get_i32le(p + 8), i, player);
+    }
+    InventorySlot* slots = savePlayerSlots();
+    for (int32_t k = 0; k < kBlockSlots && slots; ++k, p += 4)
+        if (slots[k].def && slots[k].def->clipSlot == 0) slots[k].clip = get_i32le(p);
+}
+
 void saveStatsBlock(SaveOut& out) {
     uint8_t b[SAVE_STATS_BYTES] = {};
     b[0] = uint8_t(mission_State.savesAllowed);
@@ -751,6 +850,7 @@ void saveSection(SaveOut& out, SaveDirEntry* dir, int32_t entry) {
         out.raw(snap, sizeof snap);
         return;
     }
+    case 5: saveWeaponCounts(out); return;
     case 6: dir[entry].count = 0; return;  // rounds in flight are not carried
     case 19:
     case 20:
@@ -858,7 +958,7 @@ bool saveCheck(const SaveImage& img, const char** why) {
         std::vector<uint8_t> again(DCB_TOTAL + 1, 0);
         if (!snapCheck(player, saveRangeOf(2), again, why)) return false;
     }
-    if (!saveCheckEvents(img, why)) return false;
+    if (!saveCheckEvents(img, why) || !saveCheckWeaponCounts(img.at(5), why)) return false;
     const uint8_t* doors = img.at(24);
     for (int32_t i = 0; i < kAnimElementSlots; ++i)
         if (doors[i] > 3) return *why = "an animated element's state is out of range", false;
@@ -953,6 +1053,7 @@ void saveRestore(const SaveImage& img, const uint8_t* header) {
     saveRaiseCount(img, 1, &dcb_Arrays.itemCount);
     const uint8_t* player = img.at(3) + SAVE_PLAYER_BYTES;
     if (get_i32le(player + 32) != 0) snapRestore(player);
+    saveRestoreWeaponCounts(img.at(5));
     const uint8_t* w = img.at(22);
     for (auto& row : event_State.groupWaypoints)
         for (uint32_t& v : row) v = get_u32le(w), w += 4;

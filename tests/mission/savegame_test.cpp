@@ -18,6 +18,10 @@
 #include "platform/bytes.h"
 #include "save_mutator.h"
 #include "scratch.h"
+#include "weapons/ammopool.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
 #include "world/dcb.h"
 #include "world/destroy.h"
 #include "world/world_state.h"
@@ -215,6 +219,31 @@ TEST_F(SavedGames, PeopleKeepTheirExtensionLinksAndWrecksTheirSequence) {
         EXPECT_EQ(3, person().station_stage);
         EXPECT_EQ(&ext(), person().person_ext);
     }
+}
+
+TEST_F(SavedGames, ThePlayersSharedClipsAndOwnClipsComeBack) {
+    WeaponDef own{}, shared{};
+    own.clipSlot = 0;
+    shared.clipSlot = 4;
+    player_State.object = &person();
+    player_State.local.block = &wpn_State.localBlock;
+    InventorySlot* slots = wpn_State.localBlock.slots;
+    slots[7].def = &own;
+    slots[7].clip = 12;
+    slots[8].def = &shared;
+    slots[8].clip = 5;
+    wpn_SetClipSlotRounds(4, &person(), 17);
+    const std::vector<uint8_t> f = saved();
+    slots[7].clip = slots[8].clip = 0;
+    wpn_SetClipSlotRounds(4, &person(), 1);
+    ASSERT_EQ(1, save_ReadImage(f)) << save_State.lastError;
+    EXPECT_EQ(12, slots[7].clip);
+    EXPECT_EQ(0, slots[8].clip) << "a slot that draws on a shared clip keeps its own word";
+    EXPECT_EQ(17, wpn_GetClipSlotRounds(4, &person()));
+    wpn_SetClipSlotRounds(4, &person(), 0);
+    slots[7] = slots[8] = InventorySlot{};
+    player_State.local.block = nullptr;
+    player_State.object = nullptr;
 }
 
 TEST_F(SavedGames, HostileFilesAreRefusedWithNothingChanged) {
