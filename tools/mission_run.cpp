@@ -12,7 +12,9 @@
 // and step count.
 // --save F writes the game at frame F to "run_save.bmx" in the folder (and re-seeds the generators
 // there, as the start that reads it back does); --load FILE restarts the mission at the first frame
-// and reads the file, running on from its frame counter up to the same --frames.
+// and reads the file, running on from its frame counter up to the same --frames. --dump writes, at
+// the save and at the load, "dump_save.txt" / "dump_load.txt": the digest's parts and each used
+// object's digest words, one line an object, so the two can be compared line by line.
 // --keys M,M,Esc@F presses the map key (M) and Escape (Esc) as commands, one a frame from frame 1, or
 // from frame F for a key written KEY@F; after each it prints the command map's open flag, tab and
 // map mode.
@@ -22,6 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "ai/aiveh.h"
+#include "ai/brain.h"
+#include "ai/nav.h"
+#include "character/animmap.h"
 #include "character/cmd.h"
 #include "character/cmdact.h"
 #include "character/player.h"
@@ -44,9 +50,14 @@
 #include "program/mission_hooks.h"
 #include "render/frame.h"
 #include "tool_folder.h"
+#include "weapons/round.h"
+#include "weapons/wpndigest.h"
 #include "world/dcb.h"
+#include "world/debris.h"
 #include "world/digest.h"
+#include "world/door.h"
 #include "world/itemdef.h"
+#include "world/services.h"
 #include "world/tick.h"
 
 namespace {
@@ -121,6 +132,87 @@ bool parseKeys(const char* text, std::vector<RunKey>* keys) {
     return !keys->empty();
 }
 
+// The state the mission digest is made of, in words a diff can point at.
+void dumpState(const char* name) {
+    std::FILE* f = std::fopen(name, "w");
+    if (!f) return;
+    std::fprintf(f, "door %08x noise %08x round %08x wpn %08x debris %08x path %08x brain %08x aiveh %08x ev %08x\n",
+                 world_DoorDigest(0), world_NoiseDigest(0), round_Digest(0), wpn_Digest(0), debris_Digest(0),
+                 ainav_PathDigest(0), ai_BrainDigest(0), aiveh_Digest(), event_Digest(0));
+    for (int32_t i = 0; i < kAivehBlocks; ++i) {
+        const AIVehicleBlock& b = aiveh_State.blocks[i];
+        if (!b.owner) continue;
+        std::fprintf(f, "aiveh %d owner %d", i, dcb_PersonIndex(b.owner));
+        for (int32_t v : {b.state,
+                          b.nextState,
+                          b.homeState,
+                          b.period,
+                          b.stepAccum,
+                          b.flareCountdown,
+                          b.nextFlare,
+                          b.decisions,
+                          b.blindTime,
+                          b.reactCountdown,
+                          b.reviewTimer,
+                          b.aimSkill,
+                          b.driveSkill,
+                          b.circleDir,
+                          b.requestedAlert,
+                          b.alert,
+                          b.unarmed,
+                          b.combatSpeed,
+                          b.patrolSpeed,
+                          b.altitudeOffset,
+                          int32_t(b.readiness),
+                          b.rounds[0],
+                          b.rounds[1],
+                          b.mountCount[0],
+                          b.mountCount[1],
+                          b.flareCount,
+                          b.lastWeapon,
+                          int32_t(b.mountCycle),
+                          b.route.kind,
+                          b.route.path,
+                          b.route.point,
+                          b.goal.x,
+                          b.goal.y,
+                          b.goal.altitude,
+                          b.goal.heading,
+                          b.goalSpeed,
+                          b.climbLimit,
+                          b.gunCount,
+                          b.burstOffset,
+                          b.burstTimer,
+                          int32_t{b.lastFired},
+                          int32_t{b.attackSwitch},
+                          dcb_PersonIndex(b.target),
+                          dcb_PersonIndex(b.commandedTarget),
+                          dcb_PersonIndex(b.lastAttacker)})
+            std::fprintf(f, " %d", v);
+        for (int32_t v : aiveh_State.sides[i].words) std::fprintf(f, " %d", v);
+        std::fprintf(f, "\n");
+    }
+    std::fprintf(f, "aiveh queue %d\n", aiveh_State.queueCount);
+    for (const auto& a : dcb_ObjectArrays())
+        for (int32_t i = 0; a.array && i < a.count; ++i) {
+            const DCB& o = a.array[i];
+            if (!o.def_index) continue;
+            std::fprintf(f,
+                         "%d def %d pos %d %d %d ang %d %d %d vel %d %d %d fl %x hp %d ds %d ex %d tm %d nb %d ca %d",
+                         dcb_PersonIndex(&o), o.def_index, o.pos[0], o.pos[1], o.pos[2], o.yaw, o.pitch, o.roll,
+                         o.vel[0], o.vel[1], o.vel[2], o.flags, o.hit_points, o.class_state.decide_steps,
+                         o.expire_steps, o.timer, o.neighbour_count, dcb_PersonIndex(o.carried));
+            if (a.array == dcb_Arrays.people)
+                std::fprintf(f, " or %d g %d h %d p3 %d ly %d lm %d rl %d ss %d fo %d tg %d ov %d an %d", o.orders,
+                             o.goal_id, o.heading, o.prev_pos[3], o.look_yaw, o.last_move, o.respawns_left,
+                             o.station_stage, dcb_PersonIndex(o.focus),
+                             o.person_ext ? dcb_PersonIndex(o.person_ext->target) : 0,
+                             o.person_ext ? o.person_ext->order_value2 : 0, o.anim ? o.anim->action : -1);
+            std::fprintf(f, "\n");
+        }
+    std::fclose(f);
+}
+
 bool parseFlags(const char* text, int32_t flags[3]) {
     return std::sscanf(text, "%d,%d,%d", &flags[0], &flags[1], &flags[2]) == 3;
 }
@@ -132,13 +224,13 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine] "
-            "[--save F] [--load FILE] [--keys M,Esc@F]\n");
+            "[--save F] [--load FILE] [--dump] [--keys M,Esc@F]\n");
         return 2;
     }
     long seed = 0, frames = 62 * 60, saveAt = -1;
     std::string loadFile;
     int32_t flags[3] = {0, 1, 1};
-    bool defeat = false, cine = false;
+    bool defeat = false, cine = false, dump = false;
     std::vector<RunKey> keys;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
@@ -155,6 +247,8 @@ int main(int argc, char** argv) {
             defeat = true;
         } else if (a == "--cine") {
             cine = true;
+        } else if (a == "--dump") {
+            dump = true;
         } else if (a == "--save" && more && fixtures::parseCount(argv[i + 1], 1, 1000000, &saveAt)) {
             ++i;
         } else if (a == "--load" && more) {
@@ -214,6 +308,7 @@ int main(int argc, char** argv) {
                         save_State.loads, mission_Digest(), save_State.lastError);
             loadFile.clear();
             frame = mission_State.frameCounter;
+            if (dump) dumpState("dump_load.txt");
             continue;
         }
         for (const RunKey& k : keys) {
@@ -234,6 +329,7 @@ int main(int argc, char** argv) {
             const int32_t code = save_Write("run_save.bmx", "run");
             std::printf("save frame %d code %d digest %08x\n", mission_State.frameCounter, code, mission_Digest());
             math_SeedMissionGenerators(mission_State.seed);
+            if (dump) dumpState("dump_save.txt");
         }
     }
     const LoopState* next = loop_GetNextState();

@@ -21,8 +21,11 @@
 //
 // Object snapshot, 1460 bytes: 0 item-definition index; 4 position x, y, z; 16 yaw, pitch, roll;
 // 28 flags; 32 the object's own 1-based index in the object block; then kSnap* below; 476-1287 the
-// AI vehicle block's words (ai/aiveh_save.cpp); 1452 think code (0 none, 0xFFFF any other);
-// 1456 0xFFFF when the object has a second function. Links to other objects are 1-based indices.
+// AI vehicle block's words (ai/aiveh_save.cpp) or, for a person, its extension (extWords) with 1288
+// set to 1; 1292 a person's own links and 1316 its pose bytes (personBytes); 1360 its animation
+// (snapBuildAnim); 1452 think code (0
+// none, 1-6 the wreck sequences of kSaveThinks, 0xFFFF any other); 1456 0xFFFF when the object has
+// a second function. Links to other objects are 1-based indices.
 //
 // The reader checks the whole image before it restores anything: a file that is short, foreign,
 // made for another build of the mission or names anything the running mission does not have is
@@ -30,7 +33,9 @@
 #include "mission/savegame.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -38,9 +43,11 @@
 
 #include "ai/aiveh.h"
 #include "ai/brain.h"
+#include "ai/debris_move.h"
 #include "ai/nav.h"
 #include "ai/team.h"
 #include "ai/trun.h"
+#include "character/animmap.h"
 #include "character/console.h"
 #include "character/player.h"
 #include "engine/music.h"
@@ -56,15 +63,18 @@
 #include "platform/bytes.h"
 #include "platform/diskfile.h"
 #include "terrain/env.h"
+#include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/classes.h"
 #include "world/dcb.h"
+#include "world/destroy.h"
 #include "world/element.h"
 #include "world/itemdef.h"
 #include "world/mission_load.h"
 #include "world/services.h"
 #include "world/tick.h"
+#include "world/volume.h"
 #include "world/world_state.h"
 
 SaveState save_State;
@@ -95,6 +105,9 @@ enum : int32_t {
     kSnapKind = 204,    // the 148-byte kind part: class state with its references as indices
     kSnapPerson = 352,  // person words, see personWords
     kSnapPersonEnd = 476,
+    kSnapExt = 476,       // a person's extension (people carry no AI vehicle block), see extWords
+    kSnapExtEnd = 1288,   // the AI vehicle block's words end here too
+    kSnapExtHeld = 1288,  // 1 when the snapshot carries the person extension
     kSnapThink = 1452,
     kSnapThink2 = 1456,
 };
@@ -259,6 +272,218 @@ void personWords(DCB* o, uint8_t* s, bool write) {
     o->aiming = uint8_t(aiming);
 }
 
+// A person's extension: its AI, path and order words, its target and station as object indices
+// and its two navigation nodes (-1 none). The brain travels in the AI brains section.
+constexpr int32_t kSnapExtTarget = kSnapExt, kSnapExtStation = kSnapExt + 4, kSnapExtNodes = kSnapExt + 8;
+constexpr int32_t kSnapExtNames = kSnapExt + 16, kSnapExtWords = kSnapExt + 64;
+
+void extWords(PersonExt* x, uint8_t* s, bool write) {
+    int32_t opt0 = x->option_bytes[0], opt1 = x->option_bytes[1], view = x->view_angle;
+    int32_t byteOpt = x->byte_option, alert = x->alert;
+    int32_t* list[] = {&x->ai_words[0],
+                       &x->ai_words[1],
+                       &x->ai_words[2],
+                       &x->ai_words[3],
+                       &x->ai_words[4],
+                       &x->ai_words[5],
+                       &x->ai_words[6],
+                       &x->ai_words[7],
+                       &x->link_flags,
+                       &x->path_index,
+                       &x->direct,
+                       &x->steer_point[0],
+                       &x->steer_point[1],
+                       &x->steer_point[2],
+                       &x->firing_node,
+                       &x->jump_state,
+                       &x->jump_from,
+                       &x->jump_to,
+                       &x->sync_pos[0],
+                       &x->sync_pos[1],
+                       &x->sync_pos[2],
+                       &x->sync_pos[3],
+                       &opt0,
+                       &opt1,
+                       &x->accuracy[0],
+                       &x->accuracy[1],
+                       &x->ratios[0],
+                       &x->ratios[1],
+                       &view,
+                       &x->distances[0],
+                       &x->distances[1],
+                       &x->distances[2],
+                       &x->delays[0],
+                       &x->delays[1],
+                       &x->delays[2],
+                       &x->delays[3],
+                       &x->delays[4],
+                       &x->heading,
+                       &byteOpt,
+                       &x->order_light,
+                       &x->order_switch,
+                       &x->order_value1,
+                       &x->order_value2,
+                       &x->step_counters[0],
+                       &x->step_counters[1],
+                       &x->step_counters[2],
+                       &x->step_counters[3],
+                       &x->step_countdowns[0],
+                       &x->step_countdowns[1],
+                       &x->sight_steps,
+                       &x->blind_steps,
+                       &alert,
+                       &x->order_arg,
+                       &x->reluctance,
+                       &x->ratio,
+                       &x->arc,
+                       &x->hold_time,
+                       &x->wait_time,
+                       &x->delay_time,
+                       &x->attack_max,
+                       &x->engage_min,
+                       &x->engage_max,
+                       &x->alert_timer};
+    constexpr int32_t n = int32_t(sizeof list / sizeof list[0]);
+    static_assert(kSnapExtWords + 4 * n <= kSnapExtEnd, "the extension fits before the held word");
+    uint32_t flags = x->flags;
+    if (write) {
+        put_u32le(s + kSnapExtNodes + 8, flags);
+        for (int32_t i = 0; i < n; ++i) put_i32le(s + kSnapExtWords + 4 * i, *list[i]);
+        std::memcpy(s + kSnapExtNames, x->ai_name, sizeof x->ai_name);
+        std::memcpy(s + kSnapExtNames + 16, x->team_order_text, sizeof x->team_order_text);
+        return;
+    }
+    x->flags = get_u32le(s + kSnapExtNodes + 8);
+    for (int32_t i = 0; i < n; ++i) *list[i] = get_i32le(s + kSnapExtWords + 4 * i);
+    std::memcpy(x->ai_name, s + kSnapExtNames, sizeof x->ai_name);
+    x->ai_name[sizeof x->ai_name - 1] = '\0';
+    std::memcpy(x->team_order_text, s + kSnapExtNames + 16, sizeof x->team_order_text);
+    x->team_order_text[sizeof x->team_order_text - 1] = '\0';
+    x->option_bytes[0] = uint8_t(opt0);
+    x->option_bytes[1] = uint8_t(opt1);
+    x->view_angle = uint8_t(view);
+    x->byte_option = uint8_t(byteOpt);
+    x->alert = uint8_t(alert);
+}
+
+// A person's own links and pose bytes beside its extension: fired-at, focus, attach, look-at,
+// previous look-at and dragger as object indices, then the station, point and pose bytes.
+constexpr int32_t kSnapPersonLinks = 1292, kSnapPersonLinkCount = 6, kSnapPersonBytes = 1316;
+
+DCB** personLink(DCB* o, int32_t i) {
+    DCB** links[kSnapPersonLinkCount] = {&o->fired_at, &o->focus,        &o->attach_to,
+                                         &o->look_at,  &o->prev_look_at, &o->dragger};
+    return links[i];
+}
+
+void personBytes(DCB* o, uint8_t* s, bool write) {
+    uint8_t* list[] = {&o->station_stage, &o->station_slot, &o->attach_point, &o->close_point,
+                       &o->fire_point,    &o->marker_point, &o->sidestep,     &o->shown_weapon,
+                       &o->dip_steps,     &o->shot_steps,   &o->move_contact};
+    constexpr int32_t n = int32_t(sizeof list / sizeof list[0]);
+    static_assert(kSnapPersonBytes + 4 * n <= kSnapThink, "the pose bytes fit before the think code");
+    for (int32_t i = 0; i < n; ++i) {
+        if (write) put_i32le(s + kSnapPersonBytes + 4 * i, *list[i]);
+        else *list[i] = uint8_t(get_i32le(s + kSnapPersonBytes + 4 * i));
+    }
+    for (int32_t i = 0; i < kSnapPersonLinkCount; ++i) {
+        if (write) put_i32le(s + kSnapPersonLinks + 4 * i, saveIndexOf(*personLink(o, i)));
+        else *personLink(o, i) = dcb_PersonFromIndex(get_i32le(s + kSnapPersonLinks + 4 * i));
+    }
+}
+
+// A person's animation: the action it plays and where its track stands (phase and rate as float
+// bits), so the pose goes on from the saved point instead of the action's start.
+constexpr int32_t kSnapAnim = 1360;
+
+void snapBuildAnim(const DCB* o, uint8_t* s) {
+    const AnimInstance* a = o->anim;
+    if (!a) return;
+    put_i32le(s + kSnapAnim, a->action);
+    put_u32le(s + kSnapAnim + 4, std::bit_cast<uint32_t>(a->track.phase));
+    put_u32le(s + kSnapAnim + 8, std::bit_cast<uint32_t>(a->track.rate));
+    put_u32le(s + kSnapAnim + 12, a->track.flags);
+    put_i32le(s + kSnapAnim + 16, a->last_bottom);
+}
+
+void snapRestoreAnim(DCB* o, const uint8_t* s) {
+    AnimInstance* a = o->anim;
+    const int32_t action = get_i32le(s + kSnapAnim);
+    if (!a || action <= 0) return;
+    if (a->action != action) anim_Play(a, action);
+    if (a->action != action) return;  // the map has no such action: the pose settles from where it is
+    const float phase = std::bit_cast<float>(get_u32le(s + kSnapAnim + 4));
+    const float rate = std::bit_cast<float>(get_u32le(s + kSnapAnim + 8));
+    if (std::isfinite(phase) && phase >= 0.0f && phase <= 1.0f) a->track.phase = phase;
+    if (std::isfinite(rate) && rate >= 0.0f && rate <= 1.0f) a->track.rate = rate;
+    a->track.flags = get_u32le(s + kSnapAnim + 12);
+    a->last_bottom = get_i32le(s + kSnapAnim + 16);
+}
+
+// An AI vehicle's decision and burst counters, which its block's own record leaves out; they sit
+// where a person keeps its links (a vehicle has none of those).
+constexpr int32_t kSnapVehicleWords = 1292;
+
+void snapVehicleWords(DCB* o, uint8_t* s, bool write) {
+    AIVehicleBlock* b = o->vehicle_ai;
+    if (write) {
+        put_i32le(s + kSnapVehicleWords, b->decisions);
+        put_i32le(s + kSnapVehicleWords + 4, b->burstOffset);
+        put_i32le(s + kSnapVehicleWords + 8, b->burstTimer);
+        put_i32le(s + kSnapVehicleWords + 12, b->lastFired);
+        return;
+    }
+    b->decisions = std::max(0, get_i32le(s + kSnapVehicleWords));
+    b->burstOffset = get_i32le(s + kSnapVehicleWords + 4);
+    b->burstTimer = get_i32le(s + kSnapVehicleWords + 8);
+    b->lastFired = uint8_t(get_i32le(s + kSnapVehicleWords + 12));
+}
+
+bool snapCarriesExt(const DCB* o) { return saveIsPerson(o) && o->person_ext && !o->vehicle_ai; }
+
+void snapBuildExt(DCB* o, uint8_t* s) {
+    PersonExt* x = o->person_ext;
+    put_i32le(s + kSnapExtHeld, 1);
+    put_i32le(s + kSnapExtTarget, saveIndexOf(x->target));
+    put_i32le(s + kSnapExtStation, saveIndexOf(x->station_object));
+    put_i32le(s + kSnapExtNodes, x->prev_node);
+    put_i32le(s + kSnapExtNodes + 4, x->cur_node);
+    extWords(x, s, true);
+}
+
+void snapRestoreExt(DCB* o, uint8_t* s) {
+    if (get_i32le(s + kSnapExtHeld) != 1 || o->vehicle_ai) return;
+    PersonExt* x = o->person_ext ? o->person_ext : dcb_AttachPersonExt(o);
+    if (!x) return;
+    x->target = dcb_PersonFromIndex(get_i32le(s + kSnapExtTarget));
+    x->station_object = dcb_PersonFromIndex(get_i32le(s + kSnapExtStation));
+    x->prev_node = int16_t(get_i32le(s + kSnapExtNodes));
+    x->cur_node = int16_t(get_i32le(s + kSnapExtNodes + 4));
+    extWords(x, s, false);
+}
+
+// The wreck sequences a save names by code 1 to 6 (0 none, 0xFFFF any other function).
+constexpr ThinkFn kSaveThinks[] = {destroy_WreckFall, destroy_SinkType5, destroy_SinkType6,
+                                   destroy_SinkType7, destroy_SinkType8, aiveh_CrashThink};
+constexpr int32_t kSaveThinkCodes = int32_t(sizeof kSaveThinks / sizeof kSaveThinks[0]);
+
+int32_t saveThinkCode(ThinkFn fn) {
+    if (!fn) return kSaveNoThink;
+    for (int32_t i = 0; i < kSaveThinkCodes; ++i)
+        if (kSaveThinks[i] == fn) return i + 1;
+    return kSaveOtherThink;
+}
+
+// A destroyed object's point effects are not saved: the handles the wreck kept for them go.
+void snapClearWreckEffects(DCB* o) {
+    if (!(o->flags & (DCB_DESTROYED | DCB_SHOW_DEAD))) return;
+    if (WreckState* w = destroy_Wreck(o)) {
+        std::fill(std::begin(w->dead), std::end(w->dead), nullptr);
+        std::fill(std::begin(w->fire), std::end(w->fire), nullptr);
+        std::fill(std::begin(w->other), std::end(w->other), nullptr);
+    }
+}
+
 DcbLink* snapLinks(DCB* o, int32_t i) {
     DcbLink* links[kSnapLinkCount] = {&o->riding, &o->rider, &o->parent, &o->last_attacker, &o->carried};
     return links[i];
@@ -292,9 +517,16 @@ void snapBuild(DCB* o, uint8_t* s) {
     std::memcpy(s + kSnapKind, o->class_state.raw, kSaveClassStateBytes);
     for (int32_t k = 0; k < CLASSREF_COUNT; ++k)
         put_i32le(s + kSnapKind + kClassRefOffsets[k], saveIndexOf(o->class_state.refs[k]));
-    if (saveIsPerson(o)) personWords(o, s, true);
-    if (o->vehicle_ai) aiveh_SaveBlocks(s, o);
-    put_i32le(s + kSnapThink, o->think ? kSaveOtherThink : kSaveNoThink);
+    if (saveIsPerson(o)) {
+        personWords(o, s, true);
+        personBytes(o, s, true);
+        snapBuildAnim(o, s);
+    }
+    if (o->vehicle_ai) {
+        aiveh_SaveBlocks(s, o);
+        if (!saveIsPerson(o)) snapVehicleWords(o, s, true);
+    } else if (snapCarriesExt(o)) snapBuildExt(o, s);
+    put_i32le(s + kSnapThink, saveThinkCode(o->think));
     put_i32le(s + kSnapThink2, o->think2 ? kSaveOtherThink : 0);
     if (SaveKindFn hook = saveKindHook(o)) hook(o, s + kSnapKind, kSaveBeforeWrite);
 }
@@ -317,6 +549,20 @@ bool snapCheck(const uint8_t* s, SnapRange range, std::vector<uint8_t>& seen, co
     for (int32_t k = 0; k < CLASSREF_COUNT; ++k)
         if (!saveLinkOk(get_i32le(s + kSnapKind + kClassRefOffsets[k])))
             return *why = "a class-state link is out of range", false;
+    for (int32_t i = 0; i < kSnapPersonLinkCount && own <= DCB_PEOPLE; ++i)
+        if (!saveLinkOk(get_i32le(s + kSnapPersonLinks + 4 * i)))
+            return *why = "a person's link is out of range", false;
+    const int32_t held = get_i32le(s + kSnapExtHeld);
+    if (held != 0 && held != 1) return *why = "an object's extension word is out of range", false;
+    if (held == 1 && !slot->vehicle_ai) {
+        if (!saveLinkOk(get_i32le(s + kSnapExtTarget)) || !saveLinkOk(get_i32le(s + kSnapExtStation)))
+            return *why = "a person's target or station is out of range", false;
+        for (int32_t k = 0; k < 2; ++k) {
+            const int32_t node = get_i32le(s + kSnapExtNodes + 4 * k);
+            if (node < -1 || node >= std::min<int32_t>(ainav_GetNodeCount(), INT16_MAX))
+                return *why = "a person's navigation node is out of range", false;
+        }
+    }
     const int32_t think = get_i32le(s + kSnapThink), think2 = get_i32le(s + kSnapThink2);
     if (!((think >= 0 && think <= 6) || think == kSaveOtherThink) || (think2 != 0 && think2 != kSaveOtherThink))
         return *why = "an object's think code is out of range", false;
@@ -345,15 +591,27 @@ void snapRestore(const uint8_t* s) {
         o->class_state.refs[k] = dcb_PersonFromIndex(get_i32le(s + kSnapKind + kClassRefOffsets[k]));
         put_i32le(o->class_state.raw + kClassRefOffsets[k], 0);
     }
-    if (saveIsPerson(o)) personWords(o, copy, false);
-    if (o->vehicle_ai) aiveh_LoadBlocks(s, o);
-    if (get_i32le(s + kSnapThink) == kSaveNoThink) o->think = nullptr;
+    if (saveIsPerson(o)) {
+        personWords(o, copy, false);
+        personBytes(o, copy, false);
+        snapRestoreAnim(o, copy);
+    }
+    if (o->vehicle_ai) {
+        if (aiveh_LoadBlocks(s, o) == 0 && !saveIsPerson(o)) snapVehicleWords(o, copy, false);
+    } else if (saveIsPerson(o)) {
+        snapRestoreExt(o, copy);
+    }
+    const int32_t think = get_i32le(s + kSnapThink);
+    if (think == kSaveNoThink) o->think = nullptr;
+    else if (think <= kSaveThinkCodes) o->think = kSaveThinks[think - 1];
     if (get_i32le(s + kSnapThink2) == 0) o->think2 = nullptr;
     if ((o->flags & DCB_DESTROYED) && o->model_husk_final) {
         o->model_dead = o->model_husk_final;
         o->model_husk_final = nullptr;
     }
+    snapClearWreckEffects(o);
     if (SaveKindFn hook = saveKindHook(o)) hook(o, copy + kSnapKind, kSaveAfterRead);
+    world_UpdateIndoorState(o);
 }
 
 // ---- the file image ----
@@ -510,7 +768,8 @@ void saveEventBytes(SaveOut& out) {
     }
 }
 
-// The object sections in the order 2, 0, 1, 4: every used slot (markers: those with an effect).
+// The object sections in the order 2, 0, 1, 4: every used slot. Every used marker is carried, not
+// only those with an effect: a marker's class state moves on, and a load must find it as it was.
 void saveObjects(SaveOut& out, SaveDirEntry* dir, int32_t entry) {
     const DcbSpan span = entry == 2   ? DcbSpan{dcb_Arrays.people, DCB_PEOPLE}
                          : entry == 1 ? DcbSpan{dcb_Arrays.items, DCB_ITEMS}
@@ -520,12 +779,52 @@ void saveObjects(SaveOut& out, SaveDirEntry* dir, int32_t entry) {
     uint8_t snap[SAVE_SNAPSHOT_BYTES];
     for (int32_t i = 0; span.array && i < span.count; ++i) {
         DCB* o = &span.array[i];
-        if (!o->def_index || (entry == 4 && !o->effect)) continue;
+        if (!o->def_index) continue;
         snapBuild(o, snap);
         out.raw(snap, sizeof snap);
         ++n;
     }
     dir[entry].count = n;
+}
+
+// The player's weapon counts: 30 triples {class i, rounds in shared clip slot i, pool of class i},
+// then one word a weapon slot, the slot's own clip when its weapon uses one (else 0).
+constexpr int32_t kSaveCountTriples = 30;
+
+InventorySlot* savePlayerSlots() { return player_State.local.block ? player_State.local.block->slots : nullptr; }
+
+void saveWeaponCounts(SaveOut& out) {
+    DCB* player = player_State.object;
+    const InventorySlot* slots = savePlayerSlots();
+    for (int32_t i = 0; i < kSaveCountTriples; ++i) {
+        out.u32(uint32_t(i));
+        out.u32(uint32_t(player ? wpn_GetClipSlotRounds(i, player) : 0));
+        out.u32(uint32_t(player ? wpn_PeekAmmo(i, player) : 0));
+    }
+    for (int32_t k = 0; k < kBlockSlots; ++k)
+        out.u32(slots && slots[k].def && slots[k].def->clipSlot == 0 ? uint32_t(slots[k].clip) : 0);
+}
+
+// Counts are words of a class index, never negative rounds, a clip of -1 (clipless) or more.
+bool saveCheckWeaponCounts(const uint8_t* p, const char** why) {
+    for (int32_t i = 0; i < kSaveCountTriples; ++i, p += 12)
+        if (get_u32le(p) != uint32_t(i) || get_i32le(p + 4) < 0 || get_i32le(p + 8) < 0)
+            return *why = "a weapon count names another ammunition class or holds a negative count", false;
+    for (int32_t k = 0; k < kBlockSlots; ++k, p += 4)
+        if (get_i32le(p) < -1) return *why = "a weapon slot's clip is out of range", false;
+    return true;
+}
+
+void saveRestoreWeaponCounts(const uint8_t* p) {
+    DCB* player = player_State.object;
+    if (!player) return;
+    for (int32_t i = 0; i < kSaveCountTriples; ++i, p += 12) {
+        wpn_SetClipSlotRounds(i, player, get_i32le(p + 4));
+        wpn_SetAmmo(get_i32le(p + 8), i, player);
+    }
+    InventorySlot* slots = savePlayerSlots();
+    for (int32_t k = 0; k < kBlockSlots && slots; ++k, p += 4)
+        if (slots[k].def && slots[k].def->clipSlot == 0) slots[k].clip = get_i32le(p);
 }
 
 void saveStatsBlock(SaveOut& out) {
@@ -551,6 +850,7 @@ void saveSection(SaveOut& out, SaveDirEntry* dir, int32_t entry) {
         out.raw(snap, sizeof snap);
         return;
     }
+    case 5: saveWeaponCounts(out); return;
     case 6: dir[entry].count = 0; return;  // rounds in flight are not carried
     case 19:
     case 20:
@@ -658,7 +958,7 @@ bool saveCheck(const SaveImage& img, const char** why) {
         std::vector<uint8_t> again(DCB_TOTAL + 1, 0);
         if (!snapCheck(player, saveRangeOf(2), again, why)) return false;
     }
-    if (!saveCheckEvents(img, why)) return false;
+    if (!saveCheckEvents(img, why) || !saveCheckWeaponCounts(img.at(5), why)) return false;
     const uint8_t* doors = img.at(24);
     for (int32_t i = 0; i < kAnimElementSlots; ++i)
         if (doors[i] > 3) return *why = "an animated element's state is out of range", false;
@@ -753,6 +1053,7 @@ void saveRestore(const SaveImage& img, const uint8_t* header) {
     saveRaiseCount(img, 1, &dcb_Arrays.itemCount);
     const uint8_t* player = img.at(3) + SAVE_PLAYER_BYTES;
     if (get_i32le(player + 32) != 0) snapRestore(player);
+    saveRestoreWeaponCounts(img.at(5));
     const uint8_t* w = img.at(22);
     for (auto& row : event_State.groupWaypoints)
         for (uint32_t& v : row) v = get_u32le(w), w += 4;

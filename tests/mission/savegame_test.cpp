@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/debris_move.h"
 #include "character/console.h"
 #include "character/player.h"
 #include "mission/cmdlink.h"
@@ -17,10 +18,17 @@
 #include "platform/bytes.h"
 #include "save_mutator.h"
 #include "scratch.h"
+#include "weapons/ammopool.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
 #include "world/dcb.h"
+#include "world/destroy.h"
 #include "world/world_state.h"
 
 namespace {
+
+void saveTestOtherThink(DCB*) {}
 
 class SavedGames : public ::testing::Test {
 protected:
@@ -45,10 +53,23 @@ protected:
         item().hit_points = 40;
         world_State.animElements[5].object = &item();
         world_State.animElements[5].state = 1;
+        // A person with its extension aiming at the item.
+        person().def_index = 1;
+        dcb_State.personExts[0] = PersonExt{};
+        ext().owner = &person();
+        ext().target = &item();
+        ext().prev_node = ext().cur_node = -1;
+        ext().order_value2 = 6;
+        std::strcpy(ext().ai_name, "Sniper");
+        person().person_ext = &ext();
+        person().focus = &item();
+        person().station_stage = 3;
     }
     void TearDown() override {
         world_State.animElements[5] = {};
         item() = DCB{};
+        person() = DCB{};
+        dcb_State.personExts[0] = PersonExt{};
         dcb_FreeArrays();
         event_Reset();
         mission_Reset();
@@ -56,6 +77,8 @@ protected:
         console_ClearMessages();
     }
     static DCB& item() { return dcb_Arrays.items[1]; }
+    static DCB& person() { return dcb_Arrays.people[0]; }
+    static PersonExt& ext() { return dcb_State.personExts[0]; }
     std::vector<uint8_t> saved(const char* name = "t.bmx") {
         EXPECT_EQ(SAVE_OK, save_Write(name, "Bridge"));
         return testutil::readFile(dir.file(name));
@@ -166,16 +189,75 @@ TEST_F(SavedGames, RoundTripRestoresTablesDoorsAndObjects) {
     EXPECT_EQ(1, save_State.loads);
 }
 
+TEST_F(SavedGames, PeopleKeepTheirExtensionLinksAndWrecksTheirSequence) {
+    struct Case {
+        ThinkFn saved, before;  // the item's think function when saved / when the file is read
+        ThinkFn expected;
+    } cases[] = {
+        {destroy_SinkType6, nullptr, destroy_SinkType6},  // a named wreck sequence comes back
+        {aiveh_CrashThink, destroy_WreckFall, aiveh_CrashThink},
+        {nullptr, destroy_WreckFall, nullptr},                       // none stays none
+        {saveTestOtherThink, destroy_WreckFall, destroy_WreckFall},  // any other keeps what the slot has
+    };
+    for (const Case& c : cases) {
+        item().think = c.saved;
+        mission_State.savesLeft = 3;
+        const std::vector<uint8_t> f = saved();
+        item().think = c.before;
+        ext().target = nullptr;
+        ext().order_value2 = 0;
+        std::strcpy(ext().ai_name, "x");
+        person().focus = nullptr;
+        person().station_stage = 0;
+        ASSERT_EQ(1, save_ReadImage(f)) << save_State.lastError;
+        EXPECT_EQ(c.expected, item().think);
+        EXPECT_EQ(&item(), ext().target.get());
+        EXPECT_EQ(6, ext().order_value2);
+        EXPECT_STREQ("Sniper", ext().ai_name);
+        EXPECT_EQ(-1, ext().cur_node);
+        EXPECT_EQ(&item(), person().focus);
+        EXPECT_EQ(3, person().station_stage);
+        EXPECT_EQ(&ext(), person().person_ext);
+    }
+}
+
+TEST_F(SavedGames, ThePlayersSharedClipsAndOwnClipsComeBack) {
+    WeaponDef own{}, shared{};
+    own.clipSlot = 0;
+    shared.clipSlot = 4;
+    player_State.object = &person();
+    player_State.local.block = &wpn_State.localBlock;
+    InventorySlot* slots = wpn_State.localBlock.slots;
+    slots[7].def = &own;
+    slots[7].clip = 12;
+    slots[8].def = &shared;
+    slots[8].clip = 5;
+    wpn_SetClipSlotRounds(4, &person(), 17);
+    const std::vector<uint8_t> f = saved();
+    slots[7].clip = slots[8].clip = 0;
+    wpn_SetClipSlotRounds(4, &person(), 1);
+    ASSERT_EQ(1, save_ReadImage(f)) << save_State.lastError;
+    EXPECT_EQ(12, slots[7].clip);
+    EXPECT_EQ(0, slots[8].clip) << "a slot that draws on a shared clip keeps its own word";
+    EXPECT_EQ(17, wpn_GetClipSlotRounds(4, &person()));
+    wpn_SetClipSlotRounds(4, &person(), 0);
+    slots[7] = slots[8] = InventorySlot{};
+    player_State.local.block = nullptr;
+    player_State.object = nullptr;
+}
+
 TEST_F(SavedGames, HostileFilesAreRefusedWithNothingChanged) {
     const std::vector<uint8_t> good = saved();
     event_State.groupSawGroup[3] = 5;
     item().hit_points = 3;
+    ext().order_value2 = 9;
     mission_State.frameCounter = 77;
     for (const fixtures::SaveMutation& m : fixtures::saveHostileMutations(good)) {
         ASSERT_EQ(0, save_ReadImage(m.bytes)) << m.what;
         EXPECT_NE('\0', save_State.lastError[0]) << m.what;
         EXPECT_EQ(5u, event_State.groupSawGroup[3]) << m.what;
         EXPECT_EQ(3, item().hit_points) << m.what;
+        EXPECT_EQ(9, ext().order_value2) << m.what;
         EXPECT_EQ(77, mission_State.frameCounter) << m.what;
     }
     // Another definition in the slot the snapshot names.

@@ -44,8 +44,21 @@ std::vector<SaveMutation> saveHostileMutations(const std::vector<uint8_t>& good)
     word("link outside the object block", item + 184, 100000);
     word("think code out of range", item + 1452, 7);
     word("door state out of range", doors, 0x04040404);
+    const uint32_t counts = saveMutGet(good, saveMutEntry(5, 0));
+    word("weapon count naming another ammunition class", counts + 12, 5);
+    word("negative rounds in a shared clip", counts + 16, 0x80000000u);
+    word("weapon slot clip below -1", counts + 360 + 8, 0xFFFFFFFEu);
     word("no saves allowed", stats, 0);
     word("more saves left than allowed", stats, 0x0503);
+    // The first person snapshot, when the file holds one with its extension.
+    const uint32_t person = saveMutGet(good, saveMutEntry(2, 0));
+    if (saveMutGet(good, saveMutEntry(2, 1)) > 0 && saveMutGet(good, person + 1288) == 1) {
+        word("person's extension word out of range", person + 1288, 2);
+        word("person's target outside the object block", person + 476, 0x80000000u);
+        word("person's navigation node out of range", person + 488, 0x7FFF);
+        word("person's focus outside the object block", person + 1296, 100000);
+        word("second function word out of range", person + 1456, 1);
+    }
     SaveMutation cut{"cut inside the header", good};
     cut.bytes.resize(1000);
     out.push_back(cut);

@@ -14,7 +14,8 @@ struct SaveMutation {
     std::vector<uint8_t> bytes;
 };
 
-// The variants of a good file written by the game (at least one item snapshot in entry 1).
+// The variants of a good file written by the game (at least one item snapshot in entry 1; the
+// person cases when its first person snapshot carries the person's extension).
 std::vector<SaveMutation> saveHostileMutations(const std::vector<uint8_t>& good);
 
 }  // namespace fixtures

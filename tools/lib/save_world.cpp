@@ -31,6 +31,15 @@ bool saveWorldSetUp() {
         objects[i]->hit_points = int16_t(20 * (i + 1));
     }
     objects[1]->riding = objects[0];
+    // The person's extension: a target, no navigation node, a name.
+    dcb_State.personExts[0] = PersonExt{};
+    PersonExt* ext = &dcb_State.personExts[0];
+    ext->owner = objects[0];
+    ext->target = objects[1];
+    ext->prev_node = ext->cur_node = -1;
+    std::strcpy(ext->ai_name, "Scout");
+    objects[0]->person_ext = ext;
+    objects[0]->focus = objects[2];
     world_State.animElements[3] = {};
     world_State.animElements[3].object = objects[2];
     world_State.animElements[3].state = 1;
