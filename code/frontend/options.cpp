@@ -56,8 +56,31 @@ void opt_Report(const char* name, int32_t value) {
 
 namespace {
 
-MenuButton* optButton(void* element) { return static_cast<MenuButton*>(element); }
-MenuScrollBar* optBar(void* element) { return static_cast<MenuScrollBar*>(element); }
+bool optRegistered(const MenuRegistry& reg, const void* element) {
+    for (int32_t i = 0; i < reg.count; ++i)
+        if (reg.entries[i].record == element) return true;
+    return false;
+}
+
+MenuScrollBar* optBar(void* element) {
+    const MenuState& m = menu_State;
+    if (!element || optRegistered(m.button, element) || optRegistered(m.screen, element)) return nullptr;
+    return static_cast<MenuScrollBar*>(element);
+}
+
+}  // namespace
+
+// A menu file may bind any callback to any primitive: a button callback given a scroll bar or a
+// screen element (both smaller records) answers as if it had no button.
+MenuButton* opt_Button(void* element) {
+    const MenuState& m = menu_State;
+    if (!element || optRegistered(m.scrollbar, element) || optRegistered(m.screen, element)) return nullptr;
+    return static_cast<MenuButton*>(element);
+}
+
+namespace {
+
+MenuButton* optButton(void* element) { return opt_Button(element); }
 
 void optSet(int32_t* setting, const char* name, int32_t value) {
     if (*setting == value) return;

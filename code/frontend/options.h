@@ -113,6 +113,8 @@ int32_t playcreditsnow(void* element, int32_t value);
 int32_t play_bink_now(void* element, int32_t value);
 
 // Helpers shared by the options files.
+// The element as a button; none when it is a scroll bar or screen element of the menus.
+MenuButton* opt_Button(void* element);
 int32_t opt_Param(const char* text);  // a PARAM value, 0 when no number, within +-1,000,000
 void opt_SetEnabled(MenuButton* button, bool enabled);
 void opt_SetChecked(MenuButton* button, bool checked);

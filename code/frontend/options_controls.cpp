@@ -16,7 +16,7 @@
 
 namespace {
 
-MenuButton* ctlButton(void* element) { return static_cast<MenuButton*>(element); }
+MenuButton* ctlButton(void* element) { return opt_Button(element); }
 
 constexpr uint8_t kCtlHatUp = 129, kCtlHatDown = 130, kCtlHatLeft = 131, kCtlHatRight = 132;
 constexpr int16_t kCtlFantailMixed = 267, kCtlFantailSeparate = 269;

@@ -177,6 +177,12 @@ TEST_F(Options, SteppersWrapWithinTheirRanges) {
         EXPECT_EQ(c.expected, *c.setting) << c.start << " by " << c.step;
         EXPECT_EQ(c.expected, b.value);
     }
+    // A slider bound to a button's callback is no button: nothing is read past the scroll bar.
+    load({optButtonBlock("dn", "Main_Voldn", 0, 100, "-1"),
+          optButtonBlock("up", "Main_Volup", 300, 100, "1"),
+          {"SCROLL", "bar", {{"UP_BTN", "up"}, {"DN_BTN", "dn"}, {"ITEMS", "1"}, {"CALLBACK", "CB_Resolution"}}}},
+         {{"SCROLL", "bar"}});
+    EXPECT_EQ(0, CB_Resolution(menu_FindScrollBar("bar"), 1));
     // A matched depth buffer fixes the depth: its button is disabled.
     cfg_Settings.hw3d_matchz = 1;
     MenuButton b{};
