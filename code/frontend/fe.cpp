@@ -200,7 +200,8 @@ uint64_t feCreationTime(const char* name) {
     return static_cast<uint64_t>(sec + kEpochGap) * 10000000ull + static_cast<uint64_t>(nsec / 100);
 }
 
-MenuButton* feButton(void* element) { return static_cast<MenuButton*>(element); }
+// A scroll bar or screen element given a button callback by the menu file counts as no button.
+MenuButton* feButton(void* element) { return opt_Button(element); }
 
 }  // namespace
 
