@@ -33,8 +33,10 @@
 #include "frontend/fe.h"
 #include "frontend/keymap.h"
 #include "frontend/menu.h"
+#include "frontend/options.h"
 #include "frontend/profile.h"
 #include "gfx/canvas.h"
+#include "gfx/display.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
 #include "mission/mission.h"
@@ -99,6 +101,12 @@ const MenuCallbackEntry kShotTable[] = {
     {"Main_Voldn", shotVolumeStep, -1},
     {"", nullptr, 0},
 };
+
+// Every setting an options callback changes, and a restart of the front end in a new video mode.
+void shotSetting(const char* name, const char* value) {
+    g_shotLines.push_back(std::string("setting ") + name + " = " + value);
+}
+void shotRestart(int32_t code) { g_shotLines.push_back("restart front end at resolution " + std::to_string(code)); }
 
 void shotPrintState(const char* step) {
     std::printf("== %s\n", step);
@@ -279,6 +287,11 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
     mission_Reset();
     program_InstallMissionHooks();
     cfg_Read();
+    // The mode in use is the settings' one, as start-up sets it: accepting options restarts the
+    // front end only when the video options changed.
+    main_Display().resolutionCode = cfg_Settings.game_res;
+    main_Display().colourDepth = cfg_Settings.bit_depth;
+    main_Display().antialias = cfg_Settings.detail.antialias_mode;
     cmd_LoadDefaultTable();
     cmd_ArrangeTable();
     keymap_Init(0);
@@ -288,6 +301,8 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
     audio_SetOutputChannels(cfg_Settings.audio_channels);
     audio_Start();
     fe_State.onMovie = feShotMovie;
+    options_State.onSetting = shotSetting;
+    options_State.onRestart = shotRestart;
     // The loop history holds the running state, as the loop runner keeps it.
     loop_SetNextState(&fe_MainMenu);
     loop_SetNextState(nullptr);
@@ -408,6 +423,7 @@ int main(int argc, char** argv) {
     profile_Read();
     menu_BindCallbacks(menu_CallbackTable());
     menu_BindCallbacks(kShotTable);
+    options_State.onSetting = shotSetting;
     menu_BindTextField("NameField", g_shotName, sizeof g_shotName, nullptr, nullptr);
     menu_ActivateScreen(argv[3], 0);
     menu_PlayNewScreenSound();

@@ -26,8 +26,10 @@
 #include "frontend/fe_premenu.h"
 #include "frontend/ibrowse.h"
 #include "frontend/menu.h"
+#include "frontend/menu3d.h"
 #include "frontend/mpmenu.h"
 #include "frontend/mtable.h"
+#include "frontend/options.h"
 #include "frontend/profile.h"
 #include "frontend/spmenu.h"
 #include "frontend/wdloadout.h"
@@ -210,9 +212,6 @@ void fe_Reset() {
     fe_State = FrontEndState{};
 }
 
-int vidtest_MatchDevice() { return 0; }
-int vidtest_Run() { return 1; }
-
 const char* fe_TextOrMissing(const TextBank* bank, const char* section, const char* key) {
     if (bank) {
         const TextEntry* e = text_Find(bank, section, key);
@@ -242,6 +241,8 @@ void opt_PlayMovie(const char* name) {
 void fe_Start() {
     feLoadMenus();
     profile_Read();
+    opt_ReadMachineLimits();
+    menu3d_AddMouseHandler();
     fe_State.started = 1;
     SysDetail detail{};
     sysinfo_DefaultDetail(&detail);
@@ -251,12 +252,14 @@ void fe_Start() {
 
 int32_t fe_Restart() {
     feLoadMenus();
+    menu3d_AddMouseHandler();
     return 1;
 }
 
 void fe_Stop() {
     FrontEndState& s = fe_State;
     if (!s.menusLoaded) return;
+    menu3d_RemoveMouseHandler();
     audio_StopAll();
     fe_StopMenuMusic();
     s.menuMutex.reset();
@@ -634,6 +637,16 @@ int32_t menus_accept(void* element, int32_t value) {
     if (value == 0) return 0;
     cfg_Write();
     profile_Write();
+    opt_PublishSettings();
+    // A changed display mode restarts the front end in the new mode at the screen shown now.
+    const GameSettings& c = cfg_Settings;
+    MainDisplay& d = main_Display();
+    if (c.game_res != d.resolutionCode || c.bit_depth != d.colourDepth || c.detail.antialias_mode != d.antialias) {
+        d.colourDepth = c.bit_depth;
+        d.antialias = c.detail.antialias_mode;
+        opt_ApplyVideoMode();
+        return 0;
+    }
     loop_BackToMenu(b ? b->param1 : nullptr);
     return 0;
 }

@@ -28,7 +28,7 @@
 
 namespace {
 
-MenuButton* hostButton(void* element) { return static_cast<MenuButton*>(element); }
+MenuButton* hostButton(void* element) { return menu_AsButton(element); }
 // Steps are read from the menu file and settings from "kqv.cfg": sums are taken in 64 bits so that
 // no stored value or step can overflow them.
 int64_t hostParam(const char* text) { return util_ReadInt(text).value; }
@@ -227,7 +227,7 @@ void hostRefreshNumbers() {
 }  // namespace
 
 int32_t inithostgame(void* element, int32_t) {
-    auto* e = static_cast<MenuScreenElement*>(element);
+    auto* e = menu_AsScreenElement(element);
     hostSetUp(e ? e->data : nullptr);
     return 1;
 }
@@ -437,7 +437,7 @@ void mpmenu_FillWeaponRows() {
 }
 
 int32_t hostgame_weap_scroll(void* element, int32_t value) {
-    auto* bar = static_cast<MenuScrollBar*>(element);
+    auto* bar = menu_AsScrollBar(element);
     if (!bar) return 0;
     if (value == -1) {
         str_Copy(mpmenu_State.weaponBar, sizeof mpmenu_State.weaponBar, bar->name);

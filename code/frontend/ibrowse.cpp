@@ -418,7 +418,7 @@ int32_t initibrowse(void* element, int32_t) {
     sys_AddMouseHandler(browser_ForwardMouse, &s.mouseSlot);
     s.mouseHooked = 1;
     menu_State.keyHook = browserKeyHook;
-    auto* e = static_cast<MenuScreenElement*>(element);
+    auto* e = menu_AsScreenElement(element);
     str_Copy(s.joinScreen, sizeof s.joinScreen, e ? e->data : "");
     s.width = s.height = s.halfSize = 0;
     s.originX = s.originY = 0;

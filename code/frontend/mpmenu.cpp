@@ -44,7 +44,7 @@ constexpr MpGameType kMpGameTypeTable[kMpGameTypes] = {
 // Session marks of the three transports (the low bits of a listed game's flag word).
 constexpr uint32_t kMpMarkService = 0x400, kMpMarkLan = 0x100, kMpMarkInternet = 0x200;
 
-MenuButton* mpButton(void* element) { return static_cast<MenuButton*>(element); }
+MenuButton* mpButton(void* element) { return menu_AsButton(element); }
 int64_t mpParam(const char* text) { return util_ReadInt(text).value; }
 
 // Activates a button as a click would (its callback with the table's integer 1).
@@ -143,7 +143,7 @@ int32_t uninitmp(void* element, int32_t) {
     menu_HideWindow("MP_HWEAP");
     menu_HideWindow("MP_HTEAM");
     if (s.searching) {
-        auto* e = static_cast<MenuScreenElement*>(element);
+        auto* e = menu_AsScreenElement(element);
         if (e) mpActivate(e->data);
         s.searching = 0;
     }
@@ -296,7 +296,7 @@ int32_t joingame_slct(void* element, int32_t value) {
 
 int32_t mpgame_scroll(void* element, int32_t value) {
     MpMenuState& s = mpmenu_State;
-    auto* bar = static_cast<MenuScrollBar*>(element);
+    auto* bar = menu_AsScrollBar(element);
     if (!bar) return 0;
     if (value == -1) {
         bar->position = 0;

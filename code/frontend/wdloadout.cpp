@@ -36,7 +36,7 @@ constexpr uint32_t kWdRestrictedWeapon = 0x4000;
 const char* const kWdGrenadeLabels[3] = {"TXTWD_GRENADE1LABEL", "TXTWD_GRENADE2LABEL", "TXTWD_GRENADE3LABEL"};
 const char* const kWdGrenadeCounts[3] = {"TXTWD_GRENADE1COUNT", "TXTWD_GRENADE2COUNT", "TXTWD_GRENADE3COUNT"};
 
-MenuButton* wdButton(void* element) { return static_cast<MenuButton*>(element); }
+MenuButton* wdButton(void* element) { return menu_AsButton(element); }
 
 const char* wdDisplayName(const WeaponDef* d) { return d && d->loadoutMenuText ? d->loadoutMenuText : ""; }
 

@@ -7,6 +7,7 @@
 #include "bms_writer.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
+#include "engine/mem.h"
 #include "engine/pff.h"
 #include "frontend/mtable.h"
 #include "frontend/profile.h"
@@ -32,6 +33,8 @@ protected:
     PffArchive* archive = nullptr;
 
     void SetUp() override {
+        // The pack reader keeps its records in the system heap.
+        ASSERT_TRUE(mem_State.sysHeap.region || mem_InitSys() == 0);
         mtable_Reset();
         profile_Reset();
         profile_State.current = &profile_State.pilots[0];

@@ -244,6 +244,7 @@ TEST_F(MpMenuTest, WeaponAvailabilityCycles) {
     // The registry owns its records: the bar is the menu system's allocation.
     auto* barRecord = static_cast<MenuScrollBar*>(std::calloc(1, sizeof(MenuScrollBar)));
     MenuScrollBar& bar = *barRecord;
+    bar = MenuScrollBar{};
     str_Copy(bar.name, sizeof bar.name, "sbWeap");
     bar.items = 2;
     menu_RegAdd(&menu_State.scrollbar, bar.name, barRecord, MENU_SCROLLBAR, nullptr);

@@ -365,7 +365,8 @@ const std::vector<std::string> kInitOrder = {
     "client_Start", "objdraw_InitFixedMatrix1", "objdraw_InitFixedMatrix2", "assets.cd and CC.BIN", "cmd_ArrangeTable",
     "main_OpenPackFiles", "text_LoadBank gameerr.bin 4096", "text_LoadBank gametext.bin 4096",
     "text_LoadBank keyhelp.bin 4096", "keymap_Init", "netsvc_ReadGatewayOverride", "loadout_LoadWeaponDefs", "cfg_Read",
-    "swap-file warning", "main_EnumDevices", "cfg_BuildResolutionList", "world-sound start values",
+    // A first start names no 3D device in the settings: the video test runs.
+    "swap-file warning", "main_EnumDevices", "vidtest_Run", "cfg_BuildResolutionList", "world-sound start values",
     // The definitions are read with the definition files' seed; names come from the game text bank
     // (none in this run: its check with a bank is below).
     "itemdef_Load items.def " + hex32(kScrambleDefinitionSeed), "itemdef_LoadNames null",
@@ -415,6 +416,7 @@ TEST_F(StartupOrder, FullRunInitialisesRunsTheLoopAndShutsDownInOrder) {
 
 TEST_F(StartupOrder, StartUpEmptiesTheSharedFontsSizesTheCanvasAndHooksTheNetCounters) {
     for (FontHandle& h : font_State.shared) h = FontHandle{nullptr, 2, 2};
+    testutil::writeFile("_VIDTEST.TXT", "x");  // the settings' 640 x 480 stays: no video test picks a size
     run();
     for (const FontHandle& h : font_State.shared) EXPECT_EQ(0.0f, h.xScale);
     EXPECT_EQ(640, draw2d_State.screen.width);

@@ -1,4 +1,5 @@
 #include "sample_menus.h"
+#include "sample_options.h"
 
 #include "font_writer.h"
 #include "frontend/menu.h"
@@ -287,6 +288,7 @@ std::vector<MenuFileBlock> menuSampleBlocks() {
         {"SCREEN",
          "Startup",
          {{"WND", "startwnd"},
+          {"WND", "wMenuModel"},
           {"CURSOR", "CURSOR_1"},
           {"GROUP", "1"},
           {"GROUP_DEFAULT_BUTTON", "radEasy"},
@@ -298,29 +300,26 @@ std::vector<MenuFileBlock> menuSampleBlocks() {
     b.insert(b.end(), road.begin(), road.end());
     const std::vector<MenuFileBlock> mp = mpMenuBlocks();
     b.insert(b.end(), mp.begin(), mp.end());
+    const std::vector<MenuFileBlock> options = menuOptionsBlocks();
+    b.insert(b.end(), options.begin(), options.end());
     return b;
 }
 
 bool sample_AddMenus(const std::string& folder) {
     const std::string d = folder + "/";
     std::vector<TextBankSection> sections = {
-        {"Menu",
-         {{"STARTUP_TITLE", "Brannoch"},
-          {"STARTUP_PLAY", "{hot}Play"},
-          {"STARTUP_QUIT", "{hot}Quit"},
-          {"STARTUP_SUBTITLES", "{hot}Subtitles"},
-          {"STARTUP_EASY", "{hot}Easy"},
-          {"STARTUP_HARD", "{hot}Hard"},
-          {"STARTUP_VOLUME", "Volume 100%%"},
-          {"STARTUP_CREDITS", "{hot}Credits"},
-          {"SP_START", "{hot}Start"},
-          {"SP_LOADOUT", "{hot}Loadout"},
-          {"SP_LOADGAME", "Load {hot}game"},
-          {"GEN_BACK", "{hot}Back"},
-          {"SELECT_MISSION", "Select a mission."},
-          {"NO_BRIEFING", "No briefing."},
-          {"CAMPAIGN_NAME01", "Campaign one"},
-          {"CAMPAIGN_NAME02", "Campaign two"}}},
+        {"Menu", {{"STARTUP_TITLE", "Brannoch"},      {"STARTUP_PLAY", "{hot}Play"},
+                  {"STARTUP_QUIT", "{hot}Quit"},      {"STARTUP_SUBTITLES", "{hot}Subtitles"},
+                  {"STARTUP_EASY", "{hot}Easy"},      {"STARTUP_HARD", "{hot}Hard"},
+                  {"STARTUP_VOLUME", "Volume 100%%"}, {"STARTUP_CREDITS", "{hot}Credits"},
+                  {"SP_START", "{hot}Start"},         {"SP_LOADOUT", "{hot}Loadout"},
+                  {"SP_LOADGAME", "Load {hot}game"},  {"GEN_BACK", "{hot}Back"},
+                  {"GEN_ACCEPT", "{hot}Accept"},      {"STARTUP_OPTIONS", "{hot}Options"},
+                  {"OPT_SOUND", "{hot}Sound"},        {"OPT_MOUSE", "{hot}Mouse"},
+                  {"OPT_VIDEO", "{hot}Video"},        {"OPT_CONTROLS", "{hot}Controls"},
+                  {"OPT_GAME", "{hot}Game"},          {"SELECT_MISSION", "Select a mission."},
+                  {"NO_BRIEFING", "No briefing."},    {"CAMPAIGN_NAME01", "Campaign one"},
+                  {"CAMPAIGN_NAME02", "Campaign two"}}},
         {"MP Errors", {{"MPERR_NOHOST", "The host does not answer."}}},
         {"Generic Error Strings", {{"ERR_GENERIC", "Something went wrong."}}},
         {"Generic Strings", {{"GEN_OK", "OK"}, {"GEN_CANCEL", "Cancel"}}},
@@ -329,7 +328,10 @@ bool sample_AddMenus(const std::string& folder) {
     for (const auto& entry : pilotMenuTexts()) sections[0].keys.push_back(entry);
     for (const auto& entry : mpMenuTexts()) sections[0].keys.push_back(entry);
     sections.push_back({"Macros", pilotMacroTexts()});
-    return writeTextBank(d + "game.bin", sections) && writeBytes(d + "menufont.fnt", makeFont(blockFont(8, 12))) &&
+    std::vector<PffWriterEntry> model;
+    sample_AddMenuModel(model);
+    return writeTextBank(d + "game.bin", sections) && writeBytes(d + model[0].name, model[0].data) &&
+           writeBytes(d + "menufont.fnt", makeFont(blockFont(8, 12))) &&
            writeBytes(d + "titlefnt.fnt", makeFont(blockFont(16, 24))) &&
            writeBytes(d + "window.tga", menuWindowTga()) && writeBytes(d + "button.tga", menuSampleTga(200, 30, 4)) &&
            writeBytes(d + "checkbox.pcx", menuButtonPcx(20, 20)) &&

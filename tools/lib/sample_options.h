@@ -1,0 +1,17 @@
+// The sample data's options screens ("Options" and its sound, mouse, video, controls and game
+// screens, reached from "Startup") and the main menu's model picture: a hinged sample box lit by
+// two script lights, its lid turning always and nodding after a click.
+#pragma once
+
+#include <vector>
+
+#include "menu_writer.h"
+#include "pff_writer.h"
+
+namespace fixtures {
+
+std::vector<MenuFileBlock> menuOptionsBlocks();
+// "MENUHINGE.3DI", the model of the main menu's picture.
+void sample_AddMenuModel(std::vector<PffWriterEntry>& entries);
+
+}  // namespace fixtures
