@@ -1,6 +1,6 @@
 #include "multiplayer/playernet.h"
 
-#include "multiplayer/outgoing.h"
+#include "multiplayer/objnet_event.h"
 
 int32_t client_slot = -1;
 int32_t client_gamestate = 0;
@@ -15,5 +15,6 @@ int32_t client_PackJump(uint8_t* buffer, int32_t capacity) {
 }
 
 int32_t client_PackObjectEvent(uint8_t* buffer, int32_t capacity, DCB* object, int32_t kind) {
-    return server_PackObjectEvent(buffer, capacity, object, kind);
+    int32_t length = 0;
+    return objnet_BuildClientEvent(object, buffer, capacity, kind, &length) == 0 ? length : 0;
 }

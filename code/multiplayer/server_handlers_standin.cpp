@@ -23,11 +23,6 @@ void server_RespawnPlayer(ServerPlayer*, DCB* spawnObject) {
     srvstub_State.lastRespawnSpawn = spawnObject ? 1 : 0;
 }
 
-int32_t objnet_ApplyClientEvent(ServerPlayer*, const uint8_t*, int32_t) {
-    ++srvstub_State.objectEvents;
-    return -1;
-}
-
 void server_OnPositionOffset(void*, const uint8_t*, int length) {
     if (length >= 6) ++srvstub_State.positionMessages;
 }
