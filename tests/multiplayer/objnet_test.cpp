@@ -19,6 +19,7 @@
 #include "multiplayer/server_player.h"
 #include "net/msg.h"
 #include "net/netmode.h"
+#include "replica_digest.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 
@@ -387,6 +388,39 @@ TEST_F(ObjNet, EventRecordsAndTheOutOfStepClient) {
     EXPECT_EQ(OBJNET_EVENT_REFUSED, objnet_ApplyObjectEvent(b, n));
     EXPECT_EQ(OBJNET_EVENT_REFUSED, objnet_ApplyObjectEvent(b, 4));
     EXPECT_EQ(0, client_OutgoingCount);
+}
+
+}  // namespace
+
+namespace {
+
+// The replica digest of the server's objects equals that of a client's replicas once every object's
+// full state went through the codecs, and it changes with what the relay carries.
+TEST_F(ObjNet, TheReplicaDigestAgreesAfterTheRelay) {
+    const int32_t ref[3] = {10 * kOnU, 20 * kOnU, 0};
+    objnet_SetReference(ref);
+    for (int a = 0; a < 3; ++a) client_State.player.reference[a] = static_cast<uint32_t>(ref[a]);
+    DCB* a = make(0, kOnSoldier, 12 * kOnU + 0x1234, 21 * kOnU, 0x777);
+    DCB* b = make(1, kOnSoldier, 40 * kOnU, 25 * kOnU + 0x4321, 0);
+    DCB* gull = make(DCB_PEOPLE, kOnGull, 30 * kOnU, 30 * kOnU, 5 * kOnU);
+    gull->yaw = 0x37FFFFFF;
+    a->yaw = 0x12345678;
+    a->hit_points = 60;
+    b->pitch = static_cast<int32_t>(0xF7000000u);
+    b->person_flags = 0x00120000u;
+    const uint32_t server = fixtures::replicaDigest(ref);
+    for (DCB* o : {a, b, gull}) {
+        uint8_t rec[64];
+        int32_t n = 0;
+        ASSERT_EQ(0, objnet_BuildObjectEvent(o, rec, sizeof rec, 11, &n));
+        server_SetHost(0);
+        ObjNetContext c = objnet_Context(o, OBJNET_APPLY_CLIENT, 11, rec + kObjectEventHead, n - kObjectEventHead);
+        ASSERT_EQ(0, o->def->netstate(&c));
+        server_SetHost(1);
+    }
+    EXPECT_EQ(server, fixtures::replicaDigest(ref));
+    b->weapon_index = 9;
+    EXPECT_NE(server, fixtures::replicaDigest(ref));
 }
 
 }  // namespace

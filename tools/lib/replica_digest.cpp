@@ -16,11 +16,20 @@ int32_t rdg_Compact(int32_t value, int32_t reference) {
     return net_UnpackCompact16(net_PackCompact16(offset));
 }
 
+uint32_t rdg_Top(int32_t angle) { return static_cast<uint32_t>(angle) >> 24; }
+
+// What each codec carries: a player's full state; a generic object's facing and animation; an
+// animal's or light's heading.
 uint32_t rdg_Object(uint32_t crc, const DCB& o, const int32_t ref[3]) {
     const DCB* parent = o.parent;
     crc = world_DigestWord(crc, dcb_PersonIndex(&o));
     crc = world_DigestWord(crc, parent ? dcb_PersonIndex(parent) : 0);
     for (int a = 0; a < 3; ++a) crc = world_DigestWord(crc, rdg_Compact(o.pos[a], parent ? parent->pos[a] : ref[a]));
+    if (o.def->netstate == objnet_GenericState) {
+        crc = world_DigestWord(crc, static_cast<int32_t>(rdg_Top(o.prev_pos[3])));
+        return world_DigestWord(crc, o.goal_id & 0xFF);
+    }
+    if (o.def->netstate != objnet_PlayerState) return world_DigestWord(crc, static_cast<int32_t>(rdg_Top(o.yaw)));
     crc = world_DigestWord(crc, static_cast<int32_t>((static_cast<uint32_t>(o.yaw) + 0x800000u) >> 24));
     crc = world_DigestWord(crc, static_cast<int32_t>((static_cast<uint32_t>(o.pitch) + 0x800000u) >> 24));
     crc = world_DigestWord(crc, objnet_HealthLevel(o.hit_points, dcb_GetMaxHitPoints(&o)));
