@@ -39,6 +39,17 @@ void client_OnObjectEvent(void* context, const uint8_t* payload, int length);
 void client_OnRelayedRound(void* context, const uint8_t* payload, int length);
 void client_OnRespawn(void* context, const uint8_t* payload, int length);
 
+// 0x1d explosion or debris, 0x2b flag state, 0x25 side change, 0x4d side with a re-ask (-> 0x22,
+// 0x23), 0x4e side with the next id (-> 0x29), 0x39 person state code (170 crouched, 171 prone,
+// 173 neither), 0x42 terrain tile data (client_events.cpp).
+void client_OnPartBroken(void* context, const uint8_t* payload, int length);
+void client_OnFlagState(void* context, const uint8_t* payload, int length);
+void client_OnSideChange(void* context, const uint8_t* payload, int length);
+void client_OnSideRecheck(void* context, const uint8_t* payload, int length);
+void client_OnSideChain(void* context, const uint8_t* payload, int length);
+void client_OnPersonCode(void* context, const uint8_t* payload, int length);
+void client_OnTileData(void* context, const uint8_t* payload, int length);
+
 // The object of a 0-based whole-block index inside the people, items, decorations and markers;
 // null outside them.
 DCB* client_ObjectAt(int32_t index);

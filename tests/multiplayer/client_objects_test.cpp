@@ -309,3 +309,68 @@ TEST_F(ClientObjects, ARelayedRoundNeedsAShooterAndAKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClientObjects, SidesCodesFlagsAndTileData) {
+    deliver(client_OnCreatePerson, person(2));
+    DCB& p = dcb_Arrays.people[2];
+    p.flags |= DCB_PLAYER_SLOT;
+    deliver(client_OnSideChange, {2, 3, 0x85});
+    EXPECT_EQ(3, p.side);
+    EXPECT_EQ(5, p.ammo_kind);
+    deliver(client_OnSideRecheck, {2, 0, 1});
+    EXPECT_EQ(1, p.side);
+    ASSERT_EQ(2, client_OutgoingCount);
+    EXPECT_EQ(0x22, client_Outgoing[0].type);
+    EXPECT_EQ(4, client_Outgoing[0].data[1]);
+    EXPECT_EQ(0x23, client_Outgoing[1].type);
+    client_ClearOutgoing();
+    deliver(client_OnSideChain, {9, 0, 2, 0, 4});
+    EXPECT_EQ(4, p.side);
+    ASSERT_EQ(1, client_OutgoingCount);
+    EXPECT_EQ(0x29, client_Outgoing[0].type);
+    EXPECT_EQ(10, get_i16le(client_Outgoing[0].data));
+    // Person state codes: 170 crouched, 171 prone, 173 neither; the local person's view follows.
+    player_State.object = &p;
+    const struct {
+        int code;
+        int32_t crouched, prone;
+    } codes[] = {{170, 1, 0}, {171, 0, 1}, {173, 0, 0}};
+    for (const auto& c : codes) {
+        deliver(client_OnPersonCode, words({2, c.code}));
+        EXPECT_EQ(c.crouched, player_State.modeWords[0]) << c.code;
+        EXPECT_EQ(c.prone, player_State.modeWords[1]) << c.code;
+    }
+    player_State.object = nullptr;
+    // A flag state for an item that is not a flag changes nothing.
+    deliver(client_OnCreateItem, item(0));
+    std::vector<uint8_t> fs(19, 0);
+    put_i16le(fs.data(), DCB_PEOPLE);
+    put_i32le(fs.data() + 3, 77 * kCotU);
+    deliver(client_OnFlagState, fs);
+    EXPECT_NE(77 * kCotU, dcb_Arrays.items[0].pos[0]);
+    EXPECT_EQ(0u, client_State.refused);
+    // Bad indices and pieces are refused.
+    const struct {
+        const char* what;
+        CotHandler handler;
+        std::vector<uint8_t> payload;
+    } bad[] = {
+        {"recheck of person 300", client_OnSideRecheck, {0x2c, 1, 1}},
+        {"chain of person -1", client_OnSideChain, {0, 0, 0xFF, 0xFF, 1}},
+        {"code of person 256", client_OnPersonCode, words({DCB_PEOPLE, 170})},
+        {"flag outside", client_OnFlagState, std::vector<uint8_t>(19, 0xF0)},
+        {"debris of -1", client_OnPartBroken, std::vector<uint8_t>(18, 0xFF)},
+        {"a later tile piece first", client_OnTileData, words({3, 5, 0, 0})},
+        {"a short tile piece", client_OnTileData, {0xFF}},
+    };
+    for (const auto& c : bad) {
+        const uint32_t refused = client_State.refused;
+        c.handler(nullptr, c.payload.data(), static_cast<int>(c.payload.size()));
+        EXPECT_EQ(refused + 1, client_State.refused) << c.what;
+    }
+    EXPECT_EQ(4, p.side);
+}
+
+}  // namespace
