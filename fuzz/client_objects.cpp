@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (n > r.remaining()) n = r.remaining();
         const uint8_t* bytes = r.take(n);
         std::vector<uint8_t> payload(bytes, bytes + n);
-        fco_Deliver({type, payload});
+        fco_Deliver({type, payload, ""});
     }
     check(dcb_Arrays.peopleCount >= 0 && dcb_Arrays.peopleCount <= DCB_PEOPLE);
     check(dcb_Arrays.itemCount >= 0 && dcb_Arrays.itemCount <= DCB_ITEMS);

@@ -76,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ByteReader r(data + 3, size - 3);
     fon_Fill(vehicle, &r);
     fon_Fill(from, &r);
+    // A penguin's state word runs 0-4 on the host; a client refuses any other.
+    if (cls == 6)
+        from->class_state.words[4] = static_cast<int32_t>(static_cast<uint32_t>(from->class_state.words[4]) % 5);
     if (data[2] & 1) from->parent = vehicle;
     if (data[2] & 2) dcb_AttachPersonExt(from);
     const ObjNetStateFn codec = kFonCodecs[cls - 1];
@@ -109,5 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(s.cursor == nullptr || s.cursor <= s.end);
     }
     server_SetHost(0);
+    for (DCB* o : {vehicle, from, to}) dcb_Delete(o);
     return 0;
 }

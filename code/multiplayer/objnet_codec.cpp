@@ -191,7 +191,7 @@ int32_t onc_GenericBuild(ObjNetContext* c, DCB* o) {
 int32_t onc_GenericApply(ObjNetContext* c, DCB* o) {
     if (c->code == 1) {
         const int32_t index = objnet_GetI32(c);
-        DCB* t = index == -1 ? nullptr : onc_Object(index + 1);
+        DCB* t = index >= 0 && index < DCB_TOTAL ? onc_Object(index + 1) : nullptr;
         if (c->overrun || (index != -1 && !t)) return onc_Refuse();
         if (o->person_ext) o->person_ext->target = t;
         return 0;

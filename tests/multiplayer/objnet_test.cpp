@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -230,6 +231,15 @@ TEST_F(ObjNet, AShortOrHostileRecordChangesNothing) {
             EXPECT_EQ(before.yaw, to->yaw) << item << " cut at " << cut;
         }
         server_SetHost(1);
+    }
+    // An AI target past the object block (the largest index too) is refused.
+    DCB* guard = make(2, kOnGuard, 0, 0, 0);
+    ASSERT_TRUE(dcb_AttachPersonExt(guard));
+    for (int32_t target : {int32_t(INT32_MAX), int32_t(DCB_TOTAL), int32_t(-2)}) {
+        uint8_t b[4];
+        put_i32le(b, target);
+        ObjNetContext a = objnet_Context(guard, OBJNET_APPLY_CLIENT, 1, b, sizeof b);
+        EXPECT_EQ(-1, objnet_GenericState(&a)) << target;
     }
     // A parent index naming an empty slot or outside the block is refused.
     DCB* to = make(1, kOnSoldier, kOnU, kOnU, kOnU);
