@@ -17,6 +17,7 @@
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/fire.h"
 #include "multiplayer/objnet.h"
+#include "multiplayer/objnet_event.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/peer_object.h"
 #include "multiplayer/server_send.h"
@@ -90,8 +91,8 @@ int32_t gsnBuild(ObjNetContext* c, DCB* g, GunshipState* s) {
 // health back to its sender alone (reliably).
 void gsnRelay(DCB* g, int32_t kind, ServerPlayer* sender) {
     uint8_t message[64];
-    int32_t length = server_PackObjectEvent(message, sizeof message, g, kind);
-    if (length <= 0) return;
+    int32_t length = objnet_WriteEventHead(g, message, sizeof message, kind);
+    if (length < 0) return;
     const int32_t body = gunshipnet_Build(g, kind, message + length, static_cast<int32_t>(sizeof message) - length);
     if (body < 0) return;
     length += body;
@@ -199,12 +200,13 @@ void gsnAnnounce(DCB* g, int32_t kind) {
     }
     if (kind != 1 || !server_IsHost() || !netmode_State.networked) return;
     uint8_t message[64];
-    int32_t length = server_PackObjectEvent(message, sizeof message, g, kind);
-    if (length <= 0) return;
+    int32_t length = objnet_WriteEventHead(g, message, sizeof message, kind);
+    if (length < 0) return;
     const int32_t body = gunshipnet_Build(g, kind, message + length, static_cast<int32_t>(sizeof message) - length);
     if (body < 0) return;
+    length += body;
     server_SetRecipients(SRF_IN_GAME | SRF_NOT_HOST);
-    server_Broadcast(kGunshipRelayMessage, 0, 80, message, length + body);
+    server_Broadcast(kGunshipRelayMessage, 0, 80, message, length);
     ++gunshipnet_State.relayed;
 }
 

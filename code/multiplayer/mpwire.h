@@ -76,6 +76,9 @@
 //                        slot; byte link group; byte sub-weapon slot
 //   0x18 game over:      s8 winning side; s16 score 1, score 2; byte side; byte row (255 none);
 //                        string name (15); string second name (15); s8 side; 30 x s16 values
+//   0x1c markers:        s16 first slot; s16 n (at most 10); n records of 28 bytes {s16 item id;
+//                        s32 x, y, z; u32 yaw (high half); byte side; s32 radius; s8 auxiliary;
+//                        s32 mission object id}
 //   0x1e new object:     s16 object index; s16 item id; string name (15); u32 flags; s32 x, y, z;
 //                        s16 yaw, pitch (high halves); byte side; u16 1-based carrier, parent;
 //                        ordnance words s16 w2, byte w1, s16 w4, byte w3, s16 w6, byte w5, s16 w7
@@ -452,3 +455,25 @@ struct WirePings {
 int wire_WritePings(uint8_t* dst, int capacity, const WirePings& m);
 // A length that is no whole number of records, or more than WIRE_PINGS_MAX records, fails.
 int wire_ReadPings(const uint8_t* src, int length, WirePings* out);
+
+// 0x1c: a batch of markers (mpwire_objects.cpp).
+constexpr int WIRE_MARKERS = 0x1c;
+constexpr int WIRE_MARKERS_MAX = 10;  // records in one batch (284 bytes)
+constexpr int WIRE_MARKER_SIZE = 28;
+struct WireMarker {
+    int16_t itemId;
+    int32_t pos[3];
+    uint32_t yaw;  // the high half of the angle word
+    uint8_t side;
+    int32_t radius;
+    int8_t aux;
+    int32_t missionId;
+};
+struct WireMarkers {
+    int16_t first;
+    int16_t count;
+    WireMarker records[WIRE_MARKERS_MAX];
+};
+int wire_WriteMarkers(uint8_t* dst, int capacity, const WireMarkers& m);
+// A count below 0 or past WIRE_MARKERS_MAX, or records past the payload, fail.
+int wire_ReadMarkers(const uint8_t* src, int length, WireMarkers* out);

@@ -52,10 +52,3 @@ uint32_t objnet_GetU32(ObjNetContext* c) {
     c->cursor += 4;
     return v;
 }
-
-int32_t objnet_GenericState(ObjNetContext*) { return -1; }
-int32_t objnet_PlayerState(ObjNetContext*) { return -1; }
-int32_t objnet_SgulState(ObjNetContext*) { return -1; }
-int32_t objnet_PrnhState(ObjNetContext*) { return -1; }
-int32_t objnet_SlgtState(ObjNetContext*) { return -1; }
-int32_t objnet_PengState(ObjNetContext*) { return -1; }

@@ -1,5 +1,7 @@
 #include "multiplayer/outgoing.h"
 
+#include "multiplayer/objnet_event.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -56,11 +58,8 @@ void server_SendSoundEvent(const char* name, const int32_t point[3]) {
 }
 
 int32_t server_PackObjectEvent(uint8_t* buffer, int32_t capacity, DCB* object, int32_t kind) {
-    if (!buffer || !object || capacity < 4) return 0;
-    put_u16le(buffer, static_cast<uint16_t>(dcb_PersonIndex(object)));
-    buffer[2] = static_cast<uint8_t>(kind);
-    buffer[3] = static_cast<uint8_t>(object->hit_points < 0 ? 0 : object->hit_points > 255 ? 255 : object->hit_points);
-    return 4;
+    int32_t length = 0;
+    return objnet_BuildObjectEvent(object, buffer, capacity, kind, &length) == 0 ? length : 0;
 }
 
 int server_Broadcast(int32_t type, int32_t flags, int32_t lifetime, const uint8_t* buffer, int32_t length) {
@@ -79,7 +78,8 @@ int server_Broadcast(int32_t type, int32_t flags, int32_t lifetime, const uint8_
     r->values[1] = flags;
     r->values[2] = lifetime;
     r->values[3] = server_RecipientFilter;
-    if (buffer && length >= 2) r->object = get_u16le(buffer);
+    // An object event names its object by 0-based index; the record keeps the 1-based one.
+    if (buffer && length >= 2) r->object = type == kObjectEventType ? get_i16le(buffer) + 1 : get_u16le(buffer);
     r->length = buffer && length > 0 ? length : 0;
     if (r->length) std::memcpy(r->bytes, buffer, std::min<size_t>(size_t(r->length), sizeof r->bytes));
     return result;

@@ -40,8 +40,8 @@ void server_SendSoundEvent(const char* name, const int32_t point[3]);
 // The recipient filter word the next server_Broadcast uses: the send buffer's flags
 // (multiplayer/server_send.h).
 extern int32_t server_RecipientFilter;
-// Packs object event `kind` of the object: {u16 object index, u8 kind, u8 hit points clamped to
-// 0..255}; the length, 0 when the object is null or the buffer too small.
+// Packs the host's object event record of code `kind` for the object (multiplayer/objnet_event.h);
+// the length, 0 when it is not built (not hosting, no codec, a code the codec refuses, no room).
 int32_t server_PackObjectEvent(uint8_t* buffer, int32_t capacity, DCB* object, int32_t kind);
 // Queues a message (send flags and lifetime as msg_Queue's: -1 reliable, 0 once) on the connection of
 // every player record passing the recipient filter. Never to free, overflowed or robot records, nor

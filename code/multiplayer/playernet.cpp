@@ -5,6 +5,7 @@
 
 #include "engine/bytes.h"
 #include "multiplayer/client.h"
+#include "multiplayer/objnet_event.h"
 #include "multiplayer/outgoing.h"
 
 int32_t client_slot = -1;
@@ -21,5 +22,6 @@ int32_t client_PackJump(uint8_t* buffer, int32_t capacity) {
 }
 
 int32_t client_PackObjectEvent(uint8_t* buffer, int32_t capacity, DCB* object, int32_t kind) {
-    return server_PackObjectEvent(buffer, capacity, object, kind);
+    int32_t length = 0;
+    return objnet_BuildClientEvent(object, buffer, capacity, kind, &length) == 0 ? length : 0;
 }

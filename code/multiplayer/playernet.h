@@ -18,8 +18,9 @@ extern int32_t client_PoofMode;
 // The body of client message 0x37: the client's fire clock (started by the server's 0x5e), 4 bytes
 // little-endian. The length, 0 when the buffer is too small.
 int32_t client_PackJump(uint8_t* buffer, int32_t capacity);
-// Object event `kind` of the object, in the layout of the host's object events; 0 when it does
-// not fit or the object is null.
+// The object event record (multiplayer/objnet_event.h) of code `kind` this client reports for the
+// object; 0 when it is not built (no local player, no codec, a code the codec does not know, or
+// it does not fit).
 int32_t client_PackObjectEvent(uint8_t* buffer, int32_t capacity, DCB* object, int32_t kind);
 
 // The part of the host's player record (ServerPlayer, multiplayer/server_player.h) the air-step

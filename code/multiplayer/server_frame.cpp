@@ -6,6 +6,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/mpwire.h"
+#include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_checks.h"
 #include "multiplayer/server_handlers.h"

@@ -22,8 +22,3 @@ void server_RespawnPlayer(ServerPlayer*, DCB* spawnObject) {
     ++srvstub_State.respawns;
     srvstub_State.lastRespawnSpawn = spawnObject ? 1 : 0;
 }
-
-int32_t objnet_ApplyClientEvent(ServerPlayer*, const uint8_t*, int32_t) {
-    ++srvstub_State.objectEvents;
-    return -1;
-}

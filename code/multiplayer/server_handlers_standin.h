@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "multiplayer/objnet_event.h"
+
 struct DCB;
 struct ServerPlayer;
 
@@ -42,5 +44,3 @@ int32_t server_ClientFiredRound(ServerPlayer* player, const FiredRoundRequest* r
 void server_SystemEvent(int32_t code);
 // Respawns the player's person at a spawn object (null: any); recorded.
 void server_RespawnPlayer(ServerPlayer* player, DCB* spawnObject);
-// Applies an object event a client built; -1 (nothing applied yet).
-int32_t objnet_ApplyClientEvent(ServerPlayer* sender, const uint8_t* payload, int32_t length);

@@ -177,6 +177,9 @@ struct ServerPlayer {
     uint32_t checkValue3;
     uint8_t pendingNotice;
     int32_t decorationCursor;  // the next decoration slot message 0x0b sends this player
+    // The person's previous and last reported heights, and the server frame of the last report.
+    int32_t objnetHeights[2];
+    int32_t objnetReportFrame;
 };
 
 struct ServerPlayerList {

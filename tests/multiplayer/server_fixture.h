@@ -9,8 +9,14 @@
 #include "multiplayer/mpwire.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
+#include "multiplayer/server_checks.h"
+#include "multiplayer/server_listing.h"
+#include "multiplayer/server_log.h"
 #include "multiplayer/server_player.h"
+#include "multiplayer/server_punt.h"
 #include "multiplayer/server_send.h"
+#include "multiplayer/server_status.h"
+#include "multiplayer/server_units.h"
 #include "net/msg.h"
 #include "net/msg_link.h"
 #include "net/net.h"
@@ -80,6 +86,13 @@ protected:
         server_State.logLineCount = 0;  // nothing goes to "_svrlog.txt"
         server_Stop();
         server_Reset();
+        // The policing modules keep their records across missions: each test starts them afresh.
+        srvchk_Reset();
+        srvlist_Reset();
+        srvlog_Reset();
+        srvpunt_Reset();
+        srvstat_Reset();
+        srvunit_Reset();
         net_RegisterDriver(NET_DRIVER_SOCKETS, nullptr);
         net_Reset();
         netmode_Reset();

@@ -7,6 +7,7 @@
 #include "../common/units.h"
 #include "box_model.h"
 #include "multiplayer/cmdlink.h"
+#include "multiplayer/objnet.h"
 #include "multiplayer/server_frame.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_relay.h"
@@ -40,6 +41,7 @@ struct SfServer : MpServer {
             d->category = r.category;
             d->hp = 10;
         }
+        itemdef_Get(kSfSoldier)->netstate = objnet_PlayerState;
         ASSERT_EQ(1, dcb_AllocArrays());
         world_ClearAll();
         server_State.gameOn = 1;
@@ -235,7 +237,8 @@ TEST_F(SfServer, ForcedAndRequestedPlayersAreAlwaysAmongTheTen) {
     int own = 0;
     for (const auto& m : take(p)) {
         own += m.first == 0x05;
-        if (m.first == 0x12) relayed.insert(get_u16le(m.second.data()));
+        // The event record names the object by its 0-based index in the block.
+        if (m.first == 0x12) relayed.insert(get_i16le(m.second.data()) + 1);
     }
     EXPECT_EQ(1, own);
     EXPECT_EQ(10u, relayed.size());

@@ -1,0 +1,376 @@
+// The client's object messages: creations fill their slots and raise the high-water counts, an
+// occupied person slot is refused with its error line, every index and count is checked (a bad
+// one drops the message whole), removals and deaths, the death-list query, relayed rounds.
+#include "multiplayer/client_objects.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "character/console.h"
+#include "character/player.h"
+#include "engine/bytes.h"
+#include "engine/math.h"
+#include "multiplayer/client.h"
+#include "multiplayer/cmdlink.h"
+#include "multiplayer/mpwire.h"
+#include "net/netmode.h"
+#include "weapons/round.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
+
+namespace {
+
+constexpr int32_t kCotU = 0x10000;
+enum CotItem { kCotUnused, kCotSoldier, kCotCrate, kCotMarker, kCotCount };
+using CotHandler = void (*)(void*, const uint8_t*, int);
+
+struct ClientObjects : ::testing::Test {
+    void SetUp() override {
+        math_InitSinTable();
+        itemdef_FreeAll();
+        const struct {
+            const char* name;
+            int32_t category;
+            uint32_t attributes;
+        } items[kCotCount] = {
+            {"unused", 6, 0}, {"soldier", ITEM_PERSON, ITEMATTR_AIDATA}, {"crate", 6, 0}, {"marker", 4, 0}};
+        for (int32_t i = 0; i < kCotCount; ++i) {
+            ItemDef* d = itemdef_Grow();
+            std::strncpy(d->name, items[i].name, sizeof d->name - 1);
+            d->id = 700 + i;
+            d->category = items[i].category;
+            d->attributes = items[i].attributes;
+            d->hp = 100;
+        }
+        ASSERT_EQ(1, dcb_AllocArrays());
+        dcb_ClearAll();
+        player_Reset();
+        console_Reset();
+        client_ClearOutgoing();
+        client_State.refused = 0;
+        client_State.loadStage = 0;
+        clientobj_Reset();
+        server_SetNetworked(1);
+        server_SetHost(0);
+        client_HasLocalPlayer = 1;
+    }
+    void TearDown() override {
+        dcb_FreeArrays();
+        itemdef_FreeAll();
+        netmode_Reset();
+    }
+    static void deliver(CotHandler h, const std::vector<uint8_t>& b) {
+        h(nullptr, b.data(), static_cast<int>(b.size()));
+    }
+    static std::vector<uint8_t> person(int16_t index, int16_t ridden = 0) {
+        WirePerson m{};
+        m.index = index;
+        m.kind = ITEM_PERSON;
+        m.itemId = 700 + kCotSoldier;
+        std::strcpy(m.name, "Ivo");
+        m.pos[0] = 3 * kCotU;
+        m.yaw = 0x40000000;
+        m.side = 2;
+        m.charClass = 4;
+        m.ownerSlot = 1;
+        m.ridden = ridden;
+        std::vector<uint8_t> b(128);
+        b.resize(static_cast<size_t>(wire_WritePerson(b.data(), 128, m)));
+        return b;
+    }
+    static std::vector<uint8_t> item(int16_t slot, uint16_t carrier = 0) {
+        WireItem m{};
+        m.slot = slot;
+        m.itemId = 700 + kCotCrate;
+        m.flags = 0x4;
+        m.pos[1] = 2 * kCotU;
+        m.yaw = 0x4000;
+        m.carrier = carrier;
+        std::vector<uint8_t> b(128);
+        b.resize(static_cast<size_t>(wire_WriteItem(b.data(), 128, m)));
+        return b;
+    }
+    static std::vector<uint8_t> words(std::initializer_list<int> v) {
+        std::vector<uint8_t> b;
+        for (int x : v) b.push_back(static_cast<uint8_t>(x & 0xFF)), b.push_back(static_cast<uint8_t>(x >> 8));
+        return b;
+    }
+};
+
+TEST_F(ClientObjects, CreationsFillTheirSlots) {
+    deliver(client_OnCreatePerson, person(4));
+    const DCB& p = dcb_Arrays.people[4];
+    EXPECT_EQ(kCotSoldier, p.def_index);
+    EXPECT_STREQ("Ivo", p.name);
+    EXPECT_EQ(3 * kCotU, p.pos[0]);
+    EXPECT_EQ(0x40000000, p.yaw);
+    EXPECT_EQ(2, p.side);
+    EXPECT_EQ(4, p.player_index);
+    EXPECT_NE(nullptr, p.person_ext);
+    EXPECT_EQ(5, dcb_Arrays.peopleCount);
+    EXPECT_EQ(4, client_State.loadStage);
+    // An occupied slot is not touched.
+    std::vector<uint8_t> again = person(4);
+    again[9] = 'X';
+    deliver(client_OnCreatePerson, again);
+    EXPECT_STREQ("Ivo", p.name);
+    EXPECT_STREQ(kClientEraseError, console_State.messages[MSG_CHAT_LINES][0].text);
+
+    deliver(client_OnCreateItem, item(7, 5));
+    const DCB& i = dcb_Arrays.items[7];
+    EXPECT_EQ(kCotCrate, i.def_index);
+    EXPECT_EQ(0x40000000, i.yaw);
+    EXPECT_EQ(&dcb_Arrays.people[4], static_cast<DCB*>(i.carried));
+    EXPECT_EQ(0, i.hit_points) << "a dead item";
+    EXPECT_TRUE(i.flags & DCB_SHOW_DEAD);
+    EXPECT_EQ(8, dcb_Arrays.itemCount);
+
+    WireMarkers mk{};
+    mk.first = 3;
+    mk.count = 2;
+    mk.records[0] = {int16_t(700 + kCotMarker), {kCotU, 2 * kCotU, 3 * kCotU}, 0x2000, 1, 5 * kCotU, -2, 4242};
+    mk.records[1] = {int16_t(700 + kCotMarker), {}, 0, 2, 0, 0, 7};
+    std::vector<uint8_t> b(300);
+    b.resize(static_cast<size_t>(wire_WriteMarkers(b.data(), 300, mk)));
+    EXPECT_EQ(size_t(4 + 2 * WIRE_MARKER_SIZE), b.size());
+    deliver(client_OnCreateMarkers, b);
+    EXPECT_EQ(4242, dcb_Arrays.markers[3].mission_id);
+    EXPECT_EQ(5 * kCotU, dcb_Arrays.markers[3].radius);
+    EXPECT_EQ(0x20000000, dcb_Arrays.markers[3].yaw);
+    EXPECT_EQ(5, dcb_Arrays.markerCount);
+    EXPECT_EQ(5, client_State.loadStage);
+    EXPECT_EQ(0u, client_State.refused);
+}
+
+TEST_F(ClientObjects, AnEmptyDecorationRecordIsTwoBytes) {
+    WireDecorations m{};
+    m.first = 10;
+    m.count = 2;
+    m.records[0].itemId = 0;
+    m.records[1].itemId = 700 + kCotCrate;
+    m.records[1].pos[2] = 9 * kCotU;
+    std::vector<uint8_t> b(128);
+    b.resize(static_cast<size_t>(wire_WriteDecorations(b.data(), 128, m)));
+    EXPECT_EQ(size_t(4 + 2 + 27), b.size());
+    deliver(client_OnCreateDecorations, b);
+    EXPECT_EQ(0, dcb_Arrays.decorations[10].def_index);
+    EXPECT_EQ(kCotCrate, dcb_Arrays.decorations[11].def_index);
+    EXPECT_EQ(9 * kCotU, dcb_Arrays.decorations[11].pos[2]);
+    EXPECT_EQ(12, dcb_Arrays.decorationCount);
+}
+
+TEST_F(ClientObjects, AFullStateOfAGoneObjectClearsItsSlotOnly) {
+    deliver(client_OnCreateItem, item(2));
+    deliver(client_OnCreateItem, item(9));
+    WireObjectState m{};
+    m.index = static_cast<int16_t>(DCB_PEOPLE + 2);
+    m.exists = 0;
+    std::vector<uint8_t> b(128);
+    b.resize(static_cast<size_t>(wire_WriteObjectState(b.data(), 128, m)));
+    deliver(client_OnObjectState, b);
+    EXPECT_EQ(0, dcb_Arrays.items[2].def_index);
+    EXPECT_EQ(10, dcb_Arrays.itemCount);
+    // An existing one is rebuilt from its definition.
+    m.exists = 1;
+    m.itemId = 700 + kCotSoldier;
+    std::strcpy(m.name, "Ana");
+    m.pos[0] = 8 * kCotU;
+    b.resize(128);
+    b.resize(static_cast<size_t>(wire_WriteObjectState(b.data(), 128, m)));
+    deliver(client_OnObjectState, b);
+    EXPECT_EQ(kCotSoldier, dcb_Arrays.items[2].def_index);
+    EXPECT_EQ(100, dcb_Arrays.items[2].hit_points);
+    EXPECT_STREQ("Ana", dcb_Arrays.items[2].name);
+}
+
+TEST_F(ClientObjects, BadIndicesAndCountsDropTheMessage) {
+    deliver(client_OnCreatePerson, person(1));
+    std::vector<uint8_t> shortPerson = person(3);
+    shortPerson.resize(20);
+    WireDecorations dec{};
+    dec.first = DCB_DECORATIONS - 1;
+    dec.count = 2;
+    std::vector<uint8_t> decBytes(64);
+    decBytes.resize(static_cast<size_t>(wire_WriteDecorations(decBytes.data(), 64, dec)));
+    WireMarkers mk{};
+    mk.first = DCB_MARKERS - 1;
+    mk.count = 2;
+    std::vector<uint8_t> mkBytes(128);
+    mkBytes.resize(static_cast<size_t>(wire_WriteMarkers(mkBytes.data(), 128, mk)));
+    std::vector<uint8_t> tooMany = mkBytes;
+    tooMany[2] = 11;
+    WireObjectState os{};
+    os.index = DCB_TOTAL - 1;
+    os.exists = 1;
+    std::vector<uint8_t> osBytes(128);
+    osBytes.resize(static_cast<size_t>(wire_WriteObjectState(osBytes.data(), 128, os)));
+    WireNewObject no{};
+    no.index = 1;
+    std::vector<uint8_t> noBytes(128);
+    noBytes.resize(static_cast<size_t>(wire_WriteNewObject(noBytes.data(), 128, no)));
+    WireRound rd{};
+    rd.fireFlags = 1;
+    rd.shooter = 300;
+    std::vector<uint8_t> rdBytes(64);
+    rdBytes.resize(static_cast<size_t>(wire_WriteRound(rdBytes.data(), 64, rd)));
+    const struct {
+        const char* what;
+        CotHandler handler;
+        std::vector<uint8_t> payload;
+    } cases[] = {
+        {"person index 256", client_OnCreatePerson, person(DCB_PEOPLE)},
+        {"person index -1", client_OnCreatePerson, person(-1)},
+        {"ridden person 300", client_OnCreatePerson, person(3, 300)},
+        {"short person", client_OnCreatePerson, shortPerson},
+        {"item slot 1200", client_OnCreateItem, item(DCB_ITEMS)},
+        {"carrier 257", client_OnCreateItem, item(3, DCB_PEOPLE + 1)},
+        {"thrown into the people", client_OnCreateThrown, noBytes},
+        {"decorations past the end", client_OnCreateDecorations, decBytes},
+        {"markers past the end", client_OnCreateMarkers, mkBytes},
+        {"eleven markers", client_OnCreateMarkers, tooMany},
+        {"state of a waypoint", client_OnObjectState, osBytes},
+        {"remove -1", client_OnRemoveObject, words({-1})},
+        {"remove past the markers", client_OnRemoveObject, words({DCB_TOTAL - 1})},
+        {"kill person 256", client_OnPersonKilled, words({DCB_PEOPLE, 3})},
+        {"destroy -2", client_OnObjectDestroyed, words({-2, 0})},
+        {"death list with one bad index", client_OnPeopleKilled, words({0, 1, 4000})},
+        {"delete an item as a person", client_OnDeletePeople, words({1, DCB_PEOPLE + 3})},
+        {"shooter 300", client_OnRelayedRound, rdBytes},
+        {"respawn of person 999", client_OnRespawn, std::vector<uint8_t>(28, 0xE7)},
+    };
+    for (const auto& c : cases) {
+        const uint32_t refused = client_State.refused;
+        const DcbArrays counts = dcb_Arrays;
+        c.handler(nullptr, c.payload.data(), static_cast<int>(c.payload.size()));
+        EXPECT_EQ(refused + 1, client_State.refused) << c.what;
+        EXPECT_EQ(counts.peopleCount, dcb_Arrays.peopleCount) << c.what;
+        EXPECT_EQ(counts.itemCount, dcb_Arrays.itemCount) << c.what;
+        EXPECT_EQ(counts.decorationCount, dcb_Arrays.decorationCount) << c.what;
+        EXPECT_EQ(counts.markerCount, dcb_Arrays.markerCount) << c.what;
+        EXPECT_EQ(kCotSoldier, dcb_Arrays.people[1].def_index) << c.what;
+        EXPECT_EQ(100, dcb_Arrays.people[1].hit_points) << c.what;
+    }
+}
+
+TEST_F(ClientObjects, DeathsRemovalsAndTheDeathListQuery) {
+    deliver(client_OnCreatePerson, person(0));
+    deliver(client_OnCreatePerson, person(1));
+    dcb_Arrays.people[0].hit_points = dcb_Arrays.people[1].hit_points = 50;
+    // A death list of 2 or 3 bytes asks for nothing.
+    deliver(client_OnPeopleKilled, words({5}));
+    deliver(client_OnPeopleKilled, {5, 0, 1});
+    EXPECT_EQ(0, client_OutgoingCount);
+    client_State.loadTick = 11;
+    client_State.syncTick = 22;
+    deliver(client_OnPeopleKilled, words({40, 1}));
+    EXPECT_EQ(0, dcb_Arrays.people[1].hit_points);
+    EXPECT_EQ(50, dcb_Arrays.people[0].hit_points);
+    ASSERT_EQ(1, client_OutgoingCount);
+    EXPECT_EQ(0x28, client_Outgoing[0].type);
+    ASSERT_EQ(10, client_Outgoing[0].size);
+    EXPECT_EQ(11u, get_u32le(client_Outgoing[0].data));
+    EXPECT_EQ(22u, get_u32le(client_Outgoing[0].data + 4));
+    EXPECT_EQ(40, get_u16le(client_Outgoing[0].data + 8));
+
+    deliver(client_OnPersonKilled, words({0, 9}));
+    EXPECT_EQ(0, dcb_Arrays.people[0].hit_points);
+    EXPECT_EQ(9, dcb_Arrays.people[0].goal_ref & 0xFFFF);
+    deliver(client_OnRemoveObject, words({0}));
+    EXPECT_EQ(0, dcb_Arrays.people[0].def_index);
+    deliver(client_OnDeletePeople, words({1}));
+    EXPECT_EQ(0, dcb_Arrays.people[1].def_index);
+    // The host's objects are the originals: its removal messages leave them.
+    deliver(client_OnCreatePerson, person(2));
+    server_SetHost(1);
+    deliver(client_OnRemoveObject, words({2}));
+    EXPECT_EQ(kCotSoldier, dcb_Arrays.people[2].def_index);
+    EXPECT_EQ(0u, client_State.refused);
+}
+
+TEST_F(ClientObjects, ARelayedRoundNeedsAShooterAndAKind) {
+    WireRound rd{};
+    rd.index = 1;
+    rd.shooter = 0;
+    rd.fireFlags = 1;
+    std::vector<uint8_t> b(64);
+    b.resize(static_cast<size_t>(wire_WriteRound(b.data(), 64, rd)));
+    deliver(client_OnRelayedRound, b);
+    EXPECT_EQ(0, clientobj_State.relayedRounds) << "no shooter";
+    deliver(client_OnCreatePerson, person(0));
+    rd.shooter = 1;
+    rd.fireFlags = 0;
+    b.resize(64);
+    b.resize(static_cast<size_t>(wire_WriteRound(b.data(), 64, rd)));
+    deliver(client_OnRelayedRound, b);
+    EXPECT_EQ(0, clientobj_State.relayedRounds) << "neither fire-flag bit";
+    EXPECT_EQ(0u, client_State.refused);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientObjects, SidesCodesFlagsAndTileData) {
+    deliver(client_OnCreatePerson, person(2));
+    DCB& p = dcb_Arrays.people[2];
+    p.flags |= DCB_PLAYER_SLOT;
+    deliver(client_OnSideChange, {2, 3, 0x85});
+    EXPECT_EQ(3, p.side);
+    EXPECT_EQ(5, p.ammo_kind);
+    deliver(client_OnSideRecheck, {2, 0, 1});
+    EXPECT_EQ(1, p.side);
+    ASSERT_EQ(2, client_OutgoingCount);
+    EXPECT_EQ(0x22, client_Outgoing[0].type);
+    EXPECT_EQ(4, client_Outgoing[0].data[1]);
+    EXPECT_EQ(0x23, client_Outgoing[1].type);
+    client_ClearOutgoing();
+    deliver(client_OnSideChain, {9, 0, 2, 0, 4});
+    EXPECT_EQ(4, p.side);
+    ASSERT_EQ(1, client_OutgoingCount);
+    EXPECT_EQ(0x29, client_Outgoing[0].type);
+    EXPECT_EQ(10, get_i16le(client_Outgoing[0].data));
+    // Person state codes: 170 crouched, 171 prone, 173 neither; the local person's view follows.
+    player_State.object = &p;
+    const struct {
+        int code;
+        int32_t crouched, prone;
+    } codes[] = {{170, 1, 0}, {171, 0, 1}, {173, 0, 0}};
+    for (const auto& c : codes) {
+        deliver(client_OnPersonCode, words({2, c.code}));
+        EXPECT_EQ(c.crouched, player_State.modeWords[0]) << c.code;
+        EXPECT_EQ(c.prone, player_State.modeWords[1]) << c.code;
+    }
+    player_State.object = nullptr;
+    // A flag state for an item that is not a flag changes nothing.
+    deliver(client_OnCreateItem, item(0));
+    std::vector<uint8_t> fs(19, 0);
+    put_i16le(fs.data(), DCB_PEOPLE);
+    put_i32le(fs.data() + 3, 77 * kCotU);
+    deliver(client_OnFlagState, fs);
+    EXPECT_NE(77 * kCotU, dcb_Arrays.items[0].pos[0]);
+    EXPECT_EQ(0u, client_State.refused);
+    // Bad indices and pieces are refused.
+    const struct {
+        const char* what;
+        CotHandler handler;
+        std::vector<uint8_t> payload;
+    } bad[] = {
+        {"recheck of person 300", client_OnSideRecheck, {0x2c, 1, 1}},
+        {"chain of person -1", client_OnSideChain, {0, 0, 0xFF, 0xFF, 1}},
+        {"code of person 256", client_OnPersonCode, words({DCB_PEOPLE, 170})},
+        {"flag outside", client_OnFlagState, std::vector<uint8_t>(19, 0xF0)},
+        {"debris of -1", client_OnPartBroken, std::vector<uint8_t>(18, 0xFF)},
+        {"a later tile piece first", client_OnTileData, words({3, 5, 0, 0})},
+        {"a short tile piece", client_OnTileData, {0xFF}},
+    };
+    for (const auto& c : bad) {
+        const uint32_t refused = client_State.refused;
+        c.handler(nullptr, c.payload.data(), static_cast<int>(c.payload.size()));
+        EXPECT_EQ(refused + 1, client_State.refused) << c.what;
+    }
+    EXPECT_EQ(4, p.side);
+}
+
+}  // namespace
