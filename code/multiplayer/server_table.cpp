@@ -1,6 +1,7 @@
 // The player table: allocation, records taken and freed, connection states with their time
 // totals, server start and stop, and the per-mission resets.
 #include "multiplayer/server.h"
+#include "multiplayer/server_capture.h"
 #include "multiplayer/server_fire.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
@@ -515,6 +516,7 @@ void server_ResetMissionCounters() {
     server_CountMissionObjects();
     server_CountSpawnMarkers();
     srvfire_Reset();
+    server_ResetCaptures();
     client_ApplyClassRestrictions();
 }
 
