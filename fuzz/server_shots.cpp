@@ -14,6 +14,7 @@
 #include "multiplayer/server_fire.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_player.h"
+#include "multiplayer/server_send.h"
 #include "net/msg.h"
 #include "net/net.h"
 #include "weapons/ammodef.h"

@@ -246,11 +246,12 @@ void client_FireRound(const PosRecord* muzzle, DCB* shooter, DCB* target, int32_
     if (!muzzle) return;
     const bool local = shooter && shooter == player_State.object;
     const int32_t aim = local ? ((shooter->aiming ? 0x80 : 0) | client_GetRecoilStep(0, 12)) : 0;
-    const uint32_t seed = math_Rand3();
-    math_SeedRand3(seed);
-    // The host's shots go through its server, which checks, makes and relays them.
+    // The host's shots go through its server, which checks, makes and relays them; the spread is
+    // drawn from the generator as it stands (a client's shot coming back has its seed loaded).
     if (!server_IsClient())
         return server_FireHostRound(muzzle, shooter, target, fireFlags, index, speedScale, associated, aim);
+    const uint32_t seed = math_Rand3();
+    math_SeedRand3(seed);
     PosRecord origin = *muzzle;
     FireRecord f{};
     f.origin = &origin;

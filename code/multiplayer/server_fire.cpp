@@ -125,6 +125,13 @@ bool srvfire_CheckDistance(const FiredRoundRequest& q, const WeaponDef* def, int
     return srvfire_TooFar(q.muzzle, s->pos, manned, over);
 }
 
+// A state's action as the weapon machine runs it: the definition's function, else the default.
+void srvfire_RunAction(InventorySlot* slot, int32_t state, DCB* person) {
+    ActionDef* a = slot->def->actions[state];
+    const ActionFn fallback = state == kStateFire ? wpn_std_fire : wpn_std_recoil;
+    (a && a->fn ? a->fn : fallback)(a, slot, person);
+}
+
 // Runs the weapon's fire and recoil actions on the server's slot for a remote request.
 int32_t srvfire_RunRemote(const FiredRoundRequest& q, InventorySlot* slot) {
     DCB* person = q.player->person;
@@ -140,7 +147,7 @@ int32_t srvfire_RunRemote(const FiredRoundRequest& q, InventorySlot* slot) {
     slot->associated = q.associated;
     srvfire_State.remoteShooter = person;
     srvfire_State.remoteAim = q.aim;
-    if (ActionDef* a = slot->def->actions[kStateFire]) a->fn(a, slot, person);
+    srvfire_RunAction(slot, kStateFire, person);
     srvfire_State.remoteShooter = nullptr;
     round_State.presetId = kRoundIdGenerate;
     slot->associated = nullptr;
@@ -153,7 +160,7 @@ int32_t srvfire_RunRemote(const FiredRoundRequest& q, InventorySlot* slot) {
     slot->countdown = 0;
     slot->phase = kFireReplayPhase;
     slot->state = kStateRecoil;
-    if (ActionDef* a = slot->def->actions[kStateRecoil]) a->fn(a, slot, person);
+    srvfire_RunAction(slot, kStateRecoil, person);
     slot->countdown = slot->countdown + frame + d;
     slot->state = kStateIdle;
     return FIRED_OK;

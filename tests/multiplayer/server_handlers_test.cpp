@@ -495,12 +495,12 @@ TEST_F(HandlerTest, NextRoundWaitsTheWeaponsCycleAndDrawsTheClientsSpread) {
         const uint32_t fireTime = p->fireWatch.key + 1;
         handle(p, 0x03, msg(0x03, {int32_t(fireTime), id, c.flags, c.index, 0x12345}));
         EXPECT_EQ(fireTime + c.delay, p->fireWatch.nextAllowed) << c.flags << " " << c.held;
-        // A round made by ammunition remembers the client's seed for the relay.
-        if (c.flags & 1) {
-            EXPECT_EQ(0x12345u, srvfire_State.ring[srvfire_State.writeIndex - 1].seed);
-        }
+        // The round made remembers the client's seed for the relay.
+        EXPECT_EQ(0x12345u, srvfire_State.ring[srvfire_State.writeIndex - 1].seed) << c.flags;
     }
-    EXPECT_EQ(3, srvfire_State.requests);
+    // The shot by weapon ran the weapon's fire action, which came back as the server's own request.
+    EXPECT_EQ(4, srvfire_State.requests);
+    EXPECT_EQ(3, srvfire_State.fillCount);
 }
 
 TEST_F(HandlerTest, DroppedWeaponCarriesItsAmmunitionAndArmsItsPickup) {
