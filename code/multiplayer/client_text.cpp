@@ -416,7 +416,7 @@ void client_OnScoreList(void*, const uint8_t* p, int n) {
         s.teamCount = -1;
         return clitext_Refuse(0x11, "a team count past the teams in play or the payload");
     }
-    s.teamCount = m;
+    s.teamCount = m < 0 ? -1 : m;  // a negative count: no team records
     for (int32_t t = 0; m >= 0 && t <= m; ++t) {
         s.teams[t].a = static_cast<int16_t>(wire_GetU16(&r));
         s.teams[t].b = static_cast<int16_t>(wire_GetU16(&r));
