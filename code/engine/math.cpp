@@ -1,4 +1,5 @@
 #include "engine/math.h"
+#include "engine/math_seed.h"
 
 #include <bit>
 #include <cmath>
@@ -85,6 +86,7 @@ uint32_t math_Rand4() { return randStep(&g_rand[3]); }
 void math_SeedRand1(uint32_t seed) { g_rand[0] = seed; }
 void math_SeedRand2(uint32_t seed) { g_rand[1] = seed; }
 void math_SeedRand3(uint32_t seed) { g_rand[2] = seed; }
+uint32_t math_Rand3Seed() { return g_rand[2]; }
 void math_SeedRand4(uint32_t seed) { g_rand[3] = seed; }
 
 void math_SeedMissionGenerators(uint32_t seed) {

@@ -240,6 +240,10 @@ void client_FireRound(const PosRecord* muzzle, DCB* shooter, DCB* target, int32_
     if (!muzzle) return;
     const bool local = shooter && shooter == player_State.object;
     const int32_t aim = local ? ((shooter->aiming ? 0x80 : 0) | client_GetRecoilStep(0, 12)) : 0;
+    // The host's shots go through its server, which checks, makes and relays them; the spread is
+    // drawn from the generator as it stands (a client's shot coming back has its seed loaded).
+    if (!server_IsClient())
+        return server_FireHostRound(muzzle, shooter, target, fireFlags, index, speedScale, associated, aim);
     const uint32_t seed = math_Rand3();
     math_SeedRand3(seed);
     PosRecord origin = *muzzle;
@@ -262,9 +266,7 @@ void client_FireRound(const PosRecord* muzzle, DCB* shooter, DCB* target, int32_
     } else {
         return;
     }
-    // The host fires through the round table at once (its server sees the round there).
     const int32_t slot = round_Fire(&f);
-    if (!server_IsClient()) return;
     ++mp_FireCalls.recorded;
     const Round* r = slot > 0 ? &round_GetRounds()[slot] : nullptr;
     auto low16 = [](int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<uint32_t>(a) - b) & 0xFFFF); };

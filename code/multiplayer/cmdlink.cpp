@@ -72,8 +72,6 @@ int32_t client_PackDcbIndex(uint8_t* out, int32_t capacity, const DCB* person) {
     return client_PackShort(out, capacity, int16_t(person ? dcb_PersonIndex(person) : -1));
 }
 
-int32_t client_ConsoleCommand(const char*) { return 0; }
-
 void client_SendOperator(int32_t request, int32_t a, int32_t b) {
     uint8_t bytes[8];
     for (int i = 0; i < 4; ++i) {

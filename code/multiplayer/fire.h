@@ -1,6 +1,6 @@
-// The shots and hit notices the weapons hand to the multiplayer code. A shot is fired through the
-// round table at once; a pure client also sends it to the server (message 0x03, client_send.cpp).
-// The server's hit and medic notices are recorded until the server's kill and medic messages exist.
+// The shots and hit notices the weapons hand to the multiplayer code. A pure client fires a shot
+// through its round table at once and sends it to the server (message 0x03, client_send.cpp); a
+// host hands it to its server (server_fire.cpp). The hit and medic notices: server_kill.cpp.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +16,16 @@ constexpr int32_t kFireWeapon = 2;
 
 void client_FireRound(const PosRecord* muzzle, DCB* shooter, DCB* target, int32_t fireFlags, int32_t index,
                       int32_t speedScale, DCB* associated);
+// The host's path of client_FireRound: a local request for the shot (round id: the preset one, or
+// generated), checked, made and relayed by server_ClientFiredRound (multiplayer/server_fire.h).
+void server_FireHostRound(const PosRecord* muzzle, DCB* shooter, DCB* target, int32_t fireFlags, int32_t index,
+                          int32_t speedScale, DCB* associated, uint32_t aim);
 // Asks for a reload of the slot (category x 25 + rank); on a host the clip is reloaded at once.
 void client_SendReload(DCB* person, int32_t slotIndex);
 
 void server_OnRoundHit(DCB* shooter, DCB* target, float factor);
 void server_MedicHeal(DCB* patient, DCB* medic);
-// Sets the downed patient's revive word.
+// A medic revives a wounded player's person (sets its revive word) or heals a player's person.
 void server_MedicRevive(DCB* patient, DCB* medic);
 
 // What the calls counted.

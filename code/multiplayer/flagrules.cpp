@@ -1,10 +1,13 @@
 #include "multiplayer/flagrules.h"
 
+#include "multiplayer/server_capture.h"
+
 FlagEvent server_LastFlagEvent = {};
 int32_t server_StartCountdown = 0;
 
 void server_NoteTeamTouch(DCB* key, int32_t side, DCB* person) {
     server_LastFlagEvent = FlagEvent{FLAGEVENT_TEAM_TOUCH, person, key, side, {0, 0, 0}};
+    server_ClaimObject(key, side, person);
 }
 
 void server_FlagReturned(DCB* person, DCB* flag, int32_t x, int32_t y, int32_t z) {

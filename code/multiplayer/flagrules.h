@@ -1,6 +1,6 @@
 // The host's game events of the flag and capture-zone rules, and the hosted-game values the
-// movement and target code read. (Stand-in until the server's game flow exists: each event is only
-// remembered in server_LastFlagEvent, which nothing but the tests reads.)
+// movement and target code read. Each event is remembered in server_LastFlagEvent; a team's touch
+// of a capturable object files a claim (server_ClaimObject).
 #pragma once
 
 #include <cstdint>

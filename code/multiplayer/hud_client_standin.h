@@ -1,7 +1,7 @@
 // What the HUD reads of the multiplayer client: the running game's option word, the measured ping,
-// the game clock, the roster and the game type. (Stand-in until the client's roster, timers and
-// game information exist: the option word is 0, no ping, no clock, the roster is the local player
-// alone, the game type the hosted game's.)
+// the game clock, the roster and the game type. The roster comes from the server's roster messages
+// (client_text.cpp). (Stand-in until the client's timers and game information exist: the option
+// word is 0, no ping, no clock, the game type the hosted game's.)
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,5 @@
-// The take-over progress and side flags the server reports: none yet, so the take-over bar and
-// the side text stay hidden.
+// The attack-and-defend game's side flags the server reports: none yet, so the side text stays
+// hidden. (The take-over progress: client_text.cpp.)
 #include "multiplayer/hud_takeover.h"
-
-int32_t client_GetTakeover(ClientTakeover* out) {
-    *out = ClientTakeover{};
-    return 0;
-}
 
 uint32_t client_GetSideFlags() { return 0; }

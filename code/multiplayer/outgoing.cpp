@@ -44,7 +44,7 @@ void server_ClearOutgoing() {
     g_dropped = 0;
 }
 
-void server_SendDeath(DCB* person) {
+void server_RecordDeath(DCB* person) {
     if (!person) return;
     if (OutgoingRecord* r = append(OUT_DEATH, person)) r->values[0] = person->goal_ref & 0xFFFF;
 }
@@ -55,6 +55,10 @@ void server_SendSoundEvent(const char* name, const int32_t point[3]) {
         for (int a = 0; a < 3; ++a) r->values[a] = point[a];
         if (name) std::strncpy(r->name, name, sizeof r->name - 1);
     }
+    uint8_t b[64];
+    const int n = server_PackSound(b, sizeof b, 1, name ? name : "", point);
+    server_SetRecipients(SRF_IN_GAME);
+    server_Broadcast(0x31, 1, -1, b, n);
 }
 
 int32_t server_PackObjectEvent(uint8_t* buffer, int32_t capacity, DCB* object, int32_t kind) {

@@ -33,9 +33,12 @@ const OutgoingRecord* server_OutgoingAt(int32_t index);
 int32_t server_OutgoingDropped();
 void server_ClearOutgoing();
 
-// The host tells every player that the person died.
+// The host tells every player that the person died (multiplayer/server_kill.cpp); each death is
+// also recorded here (server_RecordDeath).
 void server_SendDeath(DCB* person);
-// On a networked host: a sound event with the set's name (`name`) at the point; nothing otherwise.
+void server_RecordDeath(DCB* person);
+// On a networked host: message 0x31 (kind 1, the sound set's name, the point) to the in-game
+// players, reliably, recorded here; nothing otherwise.
 void server_SendSoundEvent(const char* name, const int32_t point[3]);
 // The recipient filter word the next server_Broadcast uses: the send buffer's flags
 // (multiplayer/server_send.h).

@@ -1,5 +1,5 @@
-// What the host tells the peers when a person picks up a weapon from a powerup. (Stand-in until the
-// server's pickup message exists: the calls are recorded.)
+// What the host tells the peers when a person picks up a weapon from a powerup: the player's weapon
+// block gains the weapon and message 0x32 goes out; each call is also counted in mp_PickupCalls.
 #pragma once
 
 #include <cstdint>

@@ -5,14 +5,13 @@
 
 struct DCB;
 
-// Every person, item and decoration whose position lies inside the box from (x - a, y - a, z - b)
-// to (x + a, y + a, z + b) gets hit_points 0; decorations of category 5 are spared.
-void server_KillInBox(const int32_t centre[3], int32_t a, int32_t b);
-// Tells the players that the flag went back to its base (no message yet).
-void server_AnnounceFlagReturn(DCB* flag);
+// The kill box: multiplayer/server_kill.h; the sound event: multiplayer/outgoing.h; the flag's
+// return notice: server_SendFlagReturned (multiplayer/objstate.h).
+#include "multiplayer/objstate.h"
+#include "multiplayer/outgoing.h"
+#include "multiplayer/server_kill.h"
+
 struct SndTrigSet;
-// On a networked host broadcasts a sound event with the set's name and the point (no message yet).
-void server_SendSoundEvent(SndTrigSet* set, const int32_t point[3]);
 // On a networked host tells the in-game players other than the host (message 0x23, sent once);
 // then starts the effect and plays the sound here.
 void server_SendEffect(const int32_t position[3], const char* effect, SndTrigSet* sound);

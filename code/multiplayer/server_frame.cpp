@@ -8,6 +8,7 @@
 #include "multiplayer/mpwire.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
+#include "multiplayer/server_capture.h"
 #include "multiplayer/server_checks.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_listing.h"

@@ -12,6 +12,7 @@
 #include "multiplayer/server_handlers_standin.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
+#include "multiplayer/server_spawn.h"
 #include "multiplayer/server_win.h"
 
 #include "engine/math.h"

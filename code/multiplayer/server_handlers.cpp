@@ -19,9 +19,11 @@
 #include "multiplayer/server.h"
 #include "multiplayer/server_checks.h"
 #include "multiplayer/server_console.h"
+#include "multiplayer/server_fire.h"
 #include "multiplayer/server_handlers_standin.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
+#include "multiplayer/server_spawn.h"
 #include "multiplayer/server_standin.h"
 #include "multiplayer/server_win.h"
 #include "net/msg.h"
@@ -311,23 +313,33 @@ void server_CheckFireRate(void* ctx, const uint8_t* payload, int length) {
     if (!server_FireWatchReady(p, fireTime)) return;
     if (ServerPlayerExtra* x = srvmsg_Extra(p)) x->clientAhead = 0;
     FiredRoundRequest q{};
-    q.remote = 1;
+    q.player = p;
+    q.originFlags = kFiredRemote;
     q.shooter = p->person;
-    q.fireFlags = r.v[2];
+    q.fireFlags = static_cast<uint8_t>(r.v[2]);
     q.index = r.v[3];
     q.seed = static_cast<uint32_t>(r.v[4]);
     const int32_t* own = p->person->pos;
-    for (int a = 0; a < 3; ++a) q.pos[a] = own[a] + static_cast<int16_t>(r.v[15 + a]);
-    q.yaw = p->person->yaw + static_cast<int32_t>(static_cast<uint32_t>(static_cast<int16_t>(r.v[18])) << 16);
-    q.pitch = p->person->pitch + static_cast<int32_t>(static_cast<uint32_t>(static_cast<int16_t>(r.v[19])) << 16);
-    q.target = r.v[10] >= 0 ? shd_Object(r.v[10], kShdPeople) : nullptr;
+    for (int a = 0; a < 3; ++a) {
+        q.muzzle[a] = r.v[5 + a];
+        q.serverOrigin[a] = own[a] + static_cast<int16_t>(r.v[15 + a]);
+    }
+    q.muzzle[3] = static_cast<int32_t>(static_cast<uint32_t>(r.v[8]) << 16);
+    q.muzzle[4] = static_cast<int32_t>(static_cast<uint32_t>(r.v[9]) << 16);
+    q.muzzle[5] = p->person->roll;
+    q.serverOrigin[3] =
+        p->person->yaw + static_cast<int32_t>(static_cast<uint32_t>(static_cast<int16_t>(r.v[18])) << 16);
+    q.serverOrigin[4] =
+        p->person->pitch + static_cast<int32_t>(static_cast<uint32_t>(static_cast<int16_t>(r.v[19])) << 16);
+    q.serverOrigin[5] = p->person->roll;
+    q.clientTarget = r.v[10] >= 0 ? shd_Object(r.v[10], kShdPeople) : nullptr;
     q.roundId = static_cast<uint16_t>(r.v[11]);
-    q.mode = static_cast<uint8_t>(r.v[12]);
+    q.modeWord = static_cast<uint16_t>(r.v[12] & 0xFF);
     q.aim = static_cast<uint8_t>(r.v[13]);
-    q.speed = static_cast<uint8_t>(r.v[14]);
+    q.speedScale = static_cast<uint8_t>(r.v[14]);
     // The client drew the round's spread from this seed: the server draws the same.
     math_SeedRand3(q.seed);
-    if (server_ClientFiredRound(p, &q) != 0 || !p->fireWatch.on) return;
+    if (server_ClientFiredRound(&q) != 0 || !p->fireWatch.on) return;
 
     const uint32_t serverFrames = (msg_Now() - p->fireWatch.startTick) * 62u / 1000u;
     const uint32_t clientFrames = fireTime - p->fireWatch.key;
@@ -337,7 +349,10 @@ void server_CheckFireRate(void* ctx, const uint8_t* payload, int length) {
     srvmsg_State.lastClientFrames = clientFrames;
     srvmsg_State.lastPercent = percent;
     srvmsg_State.lastLimit = limit;
-    p->fireWatch.nextAllowed = fireTime + server_FireDelay(q.fireFlags, q.index);
+    // A shot by ammunition waits the cycle of the weapon the person holds.
+    const bool byAmmo = q.fireFlags & 1;
+    p->fireWatch.nextAllowed = fireTime + server_FireDelay(byAmmo ? kFireWeapon : int32_t(q.fireFlags),
+                                                           byAmmo ? p->person->weapon_index : q.index);
     if (percent <= limit || !shd_Dedicated() || shd_Exempt(p)) return;
     server_LogPunt(p, "SHF", p->name);
     char line[128];

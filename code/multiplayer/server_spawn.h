@@ -1,7 +1,45 @@
-// The server's mission-start steps the mission flow calls through its hooks: the host's own player
-// record. (Stand-in until the server's player table lands: single play's
-// one-slot host.)
+// Teams, spawn places and respawn on the server: which team every player plays on, where a person
+// is placed at mission start and when it respawns (spawn markers 6001-6099, or capturable spawn
+// points), and what a respawned person carries. Also the host's own player record (mission start).
 #pragma once
+
+#include <cstdint>
+
+struct DCB;
+struct RankedList;
+struct ServerPlayer;
+
+constexpr int32_t kServerTeams = 70;
+constexpr int32_t kSpawnMarkerSets = 12;
+constexpr uint32_t kSpawnElevated = 0x20;      // object flag of a marker 99 units or more above ground
+constexpr int32_t kSpawnElevation = 0x630000;  // 99 units
+constexpr int32_t kSpawnProtection = 620;      // frames
+constexpr int32_t kSpawnProtectionRevived = 310;
+
+struct SrvspawnState {
+    char teamNames[kServerTeams][32];    // "TEAM%03i" of "Team Names"
+    int32_t markerSwitch[kServerTeams];  // 0: the first marker set of a team is chosen
+    int32_t markerCounts[kSpawnMarkerSets];
+    int32_t rotation;  // the rotating marker counter shared by every rotating choice
+    RankedList* scratch;
+    int32_t lastSpawn[3];  // the last spawn position
+};
+extern SrvspawnState srvspawn_State;
+void srvspawn_Reset();
 
 // Fills the host's own player record (single play, unless kept across a mission link).
 void server_InitHostPlayer();
+// Gives the player a team: 1, or 0 when it is refused (both teams' passwords, none matching).
+// `password` null: the host's own record. `balanceOnly`: only the balance decides.
+int32_t server_AssignTeam(ServerPlayer* player, const char* password, int32_t requestedTeam, int32_t balanceOnly);
+// Counts the spawn markers of every set (mission start) and marks the elevated ones; the total.
+int32_t server_CountSpawnMarkers();
+// The item-definition id of the marker set for a game type and side: first set, or the fallback.
+int32_t server_SpawnMarkerId(int32_t gameType, int32_t side, bool fallback);
+// Puts the person at the marker with that id that lies farthest (2D) from the nearest other
+// player-controlled person.
+void server_RankSpawnMarkers(DCB* person, int32_t markerId);
+// Brings a dead or revived player's person back at a spawn place (null: the marker choice).
+void server_RespawnPlayer(ServerPlayer* player, DCB* spawnObject);
+// Refills the player's pools with its weapons' start rounds (unless revived) and loads the clips.
+void server_RestoreAmmo(ServerPlayer* player);

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-int32_t server_AssignTeam(ServerPlayer*, int32_t, const char*) { return 1; }
-
 int32_t server_CheckOnlineId(const uint8_t*, int32_t) { return 0; }
 
 void server_MapChecks(uint32_t checks[2]) {

@@ -1,12 +1,15 @@
 // The player table: allocation, records taken and freed, connection states with their time
 // totals, server start and stop, and the per-mission resets.
 #include "multiplayer/server.h"
+#include "multiplayer/server_capture.h"
 #include "multiplayer/server_checks.h"
+#include "multiplayer/server_fire.h"
 #include "multiplayer/server_frame.h"
 #include "multiplayer/server_log.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_punt.h"
 #include "multiplayer/server_send.h"
+#include "multiplayer/server_spawn.h"
 #include "multiplayer/server_standin.h"
 #include "multiplayer/server_units.h"
 #include "multiplayer/server_win.h"
@@ -340,7 +343,7 @@ ServerPlayer* server_PlayerAdd(const ServerAddRecord* add) {
     p->spawnChoice[1] = add->spawnChoice >> 7;
     p->robot = add->robot;
     str_Copy(p->teamPassword, sizeof p->teamPassword, add->teamPassword);
-    if (server_AssignTeam(p, team, p->teamPassword) == 0) p->admissionNote = 1;
+    if (server_AssignTeam(p, p->teamPassword, team, 0) == 0) p->admissionNote = 1;
     if (!net_StrEqualNoCase(add->modName, server_ModName)) p->admissionNote = 2;
     p->charClass = charClass >= 5 && charClass <= 12 ? charClass : 5;
     table_LoadWeapons(p);
@@ -447,7 +450,7 @@ void server_Start() {
         str_Copy(host->name, sizeof host->name, text_GetOr("Server", "STRSRV19", "Server"));
         host->hostOwn = 1;
         host->state = SPS_FREE;
-        host->team = static_cast<uint8_t>(server_AssignTeam(host, s.settings.sessionTeam, ""));
+        server_AssignTeam(host, nullptr, s.settings.sessionTeam, 0);
         s.settings.sessionTeam = host->team;
         host->charClass = s.settings.sessionClass ? s.settings.sessionClass : (server_IsNetworked() ? 5 : 1);
     }
@@ -508,6 +511,8 @@ void server_ResetMissionCounters() {
     }
     server_CountMissionObjects();
     server_CountSpawnMarkers();
+    srvfire_Reset();
+    server_ResetCaptures();
     client_ApplyClassRestrictions();
 }
 

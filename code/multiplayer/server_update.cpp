@@ -7,6 +7,7 @@
 #include "multiplayer/mpwire.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_checks.h"
+#include "multiplayer/server_fire.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_relay.h"

@@ -10,6 +10,7 @@
 #include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
+#include "engine/sndtrig.h"
 #include "engine/wsnd.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
@@ -136,7 +137,7 @@ int32_t class_loco_event(DCB* o, int32_t, int32_t) {
     }
     const int32_t groupSpeed = o->group >= 0 && o->group < kGroups ? world_State.groups[o->group].missionWords[0] : 0;
     if (o->ammo_kind == 0 && groupSpeed != 0 && player_State.object)
-        server_SendSoundEvent(o->def ? o->def->soundSets[0] : nullptr, o->pos);
+        server_SendSoundEvent(o->def && o->def->soundSets[0] ? o->def->soundSets[0]->name : nullptr, o->pos);
     o->ammo_kind = groupSpeed;
     o->class_state.decide_steps = 64;
     loopSound(o);

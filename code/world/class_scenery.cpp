@@ -168,7 +168,10 @@ int32_t class_bldg_event(DCB* o, int32_t, int32_t) {
         model_GetBounds(o->model, lo, hi);
         const float a = std::max({std::fabs(lo[0]), std::fabs(hi[0]), std::fabs(lo[1]), std::fabs(hi[1])});
         const float b = hi[2] - lo[2];
-        server_KillInBox(o->pos, int32_t(std::min(a * 65536.0f, 2.0e9f)), int32_t(std::min(b * 65536.0f, 2.0e9f)));
+        const int64_t h = int64_t(std::min(a * 65536.0f, 2.0e9f)), v = int64_t(std::min(b * 65536.0f, 2.0e9f));
+        auto at = [](int64_t c) { return int32_t(std::clamp<int64_t>(c, INT32_MIN, INT32_MAX)); };
+        server_KillInBox(at(o->pos[0] - h), at(o->pos[1] - h), at(o->pos[2] - v), at(o->pos[0] + h), at(o->pos[1] + h),
+                         at(o->pos[2] + v));
         o->flags |= kBoth;
     }
     o->class_state.decide_steps = 1024;
@@ -212,7 +215,7 @@ int32_t class_flag_event(DCB* o, int32_t, int32_t) {
         for (int32_t i = 0; dcb_Arrays.people && i < dcb_Arrays.peopleCount; ++i)
             if (dcb_Arrays.people[i].def_index && dcb_Arrays.people[i].carried == o) dcb_Drop(&dcb_Arrays.people[i]);
         dcb_SyncPosition(o);
-        server_AnnounceFlagReturn(o);
+        server_SendFlagReturned(o);
     }
     o->orders = o->pos[0];
     o->goal_id = o->pos[1];

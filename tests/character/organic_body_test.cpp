@@ -48,9 +48,12 @@ TEST_F(BodyTest, FallIntoWaterSplashesOnceAndBobs) {
     EXPECT_TRUE(p->flags & PERSON_IN_WATER);
     ASSERT_EQ(1u, effects.size());
     EXPECT_EQ("Effect_SmlSplash", effects[0]);
-    ASSERT_EQ(1, server_OutgoingCount());
+    // The sound event's record and the message 0x31 that tells the players.
+    ASSERT_EQ(2, server_OutgoingCount());
     EXPECT_EQ(OUT_SOUND_EVENT, server_OutgoingAt(0)->kind);
     EXPECT_STREQ("BODYWATER1", server_OutgoingAt(0)->name);
+    EXPECT_EQ(OUT_BROADCAST, server_OutgoingAt(1)->kind);
+    EXPECT_EQ(0x31, server_OutgoingAt(1)->values[0]);
     EXPECT_GT(p->pos[2], 3 * U / 2);  // floating with the head near the surface, not on the bottom
     EXPECT_LT(p->pos[2], 3 * U);
 }

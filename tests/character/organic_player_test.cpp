@@ -272,8 +272,10 @@ TEST_F(PlayerTest, DivingBelowTheSurfaceSplashesOnceUntilSurfacing) {
     p->pos[2] -= 0x3000;
     run(p, 601, 800);
     ASSERT_EQ(std::vector<std::string>{"Effect_sboatwake"}, effects);
-    ASSERT_EQ(1, server_OutgoingCount());
+    // The sound event's record and the message 0x31 that tells the players.
+    ASSERT_EQ(2, server_OutgoingCount());
     EXPECT_STREQ("SURFACE_WTR", server_OutgoingAt(0)->name);
+    EXPECT_EQ(0x31, server_OutgoingAt(1)->values[0]);
     EXPECT_FALSE(p->flags & PERSON_UNDER_WATER);  // surfaced again
     EXPECT_EQ(ACT_SWIM_IDLE, p->goal_id);
 }

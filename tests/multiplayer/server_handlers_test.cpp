@@ -14,12 +14,15 @@
 #include "multiplayer/mpwire.h"
 #include "multiplayer/mpwire_client.h"
 #include "multiplayer/seat_net.h"
+#include "multiplayer/server_fire.h"
 #include "multiplayer/server_frame.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_handlers_standin.h"
 #include "multiplayer/server_standin.h"
 #include "multiplayer/server_win.h"
+#include "weapons/ammodef.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
 #include "world/itemdef.h"
 #include "world/objpart.h"
 
@@ -33,10 +36,16 @@ protected:
         srvmsg_Reset();
         srvwin_Reset();
         srvstub_Reset();
+        srvfire_Reset();
         objpart_ClearAll();
+        ammodef_FreeAll();
+        ASSERT_EQ(1, ammodef_AllocTable(2));
+        ammodef_NewDef("default");
+        ammodef_NewDef("rifle");
         def_ = ItemDef{};
     }
     void TearDown() override {
+        ammodef_FreeAll();
         dcb_FreeArrays();
         srvmsg_Reset();
         srvwin_Reset();
@@ -228,13 +237,13 @@ TEST_F(HandlerTest, FireRatePuntsOnlyAfterTheWatchWarmsUp) {
         mpFake().now += c.watchedMs;
         const uint32_t serverFrames = c.watchedMs * 62 / 1000;
         const uint32_t fireTime = p->fireWatch.key + (serverFrames * uint32_t(c.percent) + 99) / 100;
-        handle(p, 0x03, msg(0x03, {int32_t(fireTime), int32_t(id)}));
+        handle(p, 0x03, msg(0x03, {int32_t(fireTime), int32_t(id), 1, 1}));
         EXPECT_EQ(c.punted, p->punted != 0) << c.percent;
         EXPECT_EQ(c.punted, server_IsParked(p)) << c.percent;
     }
     ASSERT_GT(server_State.logLineCount, 0);
     EXPECT_NE(nullptr, std::strstr(server_State.logLines[server_State.logLineCount - 1], "bad weapon fire rate"));
-    EXPECT_EQ(3, srvstub_State.firedRounds);
+    EXPECT_EQ(3, srvfire_State.requests);
 }
 
 TEST_F(HandlerTest, OthersPersonsAreRefused) {
@@ -244,7 +253,7 @@ TEST_F(HandlerTest, OthersPersonsAreRefused) {
     server_SetFireWatch(a, 1);
     mpFake().now += 600;
     handle(a, 0x03, msg(0x03, {int32_t(a->fireWatch.key + 1), 2}));
-    EXPECT_EQ(0, srvstub_State.firedRounds);
+    EXPECT_EQ(0, srvfire_State.requests);
     std::vector<int32_t> drop(18, 0);
     drop[8] = 2;  // owner: the other player's person
     drop[9] = 5;  // a reply is asked for
@@ -255,7 +264,6 @@ TEST_F(HandlerTest, OthersPersonsAreRefused) {
     EXPECT_EQ(0u, sent(b, 0x46).size());
     const uint8_t event[4] = {2, 0, 1, 0};
     handle(a, 0x0a, std::vector<uint8_t>(event, event + 4));
-    EXPECT_EQ(0, srvstub_State.objectEvents);
     EXPECT_EQ(4u, srvmsg_State.refused);
 }
 
@@ -468,22 +476,31 @@ struct ItemDefs {
 TEST_F(HandlerTest, NextRoundWaitsTheWeaponsCycleAndDrawsTheClientsSpread) {
     server_State.gameOn = 1;
     WeaponRecords weapons;
-    weapons.set(9, "WPN_TEST_RIFLE", 1, 0, 0xF)->fireCycle = 20;
-    // Fire flags bit 0: the index names ammunition, which waits no cycle.
-    const std::pair<int32_t, uint32_t> cases[] = {{0, 20}, {1, 0}};
+    WeaponDef* rifle = weapons.set(9, "WPN_TEST_RIFLE", 1, 0, 0xF);
+    rifle->fireCycle = 20;
+    rifle->roundType = 1;
+    // Fire flags bit 0: the index names ammunition; the shot waits the cycle of the weapon held.
+    struct Case {
+        int32_t flags, index, held;
+        uint32_t delay;
+    };
+    const Case cases[] = {{0, 9, 0, 20}, {1, 1, 0, 0}, {1, 1, 9, 20}};
     int32_t id = 90;
-    for (auto [flags, delay] : cases) {
+    for (const Case& c : cases) {
         ++id;
         ServerPlayer* p = player(uint32_t(id), id, 1);
+        wpn_InitSlot(&p->weapons.slots[25], rifle, p->person);
+        p->person->weapon_index = c.held;
         server_SetFireWatch(p, 1);
         const uint32_t fireTime = p->fireWatch.key + 1;
-        handle(p, 0x03, msg(0x03, {int32_t(fireTime), id, flags, 9, 0x12345}));
-        EXPECT_EQ(fireTime + delay, p->fireWatch.nextAllowed) << flags;
-        const uint32_t drawn = math_Rand3();
-        math_SeedRand3(0x12345);
-        EXPECT_EQ(math_Rand3(), drawn);
+        handle(p, 0x03, msg(0x03, {int32_t(fireTime), id, c.flags, c.index, 0x12345}));
+        EXPECT_EQ(fireTime + c.delay, p->fireWatch.nextAllowed) << c.flags << " " << c.held;
+        // The round made remembers the client's seed for the relay.
+        EXPECT_EQ(0x12345u, srvfire_State.ring[srvfire_State.writeIndex - 1].seed) << c.flags;
     }
-    EXPECT_EQ(2, srvstub_State.firedRounds);
+    // The shot by weapon ran the weapon's fire action, which came back as the server's own request.
+    EXPECT_EQ(4, srvfire_State.requests);
+    EXPECT_EQ(3, srvfire_State.fillCount);
 }
 
 TEST_F(HandlerTest, DroppedWeaponCarriesItsAmmunitionAndArmsItsPickup) {

@@ -314,7 +314,8 @@ TEST_F(HitTest, MedicZoneHealsTheHurtAndRevivesTheDownedOnce) {
         round_MedicZone(patient, &b, 0, 2 * U);
         EXPECT_EQ(c.heals, mp_FireCalls.heals) << &c - cases;
         EXPECT_EQ(c.revives, mp_FireCalls.revives) << &c - cases;
-        EXPECT_EQ(c.reviveWord || c.revives, patient->revive_word != 0) << &c - cases;
+        // The server marks a revive only for a wounded player's person (server_MedicRevive's own tests).
+        EXPECT_EQ(c.reviveWord != 0, patient->revive_word != 0) << &c - cases;
     }
     // The medic never treats himself.
     mp_FireCalls = FireCalls{};

@@ -7,11 +7,12 @@
 #include "world/dcb.h"
 #include "world/destroy.h"
 
-// Until these messages exist nothing is broadcast but the part broken; the local part still happens.
+// On the host: message 0x1d (kind 2 debris, 200 pieces, the object, the point) to the in-game
+// players other than the host, reliably; the same debris sprays here.
 void server_SendDebris(DCB* source, const int32_t pos[3]) {
     if (!pos) return;
     PosRecord at{pos[0], pos[1], pos[2], 0, 0, 0};
-    dcb_SprayDebris(source, &at, 8);
+    server_BreakObjectPart(source, &at, 200);
 }
 void server_BreakObjectPart(DCB* source, const PosRecord* at, int32_t count) {
     if (server_IsNetworked() && server_IsHost() && at) {
@@ -23,5 +24,4 @@ void server_BreakObjectPart(DCB* source, const PosRecord* at, int32_t count) {
     }
     dcb_SprayDebris(source, at, count);
 }
-void server_SendObjectDestroyed(DCB*, int32_t) {}
-void server_ObjectDestroyedBy(DCB*, DCB*) {}
+// server_SendObjectDestroyed, server_ObjectDestroyedBy: multiplayer/server_kill.cpp.

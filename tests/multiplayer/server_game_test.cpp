@@ -1,0 +1,469 @@
+// The server's game rules over the in-memory network: fired rounds and their relay, teams and
+// spawn places, kill notices and object capture.
+#include "server_fixture.h"
+
+#include "multiplayer/server_capture.h"
+#include "multiplayer/server_fire.h"
+#include "multiplayer/server_handlers.h"
+#include "multiplayer/server_kill.h"
+#include "multiplayer/server_spawn.h"
+#include "multiplayer/server_win.h"
+#include "weapons/ammodef.h"
+#include "weapons/round.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
+#include "world/itemdef.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr int32_t kUnit = 65536;
+constexpr int32_t kRifle = 9;
+constexpr int32_t kRifleRounds = 1;  // ammunition index
+constexpr int32_t kRifleClass = 2;   // ammunition class
+
+class ServerGameTest : public MpServer {
+protected:
+    void SetUp() override {
+        MpServer::SetUp();
+        math_InitSinTable();
+        ASSERT_EQ(1, dcb_AllocArrays());
+        dcb_ClearAll();
+        itemdef_FreeAll();
+        itemdef_Grow();
+        soldier_ = itemdef_Grow();
+        soldier_->category = 3;
+        soldier_->hp = 100;
+        ammodef_FreeAll();
+        ASSERT_EQ(1, ammodef_AllocTable(3));
+        for (const char* n : {"default", "rifle", "grenade"}) {
+            AmmoDef* a = ammodef_NewDef(n);
+            a->velocity = 620;
+            a->maxAge = 124;
+        }
+        round_ClearAll();
+        round_Reset();
+        srvmsg_Reset();
+        srvwin_Reset();
+        srvfire_Reset();
+        srvkill_Reset();
+        srvspawn_Reset();
+        server_ResetCaptures();
+        server_State.gameOn = 1;
+        kept_ = *wpn_GetRecord(kRifle);
+        WeaponDef* w = wpn_GetRecord(kRifle);
+        *w = WeaponDef{};
+        std::strcpy(w->name, "WPN_TEST_RIFLE");
+        w->category = 1;
+        w->clipSize = -1;
+        w->roundType = kRifleRounds;
+        w->roundsPerShot = 1;
+        w->ammoClass = kRifleClass;
+    }
+    void TearDown() override {
+        *wpn_GetRecord(kRifle) = kept_;
+        server_ResetCaptures();
+        srvfire_Reset();
+        srvspawn_Reset();
+        round_ClearAll();
+        dcb_FreeArrays();
+        ammodef_FreeAll();
+        itemdef_FreeAll();
+        server_GameInfo = GameInfo{};
+        MpServer::TearDown();
+    }
+
+    DCB* object(int32_t index) {
+        DCB* o = dcb_PersonFromIndex(index + 1);
+        o->def_index = 1;
+        o->def = soldier_;
+        if (index < DCB_PEOPLE && dcb_Arrays.peopleCount <= index) dcb_Arrays.peopleCount = index + 1;
+        return o;
+    }
+    // An in-game player whose person at people slot `index` holds the rifle with 30 rounds.
+    ServerPlayer* player(uint32_t id, int32_t index, uint8_t team) {
+        ServerPlayer* p = add(id, ("p" + std::to_string(id)).c_str());
+        server_SetPlayerState(p, SPS_IN_GAME);
+        p->team = team;
+        p->person = object(index);
+        p->person->side = team;
+        p->person->flags |= DCB_PLAYER_SLOT;
+        InventorySlot* s = &p->weapons.slots[25];
+        wpn_InitSlot(s, wpn_GetRecord(kRifle), p->person);
+        p->person->inventory = s;
+        p->pools.pools[kRifleClass] = 30;
+        return p;
+    }
+    // A local shot of the rifle from `dx`, `dz` units beside the shooter.
+    static FiredRoundRequest shot(ServerPlayer* p, double dx, double dz = 0) {
+        FiredRoundRequest q{};
+        q.player = p;
+        q.shooter = p ? p->person : nullptr;
+        q.fireFlags = 2;
+        q.index = kRifle;
+        const int32_t* at = q.shooter->pos;
+        q.muzzle[0] = at[0] + int32_t(dx * kUnit);
+        q.muzzle[1] = at[1];
+        q.muzzle[2] = at[2] + int32_t(dz * kUnit);
+        q.roundId = 0x205;
+        return q;
+    }
+    static std::vector<std::vector<uint8_t>> sent(const ServerPlayer* p, int type) {
+        std::vector<std::vector<uint8_t>> out;
+        for (const MsgNode* n = p->connection.queue.first; n; n = n->next)
+            if (n->type == type) out.emplace_back(n->payload, n->payload + n->length);
+        return out;
+    }
+    // The broadcasts of one type since the outgoing list was cleared, as {first bytes}.
+    static std::vector<std::vector<uint8_t>> broadcasts(int type) {
+        std::vector<std::vector<uint8_t>> out;
+        for (int32_t i = 0; i < server_OutgoingCount(); ++i) {
+            const OutgoingRecord* r = server_OutgoingAt(i);
+            if (r->kind == OUT_BROADCAST && r->values[0] == type)
+                out.emplace_back(r->bytes, r->bytes + std::min<int32_t>(r->length, 40));
+        }
+        return out;
+    }
+    static bool logged(const char* text) {
+        for (int32_t i = 0; i < server_State.logLineCount; ++i)
+            if (std::strstr(server_State.logLines[i], text)) return true;
+        return false;
+    }
+    ItemDef* soldier_ = nullptr;
+    WeaponDef kept_{};
+};
+
+TEST_F(ServerGameTest, FiredRoundChecks) {
+    ServerPlayer* a = player(11, 1, 1);
+    ServerPlayer* b = player(12, 2, 2);
+    DCB* gun = object(20);
+    gun->ammo_kind = 50;
+    struct Case {
+        const char* what;
+        double dx, dz;
+        bool manned;
+        int32_t index;
+        uint32_t fireFlags;
+        ServerPlayer* shooterOf;
+        int32_t pool;
+        int32_t result;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"on foot at 1.5", 1.5, 0, false, kRifle, 2, a, 30, FIRED_OK, nullptr},
+        {"on foot at 2.5", 2.5, 0, false, kRifle, 2, a, 30, FIRED_TOO_FAR,
+         "RoundFired: Rejected - Too far, Player:p11"},
+        {"2.5 above", 0, 2.5, false, kRifle, 2, a, 30, FIRED_TOO_FAR, "Dist:00028000"},
+        {"manned at 2.5", 2.5, 0, true, kRifle, 2, a, 30, FIRED_OK, nullptr},
+        {"manned at 3.5", 3.5, 0, true, kRifle, 2, a, 30, FIRED_TOO_FAR, nullptr},
+        {"no definition", 0, 0, false, 42, 2, a, 30, FIRED_NO_WEAPON, "Tried to fire NULL wpn, 42"},
+        {"another's shooter", 0, 0, false, kRifle, 2, b, 30, FIRED_WRONG_OWNER, "bad addround owner"},
+        {"no ammunition", 0, 0, false, kRifle, 2, a, 0, FIRED_NO_AMMO, "Ammo left:0 (NO AMMO!)"},
+        {"ammunition 255", 0, 0, false, 255, 1, a, 30, FIRED_BAD_AMMO, nullptr},
+        {"by ammunition", 1, 0, false, kRifleRounds, 1, a, 30, FIRED_OK, nullptr},
+    };
+    for (const Case& c : cases) {
+        server_State.logLineCount = 0;
+        a->person->riding = c.manned ? gun : nullptr;
+        a->pools.pools[kRifleClass] = c.pool;
+        FiredRoundRequest q = shot(a, c.dx, c.dz);
+        q.shooter = c.shooterOf->person;
+        q.index = c.index;
+        q.fireFlags = c.fireFlags;
+        const int32_t before = srvfire_State.fillCount;
+        EXPECT_EQ(c.result, server_ClientFiredRound(&q)) << c.what;
+        EXPECT_EQ(before + (c.result == FIRED_OK ? 1 : 0), srvfire_State.fillCount) << c.what;
+        if (c.log) {
+            EXPECT_TRUE(logged(c.log)) << c.what;
+        }
+    }
+    a->person->riding = nullptr;
+    // The last accepted round went by ammunition: its id carries the player's slot.
+    const RoundRecord& last = srvfire_State.ring[srvfire_State.writeIndex - 1];
+    EXPECT_EQ(server_AmmoRoundId(a, 0x205), last.roundId);
+    EXPECT_EQ(kRifleRounds, last.index);
+    EXPECT_EQ(1u, last.fireFlags);
+}
+
+TEST_F(ServerGameTest, AmmunitionRoundIds) {
+    ServerPlayer p{};
+    p.slot = 3;
+    EXPECT_EQ(0x0605, server_AmmoRoundId(&p, 0x205));
+    EXPECT_EQ(0x6605, server_AmmoRoundId(nullptr, 0x205));
+}
+
+TEST_F(ServerGameTest, RelaySendsTheTwelveNearestLinesAndNeverTheShootersOwn) {
+    ServerPlayer* p = player(21, 1, 1);
+    p->person->pos[0] = p->person->pos[1] = p->person->pos[2] = 0;
+    SrvfireState& s = srvfire_State;
+    // Rounds fired along x at 10 k units to the side: round k scores 1024 - 10 k.
+    for (int32_t k = 0; k < 20; ++k) {
+        s.ring[k] = RoundRecord{5, 0, {-100 * kUnit, 10 * k * kUnit, 0, 0, 0}, kRifle, 0, uint16_t(100 + k), 2, 0, 0};
+    }
+    // The player's own round passes through it and is never sent back.
+    s.ring[20] = RoundRecord{5, dcb_PersonIndex(p->person), {0, 0, 0, 0, 0}, kRifle, 0, 999, 2, 0, 0};
+    // A round older than the player's last relay is not sent again.
+    s.ring[21] = RoundRecord{1, 0, {0, 0, 0, 0, 0}, kRifle, 0, 998, 2, 0, 0};
+    s.fillCount = s.writeIndex = 22;
+    p->entryFrame = 2;
+    server_State.frameCount = 6;
+    server_SendRecentRounds(p);
+    const auto got = sent(p, WIRE_ROUND);
+    ASSERT_EQ(size_t(kRelayPerTick), got.size());
+    std::set<int> ids;
+    for (const auto& m : got) {
+        WireRound r{};
+        ASSERT_EQ(0, wire_ReadRound(m.data(), int(m.size()), &r));
+        ids.insert(r.roundId);
+    }
+    std::set<int> want;
+    for (int k = 0; k < 12; ++k) want.insert(100 + k);
+    EXPECT_EQ(want, ids);
+    EXPECT_EQ(6, p->entryFrame);
+    // Nothing new since: nothing is sent; a player outside the game (frame 0) gets nothing.
+    server_SendRecentRounds(p);
+    EXPECT_EQ(size_t(kRelayPerTick), sent(p, WIRE_ROUND).size());
+    p->entryFrame = 0;
+    s.ring[0].stamp = 9;
+    server_SendRecentRounds(p);
+    EXPECT_EQ(size_t(kRelayPerTick), sent(p, WIRE_ROUND).size());
+}
+
+TEST_F(ServerGameTest, RingWrapsAtTwoHundredFiftySixAndARelayWalksThemAll) {
+    ServerPlayer* p = player(31, 1, 1);
+    DCB* ai = object(40);
+    server_State.frameCount = 10;
+    const int32_t muzzle[6] = {0, 0, 0, 0, 0, 0};
+    const int32_t still[3] = {0, 0, 0};
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(1, server_AddRound(muzzle, ai, 2, kRifle, kRifleRounds, 0, 0, 0, still, nullptr));
+    EXPECT_EQ(kRecentRounds, srvfire_State.fillCount);
+    EXPECT_EQ(300 % kRecentRounds, srvfire_State.writeIndex);
+    p->entryFrame = 5;
+    server_SendRecentRounds(p);
+    EXPECT_EQ(kRecentRounds, srvfire_State.scratch->count);
+    EXPECT_EQ(size_t(kRelayPerTick), sent(p, WIRE_ROUND).size());
+}
+
+TEST_F(ServerGameTest, TeamAssignment) {
+    struct Case {
+        const char* what;
+        int32_t gameType, numTeams;
+        const char* passwords[4];
+        const char* given;
+        int32_t requested;
+        int32_t result, team;
+    };
+    const Case cases[] = {
+        {"wrong password", 1, 2, {"alpha", "", "", ""}, "beta", 1, 1, 2},
+        {"right password", 1, 2, {"alpha", "", "", ""}, "alpha", 2, 1, 1},
+        {"case matters", 1, 2, {"alpha", "", "", ""}, "ALPHA", 1, 1, 2},
+        {"both locked", 1, 2, {"alpha", "beta", "", ""}, "gamma", 1, 0, 0},
+        {"four equal", 1, 4, {"", "", "", ""}, "", 0, 1, 1},
+        {"four, team 1 locked", 1, 4, {"alpha", "", "", ""}, "", 0, 1, 2},
+        {"deathmatch slot 3", 0, 2, {"", "", "", ""}, "", 1, 1, 8},
+        {"co-operative", 2, 2, {"alpha", "beta", "", ""}, "x", 2, 1, 1},
+    };
+    for (const Case& c : cases) {
+        server_State.settings.gameType = c.gameType;
+        server_GameInfo.numTeams = c.numTeams;
+        for (int t = 0; t < 4; ++t) str_Copy(server_State.settings.teamPasswords[t], 17, c.passwords[t]);
+        ServerPlayer p{};
+        p.slot = 3;
+        EXPECT_EQ(c.result, server_AssignTeam(&p, c.given, c.requested, 0)) << c.what;
+        EXPECT_EQ(c.team, p.team) << c.what;
+    }
+}
+
+TEST_F(ServerGameTest, ElevatedMarkersAndTheFarthestMarkerWins) {
+    ItemDef* marker = itemdef_Grow();
+    marker->id = 6096;
+    const int32_t heights[3] = {100, 98, 0};
+    for (int i = 0; i < 3; ++i) {
+        DCB& m = dcb_Arrays.markers[i];
+        m.def_index = 2;
+        m.def = marker;
+        m.pos[0] = 50 * i * kUnit;
+        m.pos[2] = heights[i] * kUnit;
+    }
+    dcb_Arrays.markerCount = 3;
+    EXPECT_EQ(3, server_CountSpawnMarkers());
+    EXPECT_NE(0u, dcb_Arrays.markers[0].flags & kSpawnElevated);
+    EXPECT_EQ(0u, dcb_Arrays.markers[1].flags & kSpawnElevated);
+    // Another player stands by marker 0: the new person goes to marker 2, the farthest.
+    ServerPlayer* other = player(41, 1, 1);
+    other->person->pos[0] = 0;
+    DCB* person = object(2);
+    server_RankSpawnMarkers(person, 6096);
+    EXPECT_EQ(100 * kUnit, person->pos[0]);
+}
+
+TEST_F(ServerGameTest, RevivedPlayerRespawnsWhereItFellWithShorterProtection) {
+    ServerPlayer* p = player(51, 1, 1);
+    p->person->flags |= DCB_DESTROYED;
+    srvkill_State.revived[p->slot] = 1;
+    const int32_t fell[3] = {7 * kUnit, 8 * kUnit, 9 * kUnit + 0x4000};
+    std::copy_n(fell, 3, srvkill_State.revivePos[p->slot]);
+    server_RespawnPlayer(p, nullptr);
+    EXPECT_EQ(fell[0], p->person->pos[0]);
+    EXPECT_EQ(fell[2], p->person->pos[2]);
+    EXPECT_EQ(kSpawnProtectionRevived, p->person->spawn_protection);
+    EXPECT_EQ(0u, p->person->flags & DCB_DESTROYED);
+    EXPECT_EQ(1u, broadcasts(0x10).size());
+    server_RespawnPlayer(p, nullptr);
+    EXPECT_EQ(kSpawnProtection, p->person->spawn_protection);
+}
+
+TEST_F(ServerGameTest, KillNotices) {
+    struct Case {
+        const char* what;
+        int killer;  // 0 none, 1 the victim, 2 an enemy, 3 a team mate
+        uint32_t victimFlags;
+        int32_t underwater;
+        int32_t firstCode;
+        int32_t killFlags;
+    };
+    const Case cases[] = {
+        {"own grenade", 1, 0, 0, 1, KILLFLAG_SUICIDE},
+        {"enemy", 2, 0, 0, 4, 0},
+        {"team mate", 3, 0, 0, 7, KILLFLAG_TEAM},
+        {"head shot", 2, kVictimHeadShot, 0, 10, KILLFLAG_HEAD},
+        {"drowned", 0, 0, 3000, 26, KILLFLAG_ENVIRONMENT},
+        {"fell", 0, kVictimFell, 0, 48, KILLFLAG_ENVIRONMENT},
+        {"shot underwater", 2, 0, 3000, 4, 0},
+    };
+    ServerPlayer* v = player(61, 1, 1);
+    ServerPlayer* enemy = player(62, 2, 2);
+    ServerPlayer* mate = player(63, 3, 1);
+    for (const Case& c : cases) {
+        server_ClearOutgoing();
+        DCB* killers[4] = {nullptr, v->person, enemy->person, mate->person};
+        v->person->last_attacker = killers[c.killer];
+        v->person->flags = DCB_PLAYER_SLOT | c.victimFlags;
+        srvkill_State.underwater[v->slot] = c.underwater;
+        server_OnPlayerKilled(v->person);
+        const auto notices = broadcasts(0x19);
+        ASSERT_EQ(1u, notices.size()) << c.what;
+        const int code = notices[0][0];
+        const bool ranged = c.firstCode <= 15;
+        EXPECT_TRUE(code >= c.firstCode && code <= c.firstCode + (ranged ? 2 : 0)) << c.what << " " << code;
+        EXPECT_EQ(c.killFlags, srvkill_State.killFlags[v->slot]) << c.what;
+        EXPECT_EQ(0u, v->person->flags & (kVictimHeadShot | kVictimFell)) << c.what;
+        EXPECT_EQ(1u, broadcasts(0x0e).size()) << c.what;
+        if (c.killer == 1) {
+            EXPECT_EQ(0, int(int8_t(notices[0][2]))) << c.what;
+        }
+    }
+}
+
+TEST_F(ServerGameTest, ReviveAfterTheWoundCountdownIsRefused) {
+    ServerPlayer* t = player(71, 1, 1);
+    ServerPlayer* m = player(72, 2, 1);
+    m->charClass = 6;
+    t->woundCountdown = 0;
+    server_MedicRevive(t->person, m->person);
+    EXPECT_EQ(0, srvkill_State.revived[t->slot]);
+    t->woundCountdown = 50;
+    t->person->pos[2] = 0;
+    server_MedicRevive(t->person, m->person);
+    EXPECT_EQ(1, srvkill_State.revived[t->slot]);
+    EXPECT_EQ(0x4000, srvkill_State.revivePos[t->slot][2]);
+    EXPECT_EQ(0, t->woundCountdown);
+}
+
+class CaptureTest : public ServerGameTest {
+protected:
+    void SetUp() override {
+        ServerGameTest::SetUp();
+        server_GameInfo.gameType = 1;
+        post_ = itemdef_Grow();
+        post_->attributes = ITEMATTR_CHANGETEAM | ITEMATTR_SPAWNPOINT;
+        post = dcb_Arrays.items;
+        post->def_index = 2;
+        post->def = post_;
+        post->side = 2;
+        dcb_Arrays.itemCount = 1;
+        blue = player(81, 1, 1);
+        red = player(82, 2, 2);
+        server_ClearOutgoing();
+    }
+    // {type, bytes} of the side, progress and notice broadcasts in order.
+    static std::vector<std::pair<int, std::vector<uint8_t>>> told() {
+        std::vector<std::pair<int, std::vector<uint8_t>>> out;
+        for (int32_t i = 0; i < server_OutgoingCount(); ++i) {
+            const OutgoingRecord* r = server_OutgoingAt(i);
+            if (r->kind == OUT_BROADCAST)
+                out.emplace_back(r->values[0], std::vector<uint8_t>(r->bytes, r->bytes + std::min(r->length, 8)));
+        }
+        return out;
+    }
+    ItemDef* post_ = nullptr;
+    DCB* post = nullptr;
+    ServerPlayer* blue = nullptr;
+    ServerPlayer* red = nullptr;
+};
+
+TEST_F(CaptureTest, TakenInTenSecondsThroughNeutral) {
+    capture_State.captureSeconds = 10;
+    server_ClaimObject(post, 1, blue->person);
+    server_ProcessCaptures();
+    auto t = told();
+    ASSERT_EQ(3u, t.size());
+    EXPECT_EQ(0x4d, t[0].first);
+    EXPECT_EQ(0, t[0].second[2]);  // neutral at once
+    EXPECT_EQ(0x50, t[1].first);
+    EXPECT_EQ((std::vector<uint8_t>{0, 1, 2, 1, 0, 10}),
+              std::vector<uint8_t>(t[1].second.begin(), t[1].second.begin() + 6));
+    EXPECT_EQ(0x19, t[2].first);
+    EXPECT_EQ(41, t[2].second[0]);
+    for (int second = 1; second <= 10; ++second) {
+        server_ClearOutgoing();
+        server_ProcessCaptures();
+        t = told();
+        ASSERT_GE(t.size(), 1u) << second;
+        EXPECT_EQ(0x50, t[0].first);
+        EXPECT_EQ(second, t[0].second[4]);
+        EXPECT_EQ(10, t[0].second[5]);
+    }
+    EXPECT_EQ(1, post->side);
+    ASSERT_EQ(3u, t.size());
+    EXPECT_EQ(0x4d, t[1].first);
+    EXPECT_EQ(1, t[1].second[2]);
+    EXPECT_EQ(43, t[2].second[0]);
+    EXPECT_EQ(0, capture_State.captureCount);
+}
+
+TEST_F(CaptureTest, ContestedInstantAndFreeForAll) {
+    struct Case {
+        const char* what;
+        int32_t gameType, seconds, ownerSide;
+        bool bothSides;
+        int32_t sideAfter;
+        size_t messages;
+    };
+    const Case cases[] = {
+        {"two sides at once", 1, 10, 0, true, 0, 0},
+        {"instant", 1, 0, 2, false, 1, 3},  // neutral, then side 1 and notice 43
+        {"deathmatch", 0, 0, 2, false, 2, 0},
+        {"king of the hill", 4, 0, 2, false, 2, 0},
+        {"flagmatch", 9, 0, 2, false, 2, 0},
+    };
+    for (const Case& c : cases) {
+        server_ResetCaptures();
+        server_ClearOutgoing();
+        server_GameInfo.gameType = c.gameType;
+        capture_State.captureSeconds = c.seconds;
+        post->side = uint8_t(c.ownerSide);
+        server_ClaimObject(post, 1, blue->person);
+        if (c.bothSides) server_ClaimObject(post, 2, red->person);
+        server_ProcessCaptures();
+        EXPECT_EQ(c.sideAfter, post->side) << c.what;
+        EXPECT_EQ(c.messages, told().size()) << c.what;
+        EXPECT_EQ(0, capture_State.captureCount) << c.what;
+    }
+}
+
+}  // namespace
