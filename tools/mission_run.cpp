@@ -143,52 +143,9 @@ void dumpState(const char* name) {
         const AIVehicleBlock& b = aiveh_State.blocks[i];
         if (!b.owner) continue;
         std::fprintf(f, "aiveh %d owner %d", i, dcb_PersonIndex(b.owner));
-        for (int32_t v : {b.state,
-                          b.nextState,
-                          b.homeState,
-                          b.period,
-                          b.stepAccum,
-                          b.flareCountdown,
-                          b.nextFlare,
-                          b.decisions,
-                          b.blindTime,
-                          b.reactCountdown,
-                          b.reviewTimer,
-                          b.aimSkill,
-                          b.driveSkill,
-                          b.circleDir,
-                          b.requestedAlert,
-                          b.alert,
-                          b.unarmed,
-                          b.combatSpeed,
-                          b.patrolSpeed,
-                          b.altitudeOffset,
-                          int32_t(b.readiness),
-                          b.rounds[0],
-                          b.rounds[1],
-                          b.mountCount[0],
-                          b.mountCount[1],
-                          b.flareCount,
-                          b.lastWeapon,
-                          int32_t(b.mountCycle),
-                          b.route.kind,
-                          b.route.path,
-                          b.route.point,
-                          b.goal.x,
-                          b.goal.y,
-                          b.goal.altitude,
-                          b.goal.heading,
-                          b.goalSpeed,
-                          b.climbLimit,
-                          b.gunCount,
-                          b.burstOffset,
-                          b.burstTimer,
-                          int32_t{b.lastFired},
-                          int32_t{b.attackSwitch},
-                          dcb_PersonIndex(b.target),
-                          dcb_PersonIndex(b.commandedTarget),
-                          dcb_PersonIndex(b.lastAttacker)})
-            std::fprintf(f, " %d", v);
+        int32_t words[kAivehDigestWords];
+        aiveh_DigestWords(b, words);
+        for (int32_t v : words) std::fprintf(f, " %d", v);
         for (int32_t v : aiveh_State.sides[i].words) std::fprintf(f, " %d", v);
         std::fprintf(f, "\n");
     }

@@ -535,3 +535,7 @@ int32_t aiveh_LoadBlocks(const uint8_t* record, DCB* vehicle);
 
 // CRC-32 over the blocks, side records, queue and cache in pool order.
 uint32_t aiveh_Digest();
+// The words of one block the digest folds, in its order: its states, counters, skills, ammunition,
+// route, goal and burst words, then its target, commanded target and last attacker (person indices).
+constexpr int32_t kAivehDigestWords = 45;
+void aiveh_DigestWords(const AIVehicleBlock& block, int32_t out[kAivehDigestWords]);

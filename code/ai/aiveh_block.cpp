@@ -732,6 +732,56 @@ void aiveh_GroundInit(DCB* object) {
 void aiveh_BoatInit(DCB* object) { aiveh_GroundInit(object); }
 void aiveh_PlaneInit(DCB* object) { aiveh_HeloInit(object); }
 
+void aiveh_DigestWords(const AIVehicleBlock& b, int32_t out[kAivehDigestWords]) {
+    const int32_t words[] = {b.state,
+                             b.nextState,
+                             b.homeState,
+                             b.period,
+                             b.stepAccum,
+                             b.flareCountdown,
+                             b.nextFlare,
+                             b.decisions,
+                             b.blindTime,
+                             b.reactCountdown,
+                             b.reviewTimer,
+                             b.aimSkill,
+                             b.driveSkill,
+                             b.circleDir,
+                             b.requestedAlert,
+                             b.alert,
+                             b.unarmed,
+                             b.combatSpeed,
+                             b.patrolSpeed,
+                             b.altitudeOffset,
+                             static_cast<int32_t>(b.readiness),
+                             b.rounds[0],
+                             b.rounds[1],
+                             b.mountCount[0],
+                             b.mountCount[1],
+                             b.flareCount,
+                             b.lastWeapon,
+                             static_cast<int32_t>(b.mountCycle),
+                             b.route.kind,
+                             b.route.path,
+                             b.route.point,
+                             b.goal.x,
+                             b.goal.y,
+                             b.goal.altitude,
+                             b.goal.heading,
+                             b.goalSpeed,
+                             b.climbLimit,
+                             b.gunCount,
+                             b.burstOffset,
+                             b.burstTimer,
+                             int32_t{b.lastFired},
+                             int32_t{b.attackSwitch},
+                             dcb_PersonIndex(b.target),
+                             dcb_PersonIndex(b.commandedTarget),
+                             dcb_PersonIndex(b.lastAttacker)};
+    static_assert(sizeof words / sizeof words[0] == kAivehDigestWords);
+    std::memcpy(out, words, sizeof words);
+}
+
 uint32_t aiveh_Digest() {
     const AivehState& s = aiveh_State;
     uint32_t crc = 0;
@@ -746,52 +796,9 @@ uint32_t aiveh_Digest() {
         put(i);
         put(dcb_PersonIndex(b.owner));
         put(b.params ? static_cast<int32_t>(b.params - s.cache) : -1);
-        for (int32_t v : {b.state,
-                          b.nextState,
-                          b.homeState,
-                          b.period,
-                          b.stepAccum,
-                          b.flareCountdown,
-                          b.nextFlare,
-                          b.decisions,
-                          b.blindTime,
-                          b.reactCountdown,
-                          b.reviewTimer,
-                          b.aimSkill,
-                          b.driveSkill,
-                          b.circleDir,
-                          b.requestedAlert,
-                          b.alert,
-                          b.unarmed,
-                          b.combatSpeed,
-                          b.patrolSpeed,
-                          b.altitudeOffset,
-                          static_cast<int32_t>(b.readiness),
-                          b.rounds[0],
-                          b.rounds[1],
-                          b.mountCount[0],
-                          b.mountCount[1],
-                          b.flareCount,
-                          b.lastWeapon,
-                          static_cast<int32_t>(b.mountCycle),
-                          b.route.kind,
-                          b.route.path,
-                          b.route.point,
-                          b.goal.x,
-                          b.goal.y,
-                          b.goal.altitude,
-                          b.goal.heading,
-                          b.goalSpeed,
-                          b.climbLimit,
-                          b.gunCount,
-                          b.burstOffset,
-                          b.burstTimer,
-                          int32_t{b.lastFired},
-                          int32_t{b.attackSwitch}})
-            put(v);
-        put(dcb_PersonIndex(b.target));
-        put(dcb_PersonIndex(b.commandedTarget));
-        put(dcb_PersonIndex(b.lastAttacker));
+        int32_t words[kAivehDigestWords];
+        aiveh_DigestWords(b, words);
+        for (int32_t v : words) put(v);
         for (int32_t v : s.sides[i].words) put(v);
     }
     put(s.queueCount);
