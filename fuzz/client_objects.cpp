@@ -45,6 +45,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 // Input: records {u8 type; u16 length; payload} to the end.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // As a mission's tear-down: every object is deleted (its person extension and brain released)
+    // before the arrays are cleared.
+    for (const DcbSpan& s : dcb_ObjectArrays())
+        for (int32_t i = 0; i < s.count; ++i)
+            if (s.array[i].def_index || s.array[i].person_ext) dcb_Delete(&s.array[i]);
     dcb_ClearAll();
     server_SetNetworked(1);
     server_SetHost(0);

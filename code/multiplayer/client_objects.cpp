@@ -67,8 +67,10 @@ DCB* cob_Ref(uint32_t oneBased) { return oneBased ? client_ObjectAt(static_cast<
 int32_t cob_AngleFromHigh(int32_t high) { return static_cast<int32_t>(static_cast<uint32_t>(high) << 16); }
 
 // Releases whatever the slot held and leaves it a cleared record.
+// A slot the server fills again: whatever it held is deleted first, a person extension (and its
+// brain) even when its item id named no definition.
 void cob_Clear(DCB* o) {
-    if (o->def_index != 0) dcb_Delete(o);
+    if (o->def_index != 0 || o->person_ext) dcb_Delete(o);
     *o = DCB{};
     o->owner_slot = 255;
 }

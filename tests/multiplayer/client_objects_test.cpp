@@ -64,11 +64,11 @@ struct ClientObjects : ::testing::Test {
     static void deliver(CotHandler h, const std::vector<uint8_t>& b) {
         h(nullptr, b.data(), static_cast<int>(b.size()));
     }
-    static std::vector<uint8_t> person(int16_t index, int16_t ridden = 0) {
+    static std::vector<uint8_t> person(int16_t index, int16_t ridden = 0, int16_t itemId = 700 + kCotSoldier) {
         WirePerson m{};
         m.index = index;
         m.kind = ITEM_PERSON;
-        m.itemId = 700 + kCotSoldier;
+        m.itemId = itemId;
         std::strcpy(m.name, "Ivo");
         m.pos[0] = 3 * kCotU;
         m.yaw = 0x40000000;
@@ -142,6 +142,21 @@ TEST_F(ClientObjects, CreationsFillTheirSlots) {
     EXPECT_EQ(5, dcb_Arrays.markerCount);
     EXPECT_EQ(5, client_State.loadStage);
     EXPECT_EQ(0u, client_State.refused);
+}
+
+TEST_F(ClientObjects, ACreationOverADeflessPersonReleasesItsExtension) {
+    ASSERT_EQ(0, itemdef_FindById(9999));  // an item id that names no definition
+    deliver(client_OnCreatePerson, person(4, 0, 9999));
+    const DCB& p = dcb_Arrays.people[4];
+    ASSERT_EQ(0, p.def_index);
+    const PersonExt* first = p.person_ext;
+    ASSERT_NE(nullptr, first);
+    deliver(client_OnCreatePerson, person(4));
+    EXPECT_EQ(kCotSoldier, p.def_index);
+    EXPECT_EQ(nullptr, first == p.person_ext ? nullptr : first->owner);  // the first one is free again
+    int owned = 0;
+    for (const PersonExt& e : dcb_State.personExts) owned += e.owner == &p;
+    EXPECT_EQ(1, owned);
 }
 
 TEST_F(ClientObjects, AnEmptyDecorationRecordIsTwoBytes) {
