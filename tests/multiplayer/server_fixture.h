@@ -10,11 +10,14 @@
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_checks.h"
+#include "multiplayer/server_fire.h"
+#include "multiplayer/server_kill.h"
 #include "multiplayer/server_listing.h"
 #include "multiplayer/server_log.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_punt.h"
 #include "multiplayer/server_send.h"
+#include "multiplayer/server_spawn.h"
 #include "multiplayer/server_status.h"
 #include "multiplayer/server_units.h"
 #include "net/msg.h"
@@ -86,8 +89,12 @@ protected:
         server_State.logLineCount = 0;  // nothing goes to "_svrlog.txt"
         server_Stop();
         server_Reset();
-        // The policing modules keep their records across missions: each test starts them afresh.
+        // The policing, fire, kill and spawn modules keep per-slot records across missions: each test
+        // starts them afresh.
         srvchk_Reset();
+        srvfire_Reset();
+        srvkill_Reset();
+        srvspawn_Reset();
         srvlist_Reset();
         srvlog_Reset();
         srvpunt_Reset();
