@@ -556,6 +556,7 @@ TEST_F(Client, JumpCarriesTheFireClock) {
 // mission with exit code 4.
 TEST_F(Client, PendingSaveLoadEndsTheMissionOnlyWhenItFails) {
     static int32_t loadResult = 0, loads = 0;
+    loads = 0;
     for (int32_t result : {0, 1, -2}) {
         loadResult = result;
         client_State.exitCode = 0;
