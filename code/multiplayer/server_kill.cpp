@@ -34,6 +34,15 @@ SrvkillState srvkill_State;
 
 void srvkill_Reset() { srvkill_State = SrvkillState{}; }
 
+void srvkill_ForgetSlot(int32_t slot) {
+    SrvkillState& s = srvkill_State;
+    if (slot < 0 || slot >= 51) return;
+    s.killFlags[slot] = s.underwater[slot] = 0;
+    s.revived[slot] = s.wounded[slot] = 0;
+    std::fill_n(s.revivePos[slot], 3, 0);
+    s.reviver[slot] = 0;
+}
+
 namespace {
 
 constexpr int32_t kKillDeathMessage = 0x0e;

@@ -78,3 +78,6 @@ struct SrvkillState {
 };
 extern SrvkillState srvkill_State;
 void srvkill_Reset();
+// A player leaves slot `slot`: its kill flags, revive and wounded marks go with it, so the next
+// player in that slot is not placed at an old revive point.
+void srvkill_ForgetSlot(int32_t slot);

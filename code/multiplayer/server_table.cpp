@@ -5,6 +5,7 @@
 #include "multiplayer/server_checks.h"
 #include "multiplayer/server_fire.h"
 #include "multiplayer/server_frame.h"
+#include "multiplayer/server_kill.h"
 #include "multiplayer/server_log.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_punt.h"
@@ -419,6 +420,7 @@ void server_RemovePlayer(ServerPlayer* p) {
     ServerPlayerTable* t = p->table;
     for (ServerPlayer* q = t->inUse.first; q; q = q->next) q->mute[p->slot] = 0;
     server_LeaveUnit(p);
+    srvkill_ForgetSlot(p->slot);
     table_MarkInUse(p, false);
     table_ClearRecord(p);
     p->state = SPS_FREE;

@@ -374,6 +374,20 @@ TEST_F(ServerGameTest, ReviveAfterTheWoundCountdownIsRefused) {
     EXPECT_EQ(0, t->woundCountdown);
 }
 
+TEST_F(ServerGameTest, ALeavingPlayersReviveIsNotLeftForTheNextInItsSlot) {
+    ServerPlayer* t = player(73, 1, 1);
+    ServerPlayer* m = player(74, 2, 1);
+    m->charClass = 6;
+    t->woundCountdown = 50;
+    server_MedicRevive(t->person, m->person);
+    const int32_t slot = t->slot;
+    ASSERT_EQ(1, srvkill_State.revived[slot]);
+    server_RemovePlayer(t);
+    EXPECT_EQ(0, srvkill_State.revived[slot]);
+    EXPECT_EQ(0, srvkill_State.revivePos[slot][2]);
+    EXPECT_EQ(0, srvkill_State.reviver[slot]);
+}
+
 class CaptureTest : public ServerGameTest {
 protected:
     void SetUp() override {
