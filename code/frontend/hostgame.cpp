@@ -270,28 +270,7 @@ int32_t hostslcttype(void* element, int32_t value) {
     return c.mp_gametype;
 }
 
-int32_t hostgame_SelMisson(void* element, int32_t value) {
-    MpMenuState& s = mpmenu_State;
-    MenuButton* b = hostButton(element);
-    if (!b) return 0;
-    const int64_t index = hostParam(b->param1) + s.top;
-    const MissionEntry* e = index >= 0 && index < kMissionEntries ? &mtable_State.missions[index] : nullptr;
-    if (value == 0) {
-        if (!e || !e->fileName[0]) {
-            b->state = 3;
-        } else if (index == s.chosen) {
-            if (b->state != 2) {
-                b->state = 2;
-                spmenu_ShowMissionAny(element, 1);
-            }
-        } else if (b->state == 3 || b->state == 2) {
-            b->state = 0;
-        }
-        return 0;
-    }
-    if (e && e->fileName[0]) s.chosen = int32_t(index);
-    return 1;
-}
+int32_t hostgame_SelMisson(void* element, int32_t value) { return mpmenu_MissionRow(element, value, true); }
 
 int32_t hostgame_inc_players(void* element, int32_t value) {
     MpMenuState& s = mpmenu_State;

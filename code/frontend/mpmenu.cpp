@@ -270,7 +270,7 @@ int32_t mpmenu_JoinChosenGame(void* element, int32_t value) {
     return 1;
 }
 
-int32_t joingame_slct(void* element, int32_t value) {
+int32_t mpmenu_MissionRow(void* element, int32_t value, bool releasePressed) {
     MpMenuState& s = mpmenu_State;
     MenuButton* b = mpButton(element);
     if (!b) return 0;
@@ -284,14 +284,19 @@ int32_t joingame_slct(void* element, int32_t value) {
                 b->state = 2;
                 spmenu_ShowMissionAny(element, 1);
             }
-        } else if (b->state == 3) {
+        } else if (b->state == 3 || (releasePressed && b->state == 2)) {
             b->state = 0;
         }
         return 0;
     }
-    if (s.searching) mpActivate(b->param2);
     if (e && e->fileName[0]) s.chosen = int32_t(index);
     return 1;
+}
+
+int32_t joingame_slct(void* element, int32_t value) {
+    const MenuButton* b = mpButton(element);
+    if (value != 0 && b && mpmenu_State.searching) mpActivate(b->param2);
+    return mpmenu_MissionRow(element, value, false);
 }
 
 int32_t mpgame_scroll(void* element, int32_t value) {

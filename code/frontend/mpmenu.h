@@ -80,6 +80,10 @@ bool mpmenu_ParseMissionImage(const uint8_t* in, MissionEntry* entry);
 // Join the chosen game: the session set up for a join, the server module started and the screen
 // named by PARAM2 shown.
 int32_t mpmenu_JoinChosenGame(void* element, int32_t value);
+// A row of a mission list (PARAM1 the row, offset by the list top). Refresh disables a row without
+// a mission and shows the chosen one pressed with its preview; another disabled row (and, with
+// `releasePressed`, a pressed one) goes back to normal. Activation chooses the row's mission.
+int32_t mpmenu_MissionRow(void* element, int32_t value, bool releasePressed);
 // After a networked game: the listing posted once more, the session idle, server and client
 // restarted idle.
 void mpmenu_ResetNetwork();

@@ -7,6 +7,7 @@
 #include "engine/bytes.h"
 #include "engine/util.h"
 #include "multiplayer/client.h"
+#include "multiplayer/client_handlers.h"
 #include "multiplayer/client_objects.h"
 #include "multiplayer/cmdlink.h"
 #include "net/netmode.h"
@@ -22,15 +23,6 @@ namespace {
 
 constexpr uint32_t kCevCrouch = 0x40, kCevProne = 0x20;
 
-void cev_Refuse(int type, const char* why) {
-    ++client_State.refused;
-    char line[128];
-    std::snprintf(line, sizeof line, "Client: message 0x%02x refused: %s", type & 0xFF, why);
-    util_ErrLog(line);
-}
-
-void cev_Count(int type) { ++client_State.handled[type & 0xFF]; }
-
 // A live person by 0-based people index; null otherwise.
 DCB* cev_Person(int32_t index) {
     DCB* o = index >= 0 && index < DCB_PEOPLE ? client_ObjectAt(index) : nullptr;
@@ -45,10 +37,10 @@ bool cev_IsFlag(const DCB* o) {
 }  // namespace
 
 void client_OnPartBroken(void*, const uint8_t* p, int n) {
-    if (!p || n < 18) return cev_Refuse(0x1d, "shorter than its layout");
+    if (!p || n < 18) return client_RefuseMessage(0x1d, "shorter than its layout");
     DCB* o = client_ObjectAt(get_i16le(p + 2));
-    if (!o) return cev_Refuse(0x1d, "an object index outside the arrays");
-    cev_Count(0x1d);
+    if (!o) return client_RefuseMessage(0x1d, "an object index outside the arrays");
+    client_CountMessage(0x1d);
     if (server_IsHost() || o->def_index == 0) return;
     PosRecord at{get_i32le(p + 4), get_i32le(p + 8), get_i32le(p + 12), 0, 0, 0};
     at.yaw = static_cast<int32_t>(uint32_t(get_u16le(p + 16)) << 16);
@@ -57,14 +49,14 @@ void client_OnPartBroken(void*, const uint8_t* p, int n) {
 }
 
 void client_OnFlagState(void*, const uint8_t* p, int n) {
-    if (!p || n < 19) return cev_Refuse(0x2b, "shorter than its layout");
+    if (!p || n < 19) return client_RefuseMessage(0x2b, "shorter than its layout");
     DCB* flag = client_ObjectAt(get_i16le(p));
     const uint16_t carrierRef = get_u16le(p + 15), parentRef = get_u16le(p + 17);
     DCB* carrier = carrierRef ? client_ObjectAt(carrierRef - 1) : nullptr;
     DCB* parent = parentRef ? client_ObjectAt(parentRef - 1) : nullptr;
     if (!flag || (carrierRef && !carrier) || (parentRef && !parent))
-        return cev_Refuse(0x2b, "an object index outside the arrays");
-    cev_Count(0x2b);
+        return client_RefuseMessage(0x2b, "an object index outside the arrays");
+    client_CountMessage(0x2b);
     if (server_IsHost() || !cev_IsFlag(flag)) return;
     flag->flags = (flag->flags & ~0xFFu) | p[2];
     const int32_t to[3] = {get_i32le(p + 3), get_i32le(p + 7), get_i32le(p + 11)};
@@ -79,8 +71,8 @@ void client_OnFlagState(void*, const uint8_t* p, int n) {
 }
 
 void client_OnSideChange(void*, const uint8_t* p, int n) {
-    if (!p || n < 3) return cev_Refuse(0x25, "shorter than its layout");
-    cev_Count(0x25);
+    if (!p || n < 3) return client_RefuseMessage(0x25, "shorter than its layout");
+    client_CountMessage(0x25);
     DCB* o = cev_Person(p[0]);
     if (server_IsHost() || !o) return;
     o->side = p[1];
@@ -88,11 +80,11 @@ void client_OnSideChange(void*, const uint8_t* p, int n) {
 }
 
 void client_OnSideRecheck(void*, const uint8_t* p, int n) {
-    if (!p || n < 3) return cev_Refuse(0x4d, "shorter than its layout");
+    if (!p || n < 3) return client_RefuseMessage(0x4d, "shorter than its layout");
     const int32_t index = get_i16le(p);
     DCB* o = cev_Person(index);
-    if (!o) return cev_Refuse(0x4d, "a person index outside the people");
-    cev_Count(0x4d);
+    if (!o) return client_RefuseMessage(0x4d, "a person index outside the people");
+    client_CountMessage(0x4d);
     if (server_IsHost()) return;
     o->side = p[2];
     if (!(o->flags & DCB_PLAYER_SLOT)) return;
@@ -102,10 +94,10 @@ void client_OnSideRecheck(void*, const uint8_t* p, int n) {
 }
 
 void client_OnSideChain(void*, const uint8_t* p, int n) {
-    if (!p || n < 5) return cev_Refuse(0x4e, "shorter than its layout");
+    if (!p || n < 5) return client_RefuseMessage(0x4e, "shorter than its layout");
     DCB* o = cev_Person(get_i16le(p + 2));
-    if (!o) return cev_Refuse(0x4e, "a person index outside the people");
-    cev_Count(0x4e);
+    if (!o) return client_RefuseMessage(0x4e, "a person index outside the people");
+    client_CountMessage(0x4e);
     if (server_IsHost()) return;
     o->side = p[4];
     uint8_t next[2];
@@ -114,10 +106,10 @@ void client_OnSideChain(void*, const uint8_t* p, int n) {
 }
 
 void client_OnPersonCode(void*, const uint8_t* p, int n) {
-    if (!p || n < 4) return cev_Refuse(0x39, "shorter than its layout");
+    if (!p || n < 4) return client_RefuseMessage(0x39, "shorter than its layout");
     DCB* o = cev_Person(get_i16le(p));
-    if (!o) return cev_Refuse(0x39, "a person index outside the people");
-    cev_Count(0x39);
+    if (!o) return client_RefuseMessage(0x39, "a person index outside the people");
+    client_CountMessage(0x39);
     const int32_t code = get_i16le(p + 2);
     if (code == 170) o->person_flags = (o->person_flags | kCevCrouch) & ~kCevProne;
     else if (code == 171) o->person_flags = (o->person_flags | kCevProne) & ~kCevCrouch;
@@ -130,7 +122,7 @@ void client_OnPersonCode(void*, const uint8_t* p, int n) {
 
 void client_OnTileData(void*, const uint8_t* p, int n) {
     if (trn_UnpackMpTileData(p, n < 0 ? 0 : static_cast<size_t>(n)) != 0)
-        return cev_Refuse(0x42, "a tile-data piece outside its block");
-    cev_Count(0x42);
+        return client_RefuseMessage(0x42, "a tile-data piece outside its block");
+    client_CountMessage(0x42);
     if (client_State.loadStage < 6) client_State.loadStage = 6;
 }

@@ -51,18 +51,9 @@ constexpr int32_t kProbeHead = 12;
 // Kick reasons and the exit codes they give.
 constexpr int32_t kExitMissionEnded = 4;
 
-void chd_Refuse(int type, const char* why) {
-    ++client_State.refused;
-    char line[128];
-    std::snprintf(line, sizeof line, "Client: message 0x%02x refused: %s", type & 0xFF, why);
-    util_ErrLog(line);
-}
-
-void chd_Count(int type) { ++client_State.handled[type & 0xFF]; }
-
 bool chd_Short(int type, int length, int need) {
     if (length >= need) return false;
-    chd_Refuse(type, "shorter than its layout");
+    client_RefuseMessage(type, "shorter than its layout");
     return true;
 }
 
@@ -82,24 +73,24 @@ DCB* chd_Local() { return player_State.object; }
 
 void client_OnMissionHeader(void*, const uint8_t* p, int n) {
     if (chd_Short(0x06, n, kMissionHeaderSize)) return;
-    chd_Count(0x06);
+    client_CountMessage(0x06);
     client_State.colourVariant = get_i32le(p + 132);
 }
 
 void client_OnSetupDone(void*, const uint8_t*, int) {
-    chd_Count(0x0c);
+    client_CountMessage(0x0c);
     client_State.setupDone = 1;
 }
 
 void client_OnLoadTick(void*, const uint8_t* p, int n) {
     if (chd_Short(0x14, n, 4)) return;
-    chd_Count(0x14);
+    client_CountMessage(0x14);
     client_State.loadTick = get_u32le(p);
 }
 
 void client_OnSyncTick(void*, const uint8_t* p, int n) {
     if (chd_Short(0x15, n, 4)) return;
-    chd_Count(0x15);
+    client_CountMessage(0x15);
     client_State.syncTick = get_u32le(p);
 }
 
@@ -108,9 +99,9 @@ void client_OnMissionNames(void*, const uint8_t* p, int n) {
     char title[64], file[64];
     wire_GetString(&r, title, sizeof title);
     wire_GetString(&r, file, sizeof file);
-    if (r.failed) return chd_Refuse(0x28, "strings run past the payload");
-    if (!client_IsBareMissionName(file)) return chd_Refuse(0x28, "the mission file name is not a bare name");
-    chd_Count(0x28);
+    if (r.failed) return client_RefuseMessage(0x28, "strings run past the payload");
+    if (!client_IsBareMissionName(file)) return client_RefuseMessage(0x28, "the mission file name is not a bare name");
+    client_CountMessage(0x28);
     if (server_IsHost()) return;
     chd_RaiseStage(1);
     util_StrCopy(client_State.missionTitle, title, sizeof client_State.missionTitle);
@@ -119,8 +110,8 @@ void client_OnMissionNames(void*, const uint8_t* p, int n) {
 
 void client_OnGameSettings(void*, const uint8_t* p, int n) {
     WireSessionRules m{};
-    if (wire_ReadSessionRules(p, n, &m) != 0) return chd_Refuse(0x02, "shorter than its layout");
-    chd_Count(0x02);
+    if (wire_ReadSessionRules(p, n, &m) != 0) return client_RefuseMessage(0x02, "shorter than its layout");
+    client_CountMessage(0x02);
     chd_RaiseStage(1);
     std::memcpy(client_State.rules, m.values, sizeof client_State.rules);
     std::memcpy(client_State.ruleBytes, m.bytes, sizeof client_State.ruleBytes);
@@ -166,19 +157,19 @@ void chd_RebuildObjectives(const DCB* me) {
 
 void client_OnGameState(void*, const uint8_t* p, int n) {
     if (!p || n < wire_MinLengthToClient(WIRE_GAME_STATE) || n < kGameStateFixed)
-        return chd_Refuse(0x0a, "a game state shorter than its fixed part");
+        return client_RefuseMessage(0x0a, "a game state shorter than its fixed part");
     const int32_t pairs = static_cast<int16_t>(get_u16le(p + 142));
     const bool coop = client_State.gameType == 2;
     // The co-operative pairs are bounded by the objective list and must lie inside the payload.
     if (coop && (pairs < 0 || pairs > kObjectiveMax || int64_t(kGameStateFixed) + 4 * int64_t(pairs) > n))
-        return chd_Refuse(0x0a, "co-operative pairs past the objective list or the payload");
+        return client_RefuseMessage(0x0a, "co-operative pairs past the objective list or the payload");
     if (coop) {
         for (int32_t i = 0; i < pairs; ++i) {
             const int32_t slot = static_cast<int16_t>(get_u16le(p + kGameStateFixed + 4 * i));
-            if (slot < 0 || slot >= DCB_MARKERS) return chd_Refuse(0x0a, "a marker slot outside the markers");
+            if (slot < 0 || slot >= DCB_MARKERS) return client_RefuseMessage(0x0a, "a marker slot outside the markers");
         }
     }
-    chd_Count(0x0a);
+    client_CountMessage(0x0a);
     ClientState& s = client_State;
     s.enterTick = get_u32le(p);
     int32_t pos[3];
@@ -229,8 +220,8 @@ namespace {
 
 void client_OnPlayerState(void*, const uint8_t* p, int n) {
     WirePlayerState m{};
-    if (wire_ReadPlayerState(p, n, &m) != 0) return chd_Refuse(0x05, "shorter than its layout");
-    chd_Count(0x05);
+    if (wire_ReadPlayerState(p, n, &m) != 0) return client_RefuseMessage(0x05, "shorter than its layout");
+    client_CountMessage(0x05);
     ClientPlayerValues& v = client_State.player;
     std::memcpy(v.reference, m.reference, sizeof v.reference);
     if (m.flags & 0x04) {
@@ -256,7 +247,7 @@ void client_OnPlayerState(void*, const uint8_t* p, int n) {
 
 void client_OnRespawnTime(void*, const uint8_t* p, int n) {
     if (chd_Short(0x1b, n, 2)) return;
-    chd_Count(0x1b);
+    client_CountMessage(0x1b);
     if (!server_IsHost()) return;
     const int32_t seconds = static_cast<int16_t>(get_u16le(p));
     client_State.player.respawnCountdown = seconds < 0 ? -1 : seconds * 62;
@@ -264,8 +255,8 @@ void client_OnRespawnTime(void*, const uint8_t* p, int n) {
 
 void client_OnGameOver(void*, const uint8_t* p, int n) {
     WireGameOver m{};
-    if (wire_ReadGameOver(p, n, &m) != 0) return chd_Refuse(0x18, "shorter than its layout");
-    chd_Count(0x18);
+    if (wire_ReadGameOver(p, n, &m) != 0) return client_RefuseMessage(0x18, "shorter than its layout");
+    client_CountMessage(0x18);
     ClientState& s = client_State;
     if (!server_IsHost()) s.missionOver = 1;
     s.gameOverWinner = m.winner;
@@ -282,7 +273,7 @@ void client_OnGameOver(void*, const uint8_t* p, int n) {
 }
 
 void client_OnMissionEnd(void*, const uint8_t*, int) {
-    chd_Count(0x21);
+    client_CountMessage(0x21);
     if (!server_IsHost()) {
         client_State.missionOver = 1;
         client_SetExitCode(kExitMissionEnded);
@@ -291,13 +282,13 @@ void client_OnMissionEnd(void*, const uint8_t*, int) {
 }
 
 void client_OnLeaveGame(void*, const uint8_t*, int) {
-    chd_Count(0x27);
+    client_CountMessage(0x27);
     if (!server_IsHost()) client_QueueLeave();
 }
 
 void client_OnKick(void*, const uint8_t* p, int n) {
     if (chd_Short(0x2a, n, 1)) return;
-    chd_Count(0x2a);
+    client_CountMessage(0x2a);
     if (server_IsHost()) return;
     const int32_t reason = p[0];
     if (reason >= 4 && reason <= 6) client_SetExitCode(reason + 5);
@@ -306,8 +297,8 @@ void client_OnKick(void*, const uint8_t* p, int n) {
 
 void client_OnAdmissionResult(void*, const uint8_t* p, int n) {
     WireAdmission a{};
-    if (wire_ReadAdmission(p, n, &a) != 0) return chd_Refuse(0x1a, "shorter than its layout");
-    chd_Count(0x1a);
+    if (wire_ReadAdmission(p, n, &a) != 0) return client_RefuseMessage(0x1a, "shorter than its layout");
+    client_CountMessage(0x1a);
     ClientState& s = client_State;
     s.admissionCode = a.reason;
     if (a.reason <= 0) return;
@@ -318,14 +309,14 @@ void client_OnAdmissionResult(void*, const uint8_t* p, int n) {
 }
 
 void client_OnJoinAgain(void*, const uint8_t*, int) {
-    chd_Count(0x38);
+    client_CountMessage(0x38);
     client_SendJoinRequest();
 }
 
 void client_OnSendInterval(void*, const uint8_t* p, int n) {
     int16_t interval = 0, second = 0;
-    if (wire_ReadIntervals(p, n, &interval, &second) != 0) return chd_Refuse(0x65, "shorter than its layout");
-    chd_Count(0x65);
+    if (wire_ReadIntervals(p, n, &interval, &second) != 0) return client_RefuseMessage(0x65, "shorter than its layout");
+    client_CountMessage(0x65);
     client_State.firstInterval = second;
     client_State.sendInterval = interval < 1 ? 1 : interval;
     client_State.sendCountdown = 0;
@@ -333,7 +324,7 @@ void client_OnSendInterval(void*, const uint8_t* p, int n) {
 
 void client_OnProbe(void*, const uint8_t* p, int n) {
     if (chd_Short(0x66, n, kProbeHead)) return;
-    chd_Count(0x66);
+    client_CountMessage(0x66);
     const uint32_t echo = get_u32le(p + 8);
     const int32_t size = echo > 512 ? 512 : static_cast<int32_t>(echo);
     uint8_t b[512];
@@ -346,7 +337,7 @@ void client_OnProbe(void*, const uint8_t* p, int n) {
 
 void client_OnTimeProbe(void*, const uint8_t* p, int n) {
     if (chd_Short(0x40, n, 4)) return;
-    chd_Count(0x40);
+    client_CountMessage(0x40);
     uint8_t b[8];
     put_u32le(b, get_u32le(p));
     put_u32le(b + 4, msg_Now());
@@ -355,7 +346,7 @@ void client_OnTimeProbe(void*, const uint8_t* p, int n) {
 
 void client_OnPing(void*, const uint8_t* p, int n) {
     if (chd_Short(0x54, n, 5)) return;
-    chd_Count(0x54);
+    client_CountMessage(0x54);
     const uint32_t time = get_u32le(p);
     if (p[4] != 0) {
         uint8_t b[5];
@@ -367,26 +358,26 @@ void client_OnPing(void*, const uint8_t* p, int n) {
 
 void client_OnNetDelay(void*, const uint8_t* p, int n) {
     if (chd_Short(0x16, n, 4)) return;
-    chd_Count(0x16);
+    client_CountMessage(0x16);
     if (!server_IsHost()) client_State.netDelay = static_cast<int32_t>(get_u32le(p));
 }
 
 void client_OnFireClock(void*, const uint8_t* p, int n) {
     if (chd_Short(0x5e, n, 4)) return;
-    chd_Count(0x5e);
+    client_CountMessage(0x5e);
     client_State.clockFrame = client_State.clockMark = get_u32le(p);
 }
 
 void client_OnGameInfo(void*, const uint8_t* p, int n) {
     GameInfo copy = server_GameInfo;
-    if (score_UnpackGameInfo(&copy, p, n) <= 0) return chd_Refuse(0x55, "not a game information record");
-    chd_Count(0x55);
+    if (score_UnpackGameInfo(&copy, p, n) <= 0) return client_RefuseMessage(0x55, "not a game information record");
+    client_CountMessage(0x55);
     if (!server_IsHost()) server_GameInfo = copy;
 }
 
 void client_OnLoadout(void*, const uint8_t* p, int n) {
     if (chd_Short(0x57, n, 10)) return;
-    chd_Count(0x57);
+    client_CountMessage(0x57);
     ClientState& s = client_State;
     s.loadoutClass = p[0];
     // The list holds at most 60 weapons: the knife, the chosen ones and their subclasses.
@@ -411,26 +402,26 @@ void client_OnLoadout(void*, const uint8_t* p, int n) {
 }
 
 void client_OnLoadPending(void*, const uint8_t*, int) {
-    chd_Count(0x59);
+    client_CountMessage(0x59);
     // The save-game load belongs to the mission; a load that fails (or no mission to load it)
     // ends the mission with exit code 4.
     if (client_LoadPendingSave() != 0) client_SetExitCode(kExitMissionEnded);
 }
 
 void client_OnInfoPiece(void*, const uint8_t* p, int n) {
-    if (session_OnPiece(WIRE_INFO_PIECE, p, n) != 0) return chd_Refuse(0x5d, "a piece outside its block");
-    chd_Count(0x5d);
+    if (session_OnPiece(WIRE_INFO_PIECE, p, n) != 0) return client_RefuseMessage(0x5d, "a piece outside its block");
+    client_CountMessage(0x5d);
 }
 
 void client_OnSessionPiece(void*, const uint8_t* p, int n) {
-    if (session_OnPiece(WIRE_SESSION_PIECE, p, n) != 0) return chd_Refuse(0x61, "a piece outside the record");
-    chd_Count(0x61);
+    if (session_OnPiece(WIRE_SESSION_PIECE, p, n) != 0) return client_RefuseMessage(0x61, "a piece outside the record");
+    client_CountMessage(0x61);
     client_State.sessionComplete = session_State.sessionComplete;
 }
 
 void client_OnWeaponAvailability(void*, const uint8_t* p, int n) {
     if (chd_Short(0x63, n, 1) || chd_Short(0x63, n, 1 + 2 * p[0])) return;
-    chd_Count(0x63);
+    client_CountMessage(0x63);
     std::memset(client_State.weaponAvailable, 1, sizeof client_State.weaponAvailable);
     for (int32_t i = 0; i < p[0]; ++i) {
         const uint8_t index = p[1 + 2 * i], value = p[2 + 2 * i];
@@ -440,20 +431,20 @@ void client_OnWeaponAvailability(void*, const uint8_t* p, int n) {
 
 void client_OnAttributeDisabled(void*, const uint8_t* p, int n) {
     if (chd_Short(0x3e, n, 1)) return;
-    chd_Count(0x3e);
+    client_CountMessage(0x3e);
     for (int32_t c = 1; c <= 14; ++c) charattr_SetValue(c, p[0], 0.0f);
     charattr_SetEnabled(p[0], false);
 }
 
 void client_OnClassOptions(void*, const uint8_t* p, int n) {
     if (chd_Short(0x3f, n, 2)) return;
-    chd_Count(0x3f);
+    client_CountMessage(0x3f);
     charattr_SetDisabledMask(get_u16le(p));
 }
 
 void client_OnCharChecksum(void*, const uint8_t* p, int n) {
     if (chd_Short(0x36, n, 4)) return;
-    chd_Count(0x36);
+    client_CountMessage(0x36);
     const DCB* me = chd_Local();
     uint8_t b[4];
     put_u32le(b, charattr_Checksum(me ? me->side : 0, get_u32le(p)));
@@ -462,10 +453,10 @@ void client_OnCharChecksum(void*, const uint8_t* p, int n) {
 
 void client_OnWeaponCheck(void*, const uint8_t* p, int n) {
     if (chd_Short(0x2c, n, 3)) return;
-    chd_Count(0x2c);
+    client_CountMessage(0x2c);
     if (server_IsHost()) return;
     const int32_t weapon = static_cast<int8_t>(p[0]);
-    if (weapon < -1 || weapon >= kWeaponsMax) return chd_Refuse(0x2c, "weapon index out of range");
+    if (weapon < -1 || weapon >= kWeaponsMax) return client_RefuseMessage(0x2c, "weapon index out of range");
     const uint32_t sum = weapon < 0 ? wpn_GetDefChecksumNone() : wpn_GetDefChecksum(weapon);
     const int32_t v[] = {weapon, static_cast<int32_t>(sum ^ get_u16le(p + 1))};
     uint8_t b[8];
@@ -474,7 +465,7 @@ void client_OnWeaponCheck(void*, const uint8_t* p, int n) {
 
 void client_OnAmmoCheck(void*, const uint8_t* p, int n) {
     if (chd_Short(0x2d, n, 3)) return;
-    chd_Count(0x2d);
+    client_CountMessage(0x2d);
     if (server_IsHost()) return;
     const int32_t index = p[0];
     const uint32_t sum = index < ammodef_Count() && ammodef_Get(index) ? ammodef_GetChecksum(index) : 0;
@@ -485,7 +476,7 @@ void client_OnAmmoCheck(void*, const uint8_t* p, int n) {
 
 void client_OnModelCheck(void*, const uint8_t* p, int n) {
     if (chd_Short(0x67, n, 4)) return;
-    chd_Count(0x67);
+    client_CountMessage(0x67);
     const uint32_t first = get_u32le(p);
     const uint32_t* sums = nullptr;
     int32_t count = 0;
@@ -500,7 +491,7 @@ void client_OnModelCheck(void*, const uint8_t* p, int n) {
 
 void client_OnPoof(void*, const uint8_t* p, int n) {
     if (chd_Short(0x60, n, 4)) return;
-    chd_Count(0x60);
+    client_CountMessage(0x60);
     client_State.hidden = get_u32le(p) != 0;
     client_PoofMode = client_State.hidden;
     if (!client_State.hidden)
@@ -510,7 +501,7 @@ void client_OnPoof(void*, const uint8_t* p, int n) {
 
 void client_OnPresto(void*, const uint8_t* p, int n) {
     if (chd_Short(0x64, n, 28)) return;
-    chd_Count(0x64);
+    client_CountMessage(0x64);
     DCB* me = chd_Local();
     if (get_u32le(p) == 0 || !me) return chd_Chat("!Fizzle!");
     for (int a = 0; a < 3; ++a) me->pos[a] = get_i32le(p + 4 + 4 * a);
@@ -524,8 +515,8 @@ void client_OnTextCommand(void*, const uint8_t* p, int n) {
     WireReader r = wire_Reader(p, n);
     char text[256];
     wire_GetString(&r, text, sizeof text);
-    if (r.failed) return chd_Refuse(0x44, "text without its end");
-    chd_Count(0x44);
+    if (r.failed) return client_RefuseMessage(0x44, "text without its end");
+    client_CountMessage(0x44);
     char buffer[256];
     char* words[5] = {};
     const int count = net_SplitArgs(text, buffer, sizeof buffer, words, 5);
@@ -543,8 +534,8 @@ void client_OnRecordList(void*, const uint8_t* p, int n) {
     if (chd_Short(0x45, n, 2)) return;
     const int32_t count = static_cast<int16_t>(get_u16le(p));
     if (count < 0 || count > kRecordListMax || int64_t(2) + 12 * int64_t(count) > n)
-        return chd_Refuse(0x45, "a record count past the list or the payload");
-    chd_Count(0x45);
+        return client_RefuseMessage(0x45, "a record count past the list or the payload");
+    client_CountMessage(0x45);
     client_State.recordCount = count;
     for (int32_t i = 0; i < count; ++i)
         for (int k = 0; k < 3; ++k) client_State.records[i][k] = get_u32le(p + 2 + 12 * i + 4 * k);
@@ -552,13 +543,22 @@ void client_OnRecordList(void*, const uint8_t* p, int n) {
 
 void client_OnCommandWord(void*, const uint8_t* p, int n) {
     if (chd_Short(0x26, n, kClientCommandWordBytes)) return;
-    if (client_StoreCommandWord(p) != 0) return chd_Refuse(0x26, "a bad command-word record");
-    chd_Count(0x26);
+    if (client_StoreCommandWord(p) != 0) return client_RefuseMessage(0x26, "a bad command-word record");
+    client_CountMessage(0x26);
 }
 
 void client_OnNoEffect(void*, const uint8_t*, int) {}
 
 }  // namespace
+
+void client_RefuseMessage(int type, const char* why) {
+    ++client_State.refused;
+    char line[128];
+    std::snprintf(line, sizeof line, "Client: message 0x%02x refused: %s", type & 0xFF, why);
+    util_ErrLog(line);
+}
+
+void client_CountMessage(int type) { ++client_State.handled[type & 0xFF]; }
 
 void client_OnIgnored(void*, const uint8_t*, int) {}
 

@@ -15,6 +15,10 @@
 constexpr int32_t kClientTableEntries = 100;
 const MsgHandler* client_HandlerTable();
 
+// A payload the handler of `type` drops: counted in client_State.refused and logged with `why`.
+void client_RefuseMessage(int type, const char* why);
+// A message of `type` handled: counted in client_State.handled.
+void client_CountMessage(int type);
 // The shared empty handler (also the default of unknown types).
 void client_OnIgnored(void* context, const uint8_t* payload, int length);
 // 0x0a: the local player enters the game.

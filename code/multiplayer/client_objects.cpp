@@ -10,6 +10,7 @@
 #include "engine/math.h"
 #include "engine/util.h"
 #include "multiplayer/client.h"
+#include "multiplayer/client_handlers.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/fire.h"
 #include "multiplayer/mpwire.h"
@@ -34,15 +35,6 @@ constexpr int32_t kCobMarkersFirst = DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS;
 constexpr int32_t kCobObjectsEnd = kCobMarkersFirst + DCB_MARKERS;
 constexpr uint32_t kCobChatColour = 0xFFFFFFFF;
 constexpr int32_t kCobChatTicks = 930;
-
-void cob_Refuse(int type, const char* why) {
-    ++client_State.refused;
-    char line[128];
-    std::snprintf(line, sizeof line, "Client: message 0x%02x refused: %s", type & 0xFF, why);
-    util_ErrLog(line);
-}
-
-void cob_Count(int type) { ++client_State.handled[type & 0xFF]; }
 
 void cob_RaiseStage(int32_t stage) {
     if (client_State.loadStage < stage) client_State.loadStage = stage;
@@ -120,12 +112,12 @@ DCB* client_ObjectAt(int32_t index) {
 
 void client_OnCreatePerson(void*, const uint8_t* p, int n) {
     WirePerson m{};
-    if (wire_ReadPerson(p, n, &m) != 0) return cob_Refuse(0x07, "shorter than its layout");
+    if (wire_ReadPerson(p, n, &m) != 0) return client_RefuseMessage(0x07, "shorter than its layout");
     if (m.index < 0 || m.index >= DCB_PEOPLE || !cob_RefOk(static_cast<uint16_t>(m.ridden), DCB_PEOPLE))
-        return cob_Refuse(0x07, "a person index outside the people");
+        return client_RefuseMessage(0x07, "a person index outside the people");
     DCB* o = client_ObjectAt(m.index);
-    if (!o) return cob_Refuse(0x07, "no object arrays");
-    cob_Count(0x07);
+    if (!o) return client_RefuseMessage(0x07, "no object arrays");
+    client_CountMessage(0x07);
     cob_RaiseStage(4);
     if (o->def_index != 0) {
         console_AddChatMessage(kClientEraseError, kCobChatColour, kCobChatTicks);
@@ -155,12 +147,12 @@ void client_OnCreatePerson(void*, const uint8_t* p, int n) {
 
 void client_OnCreateItem(void*, const uint8_t* p, int n) {
     WireItem m{};
-    if (wire_ReadItem(p, n, &m) != 0) return cob_Refuse(0x08, "shorter than its layout");
+    if (wire_ReadItem(p, n, &m) != 0) return client_RefuseMessage(0x08, "shorter than its layout");
     if (m.slot < 0 || m.slot >= DCB_ITEMS || !cob_RefOk(m.carrier, DCB_PEOPLE) || !cob_RefOk(m.parent, DCB_PEOPLE))
-        return cob_Refuse(0x08, "an item slot or person outside the arrays");
+        return client_RefuseMessage(0x08, "an item slot or person outside the arrays");
     DCB* o = client_ObjectAt(kCobItemsFirst + m.slot);
-    if (!o) return cob_Refuse(0x08, "no object arrays");
-    cob_Count(0x08);
+    if (!o) return client_RefuseMessage(0x08, "no object arrays");
+    client_CountMessage(0x08);
     cob_RaiseStage(3);
     cob_Clear(o);
     cob_Bind(o, m.itemId, true);
@@ -191,13 +183,13 @@ void client_OnCreateItem(void*, const uint8_t* p, int n) {
 
 void client_OnCreateThrown(void*, const uint8_t* p, int n) {
     WireNewObject m{};
-    if (wire_ReadNewObject(p, n, &m) != 0) return cob_Refuse(0x1e, "shorter than its layout");
+    if (wire_ReadNewObject(p, n, &m) != 0) return client_RefuseMessage(0x1e, "shorter than its layout");
     if (m.index < kCobItemsFirst || m.index >= kCobDecorationsFirst || !cob_RefOk(m.carrier, kCobObjectsEnd) ||
         !cob_RefOk(m.parent, kCobObjectsEnd))
-        return cob_Refuse(0x1e, "an object index outside the items");
+        return client_RefuseMessage(0x1e, "an object index outside the items");
     DCB* o = client_ObjectAt(m.index);
-    if (!o) return cob_Refuse(0x1e, "no object arrays");
-    cob_Count(0x1e);
+    if (!o) return client_RefuseMessage(0x1e, "no object arrays");
+    client_CountMessage(0x1e);
     cob_Clear(o);
     cob_Bind(o, m.itemId, false);
     cob_TakeModels(o);
@@ -217,11 +209,11 @@ void client_OnCreateThrown(void*, const uint8_t* p, int n) {
 
 void client_OnCreateDecorations(void*, const uint8_t* p, int n) {
     WireDecorations m{};
-    if (wire_ReadDecorations(p, n, &m) != 0) return cob_Refuse(0x0b, "a batch shorter than its count");
+    if (wire_ReadDecorations(p, n, &m) != 0) return client_RefuseMessage(0x0b, "a batch shorter than its count");
     if (m.first < 0 || int32_t(m.first) + m.count > DCB_DECORATIONS)
-        return cob_Refuse(0x0b, "a batch outside the decorations");
-    if (!dcb_Arrays.decorations) return cob_Refuse(0x0b, "no object arrays");
-    cob_Count(0x0b);
+        return client_RefuseMessage(0x0b, "a batch outside the decorations");
+    if (!dcb_Arrays.decorations) return client_RefuseMessage(0x0b, "no object arrays");
+    client_CountMessage(0x0b);
     cob_RaiseStage(2);
     for (int32_t i = 0; i < m.count; ++i) {
         const WireDecoration& r = m.records[i];
@@ -245,10 +237,11 @@ void client_OnCreateDecorations(void*, const uint8_t* p, int n) {
 
 void client_OnCreateMarkers(void*, const uint8_t* p, int n) {
     WireMarkers m{};
-    if (wire_ReadMarkers(p, n, &m) != 0) return cob_Refuse(0x1c, "a batch shorter than its count");
-    if (m.first < 0 || int32_t(m.first) + m.count > DCB_MARKERS) return cob_Refuse(0x1c, "a batch outside the markers");
-    if (!dcb_Arrays.markers) return cob_Refuse(0x1c, "no object arrays");
-    cob_Count(0x1c);
+    if (wire_ReadMarkers(p, n, &m) != 0) return client_RefuseMessage(0x1c, "a batch shorter than its count");
+    if (m.first < 0 || int32_t(m.first) + m.count > DCB_MARKERS)
+        return client_RefuseMessage(0x1c, "a batch outside the markers");
+    if (!dcb_Arrays.markers) return client_RefuseMessage(0x1c, "no object arrays");
+    client_CountMessage(0x1c);
     cob_RaiseStage(5);
     for (int32_t i = 0; i < m.count; ++i) {
         const WireMarker& r = m.records[i];
@@ -268,13 +261,13 @@ void client_OnCreateMarkers(void*, const uint8_t* p, int n) {
 
 void client_OnObjectState(void*, const uint8_t* p, int n) {
     WireObjectState m{};
-    if (wire_ReadObjectState(p, n, &m) != 0) return cob_Refuse(0x13, "shorter than its layout");
+    if (wire_ReadObjectState(p, n, &m) != 0) return client_RefuseMessage(0x13, "shorter than its layout");
     if (m.index < 0 || m.index >= kCobObjectsEnd || !cob_RefOk(m.carrier, kCobObjectsEnd) ||
         !cob_RefOk(m.parent, kCobObjectsEnd) || !cob_RefOk(m.ridden, kCobObjectsEnd))
-        return cob_Refuse(0x13, "an object index outside the arrays");
+        return client_RefuseMessage(0x13, "an object index outside the arrays");
     DCB* o = client_ObjectAt(m.index);
-    if (!o) return cob_Refuse(0x13, "no object arrays");
-    cob_Count(0x13);
+    if (!o) return client_RefuseMessage(0x13, "no object arrays");
+    client_CountMessage(0x13);
     cob_Clear(o);
     if (!m.exists) return;
     cob_Bind(o, m.itemId, true);
@@ -311,19 +304,19 @@ void client_OnObjectState(void*, const uint8_t* p, int n) {
 // ---- Removal, death and destruction ------------------------------------------------------------
 
 void client_OnRemoveObject(void*, const uint8_t* p, int n) {
-    if (!p || n < 2) return cob_Refuse(0x0d, "shorter than its layout");
+    if (!p || n < 2) return client_RefuseMessage(0x0d, "shorter than its layout");
     DCB* o = client_ObjectAt(get_i16le(p));
-    if (!o) return cob_Refuse(0x0d, "an object index outside the arrays");
-    cob_Count(0x0d);
+    if (!o) return client_RefuseMessage(0x0d, "an object index outside the arrays");
+    client_CountMessage(0x0d);
     if (!server_IsHost()) dcb_Delete(o);
 }
 
 void client_OnPersonKilled(void*, const uint8_t* p, int n) {
-    if (!p || n < 4) return cob_Refuse(0x0e, "shorter than its layout");
+    if (!p || n < 4) return client_RefuseMessage(0x0e, "shorter than its layout");
     const int32_t index = get_i16le(p);
     DCB* o = index >= 0 && index < DCB_PEOPLE ? client_ObjectAt(index) : nullptr;
-    if (!o) return cob_Refuse(0x0e, "a person index outside the people");
-    cob_Count(0x0e);
+    if (!o) return client_RefuseMessage(0x0e, "a person index outside the people");
+    client_CountMessage(0x0e);
     if (server_IsHost()) return;
     o->goal_ref = (o->goal_ref & ~0xFFFF) | get_u16le(p + 2);
     o->person_flags = 0;
@@ -332,10 +325,10 @@ void client_OnPersonKilled(void*, const uint8_t* p, int n) {
 }
 
 void client_OnObjectDestroyed(void*, const uint8_t* p, int n) {
-    if (!p || n < 4) return cob_Refuse(0x22, "shorter than its layout");
+    if (!p || n < 4) return client_RefuseMessage(0x22, "shorter than its layout");
     DCB* o = client_ObjectAt(get_i16le(p));
-    if (!o) return cob_Refuse(0x22, "an object index outside the arrays");
-    cob_Count(0x22);
+    if (!o) return client_RefuseMessage(0x22, "an object index outside the arrays");
+    client_CountMessage(0x22);
     if (server_IsHost()) return;
     const bool dead = o->flags & DCB_DESTROYED;
     o->hit_points = 0;
@@ -346,8 +339,9 @@ void client_OnPeopleKilled(void*, const uint8_t* p, int n) {
     if (!p || n < 4) return;
     const int32_t count = (n - 2) / 2;
     for (int32_t i = 0; i < count; ++i)
-        if (!client_ObjectAt(get_i16le(p + 2 + 2 * i))) return cob_Refuse(0x4b, "an object index outside the arrays");
-    cob_Count(0x4b);
+        if (!client_ObjectAt(get_i16le(p + 2 + 2 * i)))
+            return client_RefuseMessage(0x4b, "an object index outside the arrays");
+    client_CountMessage(0x4b);
     for (int32_t i = 0; i < count; ++i) {
         DCB* o = client_ObjectAt(get_i16le(p + 2 + 2 * i));
         const bool dead = o->flags & DCB_DESTROYED;
@@ -362,14 +356,14 @@ void client_OnPeopleKilled(void*, const uint8_t* p, int n) {
 }
 
 void client_OnDeletePeople(void*, const uint8_t* p, int n) {
-    if (!p || n < 0) return cob_Refuse(0x5a, "no payload");
+    if (!p || n < 0) return client_RefuseMessage(0x5a, "no payload");
     const int32_t count = n / 2;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t index = get_i16le(p + 2 * i);
         if (index < 0 || index >= DCB_PEOPLE || !client_ObjectAt(index))
-            return cob_Refuse(0x5a, "a person index outside the people");
+            return client_RefuseMessage(0x5a, "a person index outside the people");
     }
-    cob_Count(0x5a);
+    client_CountMessage(0x5a);
     if (server_IsHost()) return;
     for (int32_t i = 0; i < count; ++i) dcb_Delete(client_ObjectAt(get_i16le(p + 2 * i)));
 }
@@ -377,15 +371,16 @@ void client_OnDeletePeople(void*, const uint8_t* p, int n) {
 // ---- Events, rounds and respawn ------------------------------------------------------------------
 
 void client_OnObjectEvent(void*, const uint8_t* p, int n) {
-    if (objnet_ApplyObjectEvent(p, n) == OBJNET_EVENT_REFUSED) return cob_Refuse(kObjectEventType, "a bad event");
-    cob_Count(kObjectEventType);
+    if (objnet_ApplyObjectEvent(p, n) == OBJNET_EVENT_REFUSED)
+        return client_RefuseMessage(kObjectEventType, "a bad event");
+    client_CountMessage(kObjectEventType);
 }
 
 void client_OnRelayedRound(void*, const uint8_t* p, int n) {
     WireRound m{};
-    if (wire_ReadRound(p, n, &m) != 0) return cob_Refuse(0x03, "shorter than its layout");
-    if (m.shooter < 0 || m.shooter > DCB_PEOPLE) return cob_Refuse(0x03, "a shooter outside the people");
-    cob_Count(0x03);
+    if (wire_ReadRound(p, n, &m) != 0) return client_RefuseMessage(0x03, "shorter than its layout");
+    if (m.shooter < 0 || m.shooter > DCB_PEOPLE) return client_RefuseMessage(0x03, "a shooter outside the people");
+    client_CountMessage(0x03);
     if (server_IsHost()) return;
     math_SeedRand3(m.seed);
     clientobj_State.relayedAim = m.aim;
@@ -421,11 +416,11 @@ void client_OnRelayedRound(void*, const uint8_t* p, int n) {
 }
 
 void client_OnRespawn(void*, const uint8_t* p, int n) {
-    if (!p || n < 28) return cob_Refuse(0x10, "shorter than its layout");
+    if (!p || n < 28) return client_RefuseMessage(0x10, "shorter than its layout");
     const int32_t index = get_i16le(p);
     DCB* o = index >= 0 && index < DCB_PEOPLE ? client_ObjectAt(index) : nullptr;
-    if (!o || o->def_index == 0) return cob_Refuse(0x10, "a person index outside the people");
-    cob_Count(0x10);
+    if (!o || o->def_index == 0) return client_RefuseMessage(0x10, "a person index outside the people");
+    client_CountMessage(0x10);
     o->parent = nullptr;
     if (!(o->flags & DCB_DESTROYED)) return;
     const bool local = o == player_State.object;

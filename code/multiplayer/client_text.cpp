@@ -29,6 +29,7 @@
 #include "engine/util.h"
 #include "engine/wsnd.h"
 #include "multiplayer/client.h"
+#include "multiplayer/client_handlers.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/hud_client_standin.h"
 #include "multiplayer/hud_takeover.h"
@@ -53,13 +54,6 @@ constexpr uint32_t kTextBlue = 0xFF00AFFF;
 constexpr uint32_t kTextPink = 0xFFFF027F;
 constexpr uint32_t kTextNoticeBlue = 0xFF008CEE;
 constexpr int32_t kProgressNear = 0x140000;  // 20 units
-
-void clitext_Refuse(int type, const char* why) {
-    ++client_State.refused;
-    char line[128];
-    std::snprintf(line, sizeof line, "Client: message 0x%02x refused: %s", type & 0xFF, why);
-    util_ErrLog(line);
-}
 
 void clitext_Show(const char* text, uint32_t colour, bool chat) {
     ClitextShown& s = clitext_State.shown;
@@ -270,12 +264,12 @@ const char* client_CannedKey(int32_t code, int32_t sideA, int32_t gameType, int3
 }
 
 void client_OnTextLine(void*, const uint8_t* p, int n) {
-    if (n < 1) return clitext_Refuse(0x0f, "shorter than its layout");
+    if (n < 1) return client_RefuseMessage(0x0f, "shorter than its layout");
     WireReader r = wire_Reader(p, n);
     const int32_t kind = static_cast<int32_t>(wire_GetU8(&r));
     char raw[512], text[512];
     wire_GetString(&r, raw, sizeof raw);
-    if (r.failed) return clitext_Refuse(0x0f, "text without its end");
+    if (r.failed) return client_RefuseMessage(0x0f, "text without its end");
     const int32_t sound = client_StripSoundEscapes(raw, text, sizeof text);
     if (sound == 0) clitext_Play2D("PU_STATMESSAGE");
     if (sound == 1 || sound == 2) clitext_Play2D("PROMOTION");
@@ -305,7 +299,7 @@ void client_OnTextLine(void*, const uint8_t* p, int n) {
 }
 
 void client_OnCanned(void*, const uint8_t* p, int n) {
-    if (n < 7) return clitext_Refuse(0x19, "shorter than its layout");
+    if (n < 7) return client_RefuseMessage(0x19, "shorter than its layout");
     if (!server_IsNetworked()) return;
     const int32_t code = p[0];
     const int32_t ia = static_cast<int8_t>(p[1]), ib = static_cast<int8_t>(p[2]);
@@ -367,7 +361,7 @@ void client_OnPlayerNotice(void*, const uint8_t* p, int n) {
     char name[64];
     wire_GetString(&r, name, sizeof name);
     const int32_t side = static_cast<int32_t>(wire_GetU8(&r));
-    if (r.failed) return clitext_Refuse(0x2f, "shorter than its layout");
+    if (r.failed) return client_RefuseMessage(0x2f, "shorter than its layout");
     const int32_t type = server_GameInfo.gameType;
     const char* key = nullptr;
     if (kind == 1) {
@@ -383,7 +377,7 @@ void client_OnPlayerNotice(void*, const uint8_t* p, int n) {
 }
 
 void client_OnFireAnswer(void*, const uint8_t* p, int n) {
-    if (n < 1) return clitext_Refuse(0x1f, "shorter than its layout");
+    if (n < 1) return client_RefuseMessage(0x1f, "shorter than its layout");
     clitext_Show(text_Get("Fire Missions", p[0] ? "REQUESTOK" : "REQUESTDENIED"), kTextPalette[5], false);
 }
 
@@ -393,7 +387,7 @@ void client_OnScoreList(void*, const uint8_t* p, int n) {
     const uint8_t flags = static_cast<uint8_t>(wire_GetU8(&r));
     const int32_t count = static_cast<int8_t>(wire_GetU8(&r));
     if (r.failed || count < 0 || count > kScoreListMax || int64_t(2) + 7 * int64_t(count) + 1 > n)
-        return clitext_Refuse(0x11, "an entry count past the list or the payload");
+        return client_RefuseMessage(0x11, "an entry count past the list or the payload");
     s.listFlags = flags;
     s.scoreCount = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -414,7 +408,7 @@ void client_OnScoreList(void*, const uint8_t* p, int n) {
     // The team records are bounded to the teams a game can have (at most 4, records 0..4).
     if (r.failed || m > 4 || (m >= 0 && int64_t(r.pos) + 6 * (int64_t(m) + 1) > n)) {
         s.teamCount = -1;
-        return clitext_Refuse(0x11, "a team count past the teams in play or the payload");
+        return client_RefuseMessage(0x11, "a team count past the teams in play or the payload");
     }
     s.teamCount = m < 0 ? -1 : m;  // a negative count: no team records
     for (int32_t t = 0; m >= 0 && t <= m; ++t) {
@@ -435,8 +429,8 @@ void client_OnRosterEntry(void*, const uint8_t* p, int n) {
     WireReader r = wire_Reader(p, n);
     const int32_t slot = static_cast<int32_t>(wire_GetU8(&r));
     const int32_t flags = static_cast<int32_t>(wire_GetU8(&r));
-    if (r.failed) return clitext_Refuse(0x43, "shorter than its layout");
-    if (slot >= clitext_RosterSize()) return clitext_Refuse(0x43, "a slot past the roster");
+    if (r.failed) return client_RefuseMessage(0x43, "shorter than its layout");
+    if (slot >= clitext_RosterSize()) return client_RefuseMessage(0x43, "a slot past the roster");
     RosterEntry& e = clitext_State.roster[slot];
     if (flags & 0x80) {
         if (e.person) e.person->name[0] = 0;
@@ -455,7 +449,7 @@ void client_OnRosterEntry(void*, const uint8_t* p, int n) {
             next.timer = t & 0x7F, next.timerFlag = static_cast<uint8_t>(t >> 7);
         }
         if (flags & 0x20) next.extra = static_cast<uint8_t>(wire_GetU8(&r));
-        if (r.failed) return clitext_Refuse(0x43, "fields past the payload");
+        if (r.failed) return client_RefuseMessage(0x43, "fields past the payload");
         next.person = next.personIndex == 255 ? nullptr : clitext_Person(next.personIndex);
         if (next.person) {
             if (flags & 0x01) str_Copy(next.person->name, sizeof next.person->name, next.name);
@@ -475,7 +469,7 @@ void client_OnRosterEntry(void*, const uint8_t* p, int n) {
 }
 
 void client_OnRosterClear(void*, const uint8_t* p, int n) {
-    if (n < 1) return clitext_Refuse(0x4a, "shorter than its layout");
+    if (n < 1) return client_RefuseMessage(0x4a, "shorter than its layout");
     if (RosterEntry* e = client_RosterGet(p[0])) e->timer = e->timerFlag = 0;
     if (p[0] != client_State.ownSlot) {
         clitext_Reply(p[0]);
@@ -484,7 +478,7 @@ void client_OnRosterClear(void*, const uint8_t* p, int n) {
 }
 
 void client_OnRosterTimer(void*, const uint8_t* p, int n) {
-    if (n < 3) return clitext_Refuse(0x51, "shorter than its layout");
+    if (n < 3) return client_RefuseMessage(0x51, "shorter than its layout");
     const int32_t person = get_u16le(p);
     for (RosterEntry& e : clitext_State.roster)
         if (e.inUse && e.personIndex == person) {
@@ -516,7 +510,7 @@ void client_OnPlayerStats(void*, const uint8_t* p, int n) {
         rec.team = static_cast<int8_t>(wire_GetU8(&r));
         for (int32_t& v : rec.teamValues) v = static_cast<int32_t>(wire_GetU32(&r));
     }
-    if (r.failed) return clitext_Refuse(0x4c, "shorter than its layout");
+    if (r.failed) return client_RefuseMessage(0x4c, "shorter than its layout");
     s.stats = rec;
     s.hasStats = 1;
 }
@@ -561,12 +555,12 @@ bool clitext_ParseGameOver(const uint8_t* p, int32_t n, StatsTable* t) {
 }  // namespace
 
 void client_OnStatsPiece(void*, const uint8_t* p, int n) {
-    if (n < 4) return clitext_Refuse(0x53, "shorter than its layout");
+    if (n < 4) return client_RefuseMessage(0x53, "shorter than its layout");
     const int32_t total = get_u16le(p), offset = get_u16le(p + 2), piece = n - 4;
     ClitextState& s = clitext_State;
     // Offset and total are checked against the buffer before anything is written.
     if (total > kGameOverBuffer || int64_t(offset) + piece > total)
-        return clitext_Refuse(0x53, "a piece past the statistics buffer");
+        return client_RefuseMessage(0x53, "a piece past the statistics buffer");
     if (offset == 0) {
         std::memset(s.gameOverBuffer, 0, sizeof s.gameOverBuffer);
         s.statsComplete = 0;
@@ -580,16 +574,17 @@ void client_OnStatsPiece(void*, const uint8_t* p, int n) {
         return;
     }
     if (!clitext_ParseGameOver(s.gameOverBuffer, total, &s.gameOver))
-        return clitext_Refuse(0x53, "a statistics table past its size");
+        return client_RefuseMessage(0x53, "a statistics table past its size");
     s.statsComplete = 1;
 }
 
 void client_OnCaptureProgress(void*, const uint8_t* p, int n) {
-    if (n < 6) return clitext_Refuse(0x50, "shorter than its layout");
+    if (n < 6) return client_RefuseMessage(0x50, "shorter than its layout");
     const int32_t index = get_u16le(p);
-    if (index >= DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS) return clitext_Refuse(0x50, "an object past the block");
+    if (index >= DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS)
+        return client_RefuseMessage(0x50, "an object past the block");
     DCB* o = dcb_PersonFromIndex(index + 1);
-    if (!o) return clitext_Refuse(0x50, "an object past the block");
+    if (!o) return client_RefuseMessage(0x50, "an object past the block");
     const int32_t side = p[2], capturing = p[3], done = p[4], needed = p[5];
     ClitextState& s = clitext_State;
     if (o == s.progressObject) {
