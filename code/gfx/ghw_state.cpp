@@ -8,7 +8,11 @@
 
 namespace {
 
-GhwFogSet g_fog[2] = {};
+// Fog off: linear vertex fog that starts beyond anything a scene draws. Both sets start this way,
+// so a draw before the first fog range (the menus' 3D pictures) is never fogged.
+constexpr GhwFogSet kFogOff{GFXFOG_NONE, GFXFOG_LINEAR, 0, 1000.0f, 1001.0f, 0.0f};
+
+GhwFogSet g_fog[2] = {kFogOff, kFogOff};
 uint32_t g_fogType = 0xFFFFFFFFu;
 uint32_t g_sceneFogColor = 0;
 int32_t g_texGen[4] = {};  // the last mode written per stage, whole (modes are not bytes)
@@ -129,7 +133,7 @@ void ghw_SetFogRange(float start, float end, int32_t linear) {
     GhwFogSet& a = g_fog[0];
     GhwFogSet& b = g_fog[1];
     if (start == end) {
-        a = b = GhwFogSet{GFXFOG_NONE, GFXFOG_LINEAR, 0, 1000.0f, 1001.0f, 0.0f};
+        a = b = kFogOff;
     } else if (linear) {
         a = GhwFogSet{GFXFOG_NONE, GFXFOG_LINEAR, 1, start, end, 0.0f};
         b = GhwFogSet{GFXFOG_NONE, GFXFOG_LINEAR, 1, start, end * 3.0f, 0.0f};

@@ -203,24 +203,51 @@ TEST_F(Menu3D, TwoPicturesOfOneModelEachDrawAndRelease) {
     EXPECT_EQ(0, menu3d_State.rendererReady);
 }
 
-TEST_F(Menu3D, SceneDrawsWithinItsPictureOnTheGlDevice) {
-    if (!StartDevice(GFX_BACKEND_GL)) GTEST_SKIP() << "no GL device";
-    MenuImage im = Image("pic");
-    Init(&im, {"LIGHT=RED=255;GREEN=255;BLUE=255;X=0;Y=0;Z=-4", "CAMERA=X=0;Y=0;Z=-5;TX=0;TY=0;TZ=0"});
+// One frame of the scene on a black 64 x 48 screen, read back whole (the scene leaves the
+// viewport at the display's size, which a test never set up).
+std::vector<uint32_t> m3Shot(MenuImage* image, uint32_t now) {
+    g_m3Now = now;
     ghw_BeginScene();
     ghw_SetClearColor(0xFF000000);
     ghw_Clear(nullptr, 3);
-    Frame(&im, 1000);
+    const int32_t rect[4] = {16, 8, 48, 40};
+    render_3di(0, 0, 0, image, rect, 0);
     ghw_EndScene();
     std::vector<uint32_t> px(64 * 48, 0);
-    ASSERT_EQ(0, ghw_GetSnapshot(nullptr, px.data(), int32_t(px.size()), 1));
-    int32_t outside = 0;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x)
-            if (!(x >= 16 && x < 48 && y >= 8 && y < 40)) outside += (px[size_t(y) * 64 + x] & 0xFFFFFF) != 0;
-    // The model reaches the device inside the picture's viewport and nothing is drawn outside it.
+    const int32_t screen[4] = {0, 0, 64, 48};
+    EXPECT_EQ(0, ghw_GetSnapshot(screen, px.data(), int32_t(px.size()), 1));
+    return px;
+}
+
+TEST_F(Menu3D, SceneDrawsLitWithinItsPictureOnTheGlDevice) {
+    if (!StartDevice(GFX_BACKEND_GL)) GTEST_SKIP() << "no GL device";
+    MenuImage im = Image("pic");
+    Init(&im, {"LIGHT=RED=255;GREEN=255;BLUE=255;X=0;Y=0;Z=-4", "CAMERA=X=0;Y=0;Z=-3;TX=0;TY=0;TZ=0"});
+    struct Lit {
+        int32_t inside = 0, outside = 0;
+    };
+    auto count = [](const std::vector<uint32_t>& px) {
+        Lit n;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (px[size_t(y) * 64 + x] & 0xFFFFFF) (x >= 16 && x < 48 && y >= 8 && y < 40 ? n.inside : n.outside)++;
+        return n;
+    };
+    const std::vector<uint32_t> far = m3Shot(&im, 1000);
+    const Lit farLit = count(far);
+    // The box faces the camera in the middle of the picture, lit: no fog range was ever set, so
+    // nothing is fogged to black. Nothing is drawn outside the picture.
     EXPECT_EQ(1, menu3d_State.last.draws);
-    EXPECT_EQ(0, outside);
+    EXPECT_NE(0u, far[24 * 64 + 32] & 0xFFFFFF);
+    EXPECT_GT(farLit.inside, 20);
+    EXPECT_EQ(0, farLit.outside);
+
+    // The scripted camera moved closer: the box fills more of the picture, still within it.
+    uninit_3di(&im);
+    Init(&im, {"LIGHT=RED=255;GREEN=255;BLUE=255;X=0;Y=0;Z=-4", "CAMERA=X=0;Y=0;Z=-1.6;TX=0;TY=0;TZ=0"});
+    const Lit nearLit = count(m3Shot(&im, 1000));
+    EXPECT_GT(nearLit.inside, farLit.inside * 2);
+    EXPECT_EQ(0, nearLit.outside);
 }
 
 }  // namespace
