@@ -9,9 +9,15 @@
 //             session's mission and game type are printed.
 //   menu_shot <folder> <menu file> <screen> [--step "click X Y" | "press X Y" | "release X Y" |
 //             "key NAME" | "type TEXT" | "frames N"]... [--size WxH] [--out shot.pcx] [--null] [--keylist]
+//             [--caps FILE]
 // The settings, the key bindings and the pilots are read from the folder first, as the program does
 // at start-up; --keylist copies the current pilot's bindings into the command table at the end and
 // writes "keylist.key" there.
+//   --caps FILE (either form) runs on the null device with the machine the file describes, one
+//   "key value" a line ('#' starts a comment): "antialias MASK" (the multisample types the device
+//   answers, bit n for n samples), "gamma 0|1" (full-screen gamma), "resolutions BITS" (the
+//   resolutions the video test left usable, as the settings keep them), "joystick", "throttle",
+//   "rudder", "forcefeedback" 0|1 (the input devices found). Unnamed keys keep the defaults.
 #include <unistd.h>
 
 #include <cctype>
@@ -42,6 +48,7 @@
 #include "mission/mission.h"
 #include "pfx_scene.h"
 #include "platform/audio_out.h"
+#include "platform/gfxdev_null.h"
 #include "program/loop.h"
 #include "program/mission_hooks.h"
 #include "world/dcb.h"
@@ -262,17 +269,96 @@ void feShotFrame(int width, int height) {
                     mission_State.gameType);
 }
 
+// The machine of a --caps file; -1 leaves a value as the device and settings have it.
+struct ShotCaps {
+    int64_t antialias = -1, gamma = -1, resolutions = -1;
+    int64_t joystick = -1, throttle = -1, rudder = -1, forceFeedback = -1;
+};
+
+// Reads a --caps file; false (with the reason printed) on an unreadable file, an unknown key or a
+// value out of range.
+bool shotReadCaps(const char* path, ShotCaps* caps) {
+    FILE* f = std::fopen(path, "r");
+    if (!f) {
+        std::fprintf(stderr, "menu_shot: cannot read %s\n", path);
+        return false;
+    }
+    struct Key {
+        const char* name;
+        int64_t ShotCaps::*field;
+        int64_t max;
+    };
+    static const Key kKeys[] = {{"antialias", &ShotCaps::antialias, 0x1FFFF},
+                                {"gamma", &ShotCaps::gamma, 1},
+                                {"resolutions", &ShotCaps::resolutions, 0xFFFFFFFF},
+                                {"joystick", &ShotCaps::joystick, 1},
+                                {"throttle", &ShotCaps::throttle, 1},
+                                {"rudder", &ShotCaps::rudder, 1},
+                                {"forcefeedback", &ShotCaps::forceFeedback, 1}};
+    char line[256];
+    int number = 0;
+    bool ok = true;
+    while (ok && std::fgets(line, sizeof line, f)) {
+        ++number;
+        if (char* hash = std::strchr(line, '#')) *hash = '\0';
+        char key[32] = {}, value[64] = {}, extra[2] = {};
+        const int words = std::sscanf(line, "%31s %63s %1s", key, value, extra);
+        if (words <= 0) continue;
+        const Key* k = nullptr;
+        for (const Key& candidate : kKeys)
+            if (std::strcmp(candidate.name, key) == 0) k = &candidate;
+        char* end = nullptr;
+        const long long v = words == 2 ? std::strtoll(value, &end, 0) : -1;
+        if (!k || words != 2 || !end || *end || v < 0 || v > k->max) {
+            std::fprintf(stderr, "menu_shot: %s line %d: expected one of the known keys and a value in range\n", path,
+                         number);
+            ok = false;
+        } else {
+            caps->*(k->field) = v;
+        }
+    }
+    std::fclose(f);
+    return ok;
+}
+
+// The device half: the null driver asks its configuration at every query.
+void shotApplyDeviceCaps(const ShotCaps& caps) {
+    GfxNullConfig& config = gfxnull_Config();
+    if (caps.gamma >= 0 && !config.adapters.empty()) {
+        uint32_t& caps2 = config.adapters[0].caps.caps2;
+        caps2 = caps.gamma ? caps2 | GFXCAPS2_FULLSCREENGAMMA : caps2 & ~uint32_t(GFXCAPS2_FULLSCREENGAMMA);
+    }
+    if (caps.antialias >= 0) {
+        const uint32_t mask = uint32_t(caps.antialias);
+        config.multiSample = [mask](uint32_t, bool, uint32_t type) {
+            return type < 32 && (mask & (1u << type)) ? GFX_OK : GFX_ERR_NOTAVAILABLE;
+        };
+    }
+}
+
+// The settings and input half, after the settings are read.
+void shotApplySettingCaps(const ShotCaps& caps) {
+    if (caps.resolutions >= 0) cfg_Settings.resolution_bits = uint32_t(caps.resolutions);
+    InputSelection& in = input_State.selected;
+    if (caps.joystick >= 0) in.usable = uint8_t(caps.joystick);
+    if (caps.throttle >= 0) in.slider = uint8_t(caps.throttle);
+    if (caps.rudder >= 0) in.rudder = uint8_t(caps.rudder);
+    if (caps.forceFeedback >= 0) in.forceFeedback = uint8_t(caps.forceFeedback);
+}
+
 void shotClickSettle(int width, int height) {
     fixtures::PfxShot shot;
     shotFrame(width, height, &shot);
     feShotFrame(width, height);
 }
 
-int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBackend backend, int width, int height) {
+int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBackend backend, const ShotCaps& caps,
+              int width, int height) {
     if (!fixtures::pfxScene_Open(backend, width, height)) {
         std::fprintf(stderr, "menu_shot: the graphics device does not start\n");
         return 1;
     }
+    shotApplyDeviceCaps(caps);
     fixtures::pfxScene_MountPack(folder);
     if (chdir(folder) != 0) {
         std::fprintf(stderr, "menu_shot: cannot enter %s\n", folder);
@@ -295,6 +381,7 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
     cmd_LoadDefaultTable();
     cmd_ArrangeTable();
     keymap_Init(0);
+    shotApplySettingCaps(caps);
     // Silent sound output, so that the menu music runs its script.
     sys_State.active = 1;
     audio_SetOutputBackend(plat_AudioOutNull());
@@ -349,22 +436,26 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[2], "--frontend") == 0) {
         std::vector<std::string> steps;
         GfxBackend backend = GFX_BACKEND_GL;
+        ShotCaps caps;
         for (int i = 3; i < argc; ++i) {
             if (std::strcmp(argv[i], "--step") == 0 && i + 1 < argc) {
                 steps.emplace_back(argv[++i]);
             } else if (std::strcmp(argv[i], "--null") == 0) {
+                backend = GFX_BACKEND_NULL;
+            } else if (std::strcmp(argv[i], "--caps") == 0 && i + 1 < argc) {
+                if (!shotReadCaps(argv[++i], &caps)) return 2;
                 backend = GFX_BACKEND_NULL;
             } else {
                 std::fprintf(stderr, "menu_shot: bad option %s\n", argv[i]);
                 return 2;
             }
         }
-        return feShotRun(argv[1], steps, backend, 800, 600);
+        return feShotRun(argv[1], steps, backend, caps, 800, 600);
     }
     if (argc < 4) {
         std::fprintf(stderr,
                      "usage: menu_shot <folder> <menu file> <screen> [--step STEP]... [--size WxH] [--out shot.pcx] "
-                     "[--null] [--keylist]\n");
+                     "[--null] [--keylist] [--caps FILE]\n");
         return 2;
     }
     GfxBackend backend = GFX_BACKEND_GL;
@@ -372,8 +463,12 @@ int main(int argc, char** argv) {
     std::string out = "menu.pcx";
     int width = 800, height = 600;
     std::vector<std::string> steps;
+    ShotCaps caps;
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], "--null") == 0) {
+            backend = GFX_BACKEND_NULL;
+        } else if (std::strcmp(argv[i], "--caps") == 0 && i + 1 < argc) {
+            if (!shotReadCaps(argv[++i], &caps)) return 2;
             backend = GFX_BACKEND_NULL;
         } else if (std::strcmp(argv[i], "--keylist") == 0) {
             keylist = true;
@@ -396,6 +491,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "menu_shot: the graphics device does not start\n");
         return 1;
     }
+    shotApplyDeviceCaps(caps);
     fixtures::pfxScene_MountPack(argv[1]);
     if (chdir(argv[1]) != 0) {
         std::fprintf(stderr, "menu_shot: cannot enter %s\n", argv[1]);
@@ -421,6 +517,8 @@ int main(int argc, char** argv) {
     cmd_ArrangeTable();
     keymap_Init(0);
     profile_Read();
+    shotApplySettingCaps(caps);
+    opt_ReadMachineLimits();  // as the front end does at its start
     menu_BindCallbacks(menu_CallbackTable());
     menu_BindCallbacks(kShotTable);
     options_State.onSetting = shotSetting;
