@@ -74,11 +74,24 @@ uint64_t vdRotorHidden(uint32_t speed, int32_t still1, int32_t still2, int32_t b
     return hide;
 }
 
-MatrixF vdWorldMatrix(const DCB* v) {
+// The vehicle's world matrix. With parts broken off, the model is drawn around its first intact
+// part: that part's offset from the model's origin is undone first, so what is left of the vehicle
+// stands where the vehicle is.
+MatrixF vdWorldMatrix(const RenderModel* rm, const DCB* v) {
     MatrixF m;
     const int32_t scale = objdraw_ObjectScale(v);
     if (scale && scale != kFixOne) math_ObjectMatrixScaledF(&m, dcb_Placement(v), scale);
     else math_ObjectMatrixF(&m, dcb_Placement(v));
+    if (!v->broken_parts) return m;
+    ModelPartInfo parts[kObjdrawParts];
+    const int32_t count = std::min(model_GetParts(rm, parts, kObjdrawParts), int32_t(kObjdrawParts));
+    for (int32_t i = 0; i < count && i < 32; ++i) {
+        if (v->broken_parts & (1u << i)) continue;
+        MatrixF undo;
+        math_IdentityF(&undo);
+        for (int a = 0; a < 3; ++a) undo.m[3][a] = -parts[i].pivot[a];
+        return math_MultiplyF(&undo, &m);
+    }
     return m;
 }
 
@@ -95,7 +108,7 @@ void vdRender(const RenderModel* rm, const MatrixF* palette) {
 // Draws the level at the vehicle's matrix with the parts of `hide` and the broken parts hidden.
 void vdDrawModel(const RenderModel* rm, const DCB* v, uint64_t hide) {
     const int32_t parts = std::clamp(rm->segmentCount, 0, kObjdrawParts);
-    const MatrixF m = vdWorldMatrix(v);
+    const MatrixF m = vdWorldMatrix(rm, v);
     hide |= v->broken_parts;
     for (int32_t i = 0; i < kObjdrawPaletteSlots; ++i) {
         objdraw_State.drawPalette[i] = m;

@@ -12,6 +12,7 @@
 #include "model_writer.h"
 #include "shot_scene.h"
 #include "world/itemdef.h"
+#include "world/objdraw.h"
 
 namespace {
 
@@ -130,6 +131,48 @@ TEST_F(AivehDraw, DrawsOnTheNullDevice) {
     EXPECT_EQ(body, draws(aiveh_GroundDraw));
     h->model = nullptr;
     EXPECT_EQ(0, draws(aiveh_HeloDraw));
+    fixtures::shot_FreeModels();
+}
+
+// A vehicle that lost parts is drawn around its first intact part: with the body (part 0) broken
+// off, the hinged box's leaf (pivot -0.5, 0, 0.5) stands where the vehicle is, so the picture moves
+// half a metre to the right; a broken part after an intact body moves nothing.
+TEST_F(AivehDraw, ABrokenVehicleIsDrawnAroundItsFirstIntactPart) {
+    fixtures::ShotDevice device(GFX_BACKEND_GL, kVdW, kVdH);
+    if (!device.ok()) GTEST_SKIP() << "no GL device";
+    g_vdModelBytes = fixtures::mdl_Write(fixtures::mdl_SampleHingedBox("SAMPLEBOX.TGA"));
+    ModelNode* node = fixtures::shot_LoadModel(&g_vdModelBytes, kVdW, kVdH, 6.0f);
+    ASSERT_NE(nullptr, node);
+    h->model = node;
+    h->pos[0] = h->pos[1] = h->pos[2] = 0;
+    h->yaw = h->pitch = h->roll = 0;
+    struct Seen {
+        float leafX, leafZ;
+        double litX;  // mean column of the lit pixels
+    };
+    auto draw = [&](uint32_t broken) {
+        h->broken_parts = broken;
+        const fixtures::ShotFrame f =
+            fixtures::shot_DrawFrame(true, kVdW, kVdH, [&] { aiveh_GroundDraw(nullptr, nullptr, h, 0); });
+        double sum = 0;
+        int lit = 0;
+        for (int y = 0; y < kVdH; ++y)
+            for (int x = 0; x < kVdW; ++x)
+                if (f.pixels[size_t(y) * kVdW + x] & 0xFFFFFF) {
+                    sum += x;
+                    ++lit;
+                }
+        const MatrixF& leaf = objdraw_State.drawPalette[1];
+        return Seen{leaf.m[3][0], leaf.m[3][2], lit ? sum / lit : -1.0};
+    };
+    const Seen whole = draw(0), lost = draw(1u << 0), tail = draw(1u << 2);
+    EXPECT_NEAR(whole.leafX + 0.5f, lost.leafX, 1e-4f);
+    EXPECT_NEAR(whole.leafZ - 0.5f, lost.leafZ, 1e-4f);
+    EXPECT_GT(whole.litX, 0.0);
+    EXPECT_GT(lost.litX, whole.litX + 1.0) << "the remains are drawn to the right";
+    EXPECT_EQ(whole.leafX, tail.leafX);
+    EXPECT_EQ(whole.leafZ, tail.leafZ);
+    h->model = nullptr;
     fixtures::shot_FreeModels();
 }
 
