@@ -15,6 +15,7 @@
 #include "weapons/weapondef.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/person_flags.h"
 #include "world/world_state.h"
 
 namespace {
@@ -90,6 +91,10 @@ TEST_F(PlayerWordsTest, ScriptReadsModeByteFiringWordAndLocation) {
     EXPECT_EQ(0, person_FiringWord(nullptr));
     player_SetAnimTrigger(mate, 0, 40);  // a shot makes it a firing person
     EXPECT_EQ(40, person_FiringWord(mate));
+    mate->shot_steps = 0;  // the pose is over: not firing, unless the AI's fired flag is up
+    EXPECT_EQ(0, person_FiringWord(mate));
+    mate->flags |= PERSON_FIRED;
+    EXPECT_EQ(1, person_FiringWord(mate));
 }
 
 TEST_F(PlayerWordsTest, OtherPeopleShowTheirWeaponUnlessDeadOrRiding) {
