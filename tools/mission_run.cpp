@@ -48,6 +48,7 @@
 #include "net/netmode.h"
 #include "program/loop.h"
 #include "program/mission_hooks.h"
+#include "program/sound_world.h"
 #include "render/frame.h"
 #include "tool_folder.h"
 #include "weapons/round.h"
@@ -235,6 +236,7 @@ int main(int argc, char** argv) {
     mission_Reset();
     event_Reset();
     program_InstallMissionHooks();
+    program_InstallSoundWorld();
     // The mission's picture on the null device: every 16th frame (drawing each one would cost more
     // than the whole simulation), and whenever a cinematic still waits for its first drawn frame.
     mission_State.hooks.renderFrame = [] {

@@ -1,5 +1,6 @@
-// AI, vehicles and seats as the object world uses them. (Stand-in until the AI vehicles exist:
-// vehicle rows do nothing, draw nothing and carry no network state.)
+// AI, vehicles and seats as the object world uses them: the AI state blocks of vehicles, the AI's
+// references to objects, the teams, the seats, and the rows the object class tables bind for the
+// AI vehicles (ai/aiveh*.cpp) and the gunship.
 #pragma once
 
 #include <cstdint>

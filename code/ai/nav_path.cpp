@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/ai_player.h"
 #include "ai/brain.h"
 #include "ai/nav.h"
 #include "engine/math.h"
@@ -206,6 +207,8 @@ int32_t navpSearch(DCB* person, NavPath& path, int32_t start, int32_t goal) {
 }  // namespace
 
 void ainav_Reset() { ainav_State = NavTraceState{}; }
+
+int32_t ainav_IsFallDamageOff() { return ainav_State.noFallDamage; }
 
 int32_t ainav_InitPaths() {
     for (std::vector<NavLinkDanger>& b : g_navPaths.buckets) b.clear();

@@ -1,5 +1,6 @@
-// The person state words that hit reactions and seats touch, kept in the person's class state
-// (people have no other class state there). (Stand-in layout until the AI's person record exists.)
+// The person state words that hit reactions and seats touch. They overlay the person's class state
+// (people have no other class state there), so they travel with it wherever the class state goes:
+// save games and the object copies of the network.
 #pragma once
 
 #include <cstdint>

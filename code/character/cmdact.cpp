@@ -9,6 +9,7 @@
 #include "ai/cmdlink.h"
 #include "character/cmd.h"
 #include "character/console.h"
+#include "character/player_charge.h"
 #include "character/player_local.h"
 #include "engine/input.h"
 #include "engine/math.h"
@@ -36,6 +37,7 @@
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/services.h"
+#include "world/world_state.h"
 
 CmdActState cmdact_State{};
 
@@ -445,6 +447,14 @@ int32_t player_GetView(DCB* object, PosRecord* eye) {
             object->pitch,
             object->roll};
     return 1;
+}
+
+int32_t player_ChargeStartTick() {
+    const int32_t start = cmdact_State.throwStart;
+    if (!start) return 0;
+    const int32_t held = static_cast<int32_t>(uint32_t(mission_tick) - uint32_t(start));
+    const int32_t at = static_cast<int32_t>(uint32_t(world_State.tickCount) - uint32_t(held));
+    return at ? at : 1;
 }
 
 void cmdact_RightPress() {

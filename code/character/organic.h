@@ -1,7 +1,7 @@
 // The computer-driven person: the think functions of the "org0" and "org1" classes, their spawn
 // and target query, the character tick of the running mission, path following, stations and the
-// small movement services the AI and the mission flow call. (The player-driven update is still a
-// stand-in here: a player person does nothing.)
+// small movement services the AI and the mission flow call. The player-driven update is
+// organic_PlayerThink (character/organic_player.h).
 #pragma once
 
 #include <cstdint>

@@ -21,6 +21,7 @@
 #include "character/organic_points.h"
 #include "character/organic_update.h"
 #include "character/person_state.h"
+#include "character/person_words.h"
 #include "character/player.h"
 #include "character/player_local.h"
 #include "engine/audio.h"
@@ -417,6 +418,8 @@ void organic_PlayerThink(DCB* p) {
     organic_PlayerSwimClimb(u);
     organic_PlayerMove(u);
 }
+
+int32_t player_LocationNumber() { return g_locationValue; }
 
 void organic_PlayerSpawn(DCB* p) {
     if (!p) return;

@@ -1,9 +1,11 @@
 #include "character/organic_pose.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "character/bone.h"
+#include "character/combat.h"
 #include "character/person_state.h"
 #include "character/player.h"
 #include "engine/mixer.h"
@@ -87,6 +89,26 @@ void placedAt(MatrixF* out, const MatrixF& section, const MatrixF& part, const f
 }
 
 }  // namespace
+
+namespace {
+// The person words behind the animation triggers; null for a trigger number that has none.
+uint8_t* poseTriggerWord(DCB* character, int32_t which) {
+    DCB* people = dcb_Arrays.people;
+    if (!character || !people || character < people || character >= people + DCB_PEOPLE) return nullptr;
+    if (which == 0) return &character->shot_steps;
+    if (which == 1 || which == kAnimTriggerReload) return &character->dip_steps;
+    return nullptr;
+}
+}  // namespace
+
+void player_SetAnimTrigger(DCB* character, int32_t which, int32_t value) {
+    if (uint8_t* word = poseTriggerWord(character, which)) *word = static_cast<uint8_t>(std::clamp(value, 0, 255));
+}
+
+int32_t player_GetAnimTrigger(const DCB* character, int32_t which) {
+    const uint8_t* word = poseTriggerWord(const_cast<DCB*>(character), which);
+    return word ? *word : 0;
+}
 
 void organic_RecoilSway(int32_t armDip, int32_t shotSteps, int32_t* w, int32_t* k) {
     *w = armDip;

@@ -1,7 +1,9 @@
 #include "character/player.h"
 
+#include "character/organic_player.h"
 #include "character/organic_points.h"
 #include "character/player_local.h"
+#include "character/player_signals.h"
 #include "character/playerweapon.h"
 #include "engine/math.h"
 #include "engine/mathf.h"
@@ -22,8 +24,14 @@ const FixVec* aimPointHook(DCB* object, int32_t offsetA, int32_t offsetB, int32_
 
 void player_GetEyePose(DCB* object, PosRecord* eye) { player_GetEyePose(eye, object, nullptr); }
 
-// Stand-in: there is nothing to describe yet; nothing is filled.
-int32_t player_FillHudObjectInfo(HudObjectInfo*, DCB*) { return 0; }
+int32_t player_FillHudObjectInfo(HudStatus* info, DCB* object) {
+    if (!info || !object) return 0;
+    organic_FillHudStatus(info, object);
+    return 1;
+}
+
+uint32_t player_GetSignals() { return player_State.signals; }
+void player_SetSignals(uint32_t signals) { player_State.signals = signals; }
 
 void player_InstallUtilHooks() {
     const UtilPlayerHooks hooks{aimPointHook, player_FillHudObjectInfo};

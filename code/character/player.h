@@ -1,5 +1,5 @@
-// The local player's queries that the engine forwards to other subsystems.
-// (Placeholder until the characters exist: the stand-ins below keep the signatures callers use.)
+// The local player's module state, and the queries of the local player that the engine forwards
+// to other subsystems.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 struct DCB;
 struct SndTrigSet;
 struct FixVec;
-struct HudObjectInfo;
+struct HudStatus;
 
 struct PosRecord;
 // The eye of a character: position and view angles.
@@ -20,8 +20,9 @@ void player_GetEyePose(DCB* object, PosRecord* eye);
 struct MatrixF;
 // The first-person weapon's world matrix (renderer axes), valid until the next call.
 const MatrixF* player_ComputeViewWeaponMatrix();
-// Fills the HUD's information record for the object; the result is the caller's to pass on.
-int32_t player_FillHudObjectInfo(HudObjectInfo* info, DCB* object);
+// Fills the HUD's status record from the object (organic_FillHudStatus); 1 when filled, 0 without
+// a record or an object.
+int32_t player_FillHudObjectInfo(HudStatus* info, DCB* object);
 
 // Hands the two answers above to the engine's forwarders (util_AimPoint, util_FillHudObjectInfo);
 // start-up calls it.
@@ -112,7 +113,17 @@ struct PlayerState {
     PlayerWeaponState weapon{};
     int32_t viewMode = 0;  // the camera view mode (bit 0: the world view of the own character)
     CombatRecord combatRecord{};
-    int32_t refillCalls = 0;  // player_RefillAmmo calls (the refill is a stand-in)
+    // The command signal word: one-shot bits the player's commands set and the mission events
+    // consume (character/player_signals.h).
+    uint32_t signals = 0;
+    // Per entry of the marker list (index = marker list position - 1): the bound event number
+    // (0 none), chained to the next entry, done.
+    struct NavEntry {
+        uint16_t event;
+        uint8_t chained;
+        uint8_t done;
+    };
+    NavEntry nav[kPlayerMarkerEntries - 1] = {};
 };
 extern PlayerState player_State;
 // Restores the start state: no person, no view object, every record cleared.

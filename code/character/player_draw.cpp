@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "character/cmdact.h"
+#include "character/handweapon.h"
 #include "character/organic_pose.h"
 #include "character/person_state.h"
 #include "character/player.h"
@@ -182,6 +183,10 @@ bool player_IsViewWeaponVisible(DCB* person) {
         return !r || !(r->def && (r->def->attributes & ITEMATTR_NOTOOL)) || cam_State.mode != kCamEye;
     }
     return !person->riding && ammoOk;
+}
+
+bool player_ShowsHandWeapon(const DCB* person) {
+    return person && player_IsViewWeaponVisible(const_cast<DCB*>(person));
 }
 
 void player_OverlayRect(const InventorySlot* s, int32_t index, int32_t rect[4]) {

@@ -1,11 +1,15 @@
-// The local player's route list: the objects the player is heading for, first entry the target.
+// The local player's route list: the objects the player is heading for. It is the marker list
+// (player_State.local.markers): entry 0 is the route's target (the current marker), entries 1 to
+// count the listed markers.
 #pragma once
 
 #include <cstdint>
 
 struct DCB;
 
-// Makes the object the first entry of the route list; 1 when it was taken, 0 when refused.
+// Makes the object the route's target (the current marker); a person of another side than the
+// local player is refused. 1 when taken, 0 when refused (or no object).
 int32_t player_SetRouteTarget(DCB* object);
-// The route list's entries in order (count in *count); null with 0 when the list is empty.
+// The route list's entries in order, the target first (count in *count, the target included);
+// null with 0 while there is neither a target nor a listed marker.
 DCB* const* player_RouteEntries(int32_t* count);

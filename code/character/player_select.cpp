@@ -6,6 +6,7 @@
 #include "character/person_state.h"
 #include "character/player.h"
 #include "character/player_local.h"
+#include "character/refill.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
 #include "engine/sndtrig.h"
@@ -315,6 +316,20 @@ void player_RestockWeapons(DCB* person) {
     wpnslots_EmptyClips(nullptr, b, person);
     wpnslots_SumStartAmmo(b, pools->pools, person->player_index);
     wpnslots_LoadClips(nullptr, b, person);
+}
+
+void player_RefillAmmo(DCB* person) { player_RestockWeapons(person); }
+
+bool charattr_HasFlagOf(const DCB* person, int32_t flag) {
+    if (!person) return false;
+    return charattr_HasFlag(person == player_State.object ? server_LocalCharClass : person->player_index, flag);
+}
+
+bool player_MansGun() { return player_State.object && player_State.object->riding; }
+
+void player_WeaponChanged() {
+    ++player_State.combatRecord.weaponChanges;
+    player_StartRaise(true);
 }
 
 bool player_DropWeapon(DCB* p) {

@@ -3,6 +3,7 @@
 // per-frame upkeep of all of these.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "character/person_state.h"
 #include "character/player.h"
 #include "character/player_local.h"
+#include "character/player_route.h"
+#include "character/player_signals.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
@@ -328,6 +331,58 @@ void player_CycleMarker(int32_t d) {
     });
     if (next) player_State.local.markers[0] = next;
 }
+
+int32_t player_SetRouteTarget(DCB* object) {
+    if (!object) return 0;
+    const DCB* me = player_State.object;
+    DCB* people = dcb_Arrays.people;
+    const bool person = people && object >= people && object < people + DCB_PEOPLE;
+    if (person && me && object->side != me->side) return 0;
+    player_State.local.markers[0] = object;
+    return 1;
+}
+
+DCB* const* player_RouteEntries(int32_t* count) {
+    const int32_t listed = std::clamp(player_State.local.markerCount, 0, kPlayerMarkerEntries - 1);
+    const int32_t n = player_State.local.markers[0] || listed ? listed + 1 : 0;
+    if (count) *count = n;
+    return n ? player_State.local.markers : nullptr;
+}
+
+// ---- The navigation waypoint list: the listed markers, 0-based ----
+
+namespace {
+int32_t navListed() { return std::clamp(player_State.local.markerCount, 0, kPlayerMarkerEntries - 1); }
+PlayerState::NavEntry* navEntry(int32_t i) { return i >= 0 && i < navListed() ? &player_State.nav[i] : nullptr; }
+}  // namespace
+
+int32_t player_NavCount() { return navListed(); }
+int32_t player_NavBoundEvent(int32_t i) { return navEntry(i) ? navEntry(i)->event : 0; }
+int32_t player_NavChained(int32_t i) { return navEntry(i) ? navEntry(i)->chained : 0; }
+int32_t player_NavDone(int32_t i) { return navEntry(i) ? navEntry(i)->done : 0; }
+
+void player_NavSetDone(int32_t i) {
+    if (PlayerState::NavEntry* e = navEntry(i)) e->done = 1;
+}
+
+void player_NavBind(int32_t i, int32_t event, int32_t chained) {
+    if (PlayerState::NavEntry* e = navEntry(i)) *e = {static_cast<uint16_t>(event), uint8_t(chained != 0), 0};
+}
+
+int32_t player_NavCurrent() {
+    const int32_t at = markerPosition(player_State.local.markers[0]);
+    return at > 0 ? at - 1 : 0;
+}
+
+void player_NextWaypoint(int32_t direction) {
+    const int32_t n = navListed();
+    if (n < 1 || direction == 0) return;
+    const int32_t at = markerPosition(player_State.local.markers[0]);
+    const int32_t next = at == 0 ? 1 : direction > 0 ? (at >= n ? 1 : at + 1) : (at <= 1 ? n : at - 1);
+    player_State.local.markers[0] = player_State.local.markers[next];
+}
+
+void player_NavNext() { player_NextWaypoint(1); }
 
 void player_CycleObjective(int32_t d) {
     if (player_State.local.markerCount < 2 || !player_State.object || d == 0) return;

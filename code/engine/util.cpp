@@ -592,6 +592,6 @@ const FixVec* util_AimPoint(DCB* object, int32_t offsetA, int32_t offsetB) {
     return g_playerHooks.aimPoint(object, offsetA, offsetB, kAimPointDistance);
 }
 
-int32_t util_FillHudObjectInfo(HudObjectInfo* info, DCB* object) {
+int32_t util_FillHudObjectInfo(HudStatus* info, DCB* object) {
     return g_playerHooks.fillHudObjectInfo ? g_playerHooks.fillHudObjectInfo(info, object) : 0;
 }

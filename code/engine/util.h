@@ -8,7 +8,7 @@
 
 struct DCB;
 struct FixVec;
-struct HudObjectInfo;
+struct HudStatus;
 
 // The words of one line. Words 0 to 2 always point at a text (the empty text beyond the count);
 // all words point into the tokenizer's own buffer, which the next tokenize call overwrites.
@@ -146,7 +146,7 @@ void util_NoOpHook(void* object, void* data);
 // answers at start-up (util_SetPlayerHooks); until then the forwarders answer "nothing".
 struct UtilPlayerHooks {
     const FixVec* (*aimPoint)(DCB* object, int32_t offsetA, int32_t offsetB, int32_t distance);
-    int32_t (*fillHudObjectInfo)(HudObjectInfo* info, DCB* object);
+    int32_t (*fillHudObjectInfo)(HudStatus* info, DCB* object);
 };
 // Null removes them. The record is copied.
 void util_SetPlayerHooks(const UtilPlayerHooks* hooks);
@@ -155,6 +155,6 @@ void util_SetPlayerHooks(const UtilPlayerHooks* hooks);
 // static storage, overwritten by the next call. Null until the characters are installed.
 constexpr int32_t kAimPointDistance = 750 * 65536;
 const FixVec* util_AimPoint(DCB* object, int32_t offsetA, int32_t offsetB);
-// The HUD's information record for the object; the characters' result, unchanged (0, nothing
+// The HUD status record filled for the object; the characters' result, unchanged (0, nothing
 // filled, until they are installed).
-int32_t util_FillHudObjectInfo(HudObjectInfo* info, DCB* object);
+int32_t util_FillHudObjectInfo(HudStatus* info, DCB* object);

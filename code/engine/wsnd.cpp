@@ -62,18 +62,18 @@ const char* const kNames[WSND_NAMED_SOUNDS] = {
     "VX_WARN_NEUT",
 };
 
-// ---- The stand-in world ----
+// ---- The detached world: world sound with no game around it (tools, tests, before start-up) ----
 
-uint32_t standinFrame() { return 0; }
-const DCB* standinListener() { return nullptr; }
-bool standinGroup(const DCB*) { return false; }
-int standinSight(const DCB*, const DCB*, const int32_t*, const int32_t*, int32_t) { return 1; }
-bool standinExists(const DCB* object) { return object != nullptr; }
-int32_t standinIndex(const DCB*) { return 0; }
-const int32_t* standinPosition(const DCB*) { return nullptr; }
-bool standinPaused() { return false; }
-constexpr WsndWorld kStandin = {standinFrame,  standinListener, standinGroup,    standinSight,
-                                standinExists, standinIndex,    standinPosition, standinPaused};
+uint32_t detachedFrame() { return 0; }
+const DCB* detachedListener() { return nullptr; }
+bool detachedGroup(const DCB*) { return false; }
+int detachedSight(const DCB*, const DCB*, const int32_t*, const int32_t*, int32_t) { return 1; }
+bool detachedExists(const DCB* object) { return object != nullptr; }
+int32_t detachedIndex(const DCB*) { return 0; }
+const int32_t* detachedPosition(const DCB*) { return nullptr; }
+bool detachedPaused() { return false; }
+constexpr WsndWorld kDetached = {detachedFrame,  detachedListener, detachedGroup,    detachedSight,
+                                 detachedExists, detachedIndex,    detachedPosition, detachedPaused};
 
 struct Delayed {
     int flags;  // bit 0 in use, bit 1 without position
@@ -100,7 +100,7 @@ struct Candidate {
 };
 
 struct State {
-    const WsndWorld* world = &kStandin;
+    const WsndWorld* world = &kDetached;
     bool enabled = false;
     SndTrigBank bankA{};
     SndTrigBank bankB{};
@@ -335,7 +335,7 @@ void clearLoops() {
 
 }  // namespace
 
-void wsnd_SetWorld(const WsndWorld* w) { g_wsnd.world = w ? w : &kStandin; }
+void wsnd_SetWorld(const WsndWorld* w) { g_wsnd.world = w ? w : &kDetached; }
 void wsnd_SetEnabled(int enabled) { g_wsnd.enabled = enabled != 0; }
 int wsnd_IsEnabled() { return g_wsnd.enabled ? 1 : 0; }
 

@@ -32,9 +32,11 @@ using DlgPlayFilter = int (*)(DlgLinePlay* line);
 using DlgSubtitleHook = void (*)(const char* text);
 
 // What world sound asks of the object world, the weapons, the player's console and the mission
-// with its dialog manager. Until those exist a stand-in answers: mission frame 0, no listener
-// object, every line of sight clear, objects exist. The services after `paused` may be left null:
-// world sound then calls nothing and takes the answer as none.
+// with its dialog manager. The program installs the game's answers at start-up
+// (program/sound_world.h). Without them (tools and tests that run world sound alone) the detached
+// world answers: mission frame 0, no listener object, every line of sight clear, objects exist.
+// The services after `paused` may be left null: world sound then calls nothing and takes the
+// answer as none.
 struct WsndWorld {
     uint32_t (*missionFrame)();
     const DCB* (*listenerObject)();
@@ -66,7 +68,7 @@ struct WsndWorld {
     void (*dlgSetPlayFilter)(DlgPlayFilter filter) = nullptr;
     void (*dlgSetSubtitleCallback)(DlgSubtitleHook hook) = nullptr;
 };
-// Null restores the stand-in.
+// Null restores the detached world.
 void wsnd_SetWorld(const WsndWorld* world);
 
 struct LoopEmitter {

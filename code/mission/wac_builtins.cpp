@@ -9,7 +9,7 @@
 
 #include "character/animmap.h"
 #include "character/console.h"
-#include "character/person_words_standin.h"
+#include "character/person_words.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "engine/music.h"

@@ -1,6 +1,7 @@
 #include "program/main.h"
 #include "program/gunship_hooks.h"
 #include "program/mission_hooks.h"
+#include "program/sound_world.h"
 
 #include <strings.h>
 #include <cctype>
@@ -593,6 +594,7 @@ static int setHooks() {
     // The foundation reaches the game only through these; until now they answered "nothing".
     player_InstallUtilHooks();
     program_InstallMissionHooks();             // the mission flow reaches the server's start steps through it
+    program_InstallSoundWorld();               // world sound hears the mission from the camera's object
     world_InstallFaceHooks();                  // the animated faces read their owners through it
     world_State.showErrorBox = main_DebugBox;  // the mission loader's "Error" boxes
     mpnet_InstallNetHooks();

@@ -17,6 +17,7 @@
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "weapons/ammopool.h"
+#include "weapons/rider.h"
 #include "weapons/round.h"
 #include "weapons/round_hit.h"
 #include "weapons/weapondef.h"
@@ -351,6 +352,13 @@ void ord_GunCamera(PosRecord* out, DCB* person) {
     const GunState* s = ord_GunState(gun);
     const ModelPoint* camera = s->cameraPoint ? model_GetPoint(gun->model, s->cameraPoint) : nullptr;
     if (!camera || !pointPose(out, placement(gun), camera, gun->model)) *out = *placement(gun);
+}
+
+void ord_GetRiderViewPose(int32_t pose[6], DCB* person) {
+    PosRecord at{};
+    ord_GunCamera(&at, person);
+    pose[0] = at.x, pose[1] = at.y, pose[2] = at.z;
+    pose[3] = at.yaw, pose[4] = at.pitch, pose[5] = at.roll;
 }
 
 void ord_RemoveLinkedGuns(DCB* object) {

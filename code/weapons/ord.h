@@ -1,7 +1,6 @@
 // The ordnance rows of the object class tables: thrown ordnance, placed charges (ord_charge.h),
-// guided ordnance and flares (ord_missile.h), minefields, and the emplaced guns with the linked-gun
-// removal. (The emplaced guns are stand-ins until they exist: their event, think and drawers do
-// nothing and nobody is seated.)
+// guided ordnance and flares (ord_missile.h), minefields, and the armed objects' rounds with the
+// emplaced guns' embedded slot (the guns themselves: weapons/emplaced.h).
 #pragma once
 
 #include <cstdint>

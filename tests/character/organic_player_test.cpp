@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ai/ai_player.h"
+#include "ai/nav.h"
 #include "ai_fixture.h"
 #include "box_model.h"
 #include "character/cmdact.h"
@@ -49,7 +50,7 @@ struct PlayerTest : AiTest {
         std::memset(&world_State.missionHeader, 0, sizeof world_State.missionHeader);
         world_State.boxes = nullptr;
         world_State.boxCount = 0;
-        ainav_NoFallDamage = 0;
+        ainav_State.noFallDamage = 0;
         cam_State.mode = kCamChase;
         client_ClearOutgoing();
     }
@@ -223,9 +224,14 @@ TEST_F(PlayerTest, LandingHarderThanTheLimitCostsHitPoints) {
         int32_t speed;
         int32_t hp;
         int32_t flashes;
+        int32_t noFallDamage = 0;
     };
-    for (const Case& c : {Case{-0x3000, 100, 0}, Case{-0x3800, 100, 1}, Case{-0x3810, 99, 1}, Case{-0x3900, 84, 1}}) {
+    for (const Case& c : {Case{-0x3000, 100, 0}, Case{-0x3800, 100, 1}, Case{-0x3810, 99, 1}, Case{-0x3900, 84, 1},
+                          Case{-0x3900, 100, 0, 1}}) {
         SCOPED_TRACE(c.speed);
+        ainav_Reset();
+        EXPECT_EQ(0, ainav_IsFallDamageOff());  // the reset turns fall damage back on
+        ainav_State.noFallDamage = c.noFallDamage;
         dcb_Arrays.peopleCount = 0;
         DCB* p = addPlayer(0x100);
         p->flags |= PERSON_AIRBORNE;

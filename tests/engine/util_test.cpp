@@ -466,7 +466,7 @@ TEST(Util, AimPointAndObjectInfoAnswerNothingUntilTheCharactersAreInstalled) {
         seen[0] = a, seen[1] = b, seen[2] = distance;
         return &point;
     };
-    hooks.fillHudObjectInfo = [](HudObjectInfo*, DCB*) -> int32_t { return 7; };
+    hooks.fillHudObjectInfo = [](HudStatus*, DCB*) -> int32_t { return 7; };
     util_SetPlayerHooks(&hooks);
     EXPECT_EQ(&point, util_AimPoint(nullptr, 1, 2));
     EXPECT_EQ(1, seen[0]);

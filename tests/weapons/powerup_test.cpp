@@ -259,11 +259,17 @@ TEST_F(PowerupTest, AmmunitionManaAndWeapons) {
     place("crate");
     soldier->meter2 = 3;
     wpn_SetAmmo(0, kGrenadeClass, soldier);
+    wpn_SetAmmo(0, kRifleClass, soldier);
     powerup_Touch(item, soldier);
     EXPECT_EQ(wpn_State.maxCarry[kGrenadeClass], wpn_GetAmmo(kGrenadeClass, soldier));  // -1 fills
     EXPECT_EQ(10, soldier->meter2);  // "mana" adds; the class-1 "ammo" count is not given
-    EXPECT_EQ(1, player_State.refillCalls);
     const WeaponDef* rifle = wpn_FindDefByName("WPN_RIFLE_A");
+    // "allammo" restocks: the rifle just given holds its start rounds again, clip and pool together.
+    InventorySlot* rifleSlot = wpnslots_FindByDef(rifle, &wpn_State.localBlock);
+    ASSERT_NE(nullptr, rifleSlot);
+    ASSERT_GT(wpn_GetStartRounds(rifle, soldier->player_index), 0);
+    EXPECT_EQ(wpn_GetStartRounds(rifle, soldier->player_index),
+              wpn_GetRoundsTotal(rifleSlot, soldier, nullptr, nullptr));
     EXPECT_EQ(wpn_GetIndexOfDef(rifle), item->weapon_index);
     EXPECT_NE(nullptr, wpnslots_FindByDef(rifle, &wpn_State.localBlock));
     EXPECT_EQ(soldier, mp_PickupCalls.lastPerson);

@@ -229,7 +229,9 @@ TEST_F(MachineTest, WeaponChangeLowersAndRaisesOver31RunsEachAndEmplacedAtOnce) 
     player_State.object = owner;
     for (WeaponDef* d : {&def, &other})
         for (int s : {kStateSwitchFrom, kStateSwitchTo}) d->actions[s]->endDelay = 1;
+    other.currentViewPos[0] = 4, other.currentViewPos[1] = -6, other.currentViewPos[2] = 12;  // the hip point
     for (bool emplaced : {false, true}) {
+        player_State.local.raiseMover = ViewMover{};
         def.flags = emplaced ? kWpnEmplaced : 0u;
         wpn_InitSlot(&slot, &def, owner);
         wpn_InitSlot(&otherSlot, &other, owner);
@@ -248,6 +250,10 @@ TEST_F(MachineTest, WeaponChangeLowersAndRaisesOver31RunsEachAndEmplacedAtOnce) 
         ASSERT_EQ(&otherSlot, owner->inventory);
         EXPECT_EQ(nullptr, player_State.weapon.pendingSlot);
         EXPECT_EQ(1, player_State.combatRecord.weaponChanges - (emplaced ? 1 : 0));
+        // The player code raises the new weapon from below the view toward its hip point.
+        EXPECT_EQ(&otherSlot, player_State.local.raiseMover.owner);
+        EXPECT_TRUE(player_State.local.raiseMover.active);
+        EXPECT_EQ(other.currentViewPos[2], player_State.local.raiseMover.target[2]);
         last = kSwitchLowered;
         for (ticks = 0; ticks < 100 && !(otherSlot.state == kStateIdle && otherSlot.countdown == 0 && ticks > 2);
              ++ticks) {

@@ -1,6 +1,7 @@
 // Mission events: the block read from the file, the evaluation cycle and its timers, how conditions
 // combine, the recorders, and the conditions and actions the sample missions rely on.
 #include "bms_writer.h"
+#include "character/player.h"
 #include "character/player_signals.h"
 #include "mission/hitnotes.h"
 #include "mission/kill.h"
@@ -215,6 +216,29 @@ TEST_F(EventTest, ConsumedSignalLeavesOnlyWhenItsEventFires) {
     for (int i = 0; i < 4; ++i) event_Evaluate();
     EXPECT_EQ(1, event_GetVar(9));
     EXPECT_EQ(0x400u, player_GetSignals());
+}
+
+TEST_F(EventTest, FiringCompletesBoundWaypointsWithTheirChainAndStepsPastThem) {
+    BmsMission m;
+    addEvent(m, {}, {varAtLeast(5, 1)}, {});              // event 0 never fires
+    addEvent(m, {}, {varAtLeast(0, 1)}, {setVar(9, 1)});  // event 1
+    ASSERT_EQ(1, load(m));
+    DCB* wp = dcb_Arrays.markers;
+    player_State.local.markerCount = 4;
+    for (int32_t i = 0; i < 4; ++i) player_State.local.markers[i + 1] = &wp[i];
+    player_State.local.markers[0] = &wp[0];
+    player_NavBind(0, 0, 1);  // completes together with entry 1
+    player_NavBind(1, 1, 0);
+    player_NavBind(2, 1, 0);  // bound too, but not chained to entry 3
+    player_NavBind(3, 0, 0);
+    event_SetVar(0, 1);
+    for (int i = 0; i < 4; ++i) event_Evaluate();
+    ASSERT_EQ(1, event_GetVar(9));
+    const int32_t done[4] = {1, 1, 1, 0};
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(done[i], player_NavDone(i)) << i;
+    EXPECT_EQ(3, player_NavCurrent());  // stepped past the three done entries
+    EXPECT_EQ(&wp[3], player_State.local.markers[0]);
+    player_Reset();
 }
 
 TEST_F(EventTest, AreasResolveAtLoadAndMissingOrFlatAreasDisable) {

@@ -1,3 +1,0 @@
-#include "character/handweapon.h"
-
-bool player_ShowsHandWeapon(const DCB*) { return false; }
