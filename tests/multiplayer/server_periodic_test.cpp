@@ -4,9 +4,12 @@
 #include "server_fixture.h"
 
 #include "multiplayer/mpwire.h"
+#include "multiplayer/objnet.h"
 #include "multiplayer/server_frame.h"
+#include "multiplayer/server_relay.h"
 #include "multiplayer/server_scores.h"
 #include "multiplayer/team_stats.h"
+#include "net/msg.h"
 #include "world/itemdef.h"
 #include "world/mission_load.h"
 
@@ -25,6 +28,7 @@ struct SpServer : MpServer {
             d->category = id == 10 ? ITEM_PERSON : 6;
             d->hp = 10;
         }
+        itemdef_Get(kSpSoldier)->netstate = objnet_PlayerState;
         ASSERT_EQ(1, dcb_AllocArrays());
         world_ClearAll();
         server_State.gameOn = 1;
@@ -146,6 +150,45 @@ TEST_F(SpServer, FlagStatesGoOutOneFlagASecondInTurn) {
     server_SetNetworked(0);
     server_RefreshFlagState();
     EXPECT_EQ(nullptr, p->connection.queue.first) << "single play sends nothing";
+}
+
+// The relay packs the other players' positions against the receiving player's person, the
+// reference its player state message carries: a client far from the origin rebuilds them where
+// they are.
+TEST_F(SpServer, RelayedPositionsAreCompactedAgainstTheReceiversReference) {
+    server_SetNetworked(1);
+    constexpr int32_t kU = 0x10000;
+    ServerPlayer* p = inGame(41, 1, 0, 1);
+    ServerPlayer* q = inGame(42, 2, 0, 2);
+    p->person->pos[0] = 3000 * kU;
+    p->person->pos[1] = -2000 * kU;
+    q->person->pos[0] = 3010 * kU + 0x4000;
+    q->person->pos[1] = -1995 * kU;
+    for (MsgNode* n = p->connection.queue.first; n;) {
+        MsgNode* next = n->next;
+        msg_ReleaseNode(&n);
+        n = next;
+    }
+    ASSERT_GT(server_SendPlayerStates(p), 1);
+    WirePlayerState state{};
+    const MsgNode* event = nullptr;
+    for (const MsgNode* n = p->connection.queue.first; n; n = n->next) {
+        if (n->type == WIRE_PLAYER_STATE) {
+            ASSERT_EQ(0, wire_ReadPlayerState(n->payload, n->length, &state));
+        }
+        if (n->type == 0x12) event = n;
+    }
+    ASSERT_NE(nullptr, event);
+    EXPECT_EQ(uint32_t(p->person->pos[0]), state.reference[0]);
+    // {s16 index; u16 id; u8 code 11} then the parented block: s16 parent 0, three compact values.
+    ASSERT_GE(event->length, 5 + 2 + 6);
+    EXPECT_EQ(2, get_i16le(event->payload));
+    EXPECT_EQ(0, get_i16le(event->payload + 5));
+    for (int a = 0; a < 2; ++a) {
+        const int64_t rebuilt = int64_t(net_UnpackCompact16(get_u16le(event->payload + 7 + 2 * a))) +
+                                static_cast<int32_t>(state.reference[a]);
+        EXPECT_NEAR(double(q->person->pos[a]), double(rebuilt), double(kU) / 16) << "axis " << a;
+    }
 }
 
 }  // namespace
