@@ -5,6 +5,7 @@
 #include "multiplayer/server_frame.h"
 #include "mp_peer.h"
 #include "multiplayer/client.h"
+#include "multiplayer/objnet.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_player.h"
 #include "net/msg.h"
@@ -58,6 +59,10 @@ void sfbStart(int32_t players, int16_t interval) {
         ItemDef* d = itemdef_Grow();
         d->id = i ? 10 : 0;
         d->category = i ? 3 : 6;
+        d->hp = 100;
+        // The players' soldiers carry the player codec, as the game's player class does: their full
+        // states are what the relay sends.
+        d->netstate = i ? objnet_PlayerState : nullptr;
     }
     dcb_AllocArrays();
     world_ClearAll();
@@ -72,6 +77,7 @@ void sfbStart(int32_t players, int16_t interval) {
         o->def_index = 1;
         o->def = itemdef_Get(1);
         o->side = uint8_t(1 + (i & 1));
+        o->flags |= DCB_PLAYER_SLOT;  // a player's person: relayed as a player, never as an object
         p->person = o;
         server_SetPlayerState(p, SPS_IN_GAME);
         p->sendInterval = interval;

@@ -1,8 +1,9 @@
 // Server-to-client object messages into a live pure client: a world of people, items and
 // decorations made by the client's own creation handlers, then the input's messages in order
-// (creations, full states, removals, deaths, respawns, relayed rounds, object events). Every index
-// and count is checked by the handlers: the high-water counts stay inside the arrays, every used
-// slot keeps a definition inside the table.
+// (creations, full states, removals, deaths, respawns, relayed rounds, object events, and the smaller
+// messages: effects, sounds, door states, cues, weapons picked up, dropped and placed, reloads).
+// Every index and count is checked by the handlers: the high-water counts stay inside the arrays,
+// every used slot keeps a definition inside the table, every door element inside its table.
 #include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
@@ -12,7 +13,9 @@
 #include "net/netmode.h"
 #include "objnet_seeds.h"
 #include "world/dcb.h"
+#include "world/element.h"
 #include "world/itemdef.h"
+#include "world/world_state.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t i = 0; i < s.count; ++i)
             if (s.array[i].def_index || s.array[i].person_ext) dcb_Delete(&s.array[i]);
     dcb_ClearAll();
+    world_ClearAnimElements();
+    itemdef_ResetElementSlots();
     server_SetNetworked(1);
     server_SetHost(0);
     client_HasLocalPlayer = 1;
@@ -72,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const DcbSpan& s : dcb_ObjectArrays())
         for (int32_t i = 0; i < s.count; ++i)
             check(s.array[i].def_index >= 0 && s.array[i].def_index < itemdef_Count());
+    check(world_State.animElementCount >= 0 && world_State.animElementCount <= kAnimElementSlots);
     player_State.object = nullptr;
     return 0;
 }

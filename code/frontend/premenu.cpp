@@ -17,6 +17,7 @@
 #include "frontend/spmenu.h"
 #include "gfx/ghw.h"
 #include "mission/mission.h"
+#include "multiplayer/mpnet.h"
 #include "net/net.h"
 #include "net/netmode.h"
 #include "program/loop.h"
@@ -363,6 +364,7 @@ void fe_ApplySessionOptions() {
     o.fatBullets = c.fatbullets;
     o.hostOption = c.host_option;
     o.lanMode = c.lanmode;
+    mpnet_SetLanMode(c.lanmode);
     o.customSkins = c.allowcustomskins;
     premenuCopyText(o.serverMessage, sizeof o.serverMessage, c.servermsg);
     o.minPingCheck = c.dominpingcheck;

@@ -4,11 +4,13 @@
 #include <cstdio>
 
 #include "character/player.h"
+#include "character/player_local.h"
 #include "engine/bytes.h"
 #include "engine/util.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_handlers.h"
 #include "multiplayer/client_objects.h"
+#include "multiplayer/client_relay.h"
 #include "multiplayer/cmdlink.h"
 #include "net/netmode.h"
 #include "terrain/trn.h"
@@ -66,8 +68,14 @@ void client_OnFlagState(void*, const uint8_t* p, int n) {
     dcb_RefreshMatrix(flag);
     DCB* current = flag->carried;
     if (current && current != carrier) dcb_Drop(current);
-    if (carrier && carrier != current && carrier->def_index != 0) dcb_PickUp(carrier, flag);
+    if (carrier && carrier != current && carrier->def_index != 0) {
+        dcb_PickUp(carrier, flag);
+        const int32_t type = client_State.gameType;
+        if (carrier == player_State.object && (type == 7 || type == 8)) player_MarkNearestBase();
+    }
     if (moved) world_UpdateIndoorState(flag);
+    // The flagball and flagmatch overlays show who carries the ball.
+    if (client_State.gameType == 8 || client_State.gameType == 9) clientrelay_State.flagCarrier = carrier;
 }
 
 void client_OnSideChange(void*, const uint8_t* p, int n) {

@@ -11,6 +11,7 @@
 #include "multiplayer/client_hud_marks.h"
 #include "multiplayer/client_objects.h"
 #include "multiplayer/client_ordnance.h"
+#include "multiplayer/client_relay.h"
 #include "multiplayer/client_send.h"
 #include "multiplayer/client_text.h"
 #include "multiplayer/cmdlink.h"
@@ -605,13 +606,13 @@ const MsgHandler* client_HandlerTable() {
         {0x20, "spare byte", client_OnNoEffect},
         {0x21, "mission end", client_OnMissionEnd},
         {0x22, "object destroyed", client_OnObjectDestroyed},
-        {0x23, "effect", client_OnIgnored},
+        {0x23, "effect", client_OnEffect},
         {0x24, "dialog", client_OnIgnored},
         {0x25, "side change", client_OnSideChange},
         {0x26, "command word", client_OnCommandWord},
         {0x27, "leave game", client_OnLeaveGame},
         {0x28, "mission names", client_OnMissionNames},
-        {0x29, "emote", client_OnIgnored},
+        {0x29, "emote", client_OnVoiceCue},
         {0x2a, "kick", client_OnKick},
         {0x2b, "flag state", client_OnFlagState},
         {0x2c, "weapon check", client_OnWeaponCheck},
@@ -619,13 +620,13 @@ const MsgHandler* client_HandlerTable() {
         {0x2e, "tag text", client_OnIgnored},
         {0x2f, "player notice", client_OnPlayerNotice},
         {0x30, "map marker", client_OnIgnored},
-        {0x31, "sound event", client_OnIgnored},
-        {0x32, "pick up weapon", client_OnIgnored},
-        {0x33, "drop weapon", client_OnIgnored},
-        {0x34, "object anim state", client_OnIgnored},
-        {0x35, "placed reply", client_OnIgnored},
+        {0x31, "sound event", client_OnSoundEvent},
+        {0x32, "pick up weapon", client_OnPickUpWeapon},
+        {0x33, "drop weapon", client_OnDropWeapon},
+        {0x34, "object anim state", client_OnPartState},
+        {0x35, "placed reply", client_OnPlacedReply},
         {0x36, "char checksum", client_OnCharChecksum},
-        {0x37, "medic kit", client_OnIgnored},
+        {0x37, "medic kit", client_OnMedicKit},
         {0x38, "join again", client_OnJoinAgain},
         {0x39, "person code", client_OnPersonCode},
         {0x3a, "leave game", client_OnLeaveGame},
@@ -640,7 +641,7 @@ const MsgHandler* client_HandlerTable() {
         {0x43, "roster entry", client_OnRosterEntry},
         {0x44, "text command", client_OnTextCommand},
         {0x45, "record list", client_OnRecordList},
-        {0x46, "reload clip", client_OnIgnored},
+        {0x46, "reload clip", client_OnReload},
         {SEAT_MSG_ENTERED, "seat entered", client_OnSeatEntered},
         {SEAT_MSG_LEFT, "seat left", client_OnSeatLeft},
         {0x49, "timer list", client_OnIgnored},

@@ -3,24 +3,31 @@
 #include <cstdio>
 #include <cstring>
 
+#include "character/animmap.h"
 #include "character/console.h"
 #include "character/player.h"
+#include "character/player_local.h"
 #include "engine/bytes.h"
 #include "engine/containers.h"
 #include "engine/math.h"
 #include "engine/util.h"
+#include "engine/wsnd.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_handlers.h"
+#include "multiplayer/client_relay.h"
+#include "multiplayer/client_send.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/fire.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/objnet_event.h"
 #include "net/netmode.h"
+#include "particles/pfx.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
 #include "weapons/weapondef.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/services.h"
 #include "world/volume.h"
 
 ClientObjectsState clientobj_State;
@@ -94,6 +101,51 @@ void cob_SetOptions(DCB* o, const uint8_t options[6]) {
     o->person_ext->option_bytes[0] = options[0];
     o->person_ext->option_bytes[1] = options[1];
     o->person_ext->byte_option = options[2];
+}
+
+// A person definition with an animation map gets the map for its normal and enemy models and an
+// animation instance.
+void cob_LoadAnimation(DCB* o) {
+    const ItemDef* d = o->def;
+    if (!d || d->category != ITEM_PERSON || !d->anim_def[0]) return;
+    animmap_Load(d->anim_def, kAnimMapSeed, nullptr);
+    for (ModelNode* model : {d->models[0], d->models[3]})
+        if (model) anim_SetBoneRenderClass(model);
+    if (!o->anim) animmap_CreateInstance(o);
+}
+
+// The firing sound and muzzle effect of a relayed round's ammunition, as the shooter's own
+// weapon would start them.
+void cob_MuzzleEffects(int32_t ammoIndex, const PosRecord& muzzle, DCB* shooter) {
+    const AmmoDef* ammo = ammoIndex >= 0 && ammoIndex < ammodef_Count() ? ammodef_Get(ammoIndex) : nullptr;
+    if (!ammo) return;
+    const int32_t at[3] = {muzzle.x, muzzle.y, muzzle.z};
+    if (ammo->launchSound) wsnd_PlayDistant(ammo->launchSound, at, shooter);
+    if (ammo->launchEffect > 0) {
+        EffectSpawn e{};
+        e.handle = ammo->launchEffect;
+        e.owner = shooter;
+        for (int a = 0; a < 3; ++a) e.pos[a] = at[a];
+        round_Direction(e.dir, muzzle.yaw, muzzle.pitch);
+        e.flags = 1;
+        pfx_Spawn(&e, nullptr);
+    }
+}
+
+// The slot a relayed weapon discharge fires from: the emplaced weapon's when the shooter rides one,
+// else the shooter's current slot; it takes the firing state and the muzzle.
+void cob_DischargeSlot(DCB* shooter, const PosRecord& muzzle, int32_t aim) {
+    DCB* ridden = shooter->riding;
+    InventorySlot* slot = ridden && ridden->def && (ridden->def->attributes & 0x20) && ridden->inventory
+                              ? ridden->inventory
+                              : shooter->inventory;
+    if (!slot) return;
+    slot->state = 2;
+    slot->phase = static_cast<uint8_t>(slot->phase | 64);
+    const int32_t words[6] = {muzzle.x, muzzle.y, muzzle.z, muzzle.yaw, muzzle.pitch, 0};
+    for (int i = 0; i < 6; ++i) slot->presetMuzzle[i] = words[i];
+    slot->usePresetMuzzle = 1;
+    clientobj_State.relayedAim = aim;
 }
 
 void cob_Kill(DCB* o, int32_t param) {
@@ -230,6 +282,7 @@ void client_OnCreateDecorations(void*, const uint8_t* p, int n) {
         o->ammo_kind = r.aux;
         o->link_group = r.linkGroup;
         o->subweapon_slot = r.subweaponSlot;
+        client_MakeDoorElements(o);
         dcb_SetLiveFlag(o);
     }
     cob_Raise(&dcb_Arrays.decorationCount, m.first + m.count);
@@ -295,6 +348,7 @@ void client_OnObjectState(void*, const uint8_t* p, int n) {
         cob_SetName(o, m.name);
         cob_SetOptions(o, m.options);
     }
+    cob_LoadAnimation(o);
     dcb_SetLiveFlag(o);
     cob_RaiseFor(m.index);
     dcb_SetupModel(o);
@@ -407,31 +461,20 @@ void client_OnRelayedRound(void*, const uint8_t* p, int n) {
         fire.ammo = w->roundType;
         fire.weaponKind = FireWeapon::kDefinition;
         fire.weapon = w;
+        cob_DischargeSlot(shooter, muzzle, m.aim);
     } else {
         return;
     }
     round_State.presetId = m.roundId;
     round_Fire(&fire);
+    cob_MuzzleEffects(fire.ammo, muzzle, shooter);
     ++clientobj_State.relayedRounds;
 }
 
-void client_OnRespawn(void*, const uint8_t* p, int n) {
-    if (!p || n < 28) return client_RefuseMessage(0x10, "shorter than its layout");
-    const int32_t index = get_i16le(p);
-    DCB* o = index >= 0 && index < DCB_PEOPLE ? client_ObjectAt(index) : nullptr;
-    if (!o || o->def_index == 0) return client_RefuseMessage(0x10, "a person index outside the people");
-    client_CountMessage(0x10);
-    o->parent = nullptr;
-    if (!(o->flags & DCB_DESTROYED)) return;
-    const bool local = o == player_State.object;
-    if (local) {
-        client_State.notInGame = 0;
-        uint8_t b[4];
-        put_u32le(b, client_State.clockFrame);
-        client_Send(0x1f, b, sizeof b, 1, -1);
-        if (server_IsHost()) return;
-    }
-    o->flags &= ~(DCB_DESTROYED | DCB_SHOW_DEAD | DCB_IN_BUILDING);
+// Restores a dead person as its definition made it: models and functions, flags, motion and hit
+// points, then its spawn function.
+void cob_Revive(DCB* o) {
+    o->flags &= ~(DCB_DESTROYED | DCB_SHOW_DEAD);
     if (o->def) {
         o->think = o->def->think;
         o->think2 = o->def->think2;
@@ -440,12 +483,47 @@ void client_OnRespawn(void*, const uint8_t* p, int n) {
     o->person_flags = 0;
     o->hit_points = 1;
     dcb_RestoreHitPoints(o);
-    for (int a = 0; a < 3; ++a) o->pos[a] = o->prev_pos[a] = get_i32le(p + 4 + 4 * a);
-    o->yaw = get_i32le(p + 16);
-    if (!local) {
-        o->pitch = get_i32le(p + 20);
-        o->roll = get_i32le(p + 24);
+}
+
+void client_OnRespawn(void*, const uint8_t* p, int n) {
+    if (!p || n < 28) return client_RefuseMessage(0x10, "shorter than its layout");
+    const int32_t index = get_i16le(p);
+    DCB* o = index >= 0 && index < DCB_PEOPLE ? client_ObjectAt(index) : nullptr;
+    if (!o || o->def_index == 0) return client_RefuseMessage(0x10, "a person index outside the people");
+    client_CountMessage(0x10);
+    const ClientRelayHooks& hooks = clientrelay_State.hooks;
+    o->parent = nullptr;
+    if (hooks.resetDialogs) hooks.resetDialogs();
+    if (!(o->flags & DCB_DESTROYED)) return;
+    const bool local = o == player_State.object;
+    const bool host = server_IsHost();
+    if (local) {
+        player_ClearViewState();
+        player_SetCurrentMarker(nullptr);
+        if (hooks.attackDefendRole) hooks.attackDefendRole();
+        client_State.notInGame = 0;
+        uint8_t b[4];
+        put_u32le(b, client_State.clockFrame);
+        client_Send(0x1f, b, sizeof b, 1, -1);
     }
-    world_UpdateIndoorState(o);
-    if (o->def && o->def->spawn) o->def->spawn(o);
+    if (!host) {
+        if (local) dcb_ResetTargeting(o, get_i16le(p + 2));
+        if (local) o->flags &= ~DCB_IN_BUILDING;
+        cob_Revive(o);
+        for (int a = 0; a < 3; ++a) o->pos[a] = o->prev_pos[a] = get_i32le(p + 4 + 4 * a);
+        o->yaw = get_i32le(p + 16);
+        if (local) {
+            o->prev_pos[3] = o->yaw;
+        } else {
+            o->pitch = get_i32le(p + 20);
+            o->roll = get_i32le(p + 24);
+        }
+        world_UpdateIndoorState(o);
+        if (o->def && o->def->spawn) o->def->spawn(o);
+        if (local) player_State.local.shake = 0;
+    }
+    if (!local) return;
+    // The last selected weapon is current again, and the new position goes out at once.
+    if (player_State.local.savedSlot >= 0) player_SelectSlot(player_State.local.savedSlot);
+    if (server_IsNetworked() && !(o->flags & DCB_DESTROYED) && !client_State.notInGame) client_SendFullPosition();
 }

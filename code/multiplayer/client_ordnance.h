@@ -1,6 +1,5 @@
 // The client's handlers of the host's ordnance messages: 0x41, a round's event, and 0x56, a placed
-// charge at rest. Until the client's message table exists they form a table of their own that the
-// client's receive path dispatches through; its entries then join the whole table.
+// charge at rest (entries of the client's one message table, multiplayer/client_handlers.h).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +10,3 @@
 void client_OnRoundEvent(void* context, const uint8_t* payload, int length);
 // 0x56: the payload is the placed charge's record (weapons/ord_charge.h).
 void client_OnChargePlaced(void* context, const uint8_t* payload, int length);
-
-// The entries (with the HUD's marked-object messages, multiplayer/client_hud_marks.h), ended by an
-// entry with a null name.
-extern const MsgHandler client_OrdnanceHandlers[];

@@ -1,10 +1,17 @@
-// What the network layer needs of the multiplayer layer and of the game settings before those
-// modules exist. Placeholder: the multiplayer and front-end work replaces these calls.
+// The network front's view of the game: whether this process hosts and is networked, the host's
+// "lanmode" setting (it chooses the send interval of connection type 2) and the server's player
+// records by network id. The front sits below the game and reaches it through the hooks installed
+// here; the settings screens hand the LAN mode over when the session options are applied.
 #pragma once
 
 #include <cstdint>
 
-// The host's "lanmode" setting.
+struct MpnetState {
+    int32_t lanMode;  // the host's "lanmode" setting (1, 2 or another value)
+};
+extern MpnetState mpnet_State;
+void mpnet_Reset();
+
 void mpnet_SetLanMode(int lanMode);
 int mpnet_LanMode();
 

@@ -1,5 +1,7 @@
-// The map's network origin: positions in object states travel relative to it, and host and client
-// each keep a copy. (Stand-in until the session set-up hands it over: net_origin_standin.cpp.)
+// The origin compact coordinates travel against: a pure client's is the reference of its last player
+// state message (0x05); the host's is the point it set for the player whose events it builds (the
+// player's person, objnet_SetReference). Host and client therefore agree for every state that
+// travels in the same packet as its 0x05.
 #pragma once
 
 #include <cstdint>

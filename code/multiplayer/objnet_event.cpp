@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/util.h"
 #include "multiplayer/client.h"

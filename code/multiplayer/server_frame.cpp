@@ -17,9 +17,9 @@
 #include "multiplayer/server_send.h"
 #include "multiplayer/server_units.h"
 #include "multiplayer/server_win.h"
-#include "multiplayer/srvframe_standin.h"
 
 #include "engine/containers.h"
+#include "engine/mem.h"
 #include "net/msg.h"
 #include "net/netmode.h"
 #include "world/dcb.h"
@@ -122,9 +122,40 @@ void sfr_DeadTooLong(ServerPlayer* p) {
     server_KickPlayer(p->slot);
 }
 
+// Link probes: the admission sent each admitted player its probe; one that is still unmeasured a
+// block later is pending and gets the probe again at the next block, a fresh measurement (the
+// hold-off keeps the mission's first second free of them).
+void sfr_LinkProbes() {
+    SrvframeState& s = srvframe_State;
+    ServerPlayerTable* t = server_State.table;
+    if (!server_IsNetworked() || s.probeHoldOff != 0 || !t) return;
+    for (ServerPlayer* p = t->inUse.first; p; p = p->next) {
+        ServerPlayerFrame* f = p->state == SPS_ADMITTED ? srvframe_Slot(p) : nullptr;
+        if (!f) continue;
+        if (!f->probePending) {
+            f->probePending = 1;
+            continue;
+        }
+        f->probePending = 0;
+        ServerProbeSample* samples = p->probe.samples;
+        p->probe = ServerLinkProbe{};
+        if (!samples)
+            samples = static_cast<ServerProbeSample*>(
+                mem_AllocNamed(sizeof(ServerProbeSample) * kServerProbeSamples, 0, 0, "ServerProbeSamples"));
+        p->probe.samples = samples;
+        p->probe.startTick = msg_Now();
+        uint8_t b[WIRE_PROBE_SIZE];
+        const int n = server_PackProbe(b, sizeof b, msg_Now(), s.probeGeneration, 256, WIRE_PROBE_SIZE);
+        server_SendTo(p, WIRE_PROBE, -1, b, n);
+        p->probe.bytesSent += WIRE_PROBE_SIZE;
+        p->probe.probesSent += 1;
+    }
+}
+
 void sfr_SecondBlock() {
     SrvframeState& s = srvframe_State;
     ++s.secondBlocks;
+    sfr_LinkProbes();
     world_CountGroupMembers();
     sfr_StartDelay();
     server_RefreshFlagState();

@@ -70,6 +70,7 @@ struct ServerPlayerFrame {
     int32_t underwater;
     int32_t respawnDelay;
     int32_t spawnLock;
+    uint8_t probePending;  // admitted and unmeasured through one once-a-second block: the probe repeats
 };
 
 // What the frame reaches of the mission flow and of the settings (installed by the program; each
@@ -108,8 +109,9 @@ struct SrvframeState {
     int32_t listingKeyCount;
     int32_t livingPlayers;
     int32_t sessionNumber;
-    int32_t gamePort;  // the game-port setting; 0 the default port
-    int32_t strikes;   // fire-mission strikes that fell
+    int32_t gamePort;    // the game-port setting; 0 the default port
+    int32_t strikes;     // fire-mission strikes that fell
+    int32_t flagCursor;  // the item slot whose flag state went out last
     ServerPlayerFrame slots[51];
     RankedList* ranked;
     ServerFrameHooks hooks;
@@ -137,6 +139,9 @@ ServerPlayer* server_FindNearestEnemy(ServerPlayer* player);
 void server_CheckDrowning();
 void server_TickFireMissions();
 void server_SendScoreTable();
+// Once a second: the state of the next flag item in turn goes out again (message 0x2b), so a client
+// that missed a carry or a return catches up (server_flagstate.cpp).
+void server_RefreshFlagState();
 
 // ---- Per-player update -----------------------------------------------------------------------
 void server_UpdatePlayer(ServerPlayer* player);

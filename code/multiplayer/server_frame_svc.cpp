@@ -185,16 +185,6 @@ void server_TickFireMissions() {
     if (s.markedCountdown > 0) --s.markedCountdown;
 }
 
-void server_SendScoreTable() {
-    const int32_t type = server_State.settings.gameType;
-    const bool teams = type != 0 && type != 4 && type != 9;
-    uint8_t b[kServerSendBufferSize];
-    const int n = server_PackScoreTable(b, sizeof b, static_cast<uint8_t>((teams ? 1 : 0) | (type == 4 ? 2 : 0)));
-    if (n <= 0) return;
-    server_SetRecipients(SRF_IN_GAME);
-    server_Broadcast(WIRE_SCORE_LIST, 0, 0, b, n);
-}
-
 int32_t server_OpenSession(int32_t kind, const void*, const char*, const char* connection) {
     const int32_t port = srvframe_State.gamePort > 0 ? srvframe_State.gamePort : kSrvframeDefaultPort;
     net_Close();

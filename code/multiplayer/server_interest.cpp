@@ -2,6 +2,7 @@
 // is most interested in (one forced by a round robin and up to two it asked about always among
 // them) and the eight objects nearest to it, five of them taken in turn so that every object is
 // refreshed now and then however far it is.
+#include "multiplayer/objnet.h"
 #include "multiplayer/server_frame.h"
 
 #include "multiplayer/mpwire.h"
@@ -125,6 +126,9 @@ int32_t server_SendPlayerStates(ServerPlayer* p) {
     if (!t || !p || !p->inUse || p->hostOwn || p->state != SPS_IN_GAME || !p->person) return 0;
     uint8_t b[kServerSendBufferSize];
     int32_t sent = 0;
+    // The person's position is the relay origin: 0x05 carries it, and the events built for this
+    // player pack their compact coordinates against it.
+    objnet_SetReference(p->person->pos);
     const int n = server_PackPlayerState(b, sizeof b, p);
     if (n > 0 && server_SendTo(p, WIRE_PLAYER_STATE, 0, b, n) == 0) ++sent;
     server_RankPlayerInterest(p);
@@ -145,6 +149,7 @@ int32_t server_SendObjectStates(ServerPlayer* p) {
     ServerPlayerFrame* f = srvframe_Slot(p);
     if (!f || !p->person || !server_IsNetworked()) return 0;
     DCB* q = p->person;
+    objnet_SetReference(q->pos);
     const int32_t people = dcb_Arrays.people ? dcb_Arrays.peopleCount : 0;
     const int32_t items = dcb_Arrays.items ? dcb_Arrays.itemCount : 0;
     RankedList* list = sint_Scratch(people + items);

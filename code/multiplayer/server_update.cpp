@@ -13,7 +13,6 @@
 #include "multiplayer/server_relay.h"
 #include "multiplayer/server_send.h"
 #include "multiplayer/server_win.h"
-#include "multiplayer/srvframe_standin.h"
 
 #include "net/msg.h"
 #include "net/netmode.h"

@@ -11,6 +11,8 @@
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "mission/savegame.h"
+#include "mission/wac_run.h"
+#include "multiplayer/client_relay.h"
 #include "multiplayer/server_frame.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_spawn.h"
@@ -63,4 +65,10 @@ void program_InstallMissionHooks() {
     cine_State.hooks.countSavedGames = ovl_CountSavedGames;
     cine_State.hooks.slotInfo = ovl_GetSlotInfo;
     cine_State.hooks.endReason = [] { return static_cast<const char*>(ovl_State.endReason); };
+    // The client's voice cues are spoken by the script speech; a respawn resets the dialogs and the
+    // attack-and-defend role.
+    ClientRelayHooks& relay = clientrelay_State.hooks;
+    relay.speech = wac_PlaySpeech;
+    relay.resetDialogs = dlg_Reset;
+    relay.attackDefendRole = mission_SetAttackDefendRole;
 }

@@ -15,7 +15,7 @@
 #include "mission/hitnotes.h"
 #include "model_writer.h"
 #include "multiplayer/client.h"
-#include "multiplayer/client_ordnance.h"
+#include "multiplayer/client_handlers.h"
 #include "multiplayer/fire.h"
 #include "multiplayer/objnet.h"
 #include "multiplayer/server.h"
@@ -42,11 +42,11 @@ inline int32_t runCodec(ObjNetStateFn codec, DCB* object, int32_t mode, int32_t 
     return codec(&c) < 0 ? -1 : objnet_Used(&c);
 }
 
-// Frames one message and walks it through the client's ordnance handlers as the receive path does.
+// Frames one message and walks it through the client's message table as the receive path does.
 inline void deliverToClient(int32_t type, const uint8_t* payload, int32_t length) {
     const MsgHandler** index = nullptr;
     int indexLength = 0;
-    ASSERT_EQ(0, msg_BuildHandlerIndex(&index, &indexLength, client_OrdnanceHandlers));
+    ASSERT_EQ(0, msg_BuildHandlerIndex(&index, &indexLength, client_HandlerTable()));
     std::vector<uint8_t> framed(MSG_MAX_HEADER + static_cast<size_t>(length));
     const int written = msg_PackHeader(framed.data(), MSGF_DEFAULT, type, payload, length);
     EXPECT_EQ(0, msg_Dispatch(nullptr, index, indexLength, nullptr, nullptr, framed.data(), written, MSGP_NETWORK));

@@ -4,6 +4,7 @@
 
 #include "engine/bytes.h"
 #include "multiplayer/mpwire.h"
+#include "multiplayer/mpwire_relay.h"
 #include "multiplayer/objnet.h"
 #include "multiplayer/objnet_event.h"
 #include "net/netmode.h"
@@ -66,6 +67,25 @@ std::vector<uint8_t> osd_Event(int32_t index, int32_t code) {
     return b;
 }
 
+// The smaller object messages: one of each, and bad indices.
+void osd_SmallMessages(std::vector<ObjnetMessage>& out) {
+    out.push_back(osd_Message(0x23, WireEffect{{5 * kOsU, 6 * kOsU, 0}, 1, "BOOM"}, wire_WriteEffect, "effect"));
+    out.push_back(osd_Message(0x31, WireSoundEvent{1, "HORN", {5, 6, 0}}, wire_WriteSoundEvent, "sound/at"));
+    out.push_back(osd_Message(0x31, WireSoundEvent{0, "HORN", {}}, wire_WriteSoundEvent, "sound/flat"));
+    const int16_t gate = static_cast<int16_t>(DCB_PEOPLE + DCB_ITEMS + 2);
+    out.push_back(osd_Message(0x34, WirePartState{gate, 0, 2}, wire_WritePartState, "part/close"));
+    out.push_back(osd_Message(0x34, WirePartState{gate, 2, 3}, wire_WritePartState, "part/past-count"));
+    out.push_back(osd_Message(0x34, WirePartState{-2, 2, 1}, wire_WritePartState, "part/outside"));
+    out.push_back({0x37, {}, "medic-kit"});
+    out.push_back(osd_Message(0x29, WireVoiceCue{3, 1}, wire_WriteVoiceCue, "cue/bo"));
+    out.push_back(osd_Message(0x32, WirePickUp{0, DCB_PEOPLE + 2}, wire_WritePickUp, "pickup/crate"));
+    out.push_back(osd_Message(0x32, WirePickUp{0, 1 << 20}, wire_WritePickUp, "pickup/outside"));
+    out.push_back({0x33, {1, 0, 0, 0}, "drop/bo"});
+    out.push_back(osd_Message(0x35, WirePlacedReply{75, 9}, wire_WritePlacedReply, "placed"));
+    out.push_back(osd_Message(0x46, WireReload{1, 0}, wire_WriteReload, "reload/bo"));
+    out.push_back(osd_Message(0x46, WireReload{0xFFFF, 0}, wire_WriteReload, "reload/outside"));
+}
+
 }  // namespace
 
 void objnetSampleDefinitions() {
@@ -86,6 +106,7 @@ void objnetSampleDefinitions() {
         {"bird", ITEM_OBJECT, 0, objnet_PengState},
         {"crate", ITEM_OBJECT, 0, nullptr},
         {"marker", ITEM_MARKER, 0, nullptr},
+        {"gate", ITEM_DECORATION, ITEMATTR_DOOR, nullptr},
     };
     for (int32_t i = 0; i < OSI_COUNT; ++i) {
         ItemDef* d = itemdef_Grow();
@@ -96,6 +117,10 @@ void objnetSampleDefinitions() {
         d->netstate = items[i].codec;
         d->hp = 100;
     }
+    ItemDef* gate = itemdef_Get(OSI_GATE);
+    gate->kind.doors.numDoors = 2;
+    gate->kind.doors.openRate = 0x800;
+    gate->kind.doors.maxAngle = 0x4000;
 }
 
 std::vector<ObjnetMessage> objnetSampleWorld() {
@@ -108,9 +133,11 @@ std::vector<ObjnetMessage> objnetSampleWorld() {
     out.push_back(osd_Message(0x08, osd_Item(2, OSI_CRATE, 5, 6), wire_WriteItem, "item/crate"));
     WireDecorations dec{};
     dec.first = 0;
-    dec.count = 2;
+    dec.count = 3;
     dec.records[1].itemId = static_cast<int16_t>(kObjnetSampleIdBase + OSI_CRATE);
     dec.records[1].pos[2] = 3 * kOsU;
+    dec.records[2].itemId = static_cast<int16_t>(kObjnetSampleIdBase + OSI_GATE);
+    dec.records[2].brokenParts = 0x2;
     out.push_back(osd_Message(0x0b, dec, wire_WriteDecorations, "decorations"));
     WireMarkers mk{};
     mk.first = 0;
@@ -180,6 +207,7 @@ std::vector<ObjnetMessage> objnetSampleMessages() {
     out.push_back(osd_Message(0x03, rd, wire_WriteRound, "round/bo"));
     rd.shooter = 300;
     out.push_back(osd_Message(0x03, rd, wire_WriteRound, "round/outside"));
+    osd_SmallMessages(out);
     return out;
 }
 

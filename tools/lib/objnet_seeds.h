@@ -29,16 +29,19 @@ enum ObjnetSampleItem : int32_t {
     OSI_BIRD,    // peng
     OSI_CRATE,   // no codec
     OSI_MARKER,  // no codec
+    OSI_GATE,    // a decoration with two doors
     OSI_COUNT,
 };
 
 // Replaces the item table with the sample definitions.
 void objnetSampleDefinitions();
 // The creation messages of the sample world: two players (people 0 and 1), a guard (person 2),
-// a jeep, a gull and a crate (items 0-2), two decorations and two markers.
+// a jeep, a gull and a crate (items 0-2), two decorations and a gate (decoration 2, its second
+// door open) and two markers.
 std::vector<ObjnetMessage> objnetSampleWorld();
 // Object messages a client may receive after the world: events, full states, removals, deaths,
-// a respawn and a relayed round, each valid and a few with bad indices or counts. Needs the
+// a respawn, a relayed round and the smaller messages (effects, sounds, door states, cues, weapons
+// picked up, dropped and placed, reloads), each valid and a few with bad indices or counts. Needs the
 // sample world in the arrays (the events are built by the host's codecs).
 std::vector<ObjnetMessage> objnetSampleMessages();
 // Code-10 reports of person `own` (valid, a jump, a bad parent, a bad weapon, another's person).

@@ -5,10 +5,12 @@
 #include "net/net.h"
 #include "net/netmode.h"
 
-static int g_lanMode = 0;
+MpnetState mpnet_State;
 
-void mpnet_SetLanMode(int lanMode) { g_lanMode = lanMode; }
-int mpnet_LanMode() { return g_lanMode; }
+void mpnet_Reset() { mpnet_State = MpnetState{}; }
+
+void mpnet_SetLanMode(int lanMode) { mpnet_State.lanMode = lanMode; }
+int mpnet_LanMode() { return mpnet_State.lanMode; }
 
 void* mpnet_FindPlayerByNetId(uint32_t networkId) { return server_FindPlayerByNetId(networkId); }
 

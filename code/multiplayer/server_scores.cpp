@@ -1,0 +1,96 @@
+#include "multiplayer/server_scores.h"
+
+#include <algorithm>
+
+#include "engine/containers.h"
+#include "multiplayer/client.h"
+#include "multiplayer/mpwire.h"
+#include "multiplayer/outgoing.h"
+#include "multiplayer/score.h"
+#include "multiplayer/server.h"
+#include "multiplayer/server_frame.h"
+#include "multiplayer/server_player.h"
+#include "multiplayer/server_send.h"
+#include "multiplayer/server_win.h"
+#include "multiplayer/stats.h"
+#include "multiplayer/team_stats.h"
+#include "world/dcb.h"
+
+namespace {
+
+constexpr int32_t kSscRankedMax = 64;
+
+int16_t ssc_Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+uint8_t ssc_Byte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
+
+bool ssc_NoTeams(int32_t type) { return type == 0 || type == 4 || type == 9; }
+
+int32_t ssc_PlayerScore(const ServerPlayer* p, int32_t type) {
+    const int32_t hold = p->slot >= 0 && p->slot < 51 ? srvwin_State.playerHold[p->slot] : 0;
+    return score_RankValue(&p->stats, type, hold);
+}
+
+// The two bytes of a team record by game type: the hill's occupied seconds (in minutes) for the
+// hill game, the objectives destroyed for the objective games, the flags captured for flag capture.
+void ssc_TeamBytes(const PlayerStats* s, int32_t type, int32_t team, WireTeamScore* out) {
+    if (type == 3) {
+        out->c = ssc_Byte(srvwin_State.holdSeconds[team] / 60);
+    } else if (type == 5 || type == 6) {
+        out->c = ssc_Byte(s->word(STATS_TARGETS_DESTROYED));
+    } else if (type == 7) {
+        out->c = ssc_Byte(s->word(STATS_FLAGS_CAPTURED));
+    }
+}
+
+}  // namespace
+
+int32_t server_BuildScoreTable(uint8_t* dst, int32_t capacity) {
+    const int32_t type = server_State.settings.gameType;
+    RankedList*& ranked = srvframe_State.ranked;
+    if (!ranked || ranked->capacity < kSscRankedMax) {
+        util_RankedListFree(&ranked);
+        ranked = util_RankedListCreate(kSscRankedMax);
+    }
+    WireScoreList m{};
+    m.teams = -1;
+    if (ranked) {
+        util_RankedListClear(ranked);
+        ServerPlayerTable* t = server_State.table;
+        for (ServerPlayer* p = t ? t->inUse.first : nullptr; p && ranked->count < kSscRankedMax; p = p->next) {
+            if (p->state != SPS_IN_GAME || !p->person || (p->hostOwn && !client_HasLocalPlayer)) continue;
+            util_RankedListPush(ranked, ssc_PlayerScore(p, type), p, 0, 0);
+        }
+        util_RankedListSortDesc(ranked);
+        for (int32_t i = 0; i < ranked->count && m.count < WIRE_SCORE_ENTRIES; ++i) {
+            const auto* p = static_cast<const ServerPlayer*>(ranked->entries[i].pointer);
+            WireScoreEntry& e = m.entries[m.count++];
+            e.slot = static_cast<int8_t>(p->slot);
+            e.person = static_cast<int16_t>(dcb_PersonIndex(p->person) - 1);
+            e.a = ssc_Clamp16(ranked->entries[i].key);
+            e.b = ssc_Clamp16(p->stats.word(STATS_DEATHS));
+        }
+    }
+    if (!ssc_NoTeams(type)) {
+        const bool four = server_GameInfo.numTeams >= 4 && (type == 1 || type == 3 || type == 8);
+        const int32_t count = four ? 4 : 2;
+        m.teams = static_cast<int8_t>(count - 1);
+        for (int32_t i = 0; i < count; ++i) {
+            const PlayerStats* s = server_TeamStats(i + 1);
+            if (!s) continue;
+            WireTeamScore& r = m.teamRecords[i];
+            r.a = ssc_Clamp16(score_RankValue(s, type, srvwin_State.holdSeconds[i + 1]));
+            r.b = ssc_Clamp16(s->word(STATS_DEATHS));
+            ssc_TeamBytes(s, type, i + 1, &r);
+        }
+    }
+    m.listFlags = static_cast<uint8_t>((ssc_NoTeams(type) ? 0 : 1) | (type == 4 ? 2 : 0));
+    return wire_WriteScoreList(dst, capacity, m);
+}
+
+void server_SendScoreTable() {
+    uint8_t b[kServerSendBufferSize];
+    const int32_t n = server_BuildScoreTable(b, sizeof b);
+    if (n <= 0) return;
+    server_SetRecipients(SRF_IN_GAME);
+    server_Broadcast(WIRE_SCORE_LIST, 0, 0, b, n);
+}

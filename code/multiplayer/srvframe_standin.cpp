@@ -1,3 +1,0 @@
-#include "multiplayer/srvframe_standin.h"
-
-void server_RefreshFlagState() {}

@@ -1,0 +1,194 @@
+// The server frame's periodic messages: the score table's ranking and team part by game type, the
+// link probe repeated to a player that stays unmeasured (and held off at the mission's start), and
+// the flag states resent one flag a second in turn.
+#include "server_fixture.h"
+
+#include "multiplayer/mpwire.h"
+#include "multiplayer/objnet.h"
+#include "multiplayer/server_frame.h"
+#include "multiplayer/server_relay.h"
+#include "multiplayer/server_scores.h"
+#include "multiplayer/team_stats.h"
+#include "net/msg.h"
+#include "world/itemdef.h"
+#include "world/mission_load.h"
+
+namespace {
+
+enum SpDef { kSpUnused, kSpSoldier, kSpRedFlag, kSpBlueFlag, kSpDefs };
+
+struct SpServer : MpServer {
+    void SetUp() override {
+        MpServer::SetUp();
+        itemdef_FreeAll();
+        const int32_t ids[kSpDefs] = {0, 10, 4091, 4093};
+        for (int32_t id : ids) {
+            ItemDef* d = itemdef_Grow();
+            d->id = id;
+            d->category = id == 10 ? ITEM_PERSON : 6;
+            d->hp = 10;
+        }
+        itemdef_Get(kSpSoldier)->netstate = objnet_PlayerState;
+        ASSERT_EQ(1, dcb_AllocArrays());
+        world_ClearAll();
+        server_State.gameOn = 1;
+        server_ResetFrameTimers();
+    }
+    void TearDown() override {
+        server_State.settings.gameType = 0;
+        world_ClearAll();
+        dcb_FreeArrays();
+        itemdef_FreeAll();
+        srvframe_Reset();
+        MpServer::TearDown();
+    }
+    static DCB* place(DCB* o, int32_t def) {
+        o->def_index = def;
+        o->def = itemdef_Get(def);
+        return o;
+    }
+    ServerPlayer* inGame(uint32_t id, int32_t person, int32_t kills, uint8_t team) {
+        ServerPlayer* p = add(id, ("p" + std::to_string(id)).c_str());
+        p->person = place(&dcb_Arrays.people[person], kSpSoldier);
+        dcb_Arrays.peopleCount = std::max(dcb_Arrays.peopleCount, person + 1);
+        p->team = team;
+        p->stats.word(STATS_ENEMY_KILLS) = kills;
+        server_SetPlayerState(p, SPS_IN_GAME);
+        return p;
+    }
+    static WireScoreList table() {
+        uint8_t b[1024];
+        const int32_t n = server_BuildScoreTable(b, sizeof b);
+        WireScoreList m{};
+        EXPECT_EQ(0, wire_ReadScoreList(b, n, &m));
+        return m;
+    }
+    static int count(ServerPlayer* p, int type) {
+        int n = 0;
+        for (MsgNode* node = p->connection.queue.first; node; node = node->next) n += node->type == type;
+        return n;
+    }
+};
+
+TEST_F(SpServer, ScoreTableRanksByTheGameTypeAndCarriesItsTeamPart) {
+    inGame(11, 1, 3, 1);
+    inGame(12, 2, 7, 2);
+    ServerPlayer* idle = add(13, "loading");  // not in the game: not listed
+    ASSERT_NE(nullptr, idle);
+    server_TeamStats(1)->word(STATS_ENEMY_KILLS) = 3;
+    server_TeamStats(2)->word(STATS_ENEMY_KILLS) = 7;
+    server_TeamStats(1)->word(STATS_FLAGS_CAPTURED) = 2;
+    const struct {
+        int32_t type;
+        uint8_t flags;
+        int8_t teams;
+        int16_t firstScore;  // the best player's score by the type's rule
+        uint8_t teamByte;    // team 1's byte
+    } cases[] = {
+        {0, 0, -1, 7, 0},  // deathmatch: kills, no team part
+        {1, 1, 1, 7, 0},   // team deathmatch: two team records
+        {4, 2, -1, 0, 0},  // king of the hill: hold time (none yet), no team part
+        {7, 1, 1, 0, 2},   // capture the flag: flags captured, team 1's flag byte
+    };
+    for (const auto& c : cases) {
+        server_State.settings.gameType = c.type;
+        const WireScoreList m = table();
+        EXPECT_EQ(c.flags, m.listFlags) << c.type;
+        ASSERT_EQ(2, m.count) << c.type;
+        EXPECT_EQ(c.firstScore, m.entries[0].a) << c.type;
+        if (c.type == 0 || c.type == 1) {
+            EXPECT_EQ(2, m.entries[0].person) << "the player with more kills ranks first";
+            EXPECT_EQ(1, m.entries[1].person);
+        }
+        EXPECT_EQ(c.teams, m.teams) << c.type;
+        if (c.teams >= 0) {
+            EXPECT_EQ(c.teamByte, m.teamRecords[0].c) << c.type;
+            if (c.type == 1) {
+                EXPECT_EQ(7, m.teamRecords[1].a);
+            }
+        }
+    }
+}
+
+TEST_F(SpServer, AnUnmeasuredPlayerGetsItsProbeAgainAfterTheHoldOff) {
+    server_SetNetworked(1);
+    ServerPlayer* waiting = add(21, "waiting");
+    ServerPlayer* measured = add(22, "measured");
+    server_SetPlayerState(waiting, SPS_ADMITTED);
+    server_SetPlayerState(measured, SPS_MEASURED);
+    const int before = count(waiting, WIRE_PROBE);
+    // The first block falls inside the mission's hold-off, the next one finds the probe unanswered
+    // and marks it pending, the one after sends it.
+    frames(62 + 1);
+    EXPECT_EQ(before, count(waiting, WIRE_PROBE)) << "held off, then pending";
+    frames(62);
+    EXPECT_EQ(before + 1, count(waiting, WIRE_PROBE));
+    EXPECT_EQ(uint32_t(WIRE_PROBE_SIZE), waiting->probe.bytesSent);
+    EXPECT_NE(nullptr, waiting->probe.samples);
+    EXPECT_EQ(0, count(measured, WIRE_PROBE));
+}
+
+TEST_F(SpServer, FlagStatesGoOutOneFlagASecondInTurn) {
+    server_SetNetworked(1);
+    ServerPlayer* p = inGame(31, 1, 0, 1);
+    place(&dcb_Arrays.items[1], kSpRedFlag);
+    place(&dcb_Arrays.items[2], kSpSoldier);  // not a flag
+    place(&dcb_Arrays.items[4], kSpBlueFlag);
+    dcb_Arrays.itemCount = 6;
+    std::vector<int32_t> sent;
+    for (int i = 0; i < 3; ++i) {
+        server_RefreshFlagState();
+        for (MsgNode* n = p->connection.queue.first; n; n = n->next)
+            if (n->type == 0x2b) sent.push_back(get_i16le(n->payload) - DCB_PEOPLE);
+        for (MsgNode* n = p->connection.queue.first; n;) {
+            MsgNode* next = n->next;
+            msg_ReleaseNode(&n);
+            n = next;
+        }
+    }
+    EXPECT_EQ((std::vector<int32_t>{1, 4, 1}), sent);
+    server_SetNetworked(0);
+    server_RefreshFlagState();
+    EXPECT_EQ(nullptr, p->connection.queue.first) << "single play sends nothing";
+}
+
+// The relay packs the other players' positions against the receiving player's person, the
+// reference its player state message carries: a client far from the origin rebuilds them where
+// they are.
+TEST_F(SpServer, RelayedPositionsAreCompactedAgainstTheReceiversReference) {
+    server_SetNetworked(1);
+    constexpr int32_t kU = 0x10000;
+    ServerPlayer* p = inGame(41, 1, 0, 1);
+    ServerPlayer* q = inGame(42, 2, 0, 2);
+    p->person->pos[0] = 3000 * kU;
+    p->person->pos[1] = -2000 * kU;
+    q->person->pos[0] = 3010 * kU + 0x4000;
+    q->person->pos[1] = -1995 * kU;
+    for (MsgNode* n = p->connection.queue.first; n;) {
+        MsgNode* next = n->next;
+        msg_ReleaseNode(&n);
+        n = next;
+    }
+    ASSERT_GT(server_SendPlayerStates(p), 1);
+    WirePlayerState state{};
+    const MsgNode* event = nullptr;
+    for (const MsgNode* n = p->connection.queue.first; n; n = n->next) {
+        if (n->type == WIRE_PLAYER_STATE) {
+            ASSERT_EQ(0, wire_ReadPlayerState(n->payload, n->length, &state));
+        }
+        if (n->type == 0x12) event = n;
+    }
+    ASSERT_NE(nullptr, event);
+    EXPECT_EQ(uint32_t(p->person->pos[0]), state.reference[0]);
+    // {s16 index; u16 id; u8 code 11} then the parented block: s16 parent 0, three compact values.
+    ASSERT_GE(event->length, 5 + 2 + 6);
+    EXPECT_EQ(2, get_i16le(event->payload));
+    EXPECT_EQ(0, get_i16le(event->payload + 5));
+    for (int a = 0; a < 2; ++a) {
+        const int64_t rebuilt = int64_t(net_UnpackCompact16(get_u16le(event->payload + 7 + 2 * a))) +
+                                static_cast<int32_t>(state.reference[a]);
+        EXPECT_NEAR(double(q->person->pos[a]), double(rebuilt), double(kU) / 16) << "axis " << a;
+    }
+}
+
+}  // namespace
