@@ -34,8 +34,8 @@ void BM_PlaceFoliage(benchmark::State& state) {
     trn_State.map.foliageLog2 = 8;
     trn_State.map.colorMap = colour.data();
     trn_State.map.tint = 0xFF808080;
-    trn_State.settings.foliage[0].colorLower = 0;
-    trn_State.settings.foliage[0].colorUpper = 1;
+    trn_State.foliage[0].colorLower = 0;
+    trn_State.foliage[0].colorUpper = 1;
     const std::vector<uint8_t> bytes = fixtures::mdl_Write(fixtures::mdl_FoliagePlant(0.6f, 1.5f, "bush.tga"));
     ModelNode node{};
     if (model_ReadMemory(&node, bytes.data(), bytes.size()) != 0 || trn_SetFoliageModel(0, &node) != 0) {

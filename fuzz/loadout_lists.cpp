@@ -6,7 +6,6 @@
 #include <string>
 
 #include "engine/util.h"
-#include "frontend/fe_loadout.h"
 #include "weapons/loadout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The list lives in a 600-byte settings field, whatever its bytes.
     char list[kLoadoutListBytes] = {};
     std::memcpy(list, rest, restSize < sizeof list ? restSize : sizeof list);
-    fe_Loadout.characterType = restSize ? 5 + rest[0] % 8 : 5;
-    fe_Loadout.singlePlayer = restSize > 1 ? rest[1] & 1 : 0;
     loadout_Reset();
+    loadout_State.settings.characterType = restSize ? 5 + rest[0] % 8 : 5;
+    loadout_State.settings.singlePlayer = restSize > 1 ? rest[1] & 1 : 0;
     loadout_State.screen.list = list;
     loadout_ApplyList(list);
     loadout_Step(1, -1);

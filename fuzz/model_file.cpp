@@ -1,7 +1,7 @@
 // Whole ".3DI" files from memory: refused, or read, then packed into the vertex-buffer pools of
 // the null device, given their pass sets, drawn once (segmented levels, with the translucent queue
 // flushed; skinned levels by each skinning method, processor blending included) and their
-// occluder volumes computed, so whatever passes the reader's checks is safe to use. Two buildings
+// occluder volumes and footprint computed, so whatever passes the reader's checks is safe to use. Two buildings
 // of the model then have their portals linked and walked, and the occlusion test run on each.
 // The last byte picks the device capabilities the reader and the pools see.
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include "gfx/material.h"
 #include "gfx/model.h"
 #include "gfx/model_draw.h"
+#include "gfx/model_footprint.h"
 #include "gfx/model_material.h"
 #include "gfx/model_pool.h"
 #include "gfx/r3d.h"
@@ -144,6 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (sides < 0 || sides > OCC_MAX_EDGES || caps < 0 || caps > OCC_MAX_CAPS) std::abort();
             }
         visibilityOnce(node);
+        // The map views' footprint of the occluder faces: never more than asked for.
+        static float footprint[64][3][3];
+        const int32_t triangles = model_GetFootprint(node, footprint, 64);
+        if (triangles < 0 || triangles > 64) std::abort();
         int32_t count = 0;
         if (model_WriteIndices(node, nullptr, &count) != node->indexTotal) std::abort();
     }

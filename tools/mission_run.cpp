@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
             if (k.frame != frame) continue;
             cmd_Execute(k.command, 0, 0, 0, 0);
             std::printf("key %s frame %ld open %d tab %d mode %d\n", k.name.c_str(), frame, cmap_IsOpen(),
-                        cmapscr_State.tab, cmap_State);
+                        cmapscr_State.tab, cmapscr_State.mapMode);
         }
         for (int t = 0; t < 4; ++t) mission_Tick();
         mission_Draw();

@@ -18,7 +18,6 @@
 #include "engine/file.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
-#include "frontend/fe_loadout.h"
 #include "mission_tool.h"
 #include "weapons/ammodef.h"
 #include "weapons/ammopool.h"
@@ -92,7 +91,7 @@ void printWeapons() {
 }
 
 void printCharacter(int32_t type) {
-    fe_Loadout.characterType = type;
+    loadout_State.settings.characterType = type;
     char list[kLoadoutListBytes] = {};
     loadout_State.screen.list = list;
     loadout_ApplyList(list);

@@ -548,7 +548,7 @@ void cmd_SetMouseCaptured(bool captured) { g_cmd.mouseCaptured = captured; }
 
 void cmd_CloseOverlays() {
     CmdActState& a = cmdact_State;
-    if (a.commandMap || cmap_State == 2) cmdact_SetMapMode(0);
+    if (a.commandMap || cmap_MapMode() == 2) cmdact_SetMapMode(0);
     a.quitPrompt = a.commandMap = a.helpPage = a.mapHelpPage = a.scorePage = a.briefing = 0;
     a.objectives = a.recentMessages = a.emoteMenu = 0;
 }

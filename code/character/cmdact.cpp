@@ -361,7 +361,7 @@ void cmdact_Reset() { cmdact_State = CmdActState{}; }
 
 void cmdact_SetMapMode(int32_t mode) {
     CmdActState& a = cmdact_State;
-    mission_State.mapMode = cmap_State = a.commandMapMode = mode;
+    cmap_SetMapMode(mission_State.mapMode = a.commandMapMode = mode);
     if ((mode == 2) != (a.commandMap != 0)) mission_ToggleMapScreen();
 }
 

@@ -1,6 +1,6 @@
 // The control settings, chat macros, session values and in-game menu the game commands read.
 // The current pilot's values are copied in whenever a pilot is selected (profile_Publish); the
-// in-game menu is a stand-in until it exists.
+// in-game menu is the front end's (frontend/fe.cpp).
 #pragma once
 
 #include <cstdint>

@@ -22,9 +22,9 @@
 #include "frontend/cfg_detail.h"
 #include "frontend/controls.h"
 #include "frontend/fe_frame.h"
-#include "frontend/fe_loadout.h"
 #include "frontend/fe_premenu.h"
 #include "frontend/ibrowse.h"
+#include "frontend/loadout_menu.h"
 #include "frontend/menu.h"
 #include "frontend/menu3d.h"
 #include "frontend/mpmenu.h"
@@ -88,6 +88,7 @@ void feLoadMenus() {
     menu_SetSoundCallback(fe_MenuSoundCallback);
     menu_LoadFile("kqvmenus.mnu");
     menu_BindCallbacks(menu_CallbackTable());
+    fe_InstallLoadoutHooks();
     menu_SetLoaded(true);
     s.menusLoaded = 1;
 }

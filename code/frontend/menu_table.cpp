@@ -2,7 +2,6 @@
 
 #include "engine/bytes.h"
 #include "frontend/fe.h"
-#include "frontend/fe_loadout.h"
 #include "frontend/fe_premenu.h"
 #include "frontend/ibrowse.h"
 #include "frontend/keymap.h"
@@ -15,10 +14,11 @@
 #include "frontend/spmenu.h"
 #include "frontend/wdloadout.h"
 #include "render/noop.h"
+#include "weapons/loadout.h"
 
 // The front end's callback table. Entries whose screens are not built yet hold
 // menu_PendingCallback, which traces its entry's name and answers 0; the loadout screen's entries
-// hand over to the weapons' callbacks kept by name.
+// hand over to the weapons' loadout commands of the same name (weapons/loadout.h).
 
 namespace {
 
@@ -34,19 +34,19 @@ const char* const kMenuLoadoutNames[] = {"initLoadoutSP", "initLoadoutMP",     "
                                          "Secondary_UP",  "Secondary_DN",      "Accessory_UP",     "Accessory_DN",
                                          "ShowIcon",      "UseDefaultLoadout", "LOchangecharacter"};
 
-// Calls the weapons' callback of that name with a loadout element made from the button: its tag is
+// Runs the weapons' loadout command of that name with a loadout element made from the button: its tag is
 // the first character of PARAM1, its picture the button's IMAGE name; a changed picture and state
 // are copied back.
 template <int N>
 int32_t menuLoadoutRoute(void* element, int32_t value) {
     MenuButton* button = menu_AsButton(element);
-    MenuElement e{};
+    LoadoutElement e{};
     if (button) {
         e.tag = button->param1[0];
         str_Copy(e.picture, sizeof e.picture, button->image);
         e.state = button->state;
     }
-    const int32_t result = menu_RunCallback(kMenuLoadoutNames[N], button ? &e : nullptr, value);
+    const int32_t result = loadout_RunMenuCommand(kMenuLoadoutNames[N], button ? &e : nullptr, value);
     if (button) {
         str_Copy(button->image, sizeof button->image, e.picture);
         button->state = e.state;

@@ -288,17 +288,23 @@ int32_t changeface(void* element, int32_t value) {
     return 1;
 }
 
+int32_t profile_NextCharacterClass() {
+    if (!profile_State.current) profile_SelectCurrent();
+    if (!profile_State.current) return -1;
+    int32_t& cls = profile_State.current->characterClass;
+    ++cls;
+    if (cls > (profile_State.extendedClasses ? 12 : 8) || cls < 5) cls = 5;
+    profile_Publish();
+    return cls;
+}
+
 int32_t changecharacter(void* element, int32_t value) {
     MenuButton* b = pilotButton(element);
     if (!b) return 0;
+    if (value != 0) profile_NextCharacterClass();
     if (!profile_State.current) profile_SelectCurrent();
-    int32_t& cls = profile_State.current->characterClass;
-    if (value != 0) {
-        ++cls;
-        if (cls > (profile_State.extendedClasses ? 12 : 8) || cls < 5) cls = 5;
-        profile_Publish();
-    }
-    b->value = cls;
+    if (!profile_State.current) return 0;
+    b->value = profile_State.current->characterClass;
     return 1;
 }
 

@@ -16,6 +16,7 @@
 #include "frontend/pilot_settings.h"
 #include "frontend/settings.h"
 #include "platform/diskfile.h"
+#include "weapons/loadout.h"
 
 ProfileState profile_State;
 int32_t profile_Current = 0;
@@ -271,6 +272,8 @@ void profile_Publish() {
     s.difficulty = p->game_difficulty;
     fe_WeaponSettings.face = p->face;
     fe_WeaponSettings.characterType = p->characterClass;
+    loadout_State.settings.characterType = p->characterClass;
+    loadout_State.settings.hasProfile = 1;
     fe_WeaponSettings.autoReload = p->autoReload;
     profile_CameraMode = p->view_mode;
 }

@@ -167,6 +167,9 @@ int32_t change_player(void* element, int32_t value);
 int32_t delete_player(void* element, int32_t value);
 int32_t changeface(void* element, int32_t value);
 int32_t changecharacter(void* element, int32_t value);
+// The current pilot's next character class (5 to 8, or to 12 with the extended classes, wrapping),
+// published; -1 when there is no pilot to select.
+int32_t profile_NextCharacterClass();
 int32_t autoreload(void* element, int32_t value);
 int32_t autocry(void* element, int32_t value);
 int32_t changeloadout(void* element, int32_t value);

@@ -12,7 +12,6 @@
 #include "engine/text.h"
 #include "engine/util.h"
 #include "frontend/fe.h"
-#include "frontend/fe_loadout.h"
 #include "frontend/fe_premenu.h"
 #include "frontend/menu.h"
 #include "frontend/profile.h"

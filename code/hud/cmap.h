@@ -111,6 +111,8 @@ enum : int32_t { CMAP_LIST_ROSTER, CMAP_LIST_TEAM, CMAP_LIST_RECIPIENTS, CMAP_LI
 
 struct CmapState {
     int32_t tab = 0;
+    // The frame's map mode: 0 none, 1 the corner map, 2 the full-screen map page (cmap_MapMode).
+    int32_t mapMode = 0;
     int32_t selected = 0;  // handle
     CmapButton* hovered = nullptr;
     CmapButton* previous = nullptr;
@@ -203,6 +205,10 @@ int32_t cmap_RowLabel(int64_t y);
 DCB* cmap_PickAt(int32_t x, int32_t y);
 void cmap_SetHighlight(const DCB* object);
 void cmap_FreeMapPictures();
+// Loads the widget pictures ("cmap_up.tga", "cmap_dn.tga", "cmap_tool.tga", "cmap_alt.tga",
+// "cmap_ctr.tga", "cmap_rcv.tga", "cmap_chat.tga") and the mission's map pictures; a file that is
+// absent leaves its picture empty (cmap_Reset, at mission start).
+void cmap_LoadPictures();
 // The map tab's zoom steps (16.16).
 int32_t cmap_ZoomIn(int32_t zoom);
 int32_t cmap_ZoomOut(int32_t zoom);

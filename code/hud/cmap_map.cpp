@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "character/cmdact.h"
 #include "character/console.h"
@@ -141,6 +142,9 @@ void cmap_SetHighlight(const DCB* object) { cmapscr_State.view.highlight = dcb_H
 void cmap_FreeMapPictures() {
     CmapState& s = cmapscr_State;
     s.mapPicture = s.mapPictureAlt = nullptr;
+    // The widget pictures' materials go with the mission's materials too.
+    for (CmapPicture* p : {&s.upArrow, &s.downArrow, &s.toolPicture, &s.altPicture, &s.centre, &s.receive, &s.chat})
+        *p = CmapPicture{};
 }
 
 int32_t cmap_ZoomIn(int32_t zoom) { return std::max<int32_t>(kCmapZoomMin, int32_t(int64_t(zoom) * 9 / 10)); }

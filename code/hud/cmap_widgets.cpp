@@ -62,6 +62,10 @@ int32_t cmapTextWidth(const char* text) { return text && *text ? font_TextWidth(
 
 void cmapscr_Reset() { cmapscr_State = CmapState{}; }
 
+int32_t cmap_MapMode() { return cmapscr_State.mapMode; }
+
+void cmap_SetMapMode(int32_t mode) { cmapscr_State.mapMode = mode; }
+
 const char* cmap_Text(const char* key) { return text_GetOr("Cmap", key, key); }
 const FontHandle* cmap_Font() { return ovlTextFont(); }
 
@@ -119,6 +123,7 @@ void cmap_Reset() {
     s.hovered = s.previous = s.current = nullptr;
     s.selected = s.grabbed = s.renaming = 0;
     s.dragging = s.rightDrag = 0;
+    cmap_LoadPictures();
 }
 
 void cmap_SelectTab(int32_t tab) {
@@ -194,8 +199,9 @@ void cmap_SetButtonSize(CmapButton* button, int32_t width, int32_t height) {
 
 namespace {
 
-// A picture button without its picture: an arrow for the scroll arrows, else the button's text.
-void cmapDrawPictureStandIn(const Canvas2D* canvas, const CmapButton& b, uint32_t colour) {
+// A picture button whose picture file the data does not hold: the scroll arrows are drawn as
+// arrow heads, any other button as its text.
+void cmapDrawWithoutPicture(const Canvas2D* canvas, const CmapButton& b, uint32_t colour) {
     const CmapState& s = cmapscr_State;
     const int32_t cx = (b.x1 + b.x2) / 2, cy = (b.y1 + b.y2) / 2;
     const int32_t d = std::max(2, std::min(b.x2 - b.x1, b.y2 - b.y1) / 3);
@@ -211,7 +217,7 @@ void cmapDrawPictureStandIn(const Canvas2D* canvas, const CmapButton& b, uint32_
 void cmapDrawPicture(const Canvas2D* canvas, const CmapButton& b, int32_t x, int32_t y, uint32_t colour) {
     const CmapPicture* p = b.picture;
     if (!p->material) {
-        cmapDrawPictureStandIn(canvas, b, colour);
+        cmapDrawWithoutPicture(canvas, b, colour);
         return;
     }
     const int32_t frame = std::clamp(b.state + (b.hover ? 2 : 0), 0, 3);

@@ -1,5 +1,4 @@
-// What the game commands and the message areas need of the HUD and overlays. (Stand-in until the
-// HUD exists: the layout spans the 640-wide virtual screen, the calls record their values.)
+// What the game commands and the message areas need of the HUD, the overlays and the command map.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +26,7 @@ void ovl_ToggleAdvancedStats();
 // a button press 2 (hud/cmap.h).
 int32_t cmap_ScaleMouse(int32_t event, uint32_t value);
 // The frame's map mode: 0 none, 1 the corner map, 2 the full-screen map page (hud/hud_frame.h).
-extern int32_t cmap_State;
+int32_t cmap_MapMode();
+void cmap_SetMapMode(int32_t mode);
 // The full-size radar shown (commands 362, 363; Escape hides it).
 extern int32_t hud_FullRadar[2];

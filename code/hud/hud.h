@@ -1,4 +1,4 @@
-// HUD and overlays: what the command line sets. (Placeholder until the HUD exists.)
+// HUD and overlays: what the command line and the player code set of them.
 #pragma once
 
 #include <cstdint>

@@ -254,6 +254,8 @@ void hud_DrawTitleAndLines() {
     hud_DrawTextLines();
 }
 
+int32_t hud_IsHidden() { return hud_State.hidden; }
+
 int32_t hud_DrawFrame() {
     hud_Status = HudStatus{};
     DCB* player = player_State.object;
@@ -276,7 +278,7 @@ int32_t hud_DrawFrame() {
             math_FixToD3DMatrix(&world, &player->matrix);
             r3d_SetWorldMatrix(&world);
         }
-        if (hud_TimerShows(7) && hudSwitch(HDG_SPINMAP) && cmap_State == 0) hud_DrawSpinMapFrame();
+        if (hud_TimerShows(7) && hudSwitch(HDG_SPINMAP) && cmap_MapMode() == 0) hud_DrawSpinMapFrame();
         hud_Draw2D(player);
     }
     if (cmdact_State.friendlyTags) hud_DrawNameTags(cmdact_State.friendlyTags);

@@ -1,6 +1,5 @@
 // The HUD, overlays and command map as the frame draws them. The HUD draws over every mission frame
-// while its mode word has bit 1 set. (The overlays and the command map are stand-ins until they
-// exist: the command map is closed and they draw nothing.)
+// while its mode word has bit 1 set.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +14,9 @@ int32_t hud_DrawFrame();
 // The chat and system lines (networked frames draw them without the rest of the HUD).
 void hud_DrawMessageLines();
 void cmap_Draw();
-// 0 closed, 1 and 2 open (2 replaces the 3D view).
-extern int32_t cmap_State;
-extern int32_t hud_Hidden;
+// The frame's map mode (cmapscr_State): 0 closed, 1 and 2 open (2 replaces the 3D view).
+int32_t cmap_MapMode();
+void cmap_SetMapMode(int32_t mode);
+// 1 while the HUD is kept off the frame (hud_State).
+int32_t hud_IsHidden();
 void ovl_Draw(Canvas2D* screen);

@@ -10,6 +10,7 @@
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
 #include "gfx/material.h"
+#include "hud/hud.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_readouts.h"
 #include "hud/hud_state.h"

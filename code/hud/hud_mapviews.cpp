@@ -515,7 +515,7 @@ void hud_GridLabel(int32_t playerX, int32_t playerY, int32_t originX, int32_t or
 
 int32_t hud_DrawMapPage() {
     const DCB* player = player_State.object;
-    const int32_t mode = cmap_State;
+    const int32_t mode = cmap_MapMode();
     if ((mode != 1 && mode != 2) || !player) return 0;
     const Canvas2D& screen = draw2d_State.screen;
     float page[4];

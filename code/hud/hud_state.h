@@ -253,6 +253,8 @@ struct HudView {
 
 struct HudState {
     uint32_t mode = 3;
+    // 1 keeps the HUD, the message lines of the view and the wing menu off the mission frame.
+    int32_t hidden = 0;
     uint32_t color = 0xffffffffu;
     int32_t colorIndex = 0;
     int32_t waypointFlag = 1;

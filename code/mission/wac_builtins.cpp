@@ -27,12 +27,12 @@
 #include "terrain/env.h"
 #include "weapons/emplaced.h"
 #include "weapons/wpnstate.h"
-#include "world/building_location_standin.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/door.h"
 #include "world/fall.h"
 #include "world/mission_load.h"
+#include "world/volume.h"
 #include "world/world_state.h"
 
 namespace {

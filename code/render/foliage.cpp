@@ -168,7 +168,7 @@ int32_t trn_SetFoliageModel(int32_t kind, ModelNode* model) {
 void trn_InitFoliage(int32_t, int32_t, const uint16_t*) {
     for (int32_t kind = 0; kind < TRN_FOLIAGE_KINDS; ++kind) {
         trn_SetFoliageModel(kind, nullptr);
-        const char* name = trn_State.settings.foliage[kind].graphic;
+        const char* name = trn_State.foliage[kind].graphic;
         if (!name[0]) continue;
         model_SetLoadOptions(0x40000, 0x30000F);
         ModelNode* model = model_Load(name, nullptr);
@@ -288,7 +288,7 @@ void trn_PlaceFoliage(int32_t kind, uint32_t key, FoliageVertex* out, uint16_t* 
     const FoliageKind& k = trndraw_State.foliageKinds[kind];
     const int32_t nv = k.vertexCount, ni = k.indexCount;
     if (nv <= 0 || ni <= 0 || int64_t{nv} * TRN_FOLIAGE_INSTANCES > TRN_FOLIAGE_VERTEX_LIMIT) return;
-    const TerrainFoliageEntry& entry = trn_State.settings.foliage[kind];
+    const TerrainFoliageEntry& entry = trn_State.foliage[kind];
     const int32_t mapRow = int32_t(key & 1023), mapCol = int32_t((key >> 16) & 1023);
     const float tileX = float(sectorOf((key >> 10) & 31) * 512 + (mapCol & 511));
     const float tileNegY = float(sectorOf((key >> 26) & 31) * 512 + (mapRow & 511));

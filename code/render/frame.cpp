@@ -240,7 +240,7 @@ bool drawScene(FramePlan& f) {
     ghw_SetClearColor(env_State.skyFog.current);
     ghw_SetClearDepth(kViewClearDepth);
     ghw_Clear(nullptr, 3);
-    f.commandMapOnly = cmap_State == 2;
+    f.commandMapOnly = cmap_MapMode() == 2;
     if (f.commandMapOnly) return true;
     mark(19);
     if (f.skyOn) render_SetView();
@@ -260,7 +260,7 @@ bool drawScene(FramePlan& f) {
 void drawPictureLayers(const FramePlan& f) {
     if (f.cinematic) return;
     if (f.nightPicture) {
-        if (!hud_Hidden) {
+        if (!hud_IsHidden()) {
             hud_Draw();
             wing_DrawMenu();
         }
@@ -274,10 +274,10 @@ void drawPictureLayers(const FramePlan& f) {
     if (server_IsNetworked()) {
         hud_DrawMessageLines();
         if (f.dead) mission_DrawOverlays();
-    } else if (cam_State.mode == kCamEye && !f.dead && !hud_Hidden) {
+    } else if (cam_State.mode == kCamEye && !f.dead && !hud_IsHidden()) {
         hud_Draw();
     }
-    if (!hud_Hidden) wing_DrawMenu();
+    if (!hud_IsHidden()) wing_DrawMenu();
     render_DrawWaypointLabels();
 }
 
@@ -304,10 +304,10 @@ void drawFlashes(const FramePlan& f) {
 void drawCommandMap(const FramePlan& f) {
     if (f.cinematic) return;
     mark(22);
-    if (cmap_State != 0) {
+    if (cmap_MapMode() != 0) {
         if (f.dead) {
-            cmap_State = mission_State.mapMode = cmap_State == 1 ? 2 : 0;
-            if (cmap_State != 2 && cmdact_State.commandMap) mission_ToggleMapScreen();
+            cmap_SetMapMode(mission_State.mapMode = cmap_MapMode() == 1 ? 2 : 0);
+            if (cmap_MapMode() != 2 && cmdact_State.commandMap) mission_ToggleMapScreen();
         } else {
             r3d_LightingOff();
             cmap_Draw();

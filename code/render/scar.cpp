@@ -21,6 +21,7 @@
 #include "platform/gfxdev.h"
 #include "render/cellvis.h"
 #include "render/device_steps.h"
+#include "render/glass.h"
 #include "render/objshadow.h"
 #include "render/scar_local.h"
 #include "render/view_setup.h"
@@ -132,8 +133,18 @@ bool isDecoration(const DCB* o) {
     return base && o >= base && o < base + DCB_DECORATIONS;
 }
 
-// Tries the pane rows of one set on the hit; the number of panes marked.
-int32_t matchPanes(DCB* o, const char* set, const int32_t hitPos[3], const ScarHit* hit) {
+// The 16.16 unit vector from `from` to `to`; `fallback` when the two points coincide.
+void scarUnit(const int32_t from[3], const int32_t to[3], const int32_t fallback[3], int32_t out[3]) {
+    const double d[3] = {double(to[0]) - from[0], double(to[1]) - from[1], double(to[2]) - from[2]};
+    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (int i = 0; i < 3; ++i) out[i] = len > 0.0 ? int32_t(std::lround(d[i] / len * 65536.0)) : fallback[i];
+}
+
+// Tries the pane rows of one set on a hit (a hit record) or a blast (none: `blastRadius` is the
+// reach); the number of panes marked. A hit takes the panes whose point lies within the pane
+// radius on each axis; a blast those within its radius in a straight line, each marked as a shot
+// from the blast centre to the pane would be, with the effects' blast chances.
+int32_t matchPanes(DCB* o, const char* set, const int32_t hitPos[3], const ScarHit* hit, int32_t blastRadius) {
     const ModelNode* model = dcb_ShownModel(o);
     if (!model) return 0;
     const GlassPane* pane = scar_FindPane(set, model->name);
@@ -146,22 +157,37 @@ int32_t matchPanes(DCB* o, const char* set, const int32_t hitPos[3], const ScarH
         FixVec at = {}, dir = {p->dir[0], p->dir[1], p->dir[2]};
         model_GetPointPos(&at, &placement, &dir, p, model);
         const int64_t d[3] = {int64_t(hitPos[0]) - at.x, int64_t(hitPos[1]) - at.y, int64_t(hitPos[2]) - at.z};
-        if (std::llabs(d[0]) > pane->radius || std::llabs(d[1]) > pane->radius || std::llabs(d[2]) > pane->radius)
-            continue;
+        const int32_t point[3] = {at.x, at.y, at.z};
+        ScarHit blastHit = {};
+        if (hit) {
+            if (std::llabs(d[0]) > pane->radius || std::llabs(d[1]) > pane->radius || std::llabs(d[2]) > pane->radius)
+                continue;
+        } else {
+            const double dx = double(d[0]), dy = double(d[1]), dz = double(d[2]);
+            if (std::sqrt(dx * dx + dy * dy + dz * dz) > double(blastRadius)) continue;
+            const int32_t down[3] = {0, 0, -65536};
+            scarUnit(hitPos, point, down, blastHit.normal);
+        }
         ++matched;
         const int32_t mark[3] = {pane->keepPoint ? at.x : hitPos[0], pane->keepPoint ? at.y : hitPos[1],
                                  pane->keepPoint ? at.z : hitPos[2]};
-        const int32_t marked = pane->meshScar ? scar_AddMeshScar(o, hit, mark[0], mark[1], mark[2], pane->scarType, 1)
-                                              : scar_AddWorldScar(o, hit, mark[0], mark[1], mark[2], pane->scarType, 1);
+        const ScarHit* h = hit ? hit : &blastHit;
+        const int32_t marked = pane->meshScar ? scar_AddMeshScar(o, h, mark[0], mark[1], mark[2], pane->scarType, 1)
+                                              : scar_AddWorldScar(o, h, mark[0], mark[1], mark[2], pane->scarType, 1);
         if (!marked) continue;
         const int32_t direction[3] = {dir.x, dir.y, dir.z};
         for (const char* name : pane->effects) {
             if (!name[0]) continue;
             const GlassEffect* e = scar_FindEffect(name);
-            if (!e || scar_EffectSpawns(e->hitChance, g_scarRandom())) g_spawn(name, mark, direction);
+            if (!e || scar_EffectSpawns(hit ? e->hitChance : e->blastChance, g_scarRandom()))
+                g_spawn(name, mark, direction);
         }
     }
     return matched;
+}
+
+bool scarForbidden(const DCB* o) {
+    return (o->def && (o->def->attributes & ITEMATTR_NOSCAR)) || (o->flags & DCB_HELD) || o->rider;
 }
 
 }  // namespace
@@ -279,16 +305,22 @@ void scar_AddHit(DCB* o, void* model, const int32_t position[3], int32_t type) {
 
 void scar_AddHitRecord(DCB* o, const ScarHit* hit, const int32_t position[3], int32_t type) {
     if (type == 0 || !o || !hit || !position) return;
-    if ((o->def && (o->def->attributes & ITEMATTR_NOSCAR)) || (o->flags & DCB_HELD) || o->rider) return;
+    if (scarForbidden(o)) return;
     static const char* const kSets[] = {"GLASS1", "GLASS2", "GLASS3", "GLASS4"};
     for (const char* set : kSets)
-        if (matchPanes(o, set, position, hit)) return;
+        if (matchPanes(o, set, position, hit, 0)) return;
     if (type != 2) scar_AddWorldScar(o, hit, position[0], position[1], position[2], 1, 1);
 }
 
-// A blast passes no hit record, and a pane's mark needs the triangle it lies in: a blast breaks
-// nothing. (Panes near a blast break when its rounds hit them.)
-void scar_AddBlast(DCB*, const int32_t*, int32_t, const char*) {}
+int32_t scar_AddBlast(DCB* o, const int32_t centre[3], int32_t radius, const char* set) {
+    if (!o || !centre || !set || radius < 0 || scarForbidden(o)) return 0;
+    return matchPanes(o, set, centre, nullptr, radius);
+}
+
+void render_BreakGlass(DCB* decoration, const int32_t centre[3], int32_t radius, const char* part) {
+    if (!isDecoration(decoration) || !decoration->def || decoration->def->category != ITEM_BUILDING) return;
+    scar_AddBlast(decoration, centre, radius, part);
+}
 
 void scar_ForgetObject(const DCB* o) {
     if (!o) return;

@@ -145,8 +145,11 @@ int64_t scar_MeshHeapUsed();
 void scar_SetMeshHeapLimit(int64_t bytes);
 void scar_CreateMeshHeap();
 void scar_DestroyMeshHeap();
-// Breaks the panes of a set that lie within a blast's radius; see scar.cpp.
-void scar_AddBlast(DCB* object, const int32_t centre[3], int32_t radius, const char* set);
+// A blast reached a building: every pane of the set on the building's model whose point lies
+// within the radius (16.16, straight line) of the centre breaks as a shot from the centre would
+// break it (its mark at the point or the centre by the pane row; a pane already broken at that
+// mark stays as it is), each debris effect spawning with its blast chance. The panes within reach.
+int32_t scar_AddBlast(DCB* object, const int32_t centre[3], int32_t radius, const char* set);
 // Every scar that belongs to the object is forgotten.
 void scar_ForgetObject(const DCB* object);
 void scar_FreeMeshScars(DCB* object);

@@ -23,9 +23,11 @@
 #include "gfx/r3d.h"
 #include "gfx/texture.h"
 #include "mission/mission.h"
+#include "platform/bytes.h"
 #include "render/fade.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
+#include "terrain/trn_render.h"
 #include "weapons/round_trace.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -213,6 +215,12 @@ void sky_LoadCloudTextures() {
     if (d.cloud1 && d.cloud2) d.material = ghw_MaterialCreate2Plain(d.cloud1, d.cloud2, 0x20600, 2);
     else if (d.cloud1) d.material = ghw_MaterialCreatePlain(d.cloud1, 0x20600);
     if (d.material) d.material->SetLighting(1, 0, 0, 0);
+}
+
+void sky_SetCloudMap2(const char* name) {
+    if (!name) return;
+    if (name != env_State.cloudMap2) str_Copy(env_State.cloudMap2, sizeof env_State.cloudMap2, name);
+    if (sky_State.dome.cloud1 || sky_State.dome.cloud2) sky_LoadCloudTextures();
 }
 
 void sky_FreeCloudTextures() {

@@ -28,6 +28,7 @@
 #include "render/sky.h"
 #include "render/trn_view.h"
 #include "render/visibility.h"
+#include "render/wreck.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_render.h"
@@ -207,6 +208,12 @@ float render_UpdateDestroyFaders(DCB* o) {
     const ItemDef* d = o->def;
     return render_ComputeDestroyFaders(now - o->death_tick, d ? d->destroy_timing[1] : 0, d ? d->destroy_timing[2] : 0,
                                        g_destroyFader);
+}
+
+float render_WreckBurnFraction(DCB* o) {
+    if (!o) return 1.0f;
+    const float f = render_UpdateDestroyFaders(o);
+    return f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f;
 }
 
 float render_FadeStrength(int32_t kind, float distance, int32_t foliage, bool* inBand) {

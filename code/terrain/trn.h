@@ -329,6 +329,9 @@ void trn_SetSkyHeight(int32_t height);
 // main view's camera and the set-up factors the walks and the patch decoding read.
 struct TrnState {
     TerrainSettings settings{};
+    // The foliage entries the loaded terrain grows, copied from the settings by trn_Load
+    // (trn_SetFoliageEntries): reading the next mission's settings leaves the drawn foliage alone.
+    TerrainFoliageEntry foliage[TRN_FOLIAGE_KINDS]{};
     TerrainMapData map{};
     TerrainWalkLists walk{};
     TrnCamera mainCamera{};
@@ -339,3 +342,6 @@ extern TrnState trn_State;
 // Frees the map data as trn_FreeMapData does (with the quadtree and the polygon data) and puts the
 // record back to its start state.
 void trn_Reset();
+// Copies the four foliage entries of the settings into the terrain's own (trn_State.foliage),
+// which the foliage drawing reads.
+void trn_SetFoliageEntries();

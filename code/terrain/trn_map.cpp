@@ -834,6 +834,11 @@ void trn_FreeMapData() {
     trn_FreeLodStorage();
 }
 
+void trn_SetFoliageEntries() {
+    static_assert(sizeof trn_State.foliage == sizeof trn_State.settings.foliage);
+    std::memcpy(trn_State.foliage, trn_State.settings.foliage, sizeof trn_State.foliage);
+}
+
 void trn_Reset() {
     trn_FreeMapData();
     trn_State = TrnState{};

@@ -1,14 +1,14 @@
-// Entries of the foliage, the sky and the object shadows that the terrain data, queries, walks,
-// views and mission steps call. (The foliage entries, the terrain's shadow set-up and the second
-// cloud map are placeholders that keep nothing; the rest are defined by their modules.)
+// Entries of the sky and the object shadows that the terrain data, queries, walks, views and
+// mission steps call, each defined by its module in render/ (sky.cpp, shadow.cpp, shadow_draw.cpp).
 #pragma once
 
 #include <cstdint>
 
 #include "render/water.h"
 
-void trn_SetFoliageEntries();
 void shadow_SetupTerrain();
+// The sky's second cloud layer takes the named map (the environment's "sky_map2"); while the dome's
+// cloud textures are loaded they are loaded afresh, so the layer shows it at once.
 void sky_SetCloudMap2(const char* name);
 // Object shadows (defined in shadow.cpp and shadow_draw.cpp): mission set-up and release, the
 // per-frame pre-pass and the ground shadows of a view.

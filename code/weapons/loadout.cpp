@@ -13,7 +13,6 @@
 #include "engine/scramble.h"
 #include "engine/text.h"
 #include "engine/util.h"
-#include "frontend/fe_loadout.h"
 #include "net/netsvc.h"
 
 LoadoutState loadout_State{};
@@ -38,6 +37,12 @@ LoadoutReader g_loadout;
 
 bool loadoutSame(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
+// A menu STRING's text through the front end's hook; "" without one.
+const char* loadoutText(const char* name) {
+    const char* text = loadout_State.hooks.text ? loadout_State.hooks.text(name) : nullptr;
+    return text ? text : "";
+}
+
 // The weapon loader's reading of a number, without its line: this reader is silent, and the weapon
 // loader has logged any bad number of the same file already.
 int32_t toInt(const char* text) {
@@ -49,7 +54,8 @@ bool allowed(int32_t index, int32_t weaponClass, uint32_t mask, bool checkAvaila
     if (index <= 0 || index >= g_loadout.count) return false;
     const LoadoutWeapon& w = g_loadout.table[index];
     if (!w.selectable || !(w.classFilter & mask) || w.weaponClass != weaponClass) return false;
-    if (checkAvailability && fe_Loadout.singlePlayer && fe_Loadout.availability[index] != 1) return false;
+    if (checkAvailability && loadout_State.settings.singlePlayer && loadout_State.settings.availability[index] != 1)
+        return false;
     return true;
 }
 
@@ -77,7 +83,7 @@ bool append(char* list, size_t& at, const char* name) {
 
 void stepChoice(int32_t weaponClass, int32_t step, bool checkAvailability) {
     int32_t* choice = choiceOf(weaponClass);
-    const uint32_t mask = loadout_ClassMask(fe_Loadout.characterType);
+    const uint32_t mask = loadout_ClassMask(loadout_State.settings.characterType);
     const int32_t start = *choice < 0 || *choice >= g_loadout.count ? 0 : *choice;
     int32_t at = start;
     for (int32_t i = 0; i < g_loadout.count; ++i) {
@@ -98,35 +104,38 @@ int32_t cmdStep(int32_t weaponClass, int32_t integer) {
     return 1;
 }
 
-int32_t cmdPrimaryUp(MenuElement*, int32_t integer, int32_t) { return cmdStep(1, integer); }
-int32_t cmdSecondary(MenuElement*, int32_t integer, int32_t) { return cmdStep(2, integer); }
-int32_t cmdAccessory(MenuElement*, int32_t integer, int32_t) { return cmdStep(0, integer); }
+int32_t cmdPrimaryUp(LoadoutElement*, int32_t integer, int32_t) { return cmdStep(1, integer); }
+int32_t cmdSecondary(LoadoutElement*, int32_t integer, int32_t) { return cmdStep(2, integer); }
+int32_t cmdAccessory(LoadoutElement*, int32_t integer, int32_t) { return cmdStep(0, integer); }
 
 void applyAndRefresh() {
     loadout_ApplyList(loadout_State.screen.list);
     loadout_RefreshTexts();
 }
 
-char* typeList(int32_t type) { return type >= 5 && type <= 12 ? fe_Loadout.typeLists[type] : fe_Loadout.spList; }
+char* typeList(int32_t type) {
+    return type >= 5 && type <= 12 ? loadout_State.settings.typeLists[type] : loadout_State.settings.spList;
+}
 
-int32_t cmdInitSP(MenuElement*, int32_t, int32_t) {
-    if (fe_Loadout.skipLoadout) {
-        newgame_Start();
+int32_t cmdInitSP(LoadoutElement*, int32_t, int32_t) {
+    if (loadout_State.settings.skipLoadout) {
+        if (loadout_State.hooks.startNewGame) loadout_State.hooks.startNewGame();
         return 1;
     }
-    menu_FormatString("MAX_SAVES_AVAIL", fe_Loadout.availableSaves);
-    loadout_State.screen.list = fe_Loadout.spList;
+    if (loadout_State.hooks.formatText)
+        loadout_State.hooks.formatText("MAX_SAVES_AVAIL", loadout_State.settings.availableSaves);
+    loadout_State.screen.list = loadout_State.settings.spList;
     applyAndRefresh();
     return 1;
 }
 
-int32_t cmdInitMP(MenuElement*, int32_t, int32_t) {
-    loadout_State.screen.list = typeList(fe_Loadout.characterType);
+int32_t cmdInitMP(LoadoutElement*, int32_t, int32_t) {
+    loadout_State.screen.list = typeList(loadout_State.settings.characterType);
     applyAndRefresh();
     return 1;
 }
 
-int32_t cmdShowIcon(MenuElement* e, int32_t, int32_t) {
+int32_t cmdShowIcon(LoadoutElement* e, int32_t, int32_t) {
     if (!e) return 0;
     const int32_t choice = e->tag == 'P'   ? loadout_State.screen.primary
                            : e->tag == 'S' ? loadout_State.screen.secondary
@@ -138,13 +147,13 @@ int32_t cmdShowIcon(MenuElement* e, int32_t, int32_t) {
     return 1;
 }
 
-int32_t cmdUseDefault(MenuElement* e, int32_t, int32_t argument) {
+int32_t cmdUseDefault(LoadoutElement* e, int32_t, int32_t argument) {
     if (argument == 0) {
-        if (e) e->state = fe_Loadout.singlePlayer && fe_Loadout.hasProfile ? 0 : 3;
+        if (e) e->state = loadout_State.settings.singlePlayer && loadout_State.settings.hasProfile ? 0 : 3;
         return 1;
     }
-    if (fe_Loadout.defaultList[0] && loadout_State.screen.list) {
-        std::memcpy(loadout_State.screen.list, fe_Loadout.defaultList, kLoadoutListBytes);
+    if (loadout_State.settings.defaultList[0] && loadout_State.screen.list) {
+        std::memcpy(loadout_State.screen.list, loadout_State.settings.defaultList, kLoadoutListBytes);
         loadout_State.screen.list[kLoadoutListBytes - 1] = 0;
         loadout_State.screen.list[kLoadoutListBytes - 2] = 0;
     }
@@ -152,10 +161,10 @@ int32_t cmdUseDefault(MenuElement* e, int32_t, int32_t argument) {
     return 1;
 }
 
-int32_t cmdChangeCharacter(MenuElement*, int32_t, int32_t argument) {
-    changecharacter();
+int32_t cmdChangeCharacter(LoadoutElement*, int32_t, int32_t argument) {
+    if (loadout_State.hooks.changeCharacter) loadout_State.hooks.changeCharacter();
     if (argument != 0) {
-        loadout_State.screen.list = typeList(fe_Loadout.characterType);
+        loadout_State.screen.list = typeList(loadout_State.settings.characterType);
         applyAndRefresh();
     }
     return 1;
@@ -249,14 +258,14 @@ int32_t loadout_ParseLine(const TokenLine* line, int32_t) {
 }
 
 uint32_t loadout_ClassMask(int32_t type) {
-    if (fe_Loadout.singlePlayer) return 0xFFFFFFFFu;
+    if (loadout_State.settings.singlePlayer) return 0xFFFFFFFFu;
     if (type >= 5 && type <= 8) return 1u << type;
     if (type >= 9 && type <= 12) return 1u << (type - 4);
     return 0;
 }
 
 void loadout_ApplyList(const char* list) {
-    const uint32_t mask = loadout_ClassMask(fe_Loadout.characterType);
+    const uint32_t mask = loadout_ClassMask(loadout_State.settings.characterType);
     loadout_State.screen.primary = loadout_State.screen.secondary = loadout_State.screen.accessory = 0;
     const int32_t order[3] = {1, 2, 0};
     int32_t wanted = 0;  // which of the three is being looked for
@@ -283,8 +292,8 @@ void loadout_RefreshTexts() {
     const int32_t choices[3] = {screen.primary, screen.secondary, screen.accessory};
     for (int i = 0; i < 3; ++i) {
         const LoadoutWeapon* w = loadout_Get(choices[i]);
-        screen.names[i] = w && w->menuText ? w->menuText : menu_GetString("NONE");
-        screen.descriptions[i] = w && w->tooltipName[0] ? menu_GetString(w->tooltipName) : "";
+        screen.names[i] = w && w->menuText ? w->menuText : loadoutText("NONE");
+        screen.descriptions[i] = w && w->tooltipName[0] ? loadoutText(w->tooltipName) : "";
     }
 }
 
@@ -331,16 +340,27 @@ void loadout_SetLimits(int32_t values[kLoadoutMax], const int32_t* source, const
     }
 }
 
-void loadout_BindMenuCommands() {
-    menu_BindCallback("initLoadoutSP", cmdInitSP, 1);
-    menu_BindCallback("initLoadoutMP", cmdInitMP, 1);
-    menu_BindCallback("Primary_UP", cmdPrimaryUp, 1);
-    menu_BindCallback("Primary_DN", cmdPrimaryUp, -1);
-    menu_BindCallback("Secondary_UP", cmdSecondary, 1);
-    menu_BindCallback("Secondary_DN", cmdSecondary, -1);
-    menu_BindCallback("Accessory_UP", cmdAccessory, 1);
-    menu_BindCallback("Accessory_DN", cmdAccessory, -1);
-    menu_BindCallback("ShowIcon", cmdShowIcon, -1);
-    menu_BindCallback("UseDefaultLoadout", cmdUseDefault, 1);
-    menu_BindCallback("LOchangecharacter", cmdChangeCharacter, 1);
+const LoadoutCommand* loadout_MenuCommands() {
+    static const LoadoutCommand kCommands[] = {
+        {"initLoadoutSP", cmdInitSP, 1},
+        {"initLoadoutMP", cmdInitMP, 1},
+        {"Primary_UP", cmdPrimaryUp, 1},
+        {"Primary_DN", cmdPrimaryUp, -1},
+        {"Secondary_UP", cmdSecondary, 1},
+        {"Secondary_DN", cmdSecondary, -1},
+        {"Accessory_UP", cmdAccessory, 1},
+        {"Accessory_DN", cmdAccessory, -1},
+        {"ShowIcon", cmdShowIcon, -1},
+        {"UseDefaultLoadout", cmdUseDefault, 1},
+        {"LOchangecharacter", cmdChangeCharacter, 1},
+        {nullptr, nullptr, 0},
+    };
+    return kCommands;
+}
+
+int32_t loadout_RunMenuCommand(const char* name, LoadoutElement* element, int32_t argument) {
+    if (!name) return 0;
+    for (const LoadoutCommand* c = loadout_MenuCommands(); c->name; ++c)
+        if (loadoutSame(c->name, name)) return c->fn(element, c->integer, argument);
+    return 0;
 }

@@ -22,6 +22,45 @@ struct LoadoutWeapon {
     uint32_t classFilter;  // cqb 0x20, medic 0x40, vudavo 0x80, gunner 0x100
 };
 
+// What the loadout screens read of the game settings and the player profile: the weapon lists and
+// availability. The front end fills it (the profile's class and default list when a pilot is
+// published); tests and tools set it directly.
+struct LoadoutSettings {
+    char spList[kLoadoutListBytes];         // the single-player weapon list
+    char typeLists[13][kLoadoutListBytes];  // the list of each character type (5..12 used)
+    char defaultList[kLoadoutListBytes];    // the profile's default weapon list
+    int32_t availability[kLoadoutMax];      // the profile's values: 1 = may be chosen in single player
+    int32_t availableSaves;
+    int32_t characterType;
+    uint8_t singlePlayer;  // the front end's single-player mode
+    uint8_t skipLoadout;   // start the new game without the loadout screen
+    uint8_t hasProfile;
+};
+
+// What the loadout screens use of the menus, installed by the front end at start-up. Each may be
+// null: texts then read "", formatting and the two requests do nothing.
+struct LoadoutMenuHooks {
+    const char* (*text)(const char* name);                // a menu STRING's text
+    void (*formatText)(const char* name, int32_t value);  // fills the STRING's "%i" with the value
+    void (*startNewGame)();                               // the new-game start of the front end
+    void (*changeCharacter)();  // the pilot's next character class (settings.characterType follows)
+};
+
+// The button a loadout command acts on, as the menu's callback table hands it over: the tag (the
+// first character of the button's PARAM1), its IMAGE name and its state (3 disabled).
+struct LoadoutElement {
+    char tag;
+    char picture[40];
+    int32_t state;
+};
+// A loadout command: the button (or null), the integer it is entered with and the call's argument.
+using LoadoutCommandFn = int32_t (*)(LoadoutElement* element, int32_t integer, int32_t argument);
+struct LoadoutCommand {
+    const char* name;
+    LoadoutCommandFn fn;
+    int32_t integer;
+};
+
 // The screen's state: the three choices (table indexes, 0 none), the current list and the display
 // texts of each choice.
 struct LoadoutScreen {
@@ -32,9 +71,12 @@ struct LoadoutScreen {
 };
 struct LoadoutState {
     LoadoutScreen screen{};
+    LoadoutSettings settings{};
+    LoadoutMenuHooks hooks{};
 };
 extern LoadoutState loadout_State;
-// Puts loadout_State back to its start: no choices, no current list, no texts.
+// Puts loadout_State back to its start: no choices, no current list, no texts, empty settings, no
+// menu hooks.
 void loadout_Reset();
 
 // Clears the table, names record 0 "null" and reads "weapon.def" silently; the reader's result.
@@ -60,8 +102,12 @@ void loadout_RefreshTexts();
 // Fills 60 availability values from a limit list (entries of a name, a zero byte and a signed value
 // byte, ended by an empty name; read within `limitBytes`), else from source values, else 1.
 void loadout_SetLimits(int32_t values[kLoadoutMax], const int32_t* source, const uint8_t* limits, size_t limitBytes);
-// Binds the eleven menu commands by name.
-void loadout_BindMenuCommands();
+// The eleven menu commands ("initLoadoutSP", "initLoadoutMP", "Primary_UP" ... "LOchangecharacter")
+// with their integers, ended by an entry with a null name; the front end's callback table enters
+// them by name.
+const LoadoutCommand* loadout_MenuCommands();
+// Runs the command of that name (any case) on the element; 0 when there is none.
+int32_t loadout_RunMenuCommand(const char* name, LoadoutElement* element, int32_t argument);
 
 // Free the definitions; safe when none were loaded.
 void powerup_FreeDefs();

@@ -33,8 +33,8 @@
 #include "world/dcb.h"
 #include "world/destroy.h"
 #include "world/itemdef.h"
+#include "world/keylook.h"
 #include "world/query.h"
-#include "world/reaction.h"
 #include "world/services.h"
 #include "world/volume.h"
 
@@ -592,7 +592,7 @@ void round_ApplyBlasts() {
                         continue;
                     if (b->kind == 1 && p == b->source) continue;
                     const int32_t dd = std::max<int32_t>(0, d - p->radius);
-                    if (isPersonDef(p)) world_BlastReaction(p, ammo, b->source);
+                    if (isPersonDef(p)) world_NoteAttacker(p, ammo, b->source);
                     if (dd > radius) continue;
                     if (server_IsNetworked() && (server_GameInfo.mpattrib & kMpFriendlyFire) && b->kind != 3 &&
                         b->source && p != b->source && p->side == b->source->side)

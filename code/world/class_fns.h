@@ -84,6 +84,3 @@ int32_t dcb_SaveFixMarker(DCB* object, uint8_t* record, int32_t direction);
 
 // Drops what the person carries where it stands.
 void dcb_Drop(DCB* person);
-
-// Rebuilds the neighbour lists of every person and item.
-void world_RebuildNeighbours();

@@ -41,6 +41,7 @@
 #include "weapons/ord.h"
 #include "world/class_fns.h"
 #include "world/debris.h"
+#include "world/tick.h"
 #include "world/world_state.h"
 
 DcbArrays dcb_Arrays;
@@ -539,7 +540,7 @@ DCB* dcb_SpawnPerson(CharSelection* selection, int32_t kind, int32_t charClass) 
     }
 
     person->flags &= ~DCB_HELD;
-    world_RebuildNeighbours();
+    world_RebuildNeighbourLists();
     if (def->spawn) def->spawn(person);
     person->flags |= DCB_PLAYER_SLOT | DCB_HELD;
     person->group = 1;

@@ -26,6 +26,7 @@ constexpr int32_t kFacingAway = 0x3FFFFFC0;
 constexpr int32_t kRisingLimit = 4096;
 constexpr uint32_t kNoFriendlyShake = 0x200;
 constexpr int32_t kShakeAmount = 0xA000;
+constexpr uint32_t kPendingReaction = 0x400;  // flags: action_state holds a reaction to start
 
 bool manning(const DCB* o) { return o->person_ext && (o->person_ext->flags & EXT_GUARD); }
 
@@ -125,4 +126,13 @@ void world_NoteAttacker(DCB* person, const AmmoDef* ammo, DCB* attacker) {
     int32_t& alert = ai_AlertPasses(person);
     if (alert < 25) alert += 10;
     ai_NotedAttacker(person) = attacker;
+}
+
+void world_SecondaryReaction(DCB* person, int32_t animation, int32_t physics, const int32_t centre[3], DCB* source) {
+    if (!person || !centre) return;
+    if (animation != 0 && !(person->flags & DCB_DESTROYED)) {
+        person->action_state = static_cast<int16_t>(animation);
+        person->flags |= kPendingReaction;
+    }
+    world_ApplyKnockback(person, 0, physics, centre[0], centre[1], centre[2], source);
 }

@@ -25,3 +25,8 @@ int32_t world_PlayerKeyLook();
 void world_ApplyKnockback(DCB* object, int32_t burn, int32_t kind, int32_t x, int32_t y, int32_t z, DCB* attacker);
 // The person notes who hurt it: cover, alert (raised by 10 while below 25) and the attacker.
 void world_NoteAttacker(DCB* person, const AmmoDef* ammo, DCB* attacker);
+// The secondary reaction of a person caught by an area effect: an alive person with a non-zero
+// reaction animation gets it as its pending reaction (action state and flag 0x400, as a blast's
+// damage reaction is started), then the push of the physics kind (a knockback kind above) away
+// from the centre. The reaction sets no burning: the ammunition's burn byte is the hit's.
+void world_SecondaryReaction(DCB* person, int32_t animation, int32_t physics, const int32_t centre[3], DCB* source);

@@ -19,6 +19,7 @@
 #include "weapons/round.h"
 #include "world/dcb.h"
 #include "world/element.h"
+#include "world/objpart.h"
 #include "world/services.h"
 #include "world/tick.h"
 #include "world/world_state.h"
@@ -361,18 +362,7 @@ void dcb_CreateFromMission(DCB* slot, const MissionObject* record, const TextBan
         slot->radius = waypointRadius(r.radius);
         slot->goal_id = r.waypointId;
     }
-    if ((def->category == ITEM_BUILDING || def->category == ITEM_DECORATION) && (def->attributes & ITEMATTR_DOOR)) {
-        bool first = true;
-        for (int32_t door = 1; door <= def->kind.doors.numDoors; ++door) {
-            const int32_t n = itemdef_AllocElementSlot();
-            if (n < 0) continue;
-            if (first) slot->class_state.words[kDoorSlotWord] = n;
-            first = false;
-            world_State.animElements[n] =
-                AnimElement{0, 0, def->kind.doors.openRate, static_cast<int32_t>(def->kind.doors.maxAngle), slot, door};
-            world_State.animElementCount = std::max(world_State.animElementCount, n + 1);
-        }
-    }
+    objpart_AttachDoors(slot, def);
     dcb_ObjectsChanged();
 }
 

@@ -320,6 +320,15 @@ void world_UpdateIndoorState(DCB* object) {
     if (world_State.volumeState.flags & 2) object->flags |= DCB_IN_BUILDING;
 }
 
+int32_t world_BuildingLocation(const DCB* object) {
+    if (!object || !object->volume_hits[0] || !dcb_Arrays.decorations) return -1;
+    const uint32_t index = static_cast<uint32_t>(object->volume_hits[0]) >> 20;
+    if (index >= static_cast<uint32_t>(DCB_DECORATIONS)) return -1;
+    const DCB* building = &dcb_Arrays.decorations[index];
+    if (!building->def_index || !building->def || !building->def->music) return -1;
+    return building->def->music;
+}
+
 void world_QueryBuildingVolumes(const int32_t point[3], int32_t hits[4], int32_t* count) {
     world_ResetVolumeState();
     const int32_t p[1][4] = {{point[0], point[1], point[2], 0}};

@@ -78,6 +78,11 @@ int32_t world_CollideVolumes(const int32_t (*points)[4], const int32_t* pads, in
 int32_t world_PointInBuildingVolume(const int32_t (*points)[4], const int32_t* pads, int32_t count, DCB* building);
 // Refreshes the object's volume_hits and its indoor flag (and the local player's volume flags).
 void world_UpdateIndoorState(DCB* object);
+// The location number of the building the object is inside: the "music" value of the building's
+// definition (the same building value the local player's location and music follow), named by the
+// object's first volume hit. -1 when the object is inside no building, the hit names no building
+// with a definition, or its value is 0 (the mission's location boxes then decide).
+int32_t world_BuildingLocation(const DCB* object);
 // Tests one point (pad 0.5) against every building; the hit words (building index << 20 | part
 // << 12) and their count (at most four).
 void world_QueryBuildingVolumes(const int32_t point[3], int32_t hits[4], int32_t* count);

@@ -1,10 +1,10 @@
 // What the environment's quake does to the object world.
-// (Placeholder until the object world exists: there are no active objects to move.)
 #pragma once
 
 #include <cstdint>
 
-// Moves every active object by small offsets, one noise step (through `noise`) per object.
+// Moves every active object (the items in use that nothing carries and that are not destroyed) by
+// small offsets in x, y and heading, one noise step (through `noise`, 12 bits) per object.
 void world_QuakeObjects(uint32_t (*noise)());
 
 // Makes a noise area that AI hears: a 16.16 position, its size, the maker's flags and a kind, with

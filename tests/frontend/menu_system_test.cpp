@@ -10,11 +10,13 @@
 #include "engine/input.h"
 #include "engine/sys.h"
 #include "font_writer.h"
+#include "frontend/loadout_menu.h"
 #include "frontend/menu.h"
 #include "gfx/ghw.h"
 #include "gfx/ghw_local.h"
 #include "menu_writer.h"
 #include "textbank_writer.h"
+#include "weapons/loadout.h"
 
 namespace {
 
@@ -489,6 +491,35 @@ TEST_F(MenuSystem, StringsHotLettersAndPercentSigns) {
     input_OnChar('b');
     menu_Update();
     EXPECT_EQ(g_calls, (std::vector<std::string>{"B:7"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The loadout screens read STRING texts and fill their numbers through the menus: the number
+// replaces the first "%i" once; names the menus lack read "" and change nothing.
+TEST_F(MenuSystem, LoadoutHooksReadAndFillStrings) {
+    const std::vector<uint8_t> bank = fixtures::buildTextBank(
+        {{"Menu", {{"MAX_SAVES_AVAIL", "Saves: %i of %i"}, {"NONE", "(none)"}, {"plain", "Quit"}}}});
+    file_SetMemoryFile("menutext.bin", bank.data(), static_cast<int32_t>(bank.size()));
+    ASSERT_EQ(load({{"STRING_RESOURCE", "", {{"FILE", "menutext.bin"}}}, wnd("W"), {"SCREEN", "S", {{"WND", "W"}}}}),
+              1);
+    file_SetMemoryFile("menutext.bin", nullptr, 0);
+    fe_InstallLoadoutHooks();
+    ASSERT_TRUE(loadout_State.hooks.text && loadout_State.hooks.formatText);
+    EXPECT_STREQ("(none)", loadout_State.hooks.text("NONE"));
+    EXPECT_STREQ("", loadout_State.hooks.text("MISSING"));
+    loadout_State.hooks.formatText("MAX_SAVES_AVAIL", -2147483647 - 1);
+    EXPECT_STREQ("Saves: -2147483648 of %i", menu_GetString("MAX_SAVES_AVAIL"));
+    loadout_State.hooks.formatText("MAX_SAVES_AVAIL", 3);
+    EXPECT_STREQ("Saves: -2147483648 of 3", menu_GetString("MAX_SAVES_AVAIL"));
+    loadout_State.hooks.formatText("plain", 3);
+    EXPECT_STREQ("Quit", menu_GetString("plain"));
+    loadout_State.hooks.formatText("MISSING", 3);
+    menu_FormatString(nullptr, 3);
+    EXPECT_STREQ("", menu_GetString(nullptr));
+    loadout_Reset();
 }
 
 }  // namespace

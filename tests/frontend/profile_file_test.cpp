@@ -18,6 +18,7 @@
 #include "frontend/profile.h"
 #include "pilot_writer.h"
 #include "scratch.h"
+#include "weapons/loadout.h"
 #include "write_bytes.h"
 
 namespace {
@@ -346,7 +347,9 @@ TEST_F(ProfileFile, PilotScreenCallbacks) {
         changecharacter(&b, 1);
         EXPECT_EQ(profile_State.current->characterClass, c.to) << c.from;
         EXPECT_EQ(b.value, c.to);
+        EXPECT_EQ(loadout_State.settings.characterType, c.to) << "the loadout screens follow the class";
     }
+    loadout_Reset();
     // autoreload shows pressed while on; autocry the other way round.
     profile_State.current->autoReload = 1;
     autoreload(&b, 0);

@@ -2,10 +2,12 @@
 // the hidden volume's side and cap planes).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "engine/bytes.h"
+#include "gfx/model_footprint.h"
 #include "model_fixture.h"
 
 using namespace modeltest;
@@ -169,4 +171,67 @@ TEST(Occluder, FullListsAreReportedAsTooManyPlanes) {
     model_OccluderPlanes(&o, m, above, toward.side, &toward.sides, toward.cap, &toward.caps);
     EXPECT_EQ(OCC_MAX_EDGES, toward.sides);
     EXPECT_EQ(0, toward.caps);
+}
+
+// A building's footprint is its occluders' faces, each triangle wound to agree with its plane (the
+// box's faces are written both ways round); a face that does not close into a triangle is left out.
+TEST(Footprint, OccluderFacesWoundByTheirPlanes) {
+    fixtures::MdlFile f = fixtures::mdl_SampleBox(1, "T.TGA");
+    fixtures::MdlOccluder bad = fixtures::mdl_CubeOccluder(1);
+    bad.faces[2].edges[1] = bad.faces[2].edges[2] = bad.faces[2].edges[0];  // two corners only
+    f.occluders.push_back(bad);
+    Node n;
+    ASSERT_EQ(0, Read(fixtures::mdl_Write(f), &n));
+    float t[32][3][3];
+    ASSERT_EQ(12 + 11, model_GetFootprint(n.get(), t, 32));
+    int32_t up = 0;
+    for (int32_t i = 0; i < 12; ++i) {
+        const float u[3] = {t[i][1][0] - t[i][0][0], t[i][1][1] - t[i][0][1], t[i][1][2] - t[i][0][2]};
+        const float v[3] = {t[i][2][0] - t[i][0][0], t[i][2][1] - t[i][0][1], t[i][2][2] - t[i][0][2]};
+        const float nz = u[0] * v[1] - u[1] * v[0];
+        const float centreZ = (t[i][0][2] + t[i][1][2] + t[i][2][2]) / 3;
+        if (nz > 0) {
+            ++up;
+            EXPECT_FLOAT_EQ(1.0f, centreZ) << "only the top faces point up";
+        }
+        if (centreZ == -1.0f) {
+            EXPECT_LT(nz, 0) << "the bottom faces point down";
+        }
+    }
+    EXPECT_EQ(2, up);
+    EXPECT_EQ(5, model_GetFootprint(n.get(), t, 5));
+    EXPECT_EQ(0, model_GetFootprint(n.get(), t, 0));
+    EXPECT_EQ(0, model_GetFootprint(n.get(), nullptr, 5));
+    EXPECT_EQ(0, model_GetFootprint(nullptr, t, 5));
+    f.occluders.clear();
+    Node bare;
+    ASSERT_EQ(0, Read(fixtures::mdl_Write(f), &bare));
+    EXPECT_EQ(0, model_GetFootprint(bare.get(), t, 32));
+}
+
+// Occluders the reader did not check (made in memory) cannot lead the footprint outside their
+// vertices; a face naming no plane is kept as written.
+TEST(Footprint, FacesOutsideTheirOccluderAreLeftOut) {
+    const float vertices[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const float planes[] = {0, 0, -1, 0};
+    auto face = [](uint8_t vertex, uint8_t plane, uint8_t a, uint8_t b, uint8_t c) {
+        std::array<uint8_t, 12> r{};
+        r[0] = vertex, r[3] = plane;
+        const uint16_t e[3] = {uint16_t(a | b << 8), uint16_t(b | c << 8), uint16_t(c | a << 8)};
+        for (int i = 0; i < 3; ++i) put_u16le(r.data() + 4 + 2 * i, e[i]);
+        return r;
+    };
+    const std::array<uint8_t, 12> faces[] = {face(0, 0, 0, 1, 2), face(9, 0, 0, 1, 2), face(0, 0, 0, 1, 7),
+                                             face(0, 5, 0, 1, 2)};
+    Occluder o{};
+    o.vertexCount = 3, o.vertices = vertices;
+    o.planeCount = 1, o.planes = planes;
+    o.faceCount = 4, o.faces = faces[0].data();
+    ModelNode node{};
+    node.occluderCount = 1, node.occluders = &o;
+    float t[4][3][3];
+    ASSERT_EQ(2, model_GetFootprint(&node, t, 4));
+    EXPECT_FLOAT_EQ(0.0f, t[0][1][0]) << "turned to face down, as its plane";
+    EXPECT_FLOAT_EQ(1.0f, t[0][1][1]);
+    EXPECT_FLOAT_EQ(1.0f, t[1][1][0]) << "no such plane: as written";
 }

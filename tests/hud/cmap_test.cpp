@@ -12,11 +12,14 @@
 #include "character/cmdact.h"
 #include "character/player.h"
 #include "character/player_local.h"
+#include "engine/file.h"
 #include "engine/input.h"
 #include "gfx/canvas.h"
 #include "hud/cmap.h"
 #include "hud/hud_frame.h"
+#include "image_fixtures.h"
 #include "mission/mission.h"
+#include "mission/mission_env.h"
 #include "multiplayer/cmdlink.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
@@ -404,15 +407,15 @@ TEST_F(CmapTest, MapKeyStepsTheModeAndOpensOnTheFullScreenStep) {
     itemdef_Get(1)->inputCommand = player_TroopCommand;  // the soldier's commands reach the map key
     cmapscr_State.tab = 3;
     cmd_Execute(CMD_MAP_TOGGLE, 0, 0, 0, 0);
-    EXPECT_EQ(1, cmap_State);
+    EXPECT_EQ(1, cmapscr_State.mapMode);
     EXPECT_EQ(0, cmap_IsOpen());
     cmd_Execute(CMD_MAP_TOGGLE, 0, 0, 0, 0);
-    EXPECT_EQ(2, cmap_State);
+    EXPECT_EQ(2, cmapscr_State.mapMode);
     EXPECT_EQ(1, cmap_IsOpen());
     EXPECT_EQ(0, cmapscr_State.tab);
     cmd_Execute(CMD_ESCAPE, 0, 0, 0, 0);
     EXPECT_EQ(0, cmap_IsOpen());
-    EXPECT_EQ(0, cmap_State);
+    EXPECT_EQ(0, cmapscr_State.mapMode);
     EXPECT_EQ(0, mission_State.mapMode);
     EXPECT_EQ(0, cmdact_State.quitPrompt);
     // In an armory the screen opens on the weapon page; the third step closes it.
@@ -422,9 +425,9 @@ TEST_F(CmapTest, MapKeyStepsTheModeAndOpensOnTheFullScreenStep) {
     EXPECT_EQ(4, cmapscr_State.tab);
     cmd_Execute(CMD_MAP_TOGGLE, 0, 0, 0, 0);
     EXPECT_EQ(0, cmap_IsOpen());
-    EXPECT_EQ(0, cmap_State);
+    EXPECT_EQ(0, cmapscr_State.mapMode);
     mission_State.hooks = saved;
-    mission_State.mapMode = cmap_State = 0;
+    mission_State.mapMode = cmapscr_State.mapMode = 0;
 }
 
 class CmapDrawTest : public gfxtest::LayerTest {};
@@ -448,6 +451,41 @@ TEST_F(CmapDrawTest, ScreenDrawsEveryTabOnTheNullDevice) {
     }
     cmapscr_Reset();
     draw2d_Reset();
+}
+
+// The mission start loads the widget strips and the mission's map pictures that the data holds;
+// a scroll arrow with its strip draws the strip's frame, absent files leave their pictures empty,
+// and the mission's end lets every picture go with the mission's materials.
+TEST_F(CmapDrawTest, PicturesLoadAtTheStartAndGoAtTheEnd) {
+    Start(GFX_BACKEND_GL, 256, 192);
+    cmapscr_Reset();
+    const std::vector<uint8_t> strip = fixtures::makeTgaArgb(16, 64, std::vector<uint32_t>(16 * 64, 0xFFFF0000u));
+    const std::vector<uint8_t> map = fixtures::makeTgaArgb(8, 8, std::vector<uint32_t>(64, 0xFF00FF00u));
+    ASSERT_TRUE(file_SetMemoryFile("cmap_up.tga", strip.data(), int32_t(strip.size())));
+    ASSERT_TRUE(file_SetMemoryFile("cmt_cmap.tga", map.data(), int32_t(map.size())));
+    char saved[sizeof mission_Name];
+    std::memcpy(saved, mission_Name, sizeof saved);
+    str_Copy(mission_Name, sizeof mission_Name, "cmt.bms");
+    cmap_Reset();
+    const CmapState& s = cmapscr_State;
+    EXPECT_NE(nullptr, s.upArrow.material);
+    EXPECT_EQ(16, s.upArrow.width);
+    EXPECT_EQ(64, s.upArrow.height);
+    EXPECT_EQ(nullptr, s.downArrow.material);
+    EXPECT_NE(nullptr, s.mapPicture);
+    EXPECT_EQ(nullptr, s.mapPictureAlt);
+    cmap_FreeMapPictures();
+    EXPECT_EQ(nullptr, s.upArrow.material);
+    EXPECT_EQ(0, s.upArrow.width);
+    EXPECT_EQ(nullptr, s.mapPicture);
+    str_Copy(mission_Name, sizeof mission_Name, "");
+    cmap_Reset();
+    EXPECT_EQ(nullptr, s.mapPicture) << "no mission, no map picture";
+    file_SetMemoryFile("cmap_up.tga", nullptr, 0);
+    file_SetMemoryFile("cmt_cmap.tga", nullptr, 0);
+    std::memcpy(mission_Name, saved, sizeof saved);
+    cmap_FreeMapPictures();
+    cmapscr_Reset();
 }
 
 TEST_F(CmapDrawTest, MapTabPaintsButtonFramesAndTheNorthArrowOnGl) {

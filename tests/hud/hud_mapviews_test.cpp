@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override {
         player_State.object = nullptr;
-        cmap_State = 0;
+        cmap_SetMapMode(0);
         hud_ResetState();
         draw2d_Reset();
         gfxtest::LayerTest::TearDown();
@@ -189,7 +189,7 @@ TEST_F(HudMapCalls, MapPagesBySizeAndGrid) {
         uint32_t lines;
     } pages[] = {{1, 360, 180}, {2, 640, 180}};
     for (const Page& p : pages) {
-        cmap_State = p.mode;
+        cmap_SetMapMode(p.mode);
         ClearCalls();
         EXPECT_EQ(1, hud_DrawMapPage());
         bool sized = false;

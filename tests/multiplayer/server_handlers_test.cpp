@@ -306,6 +306,10 @@ TEST_F(HandlerTest, PartStateRules) {
     ServerPlayer* a = player(81, 1, 1);
     ServerPlayer* b = player(82, 2, 1);
     DCB* o = object(300);
+    def_.category = ITEM_BUILDING;  // a building with three doors: parts 1 to 3
+    def_.attributes |= ITEMATTR_DOOR;
+    def_.kind.doors.numDoors = 3;
+    ASSERT_EQ(3, objpart_AttachDoors(o, &def_));
     struct Case {
         int32_t stored, wanted, part, after;
     };

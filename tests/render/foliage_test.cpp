@@ -170,7 +170,7 @@ TEST_F(Foliage, SkipRules) {
         if (c.stamp) {
             ASSERT_EQ(0, trn_SetMpTileData(til.data(), til.size()));
         }
-        trn_State.settings.foliage[0].attrib = c.forceOn ? 1 : 0;
+        trn_State.foliage[0].attrib = c.forceOn ? 1 : 0;
         int32_t indices = 0;
         EXPECT_EQ(c.instances * 8, Place(c.key, &indices).size()) << c.what;
         EXPECT_EQ(int32_t(c.instances * 24), indices) << c.what;
@@ -189,8 +189,8 @@ TEST_F(Foliage, ColourModesAndTheLowerBoundary) {
     };
     for (const Case& c : cases) {
         Plant(fixtures::mdl_FoliagePlant(0.5f, c.height, "bush.tga"));
-        trn_State.settings.foliage[0].colorLower = c.lower;
-        trn_State.settings.foliage[0].colorUpper = c.upper;
+        trn_State.foliage[0].colorLower = c.lower;
+        trn_State.foliage[0].colorUpper = c.upper;
         const std::vector<FoliageVertex> v = Place(0);
         ASSERT_FALSE(v.empty());
         EXPECT_EQ(c.top, v[0].diffuse) << "height " << c.height;
@@ -201,8 +201,8 @@ TEST_F(Foliage, ColourModesAndTheLowerBoundary) {
     for (int32_t row = 0; row < 64; ++row)
         for (int32_t col = 0; col < 64; ++col)
             colour[size_t(row) * TRN_MAP_SIZE + col] = (row + col) % 2 ? 0xFF0101FFu : 0xFFFFFF01u;
-    trn_State.settings.foliage[0].colorLower = 0;
-    trn_State.settings.foliage[0].colorUpper = 0;
+    trn_State.foliage[0].colorLower = 0;
+    trn_State.foliage[0].colorUpper = 0;
     Plant(fixtures::mdl_FoliagePlant(0.5f, 1.0f, "bush.tga"));
     EXPECT_EQ(0x00808080u, Place(0)[2].diffuse);
 }
@@ -217,7 +217,7 @@ TEST_F(Foliage, VertexColourIsTheAverageOfTheFourTintedPoints) {
     trn_State.map.tint = 0xFF50C0FF;
     Plant(fixtures::mdl_FoliagePlant(0.5f, 1.0f, "bush.tga"));
     for (int32_t mode : {0, 2}) {
-        trn_State.settings.foliage[0].colorLower = trn_State.settings.foliage[0].colorUpper = mode;
+        trn_State.foliage[0].colorLower = trn_State.foliage[0].colorUpper = mode;
         for (const FoliageVertex& v : Place(TileKey(48, 96))) {
             // Tile key (48, 96) in sector 0: world x = Z, world y = -X.
             const int32_t x = int32_t(v.z * 65536.0f), y = -int32_t(v.x * 65536.0f);

@@ -11,6 +11,7 @@
 #include "gfx/material.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
+#include "render/glass.h"
 #include "render/render_state.h"
 #include "render/scar.h"
 #include "render/visibility.h"
@@ -136,6 +137,46 @@ TEST_F(Scars, GlassPaneBreaksNearItsPoint) {
     scar_DrawObject(&wall(), 0);
     EXPECT_EQ(scar_MeshScarCount(&wall()), 0) << "a dead object's mesh scars are freed when drawn";
     EXPECT_EQ(scar_MeshHeapUsed(), 0);
+}
+
+// A blast breaks the panes of a building within its radius in a straight line, as a shot from the
+// blast centre would, each debris effect spawning by its blast chance; other objects keep theirs.
+TEST_F(Scars, BlastBreaksBuildingPanesWithinItsRadius) {
+    const int32_t centre[3] = {100 * U + 3 * U, 100 * U, 10 * U};  // 3 units off the pane's point
+    ItemDef building = {};
+    building.category = ITEM_BUILDING;
+    render_BreakGlass(&wall(), centre, 3 * U, "GLASS1");
+    EXPECT_EQ(scar_MeshScarCount(&wall()), 0) << "a decoration that is no building";
+    wall().def = &building;
+    struct Row {
+        const char* set;
+        int32_t radius;
+        uint32_t random;
+        int32_t scars;
+        std::vector<std::string> effects;
+    } rows[] = {
+        {"GLASS2", 3 * U, 0, 0, {}},      // no such pane on this model
+        {"GLASS1", 3 * U - 1, 0, 0, {}},  // just out of reach
+        {"GLASS1", 3 * U, 65535, 1, {}},  // every blast chance below one: none spawns
+        {"GLASS1", 3 * U, 0, 1, {}},      // broken already at the same mark
+    };
+    for (const Row& r : rows) {
+        g_next = r.random, g_spawned.clear();
+        render_BreakGlass(&wall(), centre, r.radius, r.set);
+        EXPECT_EQ(scar_MeshScarCount(&wall()), r.scars) << r.set << " " << r.radius;
+        EXPECT_EQ(g_spawned, r.effects) << r.set << " " << r.radius;
+    }
+    EXPECT_EQ(scar_MeshScarTriangles(&wall(), 0, 0), 2) << "the face turned to the blast";
+    EXPECT_EQ(Count(), 0);
+    scar_FreeMeshScars(&wall());
+    g_next = 0, g_spawned.clear();
+    EXPECT_EQ(scar_AddBlast(&wall(), centre, 3 * U, "GLASS1"), 1);
+    EXPECT_EQ(g_spawned, (std::vector<std::string>{"Effect_BldGlassExp", "Effect_BldPaperExp", "Effect_BldFireExp",
+                                                   "Effect_BldDustExp"}));
+    EXPECT_EQ(scar_AddBlast(&wall(), nullptr, 3 * U, "GLASS1"), 0);
+    EXPECT_EQ(scar_AddBlast(&wall(), centre, -1, "GLASS1"), 0);
+    wall().def = nullptr;
+    scar_FreeMeshScars(&wall());
 }
 
 TEST_F(Scars, MeshScarStorageEvictsTheOldestObject) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "../gfx/objects_fixture.h"
@@ -26,6 +27,7 @@
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_lod.h"
+#include "terrain/trn_render.h"
 #include "terrain_fixture.h"
 #include "world/dcb.h"
 #include "world/view.h"
@@ -76,8 +78,8 @@ protected:
         colour.assign(size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE, 0xFF30C030u);
         trn_State.map.colorMap = colour.data();
         trn_State.map.tint = 0xFF808080;
-        std::strcpy(trn_State.settings.foliage[0].graphic, "bush.3di");
-        trn_State.settings.foliage[0].colorLower = trn_State.settings.foliage[0].colorUpper = 1;
+        std::strcpy(trn_State.foliage[0].graphic, "bush.3di");
+        trn_State.foliage[0].colorLower = trn_State.foliage[0].colorUpper = 1;
         sky_ConstructDome();
         sky_LoadModels();
         trn_InitFoliage(TRN_MAP_SIZE, 32, trn_State.map.depth);
@@ -223,6 +225,24 @@ TEST_F(SkyNull, DomeDrawStatesAndDeviceReset) {
     // losing the device once more releases them before the next test.
     r3d_DeviceLost();
     r3d_DeviceHooks() = R3dDeviceHooks{};
+}
+
+// The terrain's settings hand the second cloud map to the sky: a loaded dome takes it at once, a
+// missing map leaving the one-layer material.
+TEST_F(SkyNull, SecondCloudMapHandedOverReloadsTheDome) {
+    ASSERT_NE(nullptr, sky_State.dome.cloud2);
+    const std::string name = env_State.cloudMap2;
+    sky_SetCloudMap2("nosuch.pcx");
+    EXPECT_STREQ("nosuch.pcx", env_State.cloudMap2);
+    EXPECT_EQ(nullptr, sky_State.dome.cloud2);
+    EXPECT_NE(nullptr, sky_State.dome.cloud1);
+    EXPECT_NE(nullptr, sky_State.dome.material);
+    sky_SetCloudMap2(name.c_str());
+    EXPECT_NE(nullptr, sky_State.dome.cloud2);
+    sky_SetCloudMap2(env_State.cloudMap2);  // its own name: kept
+    EXPECT_EQ(name, env_State.cloudMap2);
+    sky_SetCloudMap2(nullptr);
+    EXPECT_EQ(name, env_State.cloudMap2);
 }
 
 TEST_F(SkyNull, GlareLookingStraightAtAnUnhiddenSun) {

@@ -162,6 +162,23 @@ TEST(TerrainMap, WaterOverrideFromMissionLevel) {
     clearMap();
 }
 
+// The load hands the settings' foliage entries to the terrain; settings read afterwards (the next
+// mission's) leave them as they were.
+TEST(TerrainMap, LoadKeepsItsOwnFoliageEntries) {
+    env_SetDefaults();
+    clearMap();
+    parseSettings("foliage\ngraphic grass.3di\nmatch 3\nattrib forceon\ncolor_upper 2\nend\n");
+    trn_Load(0, 0);
+    EXPECT_STREQ(trn_State.foliage[0].graphic, "grass.3di");
+    EXPECT_EQ(trn_State.foliage[0].match[0], 3);
+    EXPECT_EQ(trn_State.foliage[0].attrib, 1);
+    EXPECT_EQ(trn_State.foliage[0].colorUpper, 2);
+    EXPECT_STREQ(trn_State.foliage[1].graphic, "");
+    parseSettings("foliage\ngraphic bush.3di\nend\n");
+    EXPECT_STREQ(trn_State.foliage[0].graphic, "grass.3di");
+    clearMap();
+}
+
 TEST(TerrainMap, CharAndFoliagePicturesMustBeSquarePowersOfTwo) {
     testutil::ScratchDir dir;
     file_Init();

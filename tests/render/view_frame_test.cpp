@@ -280,7 +280,7 @@ protected:
         client_HasLocalPlayer = 1;
         mission_TickCount = 0;
         mission_State.loadPending = 0;
-        cmap_State = 0;
+        cmap_SetMapMode(0);
         cam_Clear();
         trn_EndMission();
         terrain_fixture::clearMap();
@@ -332,12 +332,12 @@ TEST_F(FrameOnMap, StepOrderOfEachPicture) {
     EXPECT_EQ(1, frame_State.latches.lastNightVision);
     EXPECT_EQ(0, loop_Timing.drawReset);
     cmdact_State.nightVision = 0;
-    cmap_State = 2;  // the command map replaces the view, the flashes and the dazzle
+    cmap_SetMapMode(2);  // the command map replaces the view, the flashes and the dazzle
     EXPECT_EQ(Steps({16, 18, 22}), Frame());
     // A dead player's map moves on without drawing: 2 closes it.
     player.flags = 0x4;
     Frame();
-    EXPECT_EQ(0, cmap_State);
+    EXPECT_EQ(0, cmap_MapMode());
 }
 
 // A host with a local player draws the 3D picture like any client; a dead player in a networked

@@ -15,10 +15,12 @@
 #include "render/render_state.h"
 #include "render/visibility.h"
 #include "render/world_pass.h"
+#include "render/wreck.h"
 #include "weapons/weapondef.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/view.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -98,6 +100,39 @@ TEST(WorldPass, DestroyFadersStaggerByStep) {
         EXPECT_NEAR(c.result, render_ComputeDestroyFaders(c.t, c.steps, c.stagger, f), 1e-5);
         for (int k = 0; k < 6; ++k) EXPECT_NEAR(c.faders[k], f[k] / 65536.0, 1.0 / 65536) << k;
     }
+}
+
+// A wreck burns out over its definition's timing (or 50 + 4 x 25 steps), waiting out its
+// destruction delay first; the delay ends by restarting the burn at that step.
+TEST(WorldPass, WreckBurnFractionFollowsTheOverallFader) {
+    ItemDef def{};
+    DCB o{};
+    o.def = &def;
+    struct Case {
+        int32_t timing[2], delay, deathTick, now;
+        float fraction;
+        int32_t deathTickAfter;
+    };
+    const Case cases[] = {
+        {{0, 0}, 0, 100, 160, 0.4f, 100},   // 60 of 150 steps
+        {{10, 5}, 0, 100, 115, 0.5f, 100},  // 15 of 30
+        {{0, 0}, 0, 100, 900, 1.0f, 100},   // burnt out: clamped
+        {{0, 0}, 0, 100, 90, 0.0f, 100},    // a tick before the death tick: clamped
+        {{0, 0}, 40, 100, 120, 0.0f, 100},  // the delay still runs
+        {{0, 0}, 40, 100, 140, 0.0f, 140},  // the delay ends: the burn starts now
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        def.destroy_timing[1] = c.timing[0];
+        def.destroy_timing[2] = c.timing[1];
+        o.destroy_timing = c.delay;
+        o.death_tick = c.deathTick;
+        world_State.stepCount = c.now;
+        EXPECT_NEAR(c.fraction, render_WreckBurnFraction(&o), 1e-5);
+        EXPECT_EQ(c.deathTickAfter, o.death_tick);
+    }
+    world_State.stepCount = 0;
+    EXPECT_EQ(1.0f, render_WreckBurnFraction(nullptr));
 }
 
 TEST(WorldPass, DistanceFadeBands) {

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "engine/startup.h"
-#include "frontend/fe_loadout.h"
-#include "frontend/spmenu.h"
 #include "net/netsvc.h"
 #include "scratch.h"
 #include "textbank_writer.h"
@@ -37,15 +35,13 @@ struct LoadoutTest : ::testing::Test {
     char list[kLoadoutListBytes] = {};
     void SetUp() override {
         main_Reset();
-        fe_Loadout = {};
-        fe_Loadout.characterType = 5;  // cqb
         loadout_Reset();
+        loadout_State.settings.characterType = 5;  // cqb
         loadout_State.screen.list = list;
         netsvc_State.gateway.idOverridden = 0;
     }
     void TearDown() override {
         loadout_ResetReader();
-        fe_Loadout = {};
         loadout_Reset();
     }
     void load(const std::vector<WeaponDefBlock>& blocks) {
@@ -147,28 +143,54 @@ TEST_F(LoadoutTest, ClassMaskAndMenuCommands) {
     EXPECT_EQ(0x100u, loadout_ClassMask(12));
     EXPECT_EQ(0u, loadout_ClassMask(4));
     load({weapon("P1", "primary", "cqb"), weapon("P2", "primary", "cqb")});
-    loadout_BindMenuCommands();
-    for (const char* n : {"initLoadoutSP", "initLoadoutMP", "Primary_UP", "Primary_DN", "Secondary_UP", "Secondary_DN",
-                          "Accessory_UP", "Accessory_DN", "ShowIcon", "UseDefaultLoadout", "LOchangecharacter"})
-        EXPECT_TRUE(menu_HasCallback(n)) << n;
-    std::memcpy(fe_Loadout.typeLists[5], "P2\0", 4);
-    menu_SetString("NONE", "(none)");
-    EXPECT_EQ(1, menu_RunCallback("initLoadoutMP", nullptr, 0));
+    int32_t n = 0;
+    for (const LoadoutCommand* c = loadout_MenuCommands(); c->name; ++c) ++n;
+    EXPECT_EQ(11, n);
+    for (const char* name :
+         {"initLoadoutSP", "initLoadoutMP", "Primary_UP", "Primary_DN", "Secondary_UP", "Secondary_DN", "Accessory_UP",
+          "Accessory_DN", "ShowIcon", "UseDefaultLoadout", "LOchangecharacter"}) {
+        bool found = false;
+        for (const LoadoutCommand* c = loadout_MenuCommands(); c->name; ++c)
+            found = found || !std::strcmp(c->name, name);
+        EXPECT_TRUE(found) << name;
+    }
+    EXPECT_EQ(0, loadout_RunMenuCommand("NoSuchCommand", nullptr, 0));
+    EXPECT_EQ(0, loadout_RunMenuCommand(nullptr, nullptr, 0));
+    // Without the front end's hooks the texts read "" and the requests do nothing.
+    std::memcpy(loadout_State.settings.typeLists[5], "P2\0", 4);
+    EXPECT_EQ(1, loadout_RunMenuCommand("initLoadoutMP", nullptr, 0));
+    EXPECT_STREQ("", loadout_State.screen.names[1]);
+    loadout_State.settings.skipLoadout = 1;
+    EXPECT_EQ(1, loadout_RunMenuCommand("initLoadoutSP", nullptr, 0));
+    EXPECT_EQ(1, loadout_RunMenuCommand("LOchangecharacter", nullptr, 1));
+    loadout_State.settings.skipLoadout = 0;
+    // With them: the menu's texts, the new-game start and the class change.
+    static int32_t starts, changes;
+    starts = changes = 0;
+    loadout_State.hooks.text = [](const char* name) { return std::strcmp(name, "NONE") ? "?" : "(none)"; };
+    loadout_State.hooks.startNewGame = [] { ++starts; };
+    loadout_State.hooks.changeCharacter = [] {
+        ++changes;
+        loadout_State.settings.characterType = 6;
+    };
+    EXPECT_EQ(1, loadout_RunMenuCommand("initloadoutmp", nullptr, 0)) << "names in any case";
     EXPECT_EQ(2, loadout_State.screen.primary);
     EXPECT_STREQ("(none)", loadout_State.screen.names[1]);
-    menu_RunCallback("Primary_UP", nullptr, 0);
+    loadout_RunMenuCommand("Primary_UP", nullptr, 0);
     EXPECT_EQ(1, loadout_State.screen.primary);
-    EXPECT_EQ("P1", names(fe_Loadout.typeLists[5])[0]);
-    MenuElement icon{'P', "", 0};
-    menu_RunCallback("ShowIcon", &icon, 0);
+    EXPECT_EQ("P1", names(loadout_State.settings.typeLists[5])[0]);
+    LoadoutElement icon{'P', "", 0};
+    loadout_RunMenuCommand("ShowIcon", &icon, 0);
     EXPECT_STREQ("iP1", icon.picture);
-    MenuElement button{0, "", 0};
-    menu_RunCallback("UseDefaultLoadout", &button, 0);
+    LoadoutElement button{0, "", 0};
+    loadout_RunMenuCommand("UseDefaultLoadout", &button, 0);
     EXPECT_EQ(3, button.state);
-    fe_Loadout.skipLoadout = 1;
-    const int32_t starts = spmenu_State.startRequests;
-    menu_RunCallback("initLoadoutSP", nullptr, 0);
-    EXPECT_EQ(starts + 1, spmenu_State.startRequests);
+    loadout_RunMenuCommand("LOchangecharacter", nullptr, 1);
+    EXPECT_EQ(1, changes);
+    EXPECT_EQ(loadout_State.settings.typeLists[6], loadout_State.screen.list) << "the new class's list";
+    loadout_State.settings.skipLoadout = 1;
+    loadout_RunMenuCommand("initLoadoutSP", nullptr, 0);
+    EXPECT_EQ(1, starts);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "weapons/round_hit.h"
 #include "world/door.h"
 #include "world/element.h"
+#include "world/objpart.h"
 #include "world/world_state.h"
 #include "world_fixture.h"
 
@@ -229,6 +230,54 @@ TEST_F(DoorTest, ElevatorRisesWhileRiddenStopsAtEightAndSinksWhenLeft) {
     server_SetHost(0);
     class_ele0_event(lift, 0, 0);
     EXPECT_EQ(kLiftDecideClient, lift->class_state.decide_steps);
+}
+
+// The parts that clients change through the server are the object's doors: the states of its own
+// elements, with the door shut or fully open when set closed or open.
+TEST_F(DoorTest, ObjectPartsAreTheDoorElements) {
+    DCB* b = building();
+    ASSERT_EQ(2, objpart_Count(b));
+    struct Case {
+        int32_t part, state, stored, position;
+    };
+    const Case cases[] = {{1, 1, 1, 0}, {1, 2, 2, 0x10000}, {2, 3, 3, 0}, {1, 0, 0, 0},
+                          {1, 4, 0, 0}, {1, -1, 0, 0},      {3, 1, 0, 0}, {0, 1, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part * 10 + c.state);
+        objpart_SetState(b, c.part, c.state);
+        EXPECT_EQ(c.stored, objpart_GetState(b, c.part));
+        if (c.part >= 1 && c.part <= 2) {
+            EXPECT_EQ(c.position, world_State.animElements[3 + c.part].position);
+        }
+    }
+    objpart_SetState(b, 2, 2);
+    objpart_ClearAll();
+    EXPECT_EQ(0, objpart_GetState(b, 2));
+    EXPECT_EQ(0, world_State.animElements[5].position);
+    // A first slot that holds another object's element, or lies past the table, gives no parts.
+    b->class_state.words[kDoorSlotWord] = 5;
+    EXPECT_EQ(0, objpart_Count(b));
+    b->class_state.words[kDoorSlotWord] = kAnimElementSlots - 1;
+    EXPECT_EQ(0, objpart_Count(b));
+    objpart_SetState(b, 1, 1);
+    EXPECT_EQ(0, objpart_Count(nullptr));
+    DCB crate{};
+    EXPECT_EQ(0, objpart_Count(&crate));
+}
+
+// Mission load gives each door of a door-carrying building a closed element of its own.
+TEST_F(DoorTest, AttachedDoorsGetTheirOwnClosedElements) {
+    itemdef_ResetElementSlots();
+    DCB* b = &dcb_Arrays.decorations[1];
+    *b = DCB{};
+    b->def_index = kHut;
+    b->def = itemdef_Get(kHut);
+    ASSERT_EQ(b->def->kind.doors.numDoors, objpart_AttachDoors(b, b->def));
+    ASSERT_EQ(2, objpart_Count(b));
+    EXPECT_EQ(0, b->class_state.words[kDoorSlotWord]);
+    EXPECT_EQ(b, world_State.animElements[1].object);
+    EXPECT_EQ(2, world_State.animElements[1].door);
+    EXPECT_EQ(0, objpart_AttachDoors(b, itemdef_Get(kBarrel)));  // no door attribute
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "world/class_fns.h"
 #include "world/keylook.h"
 #include "world/services.h"
+#include "world/world_env.h"
 #include "world/world_state.h"
 #include "world_fixture.h"
 
@@ -329,6 +330,69 @@ TEST_F(ServicesTest, BlastPushesUnlessRisingOrManningButBurnsAnyway) {
         EXPECT_EQ(c.burnTimer, p->timer);
         EXPECT_EQ(c.burnTimer ? 2 : 0, ai_BurnState(p));
     }
+}
+
+// An area effect's secondary reaction starts its animation on a living person only and pushes by
+// the physics kind away from the centre, without setting anyone burning.
+TEST_F(ServicesTest, SecondaryReactionStartsTheAnimationAndPushesAway) {
+    DCB* p = person(0, 0, 0, 1);
+    const struct {
+        int32_t animation, physics;
+        uint32_t flags;
+        int32_t action, vx, vz;
+    } cases[] = {
+        {37, kKnockBlast, 0, 37, 0x2400, 0x1400},
+        {0, kKnockBlast, 0, 5, 0x2400, 0x1400},              // no animation: the push alone
+        {37, kKnockBlast, DCB_DESTROYED, 5, 0x1200, 0xA00},  // the dead start nothing
+        {37, kKnockLightPush, 0, 37, 0x0400, 0x0400},
+        {37, 0, 0, 37, 0, 0},  // no physics kind: no push
+    };
+    const int32_t centre[3] = {-U, 0, 0};
+    for (const auto& c : cases) {
+        p->vel[0] = p->vel[1] = p->vel[2] = 0;
+        p->action_state = 5;
+        p->flags = c.flags;
+        ai_BurnState(p) = 0;
+        world_SecondaryReaction(p, c.animation, c.physics, centre, nullptr);
+        EXPECT_EQ(c.action, p->action_state);
+        EXPECT_EQ(c.action != 5, (p->flags & 0x400) != 0);
+        EXPECT_EQ(c.vx, p->vel[0]);
+        EXPECT_EQ(c.vz, p->vel[2]);
+        EXPECT_EQ(0, ai_BurnState(p));
+    }
+    world_SecondaryReaction(nullptr, 37, kKnockBlast, centre, nullptr);
+    world_SecondaryReaction(p, 37, kKnockBlast, nullptr, nullptr);
+}
+
+// The quake shakes the free-standing items by one noise step each: x and y by the low two 4-bit
+// fields, the heading by the third; carried and destroyed items and free slots stay.
+TEST_F(ServicesTest, QuakeShakesFreeItemsByOneNoiseStepEach) {
+    static uint32_t steps;
+    steps = 0;
+    dcb_Arrays.itemCount = 4;
+    const uint32_t flags[4] = {0, DCB_HELD, DCB_DESTROYED, 0};
+    for (int32_t i = 0; i < 4; ++i) {
+        DCB& o = dcb_Arrays.items[i];
+        o = DCB{};
+        o.def_index = i == 3 ? 0 : kBarrel;
+        o.flags = flags[i];
+        o.pos[0] = o.pos[1] = 10 * U;
+        o.yaw = 0;
+    }
+    world_QuakeObjects([]() -> uint32_t {
+        ++steps;
+        return 0xF08;  // x +0, y -8, heading +7
+    });
+    EXPECT_EQ(1u, steps);
+    EXPECT_EQ(10 * U, dcb_Arrays.items[0].pos[0]);
+    EXPECT_EQ(10 * U - 8 * 0x400, dcb_Arrays.items[0].pos[1]);
+    EXPECT_EQ(7 * 0x200000, dcb_Arrays.items[0].yaw);
+    for (int32_t i = 1; i < 4; ++i) EXPECT_EQ(10 * U, dcb_Arrays.items[i].pos[1]) << i;
+    dcb_Arrays.items[0].pos[1] = INT32_MIN + 5;  // the edge of the world holds
+    world_QuakeObjects([]() -> uint32_t { return 0x000; });
+    EXPECT_EQ(INT32_MIN, dcb_Arrays.items[0].pos[1]);
+    world_QuakeObjects(nullptr);
+    dcb_Arrays.itemCount = 0;
 }
 
 TEST_F(ServicesTest, RepeatedAttacksRaiseTheAlertUpTo34) {

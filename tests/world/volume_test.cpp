@@ -193,3 +193,34 @@ TEST_F(VolumeTest, LocalPlayerCollectsTheVolumeFlags) {
 }
 
 }  // namespace
+
+// The building location follows the object's first volume hit to the building's definition: its
+// "music" value, or -1 wherever the location boxes should decide instead.
+TEST_F(VolumeTest, BuildingLocationFromTheFirstVolumeHit) {
+    model->build({{{VOL_INTERIOR, 0, {-4 * U, -4 * U, -4 * U}, {4 * U, 4 * U, 4 * U}}}});
+    ItemDef* hut = itemdef_Get(kHut);
+    const int16_t music = hut->music;
+    dcb_Arrays.itemCount = 1;
+    DCB* crate = &dcb_Arrays.items[0];
+    crate->def_index = kBarrel;
+    crate->def = itemdef_Get(kBarrel);
+    struct Case {
+        int32_t x;
+        int16_t music;
+        int32_t location;
+    };
+    const Case cases[] = {{100, 7, 7}, {100, 0, -1}, {0, 7, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        hut->music = c.music;
+        crate->pos[0] = c.x * U;
+        world_UpdateIndoorState(crate);
+        EXPECT_EQ(c.location, world_BuildingLocation(crate));
+    }
+    crate->volume_hits[0] = int32_t(0xFFF00000u);  // a decoration index past the array
+    EXPECT_EQ(-1, world_BuildingLocation(crate));
+    crate->volume_hits[0] = 2 << 20;  // an empty decoration slot
+    EXPECT_EQ(-1, world_BuildingLocation(crate));
+    EXPECT_EQ(-1, world_BuildingLocation(nullptr));
+    hut->music = music;
+}

@@ -167,6 +167,15 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> hudPictureFiles() {
     std::vector<uint8_t> mfd(32 * 32);
     for (size_t i = 0; i < mfd.size(); ++i) mfd[i] = uint8_t(i * 7);
     files.push_back({"MFD1.PCX", makePcx8(32, 32, mfd, greyPalette())});
+    // The command map's widget strips (four 16 x 16 frames: off, on, hovered off, hovered on) and
+    // the sample mission's map picture, a green and brown ramp of 64 x 64.
+    for (const char* name : {"cmap_up.tga", "cmap_dn.tga", "cmap_tool.tga", "cmap_alt.tga", "cmap_ctr.tga",
+                             "cmap_rcv.tga", "cmap_chat.tga"})
+        files.push_back({name, makeTgaArgb(16, 64, hudCellPixels(16, 4))});
+    std::vector<uint32_t> map(64 * 64);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) map[y * 64 + x] = 0xff000000u | (0x40u + x) << 16 | (0x60u + y) << 8 | 0x30u;
+    files.push_back({"sample_cmap.tga", makeTgaArgb(64, 64, map)});
     return files;
 }
 

@@ -33,7 +33,8 @@ std::vector<HudDefLine> hudFxLines(bool hostile);
 constexpr int kHudIconCells = 19;
 // Every picture the HUD loads by name or through "hudpos.def" (the eight named pictures, the five
 // stances and eight state plates of hudPosLines, the horizon pair), the icon atlas
-// (19 square cells of 16), the waypoint indicator (3 cells) and "MFD1.PCX" (32 x 32), as
+// (19 square cells of 16), the waypoint indicator (3 cells), "MFD1.PCX" (32 x 32), the command
+// map's seven widget strips (4 cells) and the sample mission's map picture "sample_cmap.tga", as
 // (name, bytes). Single pictures are outlines, cells greys of their own number.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> hudPictureFiles();
 // The sample data's HUD files ("hudpos.def", "hudfx.def", scrambled, and every picture above) as

@@ -220,7 +220,7 @@ void drawFrame(const SceneShotOptions& o, SceneShotResult* r) {
 // Opens the command map on the asked tab the way the map key does, then feeds the mouse events.
 void sceneShotOpenCmap(const SceneShotOptions& o) {
     cmapscr_Reset();
-    cmap_State = 2;
+    cmapscr_State.mapMode = 2;
     cmap_OnToggle(1, o.cmapTab);
     if (o.cmapMouse[0] >= 0) {
         input_State.mouse.x = o.cmapMouse[0];
@@ -274,7 +274,7 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     optics_CreateShaders();
     optics_CreateTargets();
     if (!o.overlay.empty()) overlayShot_Begin(o.overlay, o.overlayPage);
-    cmap_State = o.mapPage;
+    cmapscr_State.mapMode = o.mapPage;
     if (o.cmapTab >= 0) sceneShotOpenCmap(o);
     mission_RenderFrame();
     if (o.cmapTab >= 0) {
@@ -288,7 +288,7 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
         cmdact_State.commandMap = 0;
         input_State.mouse = MouseState{};
     }
-    cmap_State = 0;
+    cmapscr_State.mapMode = 0;
     if (!o.overlay.empty()) r->overlayDraws = overlayShot_End();
     r->frameSteps.assign(frame_State.trace.steps, frame_State.trace.steps + frame_State.trace.count);
     for (int l = 0; l < 8; ++l) r->patches += trndraw_State.patchesDrawn[l];

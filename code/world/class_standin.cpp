@@ -1,3 +1,0 @@
-#include "world/class_fns.h"
-
-void world_RebuildNeighbours() {}
