@@ -50,7 +50,7 @@ constexpr uint32_t kClientSetupSendMs = 100;
 constexpr uint32_t kClientSyncPollMs = 50;
 constexpr uint32_t kClientRecordSendMs = 50;
 constexpr const char* kClientNetIconFile = "neticon1.tga";
-constexpr uint32_t kClientIconBlend = 0x4000;
+constexpr uint32_t kClientIconBlend = 0x300651;  // texture colour times the icon colour, blended by its alpha, no depth
 
 ClientMissionHooks g_clientHooks{};
 const MsgHandler** g_clientIndex = nullptr;

@@ -42,7 +42,7 @@ int32_t client_LoadPendingSave();
 // Trouble bits of the net-lag icon.
 enum : int32_t { CLIENT_ICON_RESEND_ASKED = 1, CLIENT_ICON_GAP = 2 };
 
-struct GImage;
+class GImage;
 
 struct NetIconState {
     int32_t loaded;  // "neticon1.tga" was read: four cells of a quarter of its height
