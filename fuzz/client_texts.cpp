@@ -68,13 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int type = 0; type <= 9; ++type) {
         client_State.gameType = type;
         client_State.frameCount = uint32_t(type) << 7;
-        clitext_State.killListPage = type & 1;
+        client_PlayerListColumn = type & 1;
         client_DrawScoreList(nullptr);
         client_DrawKillList(nullptr);
         textsCheck(clov_State.drawnCount >= 0 && clov_State.drawnCount <= kClovDrawnMax);
     }
     client_DrawStats(nullptr);
     client_State.gameType = 0;
+    client_PlayerListColumn = 0;
     const ClitextState& s = clitext_State;
     textsCheck(s.historyCount >= 0 && s.historyCount <= kChatHistory);
     textsCheck(s.scoreCount >= 0 && s.scoreCount <= kScoreListMax);

@@ -9,6 +9,7 @@
 #include "multiplayer/client_roster.h"
 #include "multiplayer/client_session.h"
 #include "multiplayer/client_text.h"
+#include "multiplayer/cmdlink.h"
 #include "multiplayer/gameover.h"
 #include "multiplayer/hud_client.h"
 #include "multiplayer/mp_frame.h"
@@ -157,17 +158,15 @@ bool clov_TeamGame(int32_t type) { return type != 0 && type != 4 && type != 9; }
 }  // namespace
 
 void client_CycleOverlayMode() {
-    ClitextState& s = clitext_State;
-    const int32_t before = s.overlayMode;
-    s.overlayMode = s.overlayMode + 1 > CLIENT_OVERLAY_NONE ? CLIENT_OVERLAY_SCORES : s.overlayMode + 1;
-    if (before == CLIENT_OVERLAY_SCORES && s.overlayMode == CLIENT_OVERLAY_KILLS) s.killListPage = 0;
+    const int32_t before = client_PlayerListPage;
+    client_PlayerListPage = before + 1 > CLIENT_OVERLAY_NONE || before < 0 ? CLIENT_OVERLAY_SCORES : before + 1;
+    if (before == CLIENT_OVERLAY_SCORES && client_PlayerListPage == CLIENT_OVERLAY_KILLS) client_PlayerListColumn = 0;
 }
 
 void client_TurnKillListPage(int32_t step) {
-    ClitextState& s = clitext_State;
-    s.killListPage += step < 0 ? -1 : 1;
-    if (s.killListPage < 0) s.killListPage = 1;
-    else if (s.killListPage > 1) s.killListPage = 0;
+    client_PlayerListColumn += step < 0 ? -1 : 1;
+    if (client_PlayerListColumn < 0) client_PlayerListColumn = 1;
+    else if (client_PlayerListColumn > 1) client_PlayerListColumn = 0;
 }
 
 void client_DrawScoreList(Canvas2D*) {
@@ -234,7 +233,7 @@ void client_DrawKillList(Canvas2D* canvas) {
     ++st.boxes;
     clov_Text(512, 120, text_Get("Client", "STRCLI09"), kClovGreen, CLOV_CENTRE);
     const int32_t count = s.scoreCount < 0 ? 0 : s.scoreCount > kScoreListMax ? kScoreListMax : s.scoreCount;
-    const int32_t page = s.killListPage == 1 ? 1 : 0;
+    const int32_t page = client_PlayerListColumn == 1 ? 1 : 0;
     if (!clov_TeamGame(client_GetGameType())) {
         for (int32_t i = 0; i < count; ++i)
             clov_KillLine(i, s.scores[i], (i / 16) * 250 + 130,
@@ -324,7 +323,7 @@ void client_DrawStats(Canvas2D* canvas) {
 
 int32_t client_DrawOverlayLists(Canvas2D* canvas) {
     if (!server_IsNetworked() || clov_Over()) return 0;
-    const int32_t mode = clitext_State.overlayMode;
+    const int32_t mode = client_PlayerListPage;
     if (mode == CLIENT_OVERLAY_SCORES) client_DrawScoreList(canvas);
     else if (mode == CLIENT_OVERLAY_KILLS) client_DrawKillList(canvas);
     else return 0;

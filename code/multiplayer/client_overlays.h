@@ -36,7 +36,8 @@ struct ClovState {
 extern ClovState clov_State;
 void clov_Reset();
 
-// Overlay modes (clitext_State.overlayMode).
+// Overlay modes: client_PlayerListPage (cmdlink.h), which the player-list command cycles; the kill
+// list's page is client_PlayerListColumn, which Page Up and Page Down flip.
 enum : int32_t { CLIENT_OVERLAY_SCORES = 0, CLIENT_OVERLAY_KILLS = 1, CLIENT_OVERLAY_NONE = 2 };
 
 // Mode + 1, past 2 back to 0; entering the kill list from the score list shows its first page.

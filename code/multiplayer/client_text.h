@@ -99,8 +99,6 @@ struct ClitextState {
     // Capture progress shown for one object.
     DCB* progressObject;
     int32_t progressSide, progressCapturing, progressCount, progressMark, progressEnd;
-    int32_t overlayMode;
-    int32_t killListPage;
     ClitextShown shown;
 };
 extern ClitextState clitext_State;

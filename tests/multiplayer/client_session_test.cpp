@@ -383,21 +383,21 @@ TEST_F(ClientSession, KillListPagesColumnsAndTeamAlternation) {
     dcb_PersonFromIndex(1)->player_index = 6;
     client_RosterFindByIndex(client_Roster(), 0)->person = dcb_PersonFromIndex(1);
     client_RosterFindByIndex(client_Roster(), 0)->ping = 40;
-    s.killListPage = 0;
+    client_PlayerListColumn = 0;
     client_DrawKillList(nullptr);
     std::vector<std::string> t = drawnTexts();
     ASSERT_EQ(19u, t.size());  // header + entries 0..17 of side 1
     EXPECT_EQ("01 #00 p0 (STROVR_MEDIC) [40ms]", t[1]);
     EXPECT_EQ("18 #17 p17 (STROVR_UNKNOWN)", t.back());
     EXPECT_EQ(636, clov_State.drawn[18].y);
-    s.killListPage = 1;
+    client_PlayerListColumn = 1;
     client_DrawKillList(nullptr);
     t = drawnTexts();
     ASSERT_EQ(19u, t.size());  // entries 17..34
     EXPECT_EQ("18 #17 p17 (STROVR_UNKNOWN)", t[1]);
     EXPECT_EQ(160, clov_State.drawn[1].y);
     // Four teams: bit 7 of the frame count shows sides 3 and 4.
-    s.killListPage = 0;
+    client_PlayerListColumn = 0;
     s.teamCount = 4;
     client_State.frameCount = 0x80;
     client_DrawKillList(nullptr);
@@ -466,6 +466,35 @@ TEST_F(ClientSession, StatsDumpAndHistoryLines) {
     EXPECT_EQ("# secs in zone: #16", t[8]);  // the sixth value has no label
     EXPECT_EQ("Team: <7>", t[16]);
     EXPECT_EQ(380, clov_State.drawn[16].y);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientSession, OverlayModeCyclesAndListsDrawOnlyWhileTheGameRuns) {
+    client_PlayerListPage = CLIENT_OVERLAY_SCORES;
+    client_PlayerListColumn = 1;
+    client_CycleOverlayMode();  // scores -> kill list, on its first page
+    EXPECT_EQ(CLIENT_OVERLAY_KILLS, client_PlayerListPage);
+    EXPECT_EQ(0, client_PlayerListColumn);
+    client_TurnKillListPage(-1);  // below the first page: the last
+    EXPECT_EQ(1, client_PlayerListColumn);
+    client_TurnKillListPage(1);
+    EXPECT_EQ(0, client_PlayerListColumn);
+    EXPECT_EQ(1, client_DrawOverlayLists(nullptr));
+    EXPECT_EQ(1, clov_State.boxes);  // the kill list's panel
+    client_CycleOverlayMode();
+    EXPECT_EQ(0, client_DrawOverlayLists(nullptr));  // mode none
+    client_CycleOverlayMode();
+    EXPECT_EQ(CLIENT_OVERLAY_SCORES, client_PlayerListPage);
+    EXPECT_EQ(1, client_DrawOverlayLists(nullptr));
+    client_State.missionOver = 1;
+    EXPECT_EQ(0, client_DrawOverlayLists(nullptr));
+    client_State.missionOver = 0;
+    server_SetNetworked(0);
+    EXPECT_EQ(0, client_DrawOverlayLists(nullptr));
+    client_PlayerListPage = client_PlayerListColumn = 0;
 }
 
 }  // namespace
