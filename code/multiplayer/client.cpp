@@ -175,6 +175,7 @@ void client_Start() {
     msg_ClearLoopback(&msg_State.loopbackToClient);
     if (c) msg_InitConnection(c);
     client_ResetCommandWords();
+    clisess_Reset();
     client_slot = -1;
 }
 
