@@ -9,6 +9,7 @@
 #include "engine/bytes.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_handlers.h"
+#include "multiplayer/client_overlays.h"
 #include "multiplayer/client_text.h"
 #include "multiplayer/cmdlink.h"
 #include "net/msg.h"
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     server_SetNetworked(1);
     server_SetHost(0);
     client_State.rosterSize = 8;
+    client_RosterReset();
     dcb_ClearAll();
     for (int i = 0; i < 4; ++i) {
         dcb_Arrays.people[i].def_index = 1;
@@ -62,6 +64,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (client_OutgoingCount > 48) client_ClearOutgoing();
     }
     client_ConsoleCommand("GETPLAYERLIST");
+    // Every list and display the messages feed, in each game type's layout.
+    for (int type = 0; type <= 9; ++type) {
+        client_State.gameType = type;
+        client_State.frameCount = uint32_t(type) << 7;
+        client_PlayerListColumn = type & 1;
+        client_DrawScoreList(nullptr);
+        client_DrawKillList(nullptr);
+        textsCheck(clov_State.drawnCount >= 0 && clov_State.drawnCount <= kClovDrawnMax);
+    }
+    client_DrawStats(nullptr);
+    client_State.gameType = 0;
+    client_PlayerListColumn = 0;
     const ClitextState& s = clitext_State;
     textsCheck(s.historyCount >= 0 && s.historyCount <= kChatHistory);
     textsCheck(s.scoreCount >= 0 && s.scoreCount <= kScoreListMax);

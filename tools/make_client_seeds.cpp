@@ -96,11 +96,20 @@ int main(int argc, char** argv) {
     game.add(0x54, ping, 5);
     WireGameOver over{};
     game.add(WIRE_GAME_OVER, b, wire_WriteGameOver(b, sizeof b, over));
+    // The whole-game messages: the mission header (616 bytes: "BMS", version 17, terrain word 2 at
+    // 132) and a medic's loadout with every pick and count set.
+    Packet whole(4);
+    uint8_t header[616] = {'B', 'M', 'S', 17};
+    put_i32le(header + 132, 2);
+    whole.add(0x06, header, int(sizeof header));
+    const uint8_t loadout[10] = {6, 1, 2, 3, 4, 5, 6, 5, 5, 5};
+    whole.add(0x57, loadout, int(sizeof loadout));
     for (uint8_t phase = 0; phase < 3; ++phase) {
         std::vector<uint8_t> seed = {phase};
         record(seed, join.bytes);
         record(seed, setup.bytes);
         record(seed, game.bytes);
+        record(seed, whole.bytes);
         write("client_receive/phase" + std::to_string(phase), seed);
     }
     std::vector<uint8_t> parse = {0};

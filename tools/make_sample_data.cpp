@@ -27,6 +27,7 @@
 #include "frontend/cfg.h"
 #include "hud_writer.h"
 #include "music_writer.h"
+#include "neticon_writer.h"
 #include "overlay_shot.h"
 #include "pff_writer.h"
 #include "ptl_sample.h"
@@ -142,6 +143,7 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
     fixtures::sample_AddWater(entries);
     for (auto& [name, bytes] : fixtures::sampleHudDefs()) entries.push_back({name, std::move(bytes), false});
     entries.push_back({"wingpos.def", wingposBytes(), false});
+    entries.push_back({"neticon1.tga", fixtures::netIconPicture(), false});
     fixtures::sample_AddCampaignMissions(entries);
     ok = ok && addScripts(dir, entries) && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&

@@ -82,7 +82,7 @@ DCB* findLocalPerson() {
     if (!dcb_Arrays.people) return nullptr;
     for (int32_t i = 0; i < DCB_PEOPLE; ++i) {
         DCB* p = &dcb_Arrays.people[i];
-        if ((p->flags & DCB_PLAYER_SLOT) && p->net_word == client_LocalPlayerId) return p;
+        if ((p->flags & DCB_PLAYER_SLOT) && p->net_word == client_LocalPlayerId()) return p;
     }
     return nullptr;
 }

@@ -26,7 +26,7 @@
 #include "hud/hud_readouts.h"
 #include "hud/hud_state.h"
 #include "mission/mission.h"
-#include "multiplayer/hud_client_standin.h"
+#include "multiplayer/hud_client.h"
 #include "net/netmode.h"
 #include "render/optics.h"
 #include "world/cam.h"

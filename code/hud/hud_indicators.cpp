@@ -15,7 +15,7 @@
 #include "hud/hud_readouts.h"
 #include "hud/hud_state.h"
 #include "hud/keyhelp.h"
-#include "multiplayer/hud_client_standin.h"
+#include "multiplayer/hud_client.h"
 #include "multiplayer/hud_takeover.h"
 #include "net/netmode.h"
 #include "platform/platform.h"

@@ -24,7 +24,7 @@
 #include "hud/keyhelp.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
-#include "multiplayer/hud_client_standin.h"
+#include "multiplayer/hud_client.h"
 #include "net/netmode.h"
 #include "render/trn_draw.h"
 #include "terrain/trn.h"

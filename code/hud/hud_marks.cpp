@@ -18,7 +18,7 @@
 #include "hud/hud_state.h"
 #include "hud/incoming.h"
 #include "multiplayer/client_hud_marks.h"
-#include "multiplayer/hud_client_standin.h"
+#include "multiplayer/hud_client.h"
 #include "net/netmode.h"
 #include "render/frame.h"
 #include "render/optics.h"
@@ -197,6 +197,7 @@ int32_t hud_OnClearMarkersMessage(const uint8_t*, int32_t) {
 void hud_InstallClientHooks() {
     const ClientHudMarkHooks hooks{hud_OnMarkerMessage, hud_OnClearMarkersMessage};
     client_SetHudMarkHooks(&hooks);
+    hud_InstallClientOverlayHooks();
 }
 
 // ---- projection and marker pictures ----

@@ -29,6 +29,9 @@ int32_t hud_OnMarkerMessage(const uint8_t* payload, int32_t size);
 int32_t hud_OnClearMarkersMessage(const uint8_t* payload, int32_t size);
 // Gives the client's message table the two calls above (start-up).
 void hud_InstallClientHooks();
+// The client's overlay lists reach the mission's caption box and the HUD colour (called by
+// hud_InstallClientHooks).
+void hud_InstallClientOverlayHooks();
 // A camera-space point (16.16) to the screen: 0 inside the view, 1 moved to the view's edge or too
 // near; the first two words then hold the screen pixel.
 int32_t hud_ProjectMarker(int32_t point[3]);

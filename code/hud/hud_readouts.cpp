@@ -30,7 +30,7 @@
 #include "hud/hud_state.h"
 #include "hud/ovl.h"
 #include "multiplayer/gameover.h"
-#include "multiplayer/hud_client_standin.h"
+#include "multiplayer/hud_client.h"
 #include "multiplayer/server.h"
 #include "net/netmode.h"
 #include "render/optics.h"

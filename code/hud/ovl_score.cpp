@@ -14,7 +14,7 @@
 #include "hud/ovl_local.h"
 #include "mission/mission.h"
 #include "multiplayer/gameover.h"
-#include "multiplayer/hud_client_standin.h"
+#include "multiplayer/hud_client.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
 #include "world/services.h"

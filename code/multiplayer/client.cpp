@@ -11,10 +11,15 @@
 #include "engine/util.h"
 #include "gfx/display.h"
 #include "gfx/draw2d.h"
+#include "gfx/image.h"
+#include "gfx/imagefile.h"
 #include "multiplayer/client_cmdwords.h"
 #include "multiplayer/client_end.h"
 #include "multiplayer/client_handlers.h"
+#include "multiplayer/client_roster.h"
 #include "multiplayer/client_send.h"
+#include "multiplayer/client_session.h"
+#include "multiplayer/client_text.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/playernet.h"
 #include "net/inet.h"
@@ -44,6 +49,8 @@ constexpr int32_t kClientExitClock = 6;
 constexpr uint32_t kClientSetupSendMs = 100;
 constexpr uint32_t kClientSyncPollMs = 50;
 constexpr uint32_t kClientRecordSendMs = 50;
+constexpr const char* kClientNetIconFile = "neticon1.tga";
+constexpr uint32_t kClientIconBlend = 0x300651;  // texture colour times the icon colour, blended by its alpha, no depth
 
 ClientMissionHooks g_clientHooks{};
 const MsgHandler** g_clientIndex = nullptr;
@@ -82,14 +89,12 @@ void client_LightIcon(int32_t bit) {
 }
 
 // The icon's rectangle: top-left at (width x 10 / 640, height x 20 / 480), width / 25 by
-// height x 16 / 600; the cell is a quarter of the picture's height.
-void client_DrawIconCell(int32_t cell, int32_t alpha) {
+// height x 16 / 600 pixels; the cell is a quarter of the picture's height.
+void client_DrawIconCell(NetIconState* icon, int32_t cell) {
     const MainDisplay& d = main_Display();
-    const float x = float(d.width) * 10.0f / 640.0f, y = float(d.height) * 20.0f / 480.0f;
-    const float screen[4] = {x, y, x + float(d.width) / 25.0f, y + float(d.height) * 16.0f / 600.0f};
-    const float texture[4] = {0.0f, float(cell) * 0.25f, 1.0f, float(cell + 1) * 0.25f};
-    ghw_SetDrawColor((uint32_t(alpha) << 24) | 0xFFFFFFu);
-    ghw_DrawTexturedRect(texture, screen);
+    const int32_t x = d.width * 10 / 640, y = d.height * 20 / 480;
+    const int32_t rect[4] = {x, y, x + d.width / 25, y + d.height * 16 / 600};
+    ghw_ImageDrawCell(icon->image, rect, (uint32_t(icon->alpha) << 24) | (icon->colour & 0xFFFFFFu), cell);
 }
 
 bool client_PersonAlive(const DCB* person) { return person && person->def_index && person->hit_points > 0; }
@@ -170,26 +175,35 @@ void client_Start() {
     msg_ClearLoopback(&msg_State.loopbackToClient);
     if (c) msg_InitConnection(c);
     client_ResetCommandWords();
+    clisess_Reset();
     client_slot = -1;
 }
 
 void client_Stop() {
     msg_BuildHandlerIndex(&g_clientIndex, &g_clientIndexLength, nullptr);
+    client_RosterFree();
+    clitext_ClearLists();
     msg_FreePendingLists(&client_State.pending);
     delete client_State.connection;
     client_State.connection = nullptr;
 }
 
-void client_ResetLists() { client_ClearRecordList(); }
+void client_ResetLists() {
+    client_ClearRecordList();
+    clitext_ClearLists();
+}
 
 void client_ResetMission() {
     client_State.missionOver = 0;
     client_State.exitCode = 0;
+    clitext_ResetMission();
+    clisess_State.gameOver = 0;
 }
 
 void client_PrepareRoster(int32_t playerCount) {
     if (!server_IsNetworked() || !server_IsHost()) return;
     client_State.rosterSize = playerCount < 0 ? 0 : playerCount > kClientSlots ? kClientSlots : playerCount;
+    client_RosterReset();
 }
 
 int32_t client_Connect(int32_t kind, int32_t, int32_t, const char* address, int32_t gamePort) {
@@ -379,16 +393,36 @@ int32_t client_ReceiveAll() {
 
 // ---- Net-lag icon ----------------------------------------------------------------------------
 
-void client_LoadNetIcon(NetIconState* icon, uint32_t) {
+void client_LoadNetIcon(NetIconState* icon, uint32_t colour) {
     if (!icon || !server_IsNetworked()) return;
-    // The picture itself is the graphics layer's; the client keeps only its cell layout.
-    icon->loaded = 1;
-    icon->cellWidth = 32;
-    icon->cellHeight = 32;
+    client_FreeNetIcon(icon);
+    icon->colour = colour;
+    ImageRec picture{};
+    if (image_ReadTGA(&picture, kClientNetIconFile) != 0 || !picture.pixels || picture.width <= 0 ||
+        picture.height < 4) {
+        image_Free(&picture);
+        util_ErrLog("Client: \"neticon1.tga\" could not be read; no net-lag icon");
+        return;
+    }
+    GImage* image = ghw_ImageCreate("ClientNetIcon");
+    const int32_t cell = picture.height / 4;
+    if (image &&
+        ghw_ImageSetCells(image, picture.pixels, picture.width, picture.height, cell, kClientIconBlend, 0) == 0) {
+        icon->image = image;
+        icon->loaded = 1;
+        icon->cellWidth = picture.width;
+        icon->cellHeight = cell;
+    } else if (image) {
+        ghw_ImageFree(image);
+    }
+    image_Free(&picture);
 }
 
 void client_FreeNetIcon(NetIconState* icon) {
-    if (icon) icon->loaded = 0;
+    if (!icon) return;
+    if (icon->image) ghw_ImageFree(icon->image);
+    icon->image = nullptr;
+    icon->loaded = 0;
 }
 
 void client_NetIconTick(NetIconState* icon) {
@@ -418,8 +452,8 @@ int32_t client_NetIconCell(const NetIconState* icon) {
 void client_DrawNetIcon(NetIconState* icon) {
     if (!icon || !server_IsNetworked() || client_State.notInGame || !icon->loaded) return;
     const int32_t cell = client_NetIconCell(icon);
-    if (cell < 0) return;
-    client_DrawIconCell(cell, icon->alpha);
+    if (cell < 0 || !icon->image) return;
+    client_DrawIconCell(icon, cell);
 }
 
 void client_DrawConnectionIcon() { client_DrawNetIcon(&client_State.icon); }

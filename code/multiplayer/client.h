@@ -42,9 +42,13 @@ int32_t client_LoadPendingSave();
 // Trouble bits of the net-lag icon.
 enum : int32_t { CLIENT_ICON_RESEND_ASKED = 1, CLIENT_ICON_GAP = 2 };
 
+class GImage;
+
 struct NetIconState {
     int32_t loaded;  // "neticon1.tga" was read: four cells of a quarter of its height
     int32_t cellWidth, cellHeight;
+    GImage* image;      // the picture "ClientNetIcon", null when none was made
+    uint32_t colour;    // its colour; the alpha byte is the icon's alpha
     int32_t trouble;    // CLIENT_ICON_*
     int32_t countdown;  // frames the icon stays (155 when a bit is set)
     int32_t alpha;      // 0..255

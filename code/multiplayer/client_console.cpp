@@ -80,7 +80,8 @@ void clicon_Ban(const char* line, char** words, int count, bool ban) {
         std::snprintf(text, sizeof text, "Usage:  %s <player number>", word);
         return clicon_Say(text);
     }
-    const RosterEntry* e = slot >= 0 && slot < kRosterMax ? client_RosterGet(static_cast<int32_t>(slot)) : nullptr;
+    const RosterEntry* e =
+        slot >= 0 && slot < kRosterMax ? client_RosterGet(client_Roster(), static_cast<int32_t>(slot)) : nullptr;
     if (!e) {
         std::snprintf(text, sizeof text, "Player #%ld not found.", slot);
         return clicon_Say(text);

@@ -12,7 +12,9 @@
 #include "multiplayer/client_objects.h"
 #include "multiplayer/client_ordnance.h"
 #include "multiplayer/client_relay.h"
+#include "multiplayer/client_roster.h"
 #include "multiplayer/client_send.h"
+#include "multiplayer/client_session.h"
 #include "multiplayer/client_text.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/mpwire.h"
@@ -41,9 +43,6 @@ namespace {
 
 // Reply lifetimes and sizes.
 constexpr int16_t kReplyReliable = -1;
-constexpr int32_t kMissionHeaderSize = 616;
-constexpr int32_t kGameStateFixed = 144;
-constexpr int32_t kObjectiveMax = 31;
 constexpr int32_t kModelChecksMax = 50;
 constexpr int32_t kWeaponsMax = 60;
 constexpr int32_t kRecordListMax = 64;
@@ -71,12 +70,6 @@ void chd_RaiseStage(int32_t stage) {
 DCB* chd_Local() { return player_State.object; }
 
 // ---- Session messages --------------------------------------------------------------------
-
-void client_OnMissionHeader(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x06, n, kMissionHeaderSize)) return;
-    client_CountMessage(0x06);
-    client_State.colourVariant = get_i32le(p + 132);
-}
 
 void client_OnSetupDone(void*, const uint8_t*, int) {
     client_CountMessage(0x0c);
@@ -121,101 +114,7 @@ void client_OnGameSettings(void*, const uint8_t* p, int n) {
     client_Coop = client_State.gameType == 2;
 }
 
-// Rebuilds the objective list of a game that is not co-operative: search-and-destroy
-// decorations, flags and such items, team bases, objective markers, armouries; at most 31.
-void chd_RebuildObjectives(const DCB* me) {
-    ClientState& s = client_State;
-    s.objectiveCount = 0;
-    s.ownBaseCount = 0;
-    auto add = [&](int32_t objectIndex) {
-        if (s.objectiveCount < kObjectiveMax) s.objectives[s.objectiveCount++] = objectIndex;
-    };
-    auto idOf = [](const DCB& o) { return o.def ? o.def->id : 0; };
-    auto attr = [](const DCB& o, uint32_t bit) { return o.def && (o.def->attributes & bit); };
-    for (int32_t i = 0; i < dcb_Arrays.decorationCount; ++i)
-        if (attr(dcb_Arrays.decorations[i], ITEMATTR_SND)) add(DCB_PEOPLE + DCB_ITEMS + i);
-    for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
-        const int32_t id = idOf(dcb_Arrays.items[i]);
-        if (id == 4091 || id == 4093 || id == 4095 || attr(dcb_Arrays.items[i], ITEMATTR_SND)) add(DCB_PEOPLE + i);
-    }
-    for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
-        const int32_t id = idOf(dcb_Arrays.items[i]);
-        if (id != 4098 && id != 4100 && id != 4102 && id != 4103) continue;
-        add(DCB_PEOPLE + i);
-        const int32_t side = id == 4098 ? 1 : id == 4100 ? 2 : id == 4103 ? 3 : 4;
-        if (me && me->side == side && s.ownBaseCount < 32) ++s.ownBaseCount;
-    }
-    for (int32_t i = 0; i < dcb_Arrays.markerCount; ++i) {
-        const int32_t id = idOf(dcb_Arrays.markers[i]);
-        if (id == 6026 || id == 6027 || id == 6028 || id == 6092 || id == 6093)
-            add(DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS + i);
-    }
-    for (int32_t i = 0; i < dcb_Arrays.decorationCount; ++i)
-        if (attr(dcb_Arrays.decorations[i], ITEMATTR_ARMORY)) add(DCB_PEOPLE + DCB_ITEMS + i);
-}
-
 }  // namespace
-
-void client_OnGameState(void*, const uint8_t* p, int n) {
-    if (!p || n < wire_MinLengthToClient(WIRE_GAME_STATE) || n < kGameStateFixed)
-        return client_RefuseMessage(0x0a, "a game state shorter than its fixed part");
-    const int32_t pairs = static_cast<int16_t>(get_u16le(p + 142));
-    const bool coop = client_State.gameType == 2;
-    // The co-operative pairs are bounded by the objective list and must lie inside the payload.
-    if (coop && (pairs < 0 || pairs > kObjectiveMax || int64_t(kGameStateFixed) + 4 * int64_t(pairs) > n))
-        return client_RefuseMessage(0x0a, "co-operative pairs past the objective list or the payload");
-    if (coop) {
-        for (int32_t i = 0; i < pairs; ++i) {
-            const int32_t slot = static_cast<int16_t>(get_u16le(p + kGameStateFixed + 4 * i));
-            if (slot < 0 || slot >= DCB_MARKERS) return client_RefuseMessage(0x0a, "a marker slot outside the markers");
-        }
-    }
-    client_CountMessage(0x0a);
-    ClientState& s = client_State;
-    s.enterTick = get_u32le(p);
-    int32_t pos[3];
-    for (int a = 0; a < 3; ++a) pos[a] = get_i32le(p + 4 + 4 * a);
-    if (!server_IsHost()) std::memcpy(s.confirmed, pos, sizeof pos);
-    s.notInGame = 0;
-    s.clockCheckStarted = 0;
-    DCB* me = chd_Local();
-    if (me) {
-        std::memcpy(me->pos, pos, sizeof pos);
-        me->yaw = static_cast<int32_t>(uint32_t(get_u16le(p + 16)) << 16);
-        me->pitch = static_cast<int32_t>(uint32_t(get_u16le(p + 18)) << 16);
-        me->roll = static_cast<int32_t>(uint32_t(get_u16le(p + 20)) << 16);
-        me->flags &= ~0x2u;
-    }
-    if (server_IsNetworked()) client_SendFullPosition();
-    if (coop) {
-        s.objectiveCount = pairs;
-        for (int32_t i = 0; i < pairs; ++i) {
-            s.objectives[i] = static_cast<int16_t>(get_u16le(p + kGameStateFixed + 4 * i));
-            s.objectiveNames[i] = static_cast<int16_t>(get_u16le(p + kGameStateFixed + 4 * i + 2));
-        }
-    } else {
-        chd_RebuildObjectives(me);
-    }
-    if (!server_IsHost()) {
-        uint8_t b[10];
-        put_u32le(b, s.loadTick);
-        put_u32le(b + 4, s.enterTick);
-        put_u16le(b + 8, 0);
-        chd_Reply(0x28, b, 10);
-        put_u16le(b, 0);
-        chd_Reply(0x29, b, 2);
-        chd_Reply(0x2d, nullptr, 0);
-        chd_Reply(0x32, nullptr, 0);
-        s.icon.trouble = s.icon.countdown = s.icon.alpha = 0;
-        s.icon.graceDeadline = msg_Now() + 10000;
-    }
-    const uint8_t info[2] = {0, 55};
-    chd_Reply(0x22, info, 2);
-    chd_Reply(0x23, nullptr, 0);
-    // The host itself knows every link; only a joining pure client asks about them.
-    if (server_IsClient()) seat_StartLinkScan();
-    if (server_IsNetworked()) client_SendFullPosition();
-}
 
 namespace {
 
@@ -254,25 +153,6 @@ void client_OnRespawnTime(void*, const uint8_t* p, int n) {
     client_State.player.respawnCountdown = seconds < 0 ? -1 : seconds * 62;
 }
 
-void client_OnGameOver(void*, const uint8_t* p, int n) {
-    WireGameOver m{};
-    if (wire_ReadGameOver(p, n, &m) != 0) return client_RefuseMessage(0x18, "shorter than its layout");
-    client_CountMessage(0x18);
-    ClientState& s = client_State;
-    if (!server_IsHost()) s.missionOver = 1;
-    s.gameOverWinner = m.winner;
-    s.gameOverScores[0] = m.scores[0];
-    s.gameOverScores[1] = m.scores[1];
-    s.gameOverRow = m.row;
-    s.gameOverSide = m.side2;
-    util_StrCopy(s.gameOverName, m.name, sizeof s.gameOverName);
-    std::memcpy(s.gameOverValues, m.values, sizeof s.gameOverValues);
-    if (!s.notInGame) {
-        const uint8_t b[2] = {0, 0};
-        chd_Reply(0x2b, b, 2);
-    }
-}
-
 void client_OnMissionEnd(void*, const uint8_t*, int) {
     client_CountMessage(0x21);
     if (!server_IsHost()) {
@@ -307,6 +187,7 @@ void client_OnAdmissionResult(void*, const uint8_t* p, int n) {
     s.ownSlot = a.slot;
     s.rosterSize = a.tableSize > kClientSlots ? kClientSlots : a.tableSize;
     client_slot = a.slot;
+    if (!client_Roster()) client_RosterReset();
 }
 
 void client_OnJoinAgain(void*, const uint8_t*, int) {
@@ -374,32 +255,6 @@ void client_OnGameInfo(void*, const uint8_t* p, int n) {
     if (score_UnpackGameInfo(&copy, p, n) <= 0) return client_RefuseMessage(0x55, "not a game information record");
     client_CountMessage(0x55);
     if (!server_IsHost()) server_GameInfo = copy;
-}
-
-void client_OnLoadout(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x57, n, 10)) return;
-    client_CountMessage(0x57);
-    ClientState& s = client_State;
-    s.loadoutClass = p[0];
-    // The list holds at most 60 weapons: the knife, the chosen ones and their subclasses.
-    char* out = s.loadoutNames;
-    const int32_t room = sizeof s.loadoutNames;
-    int32_t used = 0, count = 0;
-    auto append = [&](const char* name) {
-        const int32_t length = static_cast<int32_t>(std::strlen(name)) + 1;
-        if (count >= kWeaponsMax || used + length + 1 > room) return;
-        std::memcpy(out + used, name, static_cast<size_t>(length));
-        used += length;
-        ++count;
-    };
-    append("WPN_KNIFE");
-    const int32_t picks[6] = {p[1], p[2], p[3], p[4], p[5], p[6]};
-    for (int32_t pick : picks) {
-        if (pick <= 0 || pick >= kWeaponsMax) continue;
-        if (const WeaponDef* w = wpn_GetDef(pick)) append(w->name);
-    }
-    if (s.loadoutClass == 6 || s.loadoutClass == 10) append("WPN_MEDPACK");
-    out[used] = 0;
 }
 
 void client_OnLoadPending(void*, const uint8_t*, int) {

@@ -31,7 +31,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/client_handlers.h"
 #include "multiplayer/cmdlink.h"
-#include "multiplayer/hud_client_standin.h"
+#include "multiplayer/hud_client.h"
 #include "multiplayer/hud_takeover.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/server.h"
@@ -43,6 +43,22 @@
 ClitextState clitext_State;
 
 void clitext_Reset() { clitext_State = ClitextState{}; }
+
+void clitext_ClearLists() {
+    ClitextState& s = clitext_State;
+    s.hasStats = 0;
+    s.gameOverTotal = 0;
+    s.statsComplete = 0;
+    s.gameOver = StatsTable{};
+}
+
+void clitext_ResetMission() {
+    ClitextState& s = clitext_State;
+    s.scoreCount = 0;
+    s.teamCount = -1;
+    s.statsFileWritten = 0;
+    s.rosterCursor = 255;
+}
 
 namespace {
 
@@ -175,8 +191,8 @@ void clitext_CopyName(char* dst, size_t capacity, const char* second, const char
 }
 
 int32_t clitext_RosterSize() {
-    const int32_t n = client_State.rosterSize;
-    return n > 0 && n <= kRosterMax ? n : kRosterMax;
+    const Roster* list = client_Roster();
+    return list ? list->count : 0;
 }
 
 }  // namespace
@@ -395,7 +411,7 @@ void client_OnScoreList(void*, const uint8_t* p, int n) {
         const int32_t person = static_cast<int16_t>(wire_GetU16(&r));
         const int32_t a = static_cast<int16_t>(wire_GetU16(&r));
         const int32_t b = static_cast<int16_t>(wire_GetU16(&r));
-        const RosterEntry* e = client_RosterGet(slot);
+        const RosterEntry* e = client_RosterGet(client_Roster(), slot);
         if (!e) {
             if (slot >= 0 && slot < clitext_RosterSize()) clitext_Reply(slot);
             continue;
@@ -419,43 +435,43 @@ void client_OnScoreList(void*, const uint8_t* p, int n) {
     }
 }
 
-RosterEntry* client_RosterGet(int32_t slot) {
-    if (slot < 0 || slot >= clitext_RosterSize()) return nullptr;
-    RosterEntry& e = clitext_State.roster[slot];
-    return e.inUse ? &e : nullptr;
-}
-
 void client_OnRosterEntry(void*, const uint8_t* p, int n) {
     WireReader r = wire_Reader(p, n);
     const int32_t slot = static_cast<int32_t>(wire_GetU8(&r));
     const int32_t flags = static_cast<int32_t>(wire_GetU8(&r));
     if (r.failed) return client_RefuseMessage(0x43, "shorter than its layout");
+    // Without a roster (none was made, or memory ran out) the roster messages do nothing.
+    if (!client_Roster()) return;
     if (slot >= clitext_RosterSize()) return client_RefuseMessage(0x43, "a slot past the roster");
-    RosterEntry& e = clitext_State.roster[slot];
+    Roster* list = client_Roster();
     if (flags & 0x80) {
-        if (e.person) e.person->name[0] = 0;
-        e = RosterEntry{};
+        if (RosterEntry* e = client_RosterGet(list, slot)) {
+            if (e->person) e->person->name[0] = 0;
+            client_RosterRelease(e);
+        }
     } else {
-        RosterEntry next = e.inUse ? e : RosterEntry{};
-        next.inUse = 1;
-        next.personIndex = static_cast<uint8_t>(wire_GetU8(&r));
-        char text[64];
-        if (flags & 0x01) wire_GetString(&r, text, sizeof text), str_Copy(next.name, sizeof next.name, text);
-        if (flags & 0x02) wire_GetString(&r, text, sizeof text), str_Copy(next.second, sizeof next.second, text);
-        if (flags & 0x10) wire_GetString(&r, text, sizeof text), str_Copy(next.id, sizeof next.id, text);
-        if (flags & 0x04) next.side = static_cast<uint8_t>(wire_GetU8(&r));
-        if (flags & 0x08) {
-            const uint32_t t = wire_GetU8(&r);
-            next.timer = t & 0x7F, next.timerFlag = static_cast<uint8_t>(t >> 7);
-        }
-        if (flags & 0x20) next.extra = static_cast<uint8_t>(wire_GetU8(&r));
+        const int32_t personIndex = static_cast<int32_t>(wire_GetU8(&r));
+        char name[64] = {}, second[64] = {}, id[64] = {};
+        if (flags & 0x01) wire_GetString(&r, name, sizeof name);
+        if (flags & 0x02) wire_GetString(&r, second, sizeof second);
+        if (flags & 0x10) wire_GetString(&r, id, sizeof id);
+        const int32_t side = (flags & 0x04) ? static_cast<int32_t>(wire_GetU8(&r)) : 0;
+        const int32_t timer = (flags & 0x08) ? static_cast<int32_t>(wire_GetU8(&r)) : 0;
+        const int32_t extra = (flags & 0x20) ? static_cast<int32_t>(wire_GetU8(&r)) : 0;
         if (r.failed) return client_RefuseMessage(0x43, "fields past the payload");
-        next.person = next.personIndex == 255 ? nullptr : clitext_Person(next.personIndex);
-        if (next.person) {
-            if (flags & 0x01) str_Copy(next.person->name, sizeof next.person->name, next.name);
-            if (flags & 0x04) next.person->side = next.side;
+        RosterEntry* e = client_RosterAdd(list, slot);
+        client_RosterSetPersonIndex(e, personIndex);
+        if (flags & 0x01) client_RosterSetName(e, name);
+        if (flags & 0x02) client_RosterSetSecond(e, second);
+        if (flags & 0x10) client_RosterSetId(e, id);
+        if (flags & 0x04) client_RosterSetSide(e, side);
+        if (flags & 0x08) client_RosterSetTimer(e, timer & 0x7F, timer >> 7);
+        if (flags & 0x20) client_RosterSetExtra(e, extra);
+        client_RosterSetPerson(e, personIndex == 255 ? nullptr : clitext_Person(personIndex));
+        if (e->person) {
+            if (flags & 0x01) str_Copy(e->person->name, sizeof e->person->name, e->name);
+            if (flags & 0x04) e->person->side = e->side;
         }
-        e = next;
     }
     // The roster walk of GETPLAYERLIST asks for one slot after the other.
     ClitextState& s = clitext_State;
@@ -470,7 +486,7 @@ void client_OnRosterEntry(void*, const uint8_t* p, int n) {
 
 void client_OnRosterClear(void*, const uint8_t* p, int n) {
     if (n < 1) return client_RefuseMessage(0x4a, "shorter than its layout");
-    if (RosterEntry* e = client_RosterGet(p[0])) e->timer = e->timerFlag = 0;
+    if (RosterEntry* e = client_RosterGet(client_Roster(), p[0])) client_RosterSetTimer(e, 0, 0);
     if (p[0] != client_State.ownSlot) {
         clitext_Reply(p[0]);
         client_Send(0x23, nullptr, 0, 1, -1);
@@ -480,17 +496,13 @@ void client_OnRosterClear(void*, const uint8_t* p, int n) {
 void client_OnRosterTimer(void*, const uint8_t* p, int n) {
     if (n < 3) return client_RefuseMessage(0x51, "shorter than its layout");
     const int32_t person = get_u16le(p);
-    for (RosterEntry& e : clitext_State.roster)
-        if (e.inUse && e.personIndex == person) {
-            e.timer = p[2] & 0x7F;
-            e.timerFlag = p[2] >> 7;
-            return;
-        }
+    if (person > 255) return;
+    client_RosterSetTimer(client_RosterFindByIndex(client_Roster(), person), p[2] & 0x7F, p[2] >> 7);
 }
 
 void client_OnRosterPings(void*, const uint8_t* p, int n) {
     for (int i = 0; i + 3 <= n; i += 3)
-        if (RosterEntry* e = client_RosterGet(static_cast<int8_t>(p[i]))) e->ping = get_u16le(p + i + 1);
+        client_RosterSetPing(client_RosterGet(client_Roster(), static_cast<int8_t>(p[i])), get_u16le(p + i + 1));
 }
 
 void client_OnPlayerStats(void*, const uint8_t* p, int n) {
@@ -621,18 +633,19 @@ int32_t client_GetTakeover(ClientTakeover* out) {
 }
 
 int32_t client_RosterCount() {
-    int32_t n = 0;
-    for (const RosterEntry& e : clitext_State.roster) n += e.inUse;
+    const Roster* list = client_Roster();
+    const int32_t n = list ? list->inUse.count : 0;
     // Before the first roster message the local player stands alone.
     return n ? n : player_State.object ? 1 : 0;
 }
 
 const HudRosterEntry* client_RosterAt(int32_t index) {
     static HudRosterEntry g_entry;
+    const Roster* list = client_Roster();
     int32_t k = 0;
-    for (const RosterEntry& e : clitext_State.roster) {
-        if (!e.inUse || k++ != index) continue;
-        g_entry = HudRosterEntry{1, e.timer, e.timerFlag, e.name, e.person};
+    for (const RosterEntry* e = list ? list->inUse.first : nullptr; e; e = e->next) {
+        if (k++ != index) continue;
+        g_entry = HudRosterEntry{1, e->timer, e->timerFlag, e->name, e->person};
         return &g_entry;
     }
     if (index == 0 && k == 0 && player_State.object) {

@@ -6,11 +6,12 @@
 
 #include <cstdint>
 
+#include "multiplayer/client_roster.h"
+
 struct DCB;
 
 constexpr int32_t kTextShowTicks = 930;
 constexpr int32_t kChatHistory = 16;
-constexpr int32_t kRosterMax = 51;
 constexpr int32_t kScoreListMax = 64;
 constexpr int32_t kStatsRecordBytes = 204;
 constexpr int32_t kGameOverBuffer = 8192;
@@ -25,20 +26,6 @@ struct ChatHistoryEntry {
     uint32_t tick;
     uint32_t serial;
     char text[128];
-};
-
-struct RosterEntry {
-    uint8_t inUse;
-    uint8_t side;
-    uint8_t personIndex;  // 255 none
-    uint8_t timer;        // seven bits
-    uint8_t timerFlag;
-    uint8_t extra;
-    char name[16];
-    char second[16];
-    char id[16];  // the online service's player id
-    DCB* person;
-    int32_t ping;  // ms
 };
 
 struct ScoreListEntry {
@@ -95,7 +82,6 @@ struct ClitextState {
     int32_t historyCount;
     uint32_t historySerial;
     int32_t historyShown = 1;
-    RosterEntry roster[kRosterMax];
     int32_t rosterCursor = 255;
     uint8_t mute[64];
     int32_t scoreCount;
@@ -113,12 +99,15 @@ struct ClitextState {
     // Capture progress shown for one object.
     DCB* progressObject;
     int32_t progressSide, progressCapturing, progressCount, progressMark, progressEnd;
-    int32_t overlayMode;
-    int32_t killListPage;
     ClitextShown shown;
 };
 extern ClitextState clitext_State;
 void clitext_Reset();
+// Mission start: the statistics record and the game-over table go (client_ResetLists); the kill
+// list empties, the statistics file may be written again and no roster walk runs
+// (client_ResetMission).
+void clitext_ClearLists();
+void clitext_ResetMission();
 
 // Message handlers (client_handlers.cpp's table): payload and length, bounded.
 void client_OnTextLine(void* ctx, const uint8_t* p, int n);         // 0x0f
@@ -140,6 +129,3 @@ int32_t client_StripSoundEscapes(const char* text, char* out, int32_t capacity);
 // The text key of a canned code (section "Canned Msg"); null for a code without text. `sideA` is
 // person A's side, `count` the value of codes 46 and 47.
 const char* client_CannedKey(int32_t code, int32_t sideA, int32_t gameType, int32_t count);
-
-// The in-use roster entry of a slot, or null.
-RosterEntry* client_RosterGet(int32_t slot);

@@ -1,7 +1,7 @@
 // The client's copy of the end-of-game statistics the server sends, and the few client values the
-// overlays read while a game runs. (Stand-in until the client receives them: there is no game-over
-// table, the link is never silent, the status timer is 0, the overlay lists draw nothing and the
-// client's game information is the hosted game's record.)
+// overlays read while a game runs. The table is built from the personal result (message 0x18) and
+// the statistics table that follows in pieces (0x53); it exists from the result to the next
+// mission start.
 #pragma once
 
 #include <cstdint>
@@ -40,20 +40,22 @@ struct GameOverTable {
     int32_t localRow;       // the local player's row
 };
 
-// What the client knows; the stand-in's record, which tests and tools fill.
+// The table the overlays show: the client's own once a result arrived, or one a tool or test
+// shows in its place.
 struct ClientGameOverState {
     const GameOverTable* table = nullptr;
-    int32_t linkSilence = 0;     // seconds since the server was last heard
-    int32_t statusTimer = 0;     // ticks of the server's per-player countdown
-    int32_t connectionLost = 0;  // the link to the other side broke
+    GameOverTable built{};  // the client's table, rebuilt on each read
 };
 extern ClientGameOverState clientgo_State;
 void clientgo_Reset();
 
 // The end-of-game statistics, null while the game is not over.
 const GameOverTable* client_GetGameOverTable();
+// Whole seconds since the server was last heard (a pure client; 0 on the host).
 int32_t client_GetLinkSilence();
+// The local player's respawn countdown the server sends, in ticks; 0 when none.
 int32_t client_GetStatusTimer();
+// The link to the server broke.
 int32_t client_ConnectionLost();
 // The flag-carrier or kill list overlay; 0 when nothing was drawn.
 int32_t client_DrawOverlayLists(Canvas2D* canvas);

@@ -14,5 +14,6 @@ struct ClientTakeover {
 };
 // Fills `out`; 1 while a take-over runs.
 int32_t client_GetTakeover(ClientTakeover* out);
-// The running game's side flags (bit 0, bit 1: which side attacks); 0 when none were sent.
+// The running game's side flags in attack and defend: bit 0 while team 1 has objectives left to
+// take, bit 1 while team 2 has (the score list's team records); 0 in other games or before a list.
 uint32_t client_GetSideFlags();

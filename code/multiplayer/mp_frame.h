@@ -1,6 +1,6 @@
-// What the frame needs of the multiplayer code. (The game state is 0 and the client's event lines
-// draw nothing until the game flow and the roster draw; the connection icon is the client's
-// net-lag icon, multiplayer/client.cpp.)
+// What the frame needs of the multiplayer code: the hosted game's state, the dedicated server's
+// status page, the client's event lines (its statistics record and chat history,
+// multiplayer/client_overlays.cpp) and its connection icon (the net-lag icon, multiplayer/client.cpp).
 #pragma once
 
 #include <cstdint>

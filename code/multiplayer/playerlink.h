@@ -1,15 +1,15 @@
-// What the local player's weapon choice and view need of the multiplayer client. (The local id and
-// the drop permission are stand-ins until the client's roster exists: the id is 0 and dropping is
-// allowed.)
+// What the local player's weapon choice and view need of the multiplayer client.
 #pragma once
 
 #include <cstdint>
 
 struct DCB;
 
-// The local player's network id (the person's `net_word`).
-extern int32_t client_LocalPlayerId;
-// The game allows dropping weapons.
+// The local player's network id (the person's `net_word`): the player slot the server admitted a
+// pure client to, 0 on the host and in single play.
+int32_t client_LocalPlayerId();
+// False while the running game forbids dropping weapons (the host's no-drop switch; a pure client
+// asks, and its server decides).
 bool client_CanDropWeapon();
 // Client message 0x18 for the person's weapon, placed at `pos` with the person's heading and pitch
 // (`client_SendPlacedObject` with no further values); nothing without a person.

@@ -548,7 +548,7 @@ static void spawnHostSlot() {
         if (dcb_Arrays.people[i].def_index) chosen = &dcb_Arrays.people[i];
     if (!chosen) return;
     chosen->flags |= DCB_PLAYER_SLOT;
-    chosen->net_word = client_LocalPlayerId;
+    chosen->net_word = client_LocalPlayerId();
 }
 
 void server_SpawnPlayers() {

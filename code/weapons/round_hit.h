@@ -29,6 +29,7 @@ struct HitRecord {
     DCB* shooter;
     DCB* object;
     uint16_t weaponId;
+    int32_t killZoneType;  // set by a kill the mission orders (client_KillObject); 0 for a round's hit
 };
 
 // One pending area effect.

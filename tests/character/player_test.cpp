@@ -18,6 +18,7 @@
 #include "mission/mission.h"
 #include "mission/savegame.h"
 #include "mission/session.h"
+#include "multiplayer/client.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/playerlink.h"
 #include "multiplayer/server.h"
@@ -194,7 +195,7 @@ TEST_F(LocalPlayerTest, SetUpFindsThePersonOrStopsTheStart) {
     p->def = &personDef;
     p->def_index = 1;
     p->net_word = 7;
-    client_LocalPlayerId = 7;
+    client_State.ownSlot = 7;
     EXPECT_EQ(0, player_initPlayer());  // the person is not a player's
     EXPECT_EQ(nullptr, player_State.object);
     EXPECT_STREQ("player_initPlayer: no person carries the local player's id", player_Message(0));
@@ -213,7 +214,7 @@ TEST_F(LocalPlayerTest, SetUpFindsThePersonOrStopsTheStart) {
     EXPECT_STREQ("player_initplayer: loading all weapons for dev", player_Message(1));
     EXPECT_EQ(65536, cmdact_State.radarScaleMap);
     dcb_FreeArrays();
-    client_LocalPlayerId = 0;
+    client_State.ownSlot = 0;
 }
 
 TEST_F(LocalPlayerTest, DropSendsTheItemOneUnitAheadUnlessTheWeaponStays) {

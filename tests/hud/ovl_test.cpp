@@ -21,6 +21,7 @@
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "mission/savecheck.h"
+#include "multiplayer/client.h"
 #include "multiplayer/gameover.h"
 #include "multiplayer/server.h"
 #include "scratch.h"
@@ -92,6 +93,8 @@ protected:
         text_Reset();
         ovl_Reset();
         clientgo_Reset();
+        client_State.connectionLost = 0;
+        client_State.player.respawnCountdown = 0;
         cmdact_Reset();
         console_Reset();
         mission_Reset();
@@ -263,22 +266,22 @@ TEST_F(Overlay, WindowsFollowTheirFlagsAndTheGameOver) {
     // Once the mission is over the score page and the emotes go; the connection-lost box becomes
     // the exit command.
     mission_gameover = 1;
-    clientgo_State.connectionLost = 1;
+    client_State.connectionLost = 1;
     ovl_Draw(&draw2d_State.screen);
     EXPECT_FALSE(HasText("1 - "));
     EXPECT_EQ(1u, Drawn(OVL_DRAWN_BOX).size());  // the pause box
 }
 
 TEST_F(Overlay, StatusMeterTurnsRedAndFillsFromTheMiddle) {
-    clientgo_State.statusTimer = 1440;
+    client_State.player.respawnCountdown = 1440;
     ovl_Draw(&draw2d_State.screen);
     ASSERT_EQ(1u, Drawn(OVL_DRAWN_BAR).size());
     EXPECT_EQ(0xFF00FF00u, ovl_State.drawn[0].colour);
     EXPECT_STREQ("500", ovl_State.drawn[0].text);
-    clientgo_State.statusTimer = 2241;
+    client_State.player.respawnCountdown = 2241;
     ovl_Draw(&draw2d_State.screen);
     EXPECT_EQ(0xFFFF0000u, ovl_State.drawn[0].colour);
-    clientgo_State.statusTimer = 2880;  // full: the text alone
+    client_State.player.respawnCountdown = 2880;  // full: the text alone
     ovl_Draw(&draw2d_State.screen);
     EXPECT_EQ(0u, Drawn(OVL_DRAWN_BAR).size());
 }
@@ -290,11 +293,12 @@ TEST_F(OverlayPixels, StatusBarIsGreenInItsFilledMiddle) {
     ovl_Reset();
     clientgo_Reset();
     draw2d_State.screen = Canvas2D{512, 384, 0, 0, 511, 383};
-    clientgo_State.statusTimer = 1440;  // half full
+    client_State.player.respawnCountdown = 1440;  // half full
     BeginCleared();
     ovl_Draw(&draw2d_State.screen);
     const std::vector<uint32_t> px = EndAndSnapshot();
     clientgo_Reset();
+    client_State.player.respawnCountdown = 0;
     draw2d_Reset();
     // Canvas (412, 80)-(612, 90) is screen (206, 40)-(306, 45); the fill spans 100 canvas units.
     EXPECT_EQ(0x00ff00u, px[size_t(42) * 512 + 256] & 0xffffff);

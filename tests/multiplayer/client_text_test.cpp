@@ -28,6 +28,7 @@ protected:
         server_SetNetworked(1);
         server_SetHost(0);
         client_State.rosterSize = 8;
+        ASSERT_EQ(0, client_RosterReset());
         ASSERT_EQ(1, dcb_AllocArrays());
         dcb_ClearAll();
         for (int i = 0; i < 3; ++i) {
@@ -44,6 +45,7 @@ protected:
         player_State.object = nullptr;
         dcb_FreeArrays();
         clitext_Reset();
+        client_RosterFree();
         client_ClearOutgoing();
         client_State.rosterSize = 0;
         client_State.redundantCount = 0;
@@ -187,7 +189,7 @@ TEST_F(ClientTextTest, RosterWalkAndScoreList) {
     EXPECT_EQ(-1, clitext_State.teamCount);
     // Pings for known slots only; a cut record is ignored.
     deliver(0x58, {1, 0x2c, 0x01, 40, 9, 9, 2});
-    EXPECT_EQ(300, client_RosterGet(1)->ping);
+    EXPECT_EQ(300, client_RosterGet(client_Roster(), 1)->ping);
 }
 
 TEST_F(ClientTextTest, GameOverPiecesAreBoundedAndRowsReordered) {

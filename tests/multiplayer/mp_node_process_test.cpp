@@ -144,7 +144,8 @@ TEST(MpNodeProcesses, ThreeClientsJoinPlayAndLeave) {
             << c.output;
         EXPECT_NE(std::string::npos, c.output.find("info server mp_node mission none type 0 text a headless server"))
             << c.output;
-        EXPECT_NE(std::string::npos, c.output.find("setup requested\n")) << c.output;
+        EXPECT_NE(std::string::npos, c.output.find("setup requested\nsync requested\n")) << c.output;
+        EXPECT_NE(std::string::npos, c.output.find("sync load=1 ")) << c.output;
         EXPECT_EQ(1, c.value("done admission=")) << c.output;
         EXPECT_GE(c.value("frames="), 62) << c.output;
         EXPECT_EQ(0, c.value("lost=")) << c.output;

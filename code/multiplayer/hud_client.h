@@ -1,7 +1,7 @@
 // What the HUD reads of the multiplayer client: the running game's option word, the measured ping,
-// the game clock, the roster and the game type. The roster comes from the server's roster messages
-// (client_text.cpp). (Stand-in until the client's timers and game information exist: the option
-// word is 0, no ping, no clock, the game type the hosted game's.)
+// the game clock, the roster and the game type. On the host each comes from the hosted game; on a
+// pure client from what the server sent (the session record, ping echoes, the game information
+// record, the roster messages of client_text.cpp and the game settings).
 #pragma once
 
 #include <cstdint>

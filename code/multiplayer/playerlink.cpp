@@ -1,11 +1,13 @@
 #include "multiplayer/playerlink.h"
 
 #include "engine/bytes.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/client.h"
+#include "multiplayer/server_handlers.h"
+#include "net/netmode.h"
 
-int32_t client_LocalPlayerId = 0;
+int32_t client_LocalPlayerId() { return client_State.ownSlot; }
 
-bool client_CanDropWeapon() { return true; }
+bool client_CanDropWeapon() { return !server_IsHost() || !srvmsg_State.noWeaponDrop; }
 
 int32_t client_PackTwoInts(uint8_t* out, int32_t capacity, int32_t a, int32_t b) {
     if (!out || capacity < 8) return 0;
