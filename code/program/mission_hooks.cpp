@@ -1,5 +1,7 @@
 #include "program/mission_hooks.h"
 
+#include <cstring>
+
 #include "engine/music.h"
 #include "engine/wsnd.h"
 #include "frontend/fe_frame.h"
@@ -21,7 +23,15 @@ void program_InstallMissionHooks() {
     mission_State.hooks.renderFrame = mission_RenderFrame;
     // Saved games are named after the current pilot's number.
     save_State.hooks.profileNumber = [] { return profile_Current; };
-    mission_State.hooks.initHostPlayer = server_InitHostPlayer;
+    // Single play: the host's own record is the current pilot with the session's weapons.
+    mission_State.hooks.initHostPlayer = [] {
+        char name[sizeof(PilotRecord::name) + 1] = {};
+        if (profile_State.current) std::memcpy(name, profile_State.current->name, sizeof profile_State.current->name);
+        WeaponListEntry weapons[kWeaponListEntries];
+        profile_UnpackWeaponNames(weapons);
+        server_InitHostPlayer(name, profile_State.current ? profile_State.current->characterClass : 1, 1, weapons);
+    };
+    srvspawn_State.hooks.resetViewShake = util_ResetViewShake;
     // The server's timers start again with every mission, before its players are spawned.
     mission_State.hooks.spawnPlayers = [] {
         server_ResetFrameTimers();
