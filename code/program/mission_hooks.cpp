@@ -10,12 +10,15 @@
 #include "hud/ovl.h"
 #include "mission/cine.h"
 #include "mission/cmdlink.h"
+#include "mission/dlg.h"
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "mission/savegame.h"
+#include "multiplayer/client_words.h"
 #include "multiplayer/server_frame.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_spawn.h"
+#include "multiplayer/server_tally.h"
 #include "multiplayer/server_win.h"
 #include "render/frame.h"
 
@@ -32,6 +35,15 @@ void program_InstallMissionHooks() {
         server_InitHostPlayer(name, profile_State.current ? profile_State.current->characterClass : 1, 1, weapons);
     };
     srvspawn_State.hooks.resetViewShake = util_ResetViewShake;
+    // A berserk single-play mission shows its end through the overlays; dialog cues from the host
+    // play in the local character's voice.
+    ServerTallyHooks& tally = srvtally_State.hooks;
+    tally.showMessage = ovl_ShowMessage;
+    tally.setEndReason = [](const char* text) { ovl_SetEndReason(text); };
+    tally.setEndMessage = [](const char* text, int32_t won) { ovl_SetEndMessage(text, won); };
+    cliwords_State.hooks.playDialog = [](int32_t charClass, const char* name, int32_t line) {
+        return dlg_PlayByName(charClass, name, line, nullptr);
+    };
     // The server's timers start again with every mission, before its players are spawned.
     mission_State.hooks.spawnPlayers = [] {
         server_ResetFrameTimers();

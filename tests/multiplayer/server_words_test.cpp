@@ -10,6 +10,7 @@
 #include "multiplayer/gameover.h"
 #include "multiplayer/mp_frame.h"
 #include "multiplayer/score.h"
+#include "multiplayer/server_fire.h"
 #include "multiplayer/server_ident.h"
 #include "multiplayer/server_tally.h"
 #include "multiplayer/server_win.h"
@@ -383,6 +384,26 @@ TEST_F(ServerWordsTest, TagTextIsCutAndNeedsAPersonExtension) {
     client_OnMapMarker(nullptr, unterminated, 4);
     EXPECT_EQ(refused + 2, client_State.refused);
     EXPECT_STREQ("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", tagged->person_ext->team_order_text);
+}
+
+TEST_F(ServerWordsTest, RoundsFiredInTheFirstFramesKeepBeingRelayed) {
+    ServerPlayer* watcher = inGame(5, 4, 1);
+    ServerPlayer* shooter = inGame(6, 6, 2);
+    srvfire_Reset();
+    server_State.frameCount = 0;
+    // The first relay, in server frame 0, marks the watcher's rounds as relayed up to frame 0.
+    server_SendRecentRounds(watcher);
+    EXPECT_EQ(0, watcher->entryFrame);
+    RoundRecord& r = srvfire_State.ring[0];
+    r = RoundRecord{};
+    r.stamp = 1;
+    r.shooter = dcb_PersonIndex(shooter->person);
+    std::copy_n(watcher->person->pos, 3, r.muzzle);
+    srvfire_State.fillCount = 1;
+    server_State.frameCount = 1;
+    server_SendRecentRounds(watcher);
+    EXPECT_EQ(1, srvfire_State.relayed);
+    srvfire_Reset();
 }
 
 }  // namespace
