@@ -48,6 +48,9 @@ void program_InstallMissionHooks() {
     mission_State.hooks.spawnPlayers = [] {
         server_ResetFrameTimers();
         server_SpawnPlayers();
+        // The single-play tally starts over with the mission's people.
+        srvtally_Reset();
+        server_TallyMissionPeople(nullptr, 0);
     };
     mission_State.hooks.serverFrame = [] {
         server_Frame();
@@ -71,6 +74,7 @@ void program_InstallMissionHooks() {
     ovl_State.hooks.loadoutOpen = [] { return fe_LoadoutOpen; };
     // The mission's win and lose lines reach the screen and the end texts through the overlays.
     event_State.hooks.showMessage = [](const char* text, int32_t) { ovl_ShowMessage(text); };
+    event_State.hooks.tallyScriptPoints = server_TallyScriptPoints;
     event_State.hooks.setEndMessage = [](const char* text, int32_t won) { ovl_SetEndMessage(text, won); };
     event_State.hooks.setEndReason = [](const char* text) { ovl_SetEndReason(text); };
     // The single-play ending that follows the end of a mission.
