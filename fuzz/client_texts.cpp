@@ -1,6 +1,7 @@
 // Server-to-client text, roster and statistics messages into a live in-game client: records of
 // {u8 message choice, u16 length, payload} handed to the client's message table, then the console's
-// roster walk. The roster, score list, history and game-over buffer must stay within their bounds.
+// roster walk and a timer count. The roster, score list, history, timer list and game-over buffer
+// must stay within their bounds.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "multiplayer/client_handlers.h"
 #include "multiplayer/client_overlays.h"
 #include "multiplayer/client_text.h"
+#include "multiplayer/client_words.h"
 #include "multiplayer/cmdlink.h"
 #include "net/msg.h"
 #include "net/netmode.h"
@@ -22,7 +24,8 @@ void textsCheck(bool ok) {
     if (!ok) std::abort();
 }
 
-constexpr int kTextsTypes[] = {0x0f, 0x19, 0x2f, 0x1f, 0x11, 0x43, 0x4a, 0x51, 0x58, 0x4c, 0x53, 0x50};
+constexpr int kTextsTypes[] = {0x0f, 0x19, 0x2f, 0x1f, 0x11, 0x43, 0x4a, 0x51,
+                               0x58, 0x4c, 0x53, 0x50, 0x24, 0x2e, 0x30, 0x49};
 
 const MsgHandler* textsHandler(int type) {
     for (const MsgHandler* h = client_HandlerTable(); h->name; ++h)
@@ -39,6 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     clitext_Reset();
+    cliwords_Reset();
     client_ClearOutgoing();
     server_SetNetworked(1);
     server_SetHost(0);
@@ -76,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     client_DrawStats(nullptr);
     client_State.gameType = 0;
     client_PlayerListColumn = 0;
+    client_CountDownTimers();
+    textsCheck(cliwords_State.timerCount >= 0 && cliwords_State.timerCount <= kRosterMax);
     const ClitextState& s = clitext_State;
     textsCheck(s.historyCount >= 0 && s.historyCount <= kChatHistory);
     textsCheck(s.scoreCount >= 0 && s.scoreCount <= kScoreListMax);

@@ -7,7 +7,6 @@
 #include "mp_peer.h"
 #include "multiplayer/client.h"
 #include "multiplayer/server.h"
-#include "multiplayer/server_handlers_standin.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_win.h"
 #include "net/msg.h"
@@ -86,7 +85,6 @@ void resetWorld() {
     dcb_Arrays.peopleCount = 16;
     srvmsg_Reset();
     srvwin_Reset();
-    srvstub_Reset();
     objpart_ClearAll();
     server_State.gameOn = 1;
     for (uint32_t id = 1; id <= kFuzzPlayers; ++id) {

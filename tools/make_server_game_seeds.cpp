@@ -73,6 +73,13 @@ int main(int argc, char** argv) {
     sgsText(stats, 9, fixtures::playerStatsPayload(3, "Ann", "Sergeant"));
     sgsText(stats, 10, fixtures::statsPiecePayload({"Ann", "Bob"}));
     files.push_back({"client_texts/stats", stats});
+    // A dialog cue, a tag text, a map marker and a roster timer list (choices 12 to 15).
+    std::vector<uint8_t> words;
+    sgsText(words, 12, {'D', 'L', 'G', 0, 2, 0});
+    sgsText(words, 13, {1, 0, 'T', 'A', 'G', 0});
+    sgsText(words, 14, {'M', 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 0});
+    sgsText(words, 15, {2, 0, 0, 0, 1, 1, 0});
+    files.push_back({"client_texts/words", words});
     for (const auto& [name, bytes] : files) {
         if (!fixtures::writeBytes(dir + "/" + name, bytes)) {
             std::fprintf(stderr, "make_server_game_seeds: %s\n", fixtures::writeFailure().c_str());

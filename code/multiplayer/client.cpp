@@ -20,6 +20,7 @@
 #include "multiplayer/client_send.h"
 #include "multiplayer/client_session.h"
 #include "multiplayer/client_text.h"
+#include "multiplayer/client_words.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/playernet.h"
 #include "net/inet.h"
@@ -292,6 +293,7 @@ int32_t client_Frame() {
     ++s.framesWithoutPackets;
     if (client_ReceiveAll() > 0) s.framesWithoutPackets = 0;
     if (s.player.respawnCountdown > 0) --s.player.respawnCountdown;
+    if (s.frameCount % 63 == 0) client_CountDownTimers();
     if (s.frameCount % 63 == 0 && s.connection) {
         msg_LatchCounters(&s.connection->counters);
         msg_ResetCounters(&s.connection->counters);

@@ -16,6 +16,7 @@
 #include "multiplayer/client_send.h"
 #include "multiplayer/client_session.h"
 #include "multiplayer/client_text.h"
+#include "multiplayer/client_words.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/mpwire_client.h"
@@ -462,7 +463,7 @@ const MsgHandler* client_HandlerTable() {
         {0x21, "mission end", client_OnMissionEnd},
         {0x22, "object destroyed", client_OnObjectDestroyed},
         {0x23, "effect", client_OnEffect},
-        {0x24, "dialog", client_OnIgnored},
+        {0x24, "dialog", client_OnDialog},
         {0x25, "side change", client_OnSideChange},
         {0x26, "command word", client_OnCommandWord},
         {0x27, "leave game", client_OnLeaveGame},
@@ -472,9 +473,9 @@ const MsgHandler* client_HandlerTable() {
         {0x2b, "flag state", client_OnFlagState},
         {0x2c, "weapon check", client_OnWeaponCheck},
         {0x2d, "ammo check", client_OnAmmoCheck},
-        {0x2e, "tag text", client_OnIgnored},
+        {0x2e, "tag text", client_OnTagText},
         {0x2f, "player notice", client_OnPlayerNotice},
-        {0x30, "map marker", client_OnIgnored},
+        {0x30, "map marker", client_OnMapMarker},
         {0x31, "sound event", client_OnSoundEvent},
         {0x32, "pick up weapon", client_OnPickUpWeapon},
         {0x33, "drop weapon", client_OnDropWeapon},
@@ -499,7 +500,7 @@ const MsgHandler* client_HandlerTable() {
         {0x46, "reload clip", client_OnReload},
         {SEAT_MSG_ENTERED, "seat entered", client_OnSeatEntered},
         {SEAT_MSG_LEFT, "seat left", client_OnSeatLeft},
-        {0x49, "timer list", client_OnIgnored},
+        {0x49, "timer list", client_OnTimerList},
         {0x4a, "roster clear", client_OnRosterClear},
         {0x4b, "death list", client_OnPeopleKilled},
         {0x4c, "player stats", client_OnPlayerStats},

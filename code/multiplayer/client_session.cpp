@@ -202,15 +202,18 @@ void client_OnGameOver(void*, const uint8_t* p, int n) {
     for (int32_t i = 0; i < 12; ++i) c.gameOverGroupB[i] = m.values[17 + i];
     c.gameOverLast = m.values[29];
     ffb_StopRumble();
-    // The score overlay's record: the statistics table follows in pieces (0x53), so its rows
-    // start empty; the overlay lays its pages out when it first sees the record.
-    clitext_State.statsComplete = 0;
-    clitext_State.gameOver.rowCount = 0;
-    clitext_State.gameOver.winner = m.winner;
-    clitext_State.gameOver.score1 = m.scores[0];
-    clitext_State.gameOver.score2 = m.scores[1];
     c.gameOver = 1;
     c.gameOverTick = msg_Now();
+    // The overlays' table: the statistics follow in pieces (0x53), so its rows start empty; the
+    // overlay lays its pages out when it first sees the table.
+    GameOverTable& t = clitext_State.gameOver;
+    clitext_State.statsComplete = 0;
+    t = GameOverTable{};
+    t.winner = m.winner;
+    t.blueScore = m.scores[0];
+    t.redScore = m.scores[1];
+    t.localRow = s.gameOverRow;
+    t.overTick = c.gameOverTick;
     if (!s.notInGame) {
         const uint8_t b[2] = {0, 0};
         clisess_Reply(0x2b, b, 2);

@@ -31,6 +31,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/client_handlers.h"
 #include "multiplayer/cmdlink.h"
+#include "multiplayer/gameover.h"
 #include "multiplayer/hud_client.h"
 #include "multiplayer/hud_takeover.h"
 #include "multiplayer/mpwire.h"
@@ -49,7 +50,7 @@ void clitext_ClearLists() {
     s.hasStats = 0;
     s.gameOverTotal = 0;
     s.statsComplete = 0;
-    s.gameOver = StatsTable{};
+    s.gameOver = GameOverTable{};
 }
 
 void clitext_ResetMission() {
@@ -70,6 +71,14 @@ constexpr uint32_t kTextBlue = 0xFF00AFFF;
 constexpr uint32_t kTextPink = 0xFFFF027F;
 constexpr uint32_t kTextNoticeBlue = 0xFF008CEE;
 constexpr int32_t kProgressNear = 0x140000;  // 20 units
+constexpr int32_t kClitextColumnsMax = 24;   // columns and team rows a game-over table may carry
+constexpr int32_t kClitextTeamRowsMax = 24;
+
+// The table being parsed (too large for the stack).
+GameOverTable& clitext_Scratch() {
+    static GameOverTable table;
+    return table;
+}
 
 void clitext_Show(const char* text, uint32_t colour, bool chat) {
     ClitextShown& s = clitext_State.shown;
@@ -529,38 +538,48 @@ void client_OnPlayerStats(void*, const uint8_t* p, int n) {
 
 namespace {
 
-// Parses the whole game-over buffer; false when a count or a row runs past it.
-bool clitext_ParseGameOver(const uint8_t* p, int32_t n, StatsTable* t) {
+// Parses the whole game-over buffer into the overlay's table; false when a count or a row runs
+// past it. The overlay shows kGameOverFields columns and the team rows 0..4: a wider column list
+// or more team rows are read and not kept.
+bool clitext_ParseGameOver(const uint8_t* p, int32_t n, GameOverTable* t) {
     WireReader r = wire_Reader(p, n);
-    *t = StatsTable{};
     t->winner = static_cast<int8_t>(wire_GetU8(&r));
-    t->score1 = static_cast<int16_t>(wire_GetU16(&r));
-    t->score2 = static_cast<int16_t>(wire_GetU16(&r));
-    t->columnCount = static_cast<int8_t>(wire_GetU8(&r));
-    if (r.failed || t->columnCount < 0 || t->columnCount > 24) return false;
-    for (int32_t c = 0; c < t->columnCount; ++c) {
-        t->columnKinds[c] = static_cast<int8_t>(wire_GetU8(&r));
-        t->columnFlags[c] = static_cast<uint8_t>(wire_GetU8(&r));
+    t->blueScore = static_cast<int16_t>(wire_GetU16(&r));
+    t->redScore = static_cast<int16_t>(wire_GetU16(&r));
+    const int32_t columns = static_cast<int8_t>(wire_GetU8(&r));
+    if (r.failed || columns < 0 || columns > kClitextColumnsMax) return false;
+    const int32_t kept = std::min(columns, kGameOverFields);
+    t->fieldCount = kept;
+    for (int32_t c = 0; c < columns; ++c) {
+        const int32_t kind = static_cast<int8_t>(wire_GetU8(&r));
+        const auto shown = static_cast<uint8_t>(wire_GetU8(&r));
+        if (c < kept) t->fields[c] = GameOverField{kind, shown};
     }
-    t->rowCount = static_cast<int8_t>(wire_GetU8(&r));
-    if (r.failed || t->rowCount < 0 || t->rowCount > kRosterMax) return false;
+    t->playerCount = static_cast<int8_t>(wire_GetU8(&r));
+    if (r.failed || t->playerCount < 0 || t->playerCount > kGameOverPlayers) return false;
     static constexpr int kOrder[7] = {0, 1, 2, 4, 3, 5, 6};  // the fourth and fifth exchanged
-    for (int32_t i = 0; i < t->rowCount; ++i) {
-        StatsTableRow& row = t->rows[i];
-        row.key = static_cast<int8_t>(wire_GetU8(&r));
+    for (int32_t i = 0; i < t->playerCount; ++i) {
+        GameOverRow& row = t->players[i];
+        row.id = static_cast<int8_t>(wire_GetU8(&r));
         char first[64], second[64];
         wire_GetString(&r, first, sizeof first);
         wire_GetString(&r, second, sizeof second);
         clitext_CopyName(row.name, sizeof row.name, second, first);
-        row.side = static_cast<uint8_t>(wire_GetU8(&r));
+        row.team = static_cast<uint8_t>(wire_GetU8(&r));
         row.rowByte = static_cast<uint8_t>(wire_GetU8(&r));
-        for (int k = 0; k < 7; ++k) row.values[kOrder[k]] = static_cast<int16_t>(wire_GetU16(&r));
-        for (int32_t c = 0; c < t->columnCount; ++c) row.columns[c] = static_cast<int16_t>(wire_GetU16(&r));
+        for (int k = 0; k < 7; ++k) row.rowValues[kOrder[k]] = static_cast<int16_t>(wire_GetU16(&r));
+        for (int32_t c = 0; c < columns; ++c) {
+            const int32_t v = static_cast<int16_t>(wire_GetU16(&r));
+            if (c < kept) row.values[c] = v;
+        }
     }
     t->teamRowCount = static_cast<int8_t>(wire_GetU8(&r));
-    if (r.failed || t->teamRowCount < 0 || t->teamRowCount > 8) return false;
+    if (r.failed || t->teamRowCount < 0 || t->teamRowCount > kClitextTeamRowsMax) return false;
     for (int32_t i = 0; i < t->teamRowCount; ++i)
-        for (int32_t c = 0; c < t->columnCount; ++c) t->teamRows[i][c] = static_cast<int16_t>(wire_GetU16(&r));
+        for (int32_t c = 0; c < columns; ++c) {
+            const int32_t v = static_cast<int16_t>(wire_GetU16(&r));
+            if (i < kGameOverTeams && c < kept) t->teamTotals[i][c] = v;
+        }
     return !r.failed;
 }
 
@@ -585,8 +604,16 @@ void client_OnStatsPiece(void*, const uint8_t* p, int n) {
         client_Send(0x2b, b, 2, 1, -1);
         return;
     }
-    if (!clitext_ParseGameOver(s.gameOverBuffer, total, &s.gameOver))
+    // The table is parsed aside, so a bad one leaves what the overlay shows untouched; the local
+    // row and the arrival time come with the game-over message and are kept.
+    GameOverTable& parsed = clitext_Scratch();
+    parsed = GameOverTable{};
+    if (!clitext_ParseGameOver(s.gameOverBuffer, total, &parsed))
         return client_RefuseMessage(0x53, "a statistics table past its size");
+    parsed.localRow = s.gameOver.localRow;
+    parsed.overTick = s.gameOver.overTick;
+    parsed.statsReceived = 1;
+    s.gameOver = parsed;
     s.statsComplete = 1;
 }
 

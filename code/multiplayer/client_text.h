@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "multiplayer/client_roster.h"
+#include "multiplayer/gameover.h"
 
 struct DCB;
 
@@ -47,26 +48,6 @@ struct PlayerStatsRecord {
     int32_t teamValues[17];
 };
 
-struct StatsTableRow {
-    int32_t key;
-    char name[16];
-    uint8_t side;
-    uint8_t rowByte;
-    int32_t values[7];
-    int32_t columns[24];
-};
-
-struct StatsTable {
-    int32_t winner, score1, score2;
-    int32_t columnCount;
-    int32_t columnKinds[24];
-    uint8_t columnFlags[24];
-    int32_t rowCount;
-    StatsTableRow rows[kRosterMax];
-    int32_t teamRowCount;
-    int32_t teamRows[8][24];
-};
-
 // What was last shown and played, so the displays and tools can read it back.
 struct ClitextShown {
     char text[256];
@@ -95,7 +76,7 @@ struct ClitextState {
     int32_t gameOverTotal;
     int32_t statsComplete;
     int32_t statsFileWritten;
-    StatsTable gameOver;
+    GameOverTable gameOver;  // what the overlay shows once the statistics are complete
     // Capture progress shown for one object.
     DCB* progressObject;
     int32_t progressSide, progressCapturing, progressCount, progressMark, progressEnd;

@@ -22,7 +22,9 @@ struct GameOverField {
 struct GameOverRow {
     int32_t id;
     char name[kGameOverNameSize];
-    uint8_t team;  // 0..4
+    uint8_t team;          // 0..4
+    uint8_t rowByte;       // the server's row byte (the player's class)
+    int32_t rowValues[7];  // the score and the six counters every row carries
     int32_t values[kGameOverFields];
 };
 
@@ -34,6 +36,7 @@ struct GameOverTable {
     GameOverField fields[kGameOverFields];
     int32_t playerCount;
     GameOverRow players[kGameOverPlayers];
+    int32_t teamRowCount;  // team rows the server sent (the first kGameOverTeams are kept)
     int32_t teamTotals[kGameOverTeams][kGameOverFields];
     int32_t statsReceived;  // the statistics have arrived
     uint32_t overTick;      // millisecond clock when the game-over state arrived
@@ -44,7 +47,6 @@ struct GameOverTable {
 // shows in its place.
 struct ClientGameOverState {
     const GameOverTable* table = nullptr;
-    GameOverTable built{};  // the client's table, rebuilt on each read
 };
 extern ClientGameOverState clientgo_State;
 void clientgo_Reset();

@@ -352,7 +352,8 @@ int32_t server_RoundScore(const RoundRecord& r, const int32_t at[3]) {
 }
 
 void server_SendRecentRounds(ServerPlayer* player) {
-    if (!player || player->entryFrame == 0) return;
+    // The game state decides, not the relay mark: a relay in server frame 0 leaves the mark at 0.
+    if (!player || player->state != SPS_IN_GAME) return;
     SrvfireState& st = srvfire_State;
     if (!st.scratch || st.scratch->capacity < kRecentRounds) {
         util_RankedListFree(&st.scratch);

@@ -9,7 +9,6 @@
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_handlers.h"
-#include "multiplayer/server_handlers_standin.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
 #include "multiplayer/server_spawn.h"

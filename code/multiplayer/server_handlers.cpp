@@ -13,6 +13,7 @@
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/mpwire_client.h"
+#include "multiplayer/objnet_event.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/score.h"
 #include "multiplayer/seat_net.h"
@@ -20,11 +21,10 @@
 #include "multiplayer/server_checks.h"
 #include "multiplayer/server_console.h"
 #include "multiplayer/server_fire.h"
-#include "multiplayer/server_handlers_standin.h"
+#include "multiplayer/server_ident.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
 #include "multiplayer/server_spawn.h"
-#include "multiplayer/server_standin.h"
 #include "multiplayer/server_win.h"
 #include "net/msg.h"
 #include "net/netmode.h"
@@ -361,7 +361,7 @@ void server_CheckFireRate(void* ctx, const uint8_t* payload, int length) {
     server_QueueLog(line);
     server_PuntPlayer(p->slot, 29, serverFrames, clientFrames);
     server_KickPlayer(p->slot);
-    server_SystemEvent(29);
+    server_SystemEvent(p, 29);
 }
 
 // ---- Clock probe, setup steps ------------------------------------------------------------------
@@ -675,7 +675,7 @@ void server_CheckGameCrc(void* ctx, const uint8_t* payload, int length) {
     server_LogPunt(p, "GCRC", p->name);
     server_PuntPlayer(p->slot, 21, expected, value);
     server_KickPlayer(p->slot);
-    server_SystemEvent(21);
+    server_SystemEvent(p, 21);
 }
 
 void server_CheckAmmoCrc(void* ctx, const uint8_t* payload, int length) {
@@ -784,7 +784,7 @@ void server_OnPlayerInfoRequest(void* ctx, const uint8_t* payload, int length) {
 
 void server_OnOwnInfoRequest(void* ctx, const uint8_t*, int) {
     ServerPlayer* p = shd_Player(ctx);
-    uint8_t b[96];
+    uint8_t b[1 + 3 * kServerMaxPlayers];
     shd_Reply(p, 0x49, b, server_PackOwnInfo(b, sizeof b, p));
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "ai/ai.h"
+#include "character/player.h"
 #include "engine/math.h"
 #include "multiplayer/fire.h"
 #include "multiplayer/mpwire.h"
@@ -20,6 +21,7 @@
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
+#include "multiplayer/server_tally.h"
 #include "multiplayer/server_win.h"
 #include "net/msg.h"
 #include "net/netmode.h"
@@ -250,12 +252,15 @@ void server_RemoveObject(DCB* object) {
     dcb_Delete(object);
 }
 
-void server_OnRoundHit(DCB* shooter, DCB* target, float) {
+void server_OnRoundHit(DCB* shooter, DCB* target, float factor) {
     ++mp_FireCalls.kills;
     mp_FireCalls.lastKillShooter = shooter;
     mp_FireCalls.lastKillTarget = target;
     if (!server_IsHost() || !target || !target->def || target->def->score == 0) return;
     score_Event(server_GameInfo.gameType, shooter, SCORE_EV_DAMAGED, target);
+    if (server_IsNetworked()) return;
+    if (shooter && shooter == player_State.object) server_TallyPlayerHit(shooter, target, factor);
+    else server_TallyAiHit(shooter, target);
 }
 
 // ---- Medics ----------------------------------------------------------------------------------

@@ -127,7 +127,20 @@ int server_PackObjectList(uint8_t* dst, int capacity, int32_t next, const int32_
 }
 
 int server_PackOwnInfo(uint8_t* dst, int capacity, const ServerPlayer* player) {
-    return server_PackPlayerInfo(dst, capacity, player, 1);
+    // The roster timer list the client keeps: every in-use player's slot and person (-1 none). The
+    // count is written first and fixed up once the pairs that fit are known.
+    WireWriter w = wire_Writer(dst, capacity);
+    wire_PutU8(&w, 0);
+    const ServerPlayerTable* t = player ? player->table : nullptr;
+    int32_t count = 0;
+    for (const ServerPlayer* p = t ? t->inUse.first : nullptr; p && count < 255; p = p->next) {
+        if (w.length + 3 > capacity) break;
+        wire_PutU8(&w, static_cast<uint32_t>(p->slot));
+        wire_PutU16(&w, static_cast<uint32_t>(p->person ? dcb_PersonIndex(p->person) - 1 : -1));
+        ++count;
+    }
+    if (w.length > 0) dst[0] = static_cast<uint8_t>(count);
+    return w.length;
 }
 
 // ---- Session, objects, scores and statistics ------------------------------------------------

@@ -280,6 +280,7 @@ struct ServerSettings {
     uint8_t options[4] = {};  // the session record's four option flags (sent as 0x3e 0, 5, 6, 7)
     int32_t startDelaySeconds = 0;
     int32_t keepsMissionWeapons = 0;
+    int32_t onlineLogin = 0;  // players of an online-service game must carry a valid player id
 };
 
 constexpr int32_t kServerBanEntries = 512;

@@ -90,7 +90,8 @@ int server_PackPersonEvent(uint8_t* dst, int capacity, const DCB* object, int32_
                            int32_t parent);
 // 0x4b {u16 next index; up to 33 u16 object indices}.
 int server_PackObjectList(uint8_t* dst, int capacity, int32_t next, const int32_t* indices, int32_t count);
-// 0x49: the asker's own information (0x43's layout, code 1).
+// 0x49 (the answer to 0x23): the roster timer list {byte n; n {byte slot; s16 person index (-1 none)}}
+// of the in-use players of the asker's table.
 int server_PackOwnInfo(uint8_t* dst, int capacity, const ServerPlayer* player);
 
 struct WireRound;

@@ -6,13 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "character/ground.h"
 #include "character/player.h"
+#include "character/player_local.h"
 #include "engine/containers.h"
 #include "engine/math.h"
 #include "engine/text.h"
+#include "gfx/model_cache.h"
 #include "multiplayer/client.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
+#include "multiplayer/server_checks.h"
 #include "multiplayer/server_kill.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
@@ -24,14 +28,18 @@
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
+#include "world/debris.h"
 #include "world/itemdef.h"
+#include "world/services.h"
 #include "world/volume.h"
 
 SrvspawnState srvspawn_State;
 
 void srvspawn_Reset() {
     util_RankedListFree(&srvspawn_State.scratch);
+    const ServerSpawnHooks hooks = srvspawn_State.hooks;
     srvspawn_State = SrvspawnState{};
+    srvspawn_State.hooks = hooks;
 }
 
 namespace {
@@ -41,6 +49,8 @@ constexpr int32_t kSpawnObjectLimit = 2656;  // people, items and decorations
 constexpr int32_t kSpawnChoiceLock = 30;     // seconds
 constexpr int32_t kSpawnElevatedAlso = 6088;
 constexpr int32_t kSpawnFar = 2147483647;
+constexpr int32_t kSpawnSettleProbe = 0x20000;  // the ground is sought from 2 units above the marker
+constexpr int32_t kSpawnSettleStep = 0x4000;
 
 // Marker sets: {first, fallback} for free-for-all, co-operative and sides 1-4 of team games.
 constexpr int32_t kSpawnSets[6][2] = {{6095, 6002}, {6094, 6001}, {6096, 6003},
@@ -78,6 +88,19 @@ void spawn_CopyPlace(DCB* person, const DCB* from) {
 
 int32_t spawn_TeamsInPlay(int32_t type) {
     return server_GameInfo.numTeams == 4 && (type == 1 || type == 3 || type == 8) ? 4 : 2;
+}
+
+// Puts the person on the ground (terrain or a landable object) below or a little above it.
+void spawn_SettleOnGround(DCB* person) {
+    person->pos[2] = organic_FindGround(person, 0, 0, kSpawnSettleProbe, kSpawnSettleStep, 0);
+}
+
+// A placed person starts at rest: no velocity, no pending step, its previous position its new one.
+void spawn_ResetMotion(DCB* person) {
+    std::fill_n(person->vel, 3, 0);
+    std::fill_n(person->spin, 3, 0);
+    std::copy_n(person->pos, 3, person->prev_pos);
+    person->floor_word = 0;
 }
 
 void spawn_GiveTeam(ServerPlayer* p, int32_t team) {
@@ -201,6 +224,9 @@ void server_PlaceAtSpawn(CharSelection* selection, int32_t spawnIndex) {
     if (spawn && spawn->def_index && spawn->def && (spawn->def->attributes & ITEMATTR_SPAWNPOINT) &&
         spawn->side == side) {
         spawn_CopyPlace(person, spawn);
+        // A spawn point whose model names a "psp" point places the person there, through its matrix.
+        if (const ModelPoint* psp = spawn->def->models[0] ? model_FindPoint(spawn->def->models[0], "psp") : nullptr)
+            dcb_PointToWorld(spawn, psp, person->pos);
     } else {
         const int32_t row = spawn_SetRow(type, side);
         int32_t id = 0, index = 0;
@@ -210,13 +236,14 @@ void server_PlaceAtSpawn(CharSelection* selection, int32_t spawnIndex) {
         } else {
             const int32_t team = p ? p->team : side;
             const bool useFirst =
-                (team < 0 || team >= kServerTeams || s.markerSwitch[team] == 0) && s.markerCounts[2 * row] > 0;
+                (team < 0 || team >= kServerTeams || s.teams[team].markerSwitch == 0) && s.markerCounts[2 * row] > 0;
             id = kSpawnSets[row][useFirst ? 0 : 1];
             const int32_t count = s.markerCounts[2 * row + (useFirst ? 0 : 1)];
             if (count > 0) index = type == 2 ? slot % count : s.rotation++ % count;
         }
         if (server_IsNetworked() && type != 2) {
             server_RankSpawnMarkers(person, id);
+            spawn_SettleOnGround(person);
         } else if (const DCB* m = spawn_NthMarker(id, index)) {
             spawn_CopyPlace(person, m);
             if (m->flags & kSpawnElevated) person->flags |= kSpawnElevated;
@@ -228,9 +255,14 @@ void server_PlaceAtSpawn(CharSelection* selection, int32_t spawnIndex) {
         std::copy_n(srvkill_State.revivePos[p->slot], 3, person->pos);
         std::fill_n(srvkill_State.revivePos[p->slot], 3, 0);
     }
-    person->parent = nullptr;
+    dcb_SetLink(&person->parent, nullptr);
     dcb_RefreshMatrix(person);
     world_UpdateIndoorState(person);
+    if (p) {
+        if (ServerCheckRecord* c = server_CheckRecord(p)) c->sideways = c->upward = 0;
+        p->objnetHeights[0] = p->objnetHeights[1] = person->pos[2];
+    }
+    spawn_ResetMotion(person);
 }
 
 void server_RestoreAmmo(ServerPlayer* p) {
@@ -255,6 +287,7 @@ void server_RespawnPlayer(ServerPlayer* p, DCB* spawnObject) {
     DCB* person = p->person;
     const bool revived = p->slot >= 0 && p->slot < 51 && srvkill_State.revived[p->slot];
     p->playFlags = server_State.startDelay > 0 ? 3 : 1;
+    if (person->def) person->meter2 = person->def->mana;
     dcb_RestoreHitPoints(person);
     CharSelection selection{static_cast<uint8_t>(p->slot), p->team, 0, person};
     const int32_t index = spawnObject ? dcb_PersonIndex(spawnObject) - 1 : 0;
@@ -266,7 +299,19 @@ void server_RespawnPlayer(ServerPlayer* p, DCB* spawnObject) {
         person->think = person->def->think;
         person->model = person->def->models[0];
     }
-    if (!revived && !p->hostOwn) server_ReloadWeapons(p);
+    if (client_HasLocalPlayer) {
+        if (person->def && person->def->spawn) person->def->spawn(person);
+        if (p->hostOwn && srvspawn_State.hooks.resetViewShake) srvspawn_State.hooks.resetViewShake();
+    }
+    if (p->hostOwn) {
+        // The local player's weapon state survives the reload of its weapons from the profile.
+        const PlayerWeaponState saved = player_State.weapon;
+        player_State.weapon = PlayerWeaponState{};
+        server_ReloadWeapons(p);
+        player_State.weapon = saved;
+    } else if (!revived) {
+        server_ReloadWeapons(p);
+    }
     server_RestoreAmmo(p);
     person->spawn_protection = p->robot ? 0 : revived ? kSpawnProtectionRevived : kSpawnProtection;
     uint8_t b[40];
@@ -274,18 +319,24 @@ void server_RespawnPlayer(ServerPlayer* p, DCB* spawnObject) {
     server_SetRecipients(SRF_IN_GAME | SRF_NOT_HOST);
     server_Broadcast(kSpawnRespawnMessage, 1, -1, b, n);
     server_SetFireWatch(p, 1);
+    dcb_ResetTargeting(person, person->orders);
     if (p->slot >= 0 && p->slot < 51) {
         srvkill_State.revived[p->slot] = 0;
         srvkill_State.wounded[p->slot] = 0;
     }
     p->woundCountdown = 0;
-    if (p->hostOwn) person->revive_word = 0;
+    if (p->hostOwn) {
+        person->revive_word = 0;
+        const int32_t type = server_State.settings.gameType;
+        if (type == 7 || type == 8) player_MarkNearestFlag();
+    }
 }
 
 void server_LoadTeamNames() {
     for (int32_t i = 0; i < kServerTeams; ++i) {
         char key[16];
         str_Format(key, sizeof key, "TEAM%03i", static_cast<int>(i));
-        str_Copy(srvspawn_State.teamNames[i], sizeof srvspawn_State.teamNames[i], text_Get("Team Names", key));
+        ServerTeam& team = srvspawn_State.teams[i];
+        str_Copy(team.name, sizeof team.name, text_Get("Team Names", key));
     }
 }

@@ -5,13 +5,13 @@
 #include "multiplayer/server_checks.h"
 #include "multiplayer/server_fire.h"
 #include "multiplayer/server_frame.h"
+#include "multiplayer/server_ident.h"
 #include "multiplayer/server_kill.h"
 #include "multiplayer/server_log.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_punt.h"
 #include "multiplayer/server_send.h"
 #include "multiplayer/server_spawn.h"
-#include "multiplayer/server_standin.h"
 #include "multiplayer/server_units.h"
 #include "multiplayer/server_win.h"
 
@@ -329,7 +329,7 @@ ServerPlayer* server_PlayerAdd(const ServerAddRecord* add) {
     p->sendInterval = p->secondInterval = 1;
     p->firstEntry = 1;
     p->joinTick = msg_Now();
-    p->loginResult = server_CheckOnlineId(add->extra, add->extraLength);
+    server_CheckOnlineId(p, add->extra, add->extraLength);
     if (add->robot) {
         str_Format(p->name, sizeof p->name, "Robot #%ld", static_cast<long>(p->slot));
     } else {

@@ -139,10 +139,13 @@ void win_Serialise() {
     win_Put16(&w, s.teamScores[0]);
     win_Put16(&w, s.teamScores[1]);
     wire_PutU8(&w, static_cast<uint32_t>(s.columnCount));
-    for (int32_t c = 0; c < s.columnCount; ++c) wire_PutU8(&w, static_cast<uint32_t>(s.columnIds[c]));
+    for (int32_t c = 0; c < s.columnCount; ++c) {
+        wire_PutU8(&w, static_cast<uint32_t>(s.columnIds[c]));
+        wire_PutU8(&w, s.columnShown[c]);
+    }
     wire_PutU8(&w, static_cast<uint32_t>(s.rowCount));
     for (int32_t r = 0; r < s.rowCount; ++r) {
-        const GameOverRow& row = s.rows[r];
+        const ServerGameOverRow& row = s.rows[r];
         wire_PutU8(&w, static_cast<uint32_t>(row.slot));
         wire_PutString(&w, row.name, 15);
         wire_PutString(&w, row.secondName, 15);
@@ -212,7 +215,10 @@ void server_BuildGameOverStats(int32_t build, int32_t winner) {
     s.teamScores[1] = score_RankValue(server_TeamStats(2), type, w.holdSeconds[2]);
     ScoreColumn columns[kScoreMaxColumns] = {};
     score_SelectColumns(type, &s.columnCount, columns);
-    for (int32_t c = 0; c < s.columnCount; ++c) s.columnIds[c] = columns[c].field;
+    for (int32_t c = 0; c < s.columnCount; ++c) {
+        s.columnIds[c] = columns[c].field;
+        s.columnShown[c] = columns[c].shown;
+    }
     const int32_t factor = score_GetRuleValue(SCORE_ZONEQUANTUM);
 
     struct Ranked {
@@ -230,7 +236,7 @@ void server_BuildGameOverStats(int32_t build, int32_t winner) {
     s.rowCount = n;
     for (int32_t r = 0; r < n; ++r) {
         ServerPlayer* p = ranked[r].p;
-        GameOverRow& row = s.rows[r];
+        ServerGameOverRow& row = s.rows[r];
         row.slot = p->slot;
         std::memcpy(row.name, p->name, sizeof row.name);
         row.name[sizeof row.name - 1] = 0;

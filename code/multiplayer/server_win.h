@@ -18,7 +18,7 @@ constexpr int32_t kGameOverBufferSize = 1024;
 constexpr int32_t kGameOverDisplayFrames = 2790;
 constexpr int32_t kZoneRadius = 20;  // units, each axis and the distance
 
-struct GameOverRow {
+struct ServerGameOverRow {
     int32_t slot;
     char name[16];
     char secondName[16];
@@ -34,8 +34,9 @@ struct GameOverStats {
     int32_t teamScores[2];
     int32_t columnCount;
     int32_t columnIds[kScoreMaxColumns];
+    uint8_t columnShown[kScoreMaxColumns];  // the column is shown on the standard page
     int32_t rowCount;
-    GameOverRow rows[kGameOverRows];
+    ServerGameOverRow rows[kGameOverRows];
     int32_t teamRowCount;
     int32_t teamRows[kGameOverTeamRows][kScoreMaxColumns];
 };

@@ -1,4 +1,4 @@
-// The statistics part of the team records, addressed by a person's side byte.
+// The statistics part of the team records (server_spawn.h), addressed by a person's side byte.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "program/mission_hooks.h"
 
+#include <cstring>
+
 #include "engine/music.h"
 #include "engine/wsnd.h"
 #include "frontend/fe_frame.h"
@@ -8,14 +10,17 @@
 #include "hud/ovl.h"
 #include "mission/cine.h"
 #include "mission/cmdlink.h"
+#include "mission/dlg.h"
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "mission/savegame.h"
 #include "mission/wac_run.h"
 #include "multiplayer/client_relay.h"
+#include "multiplayer/client_words.h"
 #include "multiplayer/server_frame.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_spawn.h"
+#include "multiplayer/server_tally.h"
 #include "multiplayer/server_win.h"
 #include "render/frame.h"
 
@@ -23,11 +28,31 @@ void program_InstallMissionHooks() {
     mission_State.hooks.renderFrame = mission_RenderFrame;
     // Saved games are named after the current pilot's number.
     save_State.hooks.profileNumber = [] { return profile_Current; };
-    mission_State.hooks.initHostPlayer = server_InitHostPlayer;
+    // Single play: the host's own record is the current pilot with the session's weapons.
+    mission_State.hooks.initHostPlayer = [] {
+        char name[sizeof(PilotRecord::name) + 1] = {};
+        if (profile_State.current) std::memcpy(name, profile_State.current->name, sizeof profile_State.current->name);
+        WeaponListEntry weapons[kWeaponListEntries];
+        profile_UnpackWeaponNames(weapons);
+        server_InitHostPlayer(name, profile_State.current ? profile_State.current->characterClass : 1, 1, weapons);
+    };
+    srvspawn_State.hooks.resetViewShake = util_ResetViewShake;
+    // A berserk single-play mission shows its end through the overlays; dialog cues from the host
+    // play in the local character's voice.
+    ServerTallyHooks& tally = srvtally_State.hooks;
+    tally.showMessage = ovl_ShowMessage;
+    tally.setEndReason = [](const char* text) { ovl_SetEndReason(text); };
+    tally.setEndMessage = [](const char* text, int32_t won) { ovl_SetEndMessage(text, won); };
+    cliwords_State.hooks.playDialog = [](int32_t charClass, const char* name, int32_t line) {
+        return dlg_PlayByName(charClass, name, line, nullptr);
+    };
     // The server's timers start again with every mission, before its players are spawned.
     mission_State.hooks.spawnPlayers = [] {
         server_ResetFrameTimers();
         server_SpawnPlayers();
+        // The single-play tally starts over with the mission's people.
+        srvtally_Reset();
+        server_TallyMissionPeople(nullptr, 0);
     };
     mission_State.hooks.serverFrame = [] {
         server_Frame();
@@ -51,6 +76,7 @@ void program_InstallMissionHooks() {
     ovl_State.hooks.loadoutOpen = [] { return fe_LoadoutOpen; };
     // The mission's win and lose lines reach the screen and the end texts through the overlays.
     event_State.hooks.showMessage = [](const char* text, int32_t) { ovl_ShowMessage(text); };
+    event_State.hooks.tallyScriptPoints = server_TallyScriptPoints;
     event_State.hooks.setEndMessage = [](const char* text, int32_t won) { ovl_SetEndMessage(text, won); };
     event_State.hooks.setEndReason = [](const char* text) { ovl_SetEndReason(text); };
     // The single-play ending that follows the end of a mission.

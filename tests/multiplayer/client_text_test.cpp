@@ -10,8 +10,10 @@
 #include "character/player.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_handlers.h"
+#include "multiplayer/client_session.h"
 #include "multiplayer/client_text.h"
 #include "multiplayer/cmdlink.h"
+#include "multiplayer/gameover.h"
 #include "multiplayer/server_player.h"
 #include "net/msg.h"
 #include "net/netmode.h"
@@ -24,6 +26,7 @@ class ClientTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
         clitext_Reset();
+        clisess_Reset();
         client_ClearOutgoing();
         server_SetNetworked(1);
         server_SetHost(0);
@@ -45,6 +48,7 @@ protected:
         player_State.object = nullptr;
         dcb_FreeArrays();
         clitext_Reset();
+        clisess_Reset();
         client_RosterFree();
         client_ClearOutgoing();
         client_State.rosterSize = 0;
@@ -214,10 +218,24 @@ TEST_F(ClientTextTest, GameOverPiecesAreBoundedAndRowsReordered) {
     EXPECT_EQ(0, clitext_State.statsComplete);
     piece(total, 10, 10, t.size());
     ASSERT_EQ(1, clitext_State.statsComplete);
-    const StatsTableRow& row = clitext_State.gameOver.rows[0];
+    // The table is the one the overlays show once the game is over.
+    clisess_State.gameOver = 1;
+    ASSERT_EQ(&clitext_State.gameOver, client_GetGameOverTable());
+    const GameOverTable& table = clitext_State.gameOver;
+    EXPECT_EQ(1, table.statsReceived);
+    EXPECT_EQ(1, table.fieldCount);
+    EXPECT_EQ(2, table.fields[0].kind);
+    EXPECT_EQ(1, table.fields[0].shown);
+    const GameOverRow& row = table.players[0];
     EXPECT_STREQ("X Al", row.name);
-    EXPECT_EQ((std::vector<int>{1, 2, 3, 5, 4, 6, 7}), std::vector<int>(row.values, row.values + 7));
-    EXPECT_EQ(9, row.columns[0]);
+    EXPECT_EQ(2, row.team);
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 5, 4, 6, 7}), std::vector<int>(row.rowValues, row.rowValues + 7));
+    EXPECT_EQ(9, row.values[0]);
+    // A table cut short is refused and leaves the shown one as it was.
+    t.resize(t.size() - 3);
+    piece(uint16_t(t.size()), 0, 0, t.size());
+    EXPECT_EQ(refused + 3, client_State.refused);
+    EXPECT_EQ(9, clitext_State.gameOver.players[0].values[0]);
 }
 
 TEST_F(ClientTextTest, ConsoleCommands) {

@@ -223,10 +223,10 @@ TEST_F(ServerGameTest, RelaySendsTheTwelveNearestLinesAndNeverTheShootersOwn) {
     for (int k = 0; k < 12; ++k) want.insert(100 + k);
     EXPECT_EQ(want, ids);
     EXPECT_EQ(6, p->entryFrame);
-    // Nothing new since: nothing is sent; a player outside the game (frame 0) gets nothing.
+    // Nothing new since: nothing is sent; a player outside the game gets nothing.
     server_SendRecentRounds(p);
     EXPECT_EQ(size_t(kRelayPerTick), sent(p, WIRE_ROUND).size());
-    p->entryFrame = 0;
+    server_SetPlayerState(p, SPS_STATISTICS);
     s.ring[0].stamp = 9;
     server_SendRecentRounds(p);
     EXPECT_EQ(size_t(kRelayPerTick), sent(p, WIRE_ROUND).size());

@@ -17,8 +17,7 @@
 #include "multiplayer/server_fire.h"
 #include "multiplayer/server_frame.h"
 #include "multiplayer/server_handlers.h"
-#include "multiplayer/server_handlers_standin.h"
-#include "multiplayer/server_standin.h"
+#include "multiplayer/server_ident.h"
 #include "multiplayer/server_win.h"
 #include "weapons/ammodef.h"
 #include "weapons/weapondef.h"
@@ -35,7 +34,6 @@ protected:
         ASSERT_EQ(1, dcb_AllocArrays());
         srvmsg_Reset();
         srvwin_Reset();
-        srvstub_Reset();
         srvfire_Reset();
         objpart_ClearAll();
         ammodef_FreeAll();

@@ -1,0 +1,74 @@
+// The host's mission tally of single play (what the end-of-mission statistics show, and the
+// berserk rule that ends a mission whose player keeps shooting civilians or friends), the dialog
+// cues the dialog manager sends to the clients, and two player lookups by person.
+#pragma once
+
+#include <cstdint>
+
+struct DCB;
+struct ServerPlayer;
+
+constexpr int32_t kTallyKinds = 3;             // enemy kinds: item kind byte 3 or 4; 9; any other
+constexpr int32_t kTallyCivilianBerserk = 10;  // the tenth hit on civilians
+constexpr int32_t kTallyFriendlyBerserk = 2;   // the second hit on friends
+constexpr int32_t kTallyObjectiveSlots = 8;
+
+// Who an AI hit: objective persons, civilians, friends, enemies.
+enum : int32_t { TALLY_AI_OBJECTIVE, TALLY_AI_CIVILIAN, TALLY_AI_FRIENDLY, TALLY_AI_ENEMY, TALLY_AI_KINDS };
+
+// The warnings and the end of a berserk mission reach the mission and the overlays above through
+// these (installed by the program; each may be null).
+struct ServerTallyHooks {
+    void (*showMessage)(const char* text);
+    void (*setEndReason)(const char* text);
+    void (*setEndMessage)(const char* text, int32_t won);
+};
+
+// Sound sets of the warnings: the first warning, and the one that comes with berserk.
+struct ServerTallySounds {
+    const char* civilian[2] = {"CIV_WARNING", "CIV_WARNING2"};
+    const char* friendly[2] = {"FRIENDLY_WARNING", "FRIENDLY_WARNING2"};
+};
+
+struct SrvtallyState {
+    int32_t objectivePersons;
+    int32_t objectiveSlots;  // leading entries of the mission's objective list that name an objective
+    int32_t enemyPersons[kTallyKinds];
+    int32_t enemyTotal;
+    int32_t enemyHits[kTallyKinds];
+    int32_t enemyHighest[kTallyKinds];  // the most hits on one kind's counter so far
+    int32_t enemyPoints[kTallyKinds];
+    int32_t objectiveHits, objectivePoints;
+    int32_t civilianHits, civilianPoints;  // points taken away: negative
+    int32_t friendlyHits, friendlyPoints;
+    int32_t aiHits[TALLY_AI_KINDS];
+    int32_t aiPoints[TALLY_AI_KINDS];
+    int32_t scriptAwards, scriptPoints;
+    int32_t berserk;
+    ServerTallyHooks hooks;
+    ServerTallySounds sounds;
+};
+extern SrvtallyState srvtally_State;
+// Clears the counts (mission start); keeps the hooks and the sound names.
+void srvtally_Reset();
+
+// Mission start: counts the objective persons and the enemies by kind among the people, and the
+// leading entries of the objective list (up to 8, may be null) that are neither 0 nor 255.
+void server_TallyMissionPeople(const uint8_t* objectiveList, int32_t count);
+// A person added during the mission is counted as at mission start.
+void server_TallySpawnedPerson(const DCB* person);
+// A script award on a host of single play: one more award and the amount scaled by difficulty.
+void server_TallyScriptPoints(int32_t amount);
+// The local player's round hit the target with that factor (single play).
+void server_TallyPlayerHit(const DCB* shooter, const DCB* target, float factor);
+// Another shooter's round hit the target (single play).
+void server_TallyAiHit(const DCB* shooter, const DCB* target);
+
+// On the host: message 0x24 {text, NUL, u16 value} to the in-game players but the host's own,
+// reliably (a dialog line the clients play).
+void server_SendDialogCue(const char* text, int32_t value);
+// Non-zero when an in-use player has this person.
+int32_t server_IsPlayerPerson(const DCB* person);
+// On a networked host: the player records of the two objects (null where none); the number found.
+// Changes nothing.
+int32_t server_FindPlayerPair(const DCB* a, const DCB* b, ServerPlayer* found[2]);
