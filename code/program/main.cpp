@@ -1,6 +1,7 @@
 #include "program/main.h"
 #include "program/gunship_hooks.h"
 #include "program/mission_hooks.h"
+#include "program/status_hooks.h"
 
 #include <strings.h>
 #include <cctype>
@@ -25,6 +26,7 @@
 #include "engine/mem.h"
 #include "engine/mixer.h"
 #include "engine/music.h"
+#include "engine/path.h"
 #include "engine/pff.h"
 #include "engine/scramble.h"
 #include "engine/startup.h"
@@ -592,8 +594,9 @@ static int setHooks() {
     sys_SetStopHook(render_NoOp);
     // The foundation reaches the game only through these; until now they answered "nothing".
     player_InstallUtilHooks();
-    program_InstallMissionHooks();             // the mission flow reaches the server's start steps through it
-    world_InstallFaceHooks();                  // the animated faces read their owners through it
+    program_InstallMissionHooks();  // the mission flow reaches the server's start steps through it
+    program_InstallStatusHooks();   // the mission draw shows the server status screen with the HUD's overlays
+    world_InstallFaceHooks();       // the animated faces read their owners through it
     world_State.showErrorBox = main_DebugBox;  // the mission loader's "Error" boxes
     mpnet_InstallNetHooks();
     hud_InstallClientHooks();       // the client's messages 61 and 59 reach the HUD's marked objects
@@ -803,7 +806,7 @@ void main_Shutdown() {
         return 1;
     });
     mission_ShutdownFlag = 1;
-    std::remove("lstartup.htm");
+    std::remove(path_Resolve("lstartup.htm").c_str());  // where the lobby screen wrote it
     step("input_ScrollLockOff", [] {
         input_ScrollLockOff();
         return 1;
