@@ -7,6 +7,7 @@
 #include "ai/farp.h"
 #include "character/charattr.h"
 #include "gfx/model.h"
+#include "mp_peer.h"
 #include "multiplayer/server_checks.h"
 #include "multiplayer/server_log.h"
 #include "multiplayer/server_punt.h"
@@ -273,6 +274,55 @@ TEST_F(CheckTest, HudMarksByKindAndAFullRefreshClearsFirst) {
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(0x3b, got[0].first);
     EXPECT_EQ(0, p->playFlags & 1);
+}
+
+TEST_F(CheckTest, APeersCheatsArePuntedWithTheirCodes) {
+    // Each cheat after 70 honest reports (the history is settled), one report a server frame.
+    struct Case {
+        const char* cheat;
+        int count;
+        int code;  // on the last report; 0 none
+    } cases[] = {{"walk", 30, 0},     {"speed", 4, 19},   {"climb", 4, 18},
+                 {"teleport", 1, 19}, {"inflate", 1, 19}, {"rewind", 1, 30}};
+    uint32_t id = 90;
+    for (const Case& c : cases) {
+        srvpunt_Reset();
+        ServerPlayer* p = player(id, int32_t(id - 80));
+        const uint32_t from = id++;
+        fixtures::MpPeer peer([from](const uint8_t* b, int n) {
+            mpFake().inbox.push_back({from, std::vector<uint8_t>(b, b + n)});
+            return 0;
+        });
+        const auto step = [&](const char* kind) {
+            ++server_State.frameCount;
+            EXPECT_TRUE(peer.sendCheat(kind));
+            server_ReceiveAll();
+        };
+        for (int i = 0; i < 70; ++i) step("walk");
+        ASSERT_TRUE(puntCodes().empty()) << c.cheat;
+        for (int i = 1; i <= c.count; ++i) {
+            step(c.cheat);
+            const std::vector<int> want = i == c.count && c.code ? std::vector<int>{c.code} : std::vector<int>{};
+            EXPECT_EQ(want, puntCodes()) << c.cheat << " " << i;
+        }
+        EXPECT_EQ(c.code != 0, p->person->hit_points == 0) << c.cheat;  // punted and killed
+    }
+    // A model answer that does not match the server's models.
+    static std::vector<uint32_t> sums(120, 0x1234);
+    srvchk_State.checksums = [](const uint32_t** s, int32_t* n) {
+        *s = sums.data();
+        *n = int32_t(sums.size());
+    };
+    srvpunt_Reset();
+    player(id, int32_t(id - 80));
+    fixtures::MpPeer stale([id](const uint8_t* b, int n) {
+        mpFake().inbox.push_back({id, std::vector<uint8_t>(b, b + n)});
+        return 0;
+    });
+    stale.sendStaleModels(50);
+    server_ReceiveAll();
+    EXPECT_EQ(std::vector<int>{32}, puntCodes());
+    EXPECT_FALSE(stale.sendCheat("fly"));
 }
 
 TEST_F(CheckTest, PickupsPadsAndBuildingsTakeTheirMarks) {
