@@ -136,23 +136,30 @@ void ibPaintWord(uint32_t* px, int32_t w, int32_t h, const IbBox& b, uint32_t co
 
 }  // namespace
 
-bool browser_UseFont(const char* fileName) {
+bool browser_UseFontImage(const void* image, size_t size, const char* fileName) {
     BrowserState& s = browser_State;
     if (s.font) ghw_FontFree(s.font);
     s.font = nullptr;
     s.fontFile[0] = '\0';
-    std::vector<uint8_t> image;
-    if (!fileName || !fileName[0] || !ibReadFile(fileName, &image)) return false;
-    GFont* font = ghw_FontCreate();
+    GFont* font = image && size ? ghw_FontCreate() : nullptr;
     if (!font) return false;
     font->keepCopies = 1;
-    if (font->LoadFromMemory(image.data(), image.size()) != 0) {
+    if (font->LoadFromMemory(image, size) != 0) {
         ghw_FontFree(font);
         return false;
     }
     s.font = font;
-    str_Copy(s.fontFile, sizeof s.fontFile, fileName);
+    str_Copy(s.fontFile, sizeof s.fontFile, fileName ? fileName : "");
     return true;
+}
+
+bool browser_UseFont(const char* fileName) {
+    std::vector<uint8_t> image;
+    if (!fileName || !fileName[0] || !ibReadFile(fileName, &image)) {
+        browser_UseFontImage(nullptr, 0, nullptr);
+        return false;
+    }
+    return browser_UseFontImage(image.data(), image.size(), fileName);
 }
 
 void browser_Reset() {

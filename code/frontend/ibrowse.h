@@ -115,6 +115,8 @@ void browser_Reset();
 // Loads the page font from a font file (the lobby button's menu font); false, and the words stay
 // undrawn, when the file is missing or not a font.
 bool browser_UseFont(const char* fileName);
+// The same from a font file's bytes (any bytes: a bad image leaves no font).
+bool browser_UseFontImage(const void* image, size_t size, const char* fileName);
 // The line height of a heading level in page pixels.
 int32_t browser_LineHeight(int32_t heading);
 
