@@ -4,11 +4,13 @@
 #include "multiplayer/server_listing.h"
 #include "multiplayer/server_log.h"
 #include "multiplayer/server_player.h"
+#include "multiplayer/server_status.h"
 #include "net/net_gameend.h"
 #include "net/netsvc.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace fixtures {
 
@@ -36,6 +38,20 @@ int mpservice_End() {
     const int before = srvlist_State.datagramsSent;
     net_NoteGameEnded();
     return srvlist_State.datagramsSent - before;
+}
+
+void mpstatus_PrintChanges(std::vector<std::string>* shown) {
+    static StatusLine lines[kStatusMaxLines];
+    const int32_t count = server_StatusLines(lines, kStatusMaxLines);
+    shown->resize(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const StatusLine& l = lines[i];
+        const std::string text = "status " + std::to_string(l.x) + " " + std::to_string(l.y) + " " +
+                                 std::string(l.text, strnlen(l.text, sizeof l.text));
+        if ((*shown)[size_t(i)] == text) continue;
+        (*shown)[size_t(i)] = text;
+        std::printf("%s\n", text.c_str());
+    }
 }
 
 }  // namespace fixtures

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace fixtures {
 
@@ -17,5 +18,8 @@ int mpservice_Query();
 // The end of the hosted game: the server's report to the monitor, then the DELETE records through
 // the network layer's listing hook. The DELETE datagrams sent.
 int mpservice_End();
+// The status screen's lines ("status <x> <y> <text>"), printed when a line differs from the one
+// shown last at its place in the list; `shown` keeps what was printed.
+void mpstatus_PrintChanges(std::vector<std::string>* shown);
 
 }  // namespace fixtures
