@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -57,15 +59,23 @@ TEST(MpServiceProcesses, ListingReportsAndDeletesReachTheService) {
     const uint16_t port = mpServiceFreePort();
     ASSERT_NE(0, port);
     std::string serverOut;
+    std::atomic<bool> serverUp{false};
     std::thread server([&] {
         MpServiceTool node("mp_node server - - --port " + std::to_string(port) +
-                           " --max 4 --seconds 4 --service 127.0.0.1:" + gateway.substr(8));
-        serverOut = node.rest();
+                           " --max 4 --seconds 6 --service 127.0.0.1:" + gateway.substr(8));
+        serverOut = node.line() + "\n";
+        serverUp = true;
+        serverOut += node.rest();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // The peer joins once the server is up (a loaded machine starts it slowly), stays a second and
+    // leaves while the server still runs, so its report goes out.
+    for (int waited = 0; !serverUp && waited < 10000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string script = dir.path() + "/leave.txt";
+    std::ofstream(script) << "stay 1\nleave\n";
     std::string peerOut;
     {
-        MpServiceTool peer("mp_node peer 127.0.0.1:" + std::to_string(port) + " --name Bob\\\"x");
+        MpServiceTool peer("mp_node peer 127.0.0.1:" + std::to_string(port) + " --name Bob\\\"x --script " + script);
         peerOut = peer.rest();
     }
     server.join();
