@@ -18,6 +18,7 @@
 #include "frontend/fe_premenu.h"
 #include "frontend/ibrowse_keys.h"
 #include "frontend/menu.h"
+#include "gfx/font.h"
 #include "gfx/image.h"
 #include "gfx/imagefile.h"
 #include "mission/mission.h"
@@ -120,25 +121,49 @@ void ibFill(uint32_t* px, int32_t w, int32_t h, int32_t x0, int32_t y0, int32_t 
         for (int32_t x = x0; x < x1; ++x) px[size_t(y) * size_t(w) + size_t(x)] = c;
 }
 
-// A character as a small block pattern: each letter paints the cells its code's bits choose in a
-// 4 x 6 grid, so words keep their shape and length on the page.
+// A word in the page font, drawn by the processor into the page's pixels (headings bold).
 void ibPaintWord(uint32_t* px, int32_t w, int32_t h, const IbBox& b, uint32_t colour) {
-    const int32_t cw = b.text.empty() ? 8 : b.width / int32_t(b.text.size());
-    const int32_t cellW = cw / 4 > 0 ? cw / 4 : 1, cellH = b.height / 8 > 0 ? b.height / 8 : 1;
-    for (size_t i = 0; i < b.text.size(); ++i) {
-        const uint32_t bits = util_Crc32(&b.text[i], 1) | 0x00900009u;
-        for (int32_t cy = 0; cy < 6; ++cy)
-            for (int32_t cx = 0; cx < 3; ++cx)
-                if (bits >> ((cy * 3 + cx) % 32) & 1u) {
-                    const int32_t x = b.x + int32_t(i) * cw + cx * cellW, y = b.y + cellH + cy * cellH;
-                    ibFill(px, w, h, x, y, x + cellW, y + cellH, colour);
-                }
-    }
+    GFont* font = browser_State.font;
+    if (!font || b.text.empty()) return;
+    font->targetBuffer = px;
+    font->targetPitch = w;
+    font->targetRows = h;
+    const uint32_t flags = GFONT_NOTAGS | (b.heading ? GFONT_BOLD : 0);
+    font->DrawTextTabbed(float(b.x), float(b.y), colour | 0xFF000000u, b.text.c_str(), flags, nullptr);
+    font->targetBuffer = nullptr;
+    font->targetPitch = font->targetRows = 0;
 }
 
 }  // namespace
 
+bool browser_UseFontImage(const void* image, size_t size, const char* fileName) {
+    BrowserState& s = browser_State;
+    if (s.font) ghw_FontFree(s.font);
+    s.font = nullptr;
+    s.fontFile[0] = '\0';
+    GFont* font = image && size ? ghw_FontCreate() : nullptr;
+    if (!font) return false;
+    font->keepCopies = 1;
+    if (font->LoadFromMemory(image, size) != 0) {
+        ghw_FontFree(font);
+        return false;
+    }
+    s.font = font;
+    str_Copy(s.fontFile, sizeof s.fontFile, fileName ? fileName : "");
+    return true;
+}
+
+bool browser_UseFont(const char* fileName) {
+    std::vector<uint8_t> image;
+    if (!fileName || !fileName[0] || !ibReadFile(fileName, &image)) {
+        browser_UseFontImage(nullptr, 0, nullptr);
+        return false;
+    }
+    return browser_UseFontImage(image.data(), image.size(), fileName);
+}
+
 void browser_Reset() {
+    if (browser_State.font) ghw_FontFree(browser_State.font);
     browser_State = BrowserState{};
     str_Copy(browser_State.keys[0], sizeof browser_State.keys[0], kLobbyKeyAddress);
     str_Copy(browser_State.keys[1], sizeof browser_State.keys[1], kLobbyKeyJoin);
@@ -441,6 +466,8 @@ int32_t initibrowse(void* element, int32_t) {
             ghw_ImageSetCells(s.button->picture->picture, s.pageBuffer.data(), s.width, s.height, s.height, kIbFormat,
                               0);
     }
+    const char* fontFile = s.button && s.button->fnt && s.button->fnt->file[0] ? s.button->fnt->file : kIbDefaultFont;
+    if (!browser_State.font || std::strcmp(browser_State.fontFile, fontFile) != 0) browser_UseFont(fontFile);
     ibrowse_InitEx2(s.width, s.height, 4);
     ibrowse_EnableRender(1);
     ibrowse_SetCallback(5, browserOnRepaint);

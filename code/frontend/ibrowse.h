@@ -54,7 +54,8 @@ struct IbBox {
 std::vector<IbBox> browser_LayoutPage(const IbPage& page, int32_t width);
 // The size of a picture of the current page: read when the page opens; 32 x 32 when unreadable.
 void browser_PictureSize(const std::string& src, int32_t* width, int32_t* height);
-// The width of a word of a heading level in page pixels (the layout's one metric).
+// The width of a word of a heading level in page pixels: the page font's advance (headings bold),
+// or a fixed width per character without a font.
 int32_t browser_WordWidth(const std::string& word, int32_t heading);
 
 // ---- The browser's calls (the shape the front end uses).
@@ -80,6 +81,8 @@ void ibrowse_OnKeyUp(int32_t key);
 void ibrowse_OnMouse(int32_t x, int32_t y, int32_t bits);
 
 struct MenuButton;
+class GFont;
+constexpr const char* kIbDefaultFont = "menufont.fnt";
 struct BrowserState {
     char joinScreen[32] = {};
     MenuButton* button = nullptr;
@@ -101,9 +104,21 @@ struct BrowserState {
     int32_t hoverLink = -1;
     std::string lastKeys;  // keys typed into the page (it has no fields; kept for the tools)
     int32_t opens = 0, refused = 0;
+    // The page's font: a copy of a menu font kept in memory, so that the page is painted by the
+    // processor into the button picture's pixels. Without one the words are measured but not drawn.
+    GFont* font = nullptr;
+    char fontFile[16] = {};
 };
 extern BrowserState browser_State;
+// Frees the page font and returns to the start state.
 void browser_Reset();
+// Loads the page font from a font file (the lobby button's menu font); false, and the words stay
+// undrawn, when the file is missing or not a font.
+bool browser_UseFont(const char* fileName);
+// The same from a font file's bytes (any bytes: a bad image leaves no font).
+bool browser_UseFontImage(const void* image, size_t size, const char* fileName);
+// The line height of a heading level in page pixels.
+int32_t browser_LineHeight(int32_t heading);
 
 // Menu callbacks of the lobby screen.
 int32_t initibrowse(void* element, int32_t value);

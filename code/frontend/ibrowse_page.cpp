@@ -6,6 +6,8 @@
 
 #include "frontend/ibrowse.h"
 
+#include "gfx/font.h"
+
 namespace {
 
 struct IbParser {
@@ -160,14 +162,27 @@ int32_t browser_WordWidth(const std::string& word, int32_t heading) {
     static const int32_t kIbCharWidth[4] = {8, 16, 12, 10};
     const int32_t h = heading >= 1 && heading <= 3 ? heading : 0;
     const size_t n = word.size() < 4096 ? word.size() : 4096;
+    if (const GFont* font = browser_State.font) {
+        int32_t w = 0, rows = 0;
+        const std::string cut = word.substr(0, n);
+        if (font->GetTextExtent(cut.c_str(), &w, &rows, nullptr) == 0 && w >= 0) return w + (h ? 1 : 0);
+    }
     return int32_t(n) * kIbCharWidth[h];
 }
 
-namespace {
-int32_t ibLineHeight(int32_t heading) {
+int32_t browser_LineHeight(int32_t heading) {
     static const int32_t kIbHeights[4] = {16, 32, 24, 20};
-    return kIbHeights[heading >= 1 && heading <= 3 ? heading : 0];
+    const int32_t h = heading >= 1 && heading <= 3 ? heading : 0;
+    if (const GFont* font = browser_State.font) {
+        int32_t w = 0, rows = 0;
+        if (font->GetTextExtent("Ag", &w, &rows, nullptr) == 0 && rows > 0 && rows < 512)
+            return rows + (h ? 12 - 4 * h : 0) + 2;  // headings get more room above the next line
+    }
+    return kIbHeights[h];
 }
+
+namespace {
+int32_t ibLineHeight(int32_t heading) { return browser_LineHeight(heading); }
 }  // namespace
 
 std::vector<IbBox> browser_LayoutPage(const IbPage& page, int32_t width) {

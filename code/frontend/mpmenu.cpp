@@ -20,6 +20,7 @@
 #include "mission/mission.h"
 #include "multiplayer/client.h"
 #include "multiplayer/server.h"
+#include "multiplayer/server_listing.h"
 #include "multiplayer/server_player.h"
 #include "net/net.h"
 #include "net/netmode.h"
@@ -333,7 +334,7 @@ int32_t menus_Backmp(void* element, int32_t value) {
 }
 
 void mpmenu_ResetNetwork() {
-    // The last listing post belongs to the server's listing module, which owns it when it lands.
+    server_PostListing(1);  // the game leaves the online listing
     server_SetNetworked(0);
     server_SetHost(0);
     premenu_State.hosting = 0;

@@ -232,6 +232,8 @@ int32_t wd_accept(void*, int32_t value) {
         } else {
             profile_UnpackWeaponNames(player_State.local.weaponList, s.weaponList, sizeof s.weaponList);
             std::memcpy(premenu_State.options.loadout, s.weaponList, sizeof premenu_State.options.loadout);
+            wd_Request(s.request);
+            s.recordApplies += wd_ApplyLocalRecord(s.request);
             ++s.localApplies;
         }
     }

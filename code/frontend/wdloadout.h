@@ -23,6 +23,7 @@ struct WdState {
     char weaponList[600] = {};  // the packed list built on acceptance
     uint8_t request[10] = {};   // the last loadout request (message 47)
     int32_t requests = 0, localApplies = 0;
+    int32_t recordApplies = 0;  // local accepts that rebuilt the server's record of the player
 };
 extern WdState wd_State;
 void wd_Reset();
@@ -37,6 +38,10 @@ int32_t wd_BuildWeaponList(char* packed, int32_t capacity);
 // Message 47's ten bytes for the current choice.
 void wd_Request(uint8_t out[10]);
 
+// A local game's accept: rebuilds the server's record of the local player from the packed list and
+// the request's grenades, reloads both slot sets and selects the chosen primary weapon. 0 when
+// there is no local player or no record of it.
+int32_t wd_ApplyLocalRecord(const uint8_t request[10]);
 // Menu callbacks: accept (2) and cancel (1) share one; the grenade steppers (1..3, 4 does nothing),
 // the weapon steppers (1 primary, 2 secondary, 3 accessory), the character type and the frame check.
 int32_t wd_accept(void* element, int32_t value);

@@ -12,6 +12,7 @@
 #include "engine/audio.h"
 #include "engine/ffb.h"
 #include "engine/file.h"
+#include "engine/input.h"
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/music.h"

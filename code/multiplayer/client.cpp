@@ -207,8 +207,15 @@ void client_PrepareRoster(int32_t playerCount) {
     client_RosterReset();
 }
 
-int32_t client_Connect(int32_t kind, int32_t, int32_t, const char* address, int32_t gamePort) {
+int32_t client_Connect(int32_t kind, int32_t setting1, int32_t setting2, const char* address, int32_t gamePort) {
     net_Close();
+    if (kind >= 3 && kind <= 6) {
+        if (!client_OpenTransport(kind, setting1, setting2, address, gamePort)) return 0;
+        net_State.hostLost = client_OnLost;
+        net_State.hostSilent = client_OnNotice;
+        client_State.connectionLost = 0;
+        return 1;
+    }
     if (kind != 1 && kind != 2) return 0;
     net_RegisterDriver(NET_DRIVER_SOCKETS, inet_Driver());
     if (net_SelectDriver(NET_DRIVER_SOCKETS) != 0) return 0;

@@ -185,8 +185,11 @@ void client_ResetLists();
 void client_ResetMission();
 // On a networked host: the roster size becomes the session's player count capped at 51.
 void client_PrepareRoster(int32_t playerCount);
-// Kind 1 online, 2 LAN (port 17479 when 0); any other kind fails. 1 when connected, else 0.
-int32_t client_Connect(int32_t kind, int32_t unused1, int32_t unused2, const char* address, int32_t gamePort);
+// Kind 1 online, 2 LAN (port 17479 when 0), 3 IPX, 4 an internet address, 5 modem (the address is
+// the phone number), 6 serial cable (the two settings: port and baud rate). 1 when connected, else 0.
+int32_t client_Connect(int32_t kind, int32_t setting1, int32_t setting2, const char* address, int32_t gamePort);
+// Opens one of the transports 3 to 6 on its driver; 1 when open, 0 when refused or unknown.
+int32_t client_OpenTransport(int32_t kind, int32_t setting1, int32_t setting2, const char* address, int32_t gamePort);
 // Builds the join request, queues message 0x06 (reliable) and sends at once.
 void client_Join(uint32_t sessionKey, const char* code, const char* name, uint32_t profileFlag);
 // The admission code once one arrived, else 0 after one pump step.

@@ -3,6 +3,7 @@
 // next batch of check requests goes out.
 #include "multiplayer/server_checks.h"
 
+#include "character/charattr.h"
 #include "engine/math.h"
 #include "gfx/model_cache.h"
 #include "multiplayer/mp_frame.h"
@@ -158,7 +159,7 @@ void schk_SendBatch(ServerPlayer* p, ServerCheckRecord* c) {
     uint8_t b[8];
     put_u32le(b, c->charCheckKey);
     server_SendTo(p, 0x36, -1, b, 4);
-    put_u16le(b, 0);  // no character attributes are disabled in this game
+    put_u16le(b, static_cast<uint16_t>(charattr_GetDisabledMask()));
     server_SetRecipients(SRF_TARGET);
     server_SendBuffer()->target = p;
     server_Broadcast(0x3f, 0, 0, b, 2);

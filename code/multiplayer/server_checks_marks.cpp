@@ -2,12 +2,15 @@
 // of the objects it may see (0x3d {u16 object index, byte type, byte colour, byte flags}); a full
 // refresh (after entering the game or a respawn) first clears the marks and resumes where a full
 // send queue stopped it.
+#include "ai/farp.h"
+#include "gfx/model_footprint.h"
 #include "multiplayer/client.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_checks.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
+#include "weapons/powerup.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 
@@ -45,10 +48,19 @@ HudMark smark_Classify(const DCB* o) {
     const uint32_t a = d->attributes;
     const int32_t type = d->category;
     if (a & kSmarkNoHud) return m;
-    if (a & kSmarkPowerup) return m;  // powerups are marked in single play only, by the local HUD
+    if (a & kSmarkPowerup) {  // marked in single play only: a networked map shows no pickups
+        const PowerupDef* pd = server_IsNetworked() || !o->model ? nullptr : powerup_DefOf(o);
+        m.type = !pd ? kSmarkNone : pd->hp != 0 ? 16 : pd->allAmmo == 1 ? 17 : kSmarkNone;
+        return m;
+    }
     if (d->unit_type == 11) return m.type = dead ? kSmarkNone : 9, m;
     if (a & kSmarkArmory) return m.type = 13, m;
-    if (type == 5) return m;  // buildings carry their own map marks
+    if (type == 5) {  // a building whose model carries a map outline
+        float face[1][3][3];
+        m.type = o->model && model_GetFootprint(o->model, face, 1) > 0 ? 0 : kSmarkNone;
+        if (o->side != 1 && o->side != 2) m.colour = 0;
+        return m;
+    }
     if (smark_IdIn(d->id, {4091, 4093, 4095, 4096, 4097})) {
         m.type = 2;
         m.colour = d->id == 4091 ? 10 : d->id == 4093 ? 9 : 12;
@@ -73,6 +85,7 @@ HudMark smark_Classify(const DCB* o) {
         return m;
     }
     if (type == 3) return m.type = !dead ? 3 : smark_Wounded(o) ? 14 : 8, m;
+    if (type == 2 && farp_IsFarpPad(o)) return m.type = 5, m.colour = 6, m;
     if (a & kSmarkSpawnPoint) return m.type = 0, m;
     return m;
 }

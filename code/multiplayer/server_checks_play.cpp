@@ -44,6 +44,13 @@ void splay_Kill(ServerPlayer* p, int32_t code, uint32_t a, uint32_t b) {
 
 int32_t splay_GameType() { return server_State.settings.gameType; }
 
+// The person's movement mode from its flag word: bits 19 and 20 the speed (0 standing still), read
+// as 1 (walking) while prone. Standing still is never judged for speed.
+int32_t splay_MovementMode(const DCB* d) {
+    const int32_t speed = static_cast<int32_t>((d->person_flags >> 19) & 3u);
+    return speed != 0 && (d->person_flags & 0x20u) ? 1 : speed;
+}
+
 }  // namespace
 
 void server_StartClockProbe(ServerPlayer* p) {
@@ -119,7 +126,8 @@ void server_CheckMovementSpeed(ServerPlayer* p) {
         server_LogPunt(p, "FALL", "");
         splay_Kill(p, 22, static_cast<uint32_t>(start), static_cast<uint32_t>(d->pos[2]));
         (void)c;
-    } else if (m.resetMarker == 0 && !d->seat_link && !d->parent.get()) {
+    } else if (server_State.secondTimer == 0 && splay_MovementMode(d) != 0 && m.resetMarker == 0 && !d->seat_link &&
+               !d->parent.get()) {
         int32_t frames = server_State.frameCount - m.frame;
         if (frames < 1) frames = 1;
         const auto whole = [](int64_t v) {

@@ -10,6 +10,7 @@
 #include "multiplayer/server_win.h"
 #include "net/msg.h"
 #include "net/net.h"
+#include "net/net_listing.h"
 #include "net/netsvc.h"
 
 #include <strings.h>
@@ -194,6 +195,12 @@ int32_t server_PostListing(int32_t deleteFlag) {
         if (net_SendRaw(s.lastRecord, s.lastLength, g.postAddress, g.postPort) >= 0) ++sent;
     s.datagramsSent += sent;
     return sent;
+}
+
+void server_InstallListingHook() {
+    NetListingHooks h;
+    h.post = server_PostListing;
+    net_SetListingHooks(h);
 }
 
 void server_ListingLoads(int32_t out[3]) {

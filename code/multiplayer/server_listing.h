@@ -51,6 +51,9 @@ int32_t server_FormatListing(char* out, int32_t capacity, int32_t deleteFlag);
 // Builds and sends the record (once, or four times for a DELETE) on a networked game over the
 // online service; the datagrams sent.
 int32_t server_PostListing(int32_t deleteFlag);
+// Installs the network layer's listing hook (net/net_listing.h): the game's end posts the DELETE
+// records through server_PostListing.
+void server_InstallListingHook();
 // Once a second: the load samples (MI1, MI2, MI3).
 void server_NetLoadStats();
 // The three load figures of the record: the rings' means, 0..255 (0 while the mission loads).

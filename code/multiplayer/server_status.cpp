@@ -11,6 +11,7 @@
 #include "multiplayer/server_send.h"
 #include "multiplayer/server_win.h"
 #include "multiplayer/team_stats.h"
+#include "net/dplay.h"
 #include "net/msg.h"
 #include "net/net.h"
 
@@ -20,7 +21,11 @@
 
 SrvstatState srvstat_State;
 
-void srvstat_Reset() { srvstat_State = SrvstatState{}; }
+void srvstat_Reset() {
+    const SrvstatHooks hooks = srvstat_State.hooks;
+    srvstat_State = SrvstatState{};
+    srvstat_State.hooks = hooks;
+}
 
 namespace {
 
@@ -70,6 +75,14 @@ void sst_Slot(SstBuilder& b, int32_t slot, int32_t x, int32_t y) {
         return;
     }
     const uint32_t colour = p->state == SPS_IN_GAME ? sst_TeamColour(p->team) : kSstGrey;
+    if (srvstat_State.trafficMode) {  // the bytes of the last second each way, and the silence
+        const NetCounters& c = p->connection.counters;
+        if (p->secondsSinceLastPacket > 1)
+            b.line(x, y, colour, 0, "#%02ld %5i %3i (%i)", long(slot), c.lastSentBytes, c.lastReceivedBytes,
+                   p->secondsSinceLastPacket);
+        else b.line(x, y, colour, 0, "#%02ld %5i %3i", long(slot), c.lastSentBytes, c.lastReceivedBytes);
+        return;
+    }
     char text[96];
     int at = std::snprintf(text, sizeof text, "#%02ld %s:%s", long(slot), server_ClassName(p->charClass), p->name);
     if (!p->robot && !p->hostOwn) {
@@ -175,8 +188,10 @@ int32_t server_StatusLines(StatusLine* out, int32_t capacity) {
     for (const ServerPlayer* p = server.table ? server.table->inUse.first : nullptr; p; p = p->next)
         if (!p->hostOwn) ++others;
     b.line(700, 704, kSstWhite, 0, "%s %i", sst_Text("STRSRV25"), others);
-    b.line(16, 736, kSstWhite, 0, "%s %i", sst_Text("STRSRV12"), 0);
-    b.line(200, 736, kSstWhite, 0, "%s %i", sst_Text("STRSRV13"), 0);
+    int sent = 0, received = 0;
+    dplay_MessageCounts(&sent, &received);
+    b.line(16, 736, kSstWhite, 0, "%s %i", sst_Text("STRSRV12"), sent);
+    b.line(200, 736, kSstWhite, 0, "%s %i", sst_Text("STRSRV13"), received);
     const int32_t step = s.spinner;
     b.line(step <= 15 ? 700 + 5 * step : 860 - 5 * step, 736, kSstWhite, 0, "%s", ".");
     return b.count;
@@ -217,7 +232,24 @@ void sst_Draw(const StatusLine* lines, int32_t count) {
 
 void server_DrawTeamStats() {
     static StatusLine lines[80];
+    const SrvstatHooks& h = srvstat_State.hooks;
+    if (h.drawBox) h.drawBox(100, 100, 924, 668, sst_Text("STRSRV23"), 255);
     sst_Draw(lines, server_TeamStatsLines(lines, 80));
+}
+
+int32_t server_DrawStatusOverlays() {
+    SrvstatState& s = srvstat_State;
+    const SrvstatHooks& h = s.hooks;
+    int32_t drawn = 0;
+    if (h.drawMessageList) h.drawMessageList(10, 512, 600), drawn |= kStatusOverlayMessages;
+    if (s.teamStatsOn) server_DrawTeamStats(), drawn |= kStatusOverlayTeamStats;
+    if (srvwin_State.gameOver && server_State.settings.gameType != 2 && h.drawEndGame)
+        h.drawEndGame(), drawn |= kStatusOverlayEndGame;
+    if (h.overlayPageOn && h.overlayPageOn() && h.drawOverlayPage) h.drawOverlayPage(), drawn |= kStatusOverlayPage;
+    if (h.inputActive && h.inputActive() && h.drawInputLine) h.drawInputLine(50, 480), drawn |= kStatusOverlayInput;
+    if (h.quitAsked && h.quitAsked() && h.drawQuitPrompt) h.drawQuitPrompt(), drawn |= kStatusOverlayQuit;
+    msg_DrawNetCounters();
+    return s.overlaysDrawn = drawn;
 }
 
 void server_DrawStatus() {
@@ -231,5 +263,8 @@ void server_DrawStatus() {
     ghw_SetClearDepth(0.0f);
     ghw_Clear(nullptr, 3);
     sst_Draw(s.lines, s.lineCount);
+    server_DrawStatusOverlays();
     ghw_EndScene();
+    if (s.hooks.present) s.hooks.present();
+    else ghw_Present();
 }

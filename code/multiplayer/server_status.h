@@ -17,13 +17,40 @@ struct StatusLine {
 };
 
 constexpr int32_t kStatusMaxLines = 128;
+
+// What the status screen draws over its lines and how it shows the frame: the HUD's overlays and
+// the mission's presentation live above this layer, so the program installs them. A missing hook
+// draws nothing; a missing present hook presents through the device.
+struct SrvstatHooks {
+    void (*drawMessageList)(int32_t x, int32_t y, int32_t width) = nullptr;
+    void (*drawEndGame)() = nullptr;
+    int32_t (*overlayPageOn)() = nullptr;
+    void (*drawOverlayPage)() = nullptr;
+    int32_t (*inputActive)() = nullptr;
+    void (*drawInputLine)(int32_t x, int32_t y) = nullptr;
+    int32_t (*quitAsked)() = nullptr;
+    void (*drawQuitPrompt)() = nullptr;
+    void (*drawBox)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption, int32_t alpha) = nullptr;
+    void (*present)() = nullptr;
+};
+
+// The overlays the last redraw drew (bits), for tools and tests.
+enum : int32_t {
+    kStatusOverlayMessages = 1,
+    kStatusOverlayTeamStats = 2,
+    kStatusOverlayEndGame = 4,
+    kStatusOverlayPage = 8,
+    kStatusOverlayInput = 16,
+    kStatusOverlayQuit = 32,
+};
 constexpr int32_t kStatusRedrawMs = 250;
 
 struct SrvstatState {
     uint32_t lastRedraw = 0;
-    int32_t started = 0;  // the first call sets lastRedraw to now - 1000
-    int32_t spinner = 0;  // 0..31
-    int32_t trafficMode = 0;
+    int32_t started = 0;      // the first call sets lastRedraw to now - 1000
+    int32_t spinner = 0;      // 0..31
+    int32_t trafficMode = 0;  // the player lines show traffic figures instead of names
+    int32_t teamStatsOn = 0;  // the team-statistics page is drawn over the lines
     int32_t framesLastSecond = 0;
     int32_t busyPercent = 0;
     char serverName[32] = {};
@@ -31,8 +58,11 @@ struct SrvstatState {
     StatusLine lines[kStatusMaxLines] = {};
     int32_t lineCount = 0;
     int32_t redraws = 0;
+    int32_t overlaysDrawn = 0;
+    SrvstatHooks hooks;
 };
 extern SrvstatState srvstat_State;
+// Back to the start state; the installed hooks stay.
 void srvstat_Reset();
 
 // The text of section "ServerCTA" for the character class (one static buffer until the next call).
@@ -48,3 +78,6 @@ bool server_StatusDue(uint32_t now);
 // The team-statistics page's lines; their count.
 int32_t server_TeamStatsLines(StatusLine* out, int32_t capacity);
 void server_DrawTeamStats();
+// The pages over the status lines, in their order, each while it is asked for (the hooks above);
+// the bits of those drawn.
+int32_t server_DrawStatusOverlays();

@@ -25,6 +25,7 @@
 #include "multiplayer/mpnet.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/playerlink.h"
+#include "multiplayer/server_listing.h"
 #include "multiplayer/team_stats.h"
 #include "net/net.h"
 #include "net/net_listing.h"
@@ -465,6 +466,7 @@ void server_Start() {
     if (!srvunit_State.listExists) server_ResetUnits();
     server_ChooseKeys();
     const bool hostedOnline = server_IsHost() && server_IsNetworked() && s.settings.connectionType == 1;
+    server_InstallListingHook();
     net_SetHostedListing(hostedOnline ? 1 : 0, static_cast<uint32_t>(s.gameServerBaffleKey));
     s.startTick = msg_Now();
 }

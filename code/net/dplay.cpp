@@ -27,6 +27,8 @@ struct DplayState {
     int currentPlayers = 0;
     uint32_t removedPlayer = 0;
     char playerName[128] = {};
+    int messagesSent = 0;  // user messages, for the server's status display
+    int messagesReceived = 0;
 } g_dp;
 
 const PeerLinkBackend* g_peerBackend = nullptr;
@@ -208,7 +210,10 @@ int sendFromLocal(uint32_t to, uint32_t flags, const void* data, int length) {
     if (!g_dp.session || length < 0 || (length > 0 && !data)) return 1;
     for (int retry = 0;; ++retry) {
         const int32_t rc = layer()->send(g_dp.session, net_State.localPlayerId, to, flags, data, length);
-        if (rc == PEER_OK) return 0;
+        if (rc == PEER_OK) {
+            ++g_dp.messagesSent;
+            return 0;
+        }
         if (rc != PEER_BUSY) return 1;
         if (retry == kDplaySendRetries) return 2;
         if (net_State.idle) net_State.idle();
@@ -287,6 +292,7 @@ const uint8_t* dpReceive(int* length, uint32_t* sender) {
             n < 0 || n > kDplayBufferSize)
             return nullptr;
         if (from != PEER_ID_SYSTEM) {
+            ++g_dp.messagesReceived;
             *length = n;
             *sender = from;
             return g_dp.buffer;
@@ -359,6 +365,11 @@ bool dplay_ParseGreeting(const uint8_t* bytes, int32_t length, uint32_t* hostId)
 
 void dplay_SetBackend(const PeerLinkBackend* backend) { g_peerBackend = backend; }
 int dplay_CurrentPlayers() { return g_dp.currentPlayers; }
+
+void dplay_MessageCounts(int* sent, int* received) {
+    if (sent) *sent = g_dp.messagesSent;
+    if (received) *received = g_dp.messagesReceived;
+}
 
 const NetApiDriver* dplay_Driver() {
     static const NetApiDriver driver = {dpInit,

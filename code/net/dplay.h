@@ -21,6 +21,8 @@ const NetApiDriver* dplay_Driver();
 void dplay_SetBackend(const PeerLinkBackend* backend);
 // Players counted by the driver from the player-added and player-removed messages.
 int dplay_CurrentPlayers();
+// User messages the driver sent and received since it was initialised.
+void dplay_MessageCounts(int* sent, int* received);
 
 struct DplaySystemMessage {
     uint32_t type;

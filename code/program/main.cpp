@@ -2,6 +2,7 @@
 #include "program/gunship_hooks.h"
 #include "program/mission_hooks.h"
 #include "program/sound_world.h"
+#include "program/status_hooks.h"
 
 #include <strings.h>
 #include <cctype>
@@ -26,6 +27,7 @@
 #include "engine/mem.h"
 #include "engine/mixer.h"
 #include "engine/music.h"
+#include "engine/path.h"
 #include "engine/pff.h"
 #include "engine/scramble.h"
 #include "engine/startup.h"
@@ -593,9 +595,10 @@ static int setHooks() {
     sys_SetStopHook(render_NoOp);
     // The foundation reaches the game only through these; until now they answered "nothing".
     player_InstallUtilHooks();
-    program_InstallMissionHooks();             // the mission flow reaches the server's start steps through it
-    program_InstallSoundWorld();               // world sound hears the mission from the camera's object
-    world_InstallFaceHooks();                  // the animated faces read their owners through it
+    program_InstallMissionHooks();  // the mission flow reaches the server's start steps through it
+    program_InstallSoundWorld();    // world sound hears the mission from the camera's object
+    program_InstallStatusHooks();   // the mission draw shows the server status screen with the HUD's overlays
+    world_InstallFaceHooks();       // the animated faces read their owners through it
     world_State.showErrorBox = main_DebugBox;  // the mission loader's "Error" boxes
     mpnet_InstallNetHooks();
     hud_InstallClientHooks();       // the client's messages 61 and 59 reach the HUD's marked objects
@@ -805,7 +808,7 @@ void main_Shutdown() {
         return 1;
     });
     mission_ShutdownFlag = 1;
-    std::remove("lstartup.htm");
+    std::remove(path_Resolve("lstartup.htm").c_str());  // where the lobby screen wrote it
     step("input_ScrollLockOff", [] {
         input_ScrollLockOff();
         return 1;

@@ -10,6 +10,7 @@
 #include "engine/file.h"
 #include "engine/input.h"
 #include "engine/util.h"
+#include "font_writer.h"
 #include "frontend/fe.h"
 #include "frontend/fe_premenu.h"
 #include "frontend/menu.h"
@@ -137,6 +138,39 @@ TEST_F(BrowserTest, LayoutIsAPureFunctionOfPageAndWidth) {
         const IbPage p = browser_ParsePage(bad, std::strlen(bad));
         (void)browser_LayoutPage(p, 10);
     }
+}
+
+TEST_F(BrowserTest, WordsArePaintedInThePageFont) {
+    ASSERT_TRUE(fixtures::writeBytes("page.fnt", fixtures::makeFont(fixtures::blockFont(6, 10))));
+    const std::string page = "<h1>Hi</h1><p>ab <a href=\"p.htm\">c</a>";
+    ASSERT_TRUE(fixtures::writeBytes("p.htm", std::vector<uint8_t>(page.begin(), page.end())));
+    EXPECT_FALSE(browser_UseFont("missing.fnt"));
+    EXPECT_FALSE(browser_UseFont("p.htm"));  // not a font: the words stay undrawn
+    ASSERT_EQ(1, ibrowse_OpenURL("file://p.htm"));
+    std::vector<uint32_t> plain(800 * 600);
+    ASSERT_EQ(1, ibrowse_Render(plain.data()));
+    const IbBox word = browser_State.boxes.at(1);  // no font: the word is not drawn
+    for (int32_t y = word.y; y < word.y + word.height; ++y)
+        for (int32_t x = word.x; x < word.x + word.width; ++x) ASSERT_EQ(plain[0], plain[size_t(y) * 800 + size_t(x)]);
+    ASSERT_TRUE(browser_UseFont("page.fnt"));
+    ASSERT_EQ(1, ibrowse_OpenURL("file://p.htm"));
+    // The words are measured in the font: "ab" two advances of 5 (6-pixel cells overlap by the
+    // font's spacing), the bold heading one more.
+    ASSERT_EQ(3u, browser_State.boxes.size());
+    EXPECT_EQ(10, browser_State.boxes[1].width);
+    EXPECT_EQ(11, browser_State.boxes[0].width);
+    std::vector<uint32_t> px(800 * 600);
+    ASSERT_EQ(1, ibrowse_Render(px.data()));
+    const uint32_t background = px[0];
+    const auto inked = [&](const IbBox& b) {
+        int32_t n = 0;
+        for (int32_t y = b.y; y < b.y + b.height; ++y)
+            for (int32_t x = b.x; x < b.x + b.width; ++x) n += px[size_t(y) * 800 + size_t(x)] != background;
+        return n;
+    };
+    EXPECT_GT(inked(browser_State.boxes[1]), 5 * 9);  // body text
+    EXPECT_GT(inked(browser_State.boxes[2]), 4 * 9);  // a link
+    EXPECT_EQ(0, inked(IbBox{IB_TEXT, 400, 400, 50, 50, 0, -1, ""}));
 }
 
 TEST_F(BrowserTest, TitleCommands) {

@@ -17,9 +17,13 @@
 #include "frontend/mtable.h"
 #include "frontend/profile.h"
 #include "mission/mission.h"
+#include "multiplayer/server.h"
+#include "multiplayer/server_listing.h"
 #include "multiplayer/server_log.h"
+#include "multiplayer/server_player.h"
 #include "net/net.h"
 #include "net/netmode.h"
+#include "net/netsvc.h"
 #include "scratch.h"
 #include "weapondef_writer.h"
 #include "weapons/loadout.h"
@@ -305,6 +309,44 @@ TEST_F(MpMenuTest, FoundGamesAreFilteredByTheirTransportMark) {
     EXPECT_EQ(kMpSearchMax, mpmenu_CollectSessions());
     EXPECT_EQ(-1, mpmenu_State.chosen);
     net_ClearSessions();
+}
+
+TEST_F(MpMenuTest, FurtherTransportsStartOnTheirDriversOrFailClearly) {
+    // The session layer carries TCP/IP only: IPX, modem and serial cable are refused by the driver;
+    // a direct internet address opens the socket driver and searches.
+    str_Copy(cfg_Settings.internet_address, sizeof cfg_Settings.internet_address, "127.0.0.1");
+    str_Copy(cfg_Settings.phone_number, sizeof cfg_Settings.phone_number, "5550100");
+    cfg_Settings.mp_gameport = 0;
+    struct Case {
+        int32_t service;
+        int32_t searching;
+    } cases[] = {{3, 0}, {5, 0}, {6, 0}, {4, 1}};
+    for (const Case& c : cases) {
+        cfg_Settings.mp_service = c.service;
+        MenuButton b{};
+        searchgames(&b, 1);
+        EXPECT_EQ(c.service, mpmenu_State.lastConnectKind);
+        EXPECT_EQ(c.searching, mpmenu_State.searching) << c.service;
+        EXPECT_EQ(c.searching, b.value) << c.service;
+        if (mpmenu_State.searching) searchgames(&b, 1);
+        EXPECT_EQ(0, mpmenu_State.searching);
+        net_Close();
+    }
+    EXPECT_EQ(17479, mpmenu_State.lastConnectPort);
+}
+
+TEST_F(MpMenuTest, NetworkResetTakesTheGameOffTheListing) {
+    server_SetNetworked(1);
+    server_SetHost(1);
+    server_State.settings.connectionType = 1;
+    str_Copy(netsvc_State.results.label, sizeof netsvc_State.results.label, "LBL");
+    srvlist_Reset();
+    mpmenu_ResetNetwork();
+    EXPECT_STREQ("LBL Port = -1 DELETE", srvlist_State.lastRecord);
+    EXPECT_FALSE(server_IsNetworked());
+    EXPECT_FALSE(server_IsHost());
+    netsvc_State.results.label[0] = 0;
+    srvlist_Reset();
 }
 
 TEST_F(MpMenuTest, OnlineServiceJoinGoesToTheLobbyScreen) {

@@ -9,10 +9,12 @@
 #include "character/player.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_handlers.h"
+#include "multiplayer/server_player.h"
 #include "net/netmode.h"
 #include "scratch.h"
 #include "weapondef_writer.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
 #include "world/dcb.h"
 #include "write_bytes.h"
 
@@ -134,11 +136,38 @@ TEST_F(WdLoadoutTest, AttachedWeaponsTravelWithTheChoiceInALocalGame) {
     wd_State.chosen[WD_PRIMARY] = 0;  // RIFLE carries RIFLE_GL
     wd_accept(nullptr, 2);
     EXPECT_EQ(1, wd_State.localApplies);
+    EXPECT_EQ(0, wd_State.recordApplies);  // no server record of the player: the list alone
     EXPECT_EQ((std::vector<std::string>{"WPN_KNIFE", "RIFLE", "RIFLE_GL", "PISTOL", "FRAG", "FLASH", "SMOKE"}),
               wdNames(wd_State.weaponList, 600));
     EXPECT_STREQ("RIFLE", player_State.local.weaponList[1].name);
     // The character type cycles 5..8 and rebuilds the lists.
     for (int32_t expected : {6, 7, 8, 5}) EXPECT_EQ(expected, wd_charactertypechange(nullptr, 1));
+}
+
+TEST_F(WdLoadoutTest, ALocalAcceptRebuildsTheServersRecordOfThePlayer) {
+    server_Reset();
+    server_SetHost(1);
+    server_Start();
+    ServerPlayer* record = server_GetPlayer(0);
+    ASSERT_NE(nullptr, record);
+    record->person = &person;
+    WeaponBlock* block = server_PlayerBlock(record);
+    player_State.local.block = block;
+    wd_State.characterType = 5;
+    wd_BuildLists();
+    wd_State.chosen[WD_PRIMARY] = 2;  // SMG
+    wd_State.grenadeCount[1] = 0;     // FLASH left out
+    wd_accept(nullptr, 2);
+    EXPECT_EQ(1, wd_State.recordApplies);
+    EXPECT_STREQ("SMG", record->weaponNames[1].name);
+    const WeaponDef* smg = wpn_GetDef(wpn_FindIndexByName("SMG"));
+    EXPECT_NE(nullptr, wpnslots_FindByDef(smg, block));
+    EXPECT_EQ(nullptr, wpnslots_FindByDef(wpn_GetDef(wpn_FindIndexByName("FLASH")), block));
+    EXPECT_EQ(nullptr, wpnslots_FindByDef(wpn_GetDef(wpn_FindIndexByName("RIFLE")), block));
+    EXPECT_EQ(wpnslots_IndexOf(smg), player_State.local.currentIndex);
+    player_State.local.block = nullptr;
+    server_Stop();
+    server_Reset();
 }
 
 }  // namespace

@@ -4,9 +4,15 @@
 
 #include "scratch.h"
 
+#include "ai/farp.h"
+#include "character/charattr.h"
+#include "gfx/model.h"
+#include "mp_peer.h"
 #include "multiplayer/server_checks.h"
 #include "multiplayer/server_log.h"
 #include "multiplayer/server_punt.h"
+#include "powerup_writer.h"
+#include "weapons/powerup.h"
 
 #include <fstream>
 #include <sstream>
@@ -140,6 +146,7 @@ TEST_F(CheckTest, ModelChecksumRequestsWalkTheModelsAndDifferencesKick) {
         uint32_t firstAsked;
     } cases[] = {{120, 50}, {40, 0}};
     uint32_t id = 30;
+    charattr_SetDisabledMask(0x1005);  // the batch tells each player which attributes are off
     for (const Case& c : cases) {
         sums.assign(size_t(c.models), 0x1234);
         ServerPlayer* p = player(id, int32_t(id));
@@ -149,12 +156,16 @@ TEST_F(CheckTest, ModelChecksumRequestsWalkTheModelsAndDifferencesKick) {
         drain(id);
         server_CheckPositions();
         server_SendPending(p);
-        uint32_t asked = 0xFFFFFFFF;
-        for (auto& m : drain(id))
+        uint32_t asked = 0xFFFFFFFF, disabled = 0xFFFFFFFF;
+        for (auto& m : drain(id)) {
             if (m.first == 0x67) asked = get_u32le(m.second.data());
+            if (m.first == 0x3f) disabled = get_u16le(m.second.data());
+        }
         EXPECT_EQ(c.firstAsked, asked) << c.models;
+        EXPECT_EQ(0x1005u, disabled);
         ++id;
     }
+    charattr_Reset();
     ServerPlayer* p = server_FindPlayerByNetId(30);
     sums.assign(120, 0x1234);
     std::vector<uint8_t> answer(4 + 4 * 50);
@@ -169,16 +180,30 @@ TEST_F(CheckTest, ModelChecksumRequestsWalkTheModelsAndDifferencesKick) {
 }
 
 TEST_F(CheckTest, TheFourteenthFastSamplePunts) {
-    ServerPlayer* p = player(7, 1);
-    server_State.frameCount = 300;
-    server_CheckMovementSpeed(p);
-    for (int i = 1; i <= 14; ++i) {
-        ++server_State.frameCount;
-        p->person->pos[0] += 0x10000;
+    // Only a person moving under its own movement mode, after the second start timer, is judged.
+    struct Case {
+        uint32_t personFlags;
+        int32_t secondTimer;
+        bool punted;
+    } cases[] = {{0x80000, 0, true}, {0x100000 | 0x20, 0, true}, {0, 0, false}, {0x80000, 60, false}};
+    uint32_t id = 7;
+    for (const Case& c : cases) {
+        srvpunt_Reset();
+        ServerPlayer* p = player(id, int32_t(id));
+        ++id;
+        p->person->person_flags = c.personFlags;
+        server_State.secondTimer = c.secondTimer;
+        server_State.frameCount = 300;
         server_CheckMovementSpeed(p);
-        EXPECT_EQ(i == 14 ? std::vector<int>{19} : std::vector<int>{}, puntCodes()) << i;
+        for (int i = 1; i <= 14; ++i) {
+            ++server_State.frameCount;
+            p->person->pos[0] += 0x10000;
+            server_CheckMovementSpeed(p);
+            EXPECT_EQ(c.punted && i == 14 ? std::vector<int>{19} : std::vector<int>{}, puntCodes()) << i;
+        }
+        EXPECT_EQ(c.punted, p->person->hit_points == 0) << c.personFlags;
     }
-    EXPECT_EQ(0, p->person->hit_points);
+    server_State.secondTimer = 0;
 }
 
 TEST_F(CheckTest, KillCountsPuntWithTheirWords) {
@@ -249,6 +274,95 @@ TEST_F(CheckTest, HudMarksByKindAndAFullRefreshClearsFirst) {
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(0x3b, got[0].first);
     EXPECT_EQ(0, p->playFlags & 1);
+}
+
+TEST_F(CheckTest, APeersCheatsArePuntedWithTheirCodes) {
+    // Each cheat after 70 honest reports (the history is settled), one report a server frame.
+    struct Case {
+        const char* cheat;
+        int count;
+        int code;  // on the last report; 0 none
+    } cases[] = {{"walk", 30, 0},     {"speed", 4, 19},   {"climb", 4, 18},
+                 {"teleport", 1, 19}, {"inflate", 1, 19}, {"rewind", 1, 30}};
+    uint32_t id = 90;
+    for (const Case& c : cases) {
+        srvpunt_Reset();
+        ServerPlayer* p = player(id, int32_t(id - 80));
+        const uint32_t from = id++;
+        fixtures::MpPeer peer([from](const uint8_t* b, int n) {
+            mpFake().inbox.push_back({from, std::vector<uint8_t>(b, b + n)});
+            return 0;
+        });
+        const auto step = [&](const char* kind) {
+            ++server_State.frameCount;
+            EXPECT_TRUE(peer.sendCheat(kind));
+            server_ReceiveAll();
+        };
+        for (int i = 0; i < 70; ++i) step("walk");
+        ASSERT_TRUE(puntCodes().empty()) << c.cheat;
+        for (int i = 1; i <= c.count; ++i) {
+            step(c.cheat);
+            const std::vector<int> want = i == c.count && c.code ? std::vector<int>{c.code} : std::vector<int>{};
+            EXPECT_EQ(want, puntCodes()) << c.cheat << " " << i;
+        }
+        EXPECT_EQ(c.code != 0, p->person->hit_points == 0) << c.cheat;  // punted and killed
+    }
+    // A model answer that does not match the server's models.
+    static std::vector<uint32_t> sums(120, 0x1234);
+    srvchk_State.checksums = [](const uint32_t** s, int32_t* n) {
+        *s = sums.data();
+        *n = int32_t(sums.size());
+    };
+    srvpunt_Reset();
+    player(id, int32_t(id - 80));
+    fixtures::MpPeer stale([id](const uint8_t* b, int n) {
+        mpFake().inbox.push_back({id, std::vector<uint8_t>(b, b + n)});
+        return 0;
+    });
+    stale.sendStaleModels(50);
+    server_ReceiveAll();
+    EXPECT_EQ(std::vector<int>{32}, puntCodes());
+    EXPECT_FALSE(stale.sendCheat("fly"));
+}
+
+TEST_F(CheckTest, PickupsPadsAndBuildingsTakeTheirMarks) {
+    std::string text = fixtures::powerupDefText(
+        {{"medkit", {{"hp", "25"}}, {}}, {"crate", {{"allammo", "1"}}, {}}, {"gun", {{"weapon", "3"}}, {}}});
+    ASSERT_EQ(0, powerup_AllocDefsFromText(text.data(), int32_t(text.size())));
+    ModelNode model{};
+    const int32_t wasNetworked = server_IsNetworked();
+    struct Case {
+        int32_t id, category;
+        uint32_t attributes;
+        int32_t powerup;  // table index + 1
+        bool networked, withModel;
+        int32_t type, colour;
+    } cases[] = {
+        {900, 0, 0x2, 1, false, true, 16, 12}, {900, 0, 0x2, 2, false, true, 17, 12},
+        {900, 0, 0x2, 3, false, true, -1, 0},  {900, 0, 0x2, 1, true, true, -1, 0},
+        {900, 0, 0x2, 1, false, false, -1, 0}, {kFarpPadItem, 2, 0, 0, true, true, 5, 6},
+        {901, 5, 0, 0, true, true, -1, 0},  // a building without a map outline
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        server_SetNetworked(c.networked ? 1 : 0);
+        ItemDef def{};
+        def.id = c.id;
+        def.category = c.category;
+        def.attributes = c.attributes;
+        DCB o{};
+        o.def_index = 1;
+        o.def = &def;
+        o.model = c.withModel ? &model : nullptr;
+        o.class_state.words[kPupWordDef] = c.powerup;
+        const HudMark m = server_ClassifyHudMark(&o);
+        EXPECT_EQ(c.type, m.type) << i;
+        if (c.type >= 0) {
+            EXPECT_EQ(c.colour, m.colour) << i;
+        }
+    }
+    server_SetNetworked(wasNetworked);
+    powerup_FreeDefs();
 }
 
 TEST_F(CheckTest, BannedListsKeepTheNewest512AndTheFileReadsBack) {

@@ -9,6 +9,8 @@
 #include "multiplayer/server_log.h"
 #include "multiplayer/server_punt.h"
 #include "multiplayer/server_win.h"
+#include "net/net_gameend.h"
+#include "net/net_listing.h"
 #include "net/netsvc.h"
 #include "net/pcid.h"
 
@@ -156,6 +158,24 @@ TEST_F(LogTest, ListingFieldsAndEscapes) {
     EXPECT_EQ(std::string::npos, std::string(out).find("Locked"));  // whole fields only
     ASSERT_EQ(4, server_PostListing(1));
     EXPECT_STREQ("LBL Port = -1 DELETE", srvlist_State.lastRecord);
+    // The game's end reaches the listing through the network layer's hook, only for a game the
+    // driver was told is hosted on the online service.
+    netlist_Reset();
+    net_SetListingHooks(NetListingHooks{});
+    EXPECT_EQ(-1, net_SetHostedListing(1, 123456));
+    EXPECT_EQ(0, net_NoteGameEnded());
+    server_InstallListingHook();
+    EXPECT_EQ(0, net_SetHostedListing(0, 123456));
+    const int32_t before = srvlist_State.datagramsSent;
+    EXPECT_EQ(0, net_NoteGameEnded());
+    EXPECT_EQ(before, srvlist_State.datagramsSent);
+    EXPECT_EQ(0, net_SetHostedListing(1, 123456));
+    EXPECT_EQ(1, net_NoteGameEnded());
+    EXPECT_EQ(before + 4, srvlist_State.datagramsSent);
+    netsvc_State.results.postPort = 0;  // no post address learnt: nothing goes out
+    EXPECT_EQ(0, net_NoteGameEnded());
+    EXPECT_EQ(1, netlist_State.endsNoted);
+    netlist_Reset();
 }
 
 TEST_F(LogTest, LoadFiguresFromPingsAndDrawRate) {

@@ -60,6 +60,72 @@ TEST_F(StatusTest, PlayerLinesShowSilenceAndPing) {
     }
 }
 
+TEST_F(StatusTest, TrafficModeShowsTheLastSecondsBytes) {
+    struct Case {
+        int32_t silent;
+        const char* text;
+    } cases[] = {{4, "  1500  72 (4)"}, {1, "  1500  72"}};
+    ServerPlayer* p = add(5, "bob");
+    server_SetPlayerState(p, SPS_IN_GAME);
+    p->connection.counters.lastSentBytes = 1500;
+    p->connection.counters.lastReceivedBytes = 72;
+    srvstat_State.trafficMode = 1;
+    for (const Case& c : cases) {
+        p->secondsSinceLastPacket = c.silent;
+        char want[64];
+        std::snprintf(want, sizeof want, "#%02d%s", p->slot, c.text);
+        EXPECT_STREQ(want, lines()[size_t(p->slot) - 1].text);
+    }
+}
+
+// The overlays the program installs are drawn in their order, each only while it is asked for.
+struct StatusOverlayLog {
+    static std::string& log() {
+        static std::string text;
+        return text;
+    }
+    static int32_t& on() {
+        static int32_t flag = 0;
+        return flag;
+    }
+};
+
+TEST_F(StatusTest, OverlaysDrawInOrderWhileAsked) {
+    SrvstatHooks& h = srvstat_State.hooks;
+    h.drawMessageList = [](int32_t x, int32_t y, int32_t w) {
+        StatusOverlayLog::log() += "list" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + " ";
+    };
+    h.drawEndGame = [] { StatusOverlayLog::log() += "end "; };
+    h.overlayPageOn = [] { return StatusOverlayLog::on(); };
+    h.drawOverlayPage = [] { StatusOverlayLog::log() += "page "; };
+    h.inputActive = [] { return StatusOverlayLog::on(); };
+    h.drawInputLine = [](int32_t x, int32_t y) {
+        StatusOverlayLog::log() += "input" + std::to_string(x) + "," + std::to_string(y) + " ";
+    };
+    h.quitAsked = [] { return StatusOverlayLog::on(); };
+    h.drawQuitPrompt = [] { StatusOverlayLog::log() += "quit "; };
+    h.drawBox = [](int32_t, int32_t, int32_t, int32_t, const char*, int32_t) { StatusOverlayLog::log() += "box "; };
+    struct Case {
+        int32_t on, teamStats, gameOver, gameType;
+        const char* log;
+    } cases[] = {
+        {0, 0, 0, 1, "list10,512,600 "},
+        {1, 1, 1, 1, "list10,512,600 box end page input50,480 quit "},
+        {0, 0, 1, 2, "list10,512,600 "},  // no end-game page in a co-operative game
+    };
+    for (const Case& c : cases) {
+        StatusOverlayLog::log().clear();
+        StatusOverlayLog::on() = c.on;
+        srvstat_State.teamStatsOn = c.teamStats;
+        srvwin_State.gameOver = c.gameOver;
+        server_State.settings.gameType = c.gameType;
+        const int32_t bits = server_DrawStatusOverlays();
+        EXPECT_EQ(c.log, StatusOverlayLog::log()) << c.on;
+        EXPECT_EQ(bits, srvstat_State.overlaysDrawn);
+    }
+    srvstat_State.hooks = SrvstatHooks{};
+}
+
 TEST_F(StatusTest, RedrawPaceAndClock) {
     EXPECT_TRUE(server_StatusDue(5000));
     EXPECT_FALSE(server_StatusDue(5100));

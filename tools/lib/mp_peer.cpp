@@ -177,7 +177,7 @@ bool mppeer_ParseScript(const std::string& text, std::vector<MpPeerStep>* steps,
         if (needsValue && !(words >> step.value)) step.verb.clear();
         if (step.verb != "stay" && step.verb != "garbage" && step.verb != "resend" && step.verb != "jump" &&
             step.verb != "badlen" && step.verb != "leave" && step.verb != "chat" && step.verb != "ping" &&
-            step.verb != "hostile") {
+            step.verb != "hostile" && !mppeer_IsCheat(step.verb) && step.verb != "models") {
             if (badLine) *badLine = number;
             return false;
         }

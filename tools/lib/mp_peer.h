@@ -53,6 +53,13 @@ public:
     void sendChat(int count);
     void sendPings(int count);
     void sendClientMessages();
+    // Cheats a modified client might try, one position report (0x3e {u32 frame; x; y; z}) a call,
+    // the claimed frame counting up by one: "walk" 0.1 unit (within every limit), "speed" 1.0
+    // unit, "climb" 0.5 unit up, "teleport" 2.5 units at once, "inflate" a claimed 60 frames with
+    // 40 units (honest over 60 frames, far too much for the one frame that passed), "rewind" a frame below the highest sent. False for another kind.
+    bool sendCheat(const std::string& kind);
+    // A model checksum answer (0x40) from `first` with 50 checksums of 0: stale models.
+    void sendStaleModels(uint32_t first);
 
 private:
     static void onProbe(void* self, const uint8_t* payload, int length);
@@ -71,6 +78,8 @@ private:
     int16_t countdown_ = 0;
     static constexpr int kRepeatFrames = 62;
     std::vector<uint8_t> lastPacket_;
+    int32_t cheatPos_[3] = {};
+    uint32_t cheatFrame_ = 100;
     int sinceRepeat_ = 0;
 };
 
@@ -84,10 +93,15 @@ private:
 //   ping <n>            n pings
 //   hostile <n>         every sample client message, n times
 //   leave               leave at once
+//   walk|speed|climb <n>  n position reports, one a frame (see MpPeer::sendCheat)
+//   teleport|inflate|rewind <n>  the cheat's report n times, one a frame
+//   models <first>      a stale model checksum answer from model `first`
 struct MpPeerStep {
     std::string verb;
     double value;
 };
+// Whether a script verb is one of the position cheats of MpPeer::sendCheat.
+bool mppeer_IsCheat(const std::string& verb);
 // The steps of a script text; false (with the line number in *badLine) for an unknown step.
 bool mppeer_ParseScript(const std::string& text, std::vector<MpPeerStep>* steps, int* badLine);
 

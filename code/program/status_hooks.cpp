@@ -1,0 +1,32 @@
+#include "program/status_hooks.h"
+
+#include "character/cmdact.h"
+#include "character/console.h"
+#include "gfx/canvas.h"
+#include "hud/ovl.h"
+#include "mission/mission.h"
+#include "mission/mission_frame.h"
+#include "mission/mission_present.h"
+#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_frame.h"
+#include "multiplayer/server_status.h"
+
+void program_InstallStatusHooks() {
+    mission_State.hooks.statusDisplayOn = [] { return server_ScreenShown; };
+    mission_State.hooks.drawServerStatus = server_DrawStatus;
+    SrvstatHooks& h = srvstat_State.hooks;
+    h.drawMessageList = [](int32_t x, int32_t y, int32_t width) {
+        ovl_DrawMessageLines(&draw2d_State.screen, x, width, y);
+    };
+    h.drawEndGame = ovl_DrawEndGame;
+    h.overlayPageOn = [] { return cmdact_State.recentMessages; };
+    h.drawOverlayPage = [] { ovl_DrawRecentMessages(&draw2d_State.screen); };
+    h.inputActive = [] { return console_State.entry.mode; };
+    h.drawInputLine = [](int32_t x, int32_t y) { ovl_DrawInputLine(&draw2d_State.screen, x, y); };
+    h.quitAsked = [] { return cmdact_State.quitPrompt; };
+    h.drawQuitPrompt = [] { ovl_DrawQuitPrompt(&draw2d_State.screen); };
+    h.drawBox = [](int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption, int32_t alpha) {
+        mission_DrawCaptionBox(&draw2d_State.screen, x1, y1, x2, y2, caption, alpha);
+    };
+    h.present = mission_Present;
+}
