@@ -5,6 +5,7 @@
 #include "frontend/fe_frame.h"
 #include "frontend/profile.h"
 #include "hud/cmap.h"
+#include "hud/hud_state.h"
 #include "hud/ovl.h"
 #include "mission/cine.h"
 #include "mission/cmdlink.h"
@@ -12,15 +13,22 @@
 #include "mission/mission.h"
 #include "mission/savegame.h"
 #include "multiplayer/server_frame.h"
+#include "multiplayer/server_frame_save.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_spawn.h"
 #include "multiplayer/server_win.h"
 #include "render/frame.h"
 
+static_assert(SAVE_HOST_TIMERS == kServerFrameTimerWords, "a saved game holds every host timer");
+
 void program_InstallMissionHooks() {
     mission_State.hooks.renderFrame = mission_RenderFrame;
     // Saved games are named after the current pilot's number.
     save_State.hooks.profileNumber = [] { return profile_Current; };
+    save_State.hooks.hudSave = hud_SaveStateBytes;
+    save_State.hooks.hudLoad = hud_LoadStateBytes;
+    save_State.hooks.hostTimersSave = server_SaveFrameTimers;
+    save_State.hooks.hostTimersLoad = server_LoadFrameTimers;
     mission_State.hooks.initHostPlayer = server_InitHostPlayer;
     // The server's timers start again with every mission, before its players are spawned.
     mission_State.hooks.spawnPlayers = [] {
