@@ -1307,19 +1307,34 @@ int32_t save_Write(const char* fileName, const char* title) {
     return SAVE_OK;
 }
 
-int32_t save_ReadImage(const std::vector<uint8_t>& file) {
+namespace {
+
+// The header and every section checked against the running mission; the directory into `img`.
+bool saveCheckImage(const std::vector<uint8_t>& file, SaveImage* img) {
     save_State.lastError[0] = '\0';
     if (file.size() < SAVE_HEADER_BYTES || get_u32le(file.data()) != SAVE_HEADER_BYTES ||
         get_u32le(file.data() + 4) != kSaveMagic)
-        return saveSetError("not a saved game (size word or magic)"), 0;
+        return saveSetError("not a saved game (size word or magic)"), false;
     if (get_u32le(file.data() + 56) != world_GetMissionCrc())
-        return saveSetError("made for another build of the mission file"), 0;
+        return saveSetError("made for another build of the mission file"), false;
     SaveHeader header;
     saveParseHeader(file.data(), &header);
-    SaveImage img{file, {}};
-    std::copy(std::begin(header.dir), std::end(header.dir), img.dir);
+    std::copy(std::begin(header.dir), std::end(header.dir), img->dir);
     const char* why = "";
-    if (!saveCheck(img, &why)) return saveSetError(why), 0;
+    if (!saveCheck(*img, &why)) return saveSetError(why), false;
+    return true;
+}
+
+}  // namespace
+
+int32_t save_CheckImage(const std::vector<uint8_t>& file) {
+    SaveImage img{file, {}};
+    return saveCheckImage(file, &img) ? 1 : 0;
+}
+
+int32_t save_ReadImage(const std::vector<uint8_t>& file) {
+    SaveImage img{file, {}};
+    if (!saveCheckImage(file, &img)) return 0;
     save_loading = 1;
     mission_State.loadPending = 1;
     saveRestore(img, file.data());

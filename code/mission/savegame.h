@@ -69,6 +69,8 @@ int32_t save_Write(const char* fileName, const char* title);
 int32_t save_Read(const char* fileName);
 // The same image checks and restore for a file already in memory.
 int32_t save_ReadImage(const std::vector<uint8_t>& file);
+// The checks alone: 1 when save_ReadImage would restore the image (nothing changes either way).
+int32_t save_CheckImage(const std::vector<uint8_t>& file);
 int32_t save_ReadHeader(const char* fileName, SaveHeader* header);
 // The 1460-byte snapshot of an object (mode 1) or its restore into the slot it names (mode 0).
 int32_t save_ObjectRecord(DCB* object, uint8_t* snapshot, int32_t mode);
