@@ -54,6 +54,7 @@
 #include "engine/music.h"
 #include "engine/musicvm.h"
 #include "engine/text.h"
+#include "engine/util.h"
 #include "gfx/light.h"
 #include "mission/cmdlink.h"
 #include "mission/event.h"
@@ -399,7 +400,33 @@ void personBytes(DCB* o, uint8_t* s, bool write) {
 // A person's animation: the action it plays and where its track stands (phase and rate as float
 // bits), and a cross-fade into it that runs (the fading track's phase, rate and flags, the steps
 // left, weight and step), so the pose goes on from the saved point instead of the action's start.
-constexpr int32_t kSnapAnim = 1360, kSnapAnimFade = 1380;
+constexpr int32_t kSnapAnim = 1360, kSnapAnimFade = 1380, kSnapAnimVariant = 1408;
+
+// An action's variants form a ring the whole animation map shares: a person keeps the variant it
+// plays and the ring's next one, each by its name's CRC (0 none), so the variants go on in turn.
+uint32_t snapVariantKey(const SequenceRecord* r) {
+    return r ? util_Crc32(r->name, int32_t(strnlen(r->name, sizeof r->name))) | 1u : 0;
+}
+
+SequenceRecord* snapFindVariant(SequenceRecord* head, uint32_t key) {
+    SequenceRecord* r = head;
+    for (int32_t i = 0; r && key && i < kAnimSlots; ++i, r = r->next) {
+        if (snapVariantKey(r) == key) return r;
+        if (r->next == head) break;
+    }
+    return nullptr;
+}
+
+void snapRestoreVariant(AnimInstance* a, const uint8_t* s) {
+    if (!a->slots || a->action <= 0 || a->action >= kAnimSlots) return;
+    SequenceRecord* head = a->slots[a->action];
+    if (SequenceRecord* playing = snapFindVariant(head, get_u32le(s + kSnapAnimVariant))) {
+        (a->next_track.bones ? a->next_track : a->track).bones = playing->bones;  // the track of the action
+        a->sequence = playing;
+        a->bones = playing->bones;
+    }
+    if (SequenceRecord* next = snapFindVariant(head, get_u32le(s + kSnapAnimVariant + 4))) a->slots[a->action] = next;
+}
 
 void snapBuildAnim(const DCB* o, uint8_t* s) {
     const AnimInstance* a = o->anim;
@@ -409,6 +436,10 @@ void snapBuildAnim(const DCB* o, uint8_t* s) {
     put_u32le(s + kSnapAnim + 8, std::bit_cast<uint32_t>(a->track.rate));
     put_u32le(s + kSnapAnim + 12, a->track.flags);
     put_i32le(s + kSnapAnim + 16, a->last_bottom);
+    if (a->slots && a->action > 0 && a->action < kAnimSlots) {
+        put_u32le(s + kSnapAnimVariant, snapVariantKey(a->sequence));
+        put_u32le(s + kSnapAnimVariant + 4, snapVariantKey(a->slots[a->action]));
+    }
     if (!a->next_track.bones) return;
     put_i32le(s + kSnapAnimFade, 1);
     put_u32le(s + kSnapAnimFade + 4, std::bit_cast<uint32_t>(a->next_track.phase));
@@ -450,6 +481,7 @@ void snapRestoreAnim(DCB* o, const uint8_t* s) {
     a->track.rate = snapUnitFloat(s + kSnapAnim + 8, a->track.rate);
     a->track.flags = get_u32le(s + kSnapAnim + 12);
     a->last_bottom = get_i32le(s + kSnapAnim + 16);
+    snapRestoreVariant(a, s);
 }
 
 // An AI vehicle's decision and burst counters, which its block's own record leaves out, and its
