@@ -10,6 +10,8 @@
 #include "ai/debris_move.h"
 #include "character/console.h"
 #include "character/player.h"
+#include "gfx/light.h"
+#include "hud/hud_state.h"
 #include "mission/cmdlink.h"
 #include "mission/event.h"
 #include "mission/mission.h"
@@ -283,6 +285,22 @@ TEST_F(SavedGames, ThePlayersRecordAndSlotsComeBackByIndexAndSlotNumber) {
     player_State.local = LocalPlayer{};
     player_State.weapon = PlayerWeaponState{};
     player_State.object = nullptr;
+}
+
+TEST_F(SavedGames, TheHudWordAndTheLightSwitchesComeBack) {
+    save_State.hooks.hudSave = hud_SaveStateBytes;
+    save_State.hooks.hudLoad = hud_LoadStateBytes;
+    hud_State.waypointFlag = 5;
+    light_SetSwitch(2, 0);
+    const std::vector<uint8_t> f = saved();
+    hud_State.waypointFlag = 0;
+    light_SetSwitch(2, 1);
+    ASSERT_EQ(1, save_ReadImage(f)) << save_State.lastError;
+    EXPECT_EQ(5, hud_State.waypointFlag);
+    EXPECT_EQ(0, light_Switch(2));
+    EXPECT_EQ(0x10000, light_Switch(1));
+    light_SetSwitch(2, 1);
+    hud_State.waypointFlag = 1;
 }
 
 TEST_F(SavedGames, HostileFilesAreRefusedWithNothingChanged) {
