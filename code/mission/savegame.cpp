@@ -14,18 +14,21 @@
 // recorders (128 x 4); 10-15 group x character and character x group recorders (256 x 4); 16-18
 // character x character recorders (512 x 4); 19 events (E x 24), 20 conditions (C x 32), 21 actions
 // (A x 32) in the mission file's layout; 22 group waypoints (8192 x 4); 23 character waypoints
-// (16384 x 4); 24 animated elements (38400 x 1); 25 unused; 26 statistics (1 x 132); 27 script
-// (1 x 6300); 28 music (1 x 144); 29 transport runs (1 x 416); 30 navigation flags, 33 AI brains,
-// 34 AI teams (1 x the size their modules report; 0 writes nothing); 31 HUD word (1 x 16); 32
-// environment (1 x 2764); 35 the player's 250 weapon slots (250 x 96); 36 renderer words (1 x 16).
+// (16384 x 4); 24 animated elements (38400 x 1); 25 unused; 26 statistics (1 x 132, see
+// saveStatsBlock); 27 script (1 x 6300); 28 music (1 x 144); 29 transport runs (1 x 416); 30 the
+// navigation state (room flags, occupancy and claims, paths, link dangers: ainav_SaveState), 33 AI
+// brains, 34 AI teams (1 x the size their modules report; 0 writes nothing); 31 HUD word (1 x 16);
+// 32 environment (1 x 2764); 35 the player's 250 weapon slots (250 x 96); 36 the renderer's words,
+// the four light switches (1 x 16). Sections 3, 6 and 35 are laid out in savegame_parts.cpp.
 //
 // Object snapshot, 1460 bytes: 0 item-definition index; 4 position x, y, z; 16 yaw, pitch, roll;
-// 28 flags; 32 the object's own 1-based index in the object block; then kSnap* below; 476-1287 the
-// AI vehicle block's words (ai/aiveh_save.cpp) or, for a person, its extension (extWords) with 1288
-// set to 1; 1292 a person's own links and 1316 its pose bytes (personBytes); 1360 its animation
-// (snapBuildAnim); 1452 think code (0
-// none, 1-6 the wreck sequences of kSaveThinks, 0xFFFF any other); 1456 0xFFFF when the object has
-// a second function. Links to other objects are 1-based indices.
+// 28 flags; 32 the object's own 1-based index in the object block; then kSnap* below (352 the
+// person words every object carries, 472 the death tick); 476-1287 the AI vehicle block's words
+// (ai/aiveh_save.cpp) or, for a person, its extension (extWords) with 1288 set to 1; 1292 a
+// vehicle's counters and side word 6 (snapVehicleWords) or a person's own links, and 1316 its pose
+// bytes (personBytes); 1360 its animation, 1380 a cross-fade, 1408 its variants (snapBuildAnim);
+// 1452 think code (0 none, 1-6 the wreck sequences of kSaveThinks, 0xFFFF any other); 1456 0xFFFF
+// when the object has a second function. Links to other objects are 1-based indices.
 //
 // The reader checks the whole image before it restores anything: a file that is short, foreign,
 // made for another build of the mission or names anything the running mission does not have is
