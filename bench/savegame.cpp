@@ -1,6 +1,6 @@
 // save_Write of a full mission (256 people, 1200 items, 1200 decorations) against writing the same
-// bytes with one write and a rename; save_Read of that file (read, checks and restore) against
-// reading the same bytes.
+// bytes with one write and a rename; save_Read of that file (read, checks and restore), and the
+// read with the checks alone, against reading the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -85,7 +85,27 @@ void BM_SaveRead(benchmark::State& state) {
         });
 }
 
+// Reading and checking alone (what decides whether a load may go ahead), the restore left out.
+void BM_SaveReadCheck(benchmark::State& state) {
+    if (!saveBenchFullWorld()) return state.SkipWithError("no memory");
+    const std::string path = (bench::scratchDir() / "check.bmx").string();
+    mission_State.savesLeft = 9;
+    if (save_Write(path.c_str(), "bench") != SAVE_OK) return state.SkipWithError("no save");
+    std::vector<uint8_t> sink;
+    bench::runPaired(
+        state,
+        [&] {
+            sink = saveBenchRead(path);
+            benchmark::DoNotOptimize(save_CheckImage(sink));
+        },
+        [&] {
+            sink = saveBenchRead(path);
+            benchmark::DoNotOptimize(sink.data());
+        });
+}
+
 }  // namespace
 
 BENCHMARK(BM_SaveWrite)->Iterations(12)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRead)->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveReadCheck)->Iterations(12)->Unit(benchmark::kMillisecond);

@@ -140,6 +140,16 @@ void dumpState(const char* name) {
     std::fprintf(f, "door %08x noise %08x round %08x wpn %08x debris %08x path %08x brain %08x aiveh %08x ev %08x\n",
                  world_DoorDigest(0), world_NoiseDigest(0), round_Digest(0), wpn_Digest(0), debris_Digest(0),
                  ainav_PathDigest(0), ai_BrainDigest(0), aiveh_Digest(), event_Digest(0));
+    uint8_t script[WAC_STATE_BYTES];
+    wac_SaveState(script);
+    std::fprintf(f, "world %08x script %08x frame %d exit %d\n", world_StateDigest(),
+                 util_Crc32(script, WAC_STATE_BYTES), mission_State.frameCounter, mission_State.exitCode);
+    std::fprintf(f, "events phase %d outside %d vars", event_State.phase, event_State.outsideCount);
+    for (int32_t v : event_State.missionVars) std::fprintf(f, " %d", v);
+    std::fprintf(f, "\nscript ticks %d calls %d seed %u\n", wac_State.block.ticks, wac_State.block.tickCalls,
+                 wac_State.block.seed);
+    for (const MissionEvent& e : event_State.events)
+        std::fprintf(f, "event %x rearm %d delay %d fired %d\n", e.flags, e.rearmCountdown, e.delayCountdown, e.fired);
     for (int32_t i = 0; i < kAivehBlocks; ++i) {
         const AIVehicleBlock& b = aiveh_State.blocks[i];
         if (!b.owner) continue;
@@ -166,6 +176,10 @@ void dumpState(const char* name) {
                              o.station_stage, dcb_PersonIndex(o.focus),
                              o.person_ext ? dcb_PersonIndex(o.person_ext->target) : 0,
                              o.person_ext ? o.person_ext->order_value2 : 0, o.anim ? o.anim->action : -1);
+            if (o.anim)
+                std::fprintf(f, " ph %a %a lb %d", double(o.anim->track.phase), double(o.anim->next_track.phase),
+                             o.anim->last_bottom);
+            for (int32_t n = 0; n < o.neighbour_count; ++n) std::fprintf(f, " n%d", dcb_PersonIndex(o.neighbours[n]));
             std::fprintf(f, "\n");
         }
     std::fclose(f);
@@ -291,6 +305,7 @@ int main(int argc, char** argv) {
             if (dump) dumpState("dump_save.txt");
         }
     }
+    if (dump) dumpState("dump_end.txt");
     const LoopState* next = loop_GetNextState();
     const CinePlayer& c = cine_State;
     std::printf("end frame %d exit %d winner %d next %s digest %08x cine tick %d mode %d phase %d/%d steps %d\n",

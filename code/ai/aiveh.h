@@ -518,6 +518,9 @@ void aiveh_StartRope(DCB* vehicle, int32_t rope, int32_t direction, float second
 // Spins the rotor up (or down in `stopState`), moves the downwash when asked; on the host 0 (the
 // vehicle held on its floor) until the rotor is at full speed, else 1.
 int32_t aiveh_Rotor(DCB* vehicle, AIVehicleBlock* block, int32_t stopState, int32_t downwash);
+// A vehicle whose side record names a downwash volume (word 6, low half) gets a volume of its own
+// again, its handle written back; a restored game's volumes are not saved, only their owners' words.
+void aiveh_ReattachDownwash(DCB* vehicle);
 // Starts `effect` at every user point of `model` called `point`, placed and turned by the vehicle,
 // when the camera is within 600 m of it (300 m on steps that are not a multiple of 4). The count.
 int32_t aiveh_SpawnAtUserPoints(DCB* vehicle, const ModelNode* model, const char* point, const char* effect);

@@ -553,6 +553,18 @@ int32_t aiveh_SpawnAtUserPoints(DCB* v, const ModelNode* model, const char* poin
     return pfx_SpawnAtModelPoints(v, model, point, effect);
 }
 
+void aiveh_ReattachDownwash(DCB* vehicle) {
+    AIVehicleBlock* b = vehicle ? vehicle->vehicle_ai : nullptr;
+    if (!b || !b->side || !(b->side->words[6] & 0xFFFF)) return;
+    // The restarted mission may have given the vehicle its volume already (a reset empties them all).
+    int32_t handle = 0;
+    for (int32_t i = 0; i < ENV_DOWNWASH_VOLUMES && !handle; ++i)
+        if (env_State.downwash[i].owner == vehicle) handle = i | 0x8000;
+    if (!handle)
+        handle = env_AddDownwash(vehicle, 12 * kMoveOne, 15 * kMoveOne, static_cast<int32_t>(b->rotorSpeed / 3276));
+    b->side->words[6] = (b->side->words[6] & ~0xFFFF) | (handle & 0xFFFF);
+}
+
 int32_t aiveh_Rotor(DCB* v, AIVehicleBlock* b, int32_t stopState, int32_t downwash) {
     if (!v || !b) return 0;
     if (b->rotorAccel == 0) {

@@ -20,6 +20,7 @@ enum : int32_t {
     kSaveCommanded = 612,
     kSaveTimers = 624,
     kSaveRounds = 676,
+    kSaveMotion = 684,  // the motion words below, up to kSaveLastWeapon
     kSaveLastWeapon = 888,
     kSaveRope = 900,
     kSaveAim = 924,
@@ -33,6 +34,7 @@ enum : int32_t {
     kSaveManoeuvreHigh = 1286,
 };
 static_assert(kSaveManoeuvreHigh + 2 <= kAivehSaveRecord, "the AI words fit the record");
+static_assert(kSaveMotion + 152 <= kSaveLastWeapon, "the motion words end before the last weapon");
 
 int32_t aivehSaveIndex(const DCB* o) { return o ? dcb_PersonIndex(o) : 0; }
 
@@ -87,6 +89,19 @@ void aivehSaveWalk(AIVehicleBlock& b, F&& each) {
         {&b.sideSpeed, kSaveGoal + 24, 3},  // sideways speed, goal speed, climb limit
         {b.saveReserved + 12, kSaveReservedB, 1},
         {reinterpret_cast<int32_t*>(&b.weaponPitch), kSaveWeaponPitch, 1},
+        // The motion the vehicle's own step carries from one tick to the next (rotor, gear, wheels,
+        // ropes, the network goal, the lead solutions, the last impact), so a restored vehicle
+        // drives on at the speed it had.
+        {reinterpret_cast<int32_t*>(&b.rotorSpeed), kSaveMotion, 2},  // rotor speed, rotor angle
+        {&b.rotorAccel, kSaveMotion + 8, 5},  // rotor acceleration, gear, floor cache, airborne, ground speed
+        {reinterpret_cast<int32_t*>(&b.wheelAngle), kSaveMotion + 28, 1},
+        {&b.steering, kSaveMotion + 32, 1},
+        {b.ropeAttach, kSaveMotion + 36, 2},
+        {b.netGoal, kSaveMotion + 44, 6},
+        {&b.lead[0][0], kSaveMotion + 68, 12},
+        {&b.pendingOffset, kSaveMotion + 116, 1},
+        {b.lastImpact, kSaveMotion + 120, 6},
+        {&b.ropeBottom, kSaveMotion + 144, 2},  // rope bottom, lowest rider
     };
     for (const AivehSaveWords& w : words) each(w);
 }
@@ -101,6 +116,15 @@ bool aivehSaveTimers(const AIVehicleBlock& b) {
          {b.period, b.stepAccum, b.flareCountdown, b.nextFlare, b.blindTime, b.reactCountdown, b.reviewTimer})
         if (t < 0 || t > kMax) return false;
     return b.circleDir >= -1 && b.circleDir <= 1;
+}
+
+// The motion words the steps add to in 32 bits: the gear a 16-bit fraction, the flag 0 or 1 and the
+// speeds and offsets far from the ends of their words.
+bool aivehSaveMotion(const AIVehicleBlock& b) {
+    constexpr int32_t kMax = 1 << 28;
+    for (int32_t v : {b.groundSpeed, b.steering, b.pendingOffset, b.rotorAccel})
+        if (v < -kMax || v > kMax) return false;
+    return b.gear >= 0 && b.gear <= 0xFFFF && (b.airborne == 0 || b.airborne == 1);
 }
 
 // The manoeuvre id as the record's two halves name it: ids 0-4 counted from the table's first entry,
@@ -147,6 +171,7 @@ int32_t aiveh_LoadBlocks(const uint8_t* record, DCB* vehicle) {
     if (!aivehSaveState(copy.state) || !aivehSaveState(copy.nextState) || !aivehSaveState(copy.homeState))
         fault = "state outside the table";
     else if (!aivehSaveTimers(copy)) fault = "timer or circling direction outside its range";
+    else if (!aivehSaveMotion(copy)) fault = "motion word outside its range";
     else if (!aivehSaveObject(get_i32le(record + kSaveRoute + 12), &waypoint))
         fault = "waypoint outside the object block";
     for (int32_t i = 0; i < 3 && !fault; ++i)

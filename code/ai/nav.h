@@ -165,6 +165,18 @@ struct NavTraceState {
 extern NavTraceState ainav_State;
 void ainav_Reset();
 
+// The whole run-time navigation state of a save game: the 1024 room flag bytes, then u32 node
+// count N and N pairs {occupancy, claimed bit}, u32 path count and per path {u32 people slot, s32
+// count, s32 valid, s32 goal x, y, z, count x u16 nodes}, u32 danger count and per danger {u16 from,
+// u16 to, s32 danger} in cache order. The size with a null buffer; the state is written otherwise.
+int32_t ainav_SaveState(uint8_t* buffer);
+// True when the block reads whole against the loaded graph: node count equal, paths in slot order
+// within the people and no longer than the graph, every node inside it, dangers positive.
+bool ainav_CheckState(const uint8_t* buffer, int32_t size);
+// Puts a checked block back (paths not listed are emptied); 1 when it did, 0 (nothing changed) for
+// a block ainav_CheckState refuses or a path buffer that cannot grow.
+int32_t ainav_LoadState(const uint8_t* buffer, int32_t size);
+
 // CRC-32 continuation over the room flags, occupancy, claimed bits, danger cache and the path
 // records of the used people slots (little-endian words).
 uint32_t ainav_PathDigest(uint32_t crc);

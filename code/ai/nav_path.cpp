@@ -10,6 +10,7 @@
 #include "ai/brain.h"
 #include "ai/nav.h"
 #include "engine/math.h"
+#include "platform/bytes.h"
 #include "world/dcb.h"
 #include "world/digest.h"
 
@@ -419,4 +420,141 @@ uint32_t ainav_PathDigest(uint32_t crc) {
         for (int32_t g : p.goal) crc = world_DigestWord(crc, g);
     }
     return crc;
+}
+
+// ---- the save-game block ----
+
+namespace {
+
+constexpr int32_t kNavsPathHead = 24;  // slot, count, valid, goal x, y, z
+
+bool navsPathHeld(const NavPath& p) { return p.count > 0 || p.valid || p.goal[0] || p.goal[1] || p.goal[2]; }
+
+// A bounded reader over the block: every take fails once past the end, so a check never overruns.
+struct NavsReader {
+    const uint8_t* at;
+    int64_t left;
+    const uint8_t* take(int64_t n) {
+        if (n < 0 || n > left) return nullptr;
+        const uint8_t* p = at;
+        at += n;
+        left -= n;
+        return p;
+    }
+};
+
+}  // namespace
+
+int32_t ainav_SaveState(uint8_t* buffer) {
+    const int32_t nodes = ainav_GetNodeCount();
+    int64_t size = kNavFlagBytes + 4 + 2 * int64_t(nodes) + 4 + 4;
+    for (const NavPath& p : g_navPaths.paths)
+        if (navsPathHeld(p)) size += kNavsPathHead + 2 * int64_t(std::max(p.count, 0));
+    for (const std::vector<NavLinkDanger>& b : g_navPaths.buckets) size += 8 * int64_t(b.size());
+    if (!buffer) return static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
+    uint8_t* w = buffer;
+    ainav_SaveFlags(w);
+    w += kNavFlagBytes;
+    put_u32le(w, uint32_t(nodes));
+    w += 4;
+    for (int32_t i = 0; i < nodes; ++i, w += 2) {
+        const NavNode* n = ainav_GetNode(i);
+        w[0] = n->occupancy;
+        w[1] = n->flags & NAVNODE_CLAIMED;
+    }
+    uint8_t* pathCount = w;
+    w += 4;
+    uint32_t held = 0;
+    for (int32_t slot = 0; slot < DCB_PEOPLE; ++slot) {
+        const NavPath& p = g_navPaths.paths[slot];
+        if (!navsPathHeld(p)) continue;
+        const int32_t count = std::max(p.count, 0);
+        for (int32_t v : {slot, count, p.valid, p.goal[0], p.goal[1], p.goal[2]}) put_i32le(w, v), w += 4;
+        for (int32_t n = 0; n < count; ++n, w += 2) put_u16le(w, p.entries[n]);
+        ++held;
+    }
+    put_u32le(pathCount, held);
+    uint8_t* dangerCount = w;
+    w += 4;
+    uint32_t dangers = 0;
+    for (const std::vector<NavLinkDanger>& b : g_navPaths.buckets)
+        for (const NavLinkDanger& d : b) {
+            put_u16le(w, d.from);
+            put_u16le(w + 2, d.to);
+            put_i32le(w + 4, d.danger);
+            w += 8;
+            ++dangers;
+        }
+    put_u32le(dangerCount, dangers);
+    return static_cast<int32_t>(w - buffer);
+}
+
+bool ainav_CheckState(const uint8_t* buffer, int32_t size) {
+    if (!buffer || size < 0) return false;
+    NavsReader r{buffer, size};
+    const int64_t nodes = ainav_GetNodeCount();
+    const uint8_t* head = r.take(kNavFlagBytes) ? r.take(4) : nullptr;
+    if (!head || get_u32le(head) != uint64_t(nodes) || !r.take(2 * nodes)) return false;
+    const uint8_t* w = r.take(4);
+    if (!w) return false;
+    int64_t lastSlot = -1;
+    for (uint32_t i = 0, n = get_u32le(w); i < n; ++i) {
+        const uint8_t* p = r.take(kNavsPathHead);
+        if (!p) return false;
+        const int64_t slot = get_i32le(p), count = get_i32le(p + 4), valid = get_i32le(p + 8);
+        if (slot <= lastSlot || slot >= DCB_PEOPLE || count < 0 || count > nodes || (valid != 0 && valid != 1))
+            return false;
+        lastSlot = slot;
+        const uint8_t* e = r.take(2 * count);
+        if (!e) return false;
+        for (int64_t k = 0; k < count; ++k)
+            if (get_u16le(e + 2 * k) >= nodes) return false;
+    }
+    if (!(w = r.take(4))) return false;
+    for (uint32_t i = 0, n = get_u32le(w); i < n; ++i) {
+        const uint8_t* d = r.take(8);
+        if (!d || get_u16le(d) == kNavNone || get_u16le(d + 2) == kNavNone || get_i32le(d + 4) <= 0) return false;
+    }
+    return r.left == 0;
+}
+
+int32_t ainav_LoadState(const uint8_t* buffer, int32_t size) {
+    if (!ainav_CheckState(buffer, size)) return 0;
+    const int32_t nodes = ainav_GetNodeCount();
+    const uint8_t* r = buffer + kNavFlagBytes + 4 + 2 * int64_t(nodes);
+    // Every buffer is grown first, so a failed allocation leaves the state as it was.
+    const uint8_t* p = r + 4;
+    for (uint32_t i = 0, n = get_u32le(r); i < n; ++i) {
+        NavPath& path = g_navPaths.paths[get_i32le(p)];
+        const int32_t count = get_i32le(p + 4);
+        if (path.capacity <= count) {
+            void* grown = std::realloc(path.entries, sizeof(uint16_t) * size_t(count + kNavpGrowPath));
+            if (!grown) return 0;
+            path.entries = static_cast<uint16_t*>(grown);
+            path.capacity = count + kNavpGrowPath;
+        }
+        p += kNavsPathHead + 2 * int64_t(count);
+    }
+    ainav_LoadFlags(buffer, kNavFlagBytes);
+    for (int32_t i = 0; i < nodes; ++i) {
+        NavNode* n = ainav_GetNodeMutable(i);
+        n->occupancy = buffer[kNavFlagBytes + 4 + 2 * i];
+        n->flags = uint8_t((n->flags & ~NAVNODE_CLAIMED) | (buffer[kNavFlagBytes + 5 + 2 * i] & NAVNODE_CLAIMED));
+    }
+    ainav_ClearPaths();
+    p = r + 4;
+    for (uint32_t i = 0, n = get_u32le(r); i < n; ++i) {
+        NavPath& path = g_navPaths.paths[get_i32le(p)];
+        path.count = get_i32le(p + 4);
+        path.valid = get_i32le(p + 8);
+        for (int32_t k = 0; k < 3; ++k) path.goal[k] = get_i32le(p + 12 + 4 * k);
+        for (int32_t k = 0; k < path.count; ++k) path.entries[k] = get_u16le(p + kNavsPathHead + 2 * k);
+        p += kNavsPathHead + 2 * int64_t(path.count);
+    }
+    for (std::vector<NavLinkDanger>& b : g_navPaths.buckets) b.clear();
+    for (uint32_t i = 0, n = get_u32le(p); i < n; ++i) {
+        const uint8_t* d = p + 4 + 8 * int64_t(i);
+        navpBucket(get_u16le(d)).push_back({get_u16le(d), get_u16le(d + 2), get_i32le(d + 4)});
+    }
+    return 1;
 }

@@ -379,6 +379,8 @@ int32_t hud_SaveState(HudSaveEntry* entry);
 int32_t hud_LoadState(const HudSaveEntry* entry);
 // The same over a chunk in memory (what the file read hands on).
 int32_t hud_LoadStateBytes(const uint8_t* data, int32_t count, int32_t size);
+// The chunk into 16 bytes of memory (what the save writer builds its image from).
+void hud_SaveStateBytes(uint8_t* chunk);
 
 // ---- 3D debug drawing over the frame (world points 16.16) ----
 int32_t hud_DrawLine3D(const int32_t a[3], const int32_t b[3], uint32_t color, int32_t fade);

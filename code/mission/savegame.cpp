@@ -14,18 +14,21 @@
 // recorders (128 x 4); 10-15 group x character and character x group recorders (256 x 4); 16-18
 // character x character recorders (512 x 4); 19 events (E x 24), 20 conditions (C x 32), 21 actions
 // (A x 32) in the mission file's layout; 22 group waypoints (8192 x 4); 23 character waypoints
-// (16384 x 4); 24 animated elements (38400 x 1); 25 unused; 26 statistics (1 x 132); 27 script
-// (1 x 6300); 28 music (1 x 144); 29 transport runs (1 x 416); 30 navigation flags, 33 AI brains,
-// 34 AI teams (1 x the size their modules report; 0 writes nothing); 31 HUD word (1 x 16); 32
-// environment (1 x 2764); 35 the player's 250 weapon slots (250 x 96); 36 renderer words (1 x 16).
+// (16384 x 4); 24 animated elements (38400 x 1); 25 unused; 26 statistics (1 x 132, see
+// saveStatsBlock); 27 script (1 x 6300); 28 music (1 x 144); 29 transport runs (1 x 416); 30 the
+// navigation state (room flags, occupancy and claims, paths, link dangers: ainav_SaveState), 33 AI
+// brains, 34 AI teams (1 x the size their modules report; 0 writes nothing); 31 HUD word (1 x 16);
+// 32 environment (1 x 2764); 35 the player's 250 weapon slots (250 x 96); 36 the renderer's words,
+// the four light switches (1 x 16). Sections 3, 6 and 35 are laid out in savegame_parts.cpp.
 //
 // Object snapshot, 1460 bytes: 0 item-definition index; 4 position x, y, z; 16 yaw, pitch, roll;
-// 28 flags; 32 the object's own 1-based index in the object block; then kSnap* below; 476-1287 the
-// AI vehicle block's words (ai/aiveh_save.cpp) or, for a person, its extension (extWords) with 1288
-// set to 1; 1292 a person's own links and 1316 its pose bytes (personBytes); 1360 its animation
-// (snapBuildAnim); 1452 think code (0
-// none, 1-6 the wreck sequences of kSaveThinks, 0xFFFF any other); 1456 0xFFFF when the object has
-// a second function. Links to other objects are 1-based indices.
+// 28 flags; 32 the object's own 1-based index in the object block; then kSnap* below (352 the
+// person words every object carries, 472 the death tick); 476-1287 the AI vehicle block's words
+// (ai/aiveh_save.cpp) or, for a person, its extension (extWords) with 1288 set to 1; 1292 a
+// vehicle's counters and side word 6 (snapVehicleWords) or a person's own links, and 1316 its pose
+// bytes (personBytes); 1360 its animation, 1380 a cross-fade, 1408 its variants (snapBuildAnim);
+// 1452 think code (0 none, 1-6 the wreck sequences of kSaveThinks, 0xFFFF any other); 1456 0xFFFF
+// when the object has a second function. Links to other objects are 1-based indices.
 //
 // The reader checks the whole image before it restores anything: a file that is short, foreign,
 // made for another build of the mission or names anything the running mission does not have is
@@ -50,18 +53,22 @@
 #include "character/animmap.h"
 #include "character/console.h"
 #include "character/player.h"
+#include "engine/math.h"
 #include "engine/music.h"
 #include "engine/musicvm.h"
 #include "engine/text.h"
+#include "engine/util.h"
+#include "gfx/light.h"
 #include "mission/cmdlink.h"
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "mission/mission_env.h"
-#include "mission/shot.h"
+#include "mission/savegame_parts.h"
 #include "mission/wac_run.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "platform/diskfile.h"
+#include "render/snapshot.h"
 #include "terrain/env.h"
 #include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
@@ -91,9 +98,9 @@ constexpr int32_t kSaveMessageTicks = 930;
 constexpr int32_t kSaveLoadedTicks = 310;
 constexpr int32_t kSaveNoThink = 0, kSaveOtherThink = 0xFFFF;
 constexpr int32_t kSaveRounds = 250;  // weapon slots of the player's block
-constexpr int32_t kSaveNavBytes = 1024;
 constexpr int32_t kSaveBrainBytes = 304, kSaveTeamBytes = 272;
 constexpr int32_t kSaveHelievacBytes = 416, kSaveHudBytes = 16, kSaveRenderBytes = 16;
+constexpr int32_t kSaveLightSwitches = kSaveRenderBytes / 4;  // the renderer's words: the four light switches
 
 // Snapshot field offsets (bytes 36 to 475).
 enum : int32_t {
@@ -104,10 +111,11 @@ enum : int32_t {
     kSnapLinks = 184,   // riding, rider, parent, last attacker, carried
     kSnapKind = 204,    // the 148-byte kind part: class state with its references as indices
     kSnapPerson = 352,  // person words, see personWords
-    kSnapPersonEnd = 476,
-    kSnapExt = 476,       // a person's extension (people carry no AI vehicle block), see extWords
-    kSnapExtEnd = 1288,   // the AI vehicle block's words end here too
-    kSnapExtHeld = 1288,  // 1 when the snapshot carries the person extension
+    kSnapPersonEnd = 472,
+    kSnapDeathTick = 472,  // the world tick the object died on (0 alive)
+    kSnapExt = 476,        // a person's extension (people carry no AI vehicle block), see extWords
+    kSnapExtEnd = 1288,    // the AI vehicle block's words end here too
+    kSnapExtHeld = 1288,   // 1 when the snapshot carries the person extension
     kSnapThink = 1452,
     kSnapThink2 = 1456,
 };
@@ -226,7 +234,7 @@ void snapWords(DCB* o, uint8_t* s, bool write) {
     o->action_state = int16_t(action);
 }
 
-// The person words of people (the AI's and the pose's state), in a fixed order.
+// The person words (the AI's and the pose's state; an item's heading and hold point), in a fixed order.
 void personWords(DCB* o, uint8_t* s, bool write) {
     int32_t respawns = o->respawns_left, clip = o->clip_rounds, last = o->last_move, aiming = o->aiming;
     int32_t* list[] = {&o->heading,
@@ -393,8 +401,35 @@ void personBytes(DCB* o, uint8_t* s, bool write) {
 }
 
 // A person's animation: the action it plays and where its track stands (phase and rate as float
-// bits), so the pose goes on from the saved point instead of the action's start.
-constexpr int32_t kSnapAnim = 1360;
+// bits), and a cross-fade into it that runs (the fading track's phase, rate and flags, the steps
+// left, weight and step), so the pose goes on from the saved point instead of the action's start.
+constexpr int32_t kSnapAnim = 1360, kSnapAnimFade = 1380, kSnapAnimVariant = 1408;
+
+// An action's variants form a ring the whole animation map shares: a person keeps the variant it
+// plays and the ring's next one, each by its name's CRC (0 none), so the variants go on in turn.
+uint32_t snapVariantKey(const SequenceRecord* r) {
+    return r ? util_Crc32(r->name, int32_t(strnlen(r->name, sizeof r->name))) | 1u : 0;
+}
+
+SequenceRecord* snapFindVariant(SequenceRecord* head, uint32_t key) {
+    SequenceRecord* r = head;
+    for (int32_t i = 0; r && key && i < kAnimSlots; ++i, r = r->next) {
+        if (snapVariantKey(r) == key) return r;
+        if (r->next == head) break;
+    }
+    return nullptr;
+}
+
+void snapRestoreVariant(AnimInstance* a, const uint8_t* s) {
+    if (!a->slots || a->action <= 0 || a->action >= kAnimSlots) return;
+    SequenceRecord* head = a->slots[a->action];
+    if (SequenceRecord* playing = snapFindVariant(head, get_u32le(s + kSnapAnimVariant))) {
+        (a->next_track.bones ? a->next_track : a->track).bones = playing->bones;  // the track of the action
+        a->sequence = playing;
+        a->bones = playing->bones;
+    }
+    if (SequenceRecord* next = snapFindVariant(head, get_u32le(s + kSnapAnimVariant + 4))) a->slots[a->action] = next;
+}
 
 void snapBuildAnim(const DCB* o, uint8_t* s) {
     const AnimInstance* a = o->anim;
@@ -404,6 +439,24 @@ void snapBuildAnim(const DCB* o, uint8_t* s) {
     put_u32le(s + kSnapAnim + 8, std::bit_cast<uint32_t>(a->track.rate));
     put_u32le(s + kSnapAnim + 12, a->track.flags);
     put_i32le(s + kSnapAnim + 16, a->last_bottom);
+    if (a->slots && a->action > 0 && a->action < kAnimSlots) {
+        put_u32le(s + kSnapAnimVariant, snapVariantKey(a->sequence));
+        put_u32le(s + kSnapAnimVariant + 4, snapVariantKey(a->slots[a->action]));
+    }
+    if (!a->next_track.bones) return;
+    put_i32le(s + kSnapAnimFade, 1);
+    put_u32le(s + kSnapAnimFade + 4, std::bit_cast<uint32_t>(a->next_track.phase));
+    put_u32le(s + kSnapAnimFade + 8, std::bit_cast<uint32_t>(a->next_track.rate));
+    put_u32le(s + kSnapAnimFade + 12, a->next_track.flags);
+    put_i32le(s + kSnapAnimFade + 16, a->fade_left);
+    put_u32le(s + kSnapAnimFade + 20, std::bit_cast<uint32_t>(a->fade_weight));
+    put_u32le(s + kSnapAnimFade + 24, std::bit_cast<uint32_t>(a->fade_step));
+}
+
+// A phase or rate from the file: finite and within 0..1, else the fallback.
+float snapUnitFloat(const uint8_t* p, float fallback) {
+    const float v = std::bit_cast<float>(get_u32le(p));
+    return std::isfinite(v) && v >= 0.0f && v <= 1.0f ? v : fallback;
 }
 
 void snapRestoreAnim(DCB* o, const uint8_t* s) {
@@ -412,16 +465,31 @@ void snapRestoreAnim(DCB* o, const uint8_t* s) {
     if (!a || action <= 0) return;
     if (a->action != action) anim_Play(a, action);
     if (a->action != action) return;  // the map has no such action: the pose settles from where it is
-    const float phase = std::bit_cast<float>(get_u32le(s + kSnapAnim + 4));
-    const float rate = std::bit_cast<float>(get_u32le(s + kSnapAnim + 8));
-    if (std::isfinite(phase) && phase >= 0.0f && phase <= 1.0f) a->track.phase = phase;
-    if (std::isfinite(rate) && rate >= 0.0f && rate <= 1.0f) a->track.rate = rate;
+    // The action's bones: the track the restarted person fades into, else the one it plays.
+    const BonesData* bones = a->next_track.bones ? a->next_track.bones : a->track.bones;
+    if (get_i32le(s + kSnapAnimFade) == 1 && bones) {
+        a->next_track =
+            AnimTrack{bones, snapUnitFloat(s + kSnapAnimFade + 4, 0.0f),
+                      snapUnitFloat(s + kSnapAnimFade + 8, a->next_track.rate), get_u32le(s + kSnapAnimFade + 12)};
+        a->fade_left = std::clamp(get_i32le(s + kSnapAnimFade + 16), 1, 1 << 16);
+        a->fade_weight = snapUnitFloat(s + kSnapAnimFade + 20, 0.0f);
+        a->fade_step = snapUnitFloat(s + kSnapAnimFade + 24, 0.0f);
+    } else {
+        a->track.bones = bones;
+        a->next_track = AnimTrack{};
+        a->fade_left = 0;
+        a->fade_weight = a->fade_step = 0.0f;
+    }
+    a->track.phase = snapUnitFloat(s + kSnapAnim + 4, a->track.phase);
+    a->track.rate = snapUnitFloat(s + kSnapAnim + 8, a->track.rate);
     a->track.flags = get_u32le(s + kSnapAnim + 12);
     a->last_bottom = get_i32le(s + kSnapAnim + 16);
+    snapRestoreVariant(a, s);
 }
 
-// An AI vehicle's decision and burst counters, which its block's own record leaves out; they sit
-// where a person keeps its links (a vehicle has none of those).
+// An AI vehicle's decision and burst counters, which its block's own record leaves out, and its
+// side record's word 6 (the downwash volume), which a helicopter's manoeuvre id covers there; they
+// sit where a person keeps its links (a vehicle has none of those).
 constexpr int32_t kSnapVehicleWords = 1292;
 
 void snapVehicleWords(DCB* o, uint8_t* s, bool write) {
@@ -431,12 +499,16 @@ void snapVehicleWords(DCB* o, uint8_t* s, bool write) {
         put_i32le(s + kSnapVehicleWords + 4, b->burstOffset);
         put_i32le(s + kSnapVehicleWords + 8, b->burstTimer);
         put_i32le(s + kSnapVehicleWords + 12, b->lastFired);
+        put_i32le(s + kSnapVehicleWords + 16, b->side ? b->side->words[6] : 0);
         return;
     }
     b->decisions = std::max(0, get_i32le(s + kSnapVehicleWords));
     b->burstOffset = get_i32le(s + kSnapVehicleWords + 4);
     b->burstTimer = get_i32le(s + kSnapVehicleWords + 8);
     b->lastFired = uint8_t(get_i32le(s + kSnapVehicleWords + 12));
+    if (!b->side) return;
+    b->side->words[6] = get_i32le(s + kSnapVehicleWords + 16);
+    aiveh_ReattachDownwash(o);
 }
 
 bool snapCarriesExt(const DCB* o) { return saveIsPerson(o) && o->person_ext && !o->vehicle_ai; }
@@ -508,6 +580,7 @@ void snapBuild(DCB* o, uint8_t* s) {
     put_u32le(s + 28, o->flags);
     put_i32le(s + 32, saveIndexOf(o));
     put_i32le(s + kSnapMissionId, o->mission_id);
+    put_i32le(s + kSnapDeathTick, o->death_tick);
     for (int i = 0; i < 6; ++i) put_i32le(s + kSnapPrevPos + 4 * i, o->prev_pos[i]);
     for (int i = 0; i < 3; ++i) put_i32le(s + kSnapMotion + 4 * i, o->vel[i]);
     for (int i = 0; i < 3; ++i) put_i32le(s + kSnapMotion + 12 + 4 * i, o->spin[i]);
@@ -517,8 +590,8 @@ void snapBuild(DCB* o, uint8_t* s) {
     std::memcpy(s + kSnapKind, o->class_state.raw, kSaveClassStateBytes);
     for (int32_t k = 0; k < CLASSREF_COUNT; ++k)
         put_i32le(s + kSnapKind + kClassRefOffsets[k], saveIndexOf(o->class_state.refs[k]));
+    personWords(o, s, true);  // every object: an item steers by its heading too (a bird, a boat)
     if (saveIsPerson(o)) {
-        personWords(o, s, true);
         personBytes(o, s, true);
         snapBuildAnim(o, s);
     }
@@ -577,6 +650,7 @@ void snapRestore(const uint8_t* s) {
     o->roll = get_i32le(s + 24);
     o->flags = get_u32le(s + 28);
     o->mission_id = get_i32le(s + kSnapMissionId);
+    o->death_tick = get_i32le(s + kSnapDeathTick);
     for (int i = 0; i < 6; ++i) o->prev_pos[i] = get_i32le(s + kSnapPrevPos + 4 * i);
     for (int i = 0; i < 3; ++i) o->vel[i] = get_i32le(s + kSnapMotion + 4 * i);
     for (int i = 0; i < 3; ++i) o->spin[i] = get_i32le(s + kSnapMotion + 12 + 4 * i);
@@ -591,8 +665,8 @@ void snapRestore(const uint8_t* s) {
         o->class_state.refs[k] = dcb_PersonFromIndex(get_i32le(s + kSnapKind + kClassRefOffsets[k]));
         put_i32le(o->class_state.raw + kClassRefOffsets[k], 0);
     }
+    personWords(o, copy, false);
     if (saveIsPerson(o)) {
-        personWords(o, copy, false);
         personBytes(o, copy, false);
         snapRestoreAnim(o, copy);
     }
@@ -726,7 +800,7 @@ SaveShape saveShape(int32_t entry) {
     case 27: return {uint32_t(WAC_STATE_BYTES), 1, 0};
     case 28: return {MUSIC_SAVE_BYTES, 1, 0};
     case 29: return {kSaveHelievacBytes, 1, 0};
-    case 30: return {kSaveNavBytes, -1, 1};
+    case 30: return {0, -1, 1};  // 1 x the navigation block's own size, checked apart
     case 31: return {kSaveHudBytes, 1, 0};
     case 32: return {uint32_t(ENV_STATE_SIZE), 1, 0};
     case 33:
@@ -827,11 +901,31 @@ void saveRestoreWeaponCounts(const uint8_t* p) {
         if (slots[k].def && slots[k].def->clipSlot == 0) slots[k].clip = get_i32le(p);
 }
 
+// The statistics block: 0 saves allowed, 1 saves left, 4 the loads counter, 8 the tally (zeros
+// while the mission keeps none), and from kSaveStatsEvents the events' evaluation state that the
+// event tables leave out (the quarter evaluated next, the outside-boundary count, the squad-orders
+// lock and the signal bits), before them from kSaveStatsTimers the host frame's timers and from
+// kSaveStatsWorld the world's tick count and neighbour rebuild phase, so a load steps, rebuilds and
+// evaluates on the frames the saved game did.
+constexpr int32_t kSaveStatsWorld = 64, kSaveStatsTimers = 76, kSaveStatsEvents = 112;
+static_assert(kSaveStatsTimers + 4 * SAVE_HOST_TIMERS <= kSaveStatsEvents, "the timers end before the events");
+
 void saveStatsBlock(SaveOut& out) {
     uint8_t b[SAVE_STATS_BYTES] = {};
     b[0] = uint8_t(mission_State.savesAllowed);
     b[1] = uint8_t(mission_State.savesLeft);
     put_i32le(b + 4, save_State.loads);
+    put_i32le(b + kSaveStatsEvents, event_State.phase);
+    put_i32le(b + kSaveStatsEvents + 4, event_State.outsideCount);
+    put_i32le(b + kSaveStatsEvents + 8, event_State.squadOrdersLocked);
+    put_u32le(b + kSaveStatsEvents + 12, event_State.signalSnapshot);
+    int32_t ticks = 0, rebuild = 0;
+    world_GetTickCounters(&ticks, &rebuild);
+    put_i32le(b + kSaveStatsWorld, ticks);
+    put_i32le(b + kSaveStatsWorld + 4, rebuild);
+    int32_t timers[SAVE_HOST_TIMERS] = {};
+    if (save_State.hooks.hostTimersSave) save_State.hooks.hostTimersSave(timers);
+    for (int32_t i = 0; i < SAVE_HOST_TIMERS; ++i) put_i32le(b + kSaveStatsTimers + 4 * i, timers[i]);
     out.raw(b, sizeof b);
 }
 
@@ -844,14 +938,19 @@ void saveSection(SaveOut& out, SaveDirEntry* dir, int32_t entry) {
     case 2:
     case 4: saveObjects(out, dir, entry); return;
     case 3: {
-        out.zeros(SAVE_PLAYER_BYTES);  // the player's module record travels as its snapshot only
+        out.zeros(SAVE_PLAYER_BYTES);
+        savePlayerRecordBytes(out.bytes.data() + dir[entry].offset);
         uint8_t snap[SAVE_SNAPSHOT_BYTES] = {};
         if (player_State.object) snapBuild(player_State.object, snap);
         out.raw(snap, sizeof snap);
         return;
     }
     case 5: saveWeaponCounts(out); return;
-    case 6: dir[entry].count = 0; return;  // rounds in flight are not carried
+    case 6: dir[entry].count = saveRoundRecords(&out.bytes); return;  // plain bullets are not carried
+    case 35:
+        out.zeros(size_t(kSaveRounds) * SAVE_SLOT_BYTES);
+        saveWeaponBlockBytes(out.bytes.data() + dir[entry].offset);
+        return;
     case 19:
     case 20:
     case 21:
@@ -883,11 +982,11 @@ void saveSection(SaveOut& out, SaveDirEntry* dir, int32_t entry) {
         helievac_Save(out.bytes.data() + dir[entry].offset);
         return;
     case 30: {
-        const int32_t n = ainav_SaveFlags(nullptr);
+        const int32_t n = ainav_SaveState(nullptr);
         dir[entry].count = n > 0 ? 1 : 0;
         dir[entry].size = uint32_t(std::max(n, 0));
         out.zeros(size_t(std::max(n, 0)));
-        if (n > 0) ainav_SaveFlags(out.bytes.data() + dir[entry].offset);
+        if (n > 0) ainav_SaveState(out.bytes.data() + dir[entry].offset);
         return;
     }
     case 32:
@@ -901,6 +1000,16 @@ void saveSection(SaveOut& out, SaveDirEntry* dir, int32_t entry) {
         dir[entry].size = uint32_t(std::max(n, 0));
         out.zeros(size_t(std::max(n, 0)));
         if (n > 0) (entry == 33 ? ai_SaveBrains : ai_SaveTeams)(out.bytes.data() + dir[entry].offset);
+        return;
+    }
+    case 31:
+        out.zeros(kSaveHudBytes);
+        if (save_State.hooks.hudSave) save_State.hooks.hudSave(out.bytes.data() + dir[entry].offset);
+        return;
+    case 36: {
+        int32_t switches[kSaveLightSwitches] = {};
+        light_SaveSwitches(switches);
+        for (int32_t v : switches) out.u32(uint32_t(v));
         return;
     }
     case 25: dir[entry] = {}; return;
@@ -933,6 +1042,12 @@ bool saveCheck(const SaveImage& img, const char** why) {
         const uint64_t bytes = uint64_t(d.count) * d.size + (e == 3 && d.count ? SAVE_SNAPSHOT_BYTES : 0);
         if (uint64_t(d.offset) + bytes > f.size()) return *why = "a section leaves the file", false;
         const SaveShape shape = saveShape(e);
+        if (e == 30) {
+            if (d.count > 1 ||
+                (d.count == 1 && !ainav_CheckState(img.at(30), int32_t(std::min<uint32_t>(d.size, INT32_MAX)))))
+                return *why = "the navigation state does not match the mission's graph", false;
+            continue;
+        }
         if (e == 33 || e == 34) {
             const uint32_t unit = e == 33 ? kSaveBrainBytes : kSaveTeamBytes;
             if (d.count > 1 || (d.count == 1 && d.size % unit != 0))
@@ -958,12 +1073,28 @@ bool saveCheck(const SaveImage& img, const char** why) {
         std::vector<uint8_t> again(DCB_TOTAL + 1, 0);
         if (!snapCheck(player, saveRangeOf(2), again, why)) return false;
     }
-    if (!saveCheckEvents(img, why) || !saveCheckWeaponCounts(img.at(5), why)) return false;
+    if (!saveCheckEvents(img, why) || !saveCheckWeaponCounts(img.at(5), why) ||
+        !saveCheckPlayerRecord(img.at(3), why) || !saveCheckWeaponBlock(img.at(35), why) ||
+        !saveCheckRoundRecords(img.at(6), img.dir[6].count, why))
+        return false;
     const uint8_t* doors = img.at(24);
     for (int32_t i = 0; i < kAnimElementSlots; ++i)
         if (doors[i] > 3) return *why = "an animated element's state is out of range", false;
+    for (int32_t i = 0; i < kSaveLightSwitches; ++i) {
+        const int32_t v = get_i32le(img.at(36) + 4 * i);
+        if (v != 0 && v != 0x10000) return *why = "a light switch is neither on nor off", false;
+    }
     const uint8_t* stats = img.at(26);
     if (stats[0] < 1 || stats[0] > 9 || stats[1] > stats[0]) return *why = "the save counters are out of range", false;
+    const int32_t phase = get_i32le(stats + kSaveStatsEvents), outside = get_i32le(stats + kSaveStatsEvents + 4);
+    if (phase < 0 || phase > 3 || outside < 0) return *why = "the events' evaluation state is out of range", false;
+    if (get_i32le(stats + kSaveStatsWorld) < 0 || get_i32le(stats + kSaveStatsWorld + 4) < 0 ||
+        get_i32le(stats + kSaveStatsWorld + 4) > int32_t(kNeighbourRebuildTicks))
+        return *why = "the world's step counters are out of range", false;
+    for (int32_t i = 0; i < SAVE_HOST_TIMERS; ++i) {
+        const int32_t t = get_i32le(stats + kSaveStatsTimers + 4 * i);
+        if (t < -1 || t > (1 << 24)) return *why = "a host timer is out of range", false;
+    }
     return true;
 }
 
@@ -1052,7 +1183,9 @@ void saveRestore(const SaveImage& img, const uint8_t* header) {
     saveRaiseCount(img, 0, &dcb_Arrays.decorationCount);
     saveRaiseCount(img, 1, &dcb_Arrays.itemCount);
     const uint8_t* player = img.at(3) + SAVE_PLAYER_BYTES;
+    saveRestorePlayerRecord(img.at(3));
     if (get_i32le(player + 32) != 0) snapRestore(player);
+    saveRestoreWeaponBlock(img.at(35), get_u32le(header + 84));
     saveRestoreWeaponCounts(img.at(5));
     const uint8_t* w = img.at(22);
     for (auto& row : event_State.groupWaypoints)
@@ -1072,20 +1205,37 @@ void saveRestore(const SaveImage& img, const uint8_t* header) {
         e.state = doors[i] == 1 ? 2 : doors[i] == 3 ? 0 : doors[i];
         e.position = e.state == 2 ? 0x10000 : 0;
     }
+    saveRestoreRoundRecords(img.at(6), img.dir[6].count);
     const uint8_t* stats = img.at(26);
     mission_State.savesAllowed = stats[0];
     mission_State.savesLeft = stats[1];
     save_State.loads = get_i32le(stats + 4) + 1;
+    event_State.phase = get_i32le(stats + kSaveStatsEvents);
+    event_State.outsideCount = get_i32le(stats + kSaveStatsEvents + 4);
+    event_State.squadOrdersLocked = get_i32le(stats + kSaveStatsEvents + 8);
+    event_State.signalSnapshot = get_u32le(stats + kSaveStatsEvents + 12);
+    world_SetTickCounters(get_i32le(stats + kSaveStatsWorld), get_i32le(stats + kSaveStatsWorld + 4));
+    int32_t timers[SAVE_HOST_TIMERS];
+    for (int32_t i = 0; i < SAVE_HOST_TIMERS; ++i) timers[i] = get_i32le(stats + kSaveStatsTimers + 4 * i);
+    if (save_State.hooks.hostTimersLoad) save_State.hooks.hostTimersLoad(timers);
     save_SlotCounters[0] = mission_State.savesAllowed;
     save_SlotCounters[1] = mission_State.savesLeft;
     wac_LoadState(img.at(27), WAC_STATE_BYTES);
     music_RestoreState(img.at(28));
     // Runs that name objects the restarted mission does not hold are left out, with a log line.
     if (!helievac_Restore(img.at(29))) std::fprintf(stderr, "Saved game: its transport runs were left out\n");
-    if (img.dir[30].count) ainav_LoadFlags(img.at(30), int32_t(img.dir[30].size));
+    if (img.dir[30].count) ainav_LoadState(img.at(30), int32_t(img.dir[30].size));
+    if (save_State.hooks.hudLoad)
+        save_State.hooks.hudLoad(img.at(31), int32_t(img.dir[31].count), int32_t(img.dir[31].size));
     env_LoadState(img.at(32), ENV_STATE_SIZE);
     if (img.dir[34].count) ai_LoadTeams(img.at(34), int32_t(img.dir[34].size));
     if (img.dir[33].count) ai_LoadBrains(img.at(33), int32_t(img.dir[33].size));
+    int32_t switches[kSaveLightSwitches];
+    for (int32_t i = 0; i < kSaveLightSwitches; ++i) switches[i] = get_i32le(img.at(36) + 4 * i);
+    light_LoadSwitches(switches);
+    // A save keeps no generator state: the restored game draws from freshly seeded generators, as
+    // the start that read it had them before its own steps drew from them.
+    math_SeedMissionGenerators(mission_State.seed);
 }
 
 // Saved games live beside the program's other player files in the working folder, written and
@@ -1187,23 +1337,39 @@ int32_t save_Write(const char* fileName, const char* title) {
     save_SlotCounters[0] = m.savesAllowed;
     save_SlotCounters[1] = m.savesLeft;
     char picture[64];
-    if (save_MakePictureName(fileName, picture, sizeof picture)) shot_WritePcx(picture);
+    // The slot's picture: the current view drawn into the snapshot target (none without one).
+    if (save_MakePictureName(fileName, picture, sizeof picture)) render_WriteSnapshotPcx(picture);
     return SAVE_OK;
 }
 
-int32_t save_ReadImage(const std::vector<uint8_t>& file) {
+namespace {
+
+// The header and every section checked against the running mission; the directory into `img`.
+bool saveCheckImage(const std::vector<uint8_t>& file, SaveImage* img) {
     save_State.lastError[0] = '\0';
     if (file.size() < SAVE_HEADER_BYTES || get_u32le(file.data()) != SAVE_HEADER_BYTES ||
         get_u32le(file.data() + 4) != kSaveMagic)
-        return saveSetError("not a saved game (size word or magic)"), 0;
+        return saveSetError("not a saved game (size word or magic)"), false;
     if (get_u32le(file.data() + 56) != world_GetMissionCrc())
-        return saveSetError("made for another build of the mission file"), 0;
+        return saveSetError("made for another build of the mission file"), false;
     SaveHeader header;
     saveParseHeader(file.data(), &header);
-    SaveImage img{file, {}};
-    std::copy(std::begin(header.dir), std::end(header.dir), img.dir);
+    std::copy(std::begin(header.dir), std::end(header.dir), img->dir);
     const char* why = "";
-    if (!saveCheck(img, &why)) return saveSetError(why), 0;
+    if (!saveCheck(*img, &why)) return saveSetError(why), false;
+    return true;
+}
+
+}  // namespace
+
+int32_t save_CheckImage(const std::vector<uint8_t>& file) {
+    SaveImage img{file, {}};
+    return saveCheckImage(file, &img) ? 1 : 0;
+}
+
+int32_t save_ReadImage(const std::vector<uint8_t>& file) {
+    SaveImage img{file, {}};
+    if (!saveCheckImage(file, &img)) return 0;
     save_loading = 1;
     mission_State.loadPending = 1;
     saveRestore(img, file.data());

@@ -21,6 +21,7 @@ enum : int32_t {
     SAVE_STATS_BYTES = 132,
     SAVE_MISSION_NAME = 24,
     SAVE_FILE_NAME = 32,
+    SAVE_HOST_TIMERS = 9,
 };
 
 // save_Write's answers.
@@ -30,6 +31,13 @@ enum : int32_t { SAVE_FAIL_NONE = 0, SAVE_FAIL_READ = 1, SAVE_FAIL_MISSING = 2 }
 
 struct SaveHooks {
     int32_t (*profileNumber)();  // the current profile's save number (0 until the profiles hook in)
+    // The HUD's 16-byte state chunk out and back in (its section is zeros and restores nothing
+    // while no HUD is installed); the load answers 0 for a chunk it refuses.
+    void (*hudSave)(uint8_t* chunk);
+    int32_t (*hudLoad)(const uint8_t* chunk, int32_t count, int32_t size);
+    // The host frame's timers (SAVE_HOST_TIMERS words) out and back in; none kept without a host.
+    void (*hostTimersSave)(int32_t* words);
+    void (*hostTimersLoad)(const int32_t* words);
 };
 
 struct SaveState {
@@ -39,7 +47,7 @@ struct SaveState {
     int32_t failure = SAVE_FAIL_NONE;
     int32_t loads = 0;  // the loads counter of the statistics block
     char lastError[128] = {};
-    SaveHooks hooks = {nullptr};
+    SaveHooks hooks = {nullptr, nullptr, nullptr, nullptr, nullptr};
 };
 extern SaveState save_State;
 void save_Reset();
@@ -61,6 +69,8 @@ int32_t save_Write(const char* fileName, const char* title);
 int32_t save_Read(const char* fileName);
 // The same image checks and restore for a file already in memory.
 int32_t save_ReadImage(const std::vector<uint8_t>& file);
+// The checks alone: 1 when save_ReadImage would restore the image (nothing changes either way).
+int32_t save_CheckImage(const std::vector<uint8_t>& file);
 int32_t save_ReadHeader(const char* fileName, SaveHeader* header);
 // The 1460-byte snapshot of an object (mode 1) or its restore into the slot it names (mode 0).
 int32_t save_ObjectRecord(DCB* object, uint8_t* snapshot, int32_t mode);

@@ -7,6 +7,7 @@
 #include "frontend/fe_frame.h"
 #include "frontend/profile.h"
 #include "hud/cmap.h"
+#include "hud/hud_state.h"
 #include "hud/ovl.h"
 #include "mission/cine.h"
 #include "mission/cmdlink.h"
@@ -18,16 +19,23 @@
 #include "multiplayer/client_relay.h"
 #include "multiplayer/client_words.h"
 #include "multiplayer/server_frame.h"
+#include "multiplayer/server_frame_save.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_spawn.h"
 #include "multiplayer/server_tally.h"
 #include "multiplayer/server_win.h"
 #include "render/frame.h"
 
+static_assert(SAVE_HOST_TIMERS == kServerFrameTimerWords, "a saved game holds every host timer");
+
 void program_InstallMissionHooks() {
     mission_State.hooks.renderFrame = mission_RenderFrame;
     // Saved games are named after the current pilot's number.
     save_State.hooks.profileNumber = [] { return profile_Current; };
+    save_State.hooks.hudSave = hud_SaveStateBytes;
+    save_State.hooks.hudLoad = hud_LoadStateBytes;
+    save_State.hooks.hostTimersSave = server_SaveFrameTimers;
+    save_State.hooks.hostTimersLoad = server_LoadFrameTimers;
     // Single play: the host's own record is the current pilot with the session's weapons.
     mission_State.hooks.initHostPlayer = [] {
         char name[sizeof(PilotRecord::name) + 1] = {};

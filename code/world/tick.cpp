@@ -237,6 +237,18 @@ void world_ResetTick() {
     world_State.stepCount = 0;
 }
 
+void world_GetTickCounters(int32_t* ticks, int32_t* rebuildPhase) {
+    if (ticks) *ticks = world_State.tickCount;
+    if (rebuildPhase) *rebuildPhase = int32_t(g_rebuildCounter);
+}
+
+bool world_SetTickCounters(int32_t ticks, int32_t rebuildPhase) {
+    if (ticks < 0 || rebuildPhase < 0 || uint32_t(rebuildPhase) > kNeighbourRebuildTicks) return false;
+    world_State.tickCount = ticks;
+    g_rebuildCounter = uint32_t(rebuildPhase);
+    return true;
+}
+
 void world_Tick(int32_t step) {
     if (g_rebuildCounter < kNeighbourRebuildTicks) ++g_rebuildCounter;
     else rebuild();

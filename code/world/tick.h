@@ -22,6 +22,10 @@ void world_RebuildNeighbourLists();
 void world_GatherNeighbours(DCB* object);
 // Resets the pool, the rebuild counter and the counters (mission start).
 void world_ResetTick();
+// The step counters a saved game carries: the world tick count and the neighbour rebuild's phase.
+void world_GetTickCounters(int32_t* ticks, int32_t* rebuildPhase);
+// Restores them; false (nothing changed) for a count below 0 or a phase outside the rebuild period.
+bool world_SetTickCounters(int32_t ticks, int32_t rebuildPhase);
 // Entries in the pool after the last rebuild.
 int32_t world_NeighbourPoolFill();
 

@@ -147,3 +147,58 @@ TEST_F(NavPathTest, CoverPriorityPenalisesStepsTowardTheThreat) {
 
 }  // namespace
 }  // namespace navtest
+
+namespace navtest {
+namespace {
+
+// The saved navigation block puts paths, occupancy, claims, dangers and room flags back as they
+// were; a block that does not read whole against the graph changes nothing.
+TEST_F(NavPathTest, TheSavedBlockRestoresPathsAndRefusesForeignGraphs) {
+    ASSERT_EQ(1, load(chain(4)));
+    DCB* p = person(0, 0, 0);
+    ASSERT_EQ(1, ainav_FindPath(p, 0, 3));
+    ainav_GetNodeMutable(1)->occupancy = 3;
+    ainav_GetNodeMutable(2)->flags |= NAVNODE_CLAIMED;
+    ainav_AddLinkDanger(0, 1, 0x90000);
+    ainav_AddLinkDanger(17, 2, 0x50000);
+    ainav_GetRoom(5)->flags = NAVROOM_CLEARED;
+    const uint32_t before = ainav_PathDigest(0);
+    std::vector<uint8_t> block(size_t(ainav_SaveState(nullptr)));
+    ASSERT_EQ(int32_t(block.size()), ainav_SaveState(block.data()));
+
+    ainav_ClearPaths();
+    ainav_AgeLinkDanger();
+    ainav_GetNodeMutable(1)->occupancy = 0;
+    ainav_GetNodeMutable(2)->flags &= uint8_t(~NAVNODE_CLAIMED);
+    ainav_GetRoom(5)->flags = 0;
+    const uint32_t changed = ainav_PathDigest(0);
+    ASSERT_NE(before, changed);
+
+    struct Case {
+        const char* what;
+        size_t at;
+        uint8_t value;
+        int32_t cut;
+    } hostile[] = {
+        {"node count of another graph", 1024, 5, 0},
+        {"path of a slot past the people", 1024 + 4 + 8 + 4 + 1, 1, 0},
+        {"path node outside the graph", block.size() - 4 - 16 - 2 - 2, 9, 0},
+        {"negative danger", block.size() - 1, 0x80, 0},
+        {"one byte short", 0, 0, 1},
+    };
+    for (const Case& c : hostile) {
+        std::vector<uint8_t> bad = block;
+        if (c.cut) bad.pop_back();
+        else bad[c.at] = c.value;
+        EXPECT_FALSE(ainav_CheckState(bad.data(), int32_t(bad.size()))) << c.what;
+        EXPECT_EQ(0, ainav_LoadState(bad.data(), int32_t(bad.size()))) << c.what;
+        EXPECT_EQ(changed, ainav_PathDigest(0)) << c.what;
+    }
+    ASSERT_EQ(1, ainav_LoadState(block.data(), int32_t(block.size())));
+    EXPECT_EQ(before, ainav_PathDigest(0));
+    EXPECT_EQ((std::vector<uint16_t>{3, 2, 1}), entries(p));
+    EXPECT_EQ(0x90000, ainav_GetLinkDanger(0, 1));
+}
+
+}  // namespace
+}  // namespace navtest

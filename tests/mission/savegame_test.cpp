@@ -10,6 +10,8 @@
 #include "ai/debris_move.h"
 #include "character/console.h"
 #include "character/player.h"
+#include "gfx/light.h"
+#include "hud/hud_state.h"
 #include "mission/cmdlink.h"
 #include "mission/event.h"
 #include "mission/mission.h"
@@ -238,12 +240,67 @@ TEST_F(SavedGames, ThePlayersSharedClipsAndOwnClipsComeBack) {
     wpn_SetClipSlotRounds(4, &person(), 1);
     ASSERT_EQ(1, save_ReadImage(f)) << save_State.lastError;
     EXPECT_EQ(12, slots[7].clip);
-    EXPECT_EQ(0, slots[8].clip) << "a slot that draws on a shared clip keeps its own word";
+    EXPECT_EQ(5, slots[8].clip) << "the weapon block carries a shared-clip slot's own word";
     EXPECT_EQ(17, wpn_GetClipSlotRounds(4, &person()));
     wpn_SetClipSlotRounds(4, &person(), 0);
     slots[7] = slots[8] = InventorySlot{};
     player_State.local.block = nullptr;
     player_State.object = nullptr;
+}
+
+TEST_F(SavedGames, ThePlayersRecordAndSlotsComeBackByIndexAndSlotNumber) {
+    player_State.object = &person();
+    player_State.local.block = &wpn_State.localBlock;
+    InventorySlot* slots = wpn_State.localBlock.slots;
+    slots[30].state = 3;
+    slots[30].heat = 7;
+    slots[30].owner = &person();
+    slots[30].associated = &item();
+    player_State.local.currentIndex = 30;
+    player_State.local.scopedSlot = &slots[30];
+    player_State.weapon.alternateSlot = &slots[31];
+    player_State.local.markerCount = 1;
+    player_State.local.markers[1] = &item();
+    player_State.local.shake = 200;  // transient: never saved
+    const std::vector<uint8_t> f = saved();
+    slots[30] = InventorySlot{};
+    player_State.local.currentIndex = 0;
+    player_State.local.scopedSlot = player_State.weapon.alternateSlot = nullptr;
+    player_State.local.markerCount = 0;
+    player_State.local.markers[1] = nullptr;
+    ASSERT_EQ(1, save_ReadImage(f)) << save_State.lastError;
+    EXPECT_EQ(3, slots[30].state);
+    EXPECT_EQ(7, slots[30].heat);
+    EXPECT_EQ(&person(), slots[30].owner);
+    EXPECT_EQ(&item(), slots[30].associated);
+    EXPECT_EQ(30, player_State.local.currentIndex);
+    EXPECT_EQ(&slots[30], player_State.local.scopedSlot);
+    EXPECT_EQ(&slots[31], player_State.weapon.alternateSlot);
+    EXPECT_EQ(1, player_State.local.markerCount);
+    EXPECT_EQ(&item(), player_State.local.markers[1]);
+    EXPECT_EQ(200, player_State.local.shake) << "the record leaves the transient words alone";
+    const uint32_t record = get_u32le(f.data() + 216 + 16 * 3);
+    EXPECT_EQ(0, get_i32le(f.data() + record + 24)) << "the transient words are written as 0";
+    slots[30] = InventorySlot{};
+    player_State.local = LocalPlayer{};
+    player_State.weapon = PlayerWeaponState{};
+    player_State.object = nullptr;
+}
+
+TEST_F(SavedGames, TheHudWordAndTheLightSwitchesComeBack) {
+    save_State.hooks.hudSave = hud_SaveStateBytes;
+    save_State.hooks.hudLoad = hud_LoadStateBytes;
+    hud_State.waypointFlag = 5;
+    light_SetSwitch(2, 0);
+    const std::vector<uint8_t> f = saved();
+    hud_State.waypointFlag = 0;
+    light_SetSwitch(2, 1);
+    ASSERT_EQ(1, save_ReadImage(f)) << save_State.lastError;
+    EXPECT_EQ(5, hud_State.waypointFlag);
+    EXPECT_EQ(0, light_Switch(2));
+    EXPECT_EQ(0x10000, light_Switch(1));
+    light_SetSwitch(2, 1);
+    hud_State.waypointFlag = 1;
 }
 
 TEST_F(SavedGames, HostileFilesAreRefusedWithNothingChanged) {

@@ -1,40 +1,44 @@
 // The sample mission saved at a frame and loaded into a restarted mission: the load stands at the
-// saved frame, and every used object comes back with the words the mission digest is made of
-// (position, angles, motion, flags, hit points, countdowns, links, orders, the AI's person words
-// and the animation's action). The navigation paths and one AI vehicle word are not carried by
-// any section yet, so the digest parts of those modules are left out of the comparison.
+// saved frame with the mission digest of the save and every part of it (objects, navigation paths,
+// AI vehicles, events, script), and plays on through the mission's victory to the digest the
+// unbroken run reaches.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <string>
 
 #include "scratch.h"
 
 namespace {
 
-// The dump without its lines for the parts a save does not carry yet.
-std::string sampleSaveCarried(const std::string& dump) {
-    std::istringstream in(dump);
-    std::string line, out;
-    while (std::getline(in, line))
-        if (line.rfind("door ", 0) != 0 && line.rfind("aiveh ", 0) != 0) out += line + "\n";
-    return out;
+// The word after `key` in the first line of `text` that starts with `prefix`.
+std::string sampleSaveWord(const std::string& text, const std::string& prefix, const std::string& key) {
+    const size_t line = text.find(prefix);
+    if (line == std::string::npos) return "";
+    const size_t at = text.find(key, line);
+    const size_t end = text.find_first_of(" \n", at + key.size());
+    return at == std::string::npos ? "" : text.substr(at + key.size(), end - at - key.size());
 }
 
-TEST(SampleSaveLoad, TheLoadedGameStandsWhereItWasSaved) {
+TEST(SampleSaveLoad, TheLoadedGameStandsWhereItWasSavedAndPlaysOnAlike) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
     ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
     const std::string run = "cd " + dir.path() + " && " + tools + "mission_run " + dir.path() + " sample.bms --seed 3 ";
-    ASSERT_EQ(0, std::system((run + "--frames 200 --save 200 --dump > save.txt").c_str()));
-    ASSERT_EQ(0, std::system((run + "--frames 201 --load run_save.bmx --dump > load.txt").c_str()));
-    EXPECT_NE(std::string::npos, testutil::readText(dir.file("save.txt")).find("save frame 200 code 0 "));
-    const std::string load = testutil::readText(dir.file("load.txt"));
-    EXPECT_NE(std::string::npos, load.find("load run_save.bmx frame 200 loads 1 ")) << load;
-    const std::string saved = sampleSaveCarried(testutil::readText(dir.file("dump_save.txt")));
+    ASSERT_EQ(0, std::system((run + "--frames 600 --save 200 --dump > save.txt").c_str()));
+    const std::string savedEnd = testutil::readText(dir.file("dump_end.txt"));
+    ASSERT_EQ(0, std::system((run + "--frames 600 --load run_save.bmx --dump > load.txt").c_str()));
+    const std::string save = testutil::readText(dir.file("save.txt")), load = testutil::readText(dir.file("load.txt"));
+    ASSERT_NE(std::string::npos, save.find("save frame 200 code 0 ")) << save;
+    ASSERT_NE(std::string::npos, load.find("load run_save.bmx frame 200 loads 1 ")) << load;
+    EXPECT_EQ(sampleSaveWord(save, "save frame", "digest "), sampleSaveWord(load, "load run_save", "digest "));
+    const std::string saved = testutil::readText(dir.file("dump_save.txt"));
     EXPECT_GT(saved.size(), 1000u);
-    EXPECT_EQ(saved, sampleSaveCarried(testutil::readText(dir.file("dump_load.txt"))));
+    EXPECT_EQ(saved, testutil::readText(dir.file("dump_load.txt")));
+    // The generators are seeded afresh at the save as the load's start seeds them.
+    EXPECT_EQ(sampleSaveWord(save, "end frame 600", "digest "), sampleSaveWord(load, "end frame 600", "digest "));
+    EXPECT_NE(std::string::npos, load.find("end frame 600 exit 0 winner 1 ")) << "the load won as the unbroken run";
+    EXPECT_EQ(savedEnd, testutil::readText(dir.file("dump_end.txt")));
 }
 
 }  // namespace

@@ -49,6 +49,24 @@ std::vector<SaveMutation> saveHostileMutations(const std::vector<uint8_t>& good)
     word("negative rounds in a shared clip", counts + 16, 0x80000000u);
     word("weapon slot clip below -1", counts + 360 + 8, 0xFFFFFFFEu);
     word("no saves allowed", stats, 0);
+    word("events' evaluation quarter out of range", stats + 112, 4);
+    word("host timer out of range", stats + 76, 0x7FFFFFFFu);
+    word("world tick count below zero", stats + 64, 0xFFFFFFFFu);
+    const uint32_t record = saveMutGet(good, saveMutEntry(3, 0));
+    word("player record naming another player object", record, 7);
+    word("player weapon slot past the block", record + 64, 250);
+    word("player marker outside the object block", record + 124 + 4, 0x7FFFFFFFu);
+    const uint32_t block = saveMutGet(good, saveMutEntry(35, 0));
+    word("weapon slot naming an unknown weapon", block + 48, 77777);
+    word("weapon slot's state out of range", block + 36, 9);
+    word("weapon slot's heat above its maximum", block + 80, 0x00150000u);
+    word("light switch neither on nor off", saveMutGet(good, saveMutEntry(36, 0)), 5);
+    if (saveMutGet(good, saveMutEntry(30, 1)) == 1) {
+        const uint32_t nav = saveMutGet(good, saveMutEntry(30, 0));
+        word("navigation block for a graph of another size", nav + 1024, saveMutGet(good, nav + 1024) + 1);
+        word("navigation block one byte longer than its contents", saveMutEntry(30, 2),
+             saveMutGet(good, saveMutEntry(30, 2)) + 1);
+    }
     word("more saves left than allowed", stats, 0x0503);
     // The first person snapshot, when the file holds one with its extension.
     const uint32_t person = saveMutGet(good, saveMutEntry(2, 0));

@@ -1,12 +1,15 @@
 #include "save_world.h"
 
+#include <array>
 #include <cstring>
 
+#include "ai/nav.h"
 #include "character/player.h"
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "mission/savegame.h"
 #include "net/netmode.h"
+#include "weapons/wpnstate.h"
 #include "world/dcb.h"
 #include "world/world_state.h"
 
@@ -43,6 +46,24 @@ bool saveWorldSetUp() {
     world_State.animElements[3] = {};
     world_State.animElements[3].object = objects[2];
     world_State.animElements[3].state = 1;
+    // A graph of three nodes with the person's route over it, and the person as the player with
+    // one weapon slot in use, so the navigation block, the player record and the weapon block hold
+    // more than zeros.
+    static const bool paths = ainav_InitPaths() == 1;
+    static const std::array<NavNode, 3> nodes = [] {
+        std::array<NavNode, 3> n{};
+        for (int32_t i = 0; i < 3; ++i) n[size_t(i)].x = 0x40000 * i, n[size_t(i)].radius = 4;
+        return n;
+    }();
+    static const NavLink links[] = {{0, 1, 0}, {1, 2, 0}, {1, 0, 0}, {2, 1, 0}};
+    ainav_SetGraph(nodes.data(), 3, links, 4);
+    if (paths) ainav_FindPath(objects[0], 0, 2);
+    player_State.object = objects[0];
+    player_State.local.block = &wpn_State.localBlock;
+    wpn_State.localBlock.slots[30] = InventorySlot{};
+    wpn_State.localBlock.slots[30].state = 2;
+    wpn_State.localBlock.slots[30].owner = objects[0];
+    player_State.local.scopedSlot = &wpn_State.localBlock.slots[30];
     event_State.groupHitGroup[2] = 0x10;
     event_State.ssnWaypoints[5][6] = 3;
     return true;

@@ -1,0 +1,280 @@
+// The player's record, its weapon block and the rounds in flight of a saved game.
+//
+// Player record (SAVE_PLAYER_BYTES, little-endian words): 0 the player object, 4 the view object;
+// 8 input mode word, 12 and 16 the two mode words, 20-22 the three mode requests; 24-55 the eight
+// transient words (shake, red and white flash, blue tint, flash variant, view kick), written as 0;
+// 56 current slot index, 60 slot kept for the next mission, 64 scoped slot, 68 pending slot, 72
+// alternate slot (slot numbers, -1 none); 76 scope state, 80 the first-person weapon's switch
+// offset, 84 view mode, 88 scoping target, 92 at the hip, 96 raised; 100 the object the view is
+// tied to, 104 the last marker stepped on; 108 marker count; 112 one further word, 0; 116 the
+// gunship option, 120 the range finder's distance; 124 the 769 listed markers; the rest 0.
+//
+// Weapon slot (SAVE_SLOT_BYTES): 0 countdown, 4 burst count, 8 zero angle, 12 zero step, 16
+// magnification, 20 switch progress, 24 clip, 28 effect, 32 effect state, 36 state, 40 requested
+// state, 44 previous state, 48 the weapon's statistic id (0 empty), 52 the owner (the player's
+// index), 56 the preset muzzle (6 words), 80 use-preset byte, 81 phase, 82 heat, 83 speed scale, 84
+// the associated object; the rest 0. The live effect is not saved.
+//
+// Round (SAVE_ROUND_BYTES): 0 shooter (1-based people index), 4 the shooter's side, 8 item id of
+// the round's body, 12 object flags, 16 the weapon's statistic id, 20 position and angles, 44
+// velocity and spin, 68 remaining age, 72 ammunition index.
+#include "mission/savegame_parts.h"
+
+#include <cstring>
+
+#include "character/player.h"
+#include "mission/savegame.h"
+#include "platform/bytes.h"
+#include "weapons/ammodef.h"
+#include "weapons/round.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
+
+namespace {
+
+enum : int32_t {
+    kSvpObject = 0,
+    kSvpInput = 8,
+    kSvpRequests = 20,
+    kSvpSlots = 56,  // current, kept, scoped, pending, alternate
+    kSvpScope = 76,
+    kSvpAttached = 100,
+    kSvpMarkerCount = 108,
+    kSvpGunship = 116,
+    kSvpMarkers = 124,
+};
+static_assert(kSvpMarkers + 4 * kPlayerMarkerEntries <= SAVE_PLAYER_BYTES, "the markers fit the record");
+constexpr int32_t kSvpSlotWords = 5;
+
+int32_t svpIndex(const DCB* o) { return o ? dcb_PersonIndex(o) : 0; }
+bool svpLinkOk(int32_t i) { return i >= 0 && i <= DCB_TOTAL; }
+
+InventorySlot* svpSlots() { return player_State.local.block ? player_State.local.block->slots : nullptr; }
+int32_t svpSlotNumber(const InventorySlot* slot) {
+    InventorySlot* slots = svpSlots();
+    return slot && slots && slot >= slots && slot < slots + kBlockSlots ? int32_t(slot - slots) : -1;
+}
+InventorySlot* svpSlotAt(int32_t n) {
+    InventorySlot* slots = svpSlots();
+    return slots && n >= 0 && n < kBlockSlots ? slots + n : nullptr;
+}
+
+}  // namespace
+
+void savePlayerRecordBytes(uint8_t* out) {
+    std::memset(out, 0, SAVE_PLAYER_BYTES);
+    const PlayerState& p = player_State;
+    const LocalPlayer& l = p.local;
+    put_i32le(out + kSvpObject, svpIndex(p.object));
+    put_i32le(out + kSvpObject + 4, svpIndex(p.viewObject));
+    put_u32le(out + kSvpInput, p.inputMode);
+    put_i32le(out + kSvpInput + 4, p.modeWords[0]);
+    put_i32le(out + kSvpInput + 8, p.modeWords[1]);
+    std::memcpy(out + kSvpRequests, p.modeRequests, sizeof p.modeRequests);
+    const int32_t slots[kSvpSlotWords] = {l.currentIndex, l.savedSlot, svpSlotNumber(l.scopedSlot),
+                                          svpSlotNumber(p.weapon.pendingSlot), svpSlotNumber(p.weapon.alternateSlot)};
+    for (int32_t i = 0; i < kSvpSlotWords; ++i) put_i32le(out + kSvpSlots + 4 * i, slots[i]);
+    const int32_t words[] = {p.weapon.scopeState, p.weapon.viewWeaponOffset, p.viewMode, l.scopingTarget, l.atHip,
+                             l.raiseState};
+    for (size_t i = 0; i < sizeof words / sizeof words[0]; ++i) put_i32le(out + kSvpScope + 4 * int32_t(i), words[i]);
+    put_i32le(out + kSvpAttached, svpIndex(l.attached));
+    put_i32le(out + kSvpAttached + 4, svpIndex(l.lastSteppedMarker));
+    put_i32le(out + kSvpMarkerCount, l.markerCount);
+    put_i32le(out + kSvpGunship, l.gunshipOption);
+    put_i32le(out + kSvpGunship + 4, l.rangeDistance);
+    for (int32_t i = 0; i < kPlayerMarkerEntries; ++i) put_i32le(out + kSvpMarkers + 4 * i, svpIndex(l.markers[i]));
+}
+
+bool saveCheckPlayerRecord(const uint8_t* in, const char** why) {
+    if (get_i32le(in + kSvpObject) != svpIndex(player_State.object))
+        return *why = "the player record names another player object", false;
+    for (int32_t at : {int32_t(kSvpObject + 4), int32_t(kSvpAttached), int32_t(kSvpAttached + 4)})
+        if (!svpLinkOk(get_i32le(in + at))) return *why = "a player link is out of range", false;
+    for (int32_t i = 0; i < kSvpSlotWords; ++i) {
+        const int32_t n = get_i32le(in + kSvpSlots + 4 * i);
+        if (n < -1 || n >= kBlockSlots) return *why = "a player weapon slot is out of range", false;
+    }
+    const int32_t markers = get_i32le(in + kSvpMarkerCount);
+    if (markers < 0 || markers >= kPlayerMarkerEntries)
+        return *why = "the player's marker count is out of range", false;
+    for (int32_t i = 0; i < kPlayerMarkerEntries; ++i)
+        if (!svpLinkOk(get_i32le(in + kSvpMarkers + 4 * i))) return *why = "a player marker is out of range", false;
+    return true;
+}
+
+void saveRestorePlayerRecord(const uint8_t* in) {
+    PlayerState& p = player_State;
+    LocalPlayer& l = p.local;
+    p.viewObject = dcb_PersonFromIndex(get_i32le(in + kSvpObject + 4));
+    p.inputMode = get_u32le(in + kSvpInput);
+    p.modeWords[0] = get_i32le(in + kSvpInput + 4);
+    p.modeWords[1] = get_i32le(in + kSvpInput + 8);
+    std::memcpy(p.modeRequests, in + kSvpRequests, sizeof p.modeRequests);
+    l.currentIndex = get_i32le(in + kSvpSlots);
+    l.savedSlot = get_i32le(in + kSvpSlots + 4);
+    l.scopedSlot = svpSlotAt(get_i32le(in + kSvpSlots + 8));
+    p.weapon.pendingSlot = svpSlotAt(get_i32le(in + kSvpSlots + 12));
+    p.weapon.alternateSlot = svpSlotAt(get_i32le(in + kSvpSlots + 16));
+    p.weapon.scopeState = get_i32le(in + kSvpScope);
+    p.weapon.viewWeaponOffset = get_i32le(in + kSvpScope + 4);
+    p.viewMode = get_i32le(in + kSvpScope + 8);
+    l.scopingTarget = get_i32le(in + kSvpScope + 12) != 0;
+    l.atHip = get_i32le(in + kSvpScope + 16) != 0;
+    l.raiseState = get_i32le(in + kSvpScope + 20) != 0;
+    l.attached = dcb_PersonFromIndex(get_i32le(in + kSvpAttached));
+    l.lastSteppedMarker = dcb_PersonFromIndex(get_i32le(in + kSvpAttached + 4));
+    l.markerCount = get_i32le(in + kSvpMarkerCount);
+    l.gunshipOption = get_i32le(in + kSvpGunship);
+    l.rangeDistance = get_i32le(in + kSvpGunship + 4);
+    for (int32_t i = 0; i < kPlayerMarkerEntries; ++i)
+        l.markers[i] = dcb_PersonFromIndex(get_i32le(in + kSvpMarkers + 4 * i));
+}
+
+// ---- the weapon block ----
+
+void saveWeaponBlockBytes(uint8_t* out) {
+    std::memset(out, 0, size_t(kBlockSlots) * SAVE_SLOT_BYTES);
+    const InventorySlot* slots = svpSlots();
+    for (int32_t k = 0; slots && k < kBlockSlots; ++k) {
+        const InventorySlot& s = slots[k];
+        uint8_t* w = out + size_t(k) * SAVE_SLOT_BYTES;
+        const int32_t words[] = {s.countdown,
+                                 s.burstCount,
+                                 s.zeroAngle,
+                                 s.zeroStep,
+                                 s.magnification,
+                                 s.switchProgress,
+                                 s.clip,
+                                 s.effect,
+                                 s.effectState,
+                                 s.state,
+                                 s.requestedState,
+                                 s.previousState,
+                                 s.def ? s.def->statId : 0,
+                                 svpIndex(s.owner)};
+        for (size_t i = 0; i < sizeof words / sizeof words[0]; ++i) put_i32le(w + 4 * i, words[i]);
+        for (int32_t i = 0; i < 6; ++i) put_i32le(w + 56 + 4 * i, s.presetMuzzle[i]);
+        w[80] = s.usePresetMuzzle;
+        w[81] = s.phase;
+        w[82] = s.heat;
+        w[83] = s.speedScale;
+        put_i32le(w + 84, svpIndex(s.associated));
+    }
+}
+
+bool saveCheckWeaponBlock(const uint8_t* in, const char** why) {
+    const int32_t player = svpIndex(player_State.object);
+    for (int32_t k = 0; k < kBlockSlots; ++k) {
+        const uint8_t* w = in + size_t(k) * SAVE_SLOT_BYTES;
+        const int32_t stat = get_i32le(w + 48), owner = get_i32le(w + 52);
+        if (stat != 0 && !wpn_FindDefByStatId(stat)) return *why = "a weapon slot names an unknown weapon", false;
+        if (owner != 0 && owner != player) return *why = "a weapon slot belongs to another object", false;
+        for (int32_t at : {36, 40, 44})
+            if (get_i32le(w + at) < -1 || get_i32le(w + at) >= kWeaponStates)
+                return *why = "a weapon slot's state is out of range", false;
+        if (get_i32le(w + 24) < -1 || w[82] > kHeatMax || !svpLinkOk(get_i32le(w + 84)))
+            return *why = "a weapon slot's clip, heat or associated object is out of range", false;
+    }
+    return true;
+}
+
+void saveRestoreWeaponBlock(const uint8_t* in, uint32_t statId) {
+    InventorySlot* slots = svpSlots();
+    if (!slots) return;
+    for (int32_t k = 0; k < kBlockSlots; ++k) {
+        InventorySlot& s = slots[k];
+        const uint8_t* w = in + size_t(k) * SAVE_SLOT_BYTES;
+        int32_t* words[] = {&s.countdown, &s.burstCount,  &s.zeroAngle, &s.magnification,  &s.switchProgress, &s.clip,
+                            &s.effect,    &s.effectState, &s.state,     &s.requestedState, &s.previousState};
+        const int32_t offsets[] = {0, 4, 8, 16, 20, 24, 28, 32, 36, 40, 44};
+        for (size_t i = 0; i < sizeof offsets / sizeof offsets[0]; ++i) *words[i] = get_i32le(w + offsets[i]);
+        s.zeroStep = int8_t(get_i32le(w + 12));
+        const int32_t stat = get_i32le(w + 48);
+        s.def = stat ? wpn_FindDefByStatId(stat) : nullptr;
+        s.owner = dcb_PersonFromIndex(get_i32le(w + 52));
+        for (int32_t i = 0; i < 6; ++i) s.presetMuzzle[i] = get_i32le(w + 56 + 4 * i);
+        s.usePresetMuzzle = w[80];
+        s.phase = w[81];
+        s.heat = w[82];
+        s.speedScale = w[83];
+        s.associated = dcb_PersonFromIndex(get_i32le(w + 84));
+    }
+    DCB* player = player_State.object;
+    if (!player || statId == 0) return;
+    if (const WeaponDef* def = wpn_FindDefByStatId(int32_t(statId)))
+        if (InventorySlot* slot = wpnslots_FindByDef(def, player_State.local.block)) player->inventory = slot;
+}
+
+// ---- rounds ----
+
+uint32_t saveRoundRecords(std::vector<uint8_t>* out) {
+    Round* rounds = round_GetRounds();
+    const uint8_t* used = round_InUse();
+    uint32_t n = 0;
+    for (int32_t i = 0; rounds && used && i < kRoundSlots; ++i) {
+        const Round& r = rounds[i];
+        if (!used[i] || r.remainingAge <= 0 || !r.obj.think) continue;
+        uint8_t w[SAVE_ROUND_BYTES] = {};
+        const int32_t shooter = r.shooter ? dcb_PersonIndex(r.shooter) : 0;
+        put_i32le(w + 0, shooter >= 1 && shooter <= DCB_PEOPLE ? shooter : 0);
+        put_i32le(w + 4, r.shooter ? r.shooter->side : r.obj.side);
+        put_i32le(w + 8, r.obj.def ? r.obj.def->id : 0);
+        put_u32le(w + 12, r.obj.flags);
+        put_i32le(w + 16, r.weaponId);
+        for (int32_t k = 0; k < 3; ++k) put_i32le(w + 20 + 4 * k, r.obj.pos[k]);
+        put_i32le(w + 32, r.obj.yaw);
+        put_i32le(w + 36, r.obj.pitch);
+        put_i32le(w + 40, r.obj.roll);
+        for (int32_t k = 0; k < 3; ++k) put_i32le(w + 44 + 4 * k, r.obj.vel[k]);
+        for (int32_t k = 0; k < 3; ++k) put_i32le(w + 56 + 4 * k, r.obj.spin[k]);
+        put_i32le(w + 68, r.remainingAge);
+        put_i32le(w + 72, r.ammoIndex);
+        out->insert(out->end(), w, w + SAVE_ROUND_BYTES);
+        ++n;
+    }
+    return n;
+}
+
+bool saveCheckRoundRecords(const uint8_t* in, uint32_t count, const char** why) {
+    for (uint32_t i = 0; i < count; ++i, in += SAVE_ROUND_BYTES) {
+        const int32_t shooter = get_i32le(in), ammo = get_i32le(in + 72), age = get_i32le(in + 68);
+        if (shooter < 0 || shooter > DCB_PEOPLE) return *why = "a round's shooter is out of range", false;
+        if (ammo < 0 || ammo >= ammodef_Count()) return *why = "a round's ammunition is out of range", false;
+        if (age <= 0 || age > (1 << 24)) return *why = "a round's age is out of range", false;
+        if (get_i32le(in + 16) < 0 || get_i32le(in + 16) > 0xFFFF)
+            return *why = "a round's weapon id is out of range", false;
+    }
+    return true;
+}
+
+int32_t saveRestoreRoundRecords(const uint8_t* in, uint32_t count) {
+    int32_t fired = 0;
+    Round* rounds = round_GetRounds();
+    for (uint32_t i = 0; rounds && i < count; ++i, in += SAVE_ROUND_BYTES) {
+        DCB* shooter = dcb_PersonFromIndex(get_i32le(in));
+        if (!shooter || !shooter->def_index || !shooter->def) continue;
+        PosRecord origin{get_i32le(in + 20), get_i32le(in + 24), get_i32le(in + 28),
+                         get_i32le(in + 32), get_i32le(in + 36), get_i32le(in + 40)};
+        FireRecord fire{};
+        fire.origin = &origin;
+        fire.shooter = shooter;
+        fire.ammo = get_i32le(in + 72);
+        fire.weaponKind = FireWeapon::kNoSpread;
+        fire.weaponId = get_i32le(in + 16);
+        const bool firstUsed = round_InUse()[0] != 0;
+        const int32_t at = round_Fire(&fire);
+        // 0 is both the first slot and "nothing fired": only a first slot this call took counts.
+        if (at < 0 || at >= kRoundSlots || !round_InUse()[at] || (at == 0 && firstUsed)) continue;
+        Round& r = rounds[at];
+        r.obj.flags = get_u32le(in + 12);
+        r.weaponId = uint16_t(get_i32le(in + 16));
+        for (int32_t k = 0; k < 3; ++k) r.obj.vel[k] = get_i32le(in + 44 + 4 * k);
+        for (int32_t k = 0; k < 3; ++k) r.obj.spin[k] = get_i32le(in + 56 + 4 * k);
+        r.remainingAge = get_i32le(in + 68);
+        ++fired;
+    }
+    return fired;
+}
