@@ -15,9 +15,13 @@
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_spawn.h"
 #include "multiplayer/server_win.h"
+#include "program/mission_panel_hooks.h"
+#include "program/mission_start_hooks.h"
 #include "render/frame.h"
 
 void program_InstallMissionHooks() {
+    program_InstallMissionPanelHooks();
+    program_InstallMissionStartHooks();
     mission_State.hooks.renderFrame = mission_RenderFrame;
     // Saved games are named after the current pilot's number.
     save_State.hooks.profileNumber = [] { return profile_Current; };
