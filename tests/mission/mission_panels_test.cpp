@@ -1,9 +1,11 @@
 // The mission's panels: the caption gap and the dead player's opening map as numbers, and the
-// box, caption, roster and timers read back from the GL device.
+// box, caption, roster and timers read back from the GL device; a networked game's description
+// drawn into a loading picture's pixels.
 #include "mission/mission_panels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -16,7 +18,9 @@
 #include "gfx/canvas.h"
 #include "gfx/font.h"
 #include "image_fixtures.h"
+#include "mission/loadscr_net.h"
 #include "mission/mission.h"
+#include "platform/bytes.h"
 #include "scratch.h"
 #include "textbank_writer.h"
 #include "world/dcb.h"
@@ -203,6 +207,64 @@ TEST_F(MissionPanelPixels, TheDeadPlayersPanelShowsOnlyTheRunningTimers) {
     px = Drawn(mission_DrawOverlays);
     mission_gameover = 0;
     EXPECT_EQ(W * H, Count(px, 0, 0, W, H, 0));
+}
+
+}  // namespace
+
+namespace {
+
+void describeGame(LoadscrGame* out) {
+    *out = LoadscrGame{};
+    out->gameType = 1;
+    str_Copy(out->serverName, sizeof out->serverName, "SERVER");
+    str_Copy(out->missionName, sizeof out->missionName, "MISSION");
+}
+
+int whiteIn(const std::vector<uint32_t>& px, int w, int x1, int y1, int x2, int y2) {
+    int n = 0;
+    for (int y = y1; y < y2; ++y)
+        for (int x = x1; x < x2; ++x) {
+            const uint32_t p = px[size_t(y) * w + x];
+            n += (p & 0xFF) >= 0xF0 && (p >> 8 & 0xFF) >= 0xF0 && (p >> 16 & 0xFF) >= 0xF0;  // white, blended
+        }
+    return n;
+}
+
+class LoadingDescription : public gfxtest::LayerTest {
+protected:
+    void SetUp() override { Start(GFX_BACKEND_NULL); }
+    testutil::ScratchDir dir;
+};
+
+TEST_F(LoadingDescription, TheGamesNamesStandLeftCentredAndRightAndTheMessageAtTheBottom) {
+    text_Reset();
+    const std::vector<uint8_t> font = fixtures::makeFont(fixtures::blockFont(8, 12));
+    ASSERT_TRUE(testutil::writeFile("Arial22.fnt", font.data(), font.size()));
+    ASSERT_TRUE(testutil::writeFile("Arials18.fnt", font.data(), font.size()));
+    loadscrnet_State.hooks.describe = describeGame;
+    constexpr int W = 800, H = 600;
+    std::vector<uint32_t> px(size_t(W) * H, 0xFF000000);
+    loadscr_DrawDescription(px.data(), W, H);
+    EXPECT_GT(whiteIn(px, W, 28, 24, 90, 40), 100);    // "SERVER" from the left edge
+    EXPECT_GT(whiteIn(px, W, 370, 24, 430, 40), 100);  // "MISSION" about the centre
+    EXPECT_EQ(0, whiteIn(px, W, 600, 24, 772, 40)) << "a title the bank lacks is empty: nothing on the right";
+    EXPECT_EQ(0, whiteIn(px, W, 0, 520, W, H)) << "no server message";
+    // A server message: its heading and text at the bottom.
+    loadscrnet_State.hooks.describe = [](LoadscrGame* out) {
+        describeGame(out);
+        str_Copy(out->customText, sizeof out->customText, "HELLO");
+    };
+    loadscr_DrawDescription(px.data(), W, H);
+    EXPECT_GT(whiteIn(px, W, 28, 528, 200, 580), 50);
+    // Unknown game types use "??" for their title, drawn on the right.
+    loadscrnet_State.hooks.describe = [](LoadscrGame* out) {
+        describeGame(out);
+        out->gameType = 42;
+    };
+    std::fill(px.begin(), px.end(), 0xFF000000);
+    loadscr_DrawDescription(px.data(), W, H);
+    EXPECT_GT(whiteIn(px, W, 700, 24, 772, 40), 20);
+    loadscrnet_Reset();
 }
 
 }  // namespace
