@@ -42,6 +42,7 @@
 #include "mission/mission.h"
 #include "pfx_scene.h"
 #include "platform/audio_out.h"
+#include "platform/window.h"
 #include "program/loop.h"
 #include "program/mission_hooks.h"
 #include "world/dcb.h"
@@ -286,6 +287,9 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
     itemdef_BindClasses();
     mission_Reset();
     program_InstallMissionHooks();
+    // A mission started from the menus whose loading picture asks for a key gets one, through the
+    // platform's scripted input as a player's press.
+    plat_ScriptAnswerKey(' ');
     cfg_Read();
     // The mode in use is the settings' one, as start-up sets it: accepting options restarts the
     // front end only when the video options changed.
