@@ -12,6 +12,8 @@
 // "sample.cin", the ending "sample.end", their font "couri20b.fnt" and the epilogue pictures "amr_Epil.tga"
 // and "amr_Epl2.tga". The pack also holds the mission scripts "game.wac" and "sample.wac"
 // with the speech "radio1.wav"; "syntax.wac" and "builtins.wac" lie loose. The pack also holds the squad-order menu's corner "wingpos.def".
+// The mission's screens lie loose too: the loading pictures (the sample mission's own "sample.pcx" makes its
+// start wait for a key), the reload picture, the key wait's arrow, the mission fonts and the panel style "stdbox".
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +51,7 @@
 #include "sample_rec.h"
 #include "sample_scars.h"
 #include "sample_scenery.h"
+#include "sample_screens.h"
 #include "sample_sky.h"
 #include "sample_vehicles.h"
 #include "sample_water.h"
@@ -153,7 +156,7 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
          fixtures::sample_AddNavGraph(dir.string()) && fixtures::sample_AddRecording(dir.string()) &&
          fixtures::sample_AddMenus(dir.string()) && fixtures::sample_AddKeyFiles(dir.string()) &&
          fixtures::overlayShot_AddMissionTexts(dir.string()) && fixtures::sample_AddCinematics(dir.string()) &&
-         fixtures::sample_AddDialogs(dir.string());
+         fixtures::sample_AddDialogs(dir.string()) && fixtures::sample_AddMissionScreens(dir.string());
     if (!ok) *problem = fixtures::writeFailure();
     return ok;
 }

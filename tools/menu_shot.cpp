@@ -49,6 +49,7 @@
 #include "pfx_scene.h"
 #include "platform/audio_out.h"
 #include "platform/gfxdev_null.h"
+#include "platform/window.h"
 #include "program/loop.h"
 #include "program/mission_hooks.h"
 #include "world/dcb.h"
@@ -372,6 +373,9 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
     itemdef_BindClasses();
     mission_Reset();
     program_InstallMissionHooks();
+    // A mission started from the menus whose loading picture asks for a key gets one, through the
+    // platform's scripted input as a player's press.
+    plat_ScriptAnswerKey(' ');
     cfg_Read();
     // The mode in use is the settings' one, as start-up sets it: accepting options restarts the
     // front end only when the video options changed.

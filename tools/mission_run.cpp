@@ -33,6 +33,7 @@
 #include "character/player.h"
 #include "engine/file.h"
 #include "engine/math.h"
+#include "engine/mem.h"
 #include "engine/scramble.h"
 #include "engine/util.h"
 #include "gfx/ghw.h"
@@ -45,7 +46,10 @@
 #include "mission/savegame.h"
 #include "mission/wac_run.h"
 #include "model_shot.h"
+#include "multiplayer/cmdlink.h"
+#include "multiplayer/mpwire.h"
 #include "net/netmode.h"
+#include "platform/window.h"
 #include "program/loop.h"
 #include "program/mission_hooks.h"
 #include "program/sound_world.h"
@@ -230,6 +234,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    mem_SetHeapSizes(64u << 20, 8u << 20, 8u << 20);  // a mission needs 12 MB free after loading
     fixtures::ToolFolder folder;
     if (!folder.open("mission_run", argv[1])) return 1;
     fixtures::ShotDevice device(GFX_BACKEND_NULL, 640, 480);
@@ -261,7 +266,16 @@ int main(int argc, char** argv) {
     mission_State.seed = uint32_t(seed);
     mission_State.missionOnDisk = 1;
     std::snprintf(mission_State.missionFile, sizeof mission_State.missionFile, "%s", argv[2]);
+    // The sample mission has a loading picture of its own: its start waits for a key, pressed here
+    // through the platform's scripted input as a player would.
+    plat_ScriptAnswerKey(' ');
     mission_InitLoop();
+    for (int32_t i = 0; i < client_OutgoingCount; ++i) {  // the start's report that the mission is loaded
+        WireMissionLoaded m{};
+        if (client_Outgoing[i].type == WIRE_MISSION_LOADED &&
+            wire_ReadMissionLoaded(client_Outgoing[i].data, client_Outgoing[i].size, &m) == 0)
+            std::printf("mission loaded %s %08x %08x version %08x\n", m.mission, m.checks[0], m.checks[1], m.checks[2]);
+    }
     long frame = 0;
     bool ended = loop_GetNextState() != nullptr;  // the start itself ended the state
     if (!loadFile.empty() && !save_RequestFileLoad(loadFile.c_str())) {

@@ -11,6 +11,7 @@
 #include "gfx/image.h"
 #include "gfx/imagefile.h"
 #include "gfx/model_cache.h"
+#include "mission/loadscr_net.h"
 #include "mission/mission.h"
 #include "net/netmode.h"
 
@@ -26,13 +27,15 @@ constexpr int32_t kLoadscrDigitWidth = 6, kLoadscrDigitHeight = 12;
 // Segments a (top), b, c (right, top to bottom), d (bottom), e, f (left, bottom to top), g (middle).
 constexpr uint8_t kLoadscrSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
 
-// A picture file as a device picture; none when the file has no pixels.
-GImage* loadscrPicture(const char* file) {
+// A picture file as a device picture; none when the file has no pixels. `describe`: a networked
+// game's description is drawn into the pixels first.
+GImage* loadscrPicture(const char* file, bool describe = false) {
     ImageRec rec{};
     if (image_ReadPCX(&rec, file) != IMAGE_OK || !rec.pixels) {
         image_Free(&rec);
         return nullptr;
     }
+    if (describe) loadscr_DrawDescription(rec.pixels, rec.width, rec.height);
     GImage* picture = ghw_ImageCreate("loading screen");
     if (picture && ghw_ImageSetPixels(picture, rec.pixels, rec.width, rec.height, kLoadscrPictureBlend,
                                       kLoadscrPictureFormat) != 0) {
@@ -90,7 +93,7 @@ void loadscr_Show() {
             s.keyWait = 1;
         }
     }
-    s.picture = loadscrPicture(file);
+    s.picture = loadscrPicture(file, server_Networked() != 0);
 }
 
 void loadscr_DrawMeter(const Canvas2D* canvas, int32_t x, int32_t y, int32_t width, int32_t height, int32_t value,

@@ -24,6 +24,7 @@
 #include "mission/loadscr.h"
 #include "mission/mission_env.h"
 #include "mission/mission_frame.h"
+#include "mission/mission_start.h"
 #include "mission/wac_run.h"
 #include "net/net.h"
 #include "net/netmode.h"
@@ -65,6 +66,7 @@ void hookMap(int32_t, int32_t) {}
 int32_t hookRoute(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
 const char* hookMissionFile() { return mission_State.missionFile; }
 void hookPostMenu() { loop_SetNextState(&fe_PostMenu); }
+void hookGameLoop() { loop_SetNextState(&mission_GameLoop); }
 
 void missionLog(const char* text) { util_ErrLog(text); }
 
@@ -162,14 +164,17 @@ bool localPlayerDead() {
 }  // namespace
 
 MissionHooks mission_DefaultHooks() {
-    return MissionHooks{hookZero,        hookCounters, hookZero,    hookZero,    hookNothing, mission_ServerFrame,
-                        hookNothing,     hookNothing,  hookDrawn,   hookNothing, hookZero,    hookNothing,
-                        hookNothing,     hookNothing,  hookMap,     hookRoute,   hookNothing, hookNothing,
-                        hookMissionFile, hookPostMenu, hookNothing, hookNothing, hookNothing, hookNothing,
-                        hookNothing};
+    return MissionHooks{hookZero,        hookCounters, hookZero,     hookZero,    hookNothing, mission_ServerFrame,
+                        hookNothing,     hookNothing,  hookDrawn,    hookNothing, hookZero,    hookNothing,
+                        hookNothing,     hookNothing,  hookMap,      hookRoute,   hookNothing, hookNothing,
+                        hookMissionFile, hookPostMenu, hookGameLoop, hookNothing, hookNothing, hookNothing,
+                        hookNothing,     hookNothing};
 }
 
-void mission_Reset() { mission_State = MissionState{}; }
+void mission_Reset() {
+    mission_State = MissionState{};
+    mstart_Reset();
+}
 
 uint32_t mission_Digest() {
     uint32_t crc = world_StateDigest();

@@ -47,6 +47,7 @@ struct MissionHooks {
     void (*resetServerPlayers)();
     const char* (*missionFile)();  // the mission file name the menus chose
     void (*toPostMenu)();          // names "Post Menu" as the next loop state
+    void (*toGameLoop)();          // names "Game Loop" again (a join that found the mission over)
     void (*startServer)();
     void (*initHostPlayer)();
     void (*spawnPlayers)();

@@ -4,6 +4,11 @@
 // early name "Post Menu" through mission_State.hooks.toPostMenu with the exit code they set.
 #include <cstring>
 
+#include "ai/aiveh.h"
+#include "ai/farp.h"
+#include "ai/nav.h"
+#include "ai/trun.h"
+#include "ai/wing.h"
 #include "character/animmap.h"
 #include "character/cmd.h"
 #include "character/player.h"
@@ -21,11 +26,16 @@
 #include "engine/text.h"
 #include "engine/util.h"
 #include "engine/wsnd.h"
+#include "gfx/box.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
+#include "gfx/envcube.h"
+#include "gfx/face.h"
 #include "gfx/font.h"
 #include "gfx/ghw.h"
 #include "gfx/image.h"
+#include "gfx/material.h"
+#include "gfx/r3d.h"
 #include "mission/cine.h"
 #include "mission/cmdlink.h"
 #include "mission/dlg.h"
@@ -34,14 +44,19 @@
 #include "mission/mission.h"
 #include "mission/mission_env.h"
 #include "mission/mission_frame.h"
+#include "mission/mission_start.h"
 #include "mission/savegame.h"
+#include "mission/session.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "particles/pfx_device.h"
 #include "platform/bytes.h"
 #include "render/optics.h"
 #include "render/render_mission.h"
+#include "render/scar.h"
+#include "render/visibility.h"
 #include "render/wavetable.h"
+#include "terrain/env.h"
 #include "weapons/ammodef.h"
 #include "weapons/powerup.h"
 #include "weapons/round.h"
@@ -53,6 +68,7 @@
 #include "world/destroy.h"
 #include "world/itemdef.h"
 #include "world/mission_load.h"
+#include "world/services.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 
@@ -60,6 +76,15 @@ namespace {
 
 constexpr uint32_t kEscKey = 27;
 constexpr int64_t kMissionHeapReserve = 0xC00000;
+constexpr int32_t kCountdownPerMinute = 3720;
+
+void startNoDevice() {}
+
+// Names "Post Menu" and ends the start.
+void startEnd() {
+    mission_State.hooks.toPostMenu();
+    mission_State.starting = 0;
+}
 
 // The abort check of the start: the program quitting keeps its exit code, Esc leaves to the
 // menus. True when the start must end ("Post Menu" is then named).
@@ -73,12 +98,19 @@ bool startAborted() {
     } else {
         return false;
     }
-    s.hooks.toPostMenu();
-    s.starting = 0;
+    startEnd();
     return true;
 }
 
 void startLog(const char* text) { ghw_Log(text); }
+
+void startFlush() { mstart_State.hooks.flush(); }
+
+void startHeapSnapshot() {
+    int32_t blocks = 0;
+    int64_t size = 0;
+    mem_GetHeapFigures(&blocks, &size, &mstart_State.heapFree);
+}
 
 // The mission's name for the logs and the text bank: the file name as given, but at most 23
 // characters, and a name that could leave the data folder (a separator, a drive or "..") dropped.
@@ -99,6 +131,14 @@ void loadMissionTextBank(const char* missionFile) {
     util_SetExtension(bank, sizeof bank, "bin");
     if (text_State.missionBank) mem_Free(text_State.missionBank);
     text_State.missionBank = text_LoadBank(file_Exists(bank) ? bank : "medmssn.bin", 0x3000);
+}
+
+// The wind by a wind setting: 0 the mission's, 1 none, 2 random.
+void applyWind(int32_t setting) {
+    const MissionHeader& h = world_State.missionHeader;
+    if (setting == 1) env_SetWind(0, 0);
+    else if (setting == 2) env_RandomizeWind();
+    else env_SetWind(h.windDirection, h.windSpeed);
 }
 
 void mainHeapCheck() {
@@ -123,7 +163,6 @@ void setColourTable() {
 
 // The start-up errors over the loading picture for five seconds, the window kept alive meanwhile.
 void showStartupErrors() {
-    loadscr_Show();
     const Canvas2D* screen = &draw2d_State.screen;
     ghw_BeginScene();
     ghw_SetClearColor(0xFF000000);
@@ -134,8 +173,8 @@ void showStartupErrors() {
     }
     for (int i = 0; i < main_GetStartupErrorCount(); ++i) {
         util_ErrLog(main_GetStartupErrorText(i));
-        draw2d_TextV(screen, 64, 172 + 24 * i, 0, main_GetStartupErrorText(i), &font_State.shared[1], 0xFFFFFF7F,
-                     DRAW2D_LEFT);
+        draw2d_TextV(screen, 64, 172 + 24 * i, 0, main_GetStartupErrorText(i), &font_State.shared[FONT_BOLD],
+                     0xFFFFFF7F, DRAW2D_LEFT);
     }
     ghw_EndScene();
     ghw_Present();
@@ -143,18 +182,372 @@ void showStartupErrors() {
         pump_messages();
         sys_Sleep(500);
     }
-    loadscr_Release();
 }
 
-void loadObjects(int32_t restart, const char* file) {
-    const int onDisk = mission_State.missionOnDisk;
-    if (!world_CheckMissionFile(file, onDisk)) {
-        if (restart) main_ProgramError("Unable to load mission file!");
-        char text[96];
-        str_Format(text, sizeof text, "Unable to load mission file \"%s\"!", file);
-        main_ProgramError(text);
+// The host's check of the mission file: a missing or damaged file ends the program.
+void checkMissionFile(const char* file) {
+    if (world_CheckMissionFile(file, mission_State.missionOnDisk)) return;
+    char text[96];
+    str_Format(text, sizeof text, "Unable to load mission file \"%s\"!", file);
+    main_ProgramError(text);
+}
+
+uint32_t weaponTableChecksum() {
+    uint32_t crc = 0;
+    for (int32_t i = 0; i < 4096; ++i) {
+        const uint32_t c = wpn_GetDefChecksum(i);
+        if (i > 0 && c == 0) break;
+        crc = crc * 31u + c;
     }
-    if (!world_LoadMissionObjects(file, onDisk) && restart) main_ProgramError("Error while loading mission file!");
+    return crc;
+}
+
+// Steps 1-11: the server's loading state, the logs, the device callbacks, the seeds, the profile
+// and the loading screen.
+void startOpening(int32_t restart) {
+    MissionState& s = mission_State;
+    MissionStartHooks& h = mstart_State.hooks;
+    s.starting = 1;
+    if (server_IsHost()) h.serverLoading();
+    s.abort = 0;
+    h.resetSessionLists();
+    startLog("<BREAK>");
+    startLog("Vudavo_Start()\n");
+    pump_messages();
+    sys_CenterCursor();
+    if (restart) r3d_RegisterDeviceCallbacks();
+    else ghw_SetDeviceCallbacks(startNoDevice, startNoDevice);
+    s.errorsShown = 0;
+    startHeapSnapshot();
+    h.serverMissionState(0);
+    startFlush();
+    // One seed, one mission: every generator the world reads starts from the run's seed.
+    math_SeedMissionGenerators(s.seed);
+    draw2d_ResetClip(&draw2d_State.screen);
+    if (!restart) {
+        mstart_State.title[0] = '\0';
+        h.applyProfile();
+        r3d_MissionInit(1024.0f);
+        pump_messages();
+    } else {
+        h.copyWeaponNames();
+    }
+    if (server_Networked() && server_IsHost() && !world_CheckMissionFile(s.hooks.missionFile(), s.missionOnDisk))
+        mstart_State.title[0] = '\0';
+    h.serverInformation();
+    h.buildGameInfo();
+    if (!restart) loadscr_Show();
+    mstart_State.startMs = sys_TickCount();
+    for (int32_t& p : mstart_State.progress) p = 0;
+    h.sessionInformation();
+}
+
+// Steps 12-15: the particle definitions, the per-mission resets and a saved game's mission name.
+void startDefinitions(int32_t restart) {
+    MissionState& s = mission_State;
+    if (!restart) {
+        loadscr_Step(1);
+        pfx_LoadDefinitions(mission_ParticleSeed);  // a failure is not reported: the start goes on
+        loadscr_Step(2);
+        pfx_ResolveStockEffects();
+        itemdef_ResolveFoliageDebris();
+        loadscr_Step(3);
+        pfx_BuildTexturePages();
+        loadscr_Step(4);
+    }
+    mstart_State.hooks.resetGameState();
+    mission_Session.loadingSave = save_State.pending ? 1 : 0;
+    cam_Clear();
+    action_ClearAll();
+    debris_Clear();
+    destroy_ClearStates();
+    if (mission_PlaybackSwitch) rec_StartPlayback(mission_PlaybackFile);
+    cmd_SetFilterMode(0);
+    mission_gameover = 0;
+    s.timeLimit = -1;
+    startFlush();
+}
+
+// Step 16 (restart): the same mission's objects again and the wind.
+void startReloadObjects(const char* file) {
+    if (!world_CheckMissionFile(file, mission_State.missionOnDisk)) main_ProgramError("Unable to load mission file!");
+    applyWind(mstart_State.windSetting);
+    startFlush();
+    loadscr_Step(20);
+    if (!world_LoadMissionObjects(file, mission_State.missionOnDisk))
+        main_ProgramError("Error while loading mission file!");
+}
+
+// Step 17: a networked client joins the server's mission; the server sends the objects. False
+// when the join ended the start (result 1: "Game Loop" again; 2 to 4: exit code 1, "Post Menu").
+bool startJoin(int32_t (*step)()) {
+    const int32_t result = step();
+    if (result == 0) return true;
+    if (result == 1) {
+        mission_State.hooks.toGameLoop();
+    } else {
+        mission_State.exitCode = MISSION_TO_MENUS;
+        mission_State.hooks.toPostMenu();
+    }
+    mission_State.starting = 0;
+    return false;
+}
+
+bool startClientJoin(const char* file) {
+    loadscr_Step(5);
+    if (!startJoin(mstart_State.hooks.requestSetup)) return false;
+    startFlush();
+    loadscr_Step(20);
+    if (!startJoin(mstart_State.hooks.requestSync)) return false;
+    applyWind(0);
+    loadMissionTextBank(file);
+    return true;
+}
+
+// Step 18: the host reads the mission: its text bank, its objects and the time limit.
+void startHostLoad(const char* file) {
+    MissionState& s = mission_State;
+    if (!server_Networked() && !s.keepHostPlayer) s.hooks.initHostPlayer();
+    loadscr_Step(5);
+    mstart_State.musicBase[0] = '\0';  // a mission read loose from disk plays the default music
+    loadMissionTextBank(file);
+    dlg_LoadMissionDialogs(file);
+    checkMissionFile(file);
+    startFlush();
+    loadscr_Step(10);
+    loadscr_Step(25);
+    startFlush();
+    loadscr_Step(20);
+    world_LoadMissionObjects(file, s.missionOnDisk);
+    applyWind(server_Networked() ? mstart_State.netWindSetting : mstart_State.windSetting);
+    if (server_Networked() && s.gameType != 2 && s.timeLimitMinutes > 0)
+        s.timeLimit = s.timeLimitMinutes * kCountdownPerMinute;
+    startFlush();
+}
+
+// Steps 20-29: navigation, environment, models, sounds, definitions, object types and the
+// mission-start resets of the other modules.
+bool startModules(int32_t restart, const char* file) {
+    startHeapSnapshot();
+    loadscr_Step(26);
+    ainav_Clear();
+    loadscr_Step(27);
+    ainav_LoadForMission(file);
+    loadscr_Step(28);
+    ainav_InitPaths();
+    loadscr_Step(29);
+    startHeapSnapshot();
+    startFlush();
+    if (!restart) {
+        loadscr_Step(30);
+        face_Init();
+    } else {
+        face_ClearAttachments();
+    }
+    animmap_Init();
+    if (!restart) {
+        loadscr_Step(31);
+        wsnd_InitBanks("kqvgame.lwf", "ckqvnew.lwf");
+        startHeapSnapshot();
+        ammodef_LoadAll("ammo.def");
+        loadscr_Step(34);
+        wpn_InitTable();
+        wpn_LoadDefs("weapon.def");
+        startHeapSnapshot();
+    } else {
+        wpn_RestartAnims();
+    }
+    mission_EnableObjectTypes(restart ? 0 : 1);
+    if (!restart) {
+        loadscr_Step(32);
+        if (startAborted()) return false;
+        itemdef_ResolveSounds();
+    }
+    const char* music = mstart_State.musicBase;
+    if (music[0]) {
+        char bank[80], script[80];
+        str_Copy(bank, sizeof bank, music);
+        util_SetExtension(bank, sizeof bank, "sbf");
+        str_Copy(script, sizeof script, music);
+        util_SetExtension(script, sizeof script, "bin");
+        music_Start(bank, script, "kqvmusic");
+    } else {
+        music_Start("GAMEMUS.SBF", "GAMEMUS.BIN", "kqvmusic");
+    }
+    // Variable 1 is the mission's music value; the mission header read here carries none, so 0.
+    for (int n = 1; n <= 12; ++n) music_SetVariable(n, n == 7 ? 100 : 0);
+    if (!restart) loadscr_Step(33), loadscr_Step(35);
+    aiveh_ClearAll();
+    if (!restart) loadscr_Step(36);
+    world_BindLoadedObjects();
+    if (!restart) loadscr_Step(37);
+    char line[48];
+    str_Format(line, sizeof line, "Weapon Table CRC: %x", weaponTableChecksum());
+    util_ErrLog(line);
+    if (powerup_AllocDefs("powerup.def") != 0) util_ErrLog("Unable to load powerup.def");
+    if (!restart) loadscr_Step(38), loadscr_Step(39);
+    round_ClearAll();
+    env_ResetDownwash();
+    mstart_State.hooks.hudLoadDefs();
+    farp_LoadPos();
+    wing_LoadMenu();
+    wpn_PreloadSounds();
+    ammodef_BindSounds();
+    startHeapSnapshot();
+    wpn_BindResources();
+    if (server_Networked() && mission_State.localPlayer) mstart_State.hooks.sendWeaponNames();
+    startHeapSnapshot();
+    return true;
+}
+
+// Steps 30-32: labels and building parts, the colour table, the client's mission values.
+void startLabels(int32_t restart) {
+    if (!restart) loadscr_Step(40);
+    mission_SetObjectLabels();
+    mission_RegisterBuildingParts();
+    startFlush();
+    if (!restart) {
+        startFlush();
+        loadscr_Step(45);
+        setColourTable();
+    }
+    mstart_State.hooks.resetClientMission();
+    startFlush();
+    mission_State.hooks.overlayStart();
+}
+
+// Steps 34-36 (first start): the memory check, the render resources (none on a dedicated server),
+// the loading screen again, the textures, fonts and box style; false when start-up errors ended
+// the start.
+bool startResources() {
+    MissionState& s = mission_State;
+    if (startAborted()) return false;
+    startHeapSnapshot();
+    loadscr_Step(50);
+    startHeapSnapshot();
+    mainHeapCheck();
+    loadscr_Release();
+    const bool dedicated = !s.localPlayer && server_Networked();
+    if (!dedicated) {
+        r3d_CreateEnvCubes();
+        pfx_InitGfx();
+    }
+    // The terrain with its render resources, the scars and the optics (a dedicated server's
+    // terrain keeps no view).
+    render_MissionStart(world_State.missionHeader);
+    optics_MissionInit();
+    if (!dedicated) optics_CreateTargets();
+    loadscr_Show();
+    r3d_RegisterDeviceCallbacks();
+    loadscr_Step(70);
+    startFlush();
+    if (startAborted()) return false;
+    if (dedicated) {
+        loadscr_Step(73);
+    } else {
+        loadscr_Step(72);
+        loadscr_Step(78);
+        pfx_Prepare();
+        loadscr_Step(80);
+        loadscr_Step(82);
+        mstart_State.hooks.loadTextures();
+        loadscr_Step(84);
+        loadscr_Step(85);
+        optics_CreateShaders();
+        loadscr_Step(86);
+        face_LoadAllTextures();
+        loadscr_Step(87);
+    }
+    loadscr_Step(dedicated ? 79 : 88);
+    mission_LoadFonts(sys_State.width > 0 ? sys_State.width : 640);
+    loadscr_Step(90);
+    BoxStyle* box = box_Find("stdbox");
+    if (!box) box = box_Add("stdbox");
+    if (box) box_LoadAll(box, "border.tga", "boxtile.tga", "monogram.tga");
+    startFlush();
+    startHeapSnapshot();
+    if (main_GetStartupErrorCount() == 0) return true;
+    showStartupErrors();
+    s.exitCode = MISSION_TO_MENUS;
+    s.errorsShown = 1;
+    startEnd();
+    return false;
+}
+
+// Step 37: message 0x09 tells the server the mission is loaded.
+void startSendLoaded(const char* name) {
+    if (!mission_State.localPlayer) return;
+    pump_messages();
+    uint32_t tiles[2] = {0, 0};
+    mstart_State.hooks.tileValues(tiles);
+    mstart_State.hooks.sendMissionLoaded(name, tiles[0], tiles[1], kMissionVersionWord);
+}
+
+// Steps 39-43: the start events, the players' persons, the local player and the script.
+bool startPlayers(int32_t restart) {
+    MissionState& s = mission_State;
+    MissionStartHooks& h = mstart_State.hooks;
+    s.exitCode = MISSION_RUNNING;
+    if (server_IsHost()) {
+        event_RunStartEvents();
+        world_InitGroupCounts();
+        h.resetMissionCounters();
+    }
+    h.buildGameInfo();
+    s.frameCounter = 0;
+    mission_tick = 0;
+    mission_TickCount = 0;
+    mission_paused = 0;
+    s.cinematic = 0;
+    cmd_MissionStart();
+    h.resetClientFrame();
+    if (server_IsHost()) s.hooks.spawnPlayers();
+    // Without the local player's person the mission cannot run: the start ends at the menus.
+    if (s.localPlayer && !player_initPlayer()) {
+        util_ErrLog("Vudavo_Start: the local player cannot be set up; the mission does not start");
+        s.exitCode = MISSION_TO_MENUS;
+        startEnd();
+        return false;
+    }
+    h.hudMissionReset();
+    if (player_State.object) util_ResetViewShake();
+    if (mission_RecordSwitch) rec_OpenNext();
+    world_RebuildNeighbourLists();
+    if (server_IsHost()) h.readyRobots();
+    wac_Load();
+    mission_AttachAllLights();
+    if (!restart) loadscr_Step(100);
+    return true;
+}
+
+// Steps 45-53: the mission runs: effects, cinematic, callbacks, saves, the role and the server's
+// timers.
+void startRunning(int32_t restart) {
+    MissionState& s = mission_State;
+    MissionStartHooks& h = mstart_State.hooks;
+    loadscr_Release();
+    h.serverMissionState(1);
+    h.tallyMissionPeople();
+    mission_LoadCinematic(restart);
+    mission_StartAllObjectEffects();
+    world_BuildStaticList();
+    helievac_Reset();
+    if (!restart) render_LinkPortals();
+    epilog_Running = 0;
+    cine_CreateTarget();
+    s.running = 1;
+    if (server_IsHost()) h.serverRunning();
+    const int32_t saves = world_State.missionHeader.raw[600];
+    s.savesAllowed = saves < 1 ? 1 : saves > 9 ? 9 : saves;
+    s.savesLeft = s.savesAllowed;
+    mission_SetAttackDefendRole();
+    cmd_FlushInput();
+    s.firstFrame = 1;
+    wave_Install();
+    save_AfterStart();
+    mission_Session.loadingSave = 0;
+    if (server_IsHost()) h.resetFrameTimers();
+    s.starting = 0;
 }
 
 }  // namespace
@@ -166,6 +559,7 @@ void mission_StartServer() {
 
 void util_ResetViewShake() {
     cam_Clear();
+    if (player_State.object) cam_SetTarget(player_State.object, cam_State.mode);
     mission_ResetViewShake();
 }
 
@@ -185,136 +579,30 @@ void mission_SetAttackDefendRole() {
 
 void Vudavo_Start(int32_t restart) {
     MissionState& s = mission_State;
-    s.starting = 1;
-    s.abort = 0;
-    startLog("<BREAK>");
-    startLog("Vudavo_Start()\n");
-    pump_messages();
-    sys_CenterCursor();
-    s.errorsShown = 0;
-    // One seed, one mission: every generator the world reads starts from the run's seed.
-    math_SeedMissionGenerators(s.seed);
-    cam_Clear();
-    action_ClearAll();
-    debris_Clear();
-    destroy_ClearStates();
-    if (!restart) {
-        loadscr_Show();
-        loadscr_Step(1);
-        pfx_LoadDefinitions(mission_ParticleSeed);
-        loadscr_Step(2);
-        pfx_ResolveStockEffects();
-        itemdef_ResolveFoliageDebris();
-        loadscr_Step(3);
-        pfx_BuildTexturePages();
-        loadscr_Step(4);
-    }
-    if (mission_PlaybackSwitch) rec_StartPlayback(mission_PlaybackFile);
-    cmd_SetFilterMode(0);
-    mission_gameover = 0;
-    s.timeLimit = -1;
+    startOpening(restart);
+    startDefinitions(restart);
     char name[24];
     const char* file = s.hooks.missionFile();
     const bool named = takeMissionName(file, name, sizeof name);
-    if (named) {
-        if (!restart && server_IsHost() && !server_Networked() && !s.keepHostPlayer) s.hooks.initHostPlayer();
-        if (!restart) loadscr_Step(5);
-        if (!restart) loadMissionTextBank(file);
-        if (!restart) dlg_LoadMissionDialogs(file);
-        loadscr_Step(20);
-        loadObjects(restart, file);
-        if (server_Networked() && s.gameType != 2 && s.timeLimitMinutes > 0) s.timeLimit = s.timeLimitMinutes * 3720;
+    if (named && restart) {
+        startReloadObjects(file);
+    } else if (named && server_Networked() && !server_IsHost()) {
+        if (!startClientJoin(file)) return;
+    } else if (named) {
+        startHostLoad(file);
     }
-    char line[160];
+    char line[200];
     str_Format(line, sizeof line, "Mission:\"%s\" - \"%s\" - \"%s\" - \"%s\"\n", name, "", "",
                text_GetMission("info", "title"));
     startLog(line);
-    if (!restart) {
-        loadscr_Step(31);
-        ammodef_LoadAll("ammo.def");
-        loadscr_Step(34);
-        wpn_InitTable();
-        wpn_LoadDefs("weapon.def");
-        animmap_Init();
-        loadscr_Step(32);
-    }
-    if (!restart && startAborted()) return;
-    if (!restart) loadscr_Step(36);
-    world_BindLoadedObjects();
-    if (!restart) loadscr_Step(37);
-    mission_SetObjectLabels();
-    if (!restart && powerup_AllocDefs("powerup.def") != 0) util_ErrLog("Unable to load powerup.def");
-    round_ClearAll();
-    if (!restart) {
-        setColourTable();
-        if (startAborted()) return;
-        loadscr_Step(50);
-        mainHeapCheck();
-        loadscr_Release();
-        pfx_InitGfx();
-        pfx_Prepare();
-        render_MissionStart(world_State.missionHeader);
-        optics_MissionInit();
-        optics_CreateShaders();
-        optics_CreateTargets();
-        loadscr_Show();
-        loadscr_Step(70);
-        loadscr_Step(88);
-        mission_LoadFonts(sys_State.width > 0 ? sys_State.width : 640);
-        loadscr_Step(90);
-        if (main_GetStartupErrorCount() > 0) {
-            showStartupErrors();
-            s.exitCode = MISSION_TO_MENUS;
-            s.errorsShown = 1;
-            s.hooks.toPostMenu();
-            s.starting = 0;
-            return;
-        }
-    }
+    if (!startModules(restart, named ? file : "")) return;
+    startLabels(restart);
+    if (!restart && !startResources()) return;
+    startSendLoaded(name);
     if (!restart) loadscr_Step(95);
-    s.exitCode = MISSION_RUNNING;
-    if (server_IsHost()) {
-        event_RunStartEvents();
-        world_InitGroupCounts();
-    }
-    s.frameCounter = 0;
-    mission_tick = 0;
-    mission_TickCount = 0;
-    mission_paused = 0;
-    s.cinematic = 0;
-    if (server_IsHost()) s.hooks.spawnPlayers();
-    cmd_MissionStart();
-    // Without the local player's person the mission cannot run: the start ends at the menus.
-    if (s.localPlayer && !player_initPlayer()) {
-        util_ErrLog("Vudavo_Start: the local player cannot be set up; the mission does not start");
-        s.exitCode = MISSION_TO_MENUS;
-        s.hooks.toPostMenu();
-        s.starting = 0;
-        return;
-    }
-    if (player_State.object) util_ResetViewShake();
-    if (mission_RecordSwitch) rec_OpenNext();
-    world_RebuildNeighbourLists();
-    wac_Load();
-    mission_AttachAllLights();
-    if (!restart) loadscr_Step(100);
-    loadscr_Release();
-    mission_StartAllObjectEffects();
-    epilog_Running = 0;
-    cine_CreateTarget();
-    mission_LoadCinematic(restart);
-    s.hooks.overlayStart();
-    s.running = 1;
-    s.savesAllowed = world_State.missionHeader.raw[600] < 1   ? 1
-                     : world_State.missionHeader.raw[600] > 9 ? 9
-                                                              : world_State.missionHeader.raw[600];
-    s.savesLeft = s.savesAllowed;
-    mission_SetAttackDefendRole();
-    cmd_FlushInput();
-    s.firstFrame = 1;
-    wave_Install();
-    save_AfterStart();
-    s.starting = 0;
+    if (!startPlayers(restart)) return;
+    if (!restart && !server_Networked() && loadscr_State.keyWait && loadscr_State.picture) mission_KeyWait();
+    startRunning(restart);
 }
 
 void Vudavo_Clear() {
@@ -326,9 +614,12 @@ void Vudavo_Clear() {
     const bool played = rec_State.playing != 0;
     rec_StopPlayback();
     if (played) s.exitCode = MISSION_QUIT;
+    mstart_State.hooks.flush();
     powerup_FreeDefs();
     ammodef_FreeAll();
     s.keepHostPlayer = s.exitCode == MISSION_LINK ? 1 : 0;
+    mission_Session.keepWeapons = s.keepHostPlayer;
+    if (s.exitCode == MISSION_LINK) s.missionOnDisk = mission_SessionOnDisk;
     dlg_Reset();
     audio_StopAll();
     wsnd_StopAll();
@@ -349,6 +640,10 @@ void Vudavo_Clear() {
     cine_Clear();
     cine_FreeTarget();
     loadscr_Release();
+    box_FreeAll();
+    r3d_FreeEnvCubes();
+    ainav_FreeAll();
+    ainav_FreePaths();
     wac_Unload();
     for (int a = 0; a < 3; ++a) {
         const DcbSpan span = dcb_ObjectArrays()[size_t(a)];
@@ -358,5 +653,6 @@ void Vudavo_Clear() {
     world_ClearAll();
     pfx_KillAll();
     animmap_Shutdown();
+    ghw_SetDeviceCallbacks(startNoDevice, startNoDevice);
     s.running = 0;
 }

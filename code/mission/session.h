@@ -1,9 +1,10 @@
 // The mission flow's session values that the local player reads and writes. The player update
 // writes the next mission's file name into fe_Session.missionFile and beside it the flag that the
 // file exists on disk; the player's set-up reads the keep-weapons flag set at the end of the
-// previous mission, the gunship option, the mission header's radar value,, the saved-game load in
-// progress and the met win conditions. (Stand-in until the session exists: plain values a test or
-// tool sets.)
+// previous mission, the gunship option, the mission header's radar value, the saved-game load in
+// progress and the met win conditions. The mission's tear-down sets the keep-weapons flag (a
+// mission link keeps the player's weapons), its start the saved-game load in progress and, after
+// a link, the linked file's on-disk flag; the front end sets the gunship option.
 #pragma once
 
 #include <cstdint>

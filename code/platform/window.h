@@ -83,8 +83,20 @@ struct PlatEvent {
     unsigned keyState = 0;
 };
 
-// Takes the next waiting event; false when none is waiting.
+// Takes the next waiting event; false when none is waiting. Scripted events come first, also
+// while no video is up.
 bool plat_PollEvent(PlatEvent* ev);
+// Scripted input for headless runs and tests: queued events that plat_PollEvent hands out before
+// the system's; a key is queued as its press and its release.
+void plat_ScriptEvent(const PlatEvent& ev);
+void plat_ScriptKey(int vk);
+// A key held back until the program asks for input (plat_InputPrompt): the answer to a wait for a
+// key that flushes what was typed before it.
+void plat_ScriptAnswerKey(int vk);
+// Called by a wait for input once it has flushed the typed keys: releases the held answers.
+void plat_InputPrompt();
+bool plat_TakeScriptedEvent(PlatEvent* ev);
+void plat_ClearScriptedEvents();
 // From now on SIGINT and SIGTERM become a PLAT_EV_QUIT event (taken once video is up), also when
 // the process was started with them ignored or blocked. plat_VideoStart does it too.
 void plat_CatchQuitSignals();

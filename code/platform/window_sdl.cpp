@@ -261,6 +261,7 @@ static bool translate(const SDL_Event& e, PlatEvent* ev) {
 }
 
 bool plat_PollEvent(PlatEvent* ev) {
+    if (plat_TakeScriptedEvent(ev)) return true;
     if (!g_videoUp) return false;
     if (g_quitSignal.exchange(false)) {
         *ev = PlatEvent{};

@@ -24,11 +24,15 @@
 #include "multiplayer/server_spawn.h"
 #include "multiplayer/server_tally.h"
 #include "multiplayer/server_win.h"
+#include "program/mission_panel_hooks.h"
+#include "program/mission_start_hooks.h"
 #include "render/frame.h"
 
 static_assert(SAVE_HOST_TIMERS == kServerFrameTimerWords, "a saved game holds every host timer");
 
 void program_InstallMissionHooks() {
+    program_InstallMissionPanelHooks();
+    program_InstallMissionStartHooks();
     mission_State.hooks.renderFrame = mission_RenderFrame;
     // Saved games are named after the current pilot's number.
     save_State.hooks.profileNumber = [] { return profile_Current; };

@@ -24,6 +24,10 @@ TEST(SampleMissionRun, EndsWithTeamOneWinningAndOneDigestPerSeed) {
     const std::string& a = runs[0];
     EXPECT_NE(std::string::npos, a.find("frame 62 fired 3 win 00000000"));  // start event, area, repeat
     EXPECT_NE(std::string::npos, a.find(" V 0 1 1 1 "));
+    // The start reported the loaded mission with the program's version word, after the key wait
+    // that the mission's own loading picture asks for was answered.
+    EXPECT_NE(std::string::npos, a.find("mission loaded sample.bms ")) << a.substr(0, 400);
+    EXPECT_NE(std::string::npos, a.find(" version 01050005"));
     // The victory ending runs (its picture part holds the game far longer than this run).
     EXPECT_NE(std::string::npos, a.find("exit 0 winner 1 next none digest "));
     EXPECT_NE(std::string::npos, a.find(" mode 1 phase 5/0 "));

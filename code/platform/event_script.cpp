@@ -1,0 +1,60 @@
+// Scripted events: a queue that plat_PollEvent empties before the system's own events, so that
+// headless runs and tests press keys and buttons through the same path a user's input takes.
+#include <deque>
+#include <mutex>
+
+#include "platform/window.h"
+
+namespace {
+
+std::mutex g_scriptLock;
+std::deque<PlatEvent> g_scriptEvents;
+std::deque<PlatEvent> g_scriptAnswers;  // held until the program asks for input
+
+}  // namespace
+
+void plat_ScriptEvent(const PlatEvent& ev) {
+    std::lock_guard<std::mutex> hold(g_scriptLock);
+    g_scriptEvents.push_back(ev);
+}
+
+void plat_ScriptKey(int vk) {
+    PlatEvent down;
+    down.type = PLAT_EV_KEYDOWN;
+    down.vk = vk;
+    PlatEvent up = down;
+    up.type = PLAT_EV_KEYUP;
+    plat_ScriptEvent(down);
+    plat_ScriptEvent(up);
+}
+
+void plat_ScriptAnswerKey(int vk) {
+    PlatEvent down;
+    down.type = PLAT_EV_KEYDOWN;
+    down.vk = vk;
+    PlatEvent up = down;
+    up.type = PLAT_EV_KEYUP;
+    std::lock_guard<std::mutex> hold(g_scriptLock);
+    g_scriptAnswers.push_back(down);
+    g_scriptAnswers.push_back(up);
+}
+
+void plat_InputPrompt() {
+    std::lock_guard<std::mutex> hold(g_scriptLock);
+    g_scriptEvents.insert(g_scriptEvents.end(), g_scriptAnswers.begin(), g_scriptAnswers.end());
+    g_scriptAnswers.clear();
+}
+
+bool plat_TakeScriptedEvent(PlatEvent* ev) {
+    std::lock_guard<std::mutex> hold(g_scriptLock);
+    if (g_scriptEvents.empty()) return false;
+    *ev = g_scriptEvents.front();
+    g_scriptEvents.pop_front();
+    return true;
+}
+
+void plat_ClearScriptedEvents() {
+    std::lock_guard<std::mutex> hold(g_scriptLock);
+    g_scriptEvents.clear();
+    g_scriptAnswers.clear();
+}

@@ -1,0 +1,187 @@
+// The mission start's early ends (the client's join results, Esc and a quitting program at the
+// abort check), message 0x09, the key wait through scripted platform input, and the start's
+// small rules: the building part word and the score file's table lookups.
+#include "mission/mission_start.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "../gfx/objects_fixture.h"
+#include "engine/input.h"
+#include "engine/mem.h"
+#include "engine/startup.h"
+#include "engine/sys.h"
+#include "frontend/fe.h"
+#include "mission/loadscr.h"
+#include "mission/mission.h"
+#include "net/netmode.h"
+#include "platform/bytes.h"
+#include "platform/window.h"
+#include "program/loop.h"
+#include "scratch.h"
+#include "world/dcb.h"
+
+namespace {
+
+TEST(MissionStartRules, BuildingPartWordsPackIndexAndGroup) {
+    const struct {
+        int32_t index, group;
+        uint32_t word;
+    } cases[] = {
+        {0, 0, 0},
+        {1, 2, ((1u << 8) + 2) << 12},
+        {0xFFF, 0x1F, ((0xFFFu << 8) + 0x1F) << 12},
+        {0x1001, 0x21, ((1u << 8) + 1) << 12},  // index and group outside their bits wrap
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.word, mission_BuildingPartWord(c.index, c.group)) << c.index;
+}
+
+TEST(MissionStartRules, ScoreFileLookupsFindByKeyAndByNameWithoutCase) {
+    static const int kA = 1, kB = 2;
+    const MissionKeyedEntry keyed[] = {{7, &kA}, {9, &kB}, {11, nullptr}};
+    EXPECT_EQ(&keyed[1], mission_FindKeyed(keyed, 9));
+    EXPECT_EQ(nullptr, mission_FindKeyed(keyed, 11)) << "the null pointer ends the table";
+    EXPECT_EQ(nullptr, mission_FindKeyed(keyed, 8));
+    EXPECT_EQ(nullptr, mission_FindKeyed(nullptr, 7));
+    const MissionNamedEntry named[] = {{3, "Kills"}, {4, "Deaths"}, {0, nullptr}};
+    EXPECT_EQ(&named[1], mission_FindNamed(named, "DEATHS"));
+    EXPECT_EQ(nullptr, mission_FindNamed(named, "Death"));
+    EXPECT_EQ(nullptr, mission_FindNamed(named, nullptr));
+    EXPECT_EQ(nullptr, mission_FindNamed(nullptr, "Kills"));
+}
+
+int32_t g_startSetup = 0, g_startSync = 0, g_startSends = 0;
+std::string g_startSentName;
+uint32_t g_startSent[3] = {};
+int32_t startSetup() { return g_startSetup; }
+int32_t startSync() { return g_startSync; }
+void startTiles(uint32_t out[2]) { out[0] = 0x1234, out[1] = 0x5678; }
+void startSend(const char* name, uint32_t a, uint32_t b, uint32_t version) {
+    ++g_startSends;
+    g_startSentName = name;
+    g_startSent[0] = a, g_startSent[1] = b, g_startSent[2] = version;
+}
+
+unsigned g_startNow = 1000;
+unsigned startNow() { return g_startNow; }
+void startSleep(unsigned ms) { g_startNow += ms; }
+
+class MissionStart : public gfxtest::LayerTest {
+protected:
+    void SetUp() override {
+        Start(GFX_BACKEND_NULL, 64, 48);
+        sys_SetClock(startNow, startSleep);  // the error screen's five seconds pass at once
+        main_ClearStartupErrors();
+        plat_ClearScriptedEvents();
+        input_FlushKeys();
+        mission_Reset();
+        str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, "m1.bms");
+        server_SetNetworked(1);
+        server_SetHost(0);
+        loop_SetNextState(nullptr);
+        g_startSetup = g_startSync = g_startSends = 0;
+        MissionStartHooks& h = mstart_State.hooks;
+        h.requestSetup = startSetup;
+        h.requestSync = startSync;
+        h.tileValues = startTiles;
+        h.sendMissionLoaded = startSend;
+    }
+    void TearDown() override {
+        Vudavo_Clear();
+        plat_ClearScriptedEvents();
+        input_FlushKeys();
+        loop_SetNextState(nullptr);
+        server_SetNetworked(0);
+        server_SetHost(1);
+        mission_Reset();
+        loadscr_Reset();
+        main_ClearStartupErrors();
+        sys_SetClock(nullptr, nullptr);
+        LayerTest::TearDown();
+    }
+    testutil::ScratchDir dir;
+};
+
+TEST_F(MissionStart, TheClientsJoinResultsEndTheStartAsTheyAsk) {
+    const struct {
+        int32_t setup, sync;
+        const LoopState* next;
+        int32_t exitCode;
+    } cases[] = {
+        {1, 0, &mission_GameLoop, 0},  // the mission is over: "Game Loop" again
+        {2, 0, &fe_PostMenu, MISSION_TO_MENUS}, {3, 0, &fe_PostMenu, MISSION_TO_MENUS},
+        {4, 0, &fe_PostMenu, MISSION_TO_MENUS}, {0, 1, &mission_GameLoop, 0},
+        {0, 4, &fe_PostMenu, MISSION_TO_MENUS},
+    };
+    for (const auto& c : cases) {
+        mission_State.exitCode = 0;
+        loop_SetNextState(nullptr);
+        g_startSetup = c.setup, g_startSync = c.sync;
+        Vudavo_Start(0);
+        EXPECT_EQ(c.next, loop_GetNextState()) << c.setup << " " << c.sync;
+        EXPECT_EQ(c.exitCode, mission_State.exitCode) << c.setup << " " << c.sync;
+        EXPECT_EQ(0, mission_State.starting);
+        EXPECT_EQ(0, g_startSends) << "nothing is loaded to report";
+    }
+}
+
+TEST_F(MissionStart, EscOrAQuittingProgramEndsTheStartAtTheAbortCheck) {
+    const struct {
+        bool esc;
+        int32_t exitBefore, exitAfter;
+    } cases[] = {{true, 0, MISSION_TO_MENUS}, {false, MISSION_QUIT, MISSION_QUIT}};
+    for (const auto& c : cases) {
+        input_FlushKeys();
+        loop_SetNextState(nullptr);
+        mission_State.exitCode = c.exitBefore;
+        if (c.esc) plat_ScriptKey(27);
+        Vudavo_Start(0);
+        EXPECT_EQ(&fe_PostMenu, loop_GetNextState()) << c.esc;
+        EXPECT_EQ(c.exitAfter, mission_State.exitCode) << c.esc;
+        EXPECT_EQ(1, mission_State.abort);
+        EXPECT_EQ(0, g_startSends);
+    }
+}
+
+TEST_F(MissionStart, LessThanTwelveMegabytesFreeShowsTheErrorScreenAndLeavesForTheMenus) {
+    int32_t blocks = 0;
+    int64_t size = 0, freeBytes = 0;
+    mem_GetHeapFigures(&blocks, &size, &freeBytes);
+    ASSERT_GT(freeBytes, int64_t(0xC00000) + 0x10000) << "the test heap has room to fill";
+    void* filler = mem_Alloc(size_t(freeBytes - 0xB00000), 16);
+    ASSERT_NE(nullptr, filler);
+    Vudavo_Start(0);
+    mem_Free(filler);
+    EXPECT_LE(1, main_GetStartupErrorCount());
+    EXPECT_NE(nullptr, std::strstr(main_GetStartupErrorText(0), "Mission is too large"));
+    EXPECT_EQ(1, mission_State.errorsShown);
+    EXPECT_EQ(MISSION_TO_MENUS, mission_State.exitCode);
+    EXPECT_EQ(&fe_PostMenu, loop_GetNextState());
+    EXPECT_EQ(0, g_startSends) << "the mission is not reported loaded";
+}
+
+TEST_F(MissionStart, TheKeyWaitEndsOnAKeyAskedForOrAButton) {
+    PlatEvent button;
+    button.type = PLAT_EV_MOUSEDOWN;
+    button.button = 1;
+    button.keyState = 1;
+    for (int kind = 0; kind < 2; ++kind) {
+        input_State.mouse.buttons = 0;
+        // A key typed before the wait is flushed by it; the answer held for the wait ends it.
+        plat_ScriptKey('A');
+        pump_messages();
+        if (kind == 0) plat_ScriptAnswerKey(' ');
+        if (kind == 1) plat_ScriptEvent(button);
+        const uint32_t presents = ghw_FrameCounter();
+        mission_KeyWait();
+        EXPECT_EQ(0, mission_State.exitCode) << kind;
+        EXPECT_GE(ghw_FrameCounter(), presents + 1) << "the picture alone at the end";
+        EXPECT_EQ(0u, input_GetKey()) << "the answer was taken";
+    }
+    input_State.mouse.buttons = 0;
+}
+
+}  // namespace
