@@ -544,9 +544,11 @@ void startRunning(int32_t restart) {
     cmd_FlushInput();
     s.firstFrame = 1;
     wave_Install();
+    // The server's timers start again before a pending save is loaded: the load here is immediate
+    // and restores the timers the save kept, which a later reset would throw away.
+    if (server_IsHost()) h.resetFrameTimers();
     save_AfterStart();
     mission_Session.loadingSave = 0;
-    if (server_IsHost()) h.resetFrameTimers();
     s.starting = 0;
 }
 

@@ -8,6 +8,7 @@
 #include "mission/mission.h"
 #include "mission/mission_panels.h"
 #include "multiplayer/client.h"
+#include "multiplayer/client_roster.h"
 #include "multiplayer/client_text.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
@@ -19,11 +20,13 @@ namespace {
 
 // The n-th roster entry in use whose person is known; a person's class value is its player index.
 bool mphRosterPlayer(int32_t n, const char** name, int32_t* classValue) {
-    for (const RosterEntry& e : clitext_State.roster) {
-        if (!e.inUse || !e.person) continue;
+    Roster* roster = client_Roster();
+    for (int32_t slot = 0; roster && slot < roster->count; ++slot) {
+        const RosterEntry* e = client_RosterGet(roster, slot);
+        if (!e || !e->person) continue;
         if (n-- > 0) continue;
-        *name = e.name;
-        *classValue = e.person->player_index;
+        *name = e->name ? e->name : "";
+        *classValue = e->person->player_index;
         return true;
     }
     return false;

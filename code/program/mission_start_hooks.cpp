@@ -11,9 +11,9 @@
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_frame.h"
+#include "multiplayer/server_ident.h"
 #include "multiplayer/server_log.h"
 #include "multiplayer/server_player.h"
-#include "multiplayer/server_standin.h"
 #include "net/netmode.h"
 
 namespace {

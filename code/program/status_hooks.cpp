@@ -6,7 +6,7 @@
 #include "hud/ovl.h"
 #include "mission/mission.h"
 #include "mission/mission_frame.h"
-#include "mission/mission_present.h"
+#include "mission/mission_panels.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/mp_frame.h"
 #include "multiplayer/server_status.h"
