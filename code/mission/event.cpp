@@ -30,7 +30,7 @@ void recordText(const char* text) {
     str_Copy(event_State.calls.lastMessage, sizeof event_State.calls.lastMessage, text ? text : "");
 }
 
-// The stand-in hooks: what the HUD, the overlays and the server are asked is recorded; the AI's
+// The default hooks: what the HUD, the overlays and the server are asked is recorded; the AI's
 // answers are "none".
 void hookMissionOver(int32_t winner) {
     event_State.calls.missionOverWinner = winner;

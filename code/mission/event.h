@@ -62,8 +62,8 @@ struct MissionEvent {
     uint8_t bound;
 };
 
-// What the stand-in hooks below recorded (the HUD, the overlays and the server keep the calls they
-// have not got yet here, so tests and tools can see them).
+// What the default hooks below recorded: without the program's hooks (tools and tests) the calls
+// meant for the HUD, the overlays and the server are kept here, where they can be seen.
 struct EventCallRecord {
     int32_t elementTimer[2] = {};  // last element switch: number, value
     int32_t waypointFlag = 0;
@@ -105,7 +105,7 @@ struct EventHooks {
     uint32_t (*sessionOptionFlags)();
     int32_t (*missionDialogOn)();
 };
-// The stand-in answers and recorders.
+// The default answers and recorders.
 EventHooks event_DefaultHooks();
 
 struct EventState {
@@ -138,7 +138,7 @@ struct EventState {
     SndTrigSet* newObjectiveSound = nullptr;
 };
 extern EventState event_State;
-// Everything back to the program's start state (load parity 1, variables 0, the stand-in hooks).
+// Everything back to the program's start state (load parity 1, variables 0, the default hooks).
 void event_Reset();
 
 // Reads the event block at *offset of a mission file image (the areas already loaded: area

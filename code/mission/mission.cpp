@@ -1,4 +1,5 @@
 #include "mission/mission.h"
+#include "mission/mission_stats.h"
 
 #include "ai/aiveh.h"
 #include "character/cmd.h"
@@ -61,6 +62,7 @@ constexpr int32_t kEventFrames = 16;
 int32_t hookZero() { return 0; }
 void hookCounters(int32_t, int32_t) {}
 void hookNothing() {}
+void hookNoTally(MissionStats*) {}
 void hookDrawn(int32_t) {}
 void hookMap(int32_t, int32_t) {}
 int32_t hookRoute(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
@@ -168,7 +170,7 @@ MissionHooks mission_DefaultHooks() {
                         hookNothing,     hookNothing,  hookDrawn,    hookNothing, hookZero,    hookNothing,
                         hookNothing,     hookNothing,  hookMap,      hookRoute,   hookNothing, hookNothing,
                         hookMissionFile, hookPostMenu, hookGameLoop, hookNothing, hookNothing, hookNothing,
-                        hookNothing,     hookNothing};
+                        hookNothing,     hookNothing,  hookNoTally};
 }
 
 void mission_Reset() {

@@ -26,6 +26,8 @@ enum : int32_t {
 // What the loop reaches in the folders above or beside the mission flow (server, client, HUD,
 // menus, AI, profiles). The program installs the real ones; until then they are single play's
 // one-slot host: no start delay, no menu, the server frame runs the events (mission_ServerFrame).
+struct MissionStats;
+
 struct MissionHooks {
     int32_t (*menuOpen)();  // the in-game menu is open
     void (*clientCounters)(int32_t paused, int32_t cinematic);
@@ -53,6 +55,7 @@ struct MissionHooks {
     void (*spawnPlayers)();
     void (*overlayStart)();  // the overlay windows' mission start and end
     void (*overlayEnd)();
+    void (*tallyStats)(MissionStats* out);  // the host's tally into the statistics (none: all 0)
 };
 MissionHooks mission_DefaultHooks();
 
@@ -77,7 +80,7 @@ struct MissionState {
     int32_t firstFrame = 0;     // set at mission start, cleared by the first presented frame
     int32_t loadPending = 0;    // a mission or save-game load is pending: no frame is drawn
     uint32_t seed = 0;          // XORed into the mission's generator seeds (0 in the program)
-    char missionFile[36] = {};  // the stand-in hook's mission file name
+    char missionFile[36] = {};  // the default hook's mission file name (tools name it here)
     int32_t missionOnDisk = 0;  // the file is read from disk, not through the packs
     int32_t gameType = 2, timeLimitMinutes = 0;
     int32_t attackDefendRole = 0;
@@ -85,7 +88,7 @@ struct MissionState {
     int32_t hudColour = 0;
     uint32_t colours[15] = {};                          // the colour table of the messages for the player
     int32_t shakeScale = 0x10000, shakeOffset[2] = {};  // the view shake
-    int32_t winner = -1;                                // the last mission end's winning team (stand-in server)
+    int32_t winner = -1;                                // the last mission end's winning team (single play)
     MissionHooks hooks = mission_DefaultHooks();
 };
 extern MissionState mission_State;
@@ -135,11 +138,12 @@ int32_t mission_CineIsRunning();
 void util_ResetViewShake();
 // The attack-and-defend role of the local player: 0, 1 defender, 2 attacker.
 void mission_SetAttackDefendRole();
-// The stand-in server's end of a mission in single play: remembers the winner, sets the game-over
-// flag and starts the victory (winner 1) or defeat ending.
+// The end of a mission in single play without the server's frame: remembers the winner, sets the
+// game-over flag and starts the victory (winner 1) or defeat ending.
 void mission_MissionOver(int32_t winner);
-// The stand-in server's frame in single play: the event step every 16th frame and, once a second,
-// the group recount and the end when the local player's person is dead (winner 2).
+// The default server frame (tools that run a mission without the server): the event step every
+// 16th frame and, once a second, the group recount and the end when the local player's person is
+// dead (winner 2).
 void mission_ServerFrame();
 // Once a second in single play: the end when the local player's person is dead (winner 2). The
 // server frame's company when the program runs the real server frame.

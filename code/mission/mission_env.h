@@ -1,5 +1,5 @@
-// Mission flow: what the terrain and the environment read of the running mission.
-// (Placeholder until the mission flow exists: no mission name, no tile strip, tick count 0.)
+// Mission flow: what the terrain and the environment read of the running mission: the name stem
+// (empty while no one names it), the tile strip the render start names and the world tick count.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,15 @@
-// The local player's mission statistics as the score page shows them. (Stand-in until the mission
-// keeps them: every counter 0 but the saves left.)
+// The local player's mission statistics as the score page and the victory lines show them: the
+// host's single-play tally (through the mission hook the program installs) and the saves.
 #pragma once
 
 #include <cstdint>
 
 struct MissionStats {
-    int32_t objectivesMet, objectivesTotal;
+    int32_t objectivesMet, objectivesTotal;  // script awards; the objective total
     int32_t totalEnemies;
-    int32_t enemy[6];
-    int32_t teamUnits[2];
-    int32_t friendlyUnits[2];
+    int32_t enemy[6];          // hits on enemies: the player's on each of the three kinds, then the AI's
+    int32_t teamUnits[2];      // hits on friendly persons (side 1): the player's, the AI's
+    int32_t friendlyUnits[2];  // hits on civilians (side 0): the player's, the AI's
     int32_t saveSlots, savesLeft;
 };
 

@@ -14,6 +14,7 @@
 #include "mission/dlg.h"
 #include "mission/event.h"
 #include "mission/mission.h"
+#include "mission/mission_stats.h"
 #include "mission/savegame.h"
 #include "mission/wac_run.h"
 #include "multiplayer/client_relay.h"
@@ -57,6 +58,19 @@ void program_InstallMissionHooks() {
     tally.setEndMessage = [](const char* text, int32_t won) { ovl_SetEndMessage(text, won); };
     cliwords_State.hooks.playDialog = [](int32_t charClass, const char* name, int32_t line) {
         return dlg_PlayByName(charClass, name, line, nullptr);
+    };
+    // The score page and the victory lines count what the host's tally counted.
+    mission_State.hooks.tallyStats = [](MissionStats* m) {
+        const SrvtallyState& t = srvtally_State;
+        m->objectivesMet = t.scriptAwards;
+        m->objectivesTotal = t.objectiveSlots;
+        m->totalEnemies = t.enemyTotal;
+        for (int32_t k = 0; k < kTallyKinds; ++k) m->enemy[k] = t.enemyHits[k];
+        m->enemy[kTallyKinds] = t.aiHits[TALLY_AI_ENEMY];
+        m->teamUnits[0] = t.friendlyHits;
+        m->teamUnits[1] = t.aiHits[TALLY_AI_FRIENDLY];
+        m->friendlyUnits[0] = t.civilianHits;
+        m->friendlyUnits[1] = t.aiHits[TALLY_AI_CIVILIAN];
     };
     // The server's timers start again with every mission, before its players are spawned.
     mission_State.hooks.spawnPlayers = [] {

@@ -197,6 +197,8 @@ struct DCB {
     ObjEventFn event;
     ParticleSystem* effect;  // the bound live effect, or null
     int32_t volume_hits[4];
+    uint32_t part_words[16];  // a building's interior parts, registered at mission start
+    uint8_t part_word_count;
     int32_t player_index;
     int32_t net_words[7];
     uint8_t live;

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/mem.h"
 #include "engine/text.h"
+#include "gfx/model.h"
+#include "gfx/model_cache.h"
 #include "mission/mission.h"
+#include "mission/mission_start.h"
+#include "model_writer.h"
 #include "scratch.h"
 #include "textbank_writer.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/partwords.h"
 
 namespace {
 
@@ -87,6 +93,53 @@ TEST_F(MissionObjects, EffectsPassMakesEveryItemAndDecorationLiveButNotPeople) {
     EXPECT_EQ(person->live, 0);
     EXPECT_EQ(item->effect, nullptr);  // no effect named: none started
     mission_StartObjectEffects(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> g_moBuilding;
+int32_t moReadBuilding(ModelNode* node, const char*) {
+    return model_ReadMemory(node, g_moBuilding.data(), g_moBuilding.size());
+}
+
+// The sample building's collision parts: a solid body (part 0), then two interior cells (parts 1 and
+// 2, one kind-8 volume each). Each interior registers a part word naming the decoration and the
+// part; a building without a model, a non-building and a full set of words register nothing more.
+TEST_F(MissionObjects, BuildingInteriorsRegisterPartWords) {
+    g_moBuilding = fixtures::mdl_Write(fixtures::mdl_SampleBuilding("BLD.TGA"));
+    model_SetReader(moReadBuilding);
+    model_InitSystem(0x6);
+    ModelNode* model = model_Load("BUILDING", nullptr);
+    ASSERT_NE(nullptr, model);
+    ItemDef building{};
+    building.category = ITEM_BUILDING;
+    ItemDef wall{};
+    wall.category = ITEM_DECORATION;
+    dcb_Arrays.decorationCount = 3;  // slots 0 and 1 stay unused
+    DCB* house = place(dcb_Arrays.decorations, &dcb_Arrays.decorationCount, &building, 0);
+    house->model = model;
+    DCB* bare = place(dcb_Arrays.decorations, &dcb_Arrays.decorationCount, &building, 0);
+    DCB* fence = place(dcb_Arrays.decorations, &dcb_Arrays.decorationCount, &wall, 0);
+    fence->model = model;
+    DCB* full = place(dcb_Arrays.decorations, &dcb_Arrays.decorationCount, &building, 0);
+    full->model = model;
+    for (int i = 0; i < kPartWordsMax - 1; ++i) world_AddPartWord(full, 0);
+
+    mission_RegisterBuildingParts();
+
+    ASSERT_EQ(2, house->part_word_count);
+    EXPECT_EQ(mission_BuildingPartWord(3, 1), house->part_words[0]);
+    EXPECT_EQ(mission_BuildingPartWord(3, 2), house->part_words[1]);
+    EXPECT_EQ((3u << 20) | (2u << 12), house->part_words[1]);
+    EXPECT_EQ(0, bare->part_word_count);
+    EXPECT_EQ(0, fence->part_word_count);
+    EXPECT_EQ(kPartWordsMax, full->part_word_count);
+    EXPECT_EQ(mission_BuildingPartWord(6, 1), full->part_words[kPartWordsMax - 1]);
+    EXPECT_EQ(-1, world_AddPartWord(full, 1));
+    model_FreeAll();
+    model_SetReader(nullptr);
 }
 
 }  // namespace
