@@ -16,6 +16,7 @@
 #include "gfx/font.h"
 #include "gfx/ghw.h"
 #include "gfx/image.h"
+#include "menu_screen.h"
 #include "menu_writer.h"
 #include "paired.h"
 #include "pfx_scene.h"
@@ -84,30 +85,6 @@ void BM_MenuParseVsSplitter(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuParseVsSplitter)->Iterations(60);
 
-// The sample menus loaded on the null device with "Startup" active.
-struct MenuBenchScreen {
-    bool ok = false;
-    MenuBenchScreen() {
-        const std::string dir = bench::scratchPath("menus");
-        std::filesystem::create_directories(dir);
-        if (!fixtures::sample_AddMenus(dir) || !fixtures::pfxScene_Open(GFX_BACKEND_NULL, 800, 600)) return;
-        char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd) || chdir(dir.c_str()) != 0) return;
-        draw2d_State.screen = Canvas2D{800, 600, 0, 0, 799, 599};
-        menu_Init(800, 600);
-        ok = menu_LoadFile("kqvmenus.mnu") == 1;
-        menu_BindCallbacks(menu_CallbackTable());
-        menu_ActivateScreen("Startup", 0);
-        menu_Update();
-        menu_Render();
-        ok = ok && chdir(cwd) == 0;
-    }
-    ~MenuBenchScreen() {
-        menu_Reset();
-        fixtures::pfxScene_Close();
-    }
-};
-
 // The same draws straight: every shown window's picture, each button's cell and text, each text.
 void menuBenchDirect() {
     for (int32_t w = 0; w < menu_State.wnd.count; ++w) {
@@ -131,7 +108,7 @@ void menuBenchDirect() {
 }
 
 void BM_MenuStartupVsDirectDraws(benchmark::State& state) {
-    MenuBenchScreen screen;
+    bench::MenuScreen screen("menus", "Startup");
     if (!screen.ok) {
         state.SkipWithError("the sample menus do not load");
         return;

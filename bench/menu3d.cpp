@@ -19,6 +19,7 @@
 #include "gfx/model_draw.h"
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
+#include "menu_screen.h"
 #include "model_writer.h"
 #include "paired.h"
 #include "pfx_scene.h"
@@ -92,32 +93,8 @@ void BM_Menu3DSceneVsModelDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_Menu3DSceneVsModelDraw)->Iterations(40);
 
-// The sample menus on the null device with "OptVideo" active.
-struct M3bVideoScreen {
-    bool ok = false;
-    M3bVideoScreen() {
-        const std::string dir = bench::scratchPath("menus3d");
-        std::filesystem::create_directories(dir);
-        if (!fixtures::sample_AddMenus(dir) || !fixtures::pfxScene_Open(GFX_BACKEND_NULL, 800, 600)) return;
-        char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd) || chdir(dir.c_str()) != 0) return;
-        draw2d_State.screen = Canvas2D{800, 600, 0, 0, 799, 599};
-        menu_Init(800, 600);
-        ok = menu_LoadFile("kqvmenus.mnu") == 1;
-        menu_BindCallbacks(menu_CallbackTable());
-        menu_ActivateScreen("OptVideo", 0);
-        menu_Update();
-        menu_Render();
-        ok = chdir(cwd) == 0 && ok;
-    }
-    ~M3bVideoScreen() {
-        menu_Reset();
-        fixtures::pfxScene_Close();
-    }
-};
-
 void BM_VideoScreenWithVsWithoutRefresh(benchmark::State& state) {
-    M3bVideoScreen screen;
+    bench::MenuScreen screen("menus3d", "OptVideo");
     if (!screen.ok) {
         state.SkipWithError("the sample video screen does not load");
         return;

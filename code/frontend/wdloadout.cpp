@@ -16,6 +16,7 @@
 #include "frontend/menu.h"
 #include "frontend/profile.h"
 #include "multiplayer/client_send.h"
+#include "multiplayer/client_session.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_handlers.h"
@@ -73,20 +74,7 @@ void wdWriteCounts() {
 
 void wd_Reset() { wd_State = WdState{}; }
 
-uint32_t wd_ClassMask(int32_t type) {
-    if (type >= 1 && type <= 4) return 0xFFFFFFFFu;
-    switch (type) {
-    case 5:
-    case 9: return 1;
-    case 6:
-    case 10: return 2;
-    case 7:
-    case 11: return 4;
-    case 8:
-    case 12: return 8;
-    default: return 0;
-    }
-}
+uint32_t wd_ClassMask(int32_t type) { return type >= 1 && type <= 4 ? 0xFFFFFFFFu : client_LoadoutClassMask(type); }
 
 void wd_BuildLists() {
     WdState& s = wd_State;

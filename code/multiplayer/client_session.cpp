@@ -315,9 +315,7 @@ void client_OnLoadout(void*, const uint8_t* p, int n) {
 
 // ---- Loadout request and the mission's kills ---------------------------------------------------
 
-namespace {
-
-uint32_t clisess_ClassMask(int32_t charClass) {
+uint32_t client_LoadoutClassMask(int32_t charClass) {
     switch (charClass) {
     case 5:
     case 9: return 1;
@@ -331,10 +329,8 @@ uint32_t clisess_ClassMask(int32_t charClass) {
     }
 }
 
-}  // namespace
-
 int32_t client_RequestLoadout(int32_t classCode, const char* names, int32_t capacity) {
-    const uint32_t mask = clisess_ClassMask(server_LocalCharClass);
+    const uint32_t mask = client_LoadoutClassMask(server_LocalCharClass);
     const bool any = !server_IsNetworked();
     int32_t byClass[3] = {0, 0, 0}, items[3] = {0, 0, 0}, itemCount = 0, chosen = 0;
     for (int32_t at = 0; names && at < capacity && names[at];) {

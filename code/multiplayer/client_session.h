@@ -49,3 +49,6 @@ int32_t client_RequestLoadout(int32_t classCode, const char* names, int32_t capa
 // unless it is already destroyed, its event 4 with `param` after the kill-zone type is noted in the
 // hit information. 0 when done, -1 for an index that names no object.
 int32_t client_KillObject(int32_t objectIndex, int32_t killZoneType, int32_t param);
+// The weapon-class bit of a character class in the loadout lists: classes 5-8 and 9-12 (the two
+// teams' four classes) give bits 1, 2, 4, 8; any other class 0.
+uint32_t client_LoadoutClassMask(int32_t charClass);

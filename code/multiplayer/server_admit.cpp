@@ -80,16 +80,6 @@ void admit_ShowDenial(ServerPlayer* p, int32_t reason, const WireJoin& j) {
     }
 }
 
-void admit_ResetProbe(ServerPlayer* p) {
-    ServerProbeSample* samples = p->probe.samples;
-    p->probe = ServerLinkProbe{};
-    if (!samples)
-        samples = static_cast<ServerProbeSample*>(
-            mem_AllocNamed(sizeof(ServerProbeSample) * kServerProbeSamples, 0, 0, "ServerProbeSamples"));
-    p->probe.samples = samples;
-    p->probe.startTick = msg_Now();
-}
-
 // The send interval of a network player: 1 for the host's own record, robots and single play;
 // otherwise the connection rate of the speed setting.
 void admit_SetIntervals(ServerPlayer* p) {
@@ -102,6 +92,16 @@ void admit_SetIntervals(ServerPlayer* p) {
 }
 
 }  // namespace
+
+void server_ResetLinkProbe(ServerPlayer* p) {
+    ServerProbeSample* samples = p->probe.samples;
+    p->probe = ServerLinkProbe{};
+    if (!samples)
+        samples = static_cast<ServerProbeSample*>(
+            mem_AllocNamed(sizeof(ServerProbeSample) * kServerProbeSamples, 0, 0, "ServerProbeSamples"));
+    p->probe.samples = samples;
+    p->probe.startTick = msg_Now();
+}
 
 void server_AdmitClient(void* context, const uint8_t* payload, int length) {
     auto* p = static_cast<ServerPlayer*>(context);
@@ -123,7 +123,7 @@ void server_AdmitClient(void* context, const uint8_t* payload, int length) {
         server_SetPlayerState(p, SPS_ADMITTED);
         p->sendInterval = p->secondInterval = 0;
         p->sendCountdown = 0;
-        admit_ResetProbe(p);
+        server_ResetLinkProbe(p);
         const int n = server_PackProbe(b, sizeof b, msg_Now(), server_State.probeCounter, 256, WIRE_PROBE_SIZE);
         server_SendTo(p, WIRE_PROBE, -1, b, n);
         p->probe.bytesSent += WIRE_PROBE_SIZE;

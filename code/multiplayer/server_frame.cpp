@@ -137,13 +137,7 @@ void sfr_LinkProbes() {
             continue;
         }
         f->probePending = 0;
-        ServerProbeSample* samples = p->probe.samples;
-        p->probe = ServerLinkProbe{};
-        if (!samples)
-            samples = static_cast<ServerProbeSample*>(
-                mem_AllocNamed(sizeof(ServerProbeSample) * kServerProbeSamples, 0, 0, "ServerProbeSamples"));
-        p->probe.samples = samples;
-        p->probe.startTick = msg_Now();
+        server_ResetLinkProbe(p);
         uint8_t b[WIRE_PROBE_SIZE];
         const int n = server_PackProbe(b, sizeof b, msg_Now(), s.probeGeneration, 256, WIRE_PROBE_SIZE);
         server_SendTo(p, WIRE_PROBE, -1, b, n);

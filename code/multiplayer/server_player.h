@@ -224,6 +224,9 @@ ServerPlayer* server_FindPlayerByNetId(uint32_t networkId);
 void server_SetPlayerState(ServerPlayer* player, int32_t state);
 ServerPlayer* server_PlayerAdd(const ServerAddRecord* add);
 void server_RemovePlayer(ServerPlayer* player);
+// A fresh link measurement: the probe record cleared (its sample buffer kept, or allocated when
+// the player has none) and started now.
+void server_ResetLinkProbe(ServerPlayer* player);
 void PlayerAddedCB(uint32_t player, const void* userData, int length);
 void PlayerRemovedCB(uint32_t player, const void* message, int length);
 // Adds a robot player (a record with no connection); null when the table is full of players.

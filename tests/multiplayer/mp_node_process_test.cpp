@@ -3,6 +3,7 @@
 // person) and a storm of malformed datagrams from an unjoined socket hit the same port; and it admits
 // three processes of the program's own client, which play a few seconds and leave.
 #include "engine/bytes.h"
+#include "free_port.h"
 #include "platform/udp.h"
 #include "scratch.h"
 
@@ -20,16 +21,6 @@
 namespace {
 
 std::string mpNodeTool() { return testutil::buildDir() + "/tools/mp_node"; }
-
-uint16_t mpNodeFreePort() {
-    const UdpBackend* b = plat_UdpPosix();
-    UdpSocket* s = nullptr;
-    if (b->open(&s) != UDP_OK) return 0;
-    b->bind(s, 0);
-    const uint16_t port = b->localPort(s);
-    b->close(s);
-    return port;
-}
 
 // Runs mp_node on a thread and keeps its output; the record waits for the thread when it goes.
 struct MpNodeRun {
@@ -72,7 +63,7 @@ struct MpNodeRun {
 
 TEST(MpNodeProcesses, ServerAdmitsThreePeersThroughAStorm) {
     testutil::ScratchDir dir;
-    const uint16_t port = mpNodeFreePort();
+    const uint16_t port = testutil::freeUdpPort();
     ASSERT_NE(0, port);
     const std::string hostile = dir.path() + "/hostile.txt";
     std::ofstream(hostile)
@@ -127,7 +118,7 @@ TEST(MpNodeProcesses, ServerAdmitsThreePeersThroughAStorm) {
 // seconds and leaves, after which the server's table holds only its own record.
 TEST(MpNodeProcesses, ThreeClientsJoinPlayAndLeave) {
     testutil::ScratchDir dir;
-    const uint16_t port = mpNodeFreePort();
+    const uint16_t port = testutil::freeUdpPort();
     ASSERT_NE(0, port);
     MpNodeRun server, clients[3];
     server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 9");

@@ -2,6 +2,7 @@
 // process answers its gateway query, takes its listing (whose PCIDKey the service uses for the
 // clients' "PUBPCID"), descrambles the reports of a player who leaves and of the server, and counts
 // the four DELETE records at the end.
+#include "free_port.h"
 #include "platform/udp.h"
 #include "scratch.h"
 
@@ -39,16 +40,6 @@ struct MpServiceTool {
     }
 };
 
-uint16_t mpServiceFreePort() {
-    const UdpBackend* b = plat_UdpPosix();
-    UdpSocket* s = nullptr;
-    if (b->open(&s) != UDP_OK) return 0;
-    b->bind(s, 0);
-    const uint16_t port = b->localPort(s);
-    b->close(s);
-    return port;
-}
-
 }  // namespace
 
 TEST(MpServiceProcesses, ListingReportsAndDeletesReachTheService) {
@@ -56,7 +47,7 @@ TEST(MpServiceProcesses, ListingReportsAndDeletesReachTheService) {
     MpServiceTool service("fakeservice 20 PCID-4242");
     const std::string gateway = service.line();
     ASSERT_EQ(0u, gateway.rfind("gateway ", 0)) << gateway;
-    const uint16_t port = mpServiceFreePort();
+    const uint16_t port = testutil::freeUdpPort();
     ASSERT_NE(0, port);
     std::string serverOut;
     std::atomic<bool> serverUp{false};

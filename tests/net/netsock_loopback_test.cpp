@@ -7,6 +7,7 @@
 #include "net/socket.h"
 
 #include "engine/bytes.h"
+#include "free_port.h"
 #include "platform/udp.h"
 #include "scratch.h"
 
@@ -26,17 +27,6 @@ const uint32_t kLocalhost = 0x0100007F;
 using Clock = std::chrono::steady_clock;
 
 std::string peer() { return testutil::buildDir() + "/tools/netpeer"; }
-
-// A port that was free a moment ago.
-uint16_t freePort() {
-    const UdpBackend* b = plat_UdpPosix();
-    UdpSocket* s = nullptr;
-    if (b->open(&s) != UDP_OK) return 0;
-    b->bind(s, 0);
-    const uint16_t port = b->localPort(s);
-    b->close(s);
-    return port;
-}
 
 // Runs netpeer on a thread and collects its output. The thread writes into the record, so the
 // record waits for it when it goes: a failed assertion leaves the test early, and the peer
@@ -74,7 +64,7 @@ struct Peer {
 
 TEST(SessionProcesses, HostEnumerateJoinWithPasswordAndExchangeUserData) {
     testutil::ScratchDir dir;
-    const uint16_t port = freePort();
+    const uint16_t port = testutil::freeUdpPort();
     ASSERT_NE(port, 0);
     Peer host, good, bad;
     host.start("host " + std::to_string(port) + " secret 20");  // ends once its player has left
@@ -134,7 +124,7 @@ std::vector<uint8_t> malformed(std::mt19937& rng, int kind) {
 
 TEST(SessionProcesses, MalformedFloodDropsNoClientAndCountsEveryBadDatagram) {
     testutil::ScratchDir dir;
-    const uint16_t port = freePort();
+    const uint16_t port = testutil::freeUdpPort();
     ASSERT_NE(port, 0);
     net_RegisterDriver(NET_DRIVER_SOCKETS, inet_Driver());
     ASSERT_EQ(net_SelectDriver(NET_DRIVER_SOCKETS), 0);
