@@ -2,8 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "character/animmap.h"
+#include "character/cmdact.h"
+#include "character/combat.h"
 #include "character/console.h"
 #include "character/player.h"
 #include "character/player_local.h"
@@ -20,11 +24,18 @@
 #include "multiplayer/fire.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/objnet_event.h"
+#include "multiplayer/server.h"
+#include "multiplayer/server_player.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "weapons/ammodef.h"
+#include "weapons/ammopool.h"
+#include "weapons/loadout.h"
 #include "weapons/round.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
+#include "world/action.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/services.h"
@@ -42,6 +53,11 @@ constexpr int32_t kCobMarkersFirst = DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS;
 constexpr int32_t kCobObjectsEnd = kCobMarkersFirst + DCB_MARKERS;
 constexpr uint32_t kCobChatColour = 0xFFFFFFFF;
 constexpr int32_t kCobChatTicks = 930;
+// The attack counters a relayed discharge of an own slot starts (the weapon's attack pose 1 or 2).
+constexpr int32_t kCobFirstAttackCount = 40;
+constexpr int32_t kCobSecondAttackCount = 8;
+// A respawned person's weapon when its weapon-name list is empty.
+constexpr const char* kCobDefaultWeapon = "WPN_CAR15AUTO";
 
 void cob_RaiseStage(int32_t stage) {
     if (client_State.loadStage < stage) client_State.loadStage = stage;
@@ -133,19 +149,32 @@ void cob_MuzzleEffects(int32_t ammoIndex, const PosRecord& muzzle, DCB* shooter)
 }
 
 // The slot a relayed weapon discharge fires from: the emplaced weapon's when the shooter rides one,
-// else the shooter's current slot; it takes the firing state and the muzzle.
-void cob_DischargeSlot(DCB* shooter, const PosRecord& muzzle, int32_t aim) {
+// else the shooter's current slot, or a scratch slot when it has none. The slot takes the firing
+// state, the muzzle and the aim; the weapon's fire and recoil actions play on it through the base
+// action (their sounds and particles only: the round itself comes from the message). An own slot
+// also takes the weapon and starts the shooter's attack pose.
+void cob_DischargeSlot(DCB* shooter, const PosRecord& muzzle, int32_t aim, const WeaponDef* weapon) {
+    static InventorySlot g_cobScratchSlot;
     DCB* ridden = shooter->riding;
-    InventorySlot* slot = ridden && ridden->def && (ridden->def->attributes & 0x20) && ridden->inventory
-                              ? ridden->inventory
-                              : shooter->inventory;
-    if (!slot) return;
-    slot->state = 2;
+    const bool emplaced = ridden && ridden->def && (ridden->def->attributes & 0x20) && ridden->inventory;
+    InventorySlot* slot = emplaced ? ridden->inventory : shooter->inventory;
+    if (!slot) {
+        g_cobScratchSlot = InventorySlot{};
+        g_cobScratchSlot.owner = shooter;
+        slot = &g_cobScratchSlot;
+    }
+    slot->state = kStateFire;
     slot->phase = static_cast<uint8_t>(slot->phase | 64);
     const int32_t words[6] = {muzzle.x, muzzle.y, muzzle.z, muzzle.yaw, muzzle.pitch, 0};
     for (int i = 0; i < 6; ++i) slot->presetMuzzle[i] = words[i];
     slot->usePresetMuzzle = 1;
+    if (!emplaced) slot->def = const_cast<WeaponDef*>(weapon);
     clientobj_State.relayedAim = aim;
+    for (int32_t state : {kStateFire, kStateRecoil})
+        if (ActionDef* a = weapon->actions[state]) action_Null(a, slot, shooter);
+    if (emplaced) return;
+    if (weapon->attackAnim == 1) player_SetAnimTrigger(shooter, 0, kCobFirstAttackCount);
+    if (weapon->attackAnim == 2) player_SetAnimTrigger(shooter, 1, kCobSecondAttackCount);
 }
 
 void cob_Kill(DCB* o, int32_t param) {
@@ -461,7 +490,7 @@ void client_OnRelayedRound(void*, const uint8_t* p, int n) {
         fire.ammo = w->roundType;
         fire.weaponKind = FireWeapon::kDefinition;
         fire.weapon = w;
-        cob_DischargeSlot(shooter, muzzle, m.aim);
+        cob_DischargeSlot(shooter, muzzle, m.aim, w);
     } else {
         return;
     }
@@ -483,6 +512,64 @@ void cob_Revive(DCB* o) {
     o->person_flags = 0;
     o->hit_points = 1;
     dcb_RestoreHitPoints(o);
+}
+
+// The respawned person's weapon list from a NUL-separated name list of 600 bytes (null or empty:
+// "WPN_CAR15AUTO" alone). The number of names taken.
+int32_t cob_RespawnList(const char* names, WeaponListEntry list[kWeaponListEntries]) {
+    std::memset(list, 0, sizeof(WeaponListEntry) * kWeaponListEntries);
+    int32_t n = 0;
+    for (int32_t at = 0; names && n < kWeaponListEntries && at < kLoadoutListBytes && names[at];) {
+        int32_t end = at;
+        while (end < kLoadoutListBytes && names[end]) ++end;
+        util_StrCopy(list[n].name, std::string(names + at, size_t(end - at)).c_str(), sizeof list[n].name);
+        list[n].inUse = 1;
+        list[n++].weaponIndex = -1;
+        at = end + 1;
+    }
+    if (n > 0) return n;
+    util_StrCopy(list[0].name, kCobDefaultWeapon, sizeof list[0].name);
+    list[0].inUse = 1;
+    list[0].weaponIndex = -1;
+    return 1;
+}
+
+// Loads a weapon block from the list with the class's start rounds in the pools and the clips
+// loaded; with keepStates each slot that holds the same weapon again keeps its state.
+void cob_ReloadBlock(WeaponBlock* block, DCB* person, const WeaponListEntry* names, int32_t pools[kPoolCount],
+                     int32_t charClass, bool keepStates) {
+    WeaponListEntry list[kWeaponListEntries];
+    std::memcpy(list, names, sizeof list);
+    struct Kept {
+        const WeaponDef* def;
+        int32_t state;
+    };
+    std::vector<Kept> kept(kBlockSlots);
+    for (int32_t i = 0; i < kBlockSlots; ++i) kept[size_t(i)] = {block->slots[i].def, block->slots[i].state};
+    wpnslots_Clear(block, person);
+    wpnslots_loadall(block, person, list);
+    wpnslots_SumStartAmmo(block, pools, charClass);
+    wpnslots_LoadClips(nullptr, block, person);
+    if (!keepStates) return;
+    for (int32_t i = 0; i < kBlockSlots; ++i)
+        if (block->slots[i].def && block->slots[i].def == kept[size_t(i)].def)
+            block->slots[i].state = kept[size_t(i)].state;
+}
+
+// Step 3 of a respawn: on the host the person's player record is armed again from its loadout; on a
+// pure client the local person from the session's weapon names (else the profile's list).
+void cob_RespawnWeapons(DCB* o, bool local, bool host) {
+    WeaponListEntry list[kWeaponListEntries];
+    if (host) {
+        ServerPlayer* record = server_FindPlayerByDcb(o);
+        if (!record) return;
+        cob_RespawnList(reinterpret_cast<const char*>(record->loadout), list);
+        cob_ReloadBlock(&record->weapons, o, list, record->pools.pools, record->charClass, false);
+    } else if (local && player_State.local.block) {
+        const char* names = client_State.loadoutNames[0] ? client_State.loadoutNames : loadout_State.screen.list;
+        cob_RespawnList(names, list);
+        cob_ReloadBlock(player_State.local.block, o, list, wpn_State.localPools.pools, o->player_index, true);
+    }
 }
 
 void client_OnRespawn(void*, const uint8_t* p, int n) {
@@ -508,7 +595,11 @@ void client_OnRespawn(void*, const uint8_t* p, int n) {
     }
     if (!host) {
         if (local) dcb_ResetTargeting(o, get_i16le(p + 2));
-        if (local) o->flags &= ~DCB_IN_BUILDING;
+        if (local) {
+            // The view leaves the binoculars; the person is outdoors until its indoor state says.
+            cmdact_State.binocularsRequested = cmdact_State.binocularsInUse = 0;
+            o->flags &= ~DCB_IN_BUILDING;
+        }
         cob_Revive(o);
         for (int a = 0; a < 3; ++a) o->pos[a] = o->prev_pos[a] = get_i32le(p + 4 + 4 * a);
         o->yaw = get_i32le(p + 16);
@@ -522,8 +613,12 @@ void client_OnRespawn(void*, const uint8_t* p, int n) {
         if (o->def && o->def->spawn) o->def->spawn(o);
         if (local) player_State.local.shake = 0;
     }
+    cob_RespawnWeapons(o, local, host);
     if (!local) return;
-    // The last selected weapon is current again, and the new position goes out at once.
+    // The HUD starts afresh, the last selected weapon is current again (and in the flag games the
+    // nearest own flag is marked), and the new position goes out at once.
+    if (hooks.resetHud) hooks.resetHud();
     if (player_State.local.savedSlot >= 0) player_SelectSlot(player_State.local.savedSlot);
+    if (client_State.gameType == 7 || client_State.gameType == 8) player_MarkNearestFlag();
     if (server_IsNetworked() && !(o->flags & DCB_DESTROYED) && !client_State.notInGame) client_SendFullPosition();
 }

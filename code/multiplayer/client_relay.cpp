@@ -146,8 +146,12 @@ void client_OnVoiceCue(void*, const uint8_t* p, int n) {
     DCB* o = crl_InGame() ? crl_Person(m.person) : nullptr;
     if (!o) return;
     const int32_t action = m.cue + kCrlCueActionBase;
-    // The person acts the cue when its animation map has an action of its own for it.
-    if (o->anim && o->anim->slots && o->anim->slots[action] != o->anim->slots[0]) o->orders = action;
+    // The person acts the cue when its animation map has an action of its own for it; the order's
+    // wait starts over so the cue plays at once.
+    if (o->anim && o->anim->slots && o->anim->slots[action] != o->anim->slots[0]) {
+        o->orders = action;
+        o->wait_passes = 0;
+    }
     char name[16];
     std::snprintf(name, sizeof name, "EMO%i", m.cue);
     SndTrigSet* set = client_FindWorldSound(name);

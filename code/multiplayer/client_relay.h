@@ -15,6 +15,7 @@ struct ClientRelayHooks {
     void (*speech)(SndTrigSet* set, DCB* speaker);  // queue the set as the person's speech
     void (*resetDialogs)();                         // the dialog manager starts afresh (respawn)
     void (*attackDefendRole)();                     // the local attack-and-defend role (respawn)
+    void (*resetHud)();                             // the HUD starts afresh (the local person respawned)
 };
 
 struct ClientRelayState {

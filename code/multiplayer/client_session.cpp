@@ -41,6 +41,10 @@ namespace {
 constexpr int32_t kClisessGameStateFixed = 144;
 constexpr int32_t kClisessPoolsAt = 22;
 constexpr int32_t kClisessLoadoutBytes = 10;
+// The summary the server sends: class, three weapons, the rounds of the three item weapons, then
+// the item weapons themselves.
+constexpr int32_t kClisessItemRounds = 4;
+constexpr int32_t kClisessItemWeapons = 7;
 constexpr int32_t kClisessCoopType = 2;
 constexpr int32_t kClisessJungleCammo = 10;
 constexpr int32_t kClisessMarkersFrom = DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS;
@@ -273,11 +277,12 @@ void clisess_Arm(DCB* me, int32_t charClass, const uint8_t* p) {
     PoolSet& pools = wpn_State.localPools;
     wpnslots_SumStartAmmo(block, pools.pools, charClass);
     for (int32_t i = 0; i < 3; ++i) {
-        const WeaponDef* def = p[4 + i] > 0 ? wpn_GetDef(p[4 + i]) : nullptr;
+        const int32_t weapon = p[kClisessItemWeapons + i], rounds = p[kClisessItemRounds + i];
+        const WeaponDef* def = weapon > 0 ? wpn_GetDef(weapon) : nullptr;
         if (!def) continue;
-        if (def->ammoClass > 0 && def->ammoClass < kPoolCount) pools.pools[def->ammoClass] = p[7 + i];
+        if (def->ammoClass > 0 && def->ammoClass < kPoolCount) pools.pools[def->ammoClass] = rounds;
         for (InventorySlot& slot : block->slots)
-            if (slot.def == def) wpn_SetSlotAmmo(&slot, me, p[7 + i]);
+            if (slot.def == def) wpn_SetSlotAmmo(&slot, me, rounds);
     }
     wpnslots_LoadClips(nullptr, block, me);
     const WeaponDef* primary = p[1] > 0 ? wpn_GetDef(p[1]) : nullptr;
@@ -294,7 +299,8 @@ void client_OnLoadout(void*, const uint8_t* p, int n) {
     ClisessState& c = clisess_State;
     const int32_t charClass = p[0];
     s.loadoutClass = charClass;
-    const int32_t picks[6] = {p[1], p[2], p[3], p[4], p[5], p[6]};
+    const int32_t picks[6] = {
+        p[1], p[2], p[3], p[kClisessItemWeapons], p[kClisessItemWeapons + 1], p[kClisessItemWeapons + 2]};
     c.loadoutCount = client_BuildLoadoutList(charClass, picks, c.loadoutList, kClientLoadoutWeapons);
     // The used names as one NUL-separated list within the 600-byte weapon-name list.
     std::memset(s.loadoutNames, 0, sizeof s.loadoutNames);
@@ -309,8 +315,8 @@ void client_OnLoadout(void*, const uint8_t* p, int n) {
     DCB* me = player_State.object;
     if (!me) return;
     clisess_Dress(me, charClass);
-    // On the host the server armed the local player's record itself when it granted the loadout.
-    if (!server_IsHost()) clisess_Arm(me, charClass, p);
+    // On the host the local block is the player record's own, armed again from the same list.
+    clisess_Arm(me, charClass, p);
 }
 
 // ---- Loadout request and the mission's kills ---------------------------------------------------

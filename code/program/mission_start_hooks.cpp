@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int32_t kMshMissionLoaded = 0x09;
+constexpr uint32_t kMshNetIconColour = 0xFFFFFFFF;
 
 void mshFlush() {
     server_FlushConnections();
@@ -47,7 +48,12 @@ void program_InstallMissionStartHooks() {
     h.requestSync = client_RequestSync;
     h.hudLoadDefs = hud_LoadDefs;
     h.resetClientMission = client_ResetMission;
-    h.loadTextures = hud_LoadTextures;
+    // The HUD's pictures, then (networked only) the client's net-lag icon, the last picture the
+    // start loads before the fonts.
+    h.loadTextures = [] {
+        hud_LoadTextures();
+        client_LoadNetIcon(&client_State.icon, kMshNetIconColour);
+    };
     h.sendMissionLoaded = mshSendLoaded;
     h.resetMissionCounters = server_ResetMissionCounters;
     h.hudMissionReset = cmap_Reset;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "character/combat.h"
 #include "character/console.h"
 #include "character/player.h"
 #include "engine/bytes.h"
@@ -17,6 +18,8 @@
 #include "multiplayer/mpwire.h"
 #include "net/netmode.h"
 #include "weapons/round.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 
@@ -321,6 +324,70 @@ TEST_F(ClientObjects, ARelayedRoundNeedsAShooterAndAKind) {
     deliver(client_OnRelayedRound, b);
     EXPECT_EQ(0, clientobj_State.relayedRounds) << "neither fire-flag bit";
     EXPECT_EQ(0u, client_State.refused);
+}
+
+// A relayed discharge fires from the shooter's own slot (or a scratch slot when it holds none),
+// which takes the weapon and starts the attack pose the weapon names; from an emplaced weapon's
+// slot it takes only the firing state.
+TEST_F(ClientObjects, ARelayedDischargeTakesItsSlotAndAttackPose) {
+    WeaponDef kept = *wpn_GetRecord(30);
+    WeaponDef* w = wpn_GetRecord(30);
+    *w = WeaponDef{};
+    std::strcpy(w->name, "WPN_TEST");
+    w->roundType = -1;
+    ItemDef* gun = itemdef_Get(kCotCrate);
+    deliver(client_OnCreatePerson, person(0));
+    DCB& shooter = dcb_Arrays.people[0];
+    DCB emplacedGun{};
+    emplacedGun.def = gun;
+    WeaponDef mounted{};
+    InventorySlot own{}, mount{};
+    mount.def = &mounted;
+    const struct {
+        const char* what;
+        int32_t attackAnim;
+        InventorySlot* ownSlot;
+        bool rides;
+        InventorySlot* fired;  // null: the scratch slot
+        int32_t trigger[2];
+        const WeaponDef* def;
+    } cases[] = {
+        {"own slot, pose 1", 1, &own, false, &own, {40, 0}, w},
+        {"own slot, pose 2", 2, &own, false, &own, {0, 8}, w},
+        {"no slot", 1, nullptr, false, nullptr, {40, 0}, w},
+        {"emplaced", 1, &own, true, &mount, {0, 0}, &mounted},
+    };
+    for (const auto& c : cases) {
+        w->attackAnim = c.attackAnim;
+        own = InventorySlot{};
+        mount.state = 0;
+        mount.phase = 0;
+        gun->attributes = 0x20;
+        emplacedGun.inventory = &mount;
+        shooter.inventory = c.ownSlot;
+        shooter.riding = c.rides ? &emplacedGun : nullptr;
+        shooter.shot_steps = shooter.dip_steps = 0;
+        WireRound rd{};
+        rd.shooter = 1;
+        rd.fireFlags = 2;
+        rd.index = 30;
+        rd.pos[0] = 5 * kCotU;
+        rd.aim = 7;
+        std::vector<uint8_t> b(64);
+        b.resize(static_cast<size_t>(wire_WriteRound(b.data(), 64, rd)));
+        deliver(client_OnRelayedRound, b);
+        EXPECT_EQ(c.trigger[0], player_GetAnimTrigger(&shooter, 0)) << c.what;
+        EXPECT_EQ(c.trigger[1], player_GetAnimTrigger(&shooter, 1)) << c.what;
+        EXPECT_EQ(7, clientobj_State.relayedAim) << c.what;
+        if (!c.fired) continue;
+        EXPECT_EQ(kStateFire, c.fired->state) << c.what;
+        EXPECT_TRUE(c.fired->phase & 64) << c.what;
+        EXPECT_EQ(5 * kCotU, c.fired->presetMuzzle[0]) << c.what;
+        EXPECT_EQ(c.def, c.fired->def) << c.what;
+    }
+    shooter.inventory = nullptr;
+    shooter.riding = nullptr;
+    *wpn_GetRecord(30) = kept;
 }
 
 }  // namespace

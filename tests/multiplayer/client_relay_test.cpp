@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "character/animmap.h"
 #include "character/console.h"
 #include "character/player.h"
 #include "engine/bytes.h"
@@ -18,6 +19,8 @@
 #include "multiplayer/mpwire.h"
 #include "multiplayer/mpwire_relay.h"
 #include "net/netmode.h"
+#include "weapons/weapondef.h"
+#include "weapons/wpnslots.h"
 #include "world/dcb.h"
 #include "world/element.h"
 #include "world/itemdef.h"
@@ -29,7 +32,7 @@ constexpr int32_t kCrtU = 0x10000;
 enum CrtItem { kCrtUnused, kCrtSoldier, kCrtGate, kCrtCount };
 using CrtHandler = void (*)(void*, const uint8_t*, int);
 
-int32_t g_crtDialogResets = 0, g_crtRoles = 0;
+int32_t g_crtDialogResets = 0, g_crtRoles = 0, g_crtHudResets = 0;
 
 struct ClientRelay : ::testing::Test {
     void SetUp() override {
@@ -56,8 +59,9 @@ struct ClientRelay : ::testing::Test {
         client_State.refused = 0;
         client_State.notInGame = 0;
         clientrelay_Reset();
-        clientrelay_State.hooks = ClientRelayHooks{nullptr, [] { ++g_crtDialogResets; }, [] { ++g_crtRoles; }};
-        g_crtDialogResets = g_crtRoles = 0;
+        clientrelay_State.hooks =
+            ClientRelayHooks{nullptr, [] { ++g_crtDialogResets; }, [] { ++g_crtRoles; }, [] { ++g_crtHudResets; }};
+        g_crtDialogResets = g_crtRoles = g_crtHudResets = 0;
         server_SetNetworked(1);
         server_SetHost(0);
         client_HasLocalPlayer = 1;
@@ -218,6 +222,30 @@ TEST_F(ClientRelay, MedicKitCuesAndSoundsAtTheLocalPerson) {
     player_State.object = nullptr;
 }
 
+// A cue the person's animation map acts becomes its order at once, its order's wait cleared; a
+// cue the map does not act leaves the order alone.
+TEST_F(ClientRelay, AVoiceCueTheMapActsBecomesTheOrderAtOnce) {
+    DCB& p = soldier(3);
+    SequenceRecord acted{};
+    SequenceRecord* slots[kAnimSlots] = {};
+    slots[2 + 20] = &acted;
+    AnimInstance anim{};
+    anim.slots = slots;
+    p.anim = &anim;
+    const struct {
+        uint8_t cue;
+        int32_t orders, wait;
+    } cases[] = {{2, 22, 0}, {5, 7, 9}};
+    for (const auto& c : cases) {
+        p.orders = 7;
+        p.wait_passes = 9;
+        deliver(client_OnVoiceCue, {c.cue, 3});
+        EXPECT_EQ(c.orders, p.orders) << int(c.cue);
+        EXPECT_EQ(c.wait, p.wait_passes) << int(c.cue);
+    }
+    p.anim = nullptr;
+}
+
 TEST_F(ClientRelay, ARespawnResetsThroughTheMissionHooks) {
     DCB& me = soldier(1);
     player_State.object = &me;
@@ -240,7 +268,54 @@ TEST_F(ClientRelay, ARespawnResetsThroughTheMissionHooks) {
     EXPECT_EQ(9 * kCrtU, me.pos[0]);
     ASSERT_GE(client_OutgoingCount, 1);
     EXPECT_EQ(0x1f, client_Outgoing[0].type);
+    EXPECT_EQ(1, g_crtHudResets) << "the local person's HUD starts afresh";
     player_State.object = nullptr;
+}
+
+// A respawned local person is armed again from the session's weapon names, or with the default
+// weapon when it has none, keeping the state of a slot that holds the same weapon again.
+TEST_F(ClientRelay, ARespawnArmsTheLocalPersonAgain) {
+    struct Kept {
+        int32_t index;
+        WeaponDef def;
+    } kept[2] = {{40, *wpn_GetRecord(40)}, {41, *wpn_GetRecord(41)}};
+    const char* names[2] = {"WPN_CAR15AUTO", "WPN_OTHER"};
+    for (int i = 0; i < 2; ++i) {
+        WeaponDef* d = wpn_GetRecord(kept[i].index);
+        *d = WeaponDef{};
+        std::strcpy(d->name, names[i]);
+        d->category = 1;
+        d->rank = 15 + i;
+        d->clipSize = -1;
+        d->roundType = -1;
+    }
+    static WeaponBlock block;
+    block = WeaponBlock{};
+    DCB& me = soldier(1);
+    player_State.object = &me;
+    player_State.local.block = &block;
+    std::vector<uint8_t> respawn(28, 0);
+    put_i16le(respawn.data(), 1);
+    const struct {
+        const char* list;  // the session's names, NUL-separated
+        int32_t slot;      // the slot armed
+        int32_t other;     // a slot left empty
+    } cases[] = {{"", 40, 41}, {"WPN_OTHER\0", 41, 40}};
+    for (const auto& c : cases) {
+        std::memset(client_State.loadoutNames, 0, sizeof client_State.loadoutNames);
+        std::memcpy(client_State.loadoutNames, c.list, std::strlen(c.list) + 1);
+        block.slots[c.slot].def = wpn_GetRecord(c.slot);
+        block.slots[c.slot].state = kStateReload;
+        me.flags |= DCB_DESTROYED;
+        deliver(client_OnRespawn, respawn);
+        EXPECT_EQ(wpn_GetRecord(c.slot), block.slots[c.slot].def) << c.slot;
+        EXPECT_EQ(kStateReload, block.slots[c.slot].state) << c.slot;
+        EXPECT_EQ(nullptr, block.slots[c.other].def) << c.slot;
+    }
+    std::memset(client_State.loadoutNames, 0, sizeof client_State.loadoutNames);
+    player_State.local.block = nullptr;
+    player_State.object = nullptr;
+    for (const Kept& k : kept) *wpn_GetRecord(k.index) = k.def;
 }
 
 TEST_F(ClientRelay, BadIndicesDropTheMessage) {

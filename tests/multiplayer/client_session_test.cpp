@@ -264,17 +264,26 @@ TEST_F(ClientSession, LoadoutListsTheKnifeChosenWeaponsTheirFollowersAndTheMedic
         std::vector<std::string> names(out, out + n);
         EXPECT_EQ(c.names, names) << c.charClass;
     }
-    // The message: the list becomes the NUL-separated names, the class the session's, the chosen
-    // grenade's pool its count.
+    // The message as the server packs it (class, three weapons, the item weapons' rounds, the item
+    // weapons): the list becomes the NUL-separated names, the class the session's, the chosen
+    // grenade's pool its count. On the host the local person is dressed and armed the same way,
+    // and the session's class stays the server's.
     player_State.local.block = &wpn_State.localBlock;
     wpn_State.maxCarry[7] = 10;
-    deliver(0x57, {5, 20, 30, 0, 40, 0, 0, 3, 0, 0});
-    player_State.local.block = nullptr;
+    deliver(0x57, {5, 20, 30, 0, 3, 0, 0, 40, 0, 0});
     const char expected[] = "WPN_KNIFE\0WPN_T_RIFLE\0WPN_T_LAUNCHER\0WPN_T_SIGHT\0WPN_T_PISTOL\0WPN_T_GRENADE\0";
     EXPECT_EQ(0, std::memcmp(expected, client_State.loadoutNames, sizeof expected));
     EXPECT_EQ(5, server_LocalCharClass);
     EXPECT_EQ(5, me->player_index);
     EXPECT_EQ(3, wpn_State.localPools.pools[7]);
+    EXPECT_EQ(wpn_GetRecord(40), wpn_State.localBlock.slots[3 * 25 + 15].def);
+    server_SetHost(1);
+    deliver(0x57, {6, 20, 30, 0, 2, 0, 0, 40, 0, 0});
+    server_SetHost(0);
+    player_State.local.block = nullptr;
+    EXPECT_EQ(5, server_LocalCharClass) << "the host keeps the server's class";
+    EXPECT_EQ(6, me->player_index);
+    EXPECT_EQ(2, wpn_State.localPools.pools[7]);
     wpn_State.maxCarry[7] = 0;
     server_LocalCharClass = 0;
 }
