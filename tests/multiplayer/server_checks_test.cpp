@@ -325,6 +325,40 @@ TEST_F(CheckTest, APeersCheatsArePuntedWithTheirCodes) {
     EXPECT_FALSE(stale.sendCheat("fly"));
 }
 
+// A peer that holds its person in the air: the character update counts each airborne frame (stood
+// in here, no world runs), and the 186th frame of a flight that never rises punts with code 22 and
+// kills the person. A peer walking on the ground is never counted.
+TEST_F(CheckTest, AHoveringPeerIsPuntedForItsProlongedFlight) {
+    const struct {
+        const char* cheat;
+        bool airborne;
+        int count;
+        int code;  // on the last report; 0 none
+    } cases[] = {{"walk", false, 200, 0}, {"hover", true, 186, 22}};
+    uint32_t id = 70;
+    for (const auto& c : cases) {
+        srvpunt_Reset();
+        ServerPlayer* p = player(id, int32_t(id - 60));
+        const uint32_t from = id++;
+        fixtures::MpPeer peer([from](const uint8_t* b, int n) {
+            mpFake().inbox.push_back({from, std::vector<uint8_t>(b, b + n)});
+            return 0;
+        });
+        server_State.frameCount = 240;
+        for (int i = 1; i <= c.count; ++i) {
+            ++server_State.frameCount;
+            ASSERT_TRUE(peer.sendCheat(c.cheat));
+            server_ReceiveAll();
+            if (c.airborne) server_CountAirborne(p);
+            else server_ClearAirborne(p);
+            server_CheckMovementSpeed(p);
+            const std::vector<int> want = i == c.count && c.code ? std::vector<int>{c.code} : std::vector<int>{};
+            ASSERT_EQ(want, puntCodes()) << c.cheat << " " << i;
+        }
+        EXPECT_EQ(c.code != 0, p->person->hit_points == 0) << c.cheat;
+    }
+}
+
 TEST_F(CheckTest, PickupsPadsAndBuildingsTakeTheirMarks) {
     std::string text = fixtures::powerupDefText(
         {{"medkit", {{"hp", "25"}}, {}}, {"crate", {{"allammo", "1"}}, {}}, {"gun", {{"weapon", "3"}}, {}}});

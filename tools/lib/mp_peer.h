@@ -56,7 +56,8 @@ public:
     // Cheats a modified client might try, one position report (0x3e {u32 frame; x; y; z}) a call,
     // the claimed frame counting up by one: "walk" 0.1 unit (within every limit), "speed" 1.0
     // unit, "climb" 0.5 unit up, "teleport" 2.5 units at once, "inflate" a claimed 60 frames with
-    // 40 units (honest over 60 frames, far too much for the one frame that passed), "rewind" a frame below the highest sent. False for another kind.
+    // 40 units (honest over 60 frames, far too much for the one frame that passed), "rewind" a frame below the highest sent,
+    // "hover" the same place again (held in the air, the server sees a flight that never comes down). False for another kind.
     bool sendCheat(const std::string& kind);
     // A model checksum answer (0x40) from `first` with 50 checksums of 0: stale models.
     void sendStaleModels(uint32_t first);
@@ -93,7 +94,7 @@ private:
 //   ping <n>            n pings
 //   hostile <n>         every sample client message, n times
 //   leave               leave at once
-//   walk|speed|climb <n>  n position reports, one a frame (see MpPeer::sendCheat)
+//   walk|speed|climb|hover <n>  n position reports, one a frame (see MpPeer::sendCheat)
 //   teleport|inflate|rewind <n>  the cheat's report n times, one a frame
 //   models <first>      a stale model checksum answer from model `first`
 struct MpPeerStep {
