@@ -8,6 +8,7 @@
 #include "multiplayer/server.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
+#include "multiplayer/server_status.h"
 #include "multiplayer/server_units.h"
 #include "net/ban.h"
 #include "net/msg.h"
@@ -258,4 +259,7 @@ int32_t server_PlayerCommand(ServerPlayer* sender, const char* line) {
     return 0;
 }
 
-int32_t server_ConsoleCommand(const char* line) { return server_PlayerCommand(nullptr, line); }
+// The host's console also switches the status display's views (no client reaches those words).
+int32_t server_ConsoleCommand(const char* line) {
+    return server_PlayerCommand(nullptr, line) || server_StatusCommand(line) ? 1 : 0;
+}

@@ -180,6 +180,8 @@ struct ServerPlayer {
     // The person's previous and last reported heights, and the server frame of the last report.
     int32_t objnetHeights[2];
     int32_t objnetReportFrame;
+    // The player-flags word beside the play flags: bit 1 is set by every respawn the server gives.
+    uint32_t playerFlags;
 };
 
 struct ServerPlayerList {

@@ -49,6 +49,7 @@ constexpr int32_t kSpawnObjectLimit = 2656;  // people, items and decorations
 constexpr int32_t kSpawnChoiceLock = 30;     // seconds
 constexpr int32_t kSpawnElevatedAlso = 6088;
 constexpr int32_t kSpawnFar = 2147483647;
+constexpr uint32_t kSpawnRespawnedBit = 0x2;    // bit 1 of the player-flags word
 constexpr int32_t kSpawnSettleProbe = 0x20000;  // the ground is sought from 2 units above the marker
 constexpr int32_t kSpawnSettleStep = 0x4000;
 
@@ -287,6 +288,7 @@ void server_RespawnPlayer(ServerPlayer* p, DCB* spawnObject) {
     DCB* person = p->person;
     const bool revived = p->slot >= 0 && p->slot < 51 && srvkill_State.revived[p->slot];
     p->playFlags = server_State.startDelay > 0 ? 3 : 1;
+    p->playerFlags |= kSpawnRespawnedBit;
     if (person->def) person->meter2 = person->def->mana;
     dcb_RestoreHitPoints(person);
     CharSelection selection{static_cast<uint8_t>(p->slot), p->team, 0, person};

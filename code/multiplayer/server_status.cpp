@@ -10,10 +10,13 @@
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
 #include "multiplayer/server_win.h"
+#include "multiplayer/stats.h"
 #include "multiplayer/team_stats.h"
 #include "net/dplay.h"
 #include "net/msg.h"
 #include "net/net.h"
+
+#include <strings.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -109,8 +112,8 @@ void sst_TeamPanel(SstBuilder& b, int32_t type) {
         const PlayerStats* s = server_TeamStats(teams[i]);
         const int32_t y = 260 + 30 * i;
         if (type == 3) {
-            const int32_t seconds = s ? s->word(1) : 0;  // the hold seconds of the team record
-            b.line(800, y, kSstWhite, 0, "  %2i:%02i %s", seconds / 60, seconds % 60, keys[i]);
+            const int32_t seconds = srvwin_State.holdSeconds[teams[i]];  // the seconds the team held its zone
+            b.line(800, y, kSstWhite, 0, "  %2i:%02i %s", seconds / 60, seconds % 60, sst_Text(keys[i]));
         } else {
             b.line(800, y, kSstWhite, 0, "  %2i %s", s ? s->word(type == 1 ? 27 : 8) : 0, sst_Text(keys[i]));
         }
@@ -197,6 +200,18 @@ int32_t server_StatusLines(StatusLine* out, int32_t capacity) {
     return b.count;
 }
 
+int32_t server_StatusCommand(const char* line) {
+    char buffer[64];
+    char* words[2] = {};
+    if (!line || net_SplitArgs(line, buffer, sizeof buffer, words, 2) != 1) return 0;
+    int32_t* toggle = strcasecmp(words[0], "TRAFFIC") == 0     ? &srvstat_State.trafficMode
+                      : strcasecmp(words[0], "TEAMSTATS") == 0 ? &srvstat_State.teamStatsOn
+                                                               : nullptr;
+    if (!toggle) return 0;
+    *toggle ^= 1;
+    return 1;
+}
+
 int32_t server_TeamStatsLines(StatusLine* out, int32_t capacity) {
     SstBuilder b{out, capacity};
     const ServerPlayerTable* t = server_State.table;
@@ -212,7 +227,9 @@ int32_t server_TeamStatsLines(StatusLine* out, int32_t capacity) {
         const bool plain = type == 0 || type == 4 || type == 9;
         const uint32_t colour = plain ? kSstWhite : sst_TeamColour(p->team);
         if (type == 0 || type == 1) b.line(x, y, colour, 0, "%2i %3i %s", i, p->stats.word(27), p->name);
-        else if (type == 3 || type == 4) b.line(x, y, colour, 0, "%2i %2i:%02i %s", i, 0, 0, p->name);
+        else if (type == 3 || type == 4)
+            b.line(x, y, colour, 0, "%2i %2i:%02i %s", i, p->stats.word(STATS_ZONE_SECONDS) / 60,
+                   p->stats.word(STATS_ZONE_SECONDS) % 60, p->name);
         else if (type >= 7 && type <= 9) b.line(x, y, colour, 0, "%2i %2i %s", i, p->stats.word(8), p->name);
         else b.line(x, y, colour, 0, "%2i %2i %s", i, 0, p->name);
     }

@@ -77,6 +77,10 @@ void server_StatusClock(char* out, int32_t capacity, int32_t frames);
 bool server_StatusDue(uint32_t now);
 // The team-statistics page's lines; their count.
 int32_t server_TeamStatsLines(StatusLine* out, int32_t capacity);
+// The operator's console words of the display, one word alone on the line (any letter case):
+// "TRAFFIC" switches the player lines between names and traffic figures, "TEAMSTATS" the
+// team-statistics page on and off. 1 when the line was one of them, else 0 (nothing changed).
+int32_t server_StatusCommand(const char* line);
 void server_DrawTeamStats();
 // The pages over the status lines, in their order, each while it is asked for (the hooks above);
 // the bits of those drawn.

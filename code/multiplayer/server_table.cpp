@@ -12,6 +12,7 @@
 #include "multiplayer/server_punt.h"
 #include "multiplayer/server_send.h"
 #include "multiplayer/server_spawn.h"
+#include "multiplayer/server_tally.h"
 #include "multiplayer/server_units.h"
 #include "multiplayer/server_win.h"
 
@@ -372,6 +373,8 @@ void server_AnnouncePlayer(ServerPlayer* p) {
         selection.side = p->team;
         selection.spawnIndex = p->spawnChoice[0];
         p->person = dcb_SpawnPerson(&selection, p->spawnChoice[1], p->charClass);
+        // A person that joins the running mission counts in the tally as the mission's own did.
+        if (p->person) server_TallySpawnedPerson(p->person);
     }
     server_SendPlayerNotice(1, p);
     if (p->robot) server_ClientReady(p, "", 0, 0, 0);

@@ -14,6 +14,8 @@
 #include "platform/bytes.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/mission_load.h"
+#include "world/world_state.h"
 
 SrvtallyState srvtally_State;
 
@@ -29,6 +31,8 @@ namespace {
 
 constexpr int32_t kTallyDialogType = 0x24;
 constexpr int32_t kTallyTextMax = 255;
+// Where the win list's positions 1..8 lie in the mission header.
+constexpr int32_t kTallyWinListOffset = 188;
 
 int32_t tally_Kind(const DCB* person) {
     const int32_t kind = person->def ? person->def->unit_type : 0;
@@ -102,6 +106,8 @@ void server_TallyMissionPeople(const uint8_t* objectiveList, int32_t count) {
 void server_TallySpawnedPerson(const DCB* person) {
     if (person) tally_Count(person);
 }
+
+const uint8_t* server_MissionObjectiveList() { return world_State.missionHeader.raw + kTallyWinListOffset; }
 
 void server_TallyScriptPoints(int32_t amount) {
     if (!server_IsHost() || server_IsNetworked()) return;

@@ -57,6 +57,9 @@ void srvtally_Reset();
 void server_TallyMissionPeople(const uint8_t* objectiveList, int32_t count);
 // A person added during the mission is counted as at mission start.
 void server_TallySpawnedPerson(const DCB* person);
+// The mission's objective list the tally counts: positions 1..8 of the win list of the loaded
+// mission's header (kTallyObjectiveSlots bytes).
+const uint8_t* server_MissionObjectiveList();
 // A script award on a host of single play: one more award and the amount scaled by difficulty.
 void server_TallyScriptPoints(int32_t amount);
 // The local player's round hit the target with that factor (single play).

@@ -78,7 +78,7 @@ void program_InstallMissionHooks() {
         server_SpawnPlayers();
         // The single-play tally starts over with the mission's people.
         srvtally_Reset();
-        server_TallyMissionPeople(nullptr, 0);
+        server_TallyMissionPeople(server_MissionObjectiveList(), kTallyObjectiveSlots);
     };
     mission_State.hooks.serverFrame = [] {
         server_Frame();
@@ -123,4 +123,5 @@ void program_InstallMissionHooks() {
     relay.speech = wac_PlaySpeech;
     relay.resetDialogs = dlg_Reset;
     relay.attackDefendRole = mission_SetAttackDefendRole;
+    relay.resetHud = hud_Reset;
 }

@@ -2,6 +2,9 @@
 // spawn places, kill notices and object capture.
 #include "server_fixture.h"
 
+#include "model_writer.h"
+
+#include "gfx/model.h"
 #include "multiplayer/server_capture.h"
 #include "multiplayer/server_fire.h"
 #include "multiplayer/server_handlers.h"
@@ -15,6 +18,7 @@
 #include "world/itemdef.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -301,6 +305,54 @@ TEST_F(ServerGameTest, ElevatedMarkersAndTheFarthestMarkerWins) {
     EXPECT_EQ(100 * kUnit, person->pos[0]);
 }
 
+// A spawn point of the person's side places it where its model's "psp" point lies, turned with the
+// spawn point; one of another side leaves the choice to the markers (none here: it stays put).
+TEST_F(ServerGameTest, ASpawnPointsPspPointPlacesThePersonThroughItsMatrix) {
+    fixtures::MdlFile f = fixtures::mdl_SampleBox(0.5f, "SAMPLEBOX.TGA");
+    f.points.push_back({2 * kUnit, 0, kUnit, 0, "psp"});
+    const std::vector<uint8_t> bytes = fixtures::mdl_Write(f);
+    ModelNode node{};
+    const ModelCaps caps = model_State.caps;
+    model_State.caps = {1, 1, 1, 1};
+    ASSERT_EQ(0, model_ReadMemory(&node, bytes.data(), bytes.size()));
+    model_State.caps = caps;
+    ItemDef* post = itemdef_Grow();
+    post->attributes = ITEMATTR_SPAWNPOINT;
+    post->models[0] = &node;
+    DCB& spawn = dcb_Arrays.items[3];
+    spawn.def_index = itemdef_Count() - 1;
+    spawn.def = post;
+    spawn.side = 1;
+    spawn.pos[0] = 10 * kUnit;
+    spawn.pos[1] = 20 * kUnit;
+    dcb_Arrays.itemCount = 4;
+    const int32_t spawnIndex = DCB_PEOPLE + 3;
+    // Where the person ends up, from the spawn point: along x, across (either way), and the height.
+    const struct {
+        uint8_t side;
+        int32_t yaw;
+        double dx, across, z;
+        bool placed;
+    } cases[] = {{1, 0, 2, 0, 1, true}, {1, 0x40000000, 0, 2, 1, true}, {2, 0, -10, 20, 0, false}};
+    for (const auto& c : cases) {
+        DCB* person = object(5);
+        std::fill_n(person->pos, 3, 0);
+        person->side = c.side;
+        spawn.yaw = c.yaw;
+        CharSelection selection{5, c.side, spawnIndex, person};
+        server_PlaceAtSpawn(&selection, spawnIndex);
+        const double x = (person->pos[0] - spawn.pos[0]) / double(kUnit);
+        const double y = (person->pos[1] - spawn.pos[1]) / double(kUnit);
+        EXPECT_NEAR(c.dx, x, 0.01) << int(c.side) << " " << c.yaw;
+        EXPECT_NEAR(c.across, std::abs(y), 0.01) << int(c.side) << " " << c.yaw;
+        if (c.placed) {
+            EXPECT_NEAR(c.z, person->pos[2] / double(kUnit), 0.01) << c.yaw;
+        }
+    }
+    post->models[0] = nullptr;
+    model_ReleaseNode(&node);
+}
+
 TEST_F(ServerGameTest, RevivedPlayerRespawnsWhereItFellWithShorterProtection) {
     ServerPlayer* p = player(51, 1, 1);
     p->person->flags |= DCB_DESTROYED;
@@ -313,6 +365,8 @@ TEST_F(ServerGameTest, RevivedPlayerRespawnsWhereItFellWithShorterProtection) {
     EXPECT_EQ(kSpawnProtectionRevived, p->person->spawn_protection);
     EXPECT_EQ(0u, p->person->flags & DCB_DESTROYED);
     EXPECT_EQ(1u, broadcasts(0x10).size());
+    EXPECT_EQ(0x2u, p->playerFlags & 0x2) << "the player-flags word notes the respawn";
+    EXPECT_EQ(1, p->playFlags);
     server_RespawnPlayer(p, nullptr);
     EXPECT_EQ(kSpawnProtection, p->person->spawn_protection);
 }

@@ -18,12 +18,15 @@
 #include "multiplayer/server_frame.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_ident.h"
+#include "multiplayer/server_tally.h"
 #include "multiplayer/server_win.h"
 #include "weapons/ammodef.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/itemdef.h"
+#include "world/mission_load.h"
 #include "world/objpart.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -571,6 +574,41 @@ TEST_F(HandlerTest, LoadoutFollowsClassAvailabilityAndTheWeaponsThatTravelWithIt
     EXPECT_EQ(5, a->charClass);
     EXPECT_EQ(2u, sent(a, 0x57).size());
     server_SetWeaponAvailability(nullptr);
+    charattr_Reset();
+}
+
+// A player who joins the running mission gets a person, which the single-play tally counts as it
+// counts the mission's own: an enemy by its side. Without a running game nobody is spawned.
+TEST_F(HandlerTest, APersonAddedDuringTheMissionCountsInTheTally) {
+    ItemDefs items;
+    items.add(4200);  // class 5's desert camouflage
+    charattr_Reset();
+    charattr_State.table[4] = CharAttr{1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, {0, 4200, 0}, 0};
+    srvtally_Reset();
+    const struct {
+        int32_t gameOn;
+        uint8_t team;
+        int32_t enemies;
+    } cases[] = {{0, 2, 0}, {1, 1, 0}, {1, 2, 1}};
+    uint32_t id = 140;
+    for (const auto& c : cases) {
+        server_State.gameOn = c.gameOn;
+        ServerPlayer* p = add(++id, "late");
+        p->team = c.team;
+        p->charClass = 5;
+        const int32_t before = srvtally_State.enemyTotal;
+        server_AnnouncePlayer(p);
+        EXPECT_EQ(c.gameOn != 0, p->person != nullptr) << int(id);
+        EXPECT_EQ(before + c.enemies, srvtally_State.enemyTotal) << int(id);
+    }
+    // The objective list the tally counts is the loaded mission's win list.
+    world_State.missionHeader.raw[188] = 4;
+    world_State.missionHeader.raw[189] = 9;
+    world_State.missionHeader.raw[190] = 255;
+    server_TallyMissionPeople(server_MissionObjectiveList(), kTallyObjectiveSlots);
+    EXPECT_EQ(2, srvtally_State.objectiveSlots);
+    world_State.missionHeader = MissionHeader{};
+    srvtally_Reset();
     charattr_Reset();
 }
 

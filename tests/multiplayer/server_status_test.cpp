@@ -2,8 +2,14 @@
 // clock.
 #include "server_fixture.h"
 
+#include "multiplayer/cmdlink.h"
 #include "multiplayer/server_status.h"
 #include "multiplayer/server_win.h"
+#include "multiplayer/stats.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -69,13 +75,61 @@ TEST_F(StatusTest, TrafficModeShowsTheLastSecondsBytes) {
     server_SetPlayerState(p, SPS_IN_GAME);
     p->connection.counters.lastSentBytes = 1500;
     p->connection.counters.lastReceivedBytes = 72;
-    srvstat_State.trafficMode = 1;
+    // The operator's console word switches the lines over, and back.
+    EXPECT_EQ(1, server_ConsoleCommand("traffic"));
     for (const Case& c : cases) {
         p->secondsSinceLastPacket = c.silent;
         char want[64];
         std::snprintf(want, sizeof want, "#%02d%s", p->slot, c.text);
         EXPECT_STREQ(want, lines()[size_t(p->slot) - 1].text);
     }
+    EXPECT_EQ(1, server_ConsoleCommand("TRAFFIC"));
+    EXPECT_EQ(0, srvstat_State.trafficMode);
+}
+
+TEST_F(StatusTest, ConsoleWordsSwitchTheViews) {
+    const struct {
+        const char* line;
+        int32_t taken, traffic, teamStats;
+    } cases[] = {{"TEAMSTATS", 1, 0, 1}, {"teamstats now", 0, 0, 1}, {"TRAFFICX", 0, 0, 1}, {"  Traffic  ", 1, 1, 1},
+                 {"", 0, 1, 1},          {"TEAMSTATS", 1, 1, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.taken, server_StatusCommand(c.line)) << c.line;
+        EXPECT_EQ(c.traffic, srvstat_State.trafficMode) << c.line;
+        EXPECT_EQ(c.teamStats, srvstat_State.teamStatsOn) << c.line;
+    }
+    EXPECT_EQ(0, server_StatusCommand(nullptr));
+}
+
+// King of the hill: the team-statistics page shows each player's seconds in the zone, the team
+// panel of team king of the hill the seconds each team held its zone.
+TEST_F(StatusTest, HillGamesShowZoneSeconds) {
+    ServerPlayer* p = add(5, "bob");
+    server_SetPlayerState(p, SPS_IN_GAME);
+    p->stats.word(STATS_ZONE_SECONDS) = 125;
+    srvwin_State.holdSeconds[1] = 61;
+    srvwin_State.holdSeconds[2] = 9;
+    const struct {
+        int32_t type;
+        const char* want;
+    } cases[] = {{4, "  2:05 bob"}, {3, "  2:05 bob"}};
+    for (const auto& c : cases) {
+        server_State.settings.gameType = c.type;
+        std::vector<StatusLine> page(kStatusMaxLines);
+        page.resize(size_t(server_TeamStatsLines(page.data(), kStatusMaxLines)));
+        char want[64];
+        std::snprintf(want, sizeof want, "%2d%s", p->slot, c.want);
+        bool found = false;
+        for (const StatusLine& l : page) found |= std::strcmp(l.text, want) == 0;
+        EXPECT_TRUE(found) << want;
+    }
+    bool team1 = false, team2 = false;
+    for (const StatusLine& l : lines()) {
+        team1 |= l.y == 290 && std::strncmp(l.text, "   1:01 ", 8) == 0;
+        team2 |= l.y == 260 && std::strncmp(l.text, "   0:09 ", 8) == 0;
+    }
+    EXPECT_TRUE(team1);
+    EXPECT_TRUE(team2);
 }
 
 // The overlays the program installs are drawn in their order, each only while it is asked for.
