@@ -5,7 +5,9 @@
 #include "model_writer.h"
 
 #include "gfx/model.h"
+#include "multiplayer/score.h"
 #include "multiplayer/server_capture.h"
+#include "multiplayer/server_checks.h"
 #include "multiplayer/server_fire.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_kill.h"
@@ -411,6 +413,33 @@ TEST_F(ServerGameTest, KillNotices) {
             EXPECT_EQ(0, int(int8_t(notices[0][2]))) << c.what;
         }
     }
+}
+
+// Team kills made through the kill path count against the killer: the once-a-second check punts it
+// with code 6 ("#FK>x") and kicks it on the kill past the session's limit; its victim stays.
+TEST_F(ServerGameTest, TeamKillsPastTheLimitPuntTheKiller) {
+    std::vector<ScoreRule> rules(kScoreRuleCount);
+    score_BuildTable(rules.data());
+    ScoreRule* keptTable = score_State.table;
+    score_State.table = rules.data();
+    const int32_t keptType = server_State.settings.gameType;
+    server_State.settings.gameType = server_GameInfo.gameType = 1;
+    srvchk_State.killLimit = 3;
+    ServerPlayer* victim = player(81, 1, 1);
+    ServerPlayer* mate = player(82, 2, 1);
+    for (int kill = 1; kill <= 4; ++kill) {
+        victim->person->last_attacker = mate->person;
+        victim->person->flags = DCB_PLAYER_SLOT;
+        server_OnPlayerKilled(victim->person);
+        server_CheckCarryAndKills();
+        EXPECT_EQ(kill == 4, mate->punted != 0) << kill;
+    }
+    EXPECT_EQ(4, mate->stats.word(2));
+    EXPECT_TRUE(server_IsParked(mate));
+    EXPECT_EQ(0, victim->punted);
+    srvchk_State.killLimit = -1;
+    server_State.settings.gameType = keptType;
+    score_State.table = keptTable;
 }
 
 TEST_F(ServerGameTest, ReviveAfterTheWoundCountdownIsRefused) {
