@@ -32,6 +32,7 @@ constexpr int32_t kTeamBenchTeams = 16;
 constexpr int32_t kTeamBenchMembers = 4;
 constexpr int32_t kTeamBenchPeople = kTeamBenchTeams * kTeamBenchMembers;
 constexpr int32_t kTeamBenchSteps = 256;
+constexpr int32_t kTeamBenchNodes = 9;  // per team: corridor 0-2, door 3, clearing 4-6, grenade 7, marker 8
 
 // Per team, 20 units apart along x: a corridor of three nodes (y 0, 4, 8), an entrance (y 12) into
 // room t + 1, and a room of three clearing positions, a grenade target and a marker (y 16 to 20).
@@ -114,7 +115,7 @@ struct TeamField : bench::SoldierWorld {
 
 // What the last run with teams left: members with a task, team tasks that attack a room.
 struct TeamBenchSeen {
-    int32_t tasked = 0, attacking = 0;
+    int32_t tasked = 0, attacking = 0, cleared = 0, leadersMoved = 0;
 };
 TeamBenchSeen g_teamBenchSeen;
 
@@ -122,6 +123,14 @@ double teamBenchRun(bool teams) {
     TeamField field(teams);
     int32_t step = 0;
     for (; step < 64; ++step) world_Tick(step);  // past the first searches
+    // Each leader steps from its door into its room. A leader walks a marker path, which keeps no
+    // node words, so they are set as the path following sets them on that step: the team update
+    // then scores the room attack and the members clear the room during the timed steps.
+    for (int32_t t = 0; t < kTeamBenchTeams; ++t)
+        if (PersonExt* x = dcb_Arrays.people[t * kTeamBenchMembers].person_ext) {
+            x->prev_node = static_cast<int16_t>(kTeamBenchNodes * t + 3);
+            x->cur_node = static_cast<int16_t>(kTeamBenchNodes * t + 5);
+        }
     const double ms = bench::timeMs([&] {
         for (int32_t i = 0; i < kTeamBenchSteps; ++i) world_Tick(++step);
     });
@@ -131,6 +140,11 @@ double teamBenchRun(bool teams) {
         for (int32_t i = 0; i < kTeamBenchPeople; ++i) {
             const PersonExt* x = dcb_Arrays.people[i].person_ext;
             if (x && x->brain && x->brain->task) ++g_teamBenchSeen.tasked;
+        }
+        for (int32_t t = 0; t < kTeamBenchTeams; ++t) {
+            const DCB& l = dcb_Arrays.people[t * kTeamBenchMembers];
+            if (l.pos[1] > 6 * U) ++g_teamBenchSeen.leadersMoved;
+            if (const NavRoom* r = ainav_GetRoom(t + 1); r && (r->flags & NAVROOM_CLEARED)) ++g_teamBenchSeen.cleared;
         }
         for (int32_t t = 1; t <= kTeamBenchTeams; ++t)
             if (const AITeam* team = ai_FindTeam(t);
@@ -147,6 +161,8 @@ void BM_AiTeamsTick(benchmark::State& state) {
     state.counters["us_per_member_step_min"] = state.counters["measured_min"] * perMemberStep;
     state.counters["members_tasked"] = g_teamBenchSeen.tasked;
     state.counters["teams_attacking"] = g_teamBenchSeen.attacking;
+    state.counters["rooms_cleared"] = g_teamBenchSeen.cleared;
+    state.counters["leaders_moved"] = g_teamBenchSeen.leadersMoved;
     state.counters["us_per_member_step_reference_min"] = state.counters["reference_min"] * perMemberStep;
 }
 BENCHMARK(BM_AiTeamsTick)->Iterations(8);
