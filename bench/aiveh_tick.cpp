@@ -3,7 +3,8 @@
 // reference is the same world without the vehicles (the soldiers alone).
 //  - the cost per vehicle per step, (with - without) / (64 x 256), goal at most 20 microseconds;
 //    the states (the class decision calls) and the movement (the move classes' steps) apart, timed
-//    around each call inside the tick.
+//    around each call inside the tick on the monotonic clock (so on a busy machine they include
+//    time the thread waited, which the thread-time totals leave out).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
