@@ -528,6 +528,48 @@ TEST_F(CmapDrawTest, ScreenDrawsEveryTabOnTheNullDevice) {
     draw2d_Reset();
 }
 
+// In co-op each later route entry that is not a person is joined to the one before it: one line
+// and its four outline passes more than outside co-op.
+TEST_F(CmapDrawTest, CoopJoinsTheRoutesLaterEntriesByLines) {
+    Start(GFX_BACKEND_NULL, 1024, 768);
+    cmapscr_Reset();
+    draw2d_State.screen = Canvas2D{1024, 768, 0, 0, 1023, 767};
+    ASSERT_TRUE(dcb_AllocArrays());
+    itemdef_FreeAll();
+    itemdef_Grow();
+    itemdef_Grow()->category = ITEM_MARKER;
+    DCB* a = &dcb_Arrays.markers[0];
+    DCB* b = &dcb_Arrays.markers[1];
+    for (DCB* m : {a, b}) {
+        m->def_index = 1;
+        m->def = itemdef_Get(1);
+    }
+    b->pos[0] = 40 * kM, b->pos[1] = 30 * kM;
+    dcb_Arrays.markerCount = 2;
+    player_State.local.markers[0] = a;
+    player_State.local.markers[1] = b;
+    player_State.local.markerCount = 1;
+    auto primitives = [&](int32_t coop) {
+        client_Coop = coop;
+        ClearCalls();
+        EXPECT_EQ(0, ghw_BeginScene());
+        cmap_DrawMap(&draw2d_State.screen, 0, 0, kM, 48, 200, 640, 656, 0, 1, 0x8000 | 0x8);
+        ghw_EndScene();
+        uint32_t n = 0;
+        for (const GfxCall& c : Calls()) n += c.op == GFXCALL_DRAW ? c.b : 0;
+        return n;
+    };
+    const uint32_t plain = primitives(0), coop = primitives(1);
+    EXPECT_EQ(plain + 5, coop);
+    client_Coop = 0;
+    player_State.local.markers[0] = player_State.local.markers[1] = nullptr;
+    player_State.local.markerCount = 0;
+    dcb_FreeArrays();
+    itemdef_FreeAll();
+    cmapscr_Reset();
+    draw2d_Reset();
+}
+
 // The mission start loads the widget strips and the mission's map pictures that the data holds;
 // a scroll arrow with its strip draws the strip's frame, absent files leave their pictures empty,
 // and the mission's end lets every picture go with the mission's materials.
