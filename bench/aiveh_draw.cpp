@@ -150,6 +150,29 @@ void BM_AivehHeloDrawAgainstDirectNull(benchmark::State& state) {
             gfxnull_ClearCalls(d);
         });
 }
+// What the class frame does beyond the device calls, for the report: building the 32 rope strips
+// and the 32 world matrices, microseconds per helicopter.
+void BM_AivehHeloDrawOwnWork(benchmark::State& state) {
+    AvdScene s(GFX_BACKEND_NULL);
+    if (!s.ok) return state.SkipWithError("no null device, model or rope");
+    const MatrixF& toWorld = r3d_Camera().viewInverse;
+    const float right[3] = {toWorld.m[0][0], toWorld.m[0][1], toWorld.m[0][2]};
+    ImmediateVertex strip[kAvdRopeVertices];
+    MatrixF m;
+    bench::runPaired(
+        state,
+        [&] {
+            for (DCB* v : s.helos) benchmark::DoNotOptimize(aiveh_RopeVertices(v, right, strip));
+        },
+        [&] {
+            for (DCB* v : s.helos) math_ObjectMatrixF(&m, dcb_Placement(v));
+            benchmark::DoNotOptimize(m);
+        });
+    state.counters["rope_us_per_helicopter_min"] = state.counters["measured_min"] * 1000.0 / kAvdHelicopters;
+    state.counters["matrix_us_per_helicopter_min"] = state.counters["reference_min"] * 1000.0 / kAvdHelicopters;
+}
+BENCHMARK(BM_AivehHeloDrawOwnWork)->Unit(benchmark::kMillisecond)->Iterations(60);
+
 BENCHMARK(BM_AivehHeloDrawAgainstDirectNull)->Unit(benchmark::kMillisecond)->Iterations(60)->Repetitions(3);
 
 // A report only: the frame time of the class draws on the headless GL device, read back.

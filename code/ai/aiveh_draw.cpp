@@ -149,9 +149,12 @@ void vdDrawFlash(const DCB* v, const ModelPoint* mount, int32_t lod) {
 
 // The sine and cosine of base + i x step for i = 0, 1, 2, ... by turning the pair by the step each
 // time (angle sums): the rope's waves without two library calls per wave and point.
+struct VdWaveStep {
+    double ds, dc;
+};
 struct VdWave {
     double s, c, ds, dc;
-    VdWave(double base, double step) : s(std::sin(base)), c(std::cos(base)), ds(std::sin(step)), dc(std::cos(step)) {}
+    VdWave(double base, const VdWaveStep& step) : s(std::sin(base)), c(std::cos(base)), ds(step.ds), dc(step.dc) {}
     void Next() {
         const double ns = s * dc + c * ds;
         c = c * dc - s * ds;
@@ -259,27 +262,37 @@ int32_t aiveh_RopeVertices(DCB* v, const float right[3], ImmediateVertex* out) {
     double sy = 0, cy = 1;
     sy = std::sin(double(static_cast<uint32_t>(v->yaw)) * (2.0 * 3.14159265358979323846 / 4294967296.0));
     cy = std::cos(double(static_cast<uint32_t>(v->yaw)) * (2.0 * 3.14159265358979323846 / 4294967296.0));
-    VdWave w1(t * 4.1, 0.41), w2(t * 5.1, 0.31), w3(t * 6.1, 0.21), w4(t * 7.1, 0.36);
+    // The waves' steps along the rope are fixed: their sines and cosines are taken once.
+    static const VdWaveStep kSteps[4] = {{std::sin(0.41), std::cos(0.41)},
+                                         {std::sin(0.31), std::cos(0.31)},
+                                         {std::sin(0.21), std::cos(0.21)},
+                                         {std::sin(0.36), std::cos(0.36)}};
+    VdWave w1(t * 4.1, kSteps[0]), w2(t * 5.1, kSteps[1]), w3(t * 6.1, kSteps[2]), w4(t * 7.1, kSteps[3]);
     for (int32_t i = 0; i < kVdRopePoints; ++i) {
         const double along = double(i) / (kVdRopePoints - 1);
         // Sway grows toward the free end; the waves are turned with the helicopter.
         const double a = (3224.0 * w1.s + 4224.0 * w2.c) * along;
         const double c = (3224.0 * w3.s + 4224.0 * w4.c) * along;
         for (VdWave* w : {&w1, &w2, &w3, &w4}) w->Next();
-        FixVec p{static_cast<int32_t>(attach.x + a * cy - c * sy), static_cast<int32_t>(attach.y + a * sy + c * cy),
-                 static_cast<int32_t>(attach.z - along * length * kFixOne)};
-        Vec3F f;
-        math_FixToD3DVector(&f, &p);
+        // The point in 16.16 world units, turned to renderer axes as math_FixToD3DVector does (a
+        // power-of-two scale, so the product is the same as its quotient).
+        const int32_t px = static_cast<int32_t>(attach.x + a * cy - c * sy);
+        const int32_t py = static_cast<int32_t>(attach.y + a * sy + c * cy);
+        const int32_t pz = static_cast<int32_t>(attach.z - along * length * kFixOne);
+        constexpr double kToMetres = 1.0 / 65536.0;
+        const float f[3] = {static_cast<float>(-static_cast<double>(py) * kToMetres),
+                            static_cast<float>(pz * kToMetres), static_cast<float>(px * kToMetres)};
         for (int side = 0; side < 2; ++side) {
             const float k = side ? -0.05f : 0.05f;
-            ImmediateVertex& o = out[2 * i + side];
-            o = ImmediateVertex{};
-            o.x = f.x + k * right[0];
-            o.y = f.y + k * right[1];
-            o.z = f.z + k * right[2];
-            o.diffuse = 0xFF1E1A14u;
-            o.u0 = float(side);
-            o.v0 = float(along);
+            out[2 * i + side] = ImmediateVertex{f[0] + k * right[0],
+                                                f[1] + k * right[1],
+                                                f[2] + k * right[2],
+                                                0xFF1E1A14u,
+                                                0,
+                                                float(side),
+                                                float(along),
+                                                0,
+                                                0};
         }
     }
     return 2 * kVdRopePoints - 2;
