@@ -1,10 +1,11 @@
 // Sixteen AI teams of four stepped by the world tick. Each team's leader walks a two-marker path
 // from outside its own room (a node group with room flag 0x01) into it and back; the three others
-// are brain-driven and follow it. The same world with every brain taken out of its team (no team
-// update, no team task) is the reference.
+// are brain-driven and follow it. Before the timed steps every leader steps from its door into its
+// room, so the teams take up room attacks, which end as the leaders walk out again. The same world
+// with every brain taken out of its team (no team update, no team task) is the reference.
 //  - the ratio of a 256-step run's time with the team updates to the run without (goal: at most
-//    1.5x); per member and step in the counters, with the members holding a task and the teams
-//    attacking a room at the end of the last run with teams.
+//    1.5x); per member and step in the counters, with the members holding a task, the teams
+//    attacking a room when the timed steps start and at their end, and the rooms cleared.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -32,6 +33,7 @@ constexpr int32_t kTeamBenchTeams = 16;
 constexpr int32_t kTeamBenchMembers = 4;
 constexpr int32_t kTeamBenchPeople = kTeamBenchTeams * kTeamBenchMembers;
 constexpr int32_t kTeamBenchSteps = 256;
+constexpr int32_t kTeamBenchNodes = 9;  // per team: corridor 0-2, door 3, clearing 4-6, grenade 7, marker 8
 
 // Per team, 20 units apart along x: a corridor of three nodes (y 0, 4, 8), an entrance (y 12) into
 // room t + 1, and a room of three clearing positions, a grenade target and a marker (y 16 to 20).
@@ -114,14 +116,36 @@ struct TeamField : bench::SoldierWorld {
 
 // What the last run with teams left: members with a task, team tasks that attack a room.
 struct TeamBenchSeen {
-    int32_t tasked = 0, attacking = 0;
+    int32_t tasked = 0, started = 0, attacking = 0, cleared = 0, leadersMoved = 0;
 };
+
+// Teams whose task attacks a room.
+int32_t teamBenchAttacking() {
+    int32_t n = 0;
+    for (int32_t t = 1; t <= kTeamBenchTeams; ++t)
+        if (const AITeam* team = ai_FindTeam(t); team && team->task && std::strstr(team->task->GetName(), "AttackRoom"))
+            ++n;
+    return n;
+}
 TeamBenchSeen g_teamBenchSeen;
 
 double teamBenchRun(bool teams) {
     TeamField field(teams);
     int32_t step = 0;
     for (; step < 64; ++step) world_Tick(step);  // past the first searches
+    // Each leader steps from its door onto the room's middle clearing node, with the node words as
+    // the path following leaves them on that step: the team update then scores the room attack and
+    // the members clear the room during the timed steps.
+    for (int32_t t = 0; t < kTeamBenchTeams; ++t) {
+        DCB& leader = dcb_Arrays.people[t * kTeamBenchMembers];
+        leader.pos[0] = (10 + 20 * t) * U, leader.pos[1] = 16 * U, leader.pos[2] = U;
+        if (PersonExt* x = leader.person_ext) {
+            x->prev_node = static_cast<int16_t>(kTeamBenchNodes * t + 3);
+            x->cur_node = static_cast<int16_t>(kTeamBenchNodes * t + 5);
+        }
+    }
+    for (int32_t k = 0; k < 4; ++k) world_Tick(++step);  // the team updates take the room attacks up
+    const int32_t started = teamBenchAttacking();
     const double ms = bench::timeMs([&] {
         for (int32_t i = 0; i < kTeamBenchSteps; ++i) world_Tick(++step);
     });
@@ -132,10 +156,13 @@ double teamBenchRun(bool teams) {
             const PersonExt* x = dcb_Arrays.people[i].person_ext;
             if (x && x->brain && x->brain->task) ++g_teamBenchSeen.tasked;
         }
-        for (int32_t t = 1; t <= kTeamBenchTeams; ++t)
-            if (const AITeam* team = ai_FindTeam(t);
-                team && team->task && std::strstr(team->task->GetName(), "AttackRoom"))
-                ++g_teamBenchSeen.attacking;
+        for (int32_t t = 0; t < kTeamBenchTeams; ++t) {
+            const DCB& l = dcb_Arrays.people[t * kTeamBenchMembers];
+            if (l.pos[1] > 6 * U) ++g_teamBenchSeen.leadersMoved;
+            if (const NavRoom* r = ainav_GetRoom(t + 1); r && (r->flags & NAVROOM_CLEARED)) ++g_teamBenchSeen.cleared;
+        }
+        g_teamBenchSeen.started = started;
+        g_teamBenchSeen.attacking = teamBenchAttacking();
     }
     return ms;
 }
@@ -146,7 +173,10 @@ void BM_AiTeamsTick(benchmark::State& state) {
     const double perMemberStep = 1000.0 / double(kTeamBenchSteps * kTeamBenchPeople);
     state.counters["us_per_member_step_min"] = state.counters["measured_min"] * perMemberStep;
     state.counters["members_tasked"] = g_teamBenchSeen.tasked;
-    state.counters["teams_attacking"] = g_teamBenchSeen.attacking;
+    state.counters["teams_attacking_at_start"] = g_teamBenchSeen.started;
+    state.counters["teams_attacking_at_end"] = g_teamBenchSeen.attacking;
+    state.counters["rooms_cleared"] = g_teamBenchSeen.cleared;
+    state.counters["leaders_moved"] = g_teamBenchSeen.leadersMoved;
     state.counters["us_per_member_step_reference_min"] = state.counters["reference_min"] * perMemberStep;
 }
 BENCHMARK(BM_AiTeamsTick)->Iterations(8);

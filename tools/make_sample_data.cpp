@@ -8,7 +8,8 @@
 // "hudpos.def" and "hudfx.def" (scrambled) (their textures loose in "tga/") (with a pack file mounted, game data
 // is read from the packs only; the music is also left loose beside it). Beside the sample mission "sample.bms" it
 // writes the air mission "sample_air.bms" with the gunship's loose flight settings "t4ctrl.cfg" and the sample
-// flight's controls "sample_air.pilot". The sample mission's cinematics lie loose beside it: the intro
+// flight's controls "sample_air.pilot", and the squad mission "sample_squad.bms" (the player leading three
+// wingmen) with its navigation graph "sample_squad.ain". The sample mission's cinematics lie loose beside it: the intro
 // "sample.cin", the ending "sample.end", their font "couri20b.fnt" and the epilogue pictures "amr_Epil.tga"
 // and "amr_Epl2.tga". The pack also holds the mission scripts "game.wac" and "sample.wac"
 // with the speech "radio1.wav"; "syntax.wac" and "builtins.wac" lie loose. The pack also holds the squad-order menu's corner "wingpos.def".
@@ -53,6 +54,7 @@
 #include "sample_scenery.h"
 #include "sample_screens.h"
 #include "sample_sky.h"
+#include "sample_squad.h"
 #include "sample_vehicles.h"
 #include "sample_water.h"
 #include "sample_weapons.h"
@@ -153,10 +155,11 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
          fixtures::sample_AddTerrain(dir.string()) && fixtures::sample_AddParticleTextures(dir.string()) &&
          fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddAirMission(dir.string()) &&
-         fixtures::sample_AddNavGraph(dir.string()) && fixtures::sample_AddRecording(dir.string()) &&
-         fixtures::sample_AddMenus(dir.string()) && fixtures::sample_AddKeyFiles(dir.string()) &&
-         fixtures::overlayShot_AddMissionTexts(dir.string()) && fixtures::sample_AddCinematics(dir.string()) &&
-         fixtures::sample_AddDialogs(dir.string()) && fixtures::sample_AddMissionScreens(dir.string());
+         fixtures::sample_AddSquadMission(dir.string()) && fixtures::sample_AddNavGraph(dir.string()) &&
+         fixtures::sample_AddRecording(dir.string()) && fixtures::sample_AddMenus(dir.string()) &&
+         fixtures::sample_AddKeyFiles(dir.string()) && fixtures::overlayShot_AddMissionTexts(dir.string()) &&
+         fixtures::sample_AddCinematics(dir.string()) && fixtures::sample_AddDialogs(dir.string()) &&
+         fixtures::sample_AddMissionScreens(dir.string());
     if (!ok) *problem = fixtures::writeFailure();
     return ok;
 }

@@ -33,29 +33,44 @@ constexpr int32_t kVdFlashItem = 4402, kVdFlashItemAlt = 4403;
 constexpr uint32_t kVdLightFlag1 = 0x800, kVdLightFlag2 = 0x1000, kVdAirborneFlag = 0x2000;
 constexpr int32_t kVdRopePoints = 30;
 
-void vdReg(const char* name, int32_t value) {
-    const int32_t i = model_CtrlRegIndex(name);
-    if (i > 0 && i < MODEL_CTRLREG_COUNT) model_State.ctrlRegs[i] = value;
+// The control registers the vehicle draws pose. The register name table is fixed, so each index
+// is looked up once rather than searched by name for every vehicle drawn.
+struct VdRegs {
+    int32_t rotor, tailRotor, gear, heloGunYaw, heloGunPitch, wheels, steering, gunYaw, gunPitch;
+};
+const VdRegs& vdRegs() {
+    static const VdRegs regs{model_CtrlRegIndex("HELO_ROTOR"),       model_CtrlRegIndex("HELO_TAILROTOR"),
+                             model_CtrlRegIndex("HELO_GEAR"),        model_CtrlRegIndex("HELO_GUNYAW"),
+                             model_CtrlRegIndex("HELO_GUNPITCH"),    model_CtrlRegIndex("VEHICLE_WHEELS"),
+                             model_CtrlRegIndex("VEHICLE_STEERING"), model_CtrlRegIndex("VEHICLE_GUNYAW"),
+                             model_CtrlRegIndex("VEHICLE_GUNPITCH")};
+    return regs;
+}
+
+void vdReg(int32_t index, int32_t value) {
+    if (index > 0 && index < MODEL_CTRLREG_COUNT) model_State.ctrlRegs[index] = value;
 }
 
 void vdHeloRegs(const DCB* v) {
     const AIVehicleBlock* b = v->vehicle_ai;
     if (!b) return;
+    const VdRegs& r = vdRegs();
     const int32_t rotor = static_cast<int32_t>(b->rotorAngle >> 16);
-    vdReg("HELO_ROTOR", rotor);
-    vdReg("HELO_TAILROTOR", rotor);
-    vdReg("HELO_GEAR", b->gear);
-    vdReg("HELO_GUNYAW", b->aim[3] >> 16);
-    vdReg("HELO_GUNPITCH", b->aim[4] >> 16);
+    vdReg(r.rotor, rotor);
+    vdReg(r.tailRotor, rotor);
+    vdReg(r.gear, b->gear);
+    vdReg(r.heloGunYaw, b->aim[3] >> 16);
+    vdReg(r.heloGunPitch, b->aim[4] >> 16);
 }
 
 void vdGroundRegs(const DCB* v) {
     const AIVehicleBlock* b = v->vehicle_ai;
     if (!b) return;
-    vdReg("VEHICLE_WHEELS", static_cast<int32_t>(b->wheelAngle >> 16));
-    vdReg("VEHICLE_STEERING", b->steering >> 16);
-    vdReg("VEHICLE_GUNYAW", b->aim[3] >> 16);
-    vdReg("VEHICLE_GUNPITCH", b->aim[4] >> 16);
+    const VdRegs& r = vdRegs();
+    vdReg(r.wheels, static_cast<int32_t>(b->wheelAngle >> 16));
+    vdReg(r.steering, b->steering >> 16);
+    vdReg(r.gunYaw, b->aim[3] >> 16);
+    vdReg(r.gunPitch, b->aim[4] >> 16);
 }
 
 // Light register of a flag: the frame counter modulo 4 (never 0) while the flag is set, else 0.
@@ -110,7 +125,9 @@ void vdDrawModel(const RenderModel* rm, const DCB* v, uint64_t hide) {
     const int32_t parts = std::clamp(rm->segmentCount, 0, kObjdrawParts);
     const MatrixF m = vdWorldMatrix(rm, v);
     hide |= v->broken_parts;
-    for (int32_t i = 0; i < kObjdrawPaletteSlots; ++i) {
+    // Only the level's own parts are posed: the draw reads no palette entry beyond them.
+    const int32_t posed = std::clamp(parts, 1, int32_t(kObjdrawPaletteSlots));
+    for (int32_t i = 0; i < posed; ++i) {
         objdraw_State.drawPalette[i] = m;
         if (i >= parts || (i < 64 && (hide & (1ull << i)))) objdraw_State.drawPalette[i].m[3][3] = 0.0f;
     }
@@ -129,6 +146,21 @@ void vdDrawFlash(const DCB* v, const ModelPoint* mount, int32_t lod) {
     for (int32_t i = 0; i < parts; ++i) palette[i] = at;
     vdRender(rm, palette);
 }
+
+// The sine and cosine of base + i x step for i = 0, 1, 2, ... by turning the pair by the step each
+// time (angle sums): the rope's waves without two library calls per wave and point.
+struct VdWaveStep {
+    double ds, dc;
+};
+struct VdWave {
+    double s, c, ds, dc;
+    VdWave(double base, const VdWaveStep& step) : s(std::sin(base)), c(std::cos(base)), ds(step.ds), dc(step.dc) {}
+    void Next() {
+        const double ns = s * dc + c * ds;
+        c = c * dc - s * ds;
+        s = ns;
+    }
+};
 
 // The common draw of every kind: registers set by the caller, world matrix, hidden parts, the
 // model, then the muzzle flash of a mount that fired in the latest update.
@@ -230,25 +262,37 @@ int32_t aiveh_RopeVertices(DCB* v, const float right[3], ImmediateVertex* out) {
     double sy = 0, cy = 1;
     sy = std::sin(double(static_cast<uint32_t>(v->yaw)) * (2.0 * 3.14159265358979323846 / 4294967296.0));
     cy = std::cos(double(static_cast<uint32_t>(v->yaw)) * (2.0 * 3.14159265358979323846 / 4294967296.0));
+    // The waves' steps along the rope are fixed: their sines and cosines are taken once.
+    static const VdWaveStep kSteps[4] = {{std::sin(0.41), std::cos(0.41)},
+                                         {std::sin(0.31), std::cos(0.31)},
+                                         {std::sin(0.21), std::cos(0.21)},
+                                         {std::sin(0.36), std::cos(0.36)}};
+    VdWave w1(t * 4.1, kSteps[0]), w2(t * 5.1, kSteps[1]), w3(t * 6.1, kSteps[2]), w4(t * 7.1, kSteps[3]);
     for (int32_t i = 0; i < kVdRopePoints; ++i) {
         const double along = double(i) / (kVdRopePoints - 1);
         // Sway grows toward the free end; the waves are turned with the helicopter.
-        const double a = (3224.0 * std::sin(t * 4.1 + i * 0.41) + 4224.0 * std::cos(t * 5.1 + i * 0.31)) * along;
-        const double c = (3224.0 * std::sin(t * 6.1 + i * 0.21) + 4224.0 * std::cos(t * 7.1 + i * 0.36)) * along;
-        FixVec p{static_cast<int32_t>(attach.x + a * cy - c * sy), static_cast<int32_t>(attach.y + a * sy + c * cy),
-                 static_cast<int32_t>(attach.z - along * length * kFixOne)};
-        Vec3F f;
-        math_FixToD3DVector(&f, &p);
+        const double a = (3224.0 * w1.s + 4224.0 * w2.c) * along;
+        const double c = (3224.0 * w3.s + 4224.0 * w4.c) * along;
+        for (VdWave* w : {&w1, &w2, &w3, &w4}) w->Next();
+        // The point in 16.16 world units, turned to renderer axes as math_FixToD3DVector does (a
+        // power-of-two scale, so the product is the same as its quotient).
+        const int32_t px = static_cast<int32_t>(attach.x + a * cy - c * sy);
+        const int32_t py = static_cast<int32_t>(attach.y + a * sy + c * cy);
+        const int32_t pz = static_cast<int32_t>(attach.z - along * length * kFixOne);
+        constexpr double kToMetres = 1.0 / 65536.0;
+        const float f[3] = {static_cast<float>(-static_cast<double>(py) * kToMetres),
+                            static_cast<float>(pz * kToMetres), static_cast<float>(px * kToMetres)};
         for (int side = 0; side < 2; ++side) {
             const float k = side ? -0.05f : 0.05f;
-            ImmediateVertex& o = out[2 * i + side];
-            o = ImmediateVertex{};
-            o.x = f.x + k * right[0];
-            o.y = f.y + k * right[1];
-            o.z = f.z + k * right[2];
-            o.diffuse = 0xFF1E1A14u;
-            o.u0 = float(side);
-            o.v0 = float(along);
+            out[2 * i + side] = ImmediateVertex{f[0] + k * right[0],
+                                                f[1] + k * right[1],
+                                                f[2] + k * right[2],
+                                                0xFF1E1A14u,
+                                                0,
+                                                float(side),
+                                                float(along),
+                                                0,
+                                                0};
         }
     }
     return 2 * kVdRopePoints - 2;

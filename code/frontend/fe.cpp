@@ -21,6 +21,7 @@
 #include "engine/text.h"
 #include "frontend/cfg_detail.h"
 #include "frontend/controls.h"
+#include "frontend/fe_briefing.h"
 #include "frontend/fe_frame.h"
 #include "frontend/fe_premenu.h"
 #include "frontend/ibrowse.h"
@@ -89,6 +90,7 @@ void feLoadMenus() {
     menu_LoadFile("kqvmenus.mnu");
     menu_BindCallbacks(menu_CallbackTable());
     fe_InstallLoadoutHooks();
+    fe_InstallCmapBriefing();
     menu_SetLoaded(true);
     s.menusLoaded = 1;
 }

@@ -234,6 +234,10 @@ void cmapSymbol(const CmapDraw& d, const DCB* o, int32_t symbol, int32_t flags, 
     const Canvas2D* c = d.canvas;
     if (x < c->clipLeft - 40 || x > c->clipRight + 8 || y < c->clipTop - 8 || y > c->clipBottom + 8) return;
     if (v.pickCount < kCmapPickMax) v.picks[v.pickCount++] = CmapPick{x, y, symbol, dcb_Handle(o)};
+    // The route's target blinks wherever it is drawn (it stays pickable).
+    int32_t routeCount = 0;
+    DCB* const* route = player_RouteEntries(&routeCount);
+    if (route && route[0] == o && !(cmapFrame() & 16)) return;
     const int32_t size = v.symbolSize;
     const bool blinking = (flags & CMAPL_BLINK) && dcb_Handle(o) == v.highlight && ((cmapFrame() + 8) & 32);
     uint32_t outline = 0x00010101u, main = colour;
@@ -306,23 +310,98 @@ void cmapDrawGrid(const CmapDraw& d) {
     }
 }
 
+// The symbol an object carries on the map (1..8), 0 for none.
+int32_t cmapSymbolOf(const DCB* o) { return o->map_marker_kind <= 8 ? o->map_marker_kind : 0; }
+
+// The route's people in their team's colour.
+uint32_t cmapRouteColour(int32_t side) {
+    switch (side) {
+    case 0: return 0xFF00FF00u;
+    case 1: return 0xFF00AFFFu;
+    case 2: return 0xFFFF0000u;
+    case 3: return 0xFFFFFF00u;
+    case 4: return 0xFFFF027Fu;
+    default: return 0xFFFF8000u;
+    }
+}
+
+// The view's screen point of a world position; false when it lies beyond the range.
+bool cmapScreenPoint(const DCB* o, int32_t* x, int32_t* y) {
+    const CmapView& v = cmapscr_State.view;
+    const int64_t dx = int64_t(o->pos[0]) - v.centreX, dy = int64_t(o->pos[1]) - v.centreY;
+    if (v.scale <= 0 || std::llabs(dx) > v.range * 5 / 4 || std::llabs(dy) > v.range) return false;
+    *x = int32_t(v.screenCentreX + dx / v.scale);
+    *y = int32_t(v.screenCentreY - dy / v.scale);
+    return true;
+}
+
+void cmapRouteLine(const CmapDraw& d, const DCB* from, const DCB* to, int32_t flags) {
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (!cmapScreenPoint(from, &x1, &y1) || !cmapScreenPoint(to, &x2, &y2)) return;
+    if (flags & CMAPL_OUTLINE) {
+        const int32_t off[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+        for (const auto& k : off) draw2d_Line(d.canvas, x1 + k[0], y1 + k[1], 0, x2 + k[0], y2 + k[1], 0, 0x00010101u);
+    }
+    draw2d_Line(d.canvas, x1, y1, 0, x2, y2, 0, d.textColour);
+}
+
+// The local player's route: its living people as squares in their team colour; in co-op each later
+// entry that is not a person is joined to the one before it.
+void cmapDrawRoute(const CmapDraw& d, int32_t flags) {
+    int32_t count = 0;
+    DCB* const* route = player_RouteEntries(&count);
+    for (int32_t i = 0; route && i < count; ++i) {
+        const DCB* o = route[i];
+        if (!o || !o->def_index) continue;
+        if (cmapIsPerson(o)) {
+            if (o->hit_points > 0) cmapSymbol(d, o, 6, flags | CMAPL_COLOUR, cmapRouteColour(o->side));
+        } else if (client_Coop && i > 0 && route[i - 1] && route[i - 1]->def_index) {
+            cmapRouteLine(d, route[i - 1], o, flags);
+        }
+    }
+}
+
+// The colour of a carried flag on its carrier, 0 for anything else carried.
+uint32_t cmapFlagColour(const DCB* carried) {
+    switch (cmapItemId(carried)) {
+    case 4095: return 0xFF00FF00u;
+    case 4093: return 0xFFFF0000u;
+    case 4091: return 0xFF00AFFFu;
+    default: return 0;
+    }
+}
+
 void cmapDrawObjects(const CmapDraw& d) {
     const int32_t all = d.layers | CMAPL_OUTLINE;
+    // The people marked for the HUD, with the entry's symbol and colour.
     for (int32_t i = 0; i < 2 * kHudMarkersPerTable; ++i) {
         const HudMarker& m = hud_State.markers[i];
         if (m.object < 0) continue;
         const DCB* o = hud_ObjectAt(m.object);
-        if (!o) continue;
+        if (!o || !cmapIsPerson(o)) continue;
         const bool blink = m.flags & 0x1;
         if (blink && !(cmapFrame() & 16)) continue;
         cmapSymbol(d, o, m.icon ? m.icon : 5, all | CMAPL_COLOUR, blink ? 0xFFFFFF00u : m.color);
     }
+    // Every other object that carries a map symbol (objectives, key items, marked buildings).
+    for (const DcbSpan& span : dcb_ObjectArrays()) {
+        if (span.array == dcb_Arrays.people) continue;
+        for (int32_t i = 0; span.array && i < span.count; ++i) {
+            const DCB* o = &span.array[i];
+            if (o->def_index && cmapSymbolOf(o)) cmapSymbol(d, o, cmapSymbolOf(o), all, 0);
+        }
+    }
+    if (d.layers & CMAPL_WAYPOINTS) cmapDrawRoute(d, all);
+    // Player waypoints: their own symbol, the waypoint circle when they carry none.
     for (int32_t i = 0; dcb_Arrays.waypoints && i < DCB_WAYPOINTS; ++i) {
         const DCB* w = &dcb_Arrays.waypoints[i];
-        if (w->def_index) cmapSymbol(d, w, 7, all, 0);
+        if (w->def_index) cmapSymbol(d, w, cmapSymbolOf(w) ? cmapSymbolOf(w) : 7, all, 0);
     }
     const DCB* self = cmapLocal();
-    if (self) cmapSymbol(d, self, 5, all, 0);
+    if (self) {
+        cmapSymbol(d, self, 5, all, 0);
+        if (const uint32_t flag = cmapFlagColour(self->carried)) cmapSymbol(d, self, 8, all | CMAPL_COLOUR, flag);
+    }
     if (!server_Networked()) return;
     const int32_t type = mission_State.gameType;
     for (const DcbSpan& span : dcb_ObjectArrays())

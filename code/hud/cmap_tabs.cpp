@@ -24,6 +24,7 @@
 #include "world/dcb.h"
 #include "world/dcb_handle.h"
 #include "world/organic_event.h"
+#include "world/person_loadout.h"
 
 namespace {
 
@@ -302,7 +303,9 @@ void cmap_TabTeamDraw(Canvas2D* c) {
 
 void cmap_TabWeaponsInit() {
     CmapState& s = cmapscr_State;
-    std::fill(std::begin(s.weaponSelection), std::end(s.weaponSelection), uint8_t(0));
+    const uint8_t* chosen = dcb_WeaponSelection(player_State.object);
+    if (chosen) std::copy(chosen, chosen + kPersonWeaponSelection, s.weaponSelection);
+    else std::fill(std::begin(s.weaponSelection), std::end(s.weaponSelection), uint8_t(0));
     std::copy(std::begin(s.weaponSelection), std::end(s.weaponSelection), s.weaponRequested);
 }
 

@@ -38,6 +38,7 @@
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/objpart.h"
+#include "world/person_loadout.h"
 #include "world/world_state.h"
 
 #include <algorithm>
@@ -1074,6 +1075,8 @@ void server_ChangeLoadout(void* ctx, const uint8_t* payload, int length) {
             if (!shd_WeaponAllowed(p, index)) index = 0;
         shd_BuildWeaponList(p, chosen);
         if (p->state == SPS_IN_GAME || p->person) shd_ArmFromList(p, chosen, rounds, given);
+        if (uint8_t* selection = dcb_WeaponSelection(p->person))
+            for (int i = 0; i < 6; ++i) selection[i] = static_cast<uint8_t>(chosen[i]);
     }
     if (shd_HostLocal(p)) return shd_HostLocalLoadout(p);
     if (p->hostOwn) {

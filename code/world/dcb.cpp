@@ -2,6 +2,7 @@
 // finishing, lookups, aim points, hit points, model choice and enabling of item types.
 #include "world/dcb.h"
 #include "world/dcb_handle.h"
+#include "world/person_loadout.h"
 
 #include <strings.h>
 
@@ -465,6 +466,7 @@ void dcb_ClearAll() {
         std::memset(static_cast<void*>(dcb_Arrays.waypoints), 0, sizeof(DCB) * DCB_WAYPOINTS);
     }
     std::memset(static_cast<void*>(dcb_State.personExts), 0, sizeof(PersonExt) * static_cast<size_t>(g_extHigh));
+    dcb_ClearWeaponSelections();
     g_extHigh = 0;
     g_freeHints = {};
     dcb_Arrays.peopleCount = dcb_Arrays.itemCount = dcb_Arrays.decorationCount = dcb_Arrays.markerCount = 0;
@@ -488,6 +490,7 @@ PersonExt* dcb_AttachPersonExt(DCB* object) {
     PersonExt* ext = freePersonExt();
     if (!ext) return nullptr;
     *ext = PersonExt{};
+    dcb_ClearWeaponSelection(ext);
     ext->owner = object;
     g_extHigh = std::max(g_extHigh, static_cast<int32_t>(ext - dcb_State.personExts) + 1);
     object->person_ext = ext;

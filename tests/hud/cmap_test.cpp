@@ -3,6 +3,7 @@
 // the plan text, the briefing and the settings page, and the map key's open and close steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,11 +13,14 @@
 #include "character/cmdact.h"
 #include "character/player.h"
 #include "character/player_local.h"
+#include "character/player_route.h"
 #include "engine/file.h"
 #include "engine/input.h"
 #include "gfx/canvas.h"
 #include "hud/cmap.h"
 #include "hud/hud_frame.h"
+#include "hud/hud_marks.h"
+#include "hud/hud_state.h"
 #include "image_fixtures.h"
 #include "mission/mission.h"
 #include "mission/mission_env.h"
@@ -26,6 +30,7 @@
 #include "world/dcb.h"
 #include "world/dcb_handle.h"
 #include "world/itemdef.h"
+#include "world/person_loadout.h"
 
 namespace {
 
@@ -256,6 +261,70 @@ TEST_F(CmapTest, GridReferencesAndLabels) {
     EXPECT_EQ(11, cmap_RowLabel(-100 * int64_t(kM)));
 }
 
+// The symbols besides the player's: people marked for the HUD (other marked objects are left to
+// their own symbol), objects that carry a map symbol, the route's living people as squares, player
+// waypoints, and a carried flag on the player. Each drawn symbol is in the pick list.
+TEST_F(CmapTest, MapSymbolsOfMarkedObjectsRouteAndCarriedFlag) {
+    hud_ResetState();
+    ItemDef* thing = itemdef_Grow();  // definition 3
+    thing->category = ITEM_OBJECT;
+    ItemDef* flag = itemdef_Grow();  // definition 4
+    flag->id = 4093;
+    auto item = [&](int32_t slot, int32_t def, int32_t x, uint8_t symbol) {
+        DCB* o = &dcb_Arrays.items[slot];
+        o->def_index = def;
+        o->def = itemdef_Get(def);
+        o->pos[0] = x * kM;
+        o->map_marker_kind = symbol;
+        dcb_Arrays.itemCount = std::max(dcb_Arrays.itemCount, slot + 1);
+        return o;
+    };
+    DCB* objective = item(0, 3, 40, 4);
+    DCB* plain = item(1, 3, 60, 0);
+    DCB* carried = item(2, 4, 0, 0);
+    DCB* mate = addPerson(1, "Baker", 1, 0);
+    mate->pos[0] = -40 * kM;
+    mate->hit_points = 50;
+    DCB* marked = addPerson(2, "Charlie", 2, 0);
+    marked->pos[1] = 40 * kM;
+    hud_SetMarker(2, 3, 5, 0);               // a person: drawn with the entry's symbol
+    hud_SetMarker(DCB_PEOPLE + 1, 4, 5, 0);  // an object without a symbol of its own: not drawn
+    DCB* wp = player_AddWaypoint(0, -40 * kM, "WP", me);
+    ASSERT_NE(nullptr, wp);
+    ASSERT_EQ(1, player_SetRouteTarget(mate));
+    me->carried = carried;
+    auto symbolsOf = [](const DCB* o) {
+        std::vector<int32_t> found;
+        const CmapView& v = cmapscr_State.view;
+        for (int32_t i = 0; i < v.pickCount; ++i)
+            if (dcb_FromHandle(v.picks[i].object) == o) found.push_back(v.picks[i].symbol);
+        return found;
+    };
+    auto draw = [&] { cmap_DrawMap(screen(), 0, 0, kM, 48, 200, 640, 656, 1, 1, 0x8000 | 0xF); };
+    draw();
+    EXPECT_EQ(std::vector<int32_t>{4}, symbolsOf(objective));
+    EXPECT_TRUE(symbolsOf(plain).empty());
+    EXPECT_EQ(std::vector<int32_t>{3}, symbolsOf(marked));
+    EXPECT_EQ(std::vector<int32_t>{6}, symbolsOf(mate));
+    EXPECT_EQ(std::vector<int32_t>{7}, symbolsOf(wp));
+    EXPECT_EQ((std::vector<int32_t>{5, 8}), symbolsOf(me));
+    // A dead route person is left out; without the waypoint layer the route is not drawn at all.
+    mate->hit_points = 0;
+    draw();
+    EXPECT_TRUE(symbolsOf(mate).empty());
+    mate->hit_points = 50;
+    cmap_DrawMap(screen(), 0, 0, kM, 48, 200, 640, 656, 1, 1, 0x8000 | 0x7);
+    EXPECT_TRUE(symbolsOf(mate).empty());
+    EXPECT_TRUE(symbolsOf(wp).empty());
+    // Something carried that is not a flag adds nothing.
+    carried->def = thing;
+    draw();
+    EXPECT_EQ(std::vector<int32_t>{5}, symbolsOf(me));
+    me->carried = nullptr;
+    player_State.local.markers[0] = nullptr;
+    hud_ResetState();
+}
+
 TEST_F(CmapTest, PanStopsAt1024MetresAndZoomStaysInRange) {
     cmap_Pan(2000 * int64_t(kM), -5000 * int64_t(kM));
     EXPECT_EQ(1024 * kM, cmapscr_State.panX);
@@ -390,7 +459,12 @@ TEST_F(CmapTest, SettingsPageByGameType) {
 }
 
 TEST_F(CmapTest, WeaponPageShowsButtonsOnlyInAnArmoryOrTheStartDelay) {
+    // Opening the page copies the local player's weapon selection into the current and requested one.
+    const uint8_t chosen[6] = {3, 7, 0, 12, 0, 2};
+    std::memcpy(dcb_WeaponSelection(me), chosen, sizeof chosen);
     cmap_SelectTab(4);
+    EXPECT_EQ(0, std::memcmp(chosen, cmapscr_State.weaponSelection, sizeof chosen));
+    EXPECT_EQ(0, std::memcmp(chosen, cmapscr_State.weaponRequested, sizeof chosen));
     cmap_TabWeaponsDraw(screen());
     EXPECT_EQ(0, cmap_CountButtons(CMAPG_WEAPON));
     me->flags |= 0x1000000u;
@@ -399,6 +473,7 @@ TEST_F(CmapTest, WeaponPageShowsButtonsOnlyInAnArmoryOrTheStartDelay) {
     me->flags &= ~0x1000000u;
     cmap_TabWeaponsDraw(screen());
     EXPECT_EQ(0, cmap_CountButtons(CMAPG_WEAPON));
+    std::memset(dcb_WeaponSelection(me), 0, sizeof chosen);
 }
 
 TEST_F(CmapTest, MapKeyStepsTheModeAndOpensOnTheFullScreenStep) {
@@ -449,6 +524,48 @@ TEST_F(CmapDrawTest, ScreenDrawsEveryTabOnTheNullDevice) {
             EXPECT_FALSE(Calls().empty());
         }
     }
+    cmapscr_Reset();
+    draw2d_Reset();
+}
+
+// In co-op each later route entry that is not a person is joined to the one before it: one line
+// and its four outline passes more than outside co-op.
+TEST_F(CmapDrawTest, CoopJoinsTheRoutesLaterEntriesByLines) {
+    Start(GFX_BACKEND_NULL, 1024, 768);
+    cmapscr_Reset();
+    draw2d_State.screen = Canvas2D{1024, 768, 0, 0, 1023, 767};
+    ASSERT_TRUE(dcb_AllocArrays());
+    itemdef_FreeAll();
+    itemdef_Grow();
+    itemdef_Grow()->category = ITEM_MARKER;
+    DCB* a = &dcb_Arrays.markers[0];
+    DCB* b = &dcb_Arrays.markers[1];
+    for (DCB* m : {a, b}) {
+        m->def_index = 1;
+        m->def = itemdef_Get(1);
+    }
+    b->pos[0] = 40 * kM, b->pos[1] = 30 * kM;
+    dcb_Arrays.markerCount = 2;
+    player_State.local.markers[0] = a;
+    player_State.local.markers[1] = b;
+    player_State.local.markerCount = 1;
+    auto primitives = [&](int32_t coop) {
+        client_Coop = coop;
+        ClearCalls();
+        EXPECT_EQ(0, ghw_BeginScene());
+        cmap_DrawMap(&draw2d_State.screen, 0, 0, kM, 48, 200, 640, 656, 0, 1, 0x8000 | 0x8);
+        ghw_EndScene();
+        uint32_t n = 0;
+        for (const GfxCall& c : Calls()) n += c.op == GFXCALL_DRAW ? c.b : 0;
+        return n;
+    };
+    const uint32_t plain = primitives(0), coop = primitives(1);
+    EXPECT_EQ(plain + 5, coop);
+    client_Coop = 0;
+    player_State.local.markers[0] = player_State.local.markers[1] = nullptr;
+    player_State.local.markerCount = 0;
+    dcb_FreeArrays();
+    itemdef_FreeAll();
     cmapscr_Reset();
     draw2d_Reset();
 }
