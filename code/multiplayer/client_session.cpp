@@ -315,9 +315,9 @@ void client_OnLoadout(void*, const uint8_t* p, int n) {
     if (!server_IsHost()) server_LocalCharClass = charClass;
     DCB* me = player_State.object;
     if (!me) return;
-    // The granted weapon indices (primary, second, third, then the three extras after the rounds).
+    // The granted weapon indices: primary, second, third, then the three item weapons.
     if (uint8_t* selection = dcb_WeaponSelection(me); selection && !server_IsHost())
-        for (int i = 0; i < 6; ++i) selection[i] = p[i < 3 ? 1 + i : 4 + i];
+        for (int i = 0; i < 6; ++i) selection[i] = static_cast<uint8_t>(picks[i]);
     clisess_Dress(me, charClass);
     // On the host the local block is the player record's own, armed again from the same list.
     clisess_Arm(me, charClass, p);
