@@ -74,6 +74,15 @@ TEST_F(SampleGunshipData, FootRunTakesTheCasualtyAwayAfterThePause) {
     }
 }
 
+TEST_F(SampleGunshipData, HelicopterRunFliesInWithItsOwnParameters) {
+    std::string out;
+    ASSERT_EQ(0, run("world_run", "gunship.bms 62 --event 39:2:480:1@8", &out)) << out;
+    EXPECT_NE(std::string::npos, out.find("  evac start kind 2 subject 480 run 1: started"));
+    // The helicopter comes in from far out with its crew aboard; its AI took the run's parameter file.
+    EXPECT_NE(std::string::npos, out.find("  run 0 state 4 carrier 0 subject + crew ++ helicopter + ")) << out;
+    EXPECT_NE(std::string::npos, out.find("  vehicle 11000 H_VhelmN.aip ")) << out;
+}
+
 TEST_F(SampleGunshipData, EventOrdersOtherThanTransportRunsAreRefused) {
     for (const char* order : {"40:1:480:1@8", "39:3:480:1@8", "39:1:480@8", "39:1:480:1@", "39:1:x:1@8"}) {
         std::string out;
