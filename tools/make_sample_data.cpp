@@ -15,6 +15,9 @@
 // with the speech "radio1.wav"; "syntax.wac" and "builtins.wac" lie loose. The pack also holds the squad-order menu's corner "wingpos.def".
 // The mission's screens lie loose too: the loading pictures (the sample mission's own "sample.pcx" makes its
 // start wait for a key), the reload picture, the key wait's arrow, the mission fonts and the panel style "stdbox".
+// The pack also holds the multiplayer mission "mp_village.bms" (team games and capture the flag) and the
+// gunship campaign mission "gunship.bms" with its loadout, the arming point's menu and the gunship's weapons,
+// and the sample mission by night "sample_night.bms" (its environment "samplent.env" lies loose).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,10 +44,13 @@
 #include "sample_buildings.h"
 #include "sample_dialogs.h"
 #include "sample_faces.h"
+#include "sample_gunship.h"
 #include "sample_items.h"
 #include "sample_menus.h"
 #include "sample_models.h"
 #include "sample_movement.h"
+#include "sample_mp_mission.h"
+#include "sample_night.h"
 #include "sample_optics.h"
 #include "sample_ord.h"
 #include "sample_pilots.h"
@@ -150,16 +156,19 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
     entries.push_back({"wingpos.def", wingposBytes(), false});
     entries.push_back({"neticon1.tga", fixtures::netIconPicture(), false});
     fixtures::sample_AddCampaignMissions(entries);
+    fixtures::sample_AddMpMission(entries);
+    fixtures::sample_AddGunshipMission(entries);
+    fixtures::sample_AddNightMission(entries);
     ok = ok && addScripts(dir, entries) && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
          fixtures::sample_AddTerrain(dir.string()) && fixtures::sample_AddParticleTextures(dir.string()) &&
          fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddAirMission(dir.string()) &&
-         fixtures::sample_AddSquadMission(dir.string()) && fixtures::sample_AddNavGraph(dir.string()) &&
-         fixtures::sample_AddRecording(dir.string()) && fixtures::sample_AddMenus(dir.string()) &&
-         fixtures::sample_AddKeyFiles(dir.string()) && fixtures::overlayShot_AddMissionTexts(dir.string()) &&
-         fixtures::sample_AddCinematics(dir.string()) && fixtures::sample_AddDialogs(dir.string()) &&
-         fixtures::sample_AddMissionScreens(dir.string());
+         fixtures::sample_AddSquadMission(dir.string()) && fixtures::sample_AddNightEnvironment(dir.string()) &&
+         fixtures::sample_AddNavGraph(dir.string()) && fixtures::sample_AddRecording(dir.string()) &&
+         fixtures::sample_AddMenus(dir.string()) && fixtures::sample_AddKeyFiles(dir.string()) &&
+         fixtures::overlayShot_AddMissionTexts(dir.string()) && fixtures::sample_AddCinematics(dir.string()) &&
+         fixtures::sample_AddDialogs(dir.string()) && fixtures::sample_AddMissionScreens(dir.string());
     if (!ok) *problem = fixtures::writeFailure();
     return ok;
 }

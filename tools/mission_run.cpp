@@ -18,6 +18,8 @@
 // --keys M,M,Esc@F presses the map key (M) and Escape (Esc) as commands, one a frame from frame 1, or
 // from frame F for a key written KEY@F; after each it prints the command map's open flag, tab and
 // map mode.
+// --pack reads the mission from the folder's packs, as the program reads a campaign mission, instead
+// of as a loose file.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -200,13 +202,13 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine] "
-            "[--save F] [--load FILE] [--dump] [--keys M,Esc@F]\n");
+            "[--save F] [--load FILE] [--dump] [--keys M,Esc@F] [--pack]\n");
         return 2;
     }
     long seed = 0, frames = 62 * 60, saveAt = -1;
     std::string loadFile;
     int32_t flags[3] = {0, 1, 1};
-    bool defeat = false, cine = false, dump = false;
+    bool defeat = false, cine = false, dump = false, fromPack = false;
     std::vector<RunKey> keys;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
@@ -221,6 +223,8 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--defeat") {
             defeat = true;
+        } else if (a == "--pack") {
+            fromPack = true;
         } else if (a == "--cine") {
             cine = true;
         } else if (a == "--dump") {
@@ -264,7 +268,7 @@ int main(int argc, char** argv) {
     };
     mission_State.localPlayer = flags[2];
     mission_State.seed = uint32_t(seed);
-    mission_State.missionOnDisk = 1;
+    mission_State.missionOnDisk = fromPack ? 0 : 1;
     std::snprintf(mission_State.missionFile, sizeof mission_State.missionFile, "%s", argv[2]);
     // The sample mission has a loading picture of its own: its start waits for a key, pressed here
     // through the platform's scripted input as a player would.

@@ -61,6 +61,9 @@
 // ticks its position, velocity, collective, rotor speed, flags, hit points and signatures print
 // beside the digest. With --networked or --client a client copy takes the gunship's motion state
 // every frame (its gap to the gunship is printed) and the motion states are traced in hex.
+// --event 39:<kind>:<id>:<run>@<tick> starts a transport run at that tick as the mission's event
+// action 39 does (kind 1 on foot, 2 by helicopter; the subject's mission id; the run number of the
+// named marker it uses); the runs update once a frame and print beside the digest (tools/lib/evac_run.h).
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,6 +97,7 @@
 #include "engine/scramble.h"
 #include "engine/text.h"
 #include "engine/util.h"
+#include "evac_run.h"
 #include "frontend/controls.h"
 #include "gfx/model_cache.h"
 #include "hud/hud.h"
@@ -136,7 +140,8 @@ int usage() {
                  "[--fire <id>:<weapon>@<tick>[:<held>]] [--touch <person>:<powerup>@<tick>[:<hp>]] [--trace] "
                  "[--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK] [--man <person>:<gun>@<tick>] "
                  "[--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]... [--guard ID@TICK]... [--route "
-                 "ID:NODE@TICK]... [--danger A:B@TICK]... [--pilot FILE] [--vhit ID@TICK]... [--hud] [--teams]\n");
+                 "ID:NODE@TICK]... [--danger A:B@TICK]... [--pilot FILE] [--vhit ID@TICK]... [--hud] [--teams] "
+                 "[--event 39:<kind>:<id>:<run>@<tick>]...\n");
     return 2;
 }
 
@@ -741,6 +746,7 @@ int main(int argc, char** argv) {
     std::vector<Kill> guards;
     std::vector<RouteOrder> routes, dangers;
     std::vector<Kill> vehicleHits;
+    std::vector<fixtures::EvacOrder> evacs;
     if (!parseInt(argv[3], 0, 0x7FFFFFFF, &ticks)) return usage();
     for (int i = 4; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--client")) {
@@ -793,6 +799,14 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--danger") && i + 1 < argc) {
             dangers.emplace_back();
             if (!parseRoute(argv[++i], &dangers.back())) return usage();
+        } else if (!std::strcmp(argv[i], "--event") && i + 1 < argc) {
+            fixtures::EvacOrder o;
+            std::string problem;
+            if (!fixtures::evac_ParseOrder(argv[++i], &o, &problem)) {
+                std::fprintf(stderr, "world_run: --event %s: %s\n", argv[i], problem.c_str());
+                return 2;
+            }
+            evacs.push_back(o);
         } else if (!std::strcmp(argv[i], "--pilot") && i + 1 < argc) {
             pilotFile = argv[++i];
         } else if (!std::strcmp(argv[i], "--teams")) {
@@ -901,6 +915,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (!evacs.empty()) fixtures::evac_Start();
     if (g_trace) round_State.eventHook = printEvent;
     if (g_trace) ainav_State.onSearch = traceSearch;
     std::printf("ai nodes %d\n", ainav_GetNodeCount());
@@ -959,6 +974,7 @@ int main(int argc, char** argv) {
         if (!pilotFile.empty()) fixtures::pilot_BeforeTick(t);
         world_Tick(t);
         if (!pilotFile.empty()) fixtures::pilot_AfterTick(t);
+        if (!evacs.empty()) fixtures::evac_Tick(evacs, t);
         // What the HUD frame runs each frame: the blink timers and the damage rings.
         if (g_printHud) {
             hud_RunTimers(int32_t(t));
@@ -1006,6 +1022,7 @@ int main(int argc, char** argv) {
         if (t % 62 == 0 || t == ticks) {
             report(t);
             if (!pilotFile.empty()) fixtures::pilot_Report(t, networked || client);
+            if (!evacs.empty()) fixtures::evac_Report(t);
         }
     }
     if (commands) {

@@ -15,7 +15,10 @@
 // from a controls file (tools/lib/pilot_run.h) for the ticks, and the camera "gunship" chases it
 // from outside while "cockpit" looks from its pilot's eye (the cockpit model alone is drawn). With
 // --menu squad the local player opens the squad-order menu after the ticks: the room markers and
-// the menu are drawn over the picture, and the menu's rows are printed.
+// the menu are drawn over the picture, and the menu's rows are printed. With --menu farp (and
+// --pilot) the gunship opens the arming point's menu after the ticks: the layout "farppos.def" and
+// its pictures are loaded as a mission start loads them, the menu is drawn over the picture, and its
+// state, the pictures loaded and the pictures drawn are printed.
 #include <strings.h>
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "ai/ai_frame.h"
+#include "ai/farp.h"
 #include "ai/gunship.h"
 #include "ai/team.h"
 #include "ai/teamtask.h"
@@ -53,6 +57,7 @@
 #include "pilot_run.h"
 #include "platform/gfxdev.h"
 #include "platform/window.h"
+#include "program/gunship_hooks.h"
 #include "render/render_state.h"
 #include "render/world_pass.h"
 #include "shot_scene.h"
@@ -112,22 +117,24 @@ int missionShot(int argc, char** argv) {
     double cam[5];
     bool null = false, optionsOk = argc >= 6;
     const char* pilotFile = nullptr;
-    bool squadMenu = false;
+    bool squadMenu = false, farpMenu = false;
     for (int i = 6; i < argc; ++i) {
         if (std::strcmp(argv[i], "--null") == 0) null = true;
         else if (std::strcmp(argv[i], "--pilot") == 0 && i + 1 < argc) pilotFile = argv[++i];
         else if (std::strcmp(argv[i], "--menu") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "squad") == 0)
             squadMenu = true, ++i;
+        else if (std::strcmp(argv[i], "--menu") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "farp") == 0)
+            farpMenu = true, ++i;
         else optionsOk = false;
     }
     const bool chase = argc > 4 && std::strcmp(argv[4], "chase") == 0;
     const bool gunshipCam = argc > 4 && pilotFile && std::strcmp(argv[4], "gunship") == 0;
     const bool cockpitCam = argc > 4 && pilotFile && std::strcmp(argv[4], "cockpit") == 0;
-    if (!optionsOk || !fixtures::parseCount(argv[3], 0, 100000, &ticks) ||
+    if (!optionsOk || (farpMenu && !pilotFile) || !fixtures::parseCount(argv[3], 0, 100000, &ticks) ||
         (!chase && !gunshipCam && !cockpitCam && !parseCamera(argv[4], cam))) {
         std::fprintf(stderr,
                      "usage: world_shot <folder> <mission.bms> <ticks> <x,y,z,yaw,pitch | chase | gunship | cockpit> "
-                     "<out.pcx> [--null] [--pilot FILE] [--menu squad]\n");
+                     "<out.pcx> [--null] [--pilot FILE] [--menu squad | --menu farp (with --pilot)]\n");
         return 2;
     }
     const GfxBackend backend = null ? GFX_BACKEND_NULL : GFX_BACKEND_GL;
@@ -175,6 +182,13 @@ int missionShot(int argc, char** argv) {
         wing_LoadMenu();
         wing_OpenMenu(player_State.object);
     }
+    if (farpMenu) {
+        if (!text_State.gameBank) text_State.gameBank = ownBank = text_LoadBank("gametext.bin", 4096);
+        program_InstallGunshipHooks();
+        farp_LoadPos();
+        farp_LoadPictures();
+        farp_OpenMenu(gunship_State.localGunship);
+    }
     model_CreateBuffers();
     model_BuildMaterials();
 
@@ -216,6 +230,15 @@ int missionShot(int argc, char** argv) {
         for (int32_t i = 0; i < wing_State.drawnCount; ++i)
             std::printf("  row %d colour %06X %s\n", i, wing_State.drawn[i].colour & 0xFFFFFF,
                         wing_State.drawn[i].text ? wing_State.drawn[i].text : "");
+    }
+    if (farpMenu) {
+        draw2d_State.screen = Canvas2D{W, H, 0, 0, W - 1, H - 1};
+        const int32_t before = farp_State.drawCalls;
+        farp_DrawMenu();
+        int32_t loaded = 0;
+        for (const HudPicture& p : farp_State.pieces) loaded += p.material ? 1 : 0;
+        std::printf("farp menu %s, pictures %d, drawn %d, skipped lines %d\n", farp_State.menuOpen ? "open" : "closed",
+                    loaded, farp_State.drawCalls - before, farp_State.skippedLines);
     }
     fixtures::ShotResult shot;
     int32_t triangles = 0, vertices = 0;

@@ -109,7 +109,9 @@ DCB* trunMarker(int32_t run) {
     return nullptr;
 }
 
-DCB* trunSpawn(const int32_t pos[6], int32_t itemId, int32_t missionId, bool person) {
+// `aiName` (or null) is the name the object's AI reads its parameters by: written before the class
+// sets the object up, since a vehicle's AI block takes its parameter file there.
+DCB* trunSpawn(const int32_t pos[6], int32_t itemId, int32_t missionId, bool person, const char* aiName) {
     const int32_t index = itemdef_FindById(itemId);
     ItemDef* def = index > 0 ? itemdef_Get(index) : nullptr;
     if (!def || def->id != itemId) return nullptr;
@@ -129,6 +131,8 @@ DCB* trunSpawn(const int32_t pos[6], int32_t itemId, int32_t missionId, bool per
     dcb_ResetHitPoints(o);
     dcb_SetLiveFlag(o);
     dcb_SetupModel(o);
+    if (aiName && !o->person_ext) dcb_AttachPersonExt(o);
+    if (aiName && o->person_ext) std::snprintf(o->person_ext->ai_name, sizeof o->person_ext->ai_name, "%s", aiName);
     if (def->spawn) def->spawn(o);
     return o;
 }
@@ -247,18 +251,12 @@ void helievac_StartHeliRun(int32_t subjectId, int32_t runNumber) {
 }
 
 DCB* helievac_SpawnCrew(const int32_t pos[6], int32_t itemId, int32_t missionId) {
-    DCB* o = trunSpawn(pos, itemId, missionId, true);
+    DCB* o = trunSpawn(pos, itemId, missionId, true, nullptr);
     if (o && !o->person_ext) dcb_AttachPersonExt(o);
     return o;
 }
 
-DCB* helievac_SpawnHelo(const int32_t pos[6]) {
-    DCB* o = trunSpawn(pos, kHeliItem, kHeliId, false);
-    if (!o) return nullptr;
-    if (!o->person_ext) dcb_AttachPersonExt(o);
-    if (o->person_ext) std::snprintf(o->person_ext->ai_name, sizeof o->person_ext->ai_name, "%s", "H_VhelmN");
-    return o;
-}
+DCB* helievac_SpawnHelo(const int32_t pos[6]) { return trunSpawn(pos, kHeliItem, kHeliId, false, "H_VhelmN"); }
 
 DCB* helievac_FindFriend() {
     const DCB* me = player_State.object;

@@ -67,7 +67,9 @@ void sample_AddCampaignMissions(std::vector<PffWriterEntry>& entries) {
     entries.push_back({"camp12.bin", missionTextBank("Second Strike", "Push on to the second ridge."), false});
     const std::string list = misListText({{"sample.bms", 1, 1, {}, ""},
                                           {"camp12.bms", 1, 2, {"FINAL_MIS"}, ""},
-                                          {"ia1.bms", 0, 0, {"INSTANT_ACTION"}, ""}});
+                                          {"ia1.bms", 0, 0, {"INSTANT_ACTION"}, ""},
+                                          {"gunship.bms", 2, 1, {}, ""},
+                                          {"sample_night.bms", 0, 0, {"INSTANT_ACTION"}, ""}});
     entries.push_back({"MisList.txt", std::vector<uint8_t>(list.begin(), list.end()), false});
 }
 

@@ -95,6 +95,10 @@ void pilot_Report(int32_t tick, bool traceMotion) {
         "hp %d heat %d radar %d\n",
         tick, g->pos[0], g->pos[1], g->pos[2], g->vel[0], g->vel[1], g->vel[2], static_cast<uint32_t>(g->yaw),
         s->collective, s->holdTarget, s->rotorSpeed, s->flags, g->hit_points, g->heat_sig, g->radar_sig);
+    // The stations' bytes (type | count << 4), then the cannon's rounds, the flares and the weapon choice.
+    std::printf("  stations");
+    for (uint8_t b : s->stations) std::printf(" %02X", b);
+    std::printf(" cannon %d flares %d weapon %d\n", s->cannonRounds, s->flares, s->weaponType);
     if (r.copy)
         std::printf("  copy gap %d %d %d\n", r.copy->pos[0] - g->pos[0], r.copy->pos[1] - g->pos[1],
                     r.copy->pos[2] - g->pos[2]);

@@ -19,7 +19,7 @@ void pilot_BeforeTick(int32_t tick);
 // After the world tick: one-shot controls cleared once the frame used them; the copy takes the
 // frame's motion state.
 void pilot_AfterTick(int32_t tick);
-// The gunship's state (and the copy's gap, and the motion state in hex when traced).
+// The gunship's state and its stations (and the copy's gap, and the motion state in hex when traced).
 void pilot_Report(int32_t tick, bool traceMotion);
 
 }  // namespace fixtures

@@ -1,0 +1,22 @@
+// The sample data's armory: a machine gun and a claymore beside the people's other weapons (appended
+// to "weapon.def"), and two pickups (an ammunition crate and a rifle, through the powerups "ammo"
+// and "rifle"), which the multiplayer village stocks in one of its huts.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "bms_writer.h"
+#include "itemdef_writer.h"
+#include "weapondef_writer.h"
+
+namespace fixtures {
+
+inline constexpr int32_t kSampleAmmoCrateId = 3310, kSampleRiflePickupId = 3320;
+
+std::vector<WeaponDefBlock> sampleArmoryWeaponDefs();
+std::vector<ItemDefBlock> sampleArmoryItemDefs();
+// Places two crates and two rifles around (x, y), mission ids from `firstId` on.
+void sample_AddArmory(BmsMission& m, int32_t x, int32_t y, int32_t firstId);
+
+}  // namespace fixtures

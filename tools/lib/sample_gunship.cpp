@@ -1,0 +1,148 @@
+#include "sample_gunship.h"
+
+#include <string>
+
+#include "aip_writer.h"
+#include "image_fixtures.h"
+#include "ldo_writer.h"
+#include "mislist_writer.h"
+#include "sample_air.h"
+#include "sample_units.h"
+
+namespace fixtures {
+
+namespace {
+
+constexpr int32_t kGsmNamedMarker = 6088;
+constexpr int32_t kGsmSoldier = 10;
+
+ItemDefBlock gsmPlainObject(const char* name, int32_t id, const char* attributes) {
+    return {name,
+            {{"id", std::to_string(100000 + id)},
+             {"type", "object"},
+             {"attrib:", attributes},
+             {"graphic", "SAMPLEBOX"},
+             {"ai_function", "null"},
+             {"render_function", "gnrc"},
+             {"hp", "0"}}};
+}
+
+// A transport crewman: the sample soldier under another item number.
+ItemDefBlock gsmCrew(const char* name, int32_t id) {
+    return {name,
+            {{"id", std::to_string(100000 + id)},
+             {"type", "person"},
+             {"attrib:", "Aidata LeaveCorpse"},
+             {"graphic", "sold01"},
+             {"anim_def", "soldier"},
+             {"ai_function", "org1"},
+             {"move_function", "org1"},
+             {"render_function", "org0"},
+             {"input_function", "null"},
+             {"disk_function", "ORGANIC"},
+             {"hp", "100"},
+             {"armor", "2"}}};
+}
+
+WeaponDefBlock gsmWeapon(const char* name, const char* round, int32_t clip, int32_t start, const char* flags) {
+    WeaponDefBlock b{name,
+                     {{"category", "9"},
+                      {"rank", "0"},
+                      {"clipsize", std::to_string(clip)},
+                      {"startrounds", std::to_string(start)},
+                      {"round_type", round}},
+                     {}};
+    if (flags[0]) b.keys.push_back({"flags", flags});
+    return b;
+}
+
+// One picture of the arming point's menu: a frame of `edge` round a fill, both opaque.
+std::vector<uint8_t> gsmFarpPicture(int32_t w, int32_t h, uint32_t fill, uint32_t edge) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u | fill);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) pixels[static_cast<size_t>(y * w + x)] = 0xFF000000u | edge;
+    return makeTgaArgb(w, h, pixels);
+}
+
+void gsmAddFarpMenu(std::vector<PffWriterEntry>& entries) {
+    const std::string layout = farpPosText(sampleFarpPos());
+    entries.push_back({"farppos.def", std::vector<uint8_t>(layout.begin(), layout.end()), false});
+    // The background is the menu's picture size (256 x 192); the rest are its small pieces.
+    const std::vector<std::string> pieces = sampleFarpPieces();
+    const uint32_t fills[9] = {0x203020, 0x405040, 0xC08030, 0x3080C0, 0xC03030,
+                               0x808080, 0x909090, 0x607060, 0x506080};
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const int32_t w = i == 0 ? 256 : 16, h = i == 0 ? 192 : 16;
+        entries.push_back({pieces[i], gsmFarpPicture(w, h, fills[i], 0xE0E0E0), false});
+    }
+}
+
+}  // namespace
+
+std::vector<ItemDefBlock> sampleGunshipItemDefs() {
+    std::vector<ItemDefBlock> out = {
+        gsmPlainObject("farppad", kSampleFarpPadItem, "Landable NoTarget NoShadow"),
+        gsmPlainObject("hellfire_m", 4500, "NoTarget NoShadow"),
+        gsmPlainObject("hydra_m", 4501, "NoTarget NoShadow"),
+        gsmPlainObject("stinger_m", 4503, "NoTarget NoShadow"),
+        gsmCrew("evac_crew1", 4529),
+        gsmCrew("evac_crew2", 4520),
+        // The transport helicopter: the sample AI helicopter's classes, flown from "H_VhelmN.aip".
+        {"evac_heli",
+         {{"id", "101281"},
+          {"type", "vehicle"},
+          {"attrib:", "Aidata Landable"},
+          {"graphic", "SAMPLEHELI"},
+          {"ai_function", "CHel"},
+          {"move_function", "CHel"},
+          {"render_function", "chel"},
+          {"hp", "300"}}},
+        {"namedmarker",
+         {{"id", std::to_string(100000 + kGsmNamedMarker)},
+          {"type", "marker"},
+          {"attrib:", "NoTarget NoShadow"},
+          {"ai_function", "null"}}},
+    };
+    return out;
+}
+
+std::vector<WeaponDefBlock> sampleGunshipWeaponDefs() {
+    return {
+        gsmWeapon("WPN_20MM", "AMMO_EMPLACED", 500, 500, "Auto"), gsmWeapon("WPN_HYDRA70", "AMMO_ROCKET", 1, 38, ""),
+        gsmWeapon("WPN_Stinger", "AMMO_SEEKER", 1, 4, ""),        gsmWeapon("WPN_Hellfire", "AMMO_MISSILE", 1, 4, ""),
+        gsmWeapon("WPN_ARTY", "AMMO_ARTILLERY", 1, 3, ""),        gsmWeapon("WPN_FLARE", "AMMO_FLARE", 1, 200, "")};
+}
+
+BmsMission sampleGunshipMission() {
+    BmsMission m = sampleAirMission();
+    m.name = "Gunship Patrol";
+    // Pad A beside the gunship's start, pad B across the map by the casualty.
+    m.items.push_back(bmsObjectAt(kSampleFarpPadItem, 470, 30, 20, 1));
+    m.items.push_back(bmsObjectAt(kSampleFarpPadItem, 471, 80, 80, 1));
+    // The casualty lies a unit from the named marker, so a run's crew reach it where they start.
+    BmsObject casualty = bmsObjectAt(kGsmSoldier, kSampleCasualtyMission, 70, 76, 0);
+    casualty.side = 1;
+    m.people.push_back(casualty);
+    BmsObject evac = bmsObjectAt(kGsmNamedMarker, kSampleCasualtyMission + 1, 71, 76, 0);
+    evac.orderValue = static_cast<uint8_t>(kSampleEvacRun);
+    evac.markerName = "evac_lz";
+    m.markers.push_back(evac);
+    return m;
+}
+
+void sample_AddGunshipMission(std::vector<PffWriterEntry>& entries) {
+    entries.push_back({kSampleGunshipMissionFile, bmsFile(sampleGunshipMission()), false});
+    entries.push_back({"gunship.bin",
+                       missionTextBank("Gunship Patrol",
+                                       "Lift off, destroy the enemy helicopter and jeeps with the cannon and rockets, "
+                                       "rearm at a pad and cover the casualty's pick-up."),
+                       false});
+    const std::string aip = aipText(sampleHeliAip());
+    entries.push_back({"H_VhelmN.aip", std::vector<uint8_t>(aip.begin(), aip.end()), false});
+    const std::string ldo = ldoText(sampleLdo());
+    entries.push_back({"gunship.ldo", std::vector<uint8_t>(ldo.begin(), ldo.end()), false});
+    gsmAddFarpMenu(entries);
+}
+
+}  // namespace fixtures

@@ -1,0 +1,124 @@
+#include "sample_mp_mission.h"
+
+#include "mislist_writer.h"
+#include "sample_armory.h"
+#include "sample_movement.h"
+#include "sample_player.h"
+#include "sample_units.h"
+
+namespace fixtures {
+
+namespace {
+
+constexpr int32_t kMpHutId = 2300, kMpLadderId = 2330, kMpBarrelId = 3100, kMpMedkitId = 3300;
+constexpr uint32_t kSampleMpNotNetworked = 0x40;  // the mission object flag
+constexpr int32_t kMpTowerId = 2360;
+
+ItemDefBlock mpMarkerDef(const char* name, int32_t id) {
+    return {name,
+            {{"id", std::to_string(100000 + id)},
+             {"type", "marker"},
+             {"attrib:", "NoTarget NoShadow"},
+             {"ai_function", "null"}}};
+}
+
+// A flag or base: touched through the sample box's volume, handed to the flag rules.
+ItemDefBlock mpTouchDef(const char* name, int32_t id, const char* think) {
+    return {name,
+            {{"id", std::to_string(100000 + id)},
+             {"type", "object"},
+             {"attrib:", "Movecb NoTarget"},
+             {"graphic", "SAMPLEBOX"},
+             {"ai_function", think},
+             {"render_function", "gnrc"},
+             {"hp", "0"}}};
+}
+
+// A team camp: its flag beside its base, three spawn points facing the village.
+void mpAddCamp(BmsMission& m, int32_t flagId, int32_t baseId, int32_t spawnId, int32_t cx, int32_t cy, int32_t dir,
+               int32_t missionId) {
+    m.items.push_back(bmsObjectAt(flagId, missionId, cx, cy, 2));
+    m.items.push_back(bmsObjectAt(baseId, missionId + 1, cx - 4 * dir, cy, 2));
+    const int32_t offsets[3][2] = {{6, 0}, {0, 6}, {6, 6}};
+    for (int32_t i = 0; i < 3; ++i) {
+        BmsObject spawn =
+            bmsObjectAt(spawnId, missionId + 2 + i, cx + offsets[i][0] * dir, cy + offsets[i][1] * dir, 0);
+        spawn.heading = static_cast<int16_t>(dir > 0 ? 45 : 225);
+        m.markers.push_back(spawn);
+    }
+}
+
+}  // namespace
+
+std::vector<ItemDefBlock> sampleMpItemDefs() {
+    return {
+        mpMarkerDef("spawn_any", kSampleMpSpawnAny),
+        mpMarkerDef("spawn_side1", kSampleMpSpawnSide1),
+        mpMarkerDef("spawn_side2", kSampleMpSpawnSide2),
+        mpTouchDef("blueflag", kSampleMpFlagSide2, "flag"),
+        mpTouchDef("redbase", kSampleMpBaseSide1, "null"),
+        mpTouchDef("bluebase", kSampleMpBaseSide2, "null"),
+        // The watchtower: a breakable building that falls into its wreck and pieces when destroyed.
+        {"watchtower",
+         {{"id", std::to_string(100000 + kMpTowerId)},
+          {"type", "building"},
+          {"graphic", "SAMPLELADDER"},
+          {"husk", "SAMPLEWRECK"},
+          {"ai_function", "gnrc"},
+          {"render_function", "gnrc"},
+          {"hp", "150"},
+          {"particledeath", "Effect_AirExp"},
+          {"husk_sub_parts", "3"},
+          {"husk_sub_part_types", "1_CHUNK_M 2_CHUNK_S 3_CHUNK_S"}}},
+    };
+}
+
+BmsMission sampleMpMission() {
+    BmsMission m;
+    m.name = "Village";
+    m.flags = kSampleMpDeathmatch | kSampleMpTeamDeathmatch | kSampleMpCaptureTheFlag;
+    // The village: four huts round a square with a medical kit in its middle, two barrels, a ladder
+    // up the north-east hut's wall, an armory's pickups and a watchtower that collapses when destroyed.
+    const int32_t huts[4][3] = {{40, 40, 0}, {60, 40, 90}, {40, 60, 270}, {60, 60, 180}};
+    for (int32_t i = 0; i < 4; ++i) {
+        BmsObject hut = bmsObjectAt(kMpHutId, 100 + i, huts[i][0], huts[i][1], 2);
+        hut.heading = static_cast<int16_t>(huts[i][2]);
+        m.decorations.push_back(hut);
+    }
+    BmsObject ladder = bmsObjectAt(kMpLadderId, 104, 64, 56, 0);
+    ladder.pos[2] = U / 2;
+    ladder.heading = 90;
+    m.decorations.push_back(ladder);
+    m.items.push_back(bmsObjectAt(kMpMedkitId, 110, 50, 50, 2));
+    m.items.push_back(bmsObjectAt(kMpBarrelId, 111, 46, 52, 2));
+    m.items.push_back(bmsObjectAt(kMpBarrelId, 112, 54, 48, 2));
+    sample_AddArmory(m, 36, 44, 113);  // beside the south-west hut
+    // The watchtower north of the square, over the road between the camps.
+    m.decorations.push_back(bmsObjectAt(kMpTowerId, 105, 50, 66, 2));
+    // Team 1 in the south-west, team 2 in the north-east.
+    mpAddCamp(m, kSampleFlagId, kSampleMpBaseSide1, kSampleMpSpawnSide1, 12, 12, 1, 120);
+    mpAddCamp(m, kSampleMpFlagSide2, kSampleMpBaseSide2, kSampleMpSpawnSide2, 88, 88, -1, 130);
+    // Free-for-all: one spawn point on each side of the village.
+    const int32_t around[4][2] = {{50, 30}, {70, 50}, {50, 70}, {30, 50}};
+    for (int32_t i = 0; i < 4; ++i)
+        m.markers.push_back(bmsObjectAt(kSampleMpSpawnAny, 140 + i, around[i][0], around[i][1], 0));
+    // The local player's person in team 1's camp for single play; a networked game leaves it out (its
+    // players' persons are made at the spawn points).
+    BmsObject player = bmsObjectAt(kSamplePlayerItemId, kSamplePlayerMissionId, 16, 16, 0);
+    player.flags = kSampleMpNotNetworked;
+    player.heading = 45;
+    player.side = 1;
+    m.people.push_back(player);
+    return m;
+}
+
+void sample_AddMpMission(std::vector<PffWriterEntry>& entries) {
+    entries.push_back({kSampleMpMissionFile, bmsFile(sampleMpMission()), false});
+    entries.push_back({kSampleMpMissionBank,
+                       missionTextBank("Village",
+                                       "Two teams fight over a village of four huts. Take the other "
+                                       "side's flag to your own base, or outscore them."),
+                       false});
+}
+
+}  // namespace fixtures

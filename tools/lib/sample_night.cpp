@@ -1,0 +1,46 @@
+#include "sample_night.h"
+
+#include <cstring>
+
+#include "mislist_writer.h"
+#include "write_bytes.h"
+
+namespace fixtures {
+
+namespace {
+
+constexpr int kNightEnvironmentField = 220;         // the header's environment name, 32 bytes
+constexpr uint32_t kNightVisionMission = 0x400000;  // the header flag that gives the player night vision
+
+}  // namespace
+
+BmsMission sampleNightMission() {
+    BmsMission m = sampleMission();
+    m.name = "Sample Mission by Night";
+    m.flags |= kNightVisionMission;
+    const size_t length = std::strlen(kSampleNightEnvironment);
+    for (size_t i = 0; i <= length; ++i)
+        m.headerBytes.push_back({kNightEnvironmentField + static_cast<int>(i),
+                                 i < length ? static_cast<uint8_t>(kSampleNightEnvironment[i]) : uint8_t{0}});
+    return m;
+}
+
+std::string sampleNightEnvironmentText() {
+    return "fog_rgb 16 20 32\r\nfog_level 160\r\nfog_type 1\r\nwater_height 10\r\n"
+           "water_rgb 8 16 28\r\nsky_rgb 6 8 20\r\nsky_height 150\r\ntimeofday night\r\n";
+}
+
+void sample_AddNightMission(std::vector<PffWriterEntry>& entries) {
+    entries.push_back({kSampleNightMissionFile, bmsFile(sampleNightMission()), false});
+    entries.push_back({"sample_night.bin",
+                       missionTextBank("Sample Mission by Night",
+                                       "The sample mission after dark: the same patrol, the same targets, less light."),
+                       false});
+}
+
+bool sample_AddNightEnvironment(const std::string& dir) {
+    const std::string text = sampleNightEnvironmentText();
+    return writeBytes(dir + "/" + kSampleNightEnvironment + ".env", std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+}  // namespace fixtures
