@@ -151,6 +151,16 @@ void takeMusicBase(const char* file) {
     }
 }
 
+// The mission header ahead of the objects, for the terrain. A header only the full loader accepts
+// (a later version) is not read here: the terrain then follows the objects' load.
+bool readMissionHeader(const char* file, MissionHeader* out) {
+    uint8_t raw[kMissionHeaderSize];
+    const int ok =
+        mission_State.missionOnDisk ? world_ReadMissionHeaderFile(file, raw) : world_ReadMissionHeader(file, raw);
+    if (ok) world_ParseMissionHeader(raw, out);
+    return ok != 0;
+}
+
 // The wind by a wind setting: 0 the mission's, 1 none, 2 random.
 void applyWind(int32_t setting) {
     const MissionHeader& h = world_State.missionHeader;
@@ -314,6 +324,7 @@ bool startJoin(int32_t (*step)()) {
 bool startClientJoin(const char* file) {
     loadscr_Step(5);
     if (!startJoin(mstart_State.hooks.requestSetup)) return false;
+    render_MissionLoadTerrain(world_State.missionHeader);  // the header came with the set-up
     startFlush();
     loadscr_Step(20);
     if (!startJoin(mstart_State.hooks.requestSync)) return false;
@@ -330,13 +341,18 @@ void startHostLoad(const char* file) {
     takeMusicBase(file);
     loadMissionTextBank(file);
     dlg_LoadMissionDialogs(file);
+    MissionHeader header{};
+    const bool headerRead = readMissionHeader(file, &header);
     checkMissionFile(file);
     startFlush();
+    // The terrain is there before the objects, the navigation and the models that stand on it.
     loadscr_Step(10);
+    if (headerRead) render_MissionLoadTerrain(header);
     loadscr_Step(25);
     startFlush();
     loadscr_Step(20);
     world_LoadMissionObjects(file, s.missionOnDisk);
+    if (!headerRead) render_MissionLoadTerrain(world_State.missionHeader);
     applyWind(server_Networked() ? mstart_State.netWindSetting : mstart_State.windSetting);
     if (server_Networked() && s.gameType != 2 && s.timeLimitMinutes > 0)
         s.timeLimit = s.timeLimitMinutes * kCountdownPerMinute;
@@ -451,9 +467,9 @@ bool startResources() {
         r3d_CreateEnvCubes();
         pfx_InitGfx();
     }
-    // The terrain with its render resources, the scars and the optics (a dedicated server's
-    // terrain keeps no view).
-    render_MissionStart(world_State.missionHeader);
+    // The terrain's render resources, the scars and the optics (a dedicated server's terrain keeps
+    // no view); its map data was loaded with the mission file.
+    render_MissionResources();
     optics_MissionInit();
     if (!dedicated) optics_CreateTargets();
     loadscr_Show();
