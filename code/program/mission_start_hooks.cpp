@@ -4,7 +4,10 @@
 // its answer (0x59).
 #include "program/mission_start_hooks.h"
 
+#include <cstring>
+
 #include "engine/sys.h"
+#include "frontend/profile.h"
 #include "frontend/spmenu.h"
 #include "hud/cmap.h"
 #include "hud/hud_state.h"
@@ -13,6 +16,7 @@
 #include "mission/savegame.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_send.h"
+#include "multiplayer/client_session.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
@@ -24,6 +28,7 @@
 #include "multiplayer/server_win.h"
 #include "net/msg.h"
 #include "net/netmode.h"
+#include "weapons/wpnslots.h"
 
 namespace {
 
@@ -65,6 +70,21 @@ int32_t mshAwaitLoadAnswer() {
         sys_Sleep(1);
     }
     return 1;
+}
+
+// The session's weapon names (the current pilot's or the loadout screen's) as the loadout the
+// server is asked for; the class stays as the server has it.
+void mshSendWeaponNames() {
+    char names[kWeaponListEntries * sizeof(WeaponListEntry::name) + 1] = {};
+    size_t at = 0;
+    for (const WeaponListEntry& e : profile_WeaponList) {
+        if (!e.inUse || !e.name[0]) continue;
+        const size_t n = strnlen(e.name, sizeof e.name);
+        if (at + n + 2 > sizeof names) break;
+        std::memcpy(names + at, e.name, n);
+        at += n + 1;  // each name ends in a zero; the list in an empty name
+    }
+    client_RequestLoadout(0, names, int32_t(at + 1));
 }
 
 // The client's view of the running mission: its exit code and the load of the pending saved game.
@@ -114,6 +134,7 @@ void program_InstallMissionStartHooks() {
         spmenu_State.loadSlot = -1;
         return slot;
     };
+    h.sendWeaponNames = mshSendWeaponNames;
     h.requestLoad = mshRequestLoad;
     h.awaitLoadAnswer = mshAwaitLoadAnswer;
     mshInstallClientHooks();

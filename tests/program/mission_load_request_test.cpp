@@ -4,9 +4,11 @@
 // mission to restart clean with the failure reported by the next start.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine/util.h"
+#include "frontend/profile.h"
 #include "frontend/spmenu.h"
 #include "mission/mission.h"
 #include "mission/mission_start.h"
@@ -20,6 +22,7 @@
 #include "net/netmode.h"
 #include "program/mission_start_hooks.h"
 #include "scratch.h"
+#include "weapons/wpnslots.h"
 
 namespace {
 
@@ -128,6 +131,25 @@ TEST_F(MissionLoadRequest, TheFrontEndsSlotIsTakenOnceAndTheStartStaysRunning) {
         EXPECT_EQ(MISSION_RUNNING, mission_State.exitCode) << "no second restart";
     }
     EXPECT_STREQ(name, save_State.pendingFile);
+}
+
+// A networked start with a local player asks the server for the session's loadout (0x2f), the
+// class kept as the server has it; a full table of the longest names stays within the list.
+TEST_F(MissionLoadRequest, TheSessionsWeaponNamesAskTheServerForTheLoadout) {
+    const WeaponListEntry saved[kWeaponListEntries] = {};
+    for (int32_t filled : {0, 2, kWeaponListEntries}) {
+        std::memcpy(profile_WeaponList, saved, sizeof profile_WeaponList);
+        for (int32_t i = 0; i < filled; ++i) {
+            profile_WeaponList[i].inUse = 1;
+            std::memset(profile_WeaponList[i].name, 'W', sizeof profile_WeaponList[i].name - 1);
+        }
+        client_ClearOutgoing();
+        mstart_State.hooks.sendWeaponNames();
+        ASSERT_EQ(1, client_OutgoingCount) << filled;
+        EXPECT_EQ(0x2f, client_Outgoing[0].type);
+        EXPECT_EQ(0, client_Outgoing[0].data[0]) << "the class is kept";
+    }
+    std::memcpy(profile_WeaponList, saved, sizeof profile_WeaponList);
 }
 
 }  // namespace
