@@ -1,6 +1,6 @@
 // The mission panels' view of the client and the HUD: the connected roster players with their
 // persons' classes, the client's running timers with the player's medic word, the call-medic
-// key's binding, the overlay map and the game's description on a
+// key's binding, the frames since the player's death, the overlay map and the game's description on a
 // networked game's loading picture.
 #include "program/mission_panel_hooks.h"
 
@@ -66,6 +66,15 @@ const char* mphCallMedicKey() {
     return nullptr;
 }
 
+// Frames since the local player died: on a host the person's death tick is a frame of this
+// mission; a pure client's death stamp is the server's and cannot be counted here, so there (and
+// before a death was stamped) the panel counts its own frames.
+int32_t mphFramesSinceDeath() {
+    const DCB* p = player_State.object;
+    if (server_IsHost() && p && p->death_tick > 0 && mission_tick >= p->death_tick) return mission_tick - p->death_tick;
+    return mission_State.frameCounter - mpanel_State.deadSince;
+}
+
 }  // namespace
 
 void program_InstallMissionPanelHooks() {
@@ -73,6 +82,7 @@ void program_InstallMissionPanelHooks() {
     h.rosterPlayer = mphRosterPlayer;
     h.timers = mphTimers;
     h.callMedicKey = mphCallMedicKey;
+    h.framesSinceDeath = mphFramesSinceDeath;
     h.drawMap = [](float l, float t, float r, float b) { hud_DrawOverlayMap(l, t, r, b); };
     loadscrnet_State.hooks.describe = mphDescribe;
 }
