@@ -21,6 +21,7 @@
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/music.h"
+#include "engine/pff.h"
 #include "engine/startup.h"
 #include "engine/sys.h"
 #include "engine/text.h"
@@ -77,6 +78,9 @@ namespace {
 constexpr uint32_t kEscKey = 27;
 constexpr int64_t kMissionHeapReserve = 0xC00000;
 constexpr int32_t kCountdownPerMinute = 3720;
+constexpr size_t kStartHeaderSaveCount = 600;  // the mission header's save count byte
+constexpr size_t kStartHeaderMusic = 601;      // and its music value
+constexpr int kStartMusicPacks = 5;            // the pack files that may carry a mission's music
 
 void startNoDevice() {}
 
@@ -131,6 +135,30 @@ void loadMissionTextBank(const char* missionFile) {
     util_SetExtension(bank, sizeof bank, "bin");
     if (text_State.missionBank) mem_Free(text_State.missionBank);
     text_State.missionBank = text_LoadBank(file_Exists(bank) ? bank : "medmssn.bin", 0x3000);
+}
+
+// The mission music's base name: the path of the pack file (one of the first five) the mission
+// file is read from; a mission read loose from disk plays the default music.
+void takeMusicBase(const char* file) {
+    MissionStartState& m = mstart_State;
+    m.musicBase[0] = '\0';
+    if (mission_State.missionOnDisk) return;
+    for (int slot = 0; slot < kStartMusicPacks; ++slot) {
+        PffArchive* pack = file_GetArchive(slot);
+        if (!pack || !pff_Exists(file, pack)) continue;
+        str_Copy(m.musicBase, sizeof m.musicBase, pack->path);
+        return;
+    }
+}
+
+// The mission header ahead of the objects, for the terrain. A header only the full loader accepts
+// (a later version) is not read here: the terrain then follows the objects' load.
+bool readMissionHeader(const char* file, MissionHeader* out) {
+    uint8_t raw[kMissionHeaderSize];
+    const int ok =
+        mission_State.missionOnDisk ? world_ReadMissionHeaderFile(file, raw) : world_ReadMissionHeader(file, raw);
+    if (ok) world_ParseMissionHeader(raw, out);
+    return ok != 0;
 }
 
 // The wind by a wind setting: 0 the mission's, 1 none, 2 random.
@@ -296,6 +324,7 @@ bool startJoin(int32_t (*step)()) {
 bool startClientJoin(const char* file) {
     loadscr_Step(5);
     if (!startJoin(mstart_State.hooks.requestSetup)) return false;
+    render_MissionLoadTerrain(world_State.missionHeader);  // the header came with the set-up
     startFlush();
     loadscr_Step(20);
     if (!startJoin(mstart_State.hooks.requestSync)) return false;
@@ -309,16 +338,21 @@ void startHostLoad(const char* file) {
     MissionState& s = mission_State;
     if (!server_Networked() && !s.keepHostPlayer) s.hooks.initHostPlayer();
     loadscr_Step(5);
-    mstart_State.musicBase[0] = '\0';  // a mission read loose from disk plays the default music
+    takeMusicBase(file);
     loadMissionTextBank(file);
     dlg_LoadMissionDialogs(file);
+    MissionHeader header{};
+    const bool headerRead = readMissionHeader(file, &header);
     checkMissionFile(file);
     startFlush();
+    // The terrain is there before the objects, the navigation and the models that stand on it.
     loadscr_Step(10);
+    if (headerRead) render_MissionLoadTerrain(header);
     loadscr_Step(25);
     startFlush();
     loadscr_Step(20);
     world_LoadMissionObjects(file, s.missionOnDisk);
+    if (!headerRead) render_MissionLoadTerrain(world_State.missionHeader);
     applyWind(server_Networked() ? mstart_State.netWindSetting : mstart_State.windSetting);
     if (server_Networked() && s.gameType != 2 && s.timeLimitMinutes > 0)
         s.timeLimit = s.timeLimitMinutes * kCountdownPerMinute;
@@ -374,8 +408,9 @@ bool startModules(int32_t restart, const char* file) {
     } else {
         music_Start("GAMEMUS.SBF", "GAMEMUS.BIN", "kqvmusic");
     }
-    // Variable 1 is the mission's music value; the mission header read here carries none, so 0.
+    // Variable 1 is the mission's music value; 7 starts at 100, the others at 0.
     for (int n = 1; n <= 12; ++n) music_SetVariable(n, n == 7 ? 100 : 0);
+    music_SetVariable(1, world_State.missionHeader.raw[kStartHeaderMusic]);
     if (!restart) loadscr_Step(33), loadscr_Step(35);
     aiveh_ClearAll();
     if (!restart) loadscr_Step(36);
@@ -432,9 +467,9 @@ bool startResources() {
         r3d_CreateEnvCubes();
         pfx_InitGfx();
     }
-    // The terrain with its render resources, the scars and the optics (a dedicated server's
-    // terrain keeps no view).
-    render_MissionStart(world_State.missionHeader);
+    // The terrain's render resources, the scars and the optics (a dedicated server's terrain keeps
+    // no view); its map data was loaded with the mission file.
+    render_MissionResources();
     optics_MissionInit();
     if (!dedicated) optics_CreateTargets();
     loadscr_Show();
@@ -520,6 +555,16 @@ bool startPlayers(int32_t restart) {
     return true;
 }
 
+// The server's answer to the load request, after the start so that the loaded game keeps the
+// timers it saved: without a server to ask the answer comes at once; a server that never answers
+// leaves the mission to restart clean.
+void startLoadAnswer(bool asked) {
+    if (!save_State.pending || server_Networked()) return;
+    const int32_t answered = asked ? mstart_State.hooks.awaitLoadAnswer() : 0;
+    if (answered == 0) save_AnswerLoadAtOnce();
+    else if (answered < 0) save_AbandonLoad();
+}
+
 // Steps 45-53: the mission runs: effects, cinematic, callbacks, saves, the role and the server's
 // timers.
 void startRunning(int32_t restart) {
@@ -537,21 +582,21 @@ void startRunning(int32_t restart) {
     cine_CreateTarget();
     s.running = 1;
     if (server_IsHost()) h.serverRunning();
-    const int32_t saves = world_State.missionHeader.raw[600];
-    s.savesAllowed = saves < 1 ? 1 : saves > 9 ? 9 : saves;
-    s.savesLeft = s.savesAllowed;
+    mission_RunItemStartCallbacks();
+    save_SetSlotCounters(world_State.missionHeader.raw[kStartHeaderSaveCount]);
     mission_SetAttackDefendRole();
     cmd_FlushInput();
     s.firstFrame = 1;
     wave_Install();
-    // The server's timers start again before a pending save is loaded: the load here is immediate
-    // and restores the timers the save kept, which a later reset would throw away.
+    save_TakeSlotRequest(h.takeLoadSlot());
+    // Single play asks its own server for the load; the answer performs it once the start is done.
+    const bool asked = save_State.pending && !server_Networked() && h.requestLoad() != 0;
+    save_ReportLoadFailure();
     if (server_IsHost()) h.resetFrameTimers();
-    save_AfterStart();
-    mission_Session.loadingSave = 0;
     s.starting = 0;
+    startLoadAnswer(asked);
+    mission_Session.loadingSave = 0;
 }
-
 }  // namespace
 
 void mission_StartServer() {

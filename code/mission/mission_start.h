@@ -33,6 +33,12 @@ struct MissionStartHooks {
     void (*resetFrameTimers)();                      // host
     void (*tileValues)(uint32_t out[2]);             // the terrain's multiplayer tile values
     void (*requestObjectState)(struct DCB* object);  // a networked client's server-owned object
+    // The front end's chosen load slot, set back to -1 as it is taken; -1 none.
+    int32_t (*takeLoadSlot)();
+    // Single play's load request (message 0x30) to its own server: 1 sent, 0 no server to ask.
+    int32_t (*requestLoad)();
+    // After the start: the server's answer performed the load (1), or it never came (-1).
+    int32_t (*awaitLoadAnswer)();
 };
 MissionStartHooks mstart_DefaultHooks();
 
@@ -64,6 +70,9 @@ constexpr uint32_t kMissionVersionWord = 0x01050005;
 // the fixed types, each used object's type (a networked client's server-owned objects ask the
 // server for their state) and, when an action runs the transport helicopter, its types.
 void mission_EnableObjectTypes(int32_t showProgress);
+// Calls the mission-start callback of every used item whose definition has one (not the empty
+// function), in index order.
+void mission_RunItemStartCallbacks();
 // Registers the building parts of every used building decoration in its part words, then the
 // indoor state of every other object. The part word of group j of decoration `index` is
 // (((index & 0xFFF) << 8) + (j & 0x1F)) << 12.

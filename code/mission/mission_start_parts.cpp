@@ -26,8 +26,10 @@
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "platform/window.h"
+#include "world/classes.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/itemdef_start.h"
 #include "world/partwords.h"
 #include "world/volume.h"
 
@@ -46,6 +48,8 @@ int32_t mstartJoined() { return 0; }
 void mstartSend(const char*, uint32_t, uint32_t, uint32_t) {}
 void mstartTiles(uint32_t out[2]) { out[0] = out[1] = 0; }
 void mstartObject(DCB*) {}
+int32_t mstartNoSlot() { return -1; }
+int32_t mstartNoServer() { return 0; }
 
 void mstartEnable(int32_t itemId) {
     const int32_t index = itemdef_FindById(itemId);
@@ -81,6 +85,8 @@ MissionStartHooks mstart_DefaultHooks() {
     h.sendMissionLoaded = mstartSend;
     h.tileValues = mstartTiles;
     h.requestObjectState = mstartObject;
+    h.takeLoadSlot = mstartNoSlot;
+    h.requestLoad = h.awaitLoadAnswer = mstartNoServer;
     return h;
 }
 
@@ -117,6 +123,14 @@ void mission_EnableObjectTypes(int32_t showProgress) {
         p.hit_points = 0;
     }
     if (event_HasEvacAction()) helievac_EnableTypes();
+}
+
+void mission_RunItemStartCallbacks() {
+    for (int32_t i = 0; dcb_Arrays.items && i < dcb_Arrays.itemCount; ++i) {
+        DCB& o = dcb_Arrays.items[i];
+        const ObjSpawnFn callback = o.def_index ? itemdef_MissionStartCallback(o.def_index) : nullptr;
+        if (callback && !class_IsNoOp(callback)) callback(&o);
+    }
 }
 
 uint32_t mission_BuildingPartWord(int32_t index, int32_t group) {

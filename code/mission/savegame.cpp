@@ -1501,14 +1501,39 @@ void save_ReportLoadFailure() {
     save_State.failure = SAVE_FAIL_NONE;
 }
 
-void save_AfterStart() {
-    save_SlotCounters[0] = mission_State.savesAllowed;
-    save_SlotCounters[1] = mission_State.savesLeft;
-    if (!save_State.pending) {
-        save_ReportLoadFailure();
-        return;
-    }
+void save_SetSlotCounters(int32_t headerSaves) {
+    MissionState& m = mission_State;
+    m.savesAllowed = headerSaves < 1 ? 1 : headerSaves > 9 ? 9 : headerSaves;
+    m.savesLeft = m.savesAllowed;
+    save_SlotCounters[0] = m.savesAllowed;
+    save_SlotCounters[1] = m.savesLeft;
+}
+
+int32_t save_TakeSlotRequest(int32_t slot) {
+    if (slot == -1 || !save_RequestSlotLoad(slot)) return 0;
+    // The start that takes the request is already the restart the load needs: the load follows at
+    // its end instead of a second restart that would throw the loaded game away.
+    if (mission_State.exitCode == MISSION_OVER) mission_State.exitCode = MISSION_RUNNING;
+    return 1;
+}
+
+int32_t save_AnswerLoad() {
+    if (!save_State.pending) return 0;
     save_State.pending = 0;
-    if (!save_LoadPending()) mission_State.exitCode = MISSION_OVER;
+    const int32_t loaded = save_LoadPending();
     save_State.pendingFile[0] = '\0';
+    return loaded;
+}
+
+void save_AnswerLoadAtOnce() {
+    if (save_State.pending && !save_AnswerLoad()) mission_State.exitCode = MISSION_OVER;
+}
+
+void save_AbandonLoad() {
+    if (!save_State.pending) return;
+    util_ErrLog("Save game: the server did not answer the load request; the mission restarts clean");
+    save_State.pending = 0;
+    save_State.pendingFile[0] = '\0';
+    save_State.failure = SAVE_FAIL_READ;
+    mission_State.exitCode = MISSION_OVER;
 }

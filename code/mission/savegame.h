@@ -85,6 +85,17 @@ int32_t save_RequestSlotLoad(int32_t slot);
 // Performs the requested load; 1 on success.
 int32_t save_LoadPending();
 void save_ReportLoadFailure();
-// The end of a mission start: the pending load (a failed one restarts clean) or the report of the
-// previous failure. Stands in for the client's load request and the host's answer in single play.
-void save_AfterStart();
+// Mission start's saves: both slot counters from the mission header's save count limited to 1..9.
+void save_SetSlotCounters(int32_t headerSaves);
+// The front end's chosen slot (-1 none) requested at the end of a start; the start is the restart
+// the load needs, so the exit code stays "running". 1 when a load is now pending.
+int32_t save_TakeSlotRequest(int32_t slot);
+// The client's part of the server's answer to the load request: the pending load is performed and
+// its flag cleared either way; 1 when the game was loaded, 0 when it failed (or none was pending).
+int32_t save_AnswerLoad();
+// Without a server to ask (single play's one-slot host): the answer at once; a failed load
+// restarts the mission clean (exit code 4).
+void save_AnswerLoadAtOnce();
+// The server never answered: nothing is loaded, the next start reports the failure and the mission
+// restarts clean.
+void save_AbandonLoad();

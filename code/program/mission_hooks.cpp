@@ -76,9 +76,6 @@ void program_InstallMissionHooks() {
     mission_State.hooks.spawnPlayers = [] {
         server_ResetFrameTimers();
         server_SpawnPlayers();
-        // The single-play tally starts over with the mission's people.
-        srvtally_Reset();
-        server_TallyMissionPeople(server_MissionObjectiveList(), kTallyObjectiveSlots);
     };
     mission_State.hooks.serverFrame = [] {
         server_Frame();

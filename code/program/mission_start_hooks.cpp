@@ -1,12 +1,22 @@
-// The mission start's calls into the server, the client and the HUD: the server's loading and
-// running states, the flushes, the game information, the client's join steps and message 0x09.
+// The mission start's calls into the server, the client, the HUD and the front end: the server's
+// loading and running states, the flushes, the game information, the client's join steps, message
+// 0x09, the mission's tally, and a saved game's load asked of the server (0x30) and performed on
+// its answer (0x59).
 #include "program/mission_start_hooks.h"
 
+#include <cstring>
+
+#include "engine/sys.h"
+#include "frontend/profile.h"
+#include "frontend/spmenu.h"
 #include "hud/cmap.h"
 #include "hud/hud_state.h"
+#include "mission/mission.h"
 #include "mission/mission_start.h"
+#include "mission/savegame.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_send.h"
+#include "multiplayer/client_session.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
@@ -14,7 +24,11 @@
 #include "multiplayer/server_ident.h"
 #include "multiplayer/server_log.h"
 #include "multiplayer/server_player.h"
+#include "multiplayer/server_tally.h"
+#include "multiplayer/server_win.h"
+#include "net/msg.h"
 #include "net/netmode.h"
+#include "weapons/wpnslots.h"
 
 namespace {
 
@@ -31,6 +45,55 @@ void mshSendLoaded(const char* name, uint32_t tileA, uint32_t tileB, uint32_t ve
     const int32_t n = client_PackMissionLoaded(payload, sizeof payload, name, tileA, tileB, version);
     if (n > 0) client_Send(kMshMissionLoaded, payload, n, 1, -1);
     client_SendPending();
+}
+
+// How long the start waits for its own server's answer to the load request.
+constexpr unsigned kMshLoadAnswerMs = 2000;
+
+// Single play's request goes to the server of this process; without one there is none to ask.
+int32_t mshRequestLoad() {
+    if (!client_State.connection || !server_GetPlayer(0)) return 0;
+    client_RequestLoad();
+    client_SendPending();
+    return 1;
+}
+
+// The server takes the request and answers on the loopback link; the client's handler of the answer
+// performs the load and clears the pending flag.
+int32_t mshAwaitLoadAnswer() {
+    const unsigned start = msg_Now();
+    while (save_State.pending) {
+        server_ReceiveAll();
+        if (ServerPlayer* host = server_GetPlayer(0)) server_SendPending(host);
+        client_ReceiveAll();
+        if (!save_State.pending) break;
+        if (msg_Now() - start >= kMshLoadAnswerMs) return -1;
+        sys_Sleep(1);
+    }
+    return 1;
+}
+
+// The session's weapon names (the current pilot's or the loadout screen's) as the loadout the
+// server is asked for; the class stays as the server has it.
+void mshSendWeaponNames() {
+    char names[kWeaponListEntries * sizeof(WeaponListEntry::name) + 1] = {};
+    size_t at = 0;
+    for (const WeaponListEntry& e : profile_WeaponList) {
+        if (!e.inUse || !e.name[0]) continue;
+        const size_t n = strnlen(e.name, sizeof e.name);
+        if (at + n + 2 > sizeof names) break;
+        std::memcpy(names + at, e.name, n);
+        at += n + 1;  // each name ends in a zero; the list in an empty name
+    }
+    client_RequestLoadout(0, names, int32_t(at + 1));
+}
+
+// The client's view of the running mission: its exit code and the load of the pending saved game.
+void mshInstallClientHooks() {
+    ClientMissionHooks hooks{};
+    hooks.setExitCode = [](int32_t code) { mission_State.exitCode = code; };
+    hooks.loadPendingSave = [] { return save_AnswerLoad() ? 0 : -1; };
+    client_SetMissionHooks(&hooks);
 }
 
 }  // namespace
@@ -60,4 +123,25 @@ void program_InstallMissionStartHooks() {
     h.readyRobots = server_ReadyRobots;
     h.resetFrameTimers = server_ResetFrameTimers;
     h.tileValues = server_MapChecks;
+    // The game-over record starts empty with each mission; the host's start delay is counted again.
+    h.resetGameState = [] {
+        server_BuildGameOverStats(0, 0);
+        client_StartDelay = 0;
+    };
+    h.serverLoading = [] { server_StatusTimes()->SetKind(1, msg_Now()); };
+    h.serverRunning = [] { server_StatusTimes()->SetKind(server_State.startDelay > 0 ? 2 : 3, msg_Now()); };
+    // The single-play tally starts over with each mission's people.
+    h.tallyMissionPeople = [] {
+        srvtally_Reset();
+        server_TallyMissionPeople(server_MissionObjectiveList(), kTallyObjectiveSlots);
+    };
+    h.takeLoadSlot = [] {
+        const int32_t slot = spmenu_State.loadSlot;
+        spmenu_State.loadSlot = -1;
+        return slot;
+    };
+    h.sendWeaponNames = mshSendWeaponNames;
+    h.requestLoad = mshRequestLoad;
+    h.awaitLoadAnswer = mshAwaitLoadAnswer;
+    mshInstallClientHooks();
 }

@@ -28,12 +28,21 @@ TrnMissionInfo render_TerrainInfo(const MissionHeader& h) {
 }
 
 void render_MissionStart(const MissionHeader& h) {
+    render_MissionLoadTerrain(h);
+    render_MissionResources();
+}
+
+void render_MissionLoadTerrain(const MissionHeader& h) {
     render_State.missionFlags = h.flags;
     char strip[64] = {};
     for (size_t i = 0; i + 1 < sizeof strip && kTileStripAt + i < sizeof h.raw && h.raw[kTileStripAt + i]; ++i)
         strip[i] = char(h.raw[kTileStripAt + i]);
     str_Copy(mission_TileStripName, sizeof mission_TileStripName, strip);
-    trn_StartMission(render_TerrainInfo(h));
+    trn_LoadMissionMap(render_TerrainInfo(h));
+}
+
+void render_MissionResources() {
+    trn_StartMissionResources();
     sky_LoadModels();
     scar_Init();
     if (!trn_RunsWithoutView()) {

@@ -16,4 +16,8 @@ TrnMissionInfo render_TerrainInfo(const MissionHeader& header);
 // sky models, the scorch marks (their textures and buffers only where a 3D view is drawn). End:
 // the same taken down in the opposite order.
 void render_MissionStart(const MissionHeader& header);
+// The two halves of render_MissionStart as the mission start runs them: the terrain's map data from
+// the mission header, then (after the objects, definitions and models) the render resources.
+void render_MissionLoadTerrain(const MissionHeader& header);
+void render_MissionResources();
 void render_MissionEnd();

@@ -159,13 +159,21 @@ void trn_ClearMapData() {
     TRN_STEP(render_NoOp());
 }
 
-void trn_StartMission(const TrnMissionInfo& info) {
+void trn_LoadMissionMap(const TrnMissionInfo& info) {
     if (info.settingsName && info.settingsName[0]) {
         TRN_STEP(trn_LoadConfig(info.settingsName, info.environmentName ? info.environmentName : ""));
         TRN_STEP(trn_Load(info.waterOverride, info.nightFlag));
     } else {
         TRN_STEP(trn_StartWithoutTerrain());
     }
+}
+
+void trn_StartMission(const TrnMissionInfo& info) {
+    trn_LoadMissionMap(info);
+    trn_StartMissionResources();
+}
+
+void trn_StartMissionResources() {
     trn_ResetEnvCubeFaces();
     trn_ResetFarDistance();
     if (trn_RunsWithoutView()) {

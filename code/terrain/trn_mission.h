@@ -35,8 +35,12 @@ void trn_ClearTargets();
 void trn_ClearMapData();
 
 // The terrain's part of a whole mission start and end in the mission flow's order, with the host's
-// shorter path; the tools and tests run these.
+// shorter path; the tools and tests run these. A mission start runs the two halves apart: the map
+// data (or the start without terrain) as soon as the mission header is known, so that the objects
+// and the navigation load over the ground, and the rest with the render resources.
 void trn_StartMission(const TrnMissionInfo& info);
+void trn_LoadMissionMap(const TrnMissionInfo& info);
+void trn_StartMissionResources();
 void trn_EndMission();
 
 // The picture made of the map icon, or null.

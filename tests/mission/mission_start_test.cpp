@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "../gfx/objects_fixture.h"
 #include "engine/input.h"
@@ -21,8 +22,10 @@
 #include "platform/bytes.h"
 #include "platform/window.h"
 #include "program/loop.h"
+#include "render/noop.h"
 #include "scratch.h"
 #include "world/dcb.h"
+#include "world/itemdef_start.h"
 
 namespace {
 
@@ -68,6 +71,28 @@ void startSend(const char* name, uint32_t a, uint32_t b, uint32_t version) {
 unsigned g_startNow = 1000;
 unsigned startNow() { return g_startNow; }
 void startSleep(unsigned ms) { g_startNow += ms; }
+
+std::vector<int32_t> g_startCalled;
+void startCallbackSeen(DCB* object) { g_startCalled.push_back(int32_t(object - dcb_Arrays.items)); }
+
+TEST(MissionStartRules, ItemStartCallbacksRunForUsedItemsThatHaveOne) {
+    ASSERT_EQ(1, dcb_AllocArrays());
+    g_startCalled.clear();
+    itemdef_SetMissionStartCallback(7, startCallbackSeen);
+    itemdef_SetMissionStartCallback(8, static_cast<ObjSpawnFn>(render_NoOp));  // the empty function
+    itemdef_SetMissionStartCallback(0, startCallbackSeen);                     // no definition: ignored
+    const struct { int32_t item, defIndex; } items[] = {{9, 7}, {3, 7}, {5, 8}, {6, 11}};
+    for (const auto& i : items) dcb_Arrays.items[i.item].def_index = i.defIndex;
+    dcb_Arrays.itemCount = 10;  // the mission's items
+    mission_RunItemStartCallbacks();
+    EXPECT_EQ((std::vector<int32_t>{3, 9}), g_startCalled) << "index order, each once";
+    EXPECT_EQ(nullptr, itemdef_MissionStartCallback(11));
+    EXPECT_EQ(nullptr, itemdef_MissionStartCallback(-4));
+    itemdef_ClearMissionStartCallbacks();
+    for (const auto& i : items) dcb_Arrays.items[i.item].def_index = 0;
+    dcb_Arrays.itemCount = 0;
+    dcb_FreeArrays();
+}
 
 class MissionStart : public gfxtest::LayerTest {
 protected:

@@ -337,6 +337,24 @@ TEST_F(TerrainMission, StartAndEndCallOrders) {
     EXPECT_EQ(trn_State.map.depth, nullptr);
 }
 
+// The mission start runs the whole start in two halves: the map data alone first (the ground the
+// objects are loaded over answers its queries), the render resources later; together the same steps.
+TEST_F(TerrainMission, TheMapLoadsAheadOfTheRenderResources) {
+    const std::vector<std::string> whole = Run(true);
+    Run(false);
+    g_steps.clear();
+    trn_SetStepListener(record);
+    render_MissionLoadTerrain(header);
+    const std::vector<std::string> map = g_steps;
+    EXPECT_GT(trn_GetSurfaceType(10 << 16, -(10 << 16)), 0) << "the ground is there before the resources";
+    render_MissionResources();
+    trn_SetStepListener(nullptr);
+    EXPECT_EQ(whole, g_steps);
+    EXPECT_EQ((std::vector<std::string>{"trn_LoadConfig", "trn_Load"}),
+              Top(map, {"trn_LoadConfig", "trn_Load", "trn_MissionTargets", "trn_MissionTextures"}));
+    Run(false);
+}
+
 TEST_F(TerrainMission, DedicatedHostLoadsOnlyWhatItsQueriesNeed) {
     server_SetNetworked(1);
     server_SetHost(1);
