@@ -103,16 +103,18 @@ TEST_F(AivehMoveTest, RopesRunOutOnTimeAndAtOnceWithoutADuration) {
     EXPECT_EQ(0, b->ropeDir[0]);
     EXPECT_EQ(0xFFFF, aiveh_RopeExtension(v, 2));
     // Without an "attach" point the rope hangs from the helicopter's centre; its end is about
-    // 18.7 m below at full length, swaying by less than 0.05 m, and follows the helicopter down.
+    // 18.7 m below at full length, swaying by less than 0.05 m whatever the tick, and follows the
+    // helicopter down.
+    constexpr int32_t kHang = 28 * (2 * 65536 / 3);
     aiveh_StartRope(v, 1, 1, 0.0f);
     aiveh_UpdateRope(v);
     EXPECT_EQ(10 * 65536, b->ropeAttach[0]);
-    EXPECT_NEAR(10 * 65536 - 18.67 * 65536, b->ropeBottom, 3224);
+    EXPECT_NEAR(10 * 65536 - kHang, b->ropeBottom, 3224);
     v->pos[2] = 8 * 65536;
     aiveh_UpdateRope(v);
     EXPECT_EQ(8 * 65536, b->ropeAttach[0]);
     EXPECT_EQ(10 * 65536, b->ropeAttach[1]);
-    EXPECT_NEAR(8 * 65536 - 18.67 * 65536, b->ropeBottom, 3224);
+    EXPECT_NEAR(8 * 65536 - kHang, b->ropeBottom, 3224);
     aiveh_StartRope(v, 1, -1, 0.0f);
     aiveh_UpdateRope(v);
     EXPECT_NEAR(8 * 65536, b->ropeBottom, 3224);  // wound in: the end at the attach point

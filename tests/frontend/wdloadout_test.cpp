@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "character/player.h"
+#include "frontend/menu.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_player.h"
