@@ -14,6 +14,8 @@
 // with the speech "radio1.wav"; "syntax.wac" and "builtins.wac" lie loose. The pack also holds the squad-order menu's corner "wingpos.def".
 // The mission's screens lie loose too: the loading pictures (the sample mission's own "sample.pcx" makes its
 // start wait for a key), the reload picture, the key wait's arrow, the mission fonts and the panel style "stdbox".
+// The golden runs lie loose as well: the menu script "golden.txt" and the recordings "kqvrc900.rcf" (a
+// won game) and "kqvrc901.rcf" (a lost one).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,7 @@
 #include "cine_writer.h"
 #include "fixed_field.h"
 #include "frontend/cfg.h"
+#include "golden_run.h"
 #include "hud_writer.h"
 #include "music_writer.h"
 #include "neticon_writer.h"
@@ -154,9 +157,10 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
          fixtures::sample_AddTerrain(dir.string()) && fixtures::sample_AddParticleTextures(dir.string()) &&
          fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddAirMission(dir.string()) &&
          fixtures::sample_AddNavGraph(dir.string()) && fixtures::sample_AddRecording(dir.string()) &&
-         fixtures::sample_AddMenus(dir.string()) && fixtures::sample_AddKeyFiles(dir.string()) &&
-         fixtures::overlayShot_AddMissionTexts(dir.string()) && fixtures::sample_AddCinematics(dir.string()) &&
-         fixtures::sample_AddDialogs(dir.string()) && fixtures::sample_AddMissionScreens(dir.string());
+         fixtures::sample_AddGoldenRuns(dir.string()) && fixtures::sample_AddMenus(dir.string()) &&
+         fixtures::sample_AddKeyFiles(dir.string()) && fixtures::overlayShot_AddMissionTexts(dir.string()) &&
+         fixtures::sample_AddCinematics(dir.string()) && fixtures::sample_AddDialogs(dir.string()) &&
+         fixtures::sample_AddMissionScreens(dir.string());
     if (!ok) *problem = fixtures::writeFailure();
     return ok;
 }
