@@ -17,7 +17,8 @@ void goldenWalk(Recording* r, int32_t from, int32_t to) {
 }  // namespace
 
 std::string goldenMenuScript() {
-    return "# The sample mission from the main menu and back, for the golden runs.\n"
+    return "# The sample mission from the main menu and back, for the golden runs (a played recording\n"
+           "# ends the program at Post Menu; without one the menus come back and the script quits).\n"
            "screen Startup\n"
            "frames 5\n"
            "click 310 160\n"
@@ -31,7 +32,10 @@ std::string goldenMenuScript() {
            "missionover\n"
            "frames 60\n"
            "key 13\n"
-           "state Post Menu\n";
+           "state Post Menu\n"
+           "screen SinglePlayer\n"
+           "frames 5\n"
+           "quit\n";
 }
 
 Recording goldenWinRecording() {

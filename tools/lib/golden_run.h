@@ -1,6 +1,7 @@
 // The golden runs of the sample mission through the program's front end: one menu script
 // ("golden.txt": the main menu's play button, the first campaign mission, start, the key wait of
-// the loading picture, back on the new-game screen after the mission, quit) and two recordings of
+// the loading picture, Enter on the ending's page, back on the new-game screen after "Post Menu",
+// quit) and two recordings of
 // the sample player: "kqvrc900.rcf" keeps out of harm until the mission is won, "kqvrc901.rcf"
 // steps onto the deadly patch beside the start and stays there until the player dies and the
 // mission is lost.

@@ -62,9 +62,10 @@ const std::string& goldenSampleData() {
 }
 
 struct GoldenCase {
-    const char* recording;
+    const char* recording;  // none: the player stands and waits, and the menus come back
     const char* digestFile;
     int winner;  // 1: the player's side won; 2: the mission was lost
+    const char* name;
 };
 
 class GoldenRun : public ::testing::TestWithParam<GoldenCase> {};
@@ -73,7 +74,8 @@ TEST_P(GoldenRun, GoesThroughTheMenusAndEndsOnTheStoredDigest) {
     const GoldenCase& c = GetParam();
     testutil::ScratchDir dir(false);
     std::filesystem::copy(goldenSampleData(), dir.path(), std::filesystem::copy_options::recursive);
-    const GoldenProgramRun run = goldenRunProgram(dir.path(), std::string("/D /script golden.txt /p ") + c.recording);
+    const std::string playback = c.recording ? std::string(" /p ") + c.recording : "";
+    const GoldenProgramRun run = goldenRunProgram(dir.path(), "/D /script golden.txt" + playback);
     ASSERT_EQ(0, run.status) << run.output;
     const std::vector<std::string> ends = goldenLinesStarting(run.output, "mission end ");
     ASSERT_EQ(1u, ends.size()) << run.output;
@@ -86,15 +88,19 @@ TEST_P(GoldenRun, GoesThroughTheMenusAndEndsOnTheStoredDigest) {
     EXPECT_EQ(std::string::npos, run.output.find("gave up")) << run.output;
     // The menus were clicked through into the mission, and the mission ended into "Post Menu".
     EXPECT_NE(std::string::npos, run.output.find("screen \"SinglePlayer\", state \"MainMenu\"")) << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("state \"Post Menu\"")) << run.output;
+    const size_t postMenu = run.output.find("state \"Post Menu\"");
+    ASSERT_NE(std::string::npos, postMenu) << run.output;
+    // A played recording ends the program there; without one the menus come back and the script
+    // quits from the new-game screen.
+    const size_t back = run.output.find("screen \"SinglePlayer\", state \"MainMenu\"", postMenu);
+    EXPECT_EQ(c.recording == nullptr, back != std::string::npos) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, GoldenRun,
-                         ::testing::Values(GoldenCase{"kqvrc900.rcf", "sample_win.digest", 1},
-                                           GoldenCase{"kqvrc901.rcf", "sample_lose.digest", 2}),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
-                             return info.param.winner == 1 ? std::string("Won") : std::string("Lost");
-                         });
+                         ::testing::Values(GoldenCase{"kqvrc900.rcf", "sample_win.digest", 1, "Won"},
+                                           GoldenCase{"kqvrc901.rcf", "sample_lose.digest", 2, "Lost"},
+                                           GoldenCase{nullptr, "sample_menus.digest", 1, "BackToTheMenus"}),
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
 TEST(GoldenRunScript, ABadScriptEndsTheProgramWithItsReason) {
     testutil::ScratchDir dir(false);
