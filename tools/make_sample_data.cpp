@@ -18,6 +18,8 @@
 // The pack also holds the multiplayer mission "mp_village.bms" (team games and capture the flag) and the
 // gunship campaign mission "gunship.bms" with its loadout, the arming point's menu and the gunship's weapons,
 // and the sample mission by night "sample_night.bms" (its environment "samplent.env" lies loose).
+// The golden runs lie loose as well: the menu script "golden.txt" and the recordings "kqvrc900.rcf" (a
+// won game) and "kqvrc901.rcf" (a lost one).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +33,7 @@
 #include "cine_writer.h"
 #include "fixed_field.h"
 #include "frontend/cfg.h"
+#include "golden_run.h"
 #include "hud_writer.h"
 #include "music_writer.h"
 #include "neticon_writer.h"
@@ -166,9 +169,10 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
          fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddAirMission(dir.string()) &&
          fixtures::sample_AddSquadMission(dir.string()) && fixtures::sample_AddNightEnvironment(dir.string()) &&
          fixtures::sample_AddNavGraph(dir.string()) && fixtures::sample_AddRecording(dir.string()) &&
-         fixtures::sample_AddMenus(dir.string()) && fixtures::sample_AddKeyFiles(dir.string()) &&
-         fixtures::overlayShot_AddMissionTexts(dir.string()) && fixtures::sample_AddCinematics(dir.string()) &&
-         fixtures::sample_AddDialogs(dir.string()) && fixtures::sample_AddMissionScreens(dir.string());
+         fixtures::sample_AddGoldenRuns(dir.string()) && fixtures::sample_AddMenus(dir.string()) &&
+         fixtures::sample_AddKeyFiles(dir.string()) && fixtures::overlayShot_AddMissionTexts(dir.string()) &&
+         fixtures::sample_AddCinematics(dir.string()) && fixtures::sample_AddDialogs(dir.string()) &&
+         fixtures::sample_AddMissionScreens(dir.string());
     if (!ok) *problem = fixtures::writeFailure();
     return ok;
 }

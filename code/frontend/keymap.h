@@ -86,8 +86,9 @@ struct KeymapState {
     int32_t visibleRows = 0;
     int32_t capturing = 0;
     int32_t captureRow = -1, captureBinding = -1;
-    uint32_t mouseEvent = 0;  // button code, or 0x100000 / 0x200000 for a horizontal / vertical move
-    int32_t axisSnapshot[8] = {};
+    uint32_t mouseEvent = 0;       // button code, or 0x100000 / 0x200000 for a horizontal / vertical move
+    int32_t axisSnapshot[8] = {};  // the joystick's axes when an axis capture began
+    int32_t movedAxis = -1;        // the axis that ended the last axis capture (-1: none yet)
     int32_t listenerInstalled = 0;
     uint32_t listenerSlot = 0;   // the mouse listener's slot while installed
     int32_t gamingKeyboard = 0;  // no gaming-keyboard library on this platform: stays 0

@@ -220,6 +220,25 @@ void remapCaptureJoy(int32_t mark) {
     }
 }
 
+// A binding has no axis, so an axis capture stores nothing: it ends, with every binding as it was,
+// once an axis has moved more than a quarter of its range away from the snapshot taken when the
+// capture began (the player sees the stick was noticed), and remembers which axis that was.
+void remapCaptureAxis() {
+    input_PollDevices();
+    KeymapState& s = keymap_State;
+    for (int32_t i = 0; i < 8; ++i) {
+        // Axes 0-5 are scaled to -1023..1023 and 6-7 are raw signed 16-bit values, all kept in
+        // their low 16 bits.
+        const int32_t now = int16_t(uint32_t(input_State.joy.axis[i]) & 0xFFFF);
+        const int32_t then = int16_t(uint32_t(s.axisSnapshot[i]) & 0xFFFF);
+        const int32_t quarter = i < 6 ? 512 : 16384;
+        if (std::abs(now - then) <= quarter) continue;
+        s.movedAxis = i;
+        keymap_EndCapture();
+        return;
+    }
+}
+
 int remapMouseListener(int event, uint32_t) {
     const MouseState& m = input_State.mouse;
     return keymap_MouseCaptureHandler(event, m.dx, m.dy);
@@ -467,6 +486,7 @@ int32_t Input_remap(void* element, int32_t value) {
         mark = KEYMARK_AXIS;
         input_PollDevices();
         std::memcpy(s.axisSnapshot, input_State.joy.axis, sizeof s.axisSnapshot);
+        s.movedAxis = -1;
         break;
     default: return 0;
     }
@@ -505,6 +525,7 @@ int32_t pumpctrlremap(void*, int32_t) {
     }
     if (mark == KEYMARK_MOUSE || mark == KEYMARK_MODMOUSE) remapCaptureMouse(mark);
     else if (mark == KEYMARK_JOY || mark == KEYMARK_MODJOY) remapCaptureJoy(mark);
+    else if (mark == KEYMARK_AXIS) remapCaptureAxis();
     return 1;
 }
 

@@ -12,6 +12,7 @@
 #include "frontend/menu.h"
 #include "net/inet.h"
 #include "net/netmode.h"
+#include "program/run_script.h"
 
 LoopTiming loop_Timing;
 int32_t loop_BackArgument = 0;
@@ -88,16 +89,21 @@ static int32_t countFramesDue() {
 // One pass: measure, smooth, throttle, run the due steps, draw. Returns the last frame result.
 static int runPass(const LoopState* s, unsigned* start, int frameResult) {
     LoopTiming& t = loop_Timing;
+    runscript_Pass();
+    if (t.fixedStep) {
+        t.accumulated = t.accumulated % kStepUnits + kFrameUnits;
+        *start = sys_TickCount();
+    }
     accumulate(start);
     const unsigned passBegin = *start;
     if (t.accumulated > kMaxUnits) t.accumulated = kMaxUnits;
-    smooth();
+    if (!t.fixedStep) smooth();
     t.throttle = (menu_IsLoaded() || (server_IsHost() && server_IsNetworked())) ? 1 : 0;
     // A throttled pass waits for one frame period, in one sleep for the whole missing time (the
     // clock may wake it early: it then sleeps again for what is left), at most 500 ms in all. A
     // networked host waits on the game socket instead, draining what arrives, then waits again.
     const uint32_t due = static_cast<uint32_t>(t.throttle) * kFrameUnits;
-    for (unsigned slept = 0; t.accumulated < due && slept < kMaxSleepMs;) {
+    for (unsigned slept = 0; !t.fixedStep && t.accumulated < due && slept < kMaxSleepMs;) {
         const unsigned missing = (due - t.accumulated + kUnitsPerMs - 1) / kUnitsPerMs;
         const unsigned ms = std::min(missing, kMaxSleepMs - slept);
         const unsigned before = sys_TickCount();
@@ -106,7 +112,7 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
         else sys_Sleep(ms), slept += ms;
         accumulate(start);
     }
-    smooth();
+    if (!t.fixedStep) smooth();
     countPass();
     if (!s->frame) return 1;
     t.framesDue = countFramesDue();
@@ -147,6 +153,7 @@ static void runState(const LoopState* s) {
     unsigned start = sys_TickCount();
     int frameResult = 0;
     while ((frameResult = runPass(s, &start, frameResult)) == 0) {}
+    runscript_StateEnding(s);
     if (s->exit) s->exit();
 }
 

@@ -35,6 +35,9 @@ struct LoopTiming {
     int32_t drawReset;    // set by a draw callback: its time is not counted
     LoopStats stats;
     int32_t totalTime;  // ms, taken by loop_TakeTotalTime
+    // Scripted runs: every pass counts exactly one frame period and never waits, whatever the
+    // clock says, so the steps a run takes do not depend on the machine's speed.
+    int32_t fixedStep;
 };
 
 constexpr int kLoopHistorySize = 50;

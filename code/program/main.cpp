@@ -1,6 +1,7 @@
 #include "program/main.h"
 #include "program/gunship_hooks.h"
 #include "program/mission_hooks.h"
+#include "program/run_script.h"
 #include "program/sound_world.h"
 #include "program/status_hooks.h"
 
@@ -341,8 +342,8 @@ static int sw_Record() {
     return 1;
 }
 
-// The switches in the order every word is compared with them; a null effect marks "/mod" and "/p",
-// which take the next word as their value.
+// The switches in the order every word is compared with them; a null effect marks "/mod", "/p" and
+// "/script", which take the next word as their value.
 static const struct {
     const char* name;
     int (*effect)();  // 0 ends the program
@@ -369,6 +370,7 @@ static const struct {
     {"/16", sw_Colour16},
     {"/r", sw_Record},
     {"/p", nullptr},
+    {"/script", nullptr},  // scripted menu input for headless runs (program/run_script.h)
 };
 
 static void setModName(const char* name) {
@@ -391,7 +393,9 @@ static int applySwitches() {
             } else if (i + 1 < count) {
                 word = words.word[++i];
                 if (strcasecmp(sw.name, "/p") == 0) mission_SetPlayback(word);
-                else setModName(word);
+                else if (strcasecmp(sw.name, "/script") == 0) {
+                    if (!runscript_Load(word)) return 0;  // a script that cannot run ends the program
+                } else setModName(word);
             }
         }
     }
@@ -893,7 +897,7 @@ int WinMain(const char* cmdLine) {
     sys_State.windowStyle = 0x16CA0000u;
     str_Copy(sys_State.className, sizeof sys_State.className, "QXGAMECLASS");
     main_SetCommandLine(cmdLine);
-    if (!main_ParseCommandLine()) return 0;
+    if (!main_ParseCommandLine()) return runscript_State.refused ? 2 : 0;
     if (!sys_CreateMainWindow(nullptr, 1)) return 0;
     sys_State.timer = TimerState{};
     sys_State.active = 1;

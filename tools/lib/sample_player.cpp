@@ -19,8 +19,8 @@ std::vector<uint8_t> loop(uint32_t frames, float degrees, float dx, float top, u
     return badFile(layout);
 }
 
-BmsBox boxAround(int32_t x, int32_t y, int32_t half, int32_t kind, int16_t value) {
-    BmsBox b{{(x - half) * U, (y - half) * U, -8 * U}, {(x + half) * U, (y + half) * U, 16 * U}, kind};
+BmsBox boxAround(int32_t x, int32_t y, int32_t half, int32_t kind, int16_t value, int32_t top = 16) {
+    BmsBox b{{(x - half) * U, (y - half) * U, -8 * U}, {(x + half) * U, (y + half) * U, top * U}, kind};
     b.value[0] = static_cast<uint8_t>(value);
     b.value[1] = static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8);
     return b;
@@ -67,6 +67,9 @@ void sample_AddPlayer(BmsMission& m) {
     m.boxes.push_back(boxAround(59, 53, 1, 1, -3));  // a hurting patch on the way
     m.boxes.push_back(boxAround(58, 53, 8, 4, 3));   // reverb preset 3
     m.boxes.push_back(boxAround(58, 53, 8, 5, 7));   // music value 7
+    // Four metres to the player's right a deadly patch, reaching up over the terrain there (about
+    // 20 m high): a player who steps onto it dies within a few seconds, so the mission can be lost.
+    m.boxes.push_back(boxAround(62, 57, 1, 1, -40, 64));
 }
 
 }  // namespace fixtures

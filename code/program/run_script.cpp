@@ -1,0 +1,251 @@
+#include "program/run_script.h"
+
+#include <strings.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "character/player.h"
+#include "frontend/menu.h"
+#include "mission/mission.h"
+#include "platform/window.h"
+#include "program/loop.h"
+#include "world/dcb.h"
+
+RunScriptState runscript_State;
+
+void runscript_Reset() { runscript_State = RunScriptState{}; }
+
+namespace {
+
+constexpr size_t kRunScriptMaxSteps = 10000;
+constexpr size_t kRunScriptMaxName = 31;
+constexpr int32_t kRunScriptClickHold = 2;
+
+// A whole number in [low, high], decimal or 0x hex, with nothing after it.
+bool runscriptNumber(const char* word, long low, long high, int32_t* out) {
+    if (!word || !*word) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(word, &end, 0);
+    if (errno || *end || v < low || v > high) return false;
+    *out = int32_t(v);
+    return true;
+}
+
+// The words of one line, split at blanks and tabs.
+std::vector<std::string> runscriptWords(const std::string& line) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        size_t end = at;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+        if (end > at) words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+// One non-empty line into a step; the reason when it is refused.
+bool runscriptParseLine(const std::vector<std::string>& w, const std::string& rest, RunScriptStep* s,
+                        std::string* why) {
+    const std::string& op = w[0];
+    const size_t count = w.size();
+    if (op == "screen" || op == "state") {
+        s->op = op == "screen" ? RUNSCRIPT_SCREEN : RUNSCRIPT_STATE;
+        s->name = op == "screen" ? (count == 2 ? w[1] : "") : rest;
+        if (s->name.empty() || s->name.size() > kRunScriptMaxName) {
+            *why = op == "screen" ? "expected one screen name of at most 31 characters"
+                                  : "expected a state name of at most 31 characters";
+            return false;
+        }
+        return true;
+    }
+    if (op == "click") {
+        s->op = RUNSCRIPT_CLICK;
+        if (count == 3 && runscriptNumber(w[1].c_str(), 0, 8191, &s->a) &&
+            runscriptNumber(w[2].c_str(), 0, 8191, &s->b))
+            return true;
+        *why = "expected click X Y with X and Y in 0..8191";
+        return false;
+    }
+    if (op == "key") {
+        s->op = RUNSCRIPT_KEY;
+        if (count == 2 && runscriptNumber(w[1].c_str(), 1, 255, &s->a)) return true;
+        *why = "expected key VK with VK in 1..255";
+        return false;
+    }
+    if (op == "frames") {
+        s->op = RUNSCRIPT_FRAMES;
+        if (count == 2 && runscriptNumber(w[1].c_str(), 1, kRunScriptMaxWait, &s->a)) return true;
+        *why = "expected frames N with N in 1..100000";
+        return false;
+    }
+    const bool bare = op == "answer" || op == "missionover" || op == "quit";
+    if (bare && count == 1) {
+        s->op = op == "answer" ? RUNSCRIPT_ANSWER : op == "quit" ? RUNSCRIPT_QUIT : RUNSCRIPT_MISSION_OVER;
+        return true;
+    }
+    *why = bare ? op + " takes no value" : "unknown step \"" + op + "\"";
+    return false;
+}
+
+void runscriptMouse(PlatEventType type, int32_t x, int32_t y, unsigned keyState) {
+    PlatEvent ev;
+    ev.type = type;
+    ev.x = x;
+    ev.y = y;
+    ev.button = 1;
+    ev.keyState = keyState;
+    plat_ScriptEvent(ev);
+}
+
+// The window pixel of a click: the menus lay out on 800 x 600 and scale to the window, so a point
+// of that layout lands on the pixel the menus map back to it (rounded up); without menus the
+// numbers are pixels.
+void runscriptClickAt(const RunScriptStep& s, int32_t* x, int32_t* y) {
+    const int32_t w = menu_State.width, h = menu_State.height;
+    const bool menus = menu_IsLoaded() && w > 0 && h > 0;
+    *x = menus ? int32_t((int64_t(s.a) * w + 799) / 800) : s.a;
+    *y = menus ? int32_t((int64_t(s.b) * h + 599) / 600) : s.b;
+}
+
+const char* runscriptStateName() {
+    const LoopState* s = loop_CurrentState();
+    return s ? s->name : "";
+}
+
+// Runs the current step; true when it is done and the next one may run in the same pass.
+bool runscriptStep(const RunScriptStep& s) {
+    switch (s.op) {
+    case RUNSCRIPT_SCREEN: return menu_IsLoaded() && strcasecmp(menu_ActiveScreen(), s.name.c_str()) == 0;
+    case RUNSCRIPT_STATE: return strcasecmp(runscriptStateName(), s.name.c_str()) == 0;
+    case RUNSCRIPT_CLICK:
+        runscriptClickAt(s, &runscript_State.clickX, &runscript_State.clickY);
+        runscriptMouse(PLAT_EV_MOUSEMOVE, runscript_State.clickX, runscript_State.clickY, 0);
+        runscriptMouse(PLAT_EV_MOUSEDOWN, runscript_State.clickX, runscript_State.clickY, 1);
+        runscript_State.releaseIn = kRunScriptClickHold;
+        return true;
+    case RUNSCRIPT_KEY: plat_ScriptKey(s.a); return true;
+    case RUNSCRIPT_ANSWER: plat_ScriptAnswerKey(' '); return true;
+    case RUNSCRIPT_MISSION_OVER: return loop_CurrentState() == &mission_GameLoop && mission_gameover != 0;
+    case RUNSCRIPT_FRAMES: return runscript_State.waited >= s.a;
+    case RUNSCRIPT_QUIT: plat_PushQuit(); return true;
+    }
+    return true;
+}
+
+void runscriptGiveUp(const RunScriptStep& s) {
+    std::fprintf(stderr, "script %s line %d: gave up after %d frames waiting (screen \"%s\", state \"%s\")\n",
+                 runscript_State.file.c_str(), s.line, kRunScriptMaxWait, menu_IsLoaded() ? menu_ActiveScreen() : "",
+                 runscriptStateName());
+    runscript_State.active = 0;
+    plat_PushQuit();
+}
+
+}  // namespace
+
+bool runscript_Parse(const char* text, size_t size, std::vector<RunScriptStep>* steps, std::string* error) {
+    steps->clear();
+    size_t at = 0;
+    int32_t number = 0;
+    while (at < size) {
+        size_t end = at;
+        while (end < size && text[end] != '\n') ++end;
+        std::string line(text + at, end - at);
+        at = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find('\0') != std::string::npos) {
+            *error = "line " + std::to_string(number) + ": a zero byte";
+            return false;
+        }
+        const std::vector<std::string> words = runscriptWords(line);
+        if (words.empty() || words[0][0] == '#') continue;
+        RunScriptStep s;
+        s.line = number;
+        const size_t restAt = line.find(words[0]) + words[0].size();
+        std::string rest = line.substr(restAt);
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.erase(0, 1);
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
+        std::string why;
+        if (!runscriptParseLine(words, rest, &s, &why)) {
+            *error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        }
+        if (steps->size() == kRunScriptMaxSteps) {
+            *error = "line " + std::to_string(number) + ": more than 10000 steps";
+            return false;
+        }
+        steps->push_back(std::move(s));
+    }
+    return true;
+}
+
+bool runscript_Load(const char* path) {
+    runscript_Reset();
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        std::fprintf(stderr, "script %s: cannot be read\n", path);
+        runscript_State.refused = 1;
+        return false;
+    }
+    std::string text;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < (1u << 20)) text.append(buffer, n);
+    std::fclose(f);
+    std::string error;
+    if (text.size() >= (1u << 20)) error = "longer than 1 MB";
+    std::vector<RunScriptStep> steps;
+    if (error.empty()) runscript_Parse(text.data(), text.size(), &steps, &error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "script %s: %s\n", path, error.c_str());
+        runscript_State.refused = 1;
+        return false;
+    }
+    runscript_State.steps = std::move(steps);
+    runscript_State.file = path;
+    runscript_State.active = 1;
+    loop_Timing.fixedStep = 1;
+    return true;
+}
+
+void runscript_Pass() {
+    RunScriptState& r = runscript_State;
+    if (r.releaseIn > 0 && --r.releaseIn == 0) {
+        runscriptMouse(PLAT_EV_MOUSEUP, r.clickX, r.clickY, 0);
+        return;  // the release gets a pass of its own
+    }
+    if (!r.active || r.releaseIn > 0) return;
+    while (r.next < r.steps.size()) {
+        const RunScriptStep& s = r.steps[r.next];
+        if (!runscriptStep(s)) {
+            if (++r.waited > kRunScriptMaxWait) runscriptGiveUp(s);
+            return;
+        }
+        std::printf("script line %d done, screen \"%s\", state \"%s\"\n", s.line,
+                    menu_IsLoaded() ? menu_ActiveScreen() : "", runscriptStateName());
+        std::fflush(stdout);
+        ++r.next;
+        r.waited = 0;
+        if (s.op == RUNSCRIPT_CLICK || s.op == RUNSCRIPT_KEY) return;  // the input gets its pass
+    }
+    r.active = 0;
+}
+
+void runscript_StateEnding(const LoopState* state) {
+    if (!runscript_State.file.size() || state != &mission_GameLoop) return;
+    ++runscript_State.missionEnds;
+    const MissionState& m = mission_State;
+    const DCB* player = player_State.object;
+    const int32_t zero[3] = {};
+    const int32_t* at = player ? player->pos : zero;
+    std::printf("mission end frame %d exit %d winner %d player hp %d at %d %d %d digest %08x\n", m.frameCounter,
+                m.exitCode, m.winner, player ? player->hit_points : 0, at[0] >> 16, at[1] >> 16, at[2] >> 16,
+                mission_Digest());
+    std::fflush(stdout);
+}

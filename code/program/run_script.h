@@ -1,0 +1,70 @@
+// Scripted runs of the whole program: a text file of menu input steps ("/script FILE") that the
+// loop runner feeds to the platform's scripted input, one step at a time, each waiting for the
+// screen or loop state it names. While a script runs the loop counts exactly one frame period a
+// pass (no clock, no waiting), so a run through the menus into a mission and back is the same run
+// every time, and each mission's end prints its digest on the standard output.
+//
+// One step a line; blank lines and lines starting with '#' are skipped:
+//   screen NAME     wait until the active menu screen is NAME (case ignored)
+//   state NAME      wait until the running loop state is NAME (the rest of the line, e.g. "Game Loop")
+//   click X Y       move the mouse to the point X Y of the menus' 800 x 600 layout (window pixels
+//                   while no menus are loaded), press the left button, release it two passes later
+//   key VK          press and release the key with Windows key code VK (decimal or 0x hex)
+//   answer          hold a space back for the next wait for a key (a mission's loading picture)
+//   missionover     wait until the running mission is over (won or lost: its ending shows)
+//   frames N        wait N passes (1..100000)
+//   quit            close the window: the program ends as from its close button
+// A step that waits more than 100000 passes gives up: the program says which step and ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct LoopState;
+
+enum RunScriptOp : int32_t {
+    RUNSCRIPT_SCREEN,
+    RUNSCRIPT_STATE,
+    RUNSCRIPT_CLICK,
+    RUNSCRIPT_KEY,
+    RUNSCRIPT_ANSWER,
+    RUNSCRIPT_MISSION_OVER,
+    RUNSCRIPT_FRAMES,
+    RUNSCRIPT_QUIT,
+};
+
+struct RunScriptStep {
+    RunScriptOp op = RUNSCRIPT_FRAMES;
+    int32_t a = 0, b = 0;  // click: X Y; key: the code; frames: the count
+    std::string name;      // screen, state
+    int32_t line = 0;      // in the file, for messages
+};
+
+struct RunScriptState {
+    int32_t active = 0;  // a script was loaded and has not finished
+    std::vector<RunScriptStep> steps;
+    size_t next = 0;                 // the step being run
+    int32_t waited = 0;              // passes the current step has waited
+    int32_t releaseIn = 0;           // passes until a click's release (0: none pending)
+    int32_t clickX = 0, clickY = 0;  // the window pixel of the last click
+    int32_t missionEnds = 0;         // missions ended while the script ran
+    int32_t refused = 0;             // the last load failed (the program then ends with status 2)
+    std::string file;
+};
+extern RunScriptState runscript_State;
+void runscript_Reset();
+
+constexpr int32_t kRunScriptMaxWait = 100000;
+
+// Parses a script's text; false with the reason in `error` ("line N: ..."): an unknown step, a
+// missing or out-of-range number, a name longer than 31 characters, more than 10000 steps.
+bool runscript_Parse(const char* text, size_t size, std::vector<RunScriptStep>* steps, std::string* error);
+// Reads and parses the file and starts the script (the loop's fixed step on); false with a message
+// on the error output (and `refused` set) when it cannot be read or parsed.
+bool runscript_Load(const char* path);
+// Once a loop pass, before its steps: runs the script's current step as far as it can.
+void runscript_Pass();
+// Before a loop state's exit: the end of "Game Loop" prints "mission end frame F exit E winner W
+// player hp H digest D" (the mission's digest before its world is cleared).
+void runscript_StateEnding(const LoopState* state);

@@ -1,0 +1,172 @@
+// The golden runs: the program itself, headless, goes from its main menu into the sample mission
+// through the menus, plays a recording to the mission's end and goes on to "Post Menu", which ends
+// a played-back run; the mission's end line must equal the one stored in tests/golden. A change of
+// the game's behaviour shows as a changed digest there; updating a stored digest is a change of its
+// own.
+#include "program/run_script.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scratch.h"
+
+namespace {
+
+struct GoldenProgramRun {
+    int status = -1;
+    std::string output;  // standard output and error together
+};
+
+// Runs the built program in `folder` with the arguments (no quoting needed: plain words only).
+GoldenProgramRun goldenRunProgram(const std::string& folder, const std::string& args) {
+    const std::string command = "cd '" + folder + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                                "ASAN_OPTIONS=detect_leaks=0 LSAN_OPTIONS=detect_leaks=0 timeout 300 '" +
+                                testutil::buildDir() + "/brannoch' " + args + " 2>&1";
+    GoldenProgramRun run;
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return run;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) run.output.append(buffer, n);
+    const int status = pclose(p);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::vector<std::string> goldenLinesStarting(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (text.compare(at, prefix.size(), prefix) == 0) lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The sample data once for every run of this file; each run works on its own copy.
+const std::string& goldenSampleData() {
+    static const testutil::ScratchDir data(false);
+    static const int made =
+        std::system((testutil::buildDir() + "/tools/make_sample_data '" + data.path() + "'").c_str());
+    EXPECT_EQ(0, made);
+    return data.path();
+}
+
+struct GoldenCase {
+    const char* recording;  // none: the player stands and waits, and the menus come back
+    const char* digestFile;
+    int winner;  // 1: the player's side won; 2: the mission was lost
+    const char* name;
+};
+
+class GoldenRun : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenRun, GoesThroughTheMenusAndEndsOnTheStoredDigest) {
+    const GoldenCase& c = GetParam();
+    testutil::ScratchDir dir(false);
+    std::filesystem::copy(goldenSampleData(), dir.path(), std::filesystem::copy_options::recursive);
+    const std::string playback = c.recording ? std::string(" /p ") + c.recording : "";
+    const GoldenProgramRun run = goldenRunProgram(dir.path(), "/D /script golden.txt" + playback);
+    ASSERT_EQ(0, run.status) << run.output;
+    const std::vector<std::string> ends = goldenLinesStarting(run.output, "mission end ");
+    ASSERT_EQ(1u, ends.size()) << run.output;
+    EXPECT_NE(std::string::npos, ends[0].find(" winner " + std::to_string(c.winner) + " ")) << ends[0];
+    std::string stored = testutil::readText(testutil::sourceDir() + "/tests/golden/" + c.digestFile);
+    while (!stored.empty() && (stored.back() == '\n' || stored.back() == '\r')) stored.pop_back();
+    EXPECT_EQ(stored, ends[0]) << "the game's behaviour changed: if that is meant, store the new line in tests/golden/"
+                               << c.digestFile << " in a change of its own that says why\n"
+                               << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("gave up")) << run.output;
+    // The menus were clicked through into the mission, and the mission ended into "Post Menu".
+    EXPECT_NE(std::string::npos, run.output.find("screen \"SinglePlayer\", state \"MainMenu\"")) << run.output;
+    const size_t postMenu = run.output.find("state \"Post Menu\"");
+    ASSERT_NE(std::string::npos, postMenu) << run.output;
+    // A played recording ends the program there; without one the menus come back and the script
+    // quits from the new-game screen.
+    const size_t back = run.output.find("screen \"SinglePlayer\", state \"MainMenu\"", postMenu);
+    EXPECT_EQ(c.recording == nullptr, back != std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, GoldenRun,
+                         ::testing::Values(GoldenCase{"kqvrc900.rcf", "sample_win.digest", 1, "Won"},
+                                           GoldenCase{"kqvrc901.rcf", "sample_lose.digest", 2, "Lost"},
+                                           GoldenCase{nullptr, "sample_menus.digest", 1, "BackToTheMenus"}),
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+
+TEST(GoldenRunScript, ABadScriptEndsTheProgramWithItsReason) {
+    testutil::ScratchDir dir(false);
+    ASSERT_TRUE(testutil::writeFile(dir.file("bad.txt"), "screen Startup\nclick 10\n"));
+    GoldenProgramRun run = goldenRunProgram(dir.path(), "/script bad.txt");
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(std::string::npos, run.output.find("script bad.txt: line 2: expected click X Y")) << run.output;
+    run = goldenRunProgram(dir.path(), "/script absent.txt");
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(std::string::npos, run.output.find("script absent.txt: cannot be read")) << run.output;
+}
+
+TEST(GoldenRunScript, ParsesEveryStepAndRefusesBadLines) {
+    std::vector<RunScriptStep> steps;
+    std::string error;
+    const std::string good =
+        "# comment\r\n\nscreen Startup\nclick 310 0x10\r\nkey 0x1B\nanswer\n"
+        "state  Game Loop \nmissionover\nframes 100000\nquit\n";
+    ASSERT_TRUE(runscript_Parse(good.data(), good.size(), &steps, &error)) << error;
+    ASSERT_EQ(8u, steps.size());
+    EXPECT_EQ(RUNSCRIPT_SCREEN, steps[0].op);
+    EXPECT_EQ("Startup", steps[0].name);
+    EXPECT_EQ(3, steps[0].line);
+    EXPECT_EQ(RUNSCRIPT_CLICK, steps[1].op);
+    EXPECT_EQ(310, steps[1].a);
+    EXPECT_EQ(16, steps[1].b);
+    EXPECT_EQ(27, steps[2].a);
+    EXPECT_EQ(RUNSCRIPT_ANSWER, steps[3].op);
+    EXPECT_EQ("Game Loop", steps[4].name);
+    EXPECT_EQ(RUNSCRIPT_MISSION_OVER, steps[5].op);
+    EXPECT_EQ(100000, steps[6].a);
+    EXPECT_EQ(RUNSCRIPT_QUIT, steps[7].op);
+
+    const struct {
+        std::string text;
+        const char* error;
+    } bad[] = {
+        {"jump 1", "line 1: unknown step \"jump\""},
+        {"\nclick 1", "line 2: expected click X Y"},
+        {"click 1 2 3", "line 1: expected click X Y"},
+        {"click -1 2", "line 1: expected click X Y"},
+        {"click 8192 2", "line 1: expected click X Y"},
+        {"key 256", "line 1: expected key VK"},
+        {"key 0", "line 1: expected key VK"},
+        {"key 9x", "line 1: expected key VK"},
+        {"frames 0", "line 1: expected frames N"},
+        {"frames 100001", "line 1: expected frames N"},
+        {"frames 99999999999999999999", "line 1: expected frames N"},
+        {"screen", "line 1: expected one screen name"},
+        {"screen A B", "line 1: expected one screen name"},
+        {"screen " + std::string(32, 'S'), "line 1: expected one screen name"},
+        {"state", "line 1: expected a state name"},
+        {"quit now", "line 1: quit takes no value"},
+        {"answer 1", "line 1: answer takes no value"},
+        {"missionover now", "line 1: missionover takes no value"},
+        {std::string("scr\0en A", 8), "line 1: a zero byte"},
+    };
+    for (const auto& b : bad) {
+        error.clear();
+        EXPECT_FALSE(runscript_Parse(b.text.data(), b.text.size(), &steps, &error)) << b.text;
+        EXPECT_EQ(0u, error.find(b.error)) << b.text << " -> " << error;
+    }
+    std::string many;
+    for (int i = 0; i < 10001; ++i) many += "answer\n";
+    EXPECT_FALSE(runscript_Parse(many.data(), many.size(), &steps, &error));
+    EXPECT_EQ("line 10001: more than 10000 steps", error);
+}
+
+}  // namespace

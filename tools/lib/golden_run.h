@@ -1,0 +1,24 @@
+// The golden runs of the sample mission through the program's front end: one menu script
+// ("golden.txt": the main menu's play button, the first campaign mission, start, the key wait of
+// the loading picture, Enter on the ending's page, back on the new-game screen after "Post Menu",
+// quit) and two recordings of
+// the sample player: "kqvrc900.rcf" keeps out of harm until the mission is won, "kqvrc901.rcf"
+// steps onto the deadly patch beside the start and stays there until the player dies and the
+// mission is lost.
+// Run: brannoch /script golden.txt /p kqvrc900.rcf (headless; each mission end prints its digest).
+#pragma once
+
+#include <string>
+
+#include "rec_writer.h"
+
+namespace fixtures {
+
+// The menu script, in the program's window pixels at the sample settings' resolution.
+std::string goldenMenuScript();
+Recording goldenWinRecording();
+Recording goldenLoseRecording();
+// Writes "golden.txt", "kqvrc900.rcf" and "kqvrc901.rcf" into the folder.
+bool sample_AddGoldenRuns(const std::string& dir);
+
+}  // namespace fixtures
