@@ -37,6 +37,10 @@ struct FeSessionOptions {
     char hostPassword[17], country[4], message[32], teamPassword[17];
     char teamPasswords[4][17];
     int32_t viewMode, weaponView, targeting, friendlyTargeting;
+    // The lobby's login cookies of an online-service game: the lengths of the "LK*" and the two
+    // "PUB*" buffers (0 for the other connection types).
+    char lobbyLogin[3][2048];
+    int32_t lobbyLoginLength[3];
 };
 
 struct PreGameState {

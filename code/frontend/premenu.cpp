@@ -10,6 +10,7 @@
 #include "engine/util.h"
 #include "frontend/fe.h"
 #include "frontend/fe_premenu.h"
+#include "frontend/ibrowse.h"
 #include "frontend/keymap.h"
 #include "frontend/menu.h"
 #include "frontend/mtable.h"
@@ -141,6 +142,17 @@ int32_t premenuAnswerStep() {
 }
 
 void premenuCopyText(char* dst, size_t cap, const char* src) { str_Copy(dst, cap, src ? src : ""); }
+
+void premenuLobbyCookies(FeSessionOptions& o) {
+    for (int32_t i = 0; i < 3; ++i) o.lobbyLoginLength[i] = 0;
+    if (cfg_Settings.mp_service != 1) return;
+    char name[16] = {};
+    ibrowse_GetCookieValue("CHAR", name, sizeof name);
+    if (name[0]) str_Copy(o.playerName, sizeof o.playerName, name);
+    static const char* const kPatterns[3] = {"LK*", "PUB*", "PUB*"};
+    for (int32_t i = 0; i < 3; ++i)
+        o.lobbyLoginLength[i] = ibrowse_GetCookieBufferData(kPatterns[i], o.lobbyLogin[i], sizeof o.lobbyLogin[i]);
+}
 
 }  // namespace
 
@@ -476,6 +488,15 @@ void fe_ApplySessionOptions() {
         o.targeting = p->targeting_mode == 0 ? 6 : 4;
         o.friendlyTargeting = p->friendly_targeting;
     }
+    // A networked game's first start: the pilot's class (5 to 12) and the pilot's list for it
+    // (lists 1 to 4 for the four kinds, on either team).
+    if (server_IsNetworked() && mission_State.restartCounter == 0 && profile_State.current) {
+        const PilotRecord* p = profile_State.current;
+        o.characterClass = std::clamp(p->characterClass, 5, 12);
+        fe_CopyNameList(o.loadout, p->loadouts[1 + (o.characterClass - 5) % 4], sizeof o.loadout);
+    }
+    // The online service's lobby: its player name cookie and login buffers travel with the game.
+    premenuLobbyCookies(o);
     // Single play: the class of the chosen mission entry and its loadout.
     if (!server_IsNetworked()) {
         const MissionEntry* e = spmenu_State.chosen;

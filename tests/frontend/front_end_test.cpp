@@ -301,6 +301,27 @@ TEST_F(PreMenuJoin, HostingOnATransportThatDoesNotOpenFails) {
     EXPECT_EQ(0, fe_OpenNetSession());
 }
 
+TEST_F(FrontEnd, NetworkedFirstStartTakesThePilotsClassAndItsList) {
+    PilotRecord& p = *profile_State.current;
+    str_Copy(p.loadouts[2], sizeof p.loadouts[2], "WPN_RIFLE");  // the list of the second kind
+    server_SetNetworked(1);
+    struct Case {
+        int32_t pilotClass, restarts, wantClass;
+        const char* wantList;
+    } cases[] = {{10, 0, 10, "WPN_RIFLE"}, {6, 0, 6, "WPN_RIFLE"}, {2, 0, 5, ""}, {40, 0, 12, ""}, {6, 1, -1, ""}};
+    for (const Case& c : cases) {
+        p.characterClass = c.pilotClass;
+        mission_State.restartCounter = c.restarts;
+        premenu_State.options.characterClass = -1;
+        premenu_State.options.loadout[0] = '\0';
+        fe_ApplySessionOptions();
+        EXPECT_EQ(c.wantClass, premenu_State.options.characterClass) << c.pilotClass;
+        EXPECT_STREQ(c.wantList, premenu_State.options.loadout) << c.pilotClass;
+        EXPECT_EQ(0, premenu_State.options.lobbyLoginLength[0]);
+    }
+    mission_State.restartCounter = 0;
+}
+
 TEST_F(FrontEnd, PlayerDataCarriesTeamPasswordTeamAndClass) {
     struct Case {
         int32_t pilotClass;
