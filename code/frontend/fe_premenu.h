@@ -92,9 +92,11 @@ const char* fe_ServerAnswerKey(int32_t answer);
 const uint8_t* premenu_BuildPlayerData(uint32_t sessionFlags, int* length);
 // The host's session record and server information, which joining clients fetch before loading.
 void premenu_PublishSession();
-// A joined client asks the host for the session record and takes its mission file and game type;
-// false when no record came.
-bool premenu_LearnJoinedGame();
+// A joined client asks the host for the session record and takes its mission file and game type:
+// 0, 1 when no record came, 2 when the record names no plain mission file or no game type 0..9.
+int32_t premenu_LearnJoinedGame();
+// The checks and the copy of premenu_LearnJoinedGame for a record's two values (same results).
+int32_t premenu_TakeJoinedGame(const char* missionFile, int32_t gameType);
 // The next entry of the server's mission rotation (nothing while there is none).
 void premenu_NextRotation();
 // The network modules back to menu use.

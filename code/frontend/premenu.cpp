@@ -119,8 +119,8 @@ int32_t premenuAnswerStep() {
     const int32_t answer = s.joinAnswer ? s.joinAnswer() : 0;
     if (answer == 1) {
         // The game joined: its mission and type come from the host's session record.
-        if (!server_IsHost() && !premenu_LearnJoinedGame()) {
-            premenuFail("MP Errors", "CVTIMEOUT", 2);
+        if (const int32_t learnt = server_IsHost() ? 0 : premenu_LearnJoinedGame(); learnt != 0) {
+            premenuFail("MP Errors", learnt == 1 ? "CVTIMEOUT" : "CVBADLOAD", 2);
             return 0;
         }
         s.step = 5;

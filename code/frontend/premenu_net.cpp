@@ -3,12 +3,14 @@
 // the game it joined.
 #include <cstring>
 
+#include "engine/bytes.h"
 #include "engine/text.h"
 #include "engine/util.h"
 #include "frontend/cfg.h"
 #include "frontend/fe_premenu.h"
 #include "frontend/profile.h"
 #include "mission/mission.h"
+#include "multiplayer/client_handlers.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/session_info.h"
@@ -61,12 +63,17 @@ void premenu_PublishSession() {
     ++srvmsg_State.serverInfoVersion;
 }
 
-bool premenu_LearnJoinedGame() {
-    if (mission_RequestSessionInfo() != 0 || !session_State.sessionComplete) return false;
-    const char* file = session_State.missionFile;
-    if (!file[0]) return false;
-    str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, file);
+int32_t premenu_TakeJoinedGame(const char* missionFile, int32_t gameType) {
+    // The name comes from the network: only a plain file name of this folder is loaded.
+    if (!client_IsBareMissionName(missionFile)) return 2;
+    if (gameType < 0 || gameType > kSessionGameTypeMax) return 2;
+    str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, missionFile);
     mission_State.missionOnDisk = 1;
-    mission_State.gameType = get_i32le(session_State.record + SESSION_OFF_GAME_TYPE);
-    return true;
+    mission_State.gameType = gameType;
+    return 0;
+}
+
+int32_t premenu_LearnJoinedGame() {
+    if (mission_RequestSessionInfo() != 0 || !session_State.sessionComplete) return 1;
+    return premenu_TakeJoinedGame(session_State.missionFile, get_i32le(session_State.record + SESSION_OFF_GAME_TYPE));
 }

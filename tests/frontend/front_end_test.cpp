@@ -322,6 +322,20 @@ TEST_F(FrontEnd, NetworkedFirstStartTakesThePilotsClassAndItsList) {
     mission_State.restartCounter = 0;
 }
 
+TEST_F(FrontEnd, AJoinedGameIsTakenOnlyWithAPlainMissionNameAndAKnownType) {
+    struct Case {
+        const char* file;
+        int32_t type, want;
+    } cases[] = {{"sample_tdm.bms", 1, 0}, {"../kqv.cfg", 1, 2}, {"/etc/x.bms", 1, 2}, {"a\\b.bms", 1, 2},
+                 {"c:x.bms", 1, 2},        {"", 1, 2},           {"ok.bms", 10, 2},    {"ok.bms", -1, 2}};
+    for (const Case& c : cases) {
+        str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, "before.bms");
+        EXPECT_EQ(c.want, premenu_TakeJoinedGame(c.file, c.type)) << c.file << " " << c.type;
+        EXPECT_STREQ(c.want == 0 ? c.file : "before.bms", mission_State.missionFile) << c.file;
+    }
+    EXPECT_EQ(1, mission_State.gameType);
+}
+
 TEST_F(FrontEnd, PlayerDataCarriesTeamPasswordTeamAndClass) {
     struct Case {
         int32_t pilotClass;
