@@ -306,7 +306,9 @@ int32_t fe_HostSession() {
         r = net_HostSession(gameName, 0, c.maxplayers + (c.dedicated ? 1 : 0), password, words);
     if (r != 0) return 2;
     fe_ApplySessionOptions();
-    server_State.settings.maxPlayers = premenu_State.options.slots;
+    // The server's table holds the players plus the host's own record when no one plays on the host.
+    server_State.settings.maxPlayers = c.maxplayers;
+    client_HasLocalPlayer = mission_State.localPlayer ? 1 : 0;
     server_Start();
     premenu_PublishSession();
     int length = 0;
@@ -521,6 +523,7 @@ void premenu_ResetNetwork() {
     premenu_State.step = 0;
     premenu_State.waitFrames = 0;
     premenu_State.joinStarted = 0;
+    client_HasLocalPlayer = 1;  // back in the menus every game has its player until a host says otherwise
 }
 
 int32_t initPreGame(void*, int32_t) {
