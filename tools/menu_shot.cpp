@@ -7,6 +7,13 @@
 //             instead: each step runs frames of the current state ("frames N" counts frames; "end N"
 //             ends a running mission with exit code N) and every state change, screen, movie and the
 //             session's mission and game type are printed.
+//             Steps that wait for the network run frames paced at 33 ms of real time: "wait N" runs
+//             them for N seconds, "until STATE N" until the loop state named STATE runs (at most N
+//             seconds), "listed N" until the multiplayer screen lists a found game (at most N
+//             seconds); "scores" prints the game's players. --peer "STEP;STEP;..." also starts a
+//             second copy of the tool in the same folder as its own process with those steps (for
+//             hosting in one and joining in the other over the loopback); its lines follow this
+//             copy's, each after "peer| ", and its exit status joins this one's.
 //   menu_shot <folder> <menu file> <screen> [--step "click X Y" | "press X Y" | "release X Y" |
 //             "key NAME" | "type TEXT" | "frames N"]... [--size WxH] [--out shot.pcx] [--null] [--keylist]
 //             [--caps FILE]
@@ -18,27 +25,35 @@
 //   answers, bit n for n samples), "gamma 0|1" (full-screen gamma), "resolutions BITS" (the
 //   resolutions the video test left usable, as the settings keep them), "joystick", "throttle",
 //   "rudder", "forcefeedback" 0|1 (the input devices found). Unnamed keys keep the defaults.
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "character/charattr.h"
 #include "character/cmd.h"
 #include "engine/audio.h"
 #include "engine/bytes.h"
 #include "engine/input.h"
+#include "engine/mem.h"
 #include "engine/mixer.h"
 #include "engine/music.h"
 #include "engine/scramble.h"
 #include "engine/sys.h"
 #include "frontend/cfg.h"
 #include "frontend/fe.h"
+#include "frontend/fe_premenu.h"
 #include "frontend/keymap.h"
 #include "frontend/menu.h"
+#include "frontend/mtable.h"
 #include "frontend/options.h"
 #include "frontend/profile.h"
 #include "gfx/canvas.h"
@@ -46,6 +61,15 @@
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
 #include "mission/mission.h"
+#include "multiplayer/client.h"
+#include "multiplayer/client_roster.h"
+#include "multiplayer/gameover.h"
+#include "multiplayer/mpnet.h"
+#include "multiplayer/score.h"
+#include "multiplayer/server.h"
+#include "multiplayer/server_player.h"
+#include "net/inet.h"
+#include "net/net.h"
 #include "pfx_scene.h"
 #include "platform/audio_out.h"
 #include "platform/gfxdev_null.h"
@@ -241,6 +265,11 @@ void feShotPrint(const char* what) {
     std::printf("  session mission \"%s\" type %d\n", mission_State.missionFile, mission_State.gameType);
     const int32_t* v2 = music_VariableAddress(2);
     std::printf("  menu music %d variable 2 = %d\n", fe_MenuMusicOn, v2 ? *v2 : 0);
+    // Hosting and joining: where the pre-game steps stand and what the status line says.
+    const PreGameState& p = premenu_State;
+    if (p.screenInitialised || p.step != 0 || p.error != 0)
+        std::printf("  pre-game state %d step %d error %d status \"%s\"\n", p.preGameState, p.step, p.error,
+                    p.statusText);
 }
 
 // One frame of the current state; a state that ends hands over to the next one.
@@ -262,12 +291,145 @@ void feShotFrame(int width, int height) {
     const LoopState* next = loop_GetNextState();
     if (g_feCurrent->exit) g_feCurrent->exit();
     std::printf("  state %s -> %s\n", g_feCurrent->name, next ? next->name : "none");
+    if (g_feCurrent == &mission_GameLoop) std::printf("  mission exit code %d\n", mission_State.exitCode);
     g_feCurrent = next;
     loop_SetNextState(nullptr);
     if (g_feCurrent && g_feCurrent->init) g_feCurrent->init();
     if (g_feCurrent)
         std::printf("  entered %s, mission \"%s\" type %d\n", g_feCurrent->name, mission_State.missionFile,
                     mission_State.gameType);
+}
+
+// Frames paced at 33 ms of real time, so that a peer process and the network keep up with them:
+// for `seconds`, or until the loop state named `until` runs (empty: no such end). True when that
+// state was reached.
+bool feShotPaced(int width, int height, double seconds, const char* until) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point next = start;
+    while (g_feCurrent && std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
+        if (until && g_feCurrent && std::strcmp(g_feCurrent->name, until) == 0) return true;
+        feShotFrame(width, height);
+        next += std::chrono::milliseconds(33);
+        std::this_thread::sleep_until(next);
+    }
+    return until && g_feCurrent && std::strcmp(g_feCurrent->name, until) == 0;
+}
+
+// Paced frames until the multiplayer screen lists a found game (at most `seconds`); the games listed.
+int feShotUntilListed(int width, int height, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point next = start;
+    while (g_feCurrent && mtable_State.count == 0 &&
+           std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
+        feShotFrame(width, height);
+        next += std::chrono::milliseconds(33);
+        std::this_thread::sleep_until(next);
+    }
+    // A few frames more, so that the list's rows show the games before the next click.
+    for (int i = 0; i < 4 && g_feCurrent; ++i) {
+        feShotFrame(width, height);
+        next += std::chrono::milliseconds(33);
+        std::this_thread::sleep_until(next);
+    }
+    return mtable_State.count;
+}
+
+// The game's players as both copies know them, in slot order: the roster's names where it has
+// them, and every person that carries a player's slot with its side; then the end-of-game table
+// once the server sent one.
+void feShotScores() {
+    Roster* roster = client_Roster();
+    for (RosterEntry* e = roster ? roster->inUse.first : nullptr; e; e = e->next)
+        std::printf("  score roster slot %d name \"%s\" side %d\n", e->slot, e->name ? e->name : "", e->side);
+    std::vector<std::pair<int32_t, int32_t>> players;
+    for (int32_t i = 0; dcb_Arrays.people && i < dcb_Arrays.peopleCount; ++i) {
+        const DCB& p = dcb_Arrays.people[i];
+        if (p.def_index && (p.flags & DCB_PLAYER_SLOT)) players.emplace_back(p.net_word, p.side);
+    }
+    std::sort(players.begin(), players.end());
+    for (const auto& [slot, side] : players) std::printf("  score player slot %d side %d\n", slot, side);
+    std::printf("  score players %zu\n", players.size());
+    if (const GameOverTable* t = client_GetGameOverTable()) {
+        std::printf("  score game over winner %d blue %d red %d\n", t->winner, t->blueScore, t->redScore);
+        for (int32_t i = 0; i < t->playerCount && i < kGameOverPlayers; ++i)
+            std::printf("  score row \"%.*s\" team %d score %d\n", kGameOverNameSize, t->players[i].name,
+                        t->players[i].team, t->players[i].rowValues[0]);
+    }
+}
+
+// The peer copy: the tool again as its own process, its output read by a thread (so that a full
+// pipe never stops it) and printed after this copy's.
+struct ShotPeer {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string output;
+    std::thread reader;
+};
+
+bool feShotStartPeer(const char* self, const char* folder, const std::string& steps, bool null, ShotPeer* peer) {
+    std::vector<std::string> args = {self, folder, "--frontend"};
+    if (null) args.emplace_back("--null");
+    size_t from = 0;
+    while (from <= steps.size()) {
+        size_t end = steps.find(';', from);
+        if (end == std::string::npos) end = steps.size();
+        std::string step = steps.substr(from, end - from);
+        while (!step.empty() && step.front() == ' ') step.erase(step.begin());
+        while (!step.empty() && step.back() == ' ') step.pop_back();
+        if (!step.empty()) {
+            args.emplace_back("--step");
+            args.push_back(step);
+        }
+        from = end + 1;
+    }
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return false;
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        dup2(pipeFds[1], 1);
+        dup2(pipeFds[1], 2);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(self, argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    peer->pid = pid;
+    peer->fd = pipeFds[0];
+    peer->reader = std::thread([peer] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(peer->fd, buffer, sizeof buffer)) > 0;) peer->output.append(buffer, size_t(n));
+    });
+    return true;
+}
+
+// Waits for the peer and prints its lines; its exit status (non-zero when it failed).
+int feShotFinishPeer(ShotPeer* peer) {
+    int status = 0;
+    if (peer->pid > 0) waitpid(peer->pid, &status, 0);
+    if (peer->reader.joinable()) peer->reader.join();
+    if (peer->fd >= 0) close(peer->fd);
+    size_t from = 0;
+    while (from < peer->output.size()) {
+        size_t end = peer->output.find('\n', from);
+        if (end == std::string::npos) end = peer->output.size();
+        std::printf("peer| %s\n", peer->output.substr(from, end - from).c_str());
+        from = end + 1;
+    }
+    const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    std::printf("peer exit %d\n", rc);
+    return rc;
 }
 
 // The machine of a --caps file; -1 leaves a value as the device and settings have it.
@@ -371,8 +533,20 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
     sys_State.height = height;
     itemdef_Load("items.def", kScrambleDefinitionSeed);
     itemdef_BindClasses();
+    // The character classes and the score rules, read at start-up as the program reads them (the
+    // class file through the temporary heap).
+    if (!mem_State.tempHeap.region && mem_InitTemp() != 0) return 1;
+    charattr_Load();
+    score_LoadTable();
     mission_Reset();
     program_InstallMissionHooks();
+    // The network as the program starts it: the socket driver, the game's answers to the network
+    // layer and the server and client modules idle until a game is hosted or joined.
+    net_RegisterDriver(NET_DRIVER_SOCKETS, inet_Driver());
+    net_SetPumpCallback(pump_messages);
+    mpnet_InstallNetHooks();
+    server_Start();
+    client_Start();
     // A mission started from the menus whose loading picture asks for a key gets one, through the
     // platform's scripted input as a player's press.
     plat_ScriptAnswerKey(' ');
@@ -411,7 +585,21 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
     for (const std::string& step : steps) {
         int n = 0;
         char word[16] = {};
-        if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "end") == 0) {
+        char name[32] = {};
+        if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "wait") == 0) {
+            feShotPaced(width, height, n, nullptr);
+        } else if (std::strncmp(step.c_str(), "until ", 6) == 0 &&
+                   std::sscanf(step.c_str() + 6, "%31[^0-9] %d", name, &n) == 2) {
+            std::string state = name;
+            while (!state.empty() && state.back() == ' ') state.pop_back();
+            const bool reached = feShotPaced(width, height, n, state.c_str());
+            std::printf("  %s %s\n", reached ? "reached" : "not reached", state.c_str());
+        } else if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "listed") == 0) {
+            const int listed = feShotUntilListed(width, height, n);
+            std::printf("  listed %d\n", listed);
+        } else if (step == "scores") {
+            feShotScores();
+        } else if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "end") == 0) {
             mission_State.exitCode = n;
             feShotFrame(width, height);
         } else if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "frames") == 0) {
@@ -428,6 +616,10 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
         feShotPrint(step.c_str());
     }
     if (g_feCurrent && g_feCurrent->exit) g_feCurrent->exit();
+    server_Stop();
+    client_Stop();
+    net_CloseSession();
+    net_Shutdown();
     audio_Stop();
     fixtures::pfxScene_Close();
     dcb_FreeArrays();
@@ -441,8 +633,11 @@ int main(int argc, char** argv) {
         std::vector<std::string> steps;
         GfxBackend backend = GFX_BACKEND_GL;
         ShotCaps caps;
+        const char* peerSteps = nullptr;
         for (int i = 3; i < argc; ++i) {
-            if (std::strcmp(argv[i], "--step") == 0 && i + 1 < argc) {
+            if (std::strcmp(argv[i], "--peer") == 0 && i + 1 < argc) {
+                peerSteps = argv[++i];
+            } else if (std::strcmp(argv[i], "--step") == 0 && i + 1 < argc) {
                 steps.emplace_back(argv[++i]);
             } else if (std::strcmp(argv[i], "--null") == 0) {
                 backend = GFX_BACKEND_NULL;
@@ -454,7 +649,25 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
-        return feShotRun(argv[1], steps, backend, caps, 800, 600);
+        ShotPeer peer;
+        if (peerSteps) {
+            // The peer is the same program: this copy's own path, whatever folder the steps enter.
+            char self[4096];
+            const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+            if (n <= 0) {
+                std::fprintf(stderr, "menu_shot: cannot find its own program for the peer\n");
+                return 1;
+            }
+            self[n] = '\0';
+            if (!feShotStartPeer(self, argv[1], peerSteps, backend == GFX_BACKEND_NULL, &peer)) {
+                std::fprintf(stderr, "menu_shot: the peer does not start\n");
+                return 1;
+            }
+        }
+        const int rc = feShotRun(argv[1], steps, backend, caps, 800, 600);
+        std::fflush(stdout);
+        const int peerRc = peerSteps ? feShotFinishPeer(&peer) : 0;
+        return rc != 0 ? rc : peerRc;
     }
     if (argc < 4) {
         std::fprintf(stderr,

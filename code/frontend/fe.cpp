@@ -42,6 +42,7 @@
 #include "hud/hud.h"
 #include "mission/mission.h"
 #include "mission/savecheck.h"
+#include "multiplayer/menu_services.h"
 #include "net/netmode.h"
 #include "program/loop.h"
 #include "render/noop.h"
@@ -390,6 +391,7 @@ int fe_PostMenuPump() {
     if (!feReturnToMenus()) return 1;
     fe_PlayMenuMusic();
     if (!server_IsNetworked()) music_SetVariable(2, code == 1 ? 2 : 1);
+    if (server_IsHost()) server_ResetStats();
     if (server_IsNetworked()) mpmenu_ResetNetwork();
     premenu_ResetNetwork();
     premenu_State.preGameState = 1;

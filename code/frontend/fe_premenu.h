@@ -37,6 +37,10 @@ struct FeSessionOptions {
     char hostPassword[17], country[4], message[32], teamPassword[17];
     char teamPasswords[4][17];
     int32_t viewMode, weaponView, targeting, friendlyTargeting;
+    // The lobby's login cookies of an online-service game: the lengths of the "LK*" and the two
+    // "PUB*" buffers (0 for the other connection types).
+    char lobbyLogin[3][2048];
+    int32_t lobbyLoginLength[3];
 };
 
 struct PreGameState {
@@ -55,7 +59,9 @@ struct PreGameState {
     // The session record values the front end owns until the session module takes them.
     int32_t hosting;  // this process hosts the game it starts
     int32_t slots, connectionRate, savedGame, menuBackground, replay;
-    int32_t waitFrames;  // frames spent in the current waiting step
+    int32_t waitFrames;      // frames spent in the current waiting step
+    int32_t joinStarted;     // the session join of step 2 is under way (the client module started)
+    int32_t teamPreference;  // the team the player asks for (0 none)
     FeSessionOptions options;
     // The server's answer to the join request: 0 none yet, 1 accepted, negative refused.
     int32_t (*joinAnswer)();
@@ -81,6 +87,16 @@ uint32_t fe_HostSessionFlags();
 bool fe_SessionMatchesType(uint32_t flags, int32_t connectionType);
 // The "MP Errors" key of a server answer (-2..-22; any other: "CVUNKNOWN").
 const char* fe_ServerAnswerKey(int32_t answer);
+// The 64-byte player data (team password, team preference, class) handed to the network layer with
+// the session flags; the layer's copy and its length.
+const uint8_t* premenu_BuildPlayerData(uint32_t sessionFlags, int* length);
+// The host's session record and server information, which joining clients fetch before loading.
+void premenu_PublishSession();
+// A joined client asks the host for the session record and takes its mission file and game type:
+// 0, 1 when no record came, 2 when the record names no plain mission file or no game type 0..9.
+int32_t premenu_LearnJoinedGame();
+// The checks and the copy of premenu_LearnJoinedGame for a record's two values (same results).
+int32_t premenu_TakeJoinedGame(const char* missionFile, int32_t gameType);
 // The next entry of the server's mission rotation (nothing while there is none).
 void premenu_NextRotation();
 // The network modules back to menu use.

@@ -10,6 +10,7 @@
 #include "engine/util.h"
 #include "frontend/fe.h"
 #include "frontend/fe_premenu.h"
+#include "frontend/ibrowse.h"
 #include "frontend/keymap.h"
 #include "frontend/menu.h"
 #include "frontend/mtable.h"
@@ -17,9 +18,17 @@
 #include "frontend/spmenu.h"
 #include "gfx/ghw.h"
 #include "mission/mission.h"
+#include "multiplayer/client.h"
+#include "multiplayer/menu_services.h"
 #include "multiplayer/mpnet.h"
+#include "multiplayer/server.h"
+#include "multiplayer/server_frame.h"
+#include "multiplayer/server_player.h"
+#include "multiplayer/server_spawn.h"
+#include "net/msg.h"
 #include "net/net.h"
 #include "net/netmode.h"
+#include "net/netsvc.h"
 #include "program/loop.h"
 
 PreGameState premenu_State;
@@ -39,8 +48,6 @@ void premenuFail(const char* section, const char* key, int32_t error) {
 
 bool premenuEscape() { return sys_State.keyboard.down[27] != 0; }
 
-int32_t premenuNoAnswer() { return 0; }
-
 // Back to "MainMenu" on the remembered screen; false when the menus cannot be loaded.
 int premenuBackToMenus() {
     fe_State.resumeScreen = 1;
@@ -52,6 +59,15 @@ int premenuBackToMenus() {
     }
     loop_SetNextState(&fe_MainMenu);
     return 1;
+}
+
+// A failed host or join leaves no half-open session: the modules start again idle.
+void premenuRestartModules() {
+    server_Stop();
+    client_Stop();
+    net_CloseSession();
+    server_Start();
+    client_Start();
 }
 
 bool premenuHostPasswordAllowed() { return cfg_Settings.mp_service != 5 && cfg_Settings.mp_service != 6; }
@@ -68,7 +84,11 @@ int32_t premenuJoinStep() {
             return 0;
         }
         ++s.networkCalls;
-        net_State.sessionFirst = net_State.sessionFirst;  // the list is refilled by the enumeration
+        if (!client_Connect(1, 0, 0, s.lobby[0], static_cast<int32_t>(port.value))) {
+            premenuFail("Generic Error Strings", "STRE_NOINITPRO", 2);
+            return 0;
+        }
+        net_ClearSessions();
         net_EnumSessions();
     }
     if (c.mp_service == 1) {
@@ -78,9 +98,12 @@ int32_t premenuJoinStep() {
         }
         s.joinIndex = 0;
     }
-    s.waitFrames = 0;
     if (!fe_JoinSession()) return 0;
+    s.waitFrames = 0;
     s.step = 4;
+    // The join request carries the lobby's join key (0 for a game found by the search).
+    const char* name = profile_State.current ? profile_State.current->name : "Player";
+    client_Join(static_cast<uint32_t>(util_ReadInt(s.lobby[2]).value), "", name, 0);
     return 0;
 }
 
@@ -91,8 +114,15 @@ int32_t premenuAnswerStep() {
         premenuFail("MP Errors", "CVUNKNOWNJOIN", 3);
         return 0;
     }
+    // A host answers its own player's join: the server reads the loopback and sends its answer.
+    if (server_IsHost()) server_FlushConnections();
     const int32_t answer = s.joinAnswer ? s.joinAnswer() : 0;
     if (answer == 1) {
+        // The game joined: its mission and type come from the host's session record.
+        if (const int32_t learnt = server_IsHost() ? 0 : premenu_LearnJoinedGame(); learnt != 0) {
+            premenuFail("MP Errors", learnt == 1 ? "CVTIMEOUT" : "CVBADLOAD", 2);
+            return 0;
+        }
         s.step = 5;
         s.waitFrames = 0;
         return 0;
@@ -113,11 +143,22 @@ int32_t premenuAnswerStep() {
 
 void premenuCopyText(char* dst, size_t cap, const char* src) { str_Copy(dst, cap, src ? src : ""); }
 
+void premenuLobbyCookies(FeSessionOptions& o) {
+    for (int32_t i = 0; i < 3; ++i) o.lobbyLoginLength[i] = 0;
+    if (cfg_Settings.mp_service != 1) return;
+    char name[16] = {};
+    ibrowse_GetCookieValue("CHAR", name, sizeof name);
+    if (name[0]) str_Copy(o.playerName, sizeof o.playerName, name);
+    static const char* const kPatterns[3] = {"LK*", "PUB*", "PUB*"};
+    for (int32_t i = 0; i < 3; ++i)
+        o.lobbyLoginLength[i] = ibrowse_GetCookieBufferData(kPatterns[i], o.lobbyLogin[i], sizeof o.lobbyLogin[i]);
+}
+
 }  // namespace
 
 void premenu_Reset() {
     premenu_State = PreGameState{};
-    premenu_State.joinAnswer = premenuNoAnswer;
+    premenu_State.joinAnswer = client_PollJoin;
 }
 
 const char* fe_ServerAnswerKey(int32_t answer) {
@@ -134,7 +175,7 @@ void fe_SetJoinIndex(int32_t index) { premenu_State.joinIndex = index; }
 
 void fe_PreMenuInit() {
     PreGameState& s = premenu_State;
-    if (!s.joinAnswer) s.joinAnswer = premenuNoAnswer;
+    if (!s.joinAnswer) s.joinAnswer = client_PollJoin;
     fe_StopMenuMusic();
     fe_PrepareSession();
     cfg_Write();
@@ -154,6 +195,7 @@ int fe_PreMenuPump() {
         s.preGameState = 0;
         s.step = 0;
         premenu_ResetNetwork();
+        premenuRestartModules();
         return premenuBackToMenus();
     case 4:
         s.preGameState = 0;
@@ -175,6 +217,14 @@ int fe_PreMenuPump() {
         break;
     case 1: {
         const int32_t r = fe_HostSession();
+        if (r == 0 && mission_State.localPlayer) {
+            // The host's own player joins its server through the loopback, as every player does.
+            const char* name = profile_State.current ? profile_State.current->name : "Host";
+            client_Join(0, "", name, 0);
+            s.waitFrames = 0;
+            s.step = 4;
+            break;
+        }
         if (r == 0) {
             s.step = 5;
             break;
@@ -227,18 +277,15 @@ uint32_t fe_HostSessionFlags() {
 int32_t fe_OpenNetSession() {
     const GameSettings& c = cfg_Settings;
     ++premenu_State.networkCalls;
+    // The session opens on the game port of the settings (0: the default port).
+    srvframe_State.gamePort = c.mp_gameport;
     switch (c.mp_service) {
     case 1:
-    case 4: return net_Open(c.internet_address);
-    case 2: return net_Open("255.255.255.255");
-    case 3: return net_Open(nullptr);
-    case 5: return net_OpenModem(c.phone_number);
-    case 6: {
-        NetSerialSettings serial{};
-        serial.port = c.com_port;
-        serial.baudRate = c.baud_rate;
-        return net_OpenSerial(&serial);
-    }
+    case 4: return server_OpenSession(c.mp_service, nullptr, nullptr, c.internet_address);
+    case 2: return server_OpenSession(2, nullptr, nullptr, "255.255.255.255");
+    case 3: return server_OpenSession(3, nullptr, nullptr, nullptr);
+    case 5: return server_OpenSession(5, nullptr, c.phone_number, nullptr);
+    case 6: return server_OpenSession(6, nullptr, nullptr, nullptr);
     default: return 0;
     }
 }
@@ -246,6 +293,7 @@ int32_t fe_OpenNetSession() {
 int32_t fe_HostSession() {
     const GameSettings& c = cfg_Settings;
     if (!fe_OpenNetSession()) return 1;
+    if (c.mp_service == 1 && netsvc_QueryGateway(c.host_password[0] ? 1 : 0) < 0) return 4;
     char gameName[32];
     str_Copy(gameName, sizeof gameName, c.game_name[0] ? c.game_name : "Untitled");
     char hostName[17] = "Host";
@@ -256,13 +304,27 @@ int32_t fe_HostSession() {
     int r = 1;
     for (int tries = 0; r == 1 && tries < 1000; ++tries)
         r = net_HostSession(gameName, 0, c.maxplayers + (c.dedicated ? 1 : 0), password, words);
-    if (r == -1) return 2;
-    (void)hostName;
+    if (r != 0) return 2;
     fe_ApplySessionOptions();
-    if (net_CreatePlayer(hostName, 1, nullptr, 0) == 1) {
+    // The server's table holds the players plus the host's own record when no one plays on the host.
+    server_State.settings.maxPlayers = c.maxplayers;
+    client_HasLocalPlayer = mission_State.localPlayer ? 1 : 0;
+    server_Start();
+    premenu_PublishSession();
+    int length = 0;
+    const uint8_t* data = premenu_BuildPlayerData(flags, &length);
+    if (net_CreatePlayer(hostName, 1, data, length) == 1) {
         net_CloseSession();
         return 3;
     }
+    WeaponListEntry weapons[kWeaponListEntries];
+    profile_UnpackWeaponNames(weapons);
+    const PilotRecord* p = profile_State.current;
+    server_InitHostPlayer(hostName, p ? p->characterClass : 5, premenu_State.teamPreference, weapons);
+    // A playing host's own record is connected through the loopback: its player joins as any other.
+    if (mission_State.localPlayer) server_SetPlayerState(server_GetPlayer(0), SPS_CONNECTED);
+    int second = 0;
+    premenu_State.connectionRate = net_GetConnectionRate(c.mp_service, &second);
     return 0;
 }
 
@@ -302,9 +364,25 @@ int32_t fe_JoinSession() {
         s.teamPasswordWindow = 1;
         return 0;
     }
-    ++s.networkCalls;
-    // The password goes to the session layer as the player typed it.
+    if (!s.joinStarted) {
+        ++s.networkCalls;
+        client_Start();
+        s.joinStarted = 1;
+        s.waitFrames = 0;
+    }
+    // The password goes to the session layer as the player typed it. The layer answers 1 while the
+    // host has not answered yet: asked again next frame, given up after the answer's time.
     const int r = net_JoinSession(chosen, c.join_password);
+    if (r == 1) {
+        if (premenuEscape()) return 0;
+        if (++s.waitFrames > kPremenuAnswerFrames) {
+            if (const NetApiDriver* d = net_CurrentDriver(); d && d->cancelJoin) d->cancelJoin();
+            s.joinStarted = 0;
+            premenuFail("MP Errors", "CVTIMEOUT", 2);
+        }
+        return 0;
+    }
+    s.joinStarted = 0;
     if (r == -3) {
         premenuFail("MP Errors", "CVSERVERFULL", 2);
         return 0;
@@ -321,8 +399,16 @@ int32_t fe_JoinSession() {
     }
     fe_ApplySessionOptions();
     const char* name = profile_State.current ? profile_State.current->name : "Player";
-    const int p = net_CreatePlayer(name, 1, nullptr, 0);
-    if (p == 0) return 1;
+    int length = 0;
+    const uint8_t* data = premenu_BuildPlayerData(s.serverFlags, &length);
+    const int p = net_CreatePlayer(name, 1, data, length);
+    if (p == 0) {
+        // The game's answers to the network layer: networked, not hosting.
+        mpnet_InstallNetHooks();
+        int second = 0;
+        s.connectionRate = net_GetConnectionRate(c.mp_service, &second);
+        return 1;
+    }
     premenuFail("MP Errors", p == -3 ? "CVSERVERFULL" : "CVUNABLETOCREATE", 2);
     if (p != -3) net_CloseSession();
     return 0;
@@ -404,6 +490,15 @@ void fe_ApplySessionOptions() {
         o.targeting = p->targeting_mode == 0 ? 6 : 4;
         o.friendlyTargeting = p->friendly_targeting;
     }
+    // A networked game's first start: the pilot's class (5 to 12) and the pilot's list for it
+    // (lists 1 to 4 for the four kinds, on either team).
+    if (server_IsNetworked() && mission_State.restartCounter == 0 && profile_State.current) {
+        const PilotRecord* p = profile_State.current;
+        o.characterClass = std::clamp(p->characterClass, 5, 12);
+        fe_CopyNameList(o.loadout, p->loadouts[1 + (o.characterClass - 5) % 4], sizeof o.loadout);
+    }
+    // The online service's lobby: its player name cookie and login buffers travel with the game.
+    premenuLobbyCookies(o);
     // Single play: the class of the chosen mission entry and its loadout.
     if (!server_IsNetworked()) {
         const MissionEntry* e = spmenu_State.chosen;
@@ -427,6 +522,8 @@ void premenu_NextRotation() {}
 void premenu_ResetNetwork() {
     premenu_State.step = 0;
     premenu_State.waitFrames = 0;
+    premenu_State.joinStarted = 0;
+    client_HasLocalPlayer = 1;  // back in the menus every game has its player until a host says otherwise
 }
 
 int32_t initPreGame(void*, int32_t) {

@@ -373,8 +373,11 @@ void server_AnnouncePlayer(ServerPlayer* p) {
         selection.side = p->team;
         selection.spawnIndex = p->spawnChoice[0];
         p->person = dcb_SpawnPerson(&selection, p->spawnChoice[1], p->charClass);
-        // A person that joins the running mission counts in the tally as the mission's own did.
-        if (p->person) server_TallySpawnedPerson(p->person);
+        if (p->person) {
+            p->person->net_word = p->slot;  // the slot its client knows itself by
+            // A person that joins the running mission counts in the tally as the mission's own did.
+            server_TallySpawnedPerson(p->person);
+        }
     }
     server_SendPlayerNotice(1, p);
     if (p->robot) server_ClientReady(p, "", 0, 0, 0);
@@ -567,7 +570,9 @@ void server_SpawnPlayers() {
         selection.spawnIndex = p->spawnChoice[0];
         p->person = dcb_SpawnPerson(&selection, p->spawnChoice[1], p->charClass);
         if (!p->person) continue;
-        p->person->net_word = static_cast<int32_t>(p->networkId);
+        // The person carries its player's slot, as the single-play host's does: a client finds its
+        // own person by the slot its admission named.
+        p->person->net_word = p->slot;
         p->person->side = p->team;
         p->person->owner_slot = static_cast<uint8_t>(p->slot);
         str_Copy(p->person->name, sizeof p->person->name, p->name);

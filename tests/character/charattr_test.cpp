@@ -162,15 +162,19 @@ TEST_F(CharAttrTest, ChecksumCoversThePackedRecordXorTheChallenge) {
     EXPECT_NE(before, charattr_Checksum(2, 0));
 }
 
-TEST_F(CharAttrTest, SampleFileGivesThreeCharacters) {
+TEST_F(CharAttrTest, SampleFileGivesThreeCharactersAndTheNetworkedClasses) {
     std::vector<fixtures::PffWriterEntry> entries;
     fixtures::sample_AddCharAttr(entries);
     ASSERT_EQ(1u, entries.size());
     ASSERT_TRUE(load(entries[0].data));
     EXPECT_EQ(1, charattr_State.table[2].inUse);
-    EXPECT_EQ(0, charattr_State.table[3].inUse);
     EXPECT_TRUE(charattr_HasFlag(2, kAttrMedic));
     EXPECT_EQ(11, charattr_GetCammo(3, kAttrArcticCammo));
+    // Classes 4 to 12 (the networked game's 5 to 12) wear the same item and have no abilities.
+    EXPECT_EQ(1, charattr_State.table[11].inUse);
+    EXPECT_EQ(0, charattr_State.table[12].inUse);
+    EXPECT_EQ(11, charattr_GetCammo(7, kAttrJungleCammo));
+    EXPECT_FALSE(charattr_HasFlag(7, kAttrMedic));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "frontend/spmenu.h"
 #include "mislist_writer.h"
 #include "mission/mission.h"
+#include "multiplayer/client.h"
+#include "multiplayer/mpwire.h"
 #include "net/net.h"
 #include "net/netmode.h"
 #include "program/loop.h"
@@ -275,6 +277,86 @@ TEST_F(PreMenuJoin, JoinAnswerGivesUpAfterItsTime) {
     fe_PreMenuPump();
     EXPECT_EQ(1, premenu_State.teamPasswordWindow);
     EXPECT_STREQ("??CVBADSPASS??", premenu_State.statusText);
+}
+
+TEST_F(PreMenuJoin, ALostConnectionAnswersTheJoinAsTimedOut) {
+    premenu_Reset();  // the join answer is the client's poll
+    client_State.admissionCode = 0;
+    client_State.connectionLost = 1;
+    premenu_State.step = 4;
+    fe_PreMenuPump();
+    client_State.connectionLost = 0;
+    EXPECT_EQ(2, premenu_State.error);
+    EXPECT_STREQ("??CVTIMEOUT??", premenu_State.statusText);
+}
+
+TEST_F(PreMenuJoin, HostingOnATransportThatDoesNotOpenFails) {
+    cfg_Settings.mp_service = 5;  // modem: no such device here
+    premenu_State.hosting = 1;
+    fe_PreMenuInit();
+    fe_PreMenuPump();  // step 0 -> 1
+    fe_PreMenuPump();  // the session does not open
+    EXPECT_EQ(3, premenu_State.error);
+    EXPECT_STREQ("??STRE_NOINITPRO??", premenu_State.statusText);
+    EXPECT_EQ(0, fe_OpenNetSession());
+}
+
+TEST_F(FrontEnd, NetworkedFirstStartTakesThePilotsClassAndItsList) {
+    PilotRecord& p = *profile_State.current;
+    str_Copy(p.loadouts[2], sizeof p.loadouts[2], "WPN_RIFLE");  // the list of the second kind
+    server_SetNetworked(1);
+    struct Case {
+        int32_t pilotClass, restarts, wantClass;
+        const char* wantList;
+    } cases[] = {{10, 0, 10, "WPN_RIFLE"}, {6, 0, 6, "WPN_RIFLE"}, {2, 0, 5, ""}, {40, 0, 12, ""}, {6, 1, -1, ""}};
+    for (const Case& c : cases) {
+        p.characterClass = c.pilotClass;
+        mission_State.restartCounter = c.restarts;
+        premenu_State.options.characterClass = -1;
+        premenu_State.options.loadout[0] = '\0';
+        fe_ApplySessionOptions();
+        EXPECT_EQ(c.wantClass, premenu_State.options.characterClass) << c.pilotClass;
+        EXPECT_STREQ(c.wantList, premenu_State.options.loadout) << c.pilotClass;
+        EXPECT_EQ(0, premenu_State.options.lobbyLoginLength[0]);
+    }
+    mission_State.restartCounter = 0;
+}
+
+TEST_F(FrontEnd, AJoinedGameIsTakenOnlyWithAPlainMissionNameAndAKnownType) {
+    struct Case {
+        const char* file;
+        int32_t type, want;
+    } cases[] = {{"sample_tdm.bms", 1, 0}, {"../kqv.cfg", 1, 2}, {"/etc/x.bms", 1, 2}, {"a\\b.bms", 1, 2},
+                 {"c:x.bms", 1, 2},        {"", 1, 2},           {"ok.bms", 10, 2},    {"ok.bms", -1, 2}};
+    for (const Case& c : cases) {
+        str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, "before.bms");
+        EXPECT_EQ(c.want, premenu_TakeJoinedGame(c.file, c.type)) << c.file << " " << c.type;
+        EXPECT_STREQ(c.want == 0 ? c.file : "before.bms", mission_State.missionFile) << c.file;
+    }
+    EXPECT_EQ(1, mission_State.gameType);
+}
+
+TEST_F(FrontEnd, PlayerDataCarriesTeamPasswordTeamAndClass) {
+    struct Case {
+        int32_t pilotClass;
+        const char* password;
+        int32_t team;
+        uint16_t wantClass;
+    } cases[] = {{7, "red", 2, 7}, {12, "", 0, 12}, {1, "x", 1, 5}, {0, "", 0, 5}};
+    for (const Case& c : cases) {
+        profile_State.current->characterClass = c.pilotClass;
+        str_Copy(cfg_Settings.team_password, sizeof cfg_Settings.team_password, c.password);
+        premenu_State.teamPreference = c.team;
+        int length = 0;
+        const uint8_t* data = premenu_BuildPlayerData(FE_SESSION_LAN, &length);
+        NetPlayerData parsed{};
+        ASSERT_EQ(0, msg_ParsePlayerData(data, length, &parsed)) << c.pilotClass;
+        WirePlayerBlock block{};
+        ASSERT_EQ(0, wire_ReadPlayerBlock(parsed.playerBlock, WIRE_PLAYER_BLOCK, &block));
+        EXPECT_STREQ(c.password, block.teamPassword);
+        EXPECT_EQ(c.team, block.team);
+        EXPECT_EQ(c.wantClass, block.charClass) << c.pilotClass;
+    }
 }
 
 class SinglePlayer : public FrontEnd {

@@ -81,6 +81,13 @@ std::vector<CharAttrSection> sample_CharAttrSections() {
         c.attributes = r.words;
         out.push_back(c);
     }
+    // Class 4 and the networked game's classes 5 to 12 (four kinds, each on either team) wear the
+    // same camouflage item and carry no special abilities; the sections are read while they run on.
+    for (int32_t number = 4; number <= 12; ++number) {
+        CharAttrSection c(number);
+        c.jungleCammo = c.desertCammo = c.arcticCammo = 11;
+        out.push_back(c);
+    }
     return out;
 }
 

@@ -1,6 +1,8 @@
 #include "sample_mpmenus.h"
 
+#include "bms_writer.h"
 #include "page_writer.h"
+#include "write_bytes.h"
 
 namespace fixtures {
 
@@ -41,6 +43,20 @@ void mpRows(std::vector<MenuFileBlock>& b, const char* wnd, const char* prefix, 
 }
 
 }  // namespace
+
+BmsMission sampleTeamMission() {
+    BmsMission m = sampleMission();
+    m.name = "sample_tdm";
+    // Listed by the host screen under team deathmatch and capture the flag (the mission bits of
+    // those game types), hidden from the single-player lists.
+    m.flags = 0x20000000u | 0x10000000u;
+    // A team game ends by its limits: none of the single-player mission's events.
+    m.events = m.triggers = m.actions = 0;
+    m.eventRecords.clear();
+    m.conditionRecords.clear();
+    m.actionRecords.clear();
+    return m;
+}
 
 std::vector<MenuFileBlock> mpMenuBlocks() {
     std::vector<MenuFileBlock> b = {
@@ -89,7 +105,7 @@ std::vector<MenuFileBlock> mpMenuBlocks() {
                   {"INIT_CALLBACK", "initmp"},
                   {"UNINIT_CALLBACK", "uninitmp"},
                   {"UNINIT_DATA", "bMPSearch"},
-                  {"PUMP_CALLBACK", "pumpmpgamesearch"}}});
+                  {"PUMP", "pumpmpgamesearch"}}});
     // The host screen.
     for (MenuFileBlock w :
          {mpWindow("hostwnd", 20, 20, 760, 560, 1), mpWindow("MP_HGAME", 400, 60, 360, 400, 2),
@@ -177,6 +193,19 @@ std::vector<MenuFileBlock> mpMenuBlocks() {
                   {"SCROLL", "sbHostWeap"},
                   {"INIT_CALLBACK", "inithostgame"},
                   {"INIT_DATA", "bHost_Mis"}}});
+    // The pre-game screen: what hosting or joining is doing, the input windows a refusal asks for,
+    // accept (try again) and back.
+    b.push_back(mpWindow("pgwnd", 100, 150, 600, 300, 1));
+    for (const char* w : {"wPREGAMEPASSWORD", "wPREGAMETEAMPREF", "wPRETEAMPASSWORD"})
+        b.push_back(mpWindow(w, 120, 260, 560, 100, 2));
+    b.push_back(mpText("tGameStatusLbl", "pgwnd", 20, 20));
+    b.push_back(mpText("tGameStatus", "pgwnd", 20, 60));
+    b.push_back({"BUTTON", "bPreAccept", mpAt("pgwnd", 20, 240, {{"STRING", "MP_START"}, {"CALLBACK", "preAccept"}})});
+    b.push_back({"BUTTON", "bPreBack", mpAt("pgwnd", 300, 240, {{"STRING", "GEN_BACK"}, {"CALLBACK", "menus_Back"}})});
+    b.push_back(
+        {"SCREEN",
+         "PreGame",
+         {{"WND", "pgwnd"}, {"CURSOR", "CURSOR_1"}, {"INIT_CALLBACK", "initPreGame"}, {"PUMP", "pumpPreGame"}}});
     // The lobby screen.
     b.push_back(mpWindow("lkwnd", 0, 0, 800, 600, 1));
     b.push_back(
@@ -227,7 +256,9 @@ std::vector<std::pair<std::string, std::string>> mpMenuTexts() {
             {"ATTACK_AND_DEFEND_MP", "Attack and defend"},
             {"CAPTURE_THE_FLAG_MP", "Capture the flag"},
             {"FLAGBALL_MP", "Flagball"},
-            {"FLAGMATCH_MP", "Flagmatch"}};
+            {"FLAGMATCH_MP", "Flagmatch"},
+            {"HOSTING_GAME_TITLE", "Hosting a game"},
+            {"JOINING_GAME_TITLE", "Joining a game"}};
 }
 
 bool sample_AddMpMenus(const std::string& folder) {
@@ -295,7 +326,7 @@ bool sample_AddMpMenus(const std::string& folder) {
     overlay.push_back(
         {"SCREEN", "Startup", {{"WND", "wdwnd"}, {"CURSOR", "CURSOR_1"}, {"RENDER_CALLBACK", "render_wep"}}});
     return writePage(d + "startup.htm", start) && writePage(d + "join.htm", join) &&
-           writeMenuFile(d + "kqvovrly.mnu", overlay);
+           writeMenuFile(d + "kqvovrly.mnu", overlay) && writeBytes(d + "sample_tdm.bms", bmsFile(sampleTeamMission()));
 }
 
 }  // namespace fixtures

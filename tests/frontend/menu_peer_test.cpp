@@ -1,0 +1,92 @@
+// Hosting and joining through the menus between two processes: menu_shot hosts a team game on the
+// sample data's host screen while its peer process searches the local network from the multiplayer
+// screen, joins the listed game and plays; both print the same players.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "free_port.h"
+#include "scratch.h"
+
+namespace {
+
+struct MenuPeerRun {
+    int status = -1;
+    std::string host, peer;  // each process's lines
+};
+
+// Runs the host with its steps and the peer with its own; splits the output by process.
+MenuPeerRun menuPeerRun(const std::string& folder, const std::vector<std::string>& hostSteps,
+                        const std::vector<std::string>& peerSteps) {
+    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + testutil::buildDir() +
+                          "/tools/menu_shot " + folder + " --frontend --null";
+    for (const std::string& s : hostSteps) command += " --step '" + s + "'";
+    std::string joined;
+    for (const std::string& s : peerSteps) joined += s + ";";
+    command += " --peer '" + joined + "' 2>&1";
+    MenuPeerRun run;
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return run;
+    char line[1024];
+    while (std::fgets(line, sizeof line, p)) {
+        const std::string l = line;
+        if (l.rfind("peer| ", 0) == 0) run.peer += l.substr(6);
+        else run.host += l;
+    }
+    run.status = pclose(p);
+    return run;
+}
+
+// The lines of the score table ("score ..."), in order.
+std::string menuPeerScores(const std::string& text) {
+    std::string out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("  score ", 0) == 0) out += l + "\n";
+    return out;
+}
+
+TEST(MenuPeer, HostAndJoinThroughTheMenus) {
+    testutil::ScratchDir dir;
+    const std::string folder = dir.path() + "/s";
+    ASSERT_EQ(0, std::system((testutil::buildDir() + "/tools/make_sample_data " + folder + " >/dev/null").c_str()));
+    // A port of its own, so that runs side by side do not meet.
+    const uint16_t port = testutil::freeUdpPort();
+    ASSERT_NE(0, port);
+    std::ifstream in(folder + "/kqv.cfg", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string cfg =
+        std::regex_replace(text.str(), std::regex("mp_gameport[^\r\n]*"), "mp_gameport = " + std::to_string(port));
+    ASSERT_NE(cfg, text.str());
+    std::ofstream(folder + "/kqv.cfg", std::ios::binary) << cfg;
+
+    // Main menu -> multiplayer -> local network -> host -> team deathmatch -> the team mission ->
+    // start; play, list the players while the peer plays too, and stay until the peer has listed them.
+    const std::vector<std::string> host = {"click 310 505", "click 530 90", "click 530 210",      "click 40 30",
+                                           "click 50 90",   "click 50 430", "until Game Loop 10", "wait 16",
+                                           "scores",        "wait 8"};
+    // Main menu -> multiplayer -> local network -> search until the game is listed -> choose it ->
+    // join -> play -> list the players.
+    const std::vector<std::string> peer = {"click 310 505",      "click 530 90", "click 530 130",
+                                           "listed 10",          "click 40 80",  "click 530 170",
+                                           "until Game Loop 10", "wait 10",      "scores"};
+    const MenuPeerRun run = menuPeerRun(folder, host, peer);
+    ASSERT_EQ(0, run.status) << run.host << run.peer;
+    EXPECT_NE(std::string::npos, run.host.find("reached Game Loop")) << run.host;
+    EXPECT_NE(std::string::npos, run.peer.find("reached Game Loop")) << run.peer;
+    EXPECT_NE(std::string::npos, run.peer.find("listed 1")) << run.peer;
+    // The joined copy learns the mission and the game type from the host.
+    EXPECT_NE(std::string::npos, run.host.find("entered Game Loop, mission \"sample_tdm.bms\" type 1")) << run.host;
+    EXPECT_NE(std::string::npos, run.peer.find("entered Game Loop, mission \"sample_tdm.bms\" type 1")) << run.peer;
+    const std::string hostScores = menuPeerScores(run.host), peerScores = menuPeerScores(run.peer);
+    EXPECT_NE(std::string::npos, hostScores.find("score players 2")) << run.host << run.peer;
+    EXPECT_EQ(hostScores, peerScores) << run.host << run.peer;
+}
+
+}  // namespace
