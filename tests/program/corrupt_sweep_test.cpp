@@ -121,13 +121,13 @@ TEST(CorruptProbe, JudgesHowTheProgramEnded) {
         {"exec sleep 20", 200, 5000, fixtures::SWEEP_RAN, ""},
         {"trap 'exit 0' TERM; while :; do sleep 0.05; done", 200, 5000, fixtures::SWEEP_RAN, ""},
         {"exit 0", 2000, 5000, fixtures::SWEEP_OK, ""},
-        // Ignoring SIGTERM (set well before the run time): killed after the grace, a hang.
+        // Ignoring SIGTERM (set well before the run time): killed after its grace, a hang.
         {"trap '' TERM; sleep 20", 1000, 5000, fixtures::SWEEP_HANG, "no end"},
     };
     testutil::ScratchDir dir;
     for (const SweepProbeCase& c : cases) {
         SCOPED_TRACE(c.script);
-        const fixtures::SweepProbe probe{"t", {"/bin/sh", "-c", c.script}, c.runMs, c.timeoutMs};
+        const fixtures::SweepProbe probe{"t", {"/bin/sh", "-c", c.script}, c.runMs, c.timeoutMs, 500};
         const fixtures::SweepResult r = fixtures::sweep_RunProbe(probe, dir.path(), dir.file("log.txt"));
         EXPECT_EQ(c.outcome, r.outcome) << fixtures::sweep_OutcomeName(r.outcome) << ": " << r.message;
         EXPECT_NE(std::string::npos, r.message.find(c.message)) << r.message;

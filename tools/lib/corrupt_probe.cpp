@@ -21,7 +21,6 @@ namespace fixtures {
 namespace {
 
 constexpr char kSweepExecFailed[] = "corrupt_sweep: cannot start ";
-constexpr int kSweepTermGraceMs = 2000;  // the time a program has to shut down once told to
 constexpr size_t kSweepLogRead = size_t(1) << 20;
 
 long long sweepNowMs() {
@@ -189,7 +188,7 @@ SweepResult sweep_RunProbe(const SweepProbe& probe, const std::string& dir, cons
     if (probe.runMs > 0 && !(ended = sweepWaitUntil(pid, start + probe.runMs, &status))) {
         kill(-pid, SIGTERM);
         terminated = true;
-        ended = sweepWaitUntil(pid, sweepNowMs() + kSweepTermGraceMs, &status);
+        ended = sweepWaitUntil(pid, sweepNowMs() + probe.graceMs, &status);
         hung = !ended;
     }
     if (!ended && !terminated) {
@@ -197,7 +196,7 @@ SweepResult sweep_RunProbe(const SweepProbe& probe, const std::string& dir, cons
         hung = !ended;
         if (hung) {
             kill(-pid, SIGTERM);
-            ended = sweepWaitUntil(pid, sweepNowMs() + kSweepTermGraceMs, &status);
+            ended = sweepWaitUntil(pid, sweepNowMs() + probe.graceMs, &status);
         }
     }
     if (!ended) {

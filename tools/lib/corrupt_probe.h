@@ -27,7 +27,10 @@ struct SweepProbe {
     std::string name;               // "program", "frontend", ...
     std::vector<std::string> argv;  // the command; "{dir}" in a word is replaced by the data folder
     int runMs = 0;                  // > 0: a program that runs until told to stop gets SIGTERM after this
-    int timeoutMs = 20000;          // the longest it may take (after SIGTERM: 2 s more at most)
+    int timeoutMs = 20000;          // the longest it may take
+    // The time it has to end once sent SIGTERM: a start-up step (the display test, an intro movie)
+    // finishes before the program looks at the stop request, which takes seconds on a loaded machine.
+    int graceMs = 15000;
 };
 
 struct SweepResult {
