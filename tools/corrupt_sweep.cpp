@@ -1,5 +1,5 @@
 // corrupt_sweep <data folder> [--cases N] [--seed S] [--case K] [--jobs J] [--probes a,b,...] [--keep DIR]
-//               [--run-ms T] [--build DIR] [--list]
+//               [--run-ms T] [--time-scale K] [--build DIR] [--list]
 // corrupt_sweep --make-sample [same options]
 // Loads the data folder corrupted in N seeded ways through the program and the tools, one
 // corruption a case. The targets are every file of the folder and every entry of its pack files
@@ -19,7 +19,8 @@
 // is printed in case order, then the counts; the status is 1 when a case failed, 2 on bad usage.
 // --case K runs case K alone; --keep DIR keeps the copy and the probes' logs of every failed case
 // in DIR/case_K; --list prints the cases without running them; --make-sample builds the sample
-// data with make_sample_data first; --build names the build folder (else the one this tool is in).
+// data with make_sample_data first; --build names the build folder (else the one this tool is in);
+// --time-scale K multiplies every time-out (30 s a probe, 15 s to end once stopped) for slow builds.
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,7 +80,8 @@ struct SweepOptions {
     uint32_t cases = 200, only = UINT32_MAX;
     uint64_t seed = 1;
     int jobs = 1;
-    int runMs = 2500;  // how long the program runs before it is told to stop
+    int runMs = 2500;   // how long the program runs before it is told to stop
+    int timeScale = 1;  // the time-outs and graces multiplied (sanitizer builds run several times slower)
     bool list = false, make = false;
     std::vector<std::string> probes{"program", "frontend", "mission", "world"};
 };
@@ -213,6 +215,10 @@ std::vector<fixtures::SweepProbe> sweepProbes(const SweepOptions& opt) {
          30000});
     all.push_back({"mission", {tools + "mission_run", "{dir}", "sample.bms", "--frames", "62"}, 0, 30000});
     all.push_back({"world", {tools + "world_run", "{dir}", "sample.bms", "62"}, 0, 30000});
+    for (fixtures::SweepProbe& p : all) {
+        p.timeoutMs *= opt.timeScale;
+        p.graceMs *= opt.timeScale;
+    }
     std::vector<fixtures::SweepProbe> out;
     for (const fixtures::SweepProbe& p : all)
         if (std::find(opt.probes.begin(), opt.probes.end(), p.name) != opt.probes.end()) out.push_back(p);
@@ -335,6 +341,8 @@ bool sweepParse(int argc, char** argv, SweepOptions* opt) {
             opt->jobs = int(n), ++i;
         } else if (a == "--run-ms" && more && fixtures::parseCount(argv[i + 1], 100, 600000, &n)) {
             opt->runMs = int(n), ++i;
+        } else if (a == "--time-scale" && more && fixtures::parseCount(argv[i + 1], 1, 20, &n)) {
+            opt->timeScale = int(n), ++i;
         } else if (a == "--keep" && more) {
             opt->keep = fs::absolute(argv[++i]).string();
         } else if (a == "--build" && more) {
@@ -361,7 +369,8 @@ bool sweepParse(int argc, char** argv, SweepOptions* opt) {
     if (opt->data.empty() && !opt->make) {
         std::fprintf(stderr,
                      "usage: corrupt_sweep <data folder> | --make-sample [--cases N] [--seed S] [--case K] [--jobs J] "
-                     "[--probes program,frontend,mission,world] [--keep DIR] [--run-ms T] [--build DIR] [--list]\n");
+                     "[--probes program,frontend,mission,world] [--keep DIR] [--run-ms T] [--time-scale K] [--build "
+                     "DIR] [--list]\n");
         return false;
     }
     if (opt->build.empty()) opt->build = fs::canonical("/proc/self/exe").parent_path().parent_path().string();
