@@ -89,26 +89,37 @@ void BM_MenuParseVsSplitter(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuParseVsSplitter)->Iterations(60);
 
-// The same draws straight: every shown window's picture, each button's cell and text, each text.
+// The same draws straight: every shown window's picture and sprites, each button's picture (its
+// list's picture for its value) and text (a text field's own text), each text, the scroll bars
+// and the cursor, without the menu's z-order passes, state machine, callbacks and name searches.
 void menuBenchDirect() {
     for (int32_t w = 0; w < menu_State.wnd.count; ++w) {
         auto* win = static_cast<MenuWindow*>(menu_State.wnd.entries[w].record);
         if (!win->shown) continue;
         menu_DrawImage(win->picture, win->x, win->y, win->width, win->height, 0);
+        for (int32_t i = 0; i < win->children.count; ++i)
+            if (win->children.entries[i].type == MENU_SPRITE)
+                menu_DrawSprite(static_cast<MenuSprite*>(win->children.entries[i].record), win->x, win->y);
         for (int32_t i = 0; i < win->children.count; ++i) {
             const MenuRegEntry& e = win->children.entries[i];
-            if (e.type == MENU_BUTTON) {
-                auto* b = static_cast<MenuButton*>(e.record);
-                if (b->picture) menu_DrawImageCell(b->picture, win->x + b->x, win->y + b->y, 0, 0, b->state, 0);
-                if (b->str && b->fnt)
-                    menu_DrawTextAligned(b->str->text, b->fnt, win->x + b->x, win->y + b->y, 0, 1, 1.0f);
-            } else if (e.type == MENU_TEXT) {
-                auto* t = static_cast<MenuText*>(e.record);
-                if (t->text && t->fnt)
-                    menu_DrawTextAligned(t->text, t->fnt, win->x + t->x, win->y + t->y, 0, t->alignment, 1.0f);
-            }
+            if (e.type != MENU_BUTTON) continue;
+            auto* b = static_cast<MenuButton*>(e.record);
+            const int32_t x = win->x + b->x, y = win->y + b->y;
+            if (MenuImage* im = b->image[0] ? menu_ListImage(b->image, b->value) : nullptr)
+                menu_DrawImageCell(im, x, y, b->width, b->height, b->state, 0);
+            const char* text = b->str && b->str->text && !(b->flags & MENU_BTN_TEXT_ENTRY) ? b->str->text : b->display;
+            if (b->fnt && text[0]) menu_DrawTextAligned(text, b->fnt, x, y, 0, 1, 1.0f);
         }
+        for (int32_t i = 0; i < win->children.count; ++i) {
+            const MenuRegEntry& e = win->children.entries[i];
+            if (e.type != MENU_TEXT) continue;
+            auto* t = static_cast<MenuText*>(e.record);
+            if (t->text && t->fnt)
+                menu_DrawTextAligned(t->text, t->fnt, win->x + t->x, win->y + t->y, 0, t->alignment, 1.0f);
+        }
+        menu_DrawScrollBars(win);
     }
+    menu_DrawCursor();
 }
 
 void BM_MenuStartupVsDirectDraws(benchmark::State& state) {
