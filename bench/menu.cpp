@@ -180,7 +180,7 @@ void BM_FeRenderMenuVsMenuRender(benchmark::State& state) {
             for (int i = 0; i < 20; ++i) menu_Render();
         });
 }
-BENCHMARK(BM_FeRenderMenuVsMenuRender)->Arg(0)->Arg(1)->Iterations(30);
+BENCHMARK(BM_FeRenderMenuVsMenuRender)->Arg(0)->Arg(1)->Iterations(12);
 
 // The idle main menu's cost on the null device: a second of the loop's menu passes (60 of
 // fe_PumpMenu and fe_RenderMenu) in milliseconds of CPU, so cpu_pct is the share of one core it
