@@ -6,10 +6,13 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "frontend/fe.h"
 #include "frontend/menu.h"
 #include "frontend/menu_parse.h"
 #include "gfx/canvas.h"
@@ -20,6 +23,7 @@
 #include "menu_writer.h"
 #include "paired.h"
 #include "pfx_scene.h"
+#include "platform/gfxdev_null.h"
 #include "sample_menus.h"
 #include "scratch.h"
 
@@ -85,26 +89,37 @@ void BM_MenuParseVsSplitter(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuParseVsSplitter)->Iterations(60);
 
-// The same draws straight: every shown window's picture, each button's cell and text, each text.
+// The same draws straight: every shown window's picture and sprites, each button's picture (its
+// list's picture for its value) and text (a text field's own text), each text, the scroll bars
+// and the cursor, without the menu's z-order passes, state machine, callbacks and name searches.
 void menuBenchDirect() {
     for (int32_t w = 0; w < menu_State.wnd.count; ++w) {
         auto* win = static_cast<MenuWindow*>(menu_State.wnd.entries[w].record);
         if (!win->shown) continue;
         menu_DrawImage(win->picture, win->x, win->y, win->width, win->height, 0);
+        for (int32_t i = 0; i < win->children.count; ++i)
+            if (win->children.entries[i].type == MENU_SPRITE)
+                menu_DrawSprite(static_cast<MenuSprite*>(win->children.entries[i].record), win->x, win->y);
         for (int32_t i = 0; i < win->children.count; ++i) {
             const MenuRegEntry& e = win->children.entries[i];
-            if (e.type == MENU_BUTTON) {
-                auto* b = static_cast<MenuButton*>(e.record);
-                if (b->picture) menu_DrawImageCell(b->picture, win->x + b->x, win->y + b->y, 0, 0, b->state, 0);
-                if (b->str && b->fnt)
-                    menu_DrawTextAligned(b->str->text, b->fnt, win->x + b->x, win->y + b->y, 0, 1, 1.0f);
-            } else if (e.type == MENU_TEXT) {
-                auto* t = static_cast<MenuText*>(e.record);
-                if (t->text && t->fnt)
-                    menu_DrawTextAligned(t->text, t->fnt, win->x + t->x, win->y + t->y, 0, t->alignment, 1.0f);
-            }
+            if (e.type != MENU_BUTTON) continue;
+            auto* b = static_cast<MenuButton*>(e.record);
+            const int32_t x = win->x + b->x, y = win->y + b->y;
+            if (MenuImage* im = b->image[0] ? menu_ListImage(b->image, b->value) : nullptr)
+                menu_DrawImageCell(im, x, y, b->width, b->height, b->state, 0);
+            const char* text = b->str && b->str->text && !(b->flags & MENU_BTN_TEXT_ENTRY) ? b->str->text : b->display;
+            if (b->fnt && text[0]) menu_DrawTextAligned(text, b->fnt, x, y, 0, 1, 1.0f);
         }
+        for (int32_t i = 0; i < win->children.count; ++i) {
+            const MenuRegEntry& e = win->children.entries[i];
+            if (e.type != MENU_TEXT) continue;
+            auto* t = static_cast<MenuText*>(e.record);
+            if (t->text && t->fnt)
+                menu_DrawTextAligned(t->text, t->fnt, win->x + t->x, win->y + t->y, 0, t->alignment, 1.0f);
+        }
+        menu_DrawScrollBars(win);
     }
+    menu_DrawCursor();
 }
 
 void BM_MenuStartupVsDirectDraws(benchmark::State& state) {
@@ -124,7 +139,71 @@ void BM_MenuStartupVsDirectDraws(benchmark::State& state) {
         [] {
             for (int i = 0; i < 20; ++i) menuBenchDirect();
         });
+    // Whether the reference is the same work: the device's draw calls and primitives of one frame each.
+    GfxDevice* d = ghw_GetDevice();
+    const auto draws = [d](auto&& frame) {
+        gfxnull_ClearCalls(d);
+        frame();
+        double calls = 0, primitives = 0;
+        for (const GfxCall& c : *gfxnull_Calls(d))
+            if (c.op == GFXCALL_DRAW) ++calls, primitives += c.b;
+        gfxnull_ClearCalls(d);
+        return std::pair<double, double>(calls, primitives);
+    };
+    const auto measured = draws([] {
+        menu_Update();
+        menu_Render();
+    });
+    const auto reference = draws(menuBenchDirect);
+    state.counters["draws_measured"] = measured.first;
+    state.counters["draws_reference"] = reference.first;
+    state.counters["prims_measured"] = measured.second;
+    state.counters["prims_reference"] = reference.second;
 }
 BENCHMARK(BM_MenuStartupVsDirectDraws)->Iterations(60);
+
+// The front end's menu frame, fe_RenderMenu (clear, scene bracket, menu_Render, present), against
+// menu_Render alone on the same screen: on the null device (our CPU: goal within 1.2x) and, for the
+// record, on the headless GL device, whose software clear and present dominate.
+void BM_FeRenderMenuVsMenuRender(benchmark::State& state) {
+    bench::MenuScreen screen("menus_fe", "Startup", state.range(0) ? GFX_BACKEND_GL : GFX_BACKEND_NULL);
+    if (!screen.ok) {
+        state.SkipWithError("the sample menus do not load");
+        return;
+    }
+    bench::runPaired(
+        state,
+        [] {
+            for (int i = 0; i < 20; ++i) fe_RenderMenu();
+        },
+        [] {
+            for (int i = 0; i < 20; ++i) menu_Render();
+        });
+}
+BENCHMARK(BM_FeRenderMenuVsMenuRender)->Arg(0)->Arg(1)->Iterations(12);
+
+// The idle main menu's cost on the null device: a second of the loop's menu passes (60 of
+// fe_PumpMenu and fe_RenderMenu) in milliseconds of CPU, so cpu_pct is the share of one core it
+// takes (goal: under 2%); the same passes' cost on the headless GL device is bench_startup's
+// BM_IdleMainMenu, which holds the software rasteriser's drawing.
+void BM_IdleMainMenuSecond(benchmark::State& state) {
+    bench::MenuScreen screen("menus_idle", "Startup");
+    if (!screen.ok) {
+        state.SkipWithError("the sample menus do not load");
+        return;
+    }
+    std::vector<double> ms;
+    for (auto _ : state)
+        ms.push_back(bench::timeMs([] {
+            for (int i = 0; i < 60; ++i) {
+                fe_PumpMenu();
+                fe_RenderMenu();
+            }
+        }));
+    std::sort(ms.begin(), ms.end());
+    state.counters["cpu_pct_min"] = ms.front() / 10.0;
+    state.counters["cpu_pct_med"] = ms[ms.size() / 2] / 10.0;
+}
+BENCHMARK(BM_IdleMainMenuSecond)->Iterations(20);
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The sample menus loaded on the null device (800 x 600) in a scratch folder of their own, with one
-// screen active and laid out by a first update and render; `ok` when all of it worked.
+// The sample menus loaded on the null device (or the one named; 800 x 600) in a scratch folder of
+// their own, with one screen active and laid out by a first update and render; `ok` when all of it
+// worked.
 #pragma once
 
 #include <unistd.h>
@@ -18,10 +19,10 @@ namespace bench {
 
 struct MenuScreen {
     bool ok = false;
-    MenuScreen(const char* folder, const char* screen) {
+    MenuScreen(const char* folder, const char* screen, GfxBackend backend = GFX_BACKEND_NULL) {
         const std::string dir = scratchPath(folder);
         std::filesystem::create_directories(dir);
-        if (!fixtures::sample_AddMenus(dir) || !fixtures::pfxScene_Open(GFX_BACKEND_NULL, 800, 600)) return;
+        if (!fixtures::sample_AddMenus(dir) || !fixtures::pfxScene_Open(backend, 800, 600)) return;
         char cwd[4096];
         if (!getcwd(cwd, sizeof cwd) || chdir(dir.c_str()) != 0) return;
         draw2d_State.screen = Canvas2D{800, 600, 0, 0, 799, 599};

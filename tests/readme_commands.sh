@@ -15,6 +15,8 @@
 #   ctest ..., build/tests/...  the test suite, which this test is part of
 #   ... build/bench/...         a benchmark: minutes pinned to one core (each bench program has a
 #                               quick run of its own among the tests, bench.*)
+#   build/tools/corrupt_sweep   the full corruption sweep: many minutes (its quick subset is the
+#                               test reliability.corruptSweep)
 #   tools/*.sh                  the include and globals checks, tests of their own
 #   build/tools/NAME alone      a program named in the text, not a command
 # Any other command fails the test, so that a command added to the README is run or skipped on
@@ -60,7 +62,7 @@ for c in "${commands[@]}"; do
         failed=$((failed + 1))
         echo "FAILED: $c"; tail -n 20 out.txt
       fi ;;
-    ./setup*|cmake" "*|.ci/run*|ctest" "*|build/tests/*|*build/bench/*|tools/*.sh) skipped=$((skipped + 1)); echo "skipped: $c" ;;
+    ./setup*|cmake" "*|.ci/run*|ctest" "*|build/tests/*|*build/bench/*|tools/*.sh|build/tools/corrupt_sweep" "*) skipped=$((skipped + 1)); echo "skipped: $c" ;;
     build/tools/*)
       if [[ $rest == *" "* ]]; then failed=$((failed + 1)); echo "neither run nor skipped: $c"; else skipped=$((skipped + 1)); echo "skipped: $c"; fi ;;
     *) failed=$((failed + 1)); echo "neither run nor skipped: $c" ;;
