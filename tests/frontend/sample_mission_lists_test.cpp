@@ -13,6 +13,7 @@
 #include "frontend/mtable.h"
 #include "frontend/profile.h"
 #include "pff_writer.h"
+#include "platform/bytes.h"
 #include "sample_gunship.h"
 #include "sample_menus.h"
 #include "sample_mp_mission.h"
