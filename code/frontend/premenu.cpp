@@ -18,6 +18,7 @@
 #include "gfx/ghw.h"
 #include "mission/mission.h"
 #include "multiplayer/mpnet.h"
+#include "multiplayer/server_frame.h"
 #include "net/net.h"
 #include "net/netmode.h"
 #include "program/loop.h"
@@ -224,20 +225,24 @@ uint32_t fe_HostSessionFlags() {
     return flags;
 }
 
+// The host's transport for the connection type: the socket kinds (online, LAN, internet) through
+// the server's session open on the game-port setting (17479 when 0), the others on the second
+// driver. 1 when it is open, 0 when not (the drivers answer 0 for an open transport).
 int32_t fe_OpenNetSession() {
     const GameSettings& c = cfg_Settings;
     ++premenu_State.networkCalls;
+    srvframe_State.gamePort = c.mp_gameport;
     switch (c.mp_service) {
     case 1:
-    case 4: return net_Open(c.internet_address);
-    case 2: return net_Open("255.255.255.255");
-    case 3: return net_Open(nullptr);
-    case 5: return net_OpenModem(c.phone_number);
+    case 4: return server_OpenSession(c.mp_service, nullptr, nullptr, c.internet_address);
+    case 2: return server_OpenSession(c.mp_service, nullptr, nullptr, "255.255.255.255");
+    case 3: return net_SelectDriver(NET_DRIVER_DIRECTPLAY) == 0 && net_Open(nullptr) == 0 ? 1 : 0;
+    case 5: return net_SelectDriver(NET_DRIVER_DIRECTPLAY) == 0 && net_OpenModem(c.phone_number) == 0 ? 1 : 0;
     case 6: {
         NetSerialSettings serial{};
         serial.port = c.com_port;
         serial.baudRate = c.baud_rate;
-        return net_OpenSerial(&serial);
+        return net_SelectDriver(NET_DRIVER_DIRECTPLAY) == 0 && net_OpenSerial(&serial) == 0 ? 1 : 0;
     }
     default: return 0;
     }

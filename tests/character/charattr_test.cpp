@@ -162,15 +162,21 @@ TEST_F(CharAttrTest, ChecksumCoversThePackedRecordXorTheChallenge) {
     EXPECT_NE(before, charattr_Checksum(2, 0));
 }
 
-TEST_F(CharAttrTest, SampleFileGivesThreeCharacters) {
+// The sample's three single-play characters and the classes a networked game gives its players
+// (up to 12), each with the person a joining player is made of.
+TEST_F(CharAttrTest, SampleFileGivesTwelveCharacters) {
     std::vector<fixtures::PffWriterEntry> entries;
     fixtures::sample_AddCharAttr(entries);
     ASSERT_EQ(1u, entries.size());
     ASSERT_TRUE(load(entries[0].data));
     EXPECT_EQ(1, charattr_State.table[2].inUse);
-    EXPECT_EQ(0, charattr_State.table[3].inUse);
+    EXPECT_EQ(1, charattr_State.table[11].inUse);
+    EXPECT_EQ(0, charattr_State.table[12].inUse);
     EXPECT_TRUE(charattr_HasFlag(2, kAttrMedic));
+    EXPECT_FALSE(charattr_HasFlag(5, kAttrMedic));
     EXPECT_EQ(11, charattr_GetCammo(3, kAttrArcticCammo));
+    EXPECT_EQ(11, charattr_GetCammo(5, kAttrJungleCammo));
+    EXPECT_EQ(11, charattr_GetCammo(12, kAttrDesertCammo));
 }
 
 }  // namespace

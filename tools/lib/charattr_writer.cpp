@@ -71,6 +71,17 @@ std::vector<CharAttrSection> sample_CharAttrSections() {
         {1, 0.0f, 0.1f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0, {"SpreadBonus"}},
         {2, 0.0f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.1f, 0, {"Medic", "WaterGirl"}},
         {3, 0.5f, 0.0f, 0.0f, 0.0f, 0.15f, 0.3f, 0.0f, 10, {"AutoScope", "KnifeBonus"}},
+        // The classes a networked game gives its players (5-8 and 9-12: the two teams' four), so a
+        // joining player has a person: plain soldiers of the sample's player type.
+        {4, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, {}},
+        {5, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, {}},
+        {6, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, {}},
+        {7, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, {}},
+        {8, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, {}},
+        {9, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, {}},
+        {10, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, {}},
+        {11, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, {}},
+        {12, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, {}},
     };
     std::vector<CharAttrSection> out;
     for (const Row& r : rows) {
