@@ -274,6 +274,9 @@ uint32_t fe_HostSessionFlags() {
     return flags;
 }
 
+// The host's transport for the connection type: the socket kinds (online, LAN, internet) through
+// the server's session open on the game-port setting (17479 when 0), the others on the second
+// driver. 1 when it is open, 0 when not (the drivers answer 0 for an open transport).
 int32_t fe_OpenNetSession() {
     const GameSettings& c = cfg_Settings;
     ++premenu_State.networkCalls;

@@ -366,18 +366,29 @@ ServerPlayer* server_AddRobot() {
     return server_PlayerAdd(&add);
 }
 
+// The player's person at its spawn choice, carrying its slot as its player id (its client finds its
+// own person by the slot its admission gave it), team, name and weapons. Nothing when no person can
+// be made.
+static void table_SpawnPerson(ServerPlayer* p) {
+    CharSelection selection{};
+    selection.slot = static_cast<uint8_t>(p->slot);
+    selection.side = p->team;
+    selection.spawnIndex = p->spawnChoice[0];
+    p->person = dcb_SpawnPerson(&selection, p->spawnChoice[1], p->charClass);
+    if (!p->person) return;
+    p->person->net_word = p->slot;
+    p->person->side = p->team;
+    p->person->owner_slot = static_cast<uint8_t>(p->slot);
+    str_Copy(p->person->name, sizeof p->person->name, p->name);
+    table_LoadWeapons(p);
+    server_ArmPlayer(p);
+}
+
 void server_AnnouncePlayer(ServerPlayer* p) {
     if (server_State.gameOn && !p->person) {
-        CharSelection selection{};
-        selection.slot = static_cast<uint8_t>(p->slot);
-        selection.side = p->team;
-        selection.spawnIndex = p->spawnChoice[0];
-        p->person = dcb_SpawnPerson(&selection, p->spawnChoice[1], p->charClass);
-        if (p->person) {
-            p->person->net_word = p->slot;  // the slot its client knows itself by
-            // A person that joins the running mission counts in the tally as the mission's own did.
-            server_TallySpawnedPerson(p->person);
-        }
+        table_SpawnPerson(p);
+        // A person that joins the running mission counts in the tally as the mission's own did.
+        if (p->person) server_TallySpawnedPerson(p->person);
     }
     server_SendPlayerNotice(1, p);
     if (p->robot) server_ClientReady(p, "", 0, 0, 0);
@@ -564,20 +575,7 @@ void server_SpawnPlayers() {
     if (!t) return spawnHostSlot();
     for (ServerPlayer* p = t->inUse.first; p; p = p->next) {
         if (p->person || p->state < SPS_ADMITTED) continue;
-        CharSelection selection{};
-        selection.slot = static_cast<uint8_t>(p->slot);
-        selection.side = p->team;
-        selection.spawnIndex = p->spawnChoice[0];
-        p->person = dcb_SpawnPerson(&selection, p->spawnChoice[1], p->charClass);
-        if (!p->person) continue;
-        // The person carries its player's slot, as the single-play host's does: a client finds its
-        // own person by the slot its admission named.
-        p->person->net_word = p->slot;
-        p->person->side = p->team;
-        p->person->owner_slot = static_cast<uint8_t>(p->slot);
-        str_Copy(p->person->name, sizeof p->person->name, p->name);
-        table_LoadWeapons(p);
-        server_ArmPlayer(p);
+        table_SpawnPerson(p);
     }
 }
 

@@ -25,8 +25,10 @@
 #include "multiplayer/server_spawn.h"
 #include "multiplayer/server_tally.h"
 #include "multiplayer/server_win.h"
+#include "program/dedicated_host.h"
 #include "program/mission_panel_hooks.h"
 #include "program/mission_start_hooks.h"
+#include "program/replica_file.h"
 #include "render/frame.h"
 
 static_assert(SAVE_HOST_TIMERS == kServerFrameTimerWords, "a saved game holds every host timer");
@@ -34,6 +36,7 @@ static_assert(SAVE_HOST_TIMERS == kServerFrameTimerWords, "a saved game holds ev
 void program_InstallMissionHooks() {
     program_InstallMissionPanelHooks();
     program_InstallMissionStartHooks();
+    program_InstallHostStart();
     mission_State.hooks.renderFrame = mission_RenderFrame;
     // Saved games are named after the current pilot's number.
     save_State.hooks.profileNumber = [] { return profile_Current; };
@@ -80,6 +83,7 @@ void program_InstallMissionHooks() {
     mission_State.hooks.serverFrame = [] {
         server_Frame();
         mission_CheckLocalDeath();
+        program_ReplicaReportFrame(mission_State.frameCounter);
     };
     ServerFrameHooks& frame = srvframe_State.hooks;
     frame.evaluateEvents = event_Evaluate;

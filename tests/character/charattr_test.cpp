@@ -162,6 +162,8 @@ TEST_F(CharAttrTest, ChecksumCoversThePackedRecordXorTheChallenge) {
     EXPECT_NE(before, charattr_Checksum(2, 0));
 }
 
+// The sample's three single-play characters and the classes a networked game gives its players
+// (up to 12), each with the person a joining player is made of.
 TEST_F(CharAttrTest, SampleFileGivesThreeCharactersAndTheNetworkedClasses) {
     std::vector<fixtures::PffWriterEntry> entries;
     fixtures::sample_AddCharAttr(entries);
@@ -169,12 +171,14 @@ TEST_F(CharAttrTest, SampleFileGivesThreeCharactersAndTheNetworkedClasses) {
     ASSERT_TRUE(load(entries[0].data));
     EXPECT_EQ(1, charattr_State.table[2].inUse);
     EXPECT_TRUE(charattr_HasFlag(2, kAttrMedic));
+    EXPECT_FALSE(charattr_HasFlag(5, kAttrMedic));
     EXPECT_EQ(11, charattr_GetCammo(3, kAttrArcticCammo));
     // Classes 4 to 12 (the networked game's 5 to 12) wear the same item and have no abilities.
     EXPECT_EQ(1, charattr_State.table[11].inUse);
     EXPECT_EQ(0, charattr_State.table[12].inUse);
     EXPECT_EQ(11, charattr_GetCammo(7, kAttrJungleCammo));
     EXPECT_FALSE(charattr_HasFlag(7, kAttrMedic));
+    EXPECT_EQ(11, charattr_GetCammo(12, kAttrDesertCammo));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ std::vector<uint8_t> autoResFile(const AutoResFixture& f) {
     uint8_t* g = &b[kArSettings];
     put_i32le(g, f.playerIndex);
     put_i32le(g + 12, 8);  // version
+    put_i32le(g + 480, f.gamePort);
     arText(g + 492, 17, f.hostPassword);
     if (f.unterminatedGameName) {
         std::memset(g + 611, 'n', 32);

@@ -71,6 +71,17 @@ std::vector<CharAttrSection> sample_CharAttrSections() {
         {1, 0.0f, 0.1f, 0.0f, 0.2f, 0.0f, 0.0f, 0.0f, 0, {"SpreadBonus"}},
         {2, 0.0f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.1f, 0, {"Medic", "WaterGirl"}},
         {3, 0.5f, 0.0f, 0.0f, 0.0f, 0.15f, 0.3f, 0.0f, 10, {"AutoScope", "KnifeBonus"}},
+        // The classes a networked game gives its players (5-8 and 9-12: the two teams' four), so a
+        // joining player has a person: plain soldiers of the sample's player type.
+        {4, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, {}},
+        {5, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, {}},
+        {6, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, {}},
+        {7, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, {}},
+        {8, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, {}},
+        {9, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, {}},
+        {10, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, {}},
+        {11, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, {}},
+        {12, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, {}},
     };
     std::vector<CharAttrSection> out;
     for (const Row& r : rows) {
@@ -79,13 +90,6 @@ std::vector<CharAttrSection> sample_CharAttrSections() {
         c.xhairMute = r.xhair, c.scopeMute = r.scope, c.reloadMute = r.reload, c.runModifier = r.run;
         c.jungleCammo = c.desertCammo = c.arcticCammo = 11;
         c.attributes = r.words;
-        out.push_back(c);
-    }
-    // Class 4 and the networked game's classes 5 to 12 (four kinds, each on either team) wear the
-    // same camouflage item and carry no special abilities; the sections are read while they run on.
-    for (int32_t number = 4; number <= 12; ++number) {
-        CharAttrSection c(number);
-        c.jungleCammo = c.desertCammo = c.arcticCammo = 11;
         out.push_back(c);
     }
     return out;

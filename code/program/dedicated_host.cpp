@@ -1,0 +1,54 @@
+#include "program/dedicated_host.h"
+
+#include "engine/text.h"
+#include "frontend/cfg.h"
+#include "mission/mission.h"
+#include "mission/mission_start.h"
+#include "multiplayer/client.h"
+#include "multiplayer/server.h"
+#include "multiplayer/server_handlers.h"
+#include "multiplayer/server_player.h"
+#include "multiplayer/session_info.h"
+#include "net/netmode.h"
+
+namespace {
+
+void (*g_hostSessionInformation)() = nullptr;  // the mission start's own step, run first
+
+// The session record and the server information a networked host hands the clients that ask
+// before they load its mission: the settings' game name, the host's mission and its title.
+void dedicatedBuildSessionRecords() {
+    if (g_hostSessionInformation) g_hostSessionInformation();
+    if (!server_IsNetworked() || !server_IsHost()) return;
+    const GameSettings& c = cfg_Settings;
+    const char* title = text_GetMission("info", "title");
+    const SessionHostValues info{c.maxplayers + (c.dedicated ? 1 : 0),
+                                 c.dedicated,
+                                 1,
+                                 mission_State.gameType,
+                                 static_cast<uint32_t>(c.mpattrib),
+                                 c.game_name[0] ? c.game_name : "Untitled",
+                                 mission_State.missionFile,
+                                 "",
+                                 title && *title ? title : mission_State.missionFile,
+                                 c.servermsg};
+    mission_BuildSessionInfo(info, mission_State.seed, srvmsg_State.session, &srvmsg_State.sessionNumber);
+    srvmsg_State.serverInfoLength =
+        mission_BuildServerInfo(srvmsg_State.serverInfo, sizeof srvmsg_State.serverInfo, info);
+    ++srvmsg_State.serverInfoVersion;
+}
+
+}  // namespace
+
+void program_InstallHostStart() {
+    mission_State.hooks.startServer = [] {
+        if (!server_IsNetworked()) return;  // single play keeps its one-record host as it stands
+        client_HasLocalPlayer = mission_State.localPlayer ? 1 : 0;
+        if (cfg_Settings.maxplayers > 0) server_State.settings.maxPlayers = cfg_Settings.maxplayers;
+        server_Stop();
+        server_Start();
+    };
+    MissionStartHooks& h = mstart_State.hooks;
+    if (h.sessionInformation != dedicatedBuildSessionRecords) g_hostSessionInformation = h.sessionInformation;
+    h.sessionInformation = dedicatedBuildSessionRecords;
+}

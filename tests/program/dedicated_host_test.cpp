@@ -1,0 +1,182 @@
+// The program as a dedicated host: started with "/autorestart" and a tools-made "autores.bin" it
+// hosts the sample mission headless (its loose files first, as a server's missions are), four processes of the program's own client join it over UDP,
+// each plays a recording of its own and then stands, and at the end every client's copy of the
+// players' people agrees with the host's: positions within the object codecs' precision, the same
+// health level, score and deaths.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "autores_writer.h"
+#include "free_port.h"
+#include "rec_writer.h"
+#include "scratch.h"
+
+namespace {
+
+// One line of a replica report (multiplayer/replica_report.h).
+struct DedicatedPerson {
+    int slot = -1;
+    long long pos[3] = {};
+    int level = -1, score = 0, deaths = 0;
+};
+using DedicatedReport = std::map<int, DedicatedPerson>;  // by person index
+
+bool dedicatedParseLine(const std::string& line, int* index, DedicatedPerson* p) {
+    return std::sscanf(line.c_str(), "person %d slot %d pos %lld %lld %lld level %d score %d %d", index, &p->slot,
+                       &p->pos[0], &p->pos[1], &p->pos[2], &p->level, &p->score, &p->deaths) == 8;
+}
+
+// The last block of a report that holds `players` people: the host's file ("frame <n>", lines,
+// "end") or a client's output (the same with every line prefixed "report ").
+DedicatedReport dedicatedLastFullBlock(const std::string& text, size_t players, const std::string& prefix) {
+    DedicatedReport last, block;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) != 0) continue;
+        line.erase(0, prefix.size());
+        int index = 0;
+        DedicatedPerson p;
+        if (line.rfind("frame ", 0) == 0) block.clear();
+        else if (line == "end" && block.size() == players) last = block;
+        else if (dedicatedParseLine(line, &index, &p)) block[index] = p;
+    }
+    return last;
+}
+
+// The host's first block with `players` people.
+DedicatedReport dedicatedFirstFullBlock(const std::string& text, size_t players) {
+    DedicatedReport block;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        int index = 0;
+        DedicatedPerson p;
+        if (line.rfind("frame ", 0) == 0) block.clear();
+        else if (line == "end" && block.size() == players) return block;
+        else if (dedicatedParseLine(line, &index, &p)) block[index] = p;
+    }
+    return {};
+}
+
+// A child process with its standard output (and error) kept in a file.
+struct DedicatedChild {
+    pid_t pid = -1;
+    std::string log;
+    void start(const std::vector<std::string>& args, const std::string& logFile,
+               const std::vector<std::pair<std::string, std::string>>& env = {}) {
+        log = logFile;
+        pid = fork();
+        if (pid != 0) return;
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        std::FILE* out = std::freopen(logFile.c_str(), "w", stdout);
+        if (!out || dup2(fileno(stdout), 2) < 0) _exit(126);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int wait() {
+        int status = 0;
+        if (pid > 0) waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string output() const { return testutil::readText(log); }
+};
+
+// A recording that walks for `steps` ticks, turns by `turn` and walks again, then stands.
+fixtures::Recording dedicatedWalk(int steps, int32_t turn) {
+    fixtures::Recording r;
+    r.missionFile = "sample.bms";
+    for (int32_t t = 1; t <= steps; ++t) r.commands.push_back({152, t, 0, 4 * 3 * t});
+    r.commands.push_back({167, steps + 5, turn});
+    for (int32_t t = steps + 10; t <= 2 * steps + 10; ++t) r.commands.push_back({152, t, 0, 4 * 3 * (t - steps - 9)});
+    return r;
+}
+
+TEST(DedicatedHost, FourScriptedClientsAgreeWithTheHost) {
+    testutil::ScratchDir dir;
+    const std::string tools = testutil::buildDir() + "/tools/";
+    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    const uint16_t port = testutil::freeUdpPort();
+    ASSERT_NE(0, port);
+    fixtures::AutoResFixture host;
+    host.missionFile = "sample.bms";
+    host.gamePort = port;
+    host.missions.push_back({"sample.bms", "Sample", 1});
+    const std::vector<uint8_t> autores = fixtures::autoResFile(host);
+    ASSERT_TRUE(testutil::writeFile(dir.file("autores.bin"), autores.data(), autores.size()));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(fixtures::writeRecording(dir.file("kqvrc10" + std::to_string(i) + ".rcf"),
+                                             dedicatedWalk(40 + 25 * i, 16384 * (i + 1))));
+
+    const std::string report = dir.file("replicas.txt");
+    DedicatedChild program;
+    program.start({testutil::buildDir() + "/brannoch", "/autorestart", "/D"}, dir.file("host.log"),
+                  {{"SDL_VIDEODRIVER", "offscreen"},
+                   {"SDL_AUDIODRIVER", "dummy"},
+                   {"BRANNOCH_REPLICA_REPORT", report},
+                   {"LSAN_OPTIONS", "detect_leaks=0"},
+                   {"ASAN_OPTIONS", "detect_leaks=0"}});
+    // The host writes its first report once its mission runs.
+    for (int waited = 0; !testutil::fileExists(report) && waited < 30000; waited += 50)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(testutil::fileExists(report)) << program.output();
+
+    DedicatedChild clients[4];
+    const std::string at = "127.0.0.1:" + std::to_string(port);
+    for (int i = 0; i < 4; ++i) {
+        clients[i].start({tools + "mp_node", "client", dir.path(), at, "--name", "c" + std::to_string(i), "--seconds",
+                          "11", "--seed", std::to_string(i + 1), "--play", "kqvrc10" + std::to_string(i) + ".rcf"},
+                         dir.file("client" + std::to_string(i) + ".log"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // two half-open joins an address
+    }
+    for (DedicatedChild& c : clients) c.wait();
+    kill(program.pid, SIGTERM);
+    EXPECT_EQ(0, program.wait()) << program.output();
+
+    const std::string hostText = testutil::readText(report);
+    const DedicatedReport hostView = dedicatedLastFullBlock(hostText, 4, "");
+    ASSERT_EQ(4u, hostView.size()) << hostText;
+    // The recordings moved the people: the last full report differs from the first.
+    const DedicatedReport firstView = dedicatedFirstFullBlock(hostText, 4);
+    int moved = 0;
+    for (const auto& [index, h] : hostView) moved += firstView.count(index) && firstView.at(index).pos[0] != h.pos[0];
+    EXPECT_GE(moved, 1) << hostText;
+    // A position crosses the wire as a compact offset from the receiver's reference point: 12
+    // significant bits, so within a unit on the sample's ground (16.16 words).
+    constexpr long long kPrecision = 0x10000;
+    for (int i = 0; i < 4; ++i) {
+        const std::string out = clients[i].output();
+        EXPECT_NE(std::string::npos, out.find("admission 1\n")) << out;
+        EXPECT_NE(std::string::npos, out.find("mission sample.bms started 1 playing 1")) << out;
+        EXPECT_NE(std::string::npos, out.find("done admission=1 ")) << out;
+        // The last report while all four played: each leaves at its own time.
+        const DedicatedReport mine = dedicatedLastFullBlock(out, 4, "report ");
+        ASSERT_EQ(4u, mine.size()) << out;
+        for (const auto& [index, h] : hostView) {
+            const auto it = mine.find(index);
+            ASSERT_NE(mine.end(), it) << "client " << i << " lacks person " << index << "\n" << out;
+            const DedicatedPerson& c = it->second;
+            EXPECT_EQ(h.slot, c.slot) << index;
+            for (int a = 0; a < 3; ++a)
+                EXPECT_LE(std::llabs(h.pos[a] - c.pos[a]), kPrecision) << "client " << i << " person " << index;
+            EXPECT_EQ(h.level, c.level) << index;
+            EXPECT_EQ(h.score, c.score) << index;
+            EXPECT_EQ(h.deaths, c.deaths) << index;
+        }
+    }
+}
+
+}  // namespace
