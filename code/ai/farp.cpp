@@ -312,6 +312,21 @@ void farpText(const char* text, const int32_t at[2], int32_t dx, uint32_t colour
         fs().hooks.drawText(text ? text : "", farpClamp(static_cast<double>(x) + dx), y, colour, centred, underline);
 }
 
+// A count as decimal text (the menu draws four a frame: cheaper than a formatted print).
+void farpCountText(int32_t value, char out[16]) {
+    char digits[12];
+    int32_t n = 0;
+    uint32_t v = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    int32_t at = 0;
+    if (value < 0) out[at++] = '-';
+    while (n) out[at++] = digits[--n];
+    out[at] = 0;
+}
+
 const char* farpLabel(const char* key) { return fs().hooks.text ? fs().hooks.text("farp", key) : key; }
 
 }  // namespace
@@ -545,8 +560,9 @@ int32_t farp_DrawMenu() {
     }
     for (int32_t row = 0; row <= 6; ++row) {
         if (row == m.selection) farpPicture(1, l.icon[row], high);
-        char key[16];
-        std::snprintf(key, sizeof key, "fp_Opt%1d", static_cast<int>(row + 1));
+        static constexpr const char* kOptionKeys[7] = {"fp_Opt1", "fp_Opt2", "fp_Opt3", "fp_Opt4",
+                                                       "fp_Opt5", "fp_Opt6", "fp_Opt7"};
+        const char* key = kOptionKeys[row];
         const uint32_t colour = !farp_OptionEnabled(row) ? grey : row == m.selection ? high : font;
         farpText(farpLabel(key), l.icon[row], 30, colour, 0, 0);
     }
@@ -554,7 +570,7 @@ int32_t farp_DrawMenu() {
     farpText(farpLabel("fp_accept"), l.icon[15], 0, m.selection == 7 ? high : font, 1, 1);
     for (int32_t k = 0; k < 4; ++k) {
         char number[16];
-        std::snprintf(number, sizeof number, "%d", static_cast<int>(m.counts[k]));
+        farpCountText(m.counts[k], number);
         const uint32_t colour = k < 3 && !farpRule(kRuleOf[k]) ? grey : high;
         farpText(number, l.count[k], 0, colour, 1, 0);
     }

@@ -14,6 +14,7 @@
 #include "ai/gunship.h"
 #include "ai/gunship_local.h"
 #include "ai/gunship_shake.h"
+#include "ai/gunship_weapons.h"
 #include "ai/gunship_weapons_link.h"
 #include "character/ground.h"
 #include "engine/math.h"
@@ -201,9 +202,7 @@ void gsTurret(GsFrame& f) {
     gunship_AimPoint(f.g, aim, &hit);
     gunship_AimObject(f.g) = hit;
     DCB* target = gunship_LockedTarget(f.g);
-    if (target) {
-        for (int a = 0; a < 3; ++a) aim[a] = target->pos[a];
-    }
+    if (target) gunship_TargetLead(f.g, target, gunship_ChooseStation(f.g, s->weaponType), f.g->pos, aim);
     const double dx = static_cast<double>(aim[0]) - f.g->pos[0];
     const double dy = static_cast<double>(aim[1]) - f.g->pos[1];
     const double dz = static_cast<double>(aim[2]) - f.g->pos[2];

@@ -19,6 +19,11 @@
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
 #include "net/netmode.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
+#include "weapons/ammodef.h"
+#include "weapons/bearing.h"
+#include "weapons/ord.h"
 #include "weapons/tvrk.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnstate.h"
@@ -109,12 +114,6 @@ void gswSetChoice(DCB* g, int32_t type, const char* weapon) {
 bool gswCanTake(const GunshipState* s, int32_t station) {
     if (station < 0 || station >= kGunshipStations) return false;
     return station < 6 ? (s->flags & GS_BAY_USABLE) != 0 : (s->flags & GS_STORES) != 0;
-}
-
-// Angle units of a 16.16 bearing from one point to another.
-uint32_t gswBearing(const int32_t from[3], const int32_t to[3]) {
-    return static_cast<uint32_t>(
-        class_Bearing(static_cast<int64_t>(to[0]) - from[0], static_cast<int64_t>(to[1]) - from[1]));
 }
 
 }  // namespace
@@ -320,22 +319,81 @@ int32_t gunship_ChooseStation(DCB* g, int32_t t) {
     return left > right ? last[0] : last[1];
 }
 
-void gunship_ModelPoint(DCB* g, int32_t out[3], int32_t bone, int32_t point) {
-    (void)bone;  // the model's points carry their own bone; the animated bones are the draw's
+namespace {
+
+// A point of `model` on the animated bone `bone` of the gunship as it stands: the gunship's part
+// controls are written first, so the bay doors, stub wings and turret pose the bones the launch
+// leaves from. Without the model or the point, the gunship's own position.
+void gswPointOnBone(DCB* g, const ModelNode* model, int32_t bone, int32_t point, int32_t out[3]) {
     FixVec at{g->pos[0], g->pos[1], g->pos[2]};
-    const ModelPoint* p = g->model ? model_GetPoint(g->model, point) : nullptr;
-    if (p) model_GetPointPos(&at, dcb_Placement(g), nullptr, p, g->model);
+    if (const ModelPoint* p = model ? model_GetPoint(model, point) : nullptr) {
+        gunship_SetModelControls(g);
+        ModelPoint onBone = *p;
+        onBone.part = bone;
+        model_GetPointPos(&at, dcb_Placement(g), nullptr, &onBone, model);
+    }
     out[0] = at.x;
     out[1] = at.y;
     out[2] = at.z;
 }
 
+int32_t gswAddSaturated(int32_t a, int32_t b) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
+}
+
+// Whether rounds from this station lead a moving target: the cannon and the rockets.
+bool gswLeads(const GunshipState* s, int32_t station) {
+    if (station == GSW_STATION_CANNON) return true;
+    return station >= 0 && station < kGunshipStations && gunship_StationType(s->stations[station]) == GSW_HYDRA;
+}
+
+// The ammunition the gunship's current weapon fires; null without one.
+const AmmoDef* gswAmmo(const DCB* g) {
+    const int32_t round = wpn_GetRoundType(g->weapon_index);
+    return round >= 0 && round < ammodef_Count() ? ammodef_Get(round) : nullptr;
+}
+
+// The line from `from` to `to` cut where it first meets the water surface or the ground.
+void gswCutLine(const int32_t from[3], int32_t to[3]) {
+    int32_t cut[3];
+    if (env_ClipToWaterLevel(from, to, cut)) std::memcpy(to, cut, sizeof cut);
+    const TrnPoint a{from[0], from[1], from[2]}, b{to[0], to[1], to[2]};
+    TrnPoint hit{};
+    if (!trn_LineOfSight(&a, &b, &hit)) {
+        to[0] = hit.x;
+        to[1] = hit.y;
+        to[2] = hit.z;
+    }
+}
+
+}  // namespace
+
+void gunship_ModelPoint(DCB* g, int32_t out[3], int32_t bone, int32_t point) {
+    gswPointOnBone(g, g ? g->model : nullptr, bone, point, out);
+}
+
+void gunship_TargetLead(DCB* g, DCB* target, int32_t station, const int32_t from[3], int32_t out[3]) {
+    FixVec aim{};
+    dcb_GetAimPoint(&aim, target);
+    out[0] = aim.x;
+    out[1] = aim.y;
+    out[2] = aim.z;
+    const GunshipState* s = gunship_StateOf(g);
+    if (!s || !gswLeads(s, station)) return;
+    int32_t lead[3];
+    ord_AimVector(lead, out, target->vel, from, gswAmmo(g));
+    for (int32_t k = 0; k < 3; ++k) out[k] = gswAddSaturated(out[k], lead[k]);
+}
+
 void gunship_LaunchGeometry(DCB* g, int32_t station, PosRecord* launch, int32_t useLook, DCB** target) {
     const GunshipState* s = gunship_StateOf(g);
     int32_t bone = 18, point = 38;
+    const ModelNode* model = g->model;
     if (useLook) {
+        // The pilot's eye: point 2 of the cockpit model on its root bone.
         bone = 0;
         point = 2;
+        if (g->def && g->def->virtualDisplayModel) model = g->def->virtualDisplayModel;
     } else if (station >= 0 && station <= GSW_STATION_CANNON) {
         const bool loaded = station >= kGunshipStations || gunship_StationCount(s->stations[station]) > 0;
         if (loaded && station != GSW_STATION_CANNON) {
@@ -344,7 +402,7 @@ void gunship_LaunchGeometry(DCB* g, int32_t station, PosRecord* launch, int32_t 
         }
     }
     int32_t at[3];
-    gunship_ModelPoint(g, at, bone, point);
+    gswPointOnBone(g, model, bone, point, at);
     *launch = PosRecord{};
     launch->x = at[0];
     launch->y = at[1];
@@ -355,10 +413,16 @@ void gunship_LaunchGeometry(DCB* g, int32_t station, PosRecord* launch, int32_t 
     DCB* locked = gunship_LockedTarget(g);
     if (target) *target = locked;
     if (!locked) return;
-    FixVec aim{};
-    dcb_GetAimPoint(&aim, locked);
-    const int32_t to[3] = {aim.x, aim.y, aim.z};
-    launch->yaw = static_cast<int32_t>(gswBearing(at, to));
+    // Toward the target's aim point, ahead of it by the round's flight time for the cannon and rockets.
+    int32_t to[3];
+    gunship_TargetLead(g, locked, station, at, to);
+    const PosRecord level{at[0], at[1], at[2], 0, 0, 0};
+    FixMatrix m{};
+    math_MatrixFromPosition(&m, &level);
+    int32_t bearing[BEARING_WORDS] = {};
+    ord_TargetBearing(bearing, &m, to);
+    launch->yaw = bearing[BEARING_YAW];
+    launch->pitch = bearing[BEARING_ELEVATION];
 }
 
 GunshipAim gunship_Aim(DCB* g, int32_t keepTarget, int32_t useLook) {
@@ -381,6 +445,7 @@ GunshipAim gunship_Aim(DCB* g, int32_t keepTarget, int32_t useLook) {
         s->aimPoint[1] = t.y;
         s->aimPoint[2] = t.z;
     } else {
+        gswCutLine(&launch.x, aim.point);
         std::memcpy(s->aimPoint, aim.point, sizeof aim.point);
     }
     return aim;
@@ -577,7 +642,8 @@ void gunship_MissileWarning(DCB* g) {
 
 void gunship_AimPoint(DCB* g, int32_t out[3], DCB** hit) {
     if (hit) *hit = nullptr;
-    const GunshipAim aim = gunship_Aim(g, 1, 1);
+    GunshipAim aim = gunship_Aim(g, 1, 1);
+    gswCutLine(aim.launch, aim.point);
     std::memcpy(out, aim.point, sizeof aim.point);
 }
 

@@ -89,7 +89,12 @@ struct GunshipAim {
 GunshipAim gunship_Aim(DCB* gunship, int32_t keepTarget, int32_t useLook);
 void gunship_LaunchGeometry(DCB* gunship, int32_t station, PosRecord* launch, int32_t useLook, DCB** target);
 void gunship_FireFromStation(DCB* gunship, int32_t station, struct ActionDef* action);
+// The world position of a model point on the gunship's animated bone `bone` (the part controls of
+// the gunship as it stands pose the bones).
 void gunship_ModelPoint(DCB* gunship, int32_t out[3], int32_t bone, int32_t point);
+// Where rounds from `station` fired from `from` should go to meet `target`: its aim point, plus
+// its velocity times the round's flight time for the cannon and the rockets.
+void gunship_TargetLead(DCB* gunship, DCB* target, int32_t station, const int32_t from[3], int32_t out[3]);
 void gunship_DesignateTarget(DCB* gunship);
 void gunship_ClearTarget(DCB* gunship);
 // The ".ldo" line callback; non-zero stops the file (an unknown station or weapon name).
