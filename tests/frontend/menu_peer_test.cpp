@@ -66,7 +66,7 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     ASSERT_NE(cfg, text.str());
     std::ofstream(folder + "/kqv.cfg", std::ios::binary) << cfg;
 
-    // Main menu -> multiplayer -> local network -> host -> team deathmatch -> the team mission ->
+    // Main menu -> multiplayer -> local network -> host -> team deathmatch -> the first team mission (the village) ->
     // start; play, list the players while the peer plays too, and stay until the peer has listed them.
     const std::vector<std::string> host = {"click 310 505", "click 530 90", "click 530 210",      "click 40 30",
                                            "click 50 90",   "click 50 430", "until Game Loop 10", "wait 16",
@@ -82,8 +82,8 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     EXPECT_NE(std::string::npos, run.peer.find("reached Game Loop")) << run.peer;
     EXPECT_NE(std::string::npos, run.peer.find("listed 1")) << run.peer;
     // The joined copy learns the mission and the game type from the host.
-    EXPECT_NE(std::string::npos, run.host.find("entered Game Loop, mission \"sample_tdm.bms\" type 1")) << run.host;
-    EXPECT_NE(std::string::npos, run.peer.find("entered Game Loop, mission \"sample_tdm.bms\" type 1")) << run.peer;
+    EXPECT_NE(std::string::npos, run.host.find("entered Game Loop, mission \"MP_VILLAGE.BMS\" type 1")) << run.host;
+    EXPECT_NE(std::string::npos, run.peer.find("entered Game Loop, mission \"MP_VILLAGE.BMS\" type 1")) << run.peer;
     const std::string hostScores = menuPeerScores(run.host), peerScores = menuPeerScores(run.peer);
     EXPECT_NE(std::string::npos, hostScores.find("score players 2")) << run.host << run.peer;
     EXPECT_EQ(hostScores, peerScores) << run.host << run.peer;

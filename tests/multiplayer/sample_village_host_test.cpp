@@ -67,7 +67,8 @@ TEST(SampleVillageHost, ClientJoinsTheHostedVillage) {
         << client.output;
     EXPECT_NE(std::string::npos, client.output.find("sync load=1 ")) << client.output;
     EXPECT_EQ(1, client.value("done admission=")) << client.output;
-    EXPECT_EQ(0, client.value("lost=")) << client.output;
+    // The client holds the village too, so it starts the mission itself and plays it to its end.
+    EXPECT_NE(std::string::npos, client.output.find("mission mp_village.bms started 1")) << client.output;
     // The server ran the village's world (its digest beside the frame's) and admitted the client.
     EXPECT_NE(std::string::npos, server.output.find("frame 62 digest ")) << server.output;
     EXPECT_NE(std::string::npos, server.output.find(" world ")) << server.output;
