@@ -6,6 +6,7 @@
 #include "free_port.h"
 #include "platform/udp.h"
 #include "scratch.h"
+#include "tool_run.h"
 
 #include <gtest/gtest.h>
 
@@ -20,45 +21,9 @@
 
 namespace {
 
-std::string mpNodeTool() { return testutil::buildDir() + "/tools/mp_node"; }
-
-// Runs mp_node on a thread and keeps its output; the record waits for the thread when it goes.
-struct MpNodeRun {
-    std::thread thread;
-    std::string output;
-    std::atomic<int> lines{0};  // output lines read so far
-
-    MpNodeRun() = default;
-    MpNodeRun(const MpNodeRun&) = delete;
-    MpNodeRun& operator=(const MpNodeRun&) = delete;
-    ~MpNodeRun() { wait(); }
-
-    void start(const std::string& args) {
-        thread = std::thread([this, args] {
-            std::FILE* p = popen((mpNodeTool() + " " + args + " 2>&1").c_str(), "r");
-            if (!p) return;
-            char line[256];
-            while (std::fgets(line, sizeof line, p)) {
-                output += line;
-                ++lines;
-            }
-            pclose(p);
-        });
-    }
-    // Waits until the process printed its first line (the server's port, a peer's join result), so
-    // a loaded machine's slow start-up is not taken for a refusal; false after `ms`.
-    bool waitFirstLine(int ms) const {
-        for (int waited = 0; lines.load() == 0 && waited < ms; waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return lines.load() > 0;
-    }
-    void wait() {
-        if (thread.joinable()) thread.join();
-    }
-    int value(const char* key) const {
-        const size_t at = output.find(key);
-        return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + std::strlen(key));
-    }
+// One mp_node process.
+struct MpNodeRun : testutil::ToolRun {
+    void start(const std::string& args) { ToolRun::start("mp_node", args); }
 };
 
 TEST(MpNodeProcesses, ServerAdmitsThreePeersThroughAStorm) {
