@@ -3,12 +3,14 @@
 // artillery call and a flare, settles back on its pad, stops the engine on the ground and lifts off
 // again. The recording goes through its file bytes and the game's command
 // decoder; the commands, the gunship and its stations print, and one recording gives one digest.
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ai/farp.h"
 #include "ai/gunship_weapons.h"
+#include "ai/gunship_weapons_link.h"
 #include "ai/pilot.h"
 #include "ammodef_writer.h"
 #include "character/cmd.h"
@@ -118,9 +120,12 @@ struct GunshipSortie : GunshipTest {
         GunshipTest::TearDown();
     }
 
-    void print(const char* format, auto... values) {
+    [[gnu::format(printf, 2, 3)]] void print(const char* format, ...) {
         char line[256];
-        std::snprintf(line, sizeof line, format, values...);
+        va_list values;
+        va_start(values, format);
+        std::vsnprintf(line, sizeof line, format, values);
+        va_end(values);
         out += line;
     }
     void command(int32_t tick, const GameCommand& c) {
