@@ -20,11 +20,17 @@
 // and the sample mission by night "sample_night.bms" (its environment "samplent.env" lies loose).
 // The golden runs lie loose as well: the menu script "golden.txt" and the recordings "kqvrc900.rcf" (a
 // won game) and "kqvrc901.rcf" (a lost one).
+// Every loose game data file is copied into the pack as well, so the program runs on the sample without
+// "/D"; the player's files, the recordings, the movies and the loose missions stay loose only.
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bms_writer.h"
@@ -116,6 +122,53 @@ std::vector<uint8_t> wingposBytes() {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+// True for a loose file that stays out of the pack: the player's own files and the run's inputs
+// (settings, key sets, recordings, saves, the golden menu script), the messages shown before any pack
+// is open, the tools' scripts, the movies (played from the disk only) and the missions (loose missions
+// are listed from the folder; a pack copy would list them twice).
+bool staysLooseOnly(const std::string& name) {
+    static const char* const kNames[] = {"earlyerr.txt", "kqv.cfg", "golden.txt", "syntax.wac", "builtins.wac"};
+    static const char* const kExtensions[] = {".key", ".rcf", ".sav", ".bmx", ".bik", ".bms", ".pff"};
+    for (const char* n : kNames)
+        if (strcasecmp(name.c_str(), n) == 0) return true;
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    for (const char* e : kExtensions)
+        if (strcasecmp(name.c_str() + dot, e) == 0) return true;
+    return false;
+}
+
+// With a pack mounted and no "/D" the program reads game data from the packs only, so every game
+// data file written loose into the folder goes into the pack too (a name the pack already holds keeps
+// its pack copy). A file of a sub-folder is stored as the program asks for it, "tga\smoke.tga". The
+// loose copies stay for "/D" runs and for the tools that read the folder.
+bool addLooseGameData(const std::filesystem::path& dir, std::vector<fixtures::PffWriterEntry>& entries) {
+    std::vector<std::pair<std::string, std::filesystem::path>> files;  // pack name, path
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = f.path().filename().string();
+        if (f.is_regular_file()) {
+            files.emplace_back(name, f.path());
+        } else if (f.is_directory()) {
+            for (const auto& g : std::filesystem::directory_iterator(f.path(), ec))
+                if (g.is_regular_file()) files.emplace_back(name + "\\" + g.path().filename().string(), g.path());
+        }
+    }
+    if (ec) return false;
+    std::sort(files.begin(), files.end());
+    for (const auto& [name, path] : files) {
+        if (staysLooseOnly(name)) continue;
+        const bool packed = std::any_of(entries.begin(), entries.end(), [&](const fixtures::PffWriterEntry& e) {
+            return strcasecmp(e.name.c_str(), name.c_str()) == 0;
+        });
+        if (packed) continue;
+        std::ifstream in(path, std::ios::binary);
+        entries.push_back({name, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), false});
+        if (!in.is_open() || in.bad()) return false;
+    }
+    return true;
+}
+
 bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
     std::error_code ec;
     const std::string text(kEarlyErrors);
@@ -162,7 +215,7 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
     fixtures::sample_AddMpMission(entries);
     fixtures::sample_AddGunshipMission(entries);
     fixtures::sample_AddNightMission(entries);
-    ok = ok && addScripts(dir, entries) && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries) &&
+    ok = ok && addScripts(dir, entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
          fixtures::sample_AddTerrain(dir.string()) && fixtures::sample_AddParticleTextures(dir.string()) &&
@@ -172,7 +225,8 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
          fixtures::sample_AddGoldenRuns(dir.string()) && fixtures::sample_AddMenus(dir.string()) &&
          fixtures::sample_AddKeyFiles(dir.string()) && fixtures::overlayShot_AddMissionTexts(dir.string()) &&
          fixtures::sample_AddCinematics(dir.string()) && fixtures::sample_AddDialogs(dir.string()) &&
-         fixtures::sample_AddMissionScreens(dir.string());
+         fixtures::sample_AddMissionScreens(dir.string()) && addLooseGameData(dir, entries) &&
+         fixtures::pff_WriteFile((dir / "resource.pff").string(), entries);
     if (!ok) *problem = fixtures::writeFailure();
     return ok;
 }

@@ -18,8 +18,8 @@
 // --keys M,M,Esc@F presses the map key (M) and Escape (Esc) as commands, one a frame from frame 1, or
 // from frame F for a key written KEY@F; after each it prints the command map's open flag, tab and
 // map mode.
-// --pack reads the mission from the folder's packs, as the program reads a campaign mission, instead
-// of as a loose file.
+// --pack reads the mission and all its data from the folder's packs only, as the program without "/D"
+// reads a campaign mission, instead of the mission as a loose file and loose files first.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -250,7 +250,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mission_run: no memory\n");
         return 1;
     }
-    file_SetLooseFirst(1);  // the mission is a loose file of the folder, as a server's missions are
+    // A loose mission is read as a server reads its missions, loose files first; a mission from the
+    // packs as the program reads it without the loose-files switch: from the packs only.
+    file_SetLooseFirst(fromPack ? 0 : 1);
     itemdef_Load("items.def", kScrambleDefinitionSeed);
     itemdef_LoadHitPointFile("hparmdta.csv", kScrambleDefinitionSeed);
     itemdef_BindClasses();

@@ -25,7 +25,7 @@ port=$((20000 + RANDOM % 30000))
 printf 'garbage 300\nresend 100\njump 100\nbadlen 100\nhostile 2\nstay 2\n' > "$work/hostile.txt"
 
 cd "$work"
-SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$build/brannoch" /autorestart /D > host.log 2>&1 &
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$build/brannoch" /autorestart > host.log 2>&1 &
 host=$!
 sleep 3
 start=$(date +%s)

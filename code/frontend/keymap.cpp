@@ -117,9 +117,15 @@ int32_t keymap_CheckVersion(const TokenLine* line, int32_t) {
     return 0;
 }
 
+// Key files are the player's loose files: looked for on disk first even without "/D", where a
+// lookup from the packs only would miss them.
 bool keymap_ReadKeyFile(const char* path) {
-    if (!path || !file_Exists(path)) return false;
+    if (!path) return false;
     const int keep = file_SetLooseFirst(1);
+    if (!file_Exists(path)) {
+        file_SetLooseFirst(keep);
+        return false;
+    }
     keymap_State.versioned = 0;
     const int32_t r = util_ReadTextFile(path, keymap_CheckVersion, 0);
     keymap_State.versioned = 1;

@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "character/cmd.h"
+#include "engine/file.h"
+#include "engine/pff.h"
 #include "engine/sys.h"
 #include "frontend/cfg.h"
 #include "frontend/keymap.h"
 #include "frontend/menu.h"
 #include "frontend/profile.h"
+#include "pff_writer.h"
 #include "pilot_writer.h"
 #include "scratch.h"
 #include "write_bytes.h"
@@ -112,6 +115,26 @@ TEST_F(Keymap, KeyFileLinesApplyOnlyToTheirCommand) {
         EXPECT_EQ(keymap_State.versioned, 1);
     }
     EXPECT_FALSE(keymap_ReadKeyFile("missing.key"));
+}
+
+// A key file is the player's loose file: with a pack mounted and the packs searched alone (the
+// program without "/D"), it is still found on disk, and the lookup order is restored after.
+TEST_F(Keymap, KeyFileOnDiskIsReadWhileOnlyPacksAreSearched) {
+    loadDefaults();
+    ASSERT_TRUE(fixtures::pff_WriteFile(dir.file("keys.pff"), {{"other.txt", {'x'}, false}}));
+    PffArchive* archive = pff_Open("keys.pff");
+    ASSERT_NE(nullptr, archive);
+    file_MountArchive(0, archive);
+    const int previous = file_SetLooseFirst(0);
+    ASSERT_TRUE(testutil::writeFile("userdef.key",
+                                    fixtures::keyFileText({{"0", "0x0012", "0x5a", "0", "0", "0", "0", "0"}}, true)));
+    EXPECT_TRUE(keymap_ReadKeyFile("userdef.key"));
+    EXPECT_EQ(keymap_State.defaults[0].key, 0x5A);
+    EXPECT_FALSE(keymap_ReadKeyFile("missing.key"));
+    EXPECT_EQ(file_State.looseFirst, 0);
+    file_SetLooseFirst(previous);
+    file_MountArchive(0, nullptr);
+    pff_Close(archive);
 }
 
 TEST_F(Keymap, DefaultsFileCountIsClampedAndShortFilesRefused) {

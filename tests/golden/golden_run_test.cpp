@@ -66,6 +66,7 @@ struct GoldenCase {
     const char* digestFile;
     int winner;  // 1: the player's side won; 2: the mission was lost
     const char* name;
+    const char* switches = "/D ";  // "": the program reads its game data from the pack only
 };
 
 class GoldenRun : public ::testing::TestWithParam<GoldenCase> {};
@@ -75,7 +76,8 @@ TEST_P(GoldenRun, GoesThroughTheMenusAndEndsOnTheStoredDigest) {
     testutil::ScratchDir dir(false);
     std::filesystem::copy(goldenSampleData(), dir.path(), std::filesystem::copy_options::recursive);
     const std::string playback = c.recording ? std::string(" /p ") + c.recording : "";
-    const GoldenProgramRun run = goldenRunProgram(dir.path(), "/D /script golden.txt" + playback);
+    const GoldenProgramRun run =
+        goldenRunProgram(dir.path(), c.switches + std::string("/script golden.txt") + playback);
     ASSERT_EQ(0, run.status) << run.output;
     const std::vector<std::string> ends = goldenLinesStarting(run.output, "mission end ");
     ASSERT_EQ(1u, ends.size()) << run.output;
@@ -99,7 +101,8 @@ TEST_P(GoldenRun, GoesThroughTheMenusAndEndsOnTheStoredDigest) {
 INSTANTIATE_TEST_SUITE_P(Sample, GoldenRun,
                          ::testing::Values(GoldenCase{"kqvrc900.rcf", "sample_win.digest", 1, "Won"},
                                            GoldenCase{"kqvrc901.rcf", "sample_lose.digest", 2, "Lost"},
-                                           GoldenCase{nullptr, "sample_menus.digest", 1, "BackToTheMenus"}),
+                                           GoldenCase{nullptr, "sample_menus.digest", 1, "BackToTheMenus"},
+                                           GoldenCase{nullptr, "sample_menus.digest", 1, "FromThePackOnly", ""}),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
 TEST(GoldenRunScript, ABadScriptEndsTheProgramWithItsReason) {

@@ -123,7 +123,7 @@ TEST(DedicatedHost, FourScriptedClientsAgreeWithTheHost) {
 
     const std::string report = dir.file("replicas.txt");
     DedicatedChild program;
-    program.start({testutil::buildDir() + "/brannoch", "/autorestart", "/D"}, dir.file("host.log"),
+    program.start({testutil::buildDir() + "/brannoch", "/autorestart"}, dir.file("host.log"),
                   {{"SDL_VIDEODRIVER", "offscreen"},
                    {"SDL_AUDIODRIVER", "dummy"},
                    {"BRANNOCH_REPLICA_REPORT", report},

@@ -1,6 +1,6 @@
-// The sample data's further missions run headless through "Game Loop" from the packs, as the
-// program starts them: each loads, plays 248 frames to the end of the run without leaving, and one
-// seed gives one printout.
+// The sample data's missions run headless through "Game Loop" from the packs only, as the program
+// without "/D" starts them (no loose file is read): each loads, plays 248 frames to the end of the
+// run without leaving, and one seed gives one printout.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,6 +41,8 @@ protected:
     }
 };
 testutil::ScratchDir* SampleCampaignRun::dir = nullptr;
+
+TEST_F(SampleCampaignRun, SampleMission) { expectSteadyRun("sample.bms", "0,1,1", true); }
 
 TEST_F(SampleCampaignRun, GunshipMission) { expectSteadyRun("gunship.bms", "0,1,1", true); }
 
