@@ -493,17 +493,24 @@ void gunship_FireFromStation(DCB* g, int32_t station, ActionDef* action) {
     }
 }
 
+// Both actions run as the fire state of their slot: they act at its main step and close it, so one pull
+// fires one round (or one burst when the definition says so) and the slot goes on to recoil and idle.
 int32_t tvrk_fire(ActionDef* action, InventorySlot* slot, DCB* owner) {
-    if (!owner || !wpn_CheckFire(slot, owner)) return 0;
+    if (!owner || !wpn_FireStepBegins(slot)) return 0;
+    if (!wpn_CheckFire(slot, owner)) {
+        wpn_FireStepEnds(slot, 0, 0);
+        return 0;
+    }
     GunshipState* s = gunship_StateOf(owner);
     const int32_t station = gunship_ChooseStation(owner, s->weaponType);
     if (station < 0) {
-        slot->countdown = 5;
+        wpn_FireStepEnds(slot, 0, 5);
         return 0;
     }
     if (station < 6 && s->bay != 0) {
         s->flags |= GS_BAY_OPEN;
         if (gunship_IsLocal(owner)) {
+            // The step stays open, so the action runs again next frame until the doors stand open.
             ++gunshipwpn_State.requeued;
             if (gunshipwpn_State.queueNext) gunshipwpn_State.queueNext(kFireCommand);
             else cmd_QueueNext(kFireCommand, 0, 0, 0, 0);
@@ -518,13 +525,17 @@ int32_t tvrk_fire(ActionDef* action, InventorySlot* slot, DCB* owner) {
         if (kGswStations[station].left) gunship_State.feedback.launchLeft = 1;
         else gunship_State.feedback.launchRight = 1;
     }
+    wpn_FireStepEnds(slot, 1, 0);
     return 0;
 }
 
 int32_t tvrk_fireflare(ActionDef* action, InventorySlot* slot, DCB* owner) {
-    if (!owner || !wpn_CheckFire(slot, owner)) return 0;
+    if (!owner || !wpn_FireStepBegins(slot)) return 0;
     GunshipState* s = gunship_StateOf(owner);
-    if (s->flares < 1) return 0;
+    if (!wpn_CheckFire(slot, owner) || s->flares < 1) {
+        wpn_FireStepEnds(slot, 0, 0);
+        return 0;
+    }
     const int16_t keptType = s->weaponType;
     const int32_t keptIndex = owner->weapon_index;
     const int32_t flare = wpn_FindIndexByName("WPN_FLARE");
@@ -551,6 +562,7 @@ int32_t tvrk_fireflare(ActionDef* action, InventorySlot* slot, DCB* owner) {
         action_PlaySoundSet(action, nullptr, owner, at);
     }
     if (gunship_IsLocal(owner)) gunship_State.feedback.flare = 1;
+    wpn_FireStepEnds(slot, 1, 0);
     return 0;
 }
 

@@ -274,6 +274,27 @@ int32_t wpn_std_fire(ActionDef*, InventorySlot* p, DCB*) {
     return 0;
 }
 
+int32_t wpn_FireStepBegins(InventorySlot* p) {
+    InventorySlot* s = slotOf(p);
+    if (!s || s->state != kStateFire) return 0;
+    present(s);
+    return mainStep(s) ? 1 : 0;
+}
+
+void wpn_FireStepEnds(InventorySlot* p, int32_t fired, int32_t holdTicks) {
+    InventorySlot* s = slotOf(p);
+    if (!s || s->state != kStateFire) return;
+    if (!fired) {
+        s->countdown = std::max(holdTicks, 0);
+        setPhase(s, kPhaseDone);
+        return;
+    }
+    if (s->def->flags & kWpnBurst) s->burstCount = s->burstCount == 0 ? 2 : s->burstCount - 1;
+    request(s, kStateRecoil);
+    wpn_WarmSlot(s, s->owner);
+    finishStep(s);
+}
+
 int32_t wpn_std_recoil(ActionDef*, InventorySlot* p, DCB*) {
     InventorySlot* s = slotOf(p);
     if (!s) return 0;

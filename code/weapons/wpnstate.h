@@ -45,6 +45,16 @@ void wpn_RequestReload(InventorySlot* slot);
 int32_t wpn_RequestSwitchFrom(InventorySlot* slot);
 void wpn_RequestSwitchRank(InventorySlot* slot);
 int32_t wpn_CheckFire(InventorySlot* slot, DCB* shooter);
+// A fire action that launches its own rounds (a vehicle's weapon stations) runs the fire state through
+// these two, so one pull fires one round, or one burst as the definition says, and the slot moves on.
+// wpn_FireStepBegins plays the state's presentation and gives 1 at the state's main step, the run at
+// which a round may leave; on other runs the action does nothing.
+int32_t wpn_FireStepBegins(InventorySlot* slot);
+// Closes the main step. After a round: a burst steps its count, recoil is requested (whose step asks
+// for the next round of a burst, or idle), the slot warms and the countdown becomes the end delay.
+// Without a round: the countdown becomes `holdTicks` and the slot goes where already requested (idle,
+// or what the fire check asked for).
+void wpn_FireStepEnds(InventorySlot* slot, int32_t fired, int32_t holdTicks);
 int32_t wpn_HasAmmo(InventorySlot* slot, DCB* owner);
 // One round of an ammunition without a slot, with its launch sound, effect and muzzle light.
 void wpn_LaunchAmmo(const PosRecord* muzzle, DCB* shooter, int32_t ammoIndex);

@@ -1,10 +1,12 @@
 // A sortie flown from a recording of pilot commands on the gunship fixture: the engine starts, the
 // gunship lifts off its pad, noses toward an enemy, fires the cannon, rockets, missiles, the
-// artillery call and a flare, settles back on its pad, stops the engine on the ground and lifts off
-// again. The recording goes through its file bytes and the game's command
-// decoder; the commands, the gunship and its stations print, and one recording gives one digest.
+// artillery call and a flare (one round a pull), settles back on its pad (one quick service), stops
+// the engine there (the FARP menu opens), takes preset B, leaves the menu and lifts off again. The
+// recording goes through its file bytes and the game's command decoder; the commands, the gunship
+// and its stations print, and one recording gives one digest.
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,7 +53,10 @@ fixtures::Recording sortieRecording() {
     }
     at(1020, 273);                                         // a flare
     for (int32_t t = 1040; t < 1900; ++t) at(t, 257);      // collective down: settle on the pad
-    at(1950, 252);                                         // engine off on the ground
+    at(1950, 252);                                         // engine off on the ground: the FARP menu
+    at(1960, 343);                                         // select preset B
+    at(1961, 343);                                         // and take it
+    at(1962, 330);                                         // leave the menu: the engine starts
     for (int32_t t = 2000; t < 2600; t += 60) at(t, 256);  // and lift off again
     return r;
 }
@@ -63,9 +68,10 @@ struct GunshipSortie : GunshipTest {
     std::string out;
     std::vector<GameCommand> requeued;
     struct Snapshot {
-        int32_t z = 0, x = 0, rounds = 0, menu = 0, opens = 0;
+        int32_t z = 0, x = 0, rounds = 0, menu = 0, opens = 0, services = 0, cannon = 0, flares = 0, missions = 0;
         uint32_t flags = 0;
-    } inFlight, onPad;
+        std::vector<int32_t> stations;
+    } inFlight, fired, onPad;
 
     void SetUp() override {
         GunshipTest::SetUp();
@@ -92,7 +98,7 @@ struct GunshipSortie : GunshipTest {
         pad = &dcb_Arrays.decorations[0];
         *pad = DCB{};
         pad->def_index = 2;
-        pad->def = itemdef_Get(1);
+        pad->def = padDef;
         pad->bounds_radius = 8 * U;
         dcb_Arrays.decorationCount = 1;
         farp_EnableTypes();
@@ -145,6 +151,13 @@ struct GunshipSortie : GunshipTest {
         for (uint8_t b : st()->stations) print(" %02X", b);
         print("\n");
     }
+    void snapshot(Snapshot& n) {
+        n = {g->pos[2],           g->pos[0],        gunshipwpn_State.rounds,
+             farp_State.menuOpen, farp_State.opens, farp_State.services,
+             st()->cannonRounds,  st()->flares,     gunshipwpn_State.fireMissions,
+             st()->flags,         stations()};
+    }
+    std::vector<int32_t> stations() { return {std::begin(st()->stations), std::end(st()->stations)}; }
     // Plays the recording's bytes: each command at its tick, then the tick's four world steps.
     void play(const std::vector<uint8_t>& bytes, int32_t ticks) {
         size_t next = kRecHeaderSize;
@@ -169,10 +182,7 @@ struct GunshipSortie : GunshipTest {
             gunship_State.pilot.pitchInput = gunship_State.pilot.rollInput = gunship_State.pilot.pedalInput = 0;
             gunshippilot_State.actionBits = 0;
             if (t % 62 == 0) report(t);
-            if (t == 1000 || t == 1985) {
-                Snapshot& n = t == 1000 ? inFlight : onPad;
-                n = {g->pos[2], g->pos[0], gunshipwpn_State.rounds, farp_State.menuOpen, farp_State.opens, st()->flags};
-            }
+            if (t == 1000 || t == 1030 || t == 1955) snapshot(t == 1000 ? inFlight : t == 1030 ? fired : onPad);
         }
         report(ticks);
     }
@@ -193,11 +203,34 @@ TEST_F(GunshipSortie, TheRecordedSortieFliesFightsLandsAndLeaves) {
 
     play(bytes, 2600);
     EXPECT_GT(inFlight.z, 15 * U) << out;
-    EXPECT_GT(inFlight.x, 2 * U) << out;   // nosed toward the enemy
-    EXPECT_GE(inFlight.rounds, 6) << out;  // cannon, rockets, missiles, artillery, flare
+    EXPECT_GT(inFlight.x, 2 * U) << out;  // nosed toward the enemy
+    // Each pull fires one round: cannon, rockets, missiles, artillery, then the flare.
+    EXPECT_EQ(5, inFlight.rounds) << out;
+    EXPECT_EQ(6, fired.rounds) << out;
+    EXPECT_EQ(499, fired.cannon);
+    EXPECT_EQ(199, fired.flares);
+    EXPECT_EQ(7, fired.missions);
+    const std::vector<int32_t> afterFire = {0x43, 0x43, 0x43, 0x43, 0x43, 0x33, 0x15,
+                                            0x05, 0x11, 0x21, 0x15, 0x15, 0x21, 0x21};
+    EXPECT_EQ(afterFire, fired.stations) << out;
+    // Landed on the pad with the gear down: one quick service refilled everything; the engine off
+    // opened the menu.
     EXPECT_TRUE(onPad.flags & GS_LANDED) << out;
+    EXPECT_TRUE(onPad.flags & GS_GEAR_DOWN) << out;
     EXPECT_FALSE(onPad.flags & GS_ENGINE) << out;
+    EXPECT_EQ(1, onPad.services) << out;
+    EXPECT_EQ(1, onPad.menu) << out;
+    EXPECT_EQ(500, onPad.cannon);
+    EXPECT_EQ(200, onPad.flares);
+    EXPECT_EQ(std::vector<int32_t>(std::begin(opening), std::end(opening)), onPad.stations) << out;
+    // Preset B taken, the menu left (the engine starts) and off again.
+    const std::vector<int32_t> presetB = {0x43, 0x43, 0x21, 0x21, 0x15, 0x15, 0x43,
+                                          0x43, 0x21, 0x21, 0x43, 0x43, 0x15, 0x15};
+    EXPECT_EQ(presetB, stations()) << out;
     EXPECT_EQ(0, farp_State.menuOpen);
+    EXPECT_EQ(1, farp_State.opens);
+    EXPECT_EQ(1, farp_State.services);
+    EXPECT_TRUE(st()->flags & GS_ENGINE);
     EXPECT_GT(g->pos[2], onPad.z + 10 * U) << out;  // off again
     // The same recording flown again prints the same lines.
     const uint64_t digest = sortieDigest(out);

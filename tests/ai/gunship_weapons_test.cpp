@@ -14,6 +14,8 @@
 #include "weapons/ammopool.h"
 #include "weapons/tvrk.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnstate.h"
+#include "world/action.h"
 
 namespace {
 
@@ -40,6 +42,23 @@ struct GunshipWeapons : GunshipTest {
         gunship_FireFromStation(g, gunship_ChooseStation(g, st()->weaponType), nullptr);
         return gunshipwpn_State.rounds > before ? gunshipwpn_State.lastStation : -1;
     }
+    // A weapon slot whose fire action is one of the gunship's, run by the weapon state machine.
+    struct StationSlot {
+        WeaponDef def{};
+        ActionDef fire{};
+        InventorySlot slot{};
+        StationSlot(DCB* owner, ActionFn fn, uint32_t flags) {
+            def.clipSize = -1;
+            def.roundType = -1;
+            def.flags = flags;
+            fire.fn = fn;
+            def.actions[kStateFire] = &fire;
+            slot.def = &def;
+            slot.owner = owner;
+        }
+        StationSlot(const StationSlot&) = delete;
+        StationSlot& operator=(const StationSlot&) = delete;
+    };
     std::string path = "/tmp/gunship_weapons_test_" + std::to_string(::getpid()) + ".ldo";
 };
 
@@ -153,18 +172,16 @@ TEST_F(GunshipWeapons, HellfireWithTheBayClosedFiresOnceTheDoorsAreOpen) {
     st()->stations[0] = 0x15;
     st()->weaponType = GSW_HELLFIRE;
     main_State.debugFlags |= kDebugInfiniteAmmo;
-    WeaponDef def{};
-    def.clipSize = -1;
-    InventorySlot slot{};
-    slot.def = &def;
-    slot.owner = g;
+    StationSlot slot(g, tvrk_fire, 0);
     static int32_t s_queued;
     s_queued = 0;
     gunshipwpn_State.queueNext = [](int32_t command) { s_queued += command == 149; };
-    // The re-queued fire command runs the action again each frame until the round leaves.
+    // One pull; the fire state stays open and the fire command is re-queued each frame until the
+    // round leaves.
+    ASSERT_EQ(1, wpn_RequestFire(&slot.slot));
     int32_t frames = 0;
     for (; gunshipwpn_State.rounds == 0 && frames < 100; ++frames) {
-        tvrk_fire(nullptr, &slot, g);
+        wpn_Tick(&slot.slot);
         frame();
     }
     main_State.debugFlags &= ~kDebugInfiniteAmmo;
@@ -175,9 +192,56 @@ TEST_F(GunshipWeapons, HellfireWithTheBayClosedFiresOnceTheDoorsAreOpen) {
     EXPECT_EQ(0x05, st()->stations[0]);
     EXPECT_EQ(1, gunship_State.feedback.launchLeft);
     EXPECT_EQ(309, st()->launchCountdown);  // 310 at the launch, one frame counted since
-    // Nothing to fire: the slot waits 5 ticks.
-    tvrk_fire(nullptr, &slot, g);
-    EXPECT_EQ(5, slot.countdown);
+    // Nothing to fire: the next pull ends its fire state at once and the slot waits 5 ticks.
+    for (int32_t t = 0; t < 4; ++t) wpn_Tick(&slot.slot);
+    ASSERT_EQ(kStateIdle, slot.slot.state);
+    ASSERT_EQ(1, wpn_RequestFire(&slot.slot));
+    wpn_Tick(&slot.slot);
+    EXPECT_EQ(1, gunshipwpn_State.rounds);
+    EXPECT_EQ(5, slot.slot.countdown);
+    for (int32_t t = 0; t < 7; ++t) wpn_Tick(&slot.slot);
+    EXPECT_EQ(kStateIdle, slot.slot.state);
+}
+
+// One pull of the trigger fires one round from the chosen station, or one burst of three when the
+// definition says "Burst"; the slot then goes back to idle and the next pull fires again.
+TEST_F(GunshipWeapons, OnePullFiresOneRoundOrOneBurst) {
+    struct Case {
+        const char* what;
+        int16_t weapon;
+        uint32_t defFlags;
+        bool flare;
+        int32_t rounds;
+    };
+    const Case cases[] = {
+        {"cannon", GSW_CANNON, 0, false, 1},
+        {"automatic cannon, trigger released", GSW_CANNON, kWpnAuto, false, 1},
+        {"rockets from a stub-wing station", GSW_HYDRA, 0, false, 1},
+        {"rockets in bursts", GSW_HYDRA, kWpnBurst, false, 3},
+        {"a flare", GSW_CANNON, 0, true, 1},
+    };
+    main_State.debugFlags |= kDebugInfiniteAmmo;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gunshipwpn_Reset();
+        gunship_DefaultLoadout(g, 2);  // Hydras everywhere, the stores fitted
+        st()->bay = 0xFFFF;            // doors shut: the stub wings fire first without them
+        st()->weaponType = c.weapon;
+        StationSlot slot(g, c.flare ? tvrk_fireflare : tvrk_fire, c.defFlags);
+        for (int32_t pull = 1; pull <= 2; ++pull) {
+            ASSERT_EQ(1, wpn_RequestFire(&slot.slot));
+            for (int32_t t = 0; t < 40; ++t) wpn_Tick(&slot.slot);
+            EXPECT_EQ(c.rounds * pull, gunshipwpn_State.rounds);
+            EXPECT_EQ(kStateIdle, slot.slot.state);
+        }
+        const int32_t shots = 2 * c.rounds;
+        EXPECT_EQ(c.flare ? 200 - shots : 200, st()->flares);
+        EXPECT_EQ(!c.flare && c.weapon == GSW_CANNON ? 500 - shots : 500, st()->cannonRounds);
+        int32_t hydras = 0;
+        for (uint8_t b : st()->stations) hydras += gunship_StationCount(b);
+        EXPECT_EQ(c.weapon == GSW_HYDRA ? 56 - shots : 56, hydras);
+    }
+    main_State.debugFlags &= ~kDebugInfiniteAmmo;
 }
 
 }  // namespace
