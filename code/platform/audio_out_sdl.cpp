@@ -38,18 +38,34 @@ static void SDLCALL sdlFill(void* user, Uint8* stream, int len) {
     }
 }
 
+// SDL's audio subsystem, held by this backend: taken by the first open and given back only when an
+// open device closes. A failed open keeps it, because giving it back waits for SDL's device-watch
+// thread to finish one more (slow, low-priority) scan of the sound cards: on a machine without one
+// that wait was the largest part of the program's start-up. A later open reuses the held subsystem.
+static bool g_sdlAudioHeld = false;
+
+static bool sdlAudioHold() {
+    if (g_sdlAudioHeld) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "audio: %s\n", SDL_GetError());
+        return false;
+    }
+    g_sdlAudioHeld = true;
+    return true;
+}
+
+static void sdlAudioRelease() {
+    if (!g_sdlAudioHeld) return;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g_sdlAudioHeld = false;
+}
+
 // The device opens paused: SDL feeds it silence until the ring exists.
 static AudioOutDevice* sdlAudioOpen(int rate, int channels) {
     if (rate <= 0 || channels <= 0) return nullptr;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "audio: %s\n", SDL_GetError());
-        return nullptr;
-    }
+    if (!sdlAudioHold()) return nullptr;
     SdlAudioDevice* dev = new (std::nothrow) SdlAudioDevice;
-    if (!dev) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return nullptr;
-    }
+    if (!dev) return nullptr;
     SDL_AudioSpec want;
     SDL_zero(want);
     want.freq = rate;
@@ -63,7 +79,6 @@ static AudioOutDevice* sdlAudioOpen(int rate, int channels) {
     if (dev->id == 0) {
         std::fprintf(stderr, "audio: %s\n", SDL_GetError());
         delete dev;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     return dev;
@@ -87,7 +102,7 @@ static void sdlAudioClose(AudioOutDevice* base) {
     SdlAudioDevice* dev = static_cast<SdlAudioDevice*>(base);
     SDL_CloseAudioDevice(dev->id);
     delete dev;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdlAudioRelease();
 }
 
 static bool sdlPlayCursor(AudioOutDevice* base, uint32_t* offset) {
