@@ -133,6 +133,13 @@ void profile_Write();
 // into the records the game reads.
 void profile_SelectCurrent();
 void profile_Publish();
+// A mission's first start: the current pilot's values published; "/noreload" keeps the automatic
+// reload off.
+void profile_SetFromBrowser();
+// A restart in place: the session's weapon table from the pilot's single-player list, else the
+// chosen mission entry's default list, else "WPN_CAR15AUTO" alone; the loadout availability from
+// the chosen entry's limits (every weapon without one).
+void profile_CopyRestartWeapons();
 
 // The weapon table from a zero-separated list: zeroed, then an entry {1, name (32 characters at
 // most)} per name, at most 60.

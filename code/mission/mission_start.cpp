@@ -547,7 +547,7 @@ bool startPlayers(int32_t restart) {
     h.hudMissionReset();
     if (player_State.object) util_ResetViewShake();
     if (mission_RecordSwitch) rec_OpenNext();
-    world_RebuildNeighbourLists();
+    mission_RebuildNeighboursWithPlayer(player_State.object);
     if (server_IsHost()) h.readyRobots();
     wac_Load();
     mission_AttachAllLights();
@@ -702,4 +702,13 @@ void Vudavo_Clear() {
     animmap_Shutdown();
     ghw_SetDeviceCallbacks(startNoDevice, startNoDevice);
     s.running = 0;
+}
+
+void mission_RebuildNeighboursWithPlayer(DCB* player) {
+    if (player) {
+        player->flags &= ~(DCB_IN_BUILDING | DCB_HELD);
+        player->revive_word = 0;
+    }
+    world_RebuildNeighbourLists();
+    if (player) player->flags |= DCB_HELD;
 }

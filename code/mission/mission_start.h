@@ -70,6 +70,10 @@ constexpr uint32_t kMissionVersionWord = 0x01050005;
 // the fixed types, each used object's type (a networked client's server-owned objects ask the
 // server for their state) and, when an action runs the transport helicopter, its types.
 void mission_EnableObjectTypes(int32_t showProgress);
+// The neighbour lists of the start are built with the local player's object standing free and
+// outside every building, no medic on the way; the object is held again afterwards, as a spawned
+// person is. A null object: the lists alone.
+void mission_RebuildNeighboursWithPlayer(struct DCB* player);
 // Calls the mission-start callback of every used item whose definition has one (not the empty
 // function), in index order.
 void mission_RunItemStartCallbacks();

@@ -183,6 +183,8 @@ void client_Start();
 void client_Stop();
 void client_ResetLists();
 void client_ResetMission();
+// Each mission start: the client's frame count starts over.
+void client_ResetFrameCounters();
 // On a networked host: the roster size becomes the session's player count capped at 51.
 void client_PrepareRoster(int32_t playerCount);
 // Kind 1 online, 2 LAN (port 17479 when 0), 3 IPX, 4 an internet address, 5 modem (the address is

@@ -9,33 +9,36 @@
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/session_info.h"
+#include "multiplayer/session_start.h"
 #include "net/netmode.h"
 
 namespace {
 
 void (*g_hostSessionInformation)() = nullptr;  // the mission start's own step, run first
 
-// The session record and the server information a networked host hands the clients that ask
-// before they load its mission: the settings' game name, the host's mission and its title.
+// What a host tells the clients that ask before they load its mission: the settings' game name,
+// the host's mission and its title.
+SessionHostValues dedicatedHostValues() {
+    const GameSettings& c = cfg_Settings;
+    const char* title = text_GetMission("info", "title");
+    return SessionHostValues{c.maxplayers + (c.dedicated ? 1 : 0),
+                             c.dedicated,
+                             server_IsNetworked() ? 1 : 0,
+                             mission_State.gameType,
+                             static_cast<uint32_t>(c.mpattrib),
+                             c.game_name[0] ? c.game_name : "Untitled",
+                             mission_State.missionFile,
+                             "",
+                             title && *title ? title : mission_State.missionFile,
+                             c.servermsg};
+}
+
+// The session record of a networked host (its server information was rebuilt earlier in the start).
 void dedicatedBuildSessionRecords() {
     if (g_hostSessionInformation) g_hostSessionInformation();
     if (!server_IsNetworked() || !server_IsHost()) return;
-    const GameSettings& c = cfg_Settings;
-    const char* title = text_GetMission("info", "title");
-    const SessionHostValues info{c.maxplayers + (c.dedicated ? 1 : 0),
-                                 c.dedicated,
-                                 1,
-                                 mission_State.gameType,
-                                 static_cast<uint32_t>(c.mpattrib),
-                                 c.game_name[0] ? c.game_name : "Untitled",
-                                 mission_State.missionFile,
-                                 "",
-                                 title && *title ? title : mission_State.missionFile,
-                                 c.servermsg};
-    mission_BuildSessionInfo(info, mission_State.seed, srvmsg_State.session, &srvmsg_State.sessionNumber);
-    srvmsg_State.serverInfoLength =
-        mission_BuildServerInfo(srvmsg_State.serverInfo, sizeof srvmsg_State.serverInfo, info);
-    ++srvmsg_State.serverInfoVersion;
+    mission_BuildSessionInfo(dedicatedHostValues(), mission_State.seed, srvmsg_State.session,
+                             &srvmsg_State.sessionNumber);
 }
 
 }  // namespace
@@ -52,3 +55,5 @@ void program_InstallHostStart() {
     if (h.sessionInformation != dedicatedBuildSessionRecords) g_hostSessionInformation = h.sessionInformation;
     h.sessionInformation = dedicatedBuildSessionRecords;
 }
+
+void program_BuildHostServerInfo() { session_RebuildServerInfo(dedicatedHostValues()); }

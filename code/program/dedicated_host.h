@@ -4,3 +4,5 @@
 
 // Installs the mission's start-server hook.
 void program_InstallHostStart();
+// The host's server information block rebuilt from the settings and the mission (a new version).
+void program_BuildHostServerInfo();

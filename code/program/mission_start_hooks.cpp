@@ -23,11 +23,14 @@
 #include "multiplayer/server_frame.h"
 #include "multiplayer/server_ident.h"
 #include "multiplayer/server_log.h"
+#include "multiplayer/server_mission.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_tally.h"
 #include "multiplayer/server_win.h"
+#include "multiplayer/session_start.h"
 #include "net/msg.h"
 #include "net/netmode.h"
+#include "program/dedicated_host.h"
 #include "weapons/wpnslots.h"
 
 namespace {
@@ -88,6 +91,13 @@ void mshSendWeaponNames() {
     client_RequestLoadout(0, names, int32_t(at + 1));
 }
 
+// The host rebuilds the server information (a new version for the clients); with a local player the
+// process then reads it: the host from its own block, a client by asking its server.
+void mshServerInformation() {
+    if (server_IsHost()) program_BuildHostServerInfo();
+    if (mission_State.localPlayer) session_FetchServerInfo();
+}
+
 // The client's view of the running mission: its exit code and the load of the pending saved game.
 void mshInstallClientHooks() {
     ClientMissionHooks hooks{};
@@ -103,6 +113,7 @@ void program_InstallMissionStartHooks() {
     h.resetSessionLists = client_ResetLists;
     h.serverMissionState = server_SetMissionState;
     h.flush = mshFlush;
+    h.serverInformation = mshServerInformation;
     h.buildGameInfo = [] { score_BuildGameInfo(&server_GameInfo); };
     h.sessionInformation = [] {
         if (server_IsNetworked() && server_IsHost()) server_ResetPings();
@@ -128,7 +139,14 @@ void program_InstallMissionStartHooks() {
         server_BuildGameOverStats(0, 0);
         client_StartDelay = 0;
     };
-    h.serverLoading = [] { server_StatusTimes()->SetKind(1, msg_Now()); };
+    h.serverLoading = [] { server_BeginMissionLoad(msg_Now()); };
+    // A first start: the pilot's settings, and the HUD shown.
+    h.applyProfile = [] {
+        profile_SetFromBrowser();
+        hud_State.hidden = 0;
+    };
+    h.copyWeaponNames = profile_CopyRestartWeapons;
+    h.resetClientFrame = client_ResetFrameCounters;
     h.serverRunning = [] { server_StatusTimes()->SetKind(server_State.startDelay > 0 ? 2 : 3, msg_Now()); };
     // The single-play tally starts over with each mission's people.
     h.tallyMissionPeople = [] {
