@@ -66,6 +66,7 @@
 #include "mission/mission.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_roster.h"
+#include "multiplayer/cmdlink.h"
 #include "multiplayer/gameover.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/score.h"
@@ -374,6 +375,12 @@ void feShotPeople() {
         if (p.def_index && (p.flags & DCB_PLAYER_SLOT)) people.push_back(&p);
     }
     std::sort(people.begin(), people.end(), [](const DCB* a, const DCB* b) { return a->net_word < b->net_word; });
+    std::printf("  client %s in game %d start delay %d refused %d handled 0a %d\n",
+                server_IsClient() ? "remote" : "host", client_State.notInGame ? 0 : 1, client_GetStartDelay(),
+                client_State.refused, client_State.handled[0x0a]);
+    for (int32_t slot = 0; server_IsHost() && slot < 64; ++slot)
+        if (const ServerPlayer* sp = server_GetPlayer(slot); sp && sp->inUse)
+            std::printf("  server slot %d state %d%s\n", slot, sp->state, sp->hostOwn ? " host" : "");
     for (const DCB* p : people)
         std::printf("  person slot %d pos %d %d %d hp %d\n", p->net_word, p->pos[0], p->pos[1], p->pos[2],
                     p->hit_points);
