@@ -11,7 +11,9 @@
 //             them for N seconds, "until STATE N" until the loop state named STATE runs (at most N
 //             seconds), "listed N" until the multiplayer screen lists a found game (at most N
 //             seconds); "scores" prints the game's players and, once the game is over, its score table;
-//             "people" prints where each player's person stands in this copy; "play NAME" plays the
+//             "people" prints this copy's client (in the game or not, its start delay, the messages it refused
+//             and the game-state messages it took), the server's players and their states on a host,
+//             and where each player's person stands in this copy; "play NAME" plays the
 //             recording NAME in the next mission, as the program's "/p NAME" does. --peer "STEP;STEP;..." also starts a
 //             second copy of the tool in the same folder as its own process with those steps (for
 //             hosting in one and joining in the other over the loopback); its lines follow this
@@ -375,7 +377,7 @@ void feShotPeople() {
         if (p.def_index && (p.flags & DCB_PLAYER_SLOT)) people.push_back(&p);
     }
     std::sort(people.begin(), people.end(), [](const DCB* a, const DCB* b) { return a->net_word < b->net_word; });
-    std::printf("  client %s in game %d start delay %d refused %d handled 0a %d\n",
+    std::printf("  client %s in game %d start delay %d refused %d game states %d\n",
                 server_IsClient() ? "remote" : "host", client_State.notInGame ? 0 : 1, client_GetStartDelay(),
                 client_State.refused, client_State.handled[0x0a]);
     for (int32_t slot = 0; server_IsHost() && slot < 64; ++slot)
