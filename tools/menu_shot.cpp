@@ -10,7 +10,11 @@
 //             Steps that wait for the network run frames paced at 33 ms of real time: "wait N" runs
 //             them for N seconds, "until STATE N" until the loop state named STATE runs (at most N
 //             seconds), "listed N" until the multiplayer screen lists a found game (at most N
-//             seconds); "scores" prints the game's players. --peer "STEP;STEP;..." also starts a
+//             seconds); "scores" prints the game's players and, once the game is over, its score table;
+//             "people" prints this copy's client (in the game or not, its start delay, the messages it refused
+//             and the game-state messages it took), the server's players and their states on a host,
+//             and where each player's person stands in this copy; "play NAME" plays the
+//             recording NAME in the next mission, as the program's "/p NAME" does. --peer "STEP;STEP;..." also starts a
 //             second copy of the tool in the same folder as its own process with those steps (for
 //             hosting in one and joining in the other over the loopback); its lines follow this
 //             copy's, each after "peer| ", and its exit status joins this one's.
@@ -60,9 +64,11 @@
 #include "gfx/display.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
+#include "mission/cmdlink.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_roster.h"
+#include "multiplayer/cmdlink.h"
 #include "multiplayer/gameover.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/score.h"
@@ -353,10 +359,33 @@ void feShotScores() {
     std::printf("  score players %zu\n", players.size());
     if (const GameOverTable* t = client_GetGameOverTable()) {
         std::printf("  score game over winner %d blue %d red %d\n", t->winner, t->blueScore, t->redScore);
-        for (int32_t i = 0; i < t->playerCount && i < kGameOverPlayers; ++i)
-            std::printf("  score row \"%.*s\" team %d score %d\n", kGameOverNameSize, t->players[i].name,
-                        t->players[i].team, t->players[i].rowValues[0]);
+        for (int32_t i = 0; i < t->playerCount && i < kGameOverPlayers; ++i) {
+            const GameOverRow& row = t->players[i];
+            std::printf("  score row \"%.*s\" team %d score %d counters %d %d %d %d %d %d\n", kGameOverNameSize,
+                        row.name, row.team, row.rowValues[0], row.rowValues[1], row.rowValues[2], row.rowValues[3],
+                        row.rowValues[4], row.rowValues[5], row.rowValues[6]);
+        }
     }
+}
+
+// Every player's person as this copy holds it (its own or a replica), in slot order: a copy that
+// sees the other player move shows that person's position change between two calls.
+void feShotPeople() {
+    std::vector<const DCB*> people;
+    for (int32_t i = 0; dcb_Arrays.people && i < dcb_Arrays.peopleCount; ++i) {
+        const DCB& p = dcb_Arrays.people[i];
+        if (p.def_index && (p.flags & DCB_PLAYER_SLOT)) people.push_back(&p);
+    }
+    std::sort(people.begin(), people.end(), [](const DCB* a, const DCB* b) { return a->net_word < b->net_word; });
+    std::printf("  client %s in game %d start delay %d refused %d game states %d\n",
+                server_IsClient() ? "remote" : "host", client_State.notInGame ? 0 : 1, client_GetStartDelay(),
+                client_State.refused, client_State.handled[0x0a]);
+    for (int32_t slot = 0; server_IsHost() && slot < 64; ++slot)
+        if (const ServerPlayer* sp = server_GetPlayer(slot); sp && sp->inUse)
+            std::printf("  server slot %d state %d%s\n", slot, sp->state, sp->hostOwn ? " host" : "");
+    for (const DCB* p : people)
+        std::printf("  person slot %d pos %d %d %d hp %d\n", p->net_word, p->pos[0], p->pos[1], p->pos[2],
+                    p->hit_points);
 }
 
 // The peer copy: the tool again as its own process, its output read by a thread (so that a full
@@ -599,6 +628,10 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
             std::printf("  listed %d\n", listed);
         } else if (step == "scores") {
             feShotScores();
+        } else if (step == "people") {
+            feShotPeople();
+        } else if (step.rfind("play ", 0) == 0 && step.size() > 5) {
+            mission_SetPlayback(step.c_str() + 5);
         } else if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "end") == 0) {
             mission_State.exitCode = n;
             feShotFrame(width, height);

@@ -1,16 +1,19 @@
 // Hosting and joining through the menus between two processes: menu_shot hosts a team game on the
 // sample data's host screen while its peer process searches the local network from the multiplayer
-// screen, joins the listed game and plays; both print the same players.
+// screen, joins the listed game and plays; each copy plays a recording through the game's own
+// command path, so its player walks, and both print the same players.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "free_port.h"
+#include "rec_writer.h"
 #include "scratch.h"
 
 namespace {
@@ -51,6 +54,31 @@ std::string menuPeerScores(const std::string& text) {
     return out;
 }
 
+// The player positions printed by each "people" step: slot -> one "x y z" per step.
+std::map<int, std::vector<std::string>> menuPeerPositions(const std::string& text) {
+    std::map<int, std::vector<std::string>> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        int slot = 0, x = 0, y = 0, z = 0;
+        if (std::sscanf(l.c_str(), "  person slot %d pos %d %d %d", &slot, &x, &y, &z) == 4)
+            out[slot].push_back(std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z));
+    }
+    return out;
+}
+
+// One side's play through the game's command path: the player walks ahead from its spawn point and
+// fires in bursts once under way.
+fixtures::Recording menuPeerRecording(const std::string& name) {
+    fixtures::Recording r;
+    r.playerName = name;
+    r.missionFile = "MP_VILLAGE.BMS";
+    for (int32_t t = 1; t <= 1200; ++t) {
+        r.commands.push_back({152, t, 0, 12 * t});                  // forward, held
+        if (t >= 30 && t % 6 == 0) r.commands.push_back({149, t});  // fire
+    }
+    return r;
+}
+
 TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     testutil::ScratchDir dir;
     const std::string folder = dir.path() + "/s";
@@ -64,22 +92,29 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     const std::string cfg =
         std::regex_replace(text.str(), std::regex("mp_gameport[^\r\n]*"), "mp_gameport = " + std::to_string(port));
     ASSERT_NE(cfg, text.str());
-    std::ofstream(folder + "/kqv.cfg", std::ios::binary) << cfg;
+    // A low kill limit, so that a game with kills ends by it.
+    const std::string limited = std::regex_replace(cfg, std::regex("max_kills[^\r\n]*"), "max_kills = 1");
+    ASSERT_NE(limited, cfg);
+    std::ofstream(folder + "/kqv.cfg", std::ios::binary) << limited;
+    ASSERT_TRUE(fixtures::writeRecording(folder + "/host.rcf", menuPeerRecording("Host")));
+    ASSERT_TRUE(fixtures::writeRecording(folder + "/join.rcf", menuPeerRecording("Join")));
 
     // Main menu -> multiplayer -> local network -> host -> team deathmatch -> the first team mission (the village) ->
     // start; play, list the players while the peer plays too, and stay until the peer has listed them.
-    const std::vector<std::string> host = {"click 310 505", "click 530 90", "click 530 210",      "click 40 30",
-                                           "click 50 90",   "click 50 430", "until Game Loop 10", "wait 16",
+    const std::vector<std::string> host = {"play host.rcf", "click 310 505", "click 530 90", "click 530 210",
+                                           "click 40 30",   "click 50 90",   "click 50 430", "until Game Loop 10",
+                                           "wait 2",        "people",        "wait 10",      "people",
                                            "scores",        "wait 8"};
     // Main menu -> multiplayer -> local network -> search until the game is listed -> choose it ->
     // join -> play -> list the players.
-    const std::vector<std::string> peer = {"click 310 505",      "click 530 90", "click 530 130",
-                                           "listed 10",          "click 40 80",  "click 530 170",
-                                           "until Game Loop 10", "wait 10",      "scores"};
+    const std::vector<std::string> peer = {"play join.rcf", "click 310 505", "click 530 90",  "click 530 130",
+                                           "listed 10",     "click 40 80",   "click 530 170", "until Game Loop 10",
+                                           "wait 1",        "people",        "wait 6",        "people",
+                                           "scores"};
     const MenuPeerRun run = menuPeerRun(folder, host, peer);
     ASSERT_EQ(0, run.status) << run.host << run.peer;
-    EXPECT_NE(std::string::npos, run.host.find("reached Game Loop")) << run.host;
-    EXPECT_NE(std::string::npos, run.peer.find("reached Game Loop")) << run.peer;
+    EXPECT_NE(std::string::npos, run.host.find("  reached Game Loop")) << run.host;
+    EXPECT_NE(std::string::npos, run.peer.find("  reached Game Loop")) << run.peer;
     EXPECT_NE(std::string::npos, run.peer.find("listed 1")) << run.peer;
     // The joined copy learns the mission and the game type from the host.
     EXPECT_NE(std::string::npos, run.host.find("entered Game Loop, mission \"MP_VILLAGE.BMS\" type 1")) << run.host;
@@ -87,6 +122,17 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     const std::string hostScores = menuPeerScores(run.host), peerScores = menuPeerScores(run.peer);
     EXPECT_NE(std::string::npos, hostScores.find("score players 2")) << run.host << run.peer;
     EXPECT_EQ(hostScores, peerScores) << run.host << run.peer;
+    // Each copy holds both players, and its own player (the host's slot 0, the joined copy's slot 1)
+    // walked under its recording between the two looks.
+    const std::pair<const std::string*, int> copies[] = {{&run.host, 0}, {&run.peer, 1}};
+    for (const auto& [lines, own] : copies) {
+        const std::map<int, std::vector<std::string>> moves = menuPeerPositions(*lines);
+        EXPECT_EQ(2u, moves.size()) << *lines;
+        const auto it = moves.find(own);
+        ASSERT_NE(moves.end(), it) << *lines;
+        ASSERT_EQ(2u, it->second.size()) << *lines;
+        EXPECT_NE(it->second[0], it->second[1]) << *lines;
+    }
 }
 
 }  // namespace
