@@ -156,13 +156,14 @@ bool addLooseGameData(const std::filesystem::path& dir, std::vector<fixtures::Pf
     }
     if (ec) return false;
     std::sort(files.begin(), files.end());
-    for (const auto& [name, path] : files) {
+    for (const auto& file : files) {
+        const std::string& name = file.first;
         if (staysLooseOnly(name)) continue;
         const bool packed = std::any_of(entries.begin(), entries.end(), [&](const fixtures::PffWriterEntry& e) {
             return strcasecmp(e.name.c_str(), name.c_str()) == 0;
         });
         if (packed) continue;
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(file.second, std::ios::binary);
         entries.push_back({name, std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), false});
         if (!in.is_open() || in.bad()) return false;
     }
