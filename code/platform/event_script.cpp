@@ -18,26 +18,21 @@ void plat_ScriptEvent(const PlatEvent& ev) {
     g_scriptEvents.push_back(ev);
 }
 
-void plat_ScriptKey(int vk) {
-    PlatEvent down;
-    down.type = PLAT_EV_KEYDOWN;
-    down.vk = vk;
-    PlatEvent up = down;
-    up.type = PLAT_EV_KEYUP;
-    plat_ScriptEvent(down);
-    plat_ScriptEvent(up);
-}
-
-void plat_ScriptAnswerKey(int vk) {
+// A press of `vk`: its key-down event, then its key-up.
+static void scriptKeyPress(std::deque<PlatEvent>& queue, int vk) {
     PlatEvent down;
     down.type = PLAT_EV_KEYDOWN;
     down.vk = vk;
     PlatEvent up = down;
     up.type = PLAT_EV_KEYUP;
     std::lock_guard<std::mutex> hold(g_scriptLock);
-    g_scriptAnswers.push_back(down);
-    g_scriptAnswers.push_back(up);
+    queue.push_back(down);
+    queue.push_back(up);
 }
+
+void plat_ScriptKey(int vk) { scriptKeyPress(g_scriptEvents, vk); }
+
+void plat_ScriptAnswerKey(int vk) { scriptKeyPress(g_scriptAnswers, vk); }
 
 void plat_InputPrompt() {
     std::lock_guard<std::mutex> hold(g_scriptLock);
