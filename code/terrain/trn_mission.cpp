@@ -117,6 +117,7 @@ int32_t trn_LoadMapIcon() {
 
 void trn_FinishMissionLoad() {
     TRN_STEP(env_ResetColors());
+    TRN_STEP(env_StartMission());
     TRN_STEP(wac_Load());
     TRN_STEP(env_ApplyChanges());
     TRN_STEP(trn_SetLightColours(env_State.sun.current & 0xFFFFFF, env_State.sky.current & 0xFFFFFF));

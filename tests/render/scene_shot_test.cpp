@@ -38,6 +38,7 @@
 #include "sample_sky.h"
 #include "scene_shot.h"
 #include "scratch.h"
+#include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_mission.h"
 #include "terrain_fixture.h"
@@ -320,12 +321,19 @@ TEST_F(TerrainMission, StartAndEndCallOrders) {
                                            "trn_MissionTextures", "trn_FinishMissionLoad"};
     EXPECT_EQ(Top(start, tops), (std::vector<std::string>{tops[0], tops[1], tops[2], tops[3], tops[4], tops[4], tops[4],
                                                           tops[4], tops[4], tops[5]}));
-    const std::vector<std::string> inner = {"trn_CreateTileTargets", "trn_RecreateBuffers",   "sky_CreateDomeBuffers",
-                                            "trn_CreateTextures",    "sky_LoadCloudTextures", "light_Init",
-                                            "trn_LoadMapIcon",       "env_ResetColors",       "wac_Load",
+    const std::vector<std::string> inner = {"trn_CreateTileTargets", "trn_RecreateBuffers",
+                                            "sky_CreateDomeBuffers", "trn_CreateTextures",
+                                            "sky_LoadCloudTextures", "light_Init",
+                                            "trn_LoadMapIcon",       "env_ResetColors",
+                                            "env_StartMission",      "wac_Load",
                                             "env_ApplyChanges"};
     EXPECT_EQ(Top(start, inner), inner);
     EXPECT_NE(trn_MapIcon(), nullptr);
+    // The environment starts at its file values: the fog reaches its level at once (a fog distance
+    // left at 0 would put the far plane one unit from the eye and hide the whole world).
+    EXPECT_NE(0, env_State.fogLevel);
+    EXPECT_EQ(env_State.fogLevel, env_State.fogDistance);
+    EXPECT_EQ(env_State.sky.target, env_State.sky.current);
 
     const std::vector<std::string> end = Run(false);
     const std::vector<std::string> endSteps = {"light_Release",       "sky_FreeCloudTextures",

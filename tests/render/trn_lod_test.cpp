@@ -41,7 +41,11 @@ const TerrainPatchEntry* entryAt(int32_t rowBase, int32_t colBase, int32_t level
 
 class TerrainLodWalk : public ::testing::Test {
 protected:
-    void SetUp() override { trn_SetQuality(1.0f, 1, 0, 0); }
+    // The far distance a view without one keeps is the default, whatever view came before.
+    void SetUp() override {
+        trn_SetQuality(1.0f, 1, 0, 0);
+        trn_ResetFarDistance();
+    }
     void TearDown() override {
         trn_FreeQuadtree();
         clearMap();
