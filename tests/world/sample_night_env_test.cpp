@@ -23,10 +23,11 @@ TEST(SampleNight, HeaderNamesTheNightEnvironment) {
     ASSERT_TRUE(testutil::writeFile("day.bms", day.data(), day.size()));
     ASSERT_TRUE(fixtures::sample_AddNightEnvironment(dir.path()));
     uint8_t header[kMissionHeaderSize];
-    ASSERT_EQ(1, world_ReadMissionHeaderFile("day.bms", header));
-    EXPECT_EQ(0, header[220]);
-    ASSERT_EQ(1, world_ReadMissionHeaderFile("night.bms", header));
     char environment[33] = {};
+    ASSERT_EQ(1, world_ReadMissionHeaderFile("day.bms", header));
+    std::memcpy(environment, header + 220, 32);
+    EXPECT_STREQ("sample", environment);
+    ASSERT_EQ(1, world_ReadMissionHeaderFile("night.bms", header));
     std::memcpy(environment, header + 220, 32);
     EXPECT_STREQ(fixtures::kSampleNightEnvironment, environment);
     EXPECT_NE(0u, get_u32le(header + 136) & 0x400000u);  // night vision

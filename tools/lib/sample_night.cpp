@@ -1,7 +1,5 @@
 #include "sample_night.h"
 
-#include <cstring>
-
 #include "mislist_writer.h"
 #include "write_bytes.h"
 
@@ -9,7 +7,6 @@ namespace fixtures {
 
 namespace {
 
-constexpr int kNightEnvironmentField = 220;         // the header's environment name, 32 bytes
 constexpr uint32_t kNightVisionMission = 0x400000;  // the header flag that gives the player night vision
 
 }  // namespace
@@ -18,10 +15,7 @@ BmsMission sampleNightMission() {
     BmsMission m = sampleMission();
     m.name = "Sample Mission by Night";
     m.flags |= kNightVisionMission;
-    const size_t length = std::strlen(kSampleNightEnvironment);
-    for (size_t i = 0; i <= length; ++i)
-        m.headerBytes.push_back({kNightEnvironmentField + static_cast<int>(i),
-                                 i < length ? static_cast<uint8_t>(kSampleNightEnvironment[i]) : uint8_t{0}});
+    m.environment = kSampleNightEnvironment;
     return m;
 }
 
