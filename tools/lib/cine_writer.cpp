@@ -43,21 +43,22 @@ CineScript sampleIntroScript() {
     s.header = {cl("BACKUP_DIR", {"cinbak"}), cl("EDITOR_FLAGS", {"Show_Ticks", "Use_System_Events"}),
                 cl("PRIMARYCAMERA_INDEX", {"CAMERA1"})};
     // Camera 1 sweeps over the start (ease in and out), then follows the patrol's leader with a
-    // look-at link; camera 2 shakes over the bridge; the cross-fade goes from 1 to 2 and back.
+    // look-at link; camera 2 shakes over the bridge; the cross-fade goes from 1 to 2 and back. The
+    // cameras stay above the sample map's plain (20 units high).
     s.blocks.push_back(cineBlock("MOVECAMERA", 0, 240,
                                  {cl("CINDEX", {"CAMERA1"}), cl("CBEGIN", {"-40.0", "-40.0", "30.0", "45", "-10", "0"}),
-                                  cl("CEND", {"20.0", "-10.0", "12.5", "90", "-5", "0"}), cl("FOV", {"4587520"}),
+                                  cl("CEND", {"20.0", "-10.0", "27.5", "90", "-5", "0"}), cl("FOV", {"4587520"}),
                                   cl("CURVE_TYPE", {"3"}), cl("CURVE_PARAM", {"0.5"})}));
     s.blocks.push_back(
         cineBlock("MOVECAMERA", 240, 180,
-                  {cl("CINDEX", {"CAMERA1"}), cl("CBEGIN", {"20.0", "-10.0", "12.5", "90", "-5", "0"}),
-                   cl("CEND", {"30.0", "0.0", "10.0", "120", "0", "0"}), cl("CURVE_TYPE", {"1"}),
+                  {cl("CINDEX", {"CAMERA1"}), cl("CBEGIN", {"20.0", "-10.0", "27.5", "90", "-5", "0"}),
+                   cl("CEND", {"30.0", "0.0", "25.0", "120", "0", "0"}), cl("CURVE_TYPE", {"1"}),
                    cl("CBEGIN_COM", {"1", "50", "-6.0", "-6.0", "3.0", "2", "50", "0", "0", "0", "0", "0", "0"}),
                    cl("CEND_COM", {"2", "50", "8.0", "0.0", "2.5", "1", "50", "10", "-5", "0", "0", "0", "0"})}));
     s.blocks.push_back(
         cineBlock("MOVECAMERA", 200, 260,
-                  {cl("CINDEX", {"CAMERA2"}), cl("CBEGIN", {"0.0", "0.0", "20.0", "180", "-15", "0"}),
-                   cl("CEND", {"0.0", "10.0", "20.0", "200", "-15", "0"}), cl("CURVE_TYPE", {"2"}),
+                  {cl("CINDEX", {"CAMERA2"}), cl("CBEGIN", {"0.0", "0.0", "28.0", "180", "-15", "0"}),
+                   cl("CEND", {"0.0", "10.0", "28.0", "200", "-15", "0"}), cl("CURVE_TYPE", {"2"}),
                    cl("CEND_COM", {"0", "0", "0", "0", "0", "3", "0", "2", "2", "1", "200", "-15", "0"})}));
     s.blocks.push_back(
         cineBlock("EDITFADE", 300, 40, {cl("CINDEX_BEGIN", {"CAMERA1"}), cl("CINDEX_END", {"CAMERA2"})}));
@@ -84,8 +85,8 @@ CineScript sampleEndScript() {
     CineScript s;
     s.header = {cl("PRIMARYCAMERA_INDEX", {"CAMERA1"})};
     s.blocks.push_back(cineBlock("MOVECAMERA", 48, 200,
-                                 {cl("CINDEX", {"CAMERA1"}), cl("CBEGIN", {"10.0", "10.0", "15.0", "0", "-20", "0"}),
-                                  cl("CEND", {"-10.0", "10.0", "25.0", "60", "-30", "0"}), cl("CURVE_TYPE", {"3"})}));
+                                 {cl("CINDEX", {"CAMERA1"}), cl("CBEGIN", {"10.0", "10.0", "30.0", "0", "-20", "0"}),
+                                  cl("CEND", {"-10.0", "10.0", "35.0", "60", "-30", "0"}), cl("CURVE_TYPE", {"3"})}));
     s.blocks.push_back(
         cineBlock("TEXTFADE", 20, 160,
                   {cl("TTID", {"END_TITLE"}), cl("TEXT_POINT", {"0", "100"}), cl("TEXT_DIMENSION", {"1024", "80"}),
@@ -117,7 +118,7 @@ bool sample_AddCinematics(const std::string& folder) {
     const std::string d = folder + "/";
     return writeBytes(d + "sample.cin", std::vector<uint8_t>(intro.begin(), intro.end())) &&
            writeBytes(d + "sample.end", std::vector<uint8_t>(ending.begin(), ending.end())) &&
-           writeBytes(d + "couri20b.fnt", makeFont(blockFont(10, 16))) &&
+           writeBytes(d + "couri20b.fnt", makeFont(letterFont(10, 16))) &&
            writeBytes(d + "amr_Epil.tga", sampleEpilogPicture(true)) &&
            writeBytes(d + "amr_Epl2.tga", sampleEpilogPicture(false));
 }
