@@ -442,3 +442,38 @@ TEST_F(TextBoxes, LinesAlignAndIndentByTabWidths) {
 }
 
 }  // namespace
+
+// The sample data's letter font: each character's dots inside its own cell (the cell's last column
+// and row clear), distinct shapes for distinct letters, nothing for a space or past the table.
+TEST(LetterFont, CharactersAreDistinctShapesInsideTheirCells) {
+    const fixtures::FontLayout f = fixtures::letterFont(8, 12);
+    ASSERT_EQ(1u, f.pages.size());
+    auto ink = [&f](int ch) {
+        const GGlyph& g = f.glyphs[size_t(ch - GFONT_FIRST_CHAR)];
+        const int x0 = int(std::lround(g.left * GFONT_PAGE_SIDE)), y0 = int(std::lround(g.top * GFONT_PAGE_SIDE));
+        EXPECT_EQ(8, int(std::lround((g.right - g.left) * GFONT_PAGE_SIDE))) << ch;
+        EXPECT_EQ(12, int(std::lround((g.bottom - g.top) * GFONT_PAGE_SIDE))) << ch;
+        std::string cell;
+        for (int y = y0; y < y0 + 12; ++y)
+            for (int x = x0; x < x0 + 8; ++x) {
+                const uint32_t p = f.pages[0][size_t(y) * GFONT_PAGE_SIDE + size_t(x)];
+                const bool last = x == x0 + 7 || y == y0 + 11;
+                EXPECT_TRUE(p == 0xFFFFFFFFu || p == 0x00FFFFFFu) << ch;
+                if (last) {
+                    EXPECT_EQ(0x00FFFFFFu, p) << ch << " keeps its last column and row clear";
+                }
+                cell += p >> 24 ? '#' : '.';
+            }
+        return cell;
+    };
+    const std::string blank(96, '.');
+    EXPECT_EQ(blank, ink(' '));
+    EXPECT_EQ(blank, ink(200));
+    const std::string a = ink('A'), b = ink('B'), o = ink('O'), zero = ink('0'), g = ink('g');
+    for (const std::string* s : {&a, &b, &o, &zero, &g}) EXPECT_NE(blank, *s);
+    EXPECT_NE(a, b);
+    EXPECT_NE(o, zero);
+    // 'g' hangs below the base line, where 'a' has no ink.
+    EXPECT_NE(std::string::npos, g.find('#', 8 * 9));
+    EXPECT_EQ(std::string::npos, ink('a').find('#', 8 * 9));
+}

@@ -331,8 +331,8 @@ bool sample_AddMenus(const std::string& folder) {
     std::vector<PffWriterEntry> model;
     sample_AddMenuModel(model);
     return writeTextBank(d + "game.bin", sections) && writeBytes(d + model[0].name, model[0].data) &&
-           writeBytes(d + "menufont.fnt", makeFont(blockFont(8, 12))) &&
-           writeBytes(d + "titlefnt.fnt", makeFont(blockFont(16, 24))) &&
+           writeBytes(d + "menufont.fnt", makeFont(letterFont(8, 12))) &&
+           writeBytes(d + "titlefnt.fnt", makeFont(letterFont(16, 24))) &&
            writeBytes(d + "window.tga", menuWindowTga()) && writeBytes(d + "button.tga", menuSampleTga(200, 30, 4)) &&
            writeBytes(d + "checkbox.pcx", menuButtonPcx(20, 20)) &&
            writeBytes(d + "arrowup.tga", menuSampleTga(20, 20, 4)) &&

@@ -61,7 +61,7 @@ bool sample_AddMissionScreens(const std::string& folder) {
     } fonts[] = {{"Arial12b.fnt", 6, 10},  {"Arial14n.fnt", 7, 12}, {"Arial14b.fnt", 7, 12},
                  {"Arial16n.fnt", 8, 14},  {"Arial16b.fnt", 8, 14}, {"Impac22b.fnt", 11, 18},
                  {"Impac38b.fnt", 18, 30}, {"Arials18.fnt", 8, 14}, {"Arial22.fnt", 11, 18}};
-    for (const auto& f : fonts) ok = ok && writeBytes(d + f.name, makeFont(blockFont(f.width, f.height)));
+    for (const auto& f : fonts) ok = ok && writeBytes(d + f.name, makeFont(letterFont(f.width, f.height)));
     return ok;
 }
 
