@@ -14,6 +14,7 @@
 
 #include "frontend/fe.h"
 #include "frontend/menu.h"
+#include "frontend/menu_local.h"
 #include "frontend/menu_parse.h"
 #include "gfx/canvas.h"
 #include "gfx/font.h"
@@ -90,8 +91,8 @@ void BM_MenuParseVsSplitter(benchmark::State& state) {
 BENCHMARK(BM_MenuParseVsSplitter)->Iterations(60);
 
 // The same draws straight: every shown window's picture and sprites, each button's picture (its
-// list's picture for its value) and text (a text field's own text), each text, the scroll bars
-// and the cursor, without the menu's z-order passes, state machine, callbacks and name searches.
+// list's picture for its value), text (a text field's own text) and hot-key underline, each text,
+// the scroll bars and the cursor, without the menu's z-order passes, state machine, callbacks and name searches.
 void menuBenchDirect() {
     for (int32_t w = 0; w < menu_State.wnd.count; ++w) {
         auto* win = static_cast<MenuWindow*>(menu_State.wnd.entries[w].record);
@@ -108,7 +109,15 @@ void menuBenchDirect() {
             if (MenuImage* im = b->image[0] ? menu_ListImage(b->image, b->value) : nullptr)
                 menu_DrawImageCell(im, x, y, b->width, b->height, b->state, 0);
             const char* text = b->str && b->str->text && !(b->flags & MENU_BTN_TEXT_ENTRY) ? b->str->text : b->display;
-            if (b->fnt && text[0]) menu_DrawTextAligned(text, b->fnt, x, y, 0, 1, 1.0f);
+            if (b->fnt && text[0]) {
+                menu_DrawTextAligned(text, b->fnt, x, y, 0, 1, 1.0f);
+                if (b->underlineW) {  // the hot key's underline
+                    const int32_t uy = menu_ToPixelY(float(y + 10));
+                    menu_LinePixels(menu_ToPixelX(float(x + b->underlineX)), uy,
+                                    menu_ToPixelX(float(x + b->underlineX + b->underlineW)), uy,
+                                    menu_FontColour(b->fnt, 0));
+                }
+            }
         }
         for (int32_t i = 0; i < win->children.count; ++i) {
             const MenuRegEntry& e = win->children.entries[i];
