@@ -1,8 +1,9 @@
 // The arming point's menu: farp_DrawMenu with the sample layout, a background and pieces of one
-// system material, over a gunship with its stores and a mixed loadout, drawn 50 times a frame on the
-// null device, against the same hud_DrawPicture and hud_DrawText calls (recorded from one menu
-// draw) made directly (the goal: within 1.2x); the headless GL frame time of the menu beside it,
-// as a report only.
+// system material and the HUD's texts in a block font, over a gunship with its stores and a mixed
+// loadout, drawn 50 times a frame on the null device, against the same hud_DrawPicture and
+// hud_DrawText calls (recorded from one menu draw, in its order) made directly (the goal: within
+// 1.2x); the headless GL frame time of the menu beside it, as a report only. The counters give
+// each side's device calls and draws of a frame: the two must match.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,7 +14,11 @@
 #include "ai/gunship.h"
 #include "ai/gunship_weapons.h"
 #include "box_device.h"
+#include "engine/file.h"
+#include "font_writer.h"
 #include "gfx/canvas.h"
+#include "gfx/font.h"
+#include "gfx/ghw_objects.h"
 #include "hud/hud_draw.h"
 #include "ldo_writer.h"
 #include "net/netmode.h"
@@ -24,42 +29,52 @@ namespace {
 
 constexpr int kFarpMenusPerFrame = 50;
 
-struct FarpPictureCall {
+// One recorded menu call: a picture (text empty) or a text.
+struct FarpDrawCall {
+    bool picture;
     GMaterial* material;
     int32_t x, y, pw, ph, w, h;
     uint32_t colour;
-};
-struct FarpTextCall {
-    std::string text;
-    int32_t x, y;
-    uint32_t colour;
     int32_t centred;
+    std::string text;
 };
 
 struct FarpRecording {
     bool on = false;
-    std::vector<FarpPictureCall> pictures;
-    std::vector<FarpTextCall> texts;
+    std::vector<FarpDrawCall> calls;
 };
 FarpRecording g_farpBenchLog;
 
 void farpBenchPicture(const HudPicture* p, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
-    if (g_farpBenchLog.on) g_farpBenchLog.pictures.push_back({p->material, x, y, p->width, p->height, w, h, colour});
+    if (g_farpBenchLog.on)
+        g_farpBenchLog.calls.push_back({true, p->material, x, y, p->width, p->height, w, h, colour, 0, {}});
     hud_DrawPicture(x, y, p->width, p->height, w, h, p->material, colour);
 }
 
 void farpBenchText(const char* text, int32_t x, int32_t y, uint32_t colour, int32_t centred, int32_t) {
-    if (g_farpBenchLog.on) g_farpBenchLog.texts.push_back({text, x, y, colour, centred});
+    if (g_farpBenchLog.on) g_farpBenchLog.calls.push_back({false, nullptr, x, y, 0, 0, 0, 0, colour, centred, text});
     hud_DrawText(x, y, text, colour, centred ? DRAW2D_CENTER : DRAW2D_LEFT);
 }
 
+// The graphics objects' hooks, in place before the device is made so that its system materials
+// exist (the menu's pieces use one).
+struct FarpObjectHooks {
+    FarpObjectHooks() { ghw_InstallObjectHooks(); }
+    ~FarpObjectHooks() { ghw_SetObjectHooks(GhwObjectHooks{}); }
+};
+
 struct FarpScene {
+    FarpObjectHooks hooks;
     bench::BoxDevice device;
+    std::vector<uint8_t> font = fixtures::makeFont(fixtures::blockFont(8, 12));
     DCB* g = nullptr;
     bool ok = false;
 
     explicit FarpScene(GfxBackend backend) : device(backend) {
         if (!device.rm) return;
+        file_SetMemoryFile("farpbench.fnt", font.data(), int32_t(font.size()));
+        font_Init(&font_State.shared[FONT_BOLD]);
+        if (!font_Load("farpbench.fnt", &font_State.shared[FONT_BOLD], 0x10000)) return;
         math_InitSinTable();
         gunship_Reset();
         gunshipwpn_Reset();
@@ -90,6 +105,7 @@ struct FarpScene {
         farp_LoadPos();
         draw2d_State.screen = Canvas2D{256, 256, 0, 0, 255, 255};
         GMaterial* m = ghw_GetSysMaterial(1);
+        if (!m) return;
         for (HudPicture& p : farp_State.pieces) p = HudPicture{m, 64, 64};
         farp_State.hooks.drawPicture = farpBenchPicture;
         farp_State.hooks.drawText = farpBenchText;
@@ -97,7 +113,7 @@ struct FarpScene {
         farp_State.keyMode = 8;
         g_farpBenchLog = FarpRecording{};
         g_farpBenchLog.on = true;
-        ok = farp_DrawMenu() == 1 && !g_farpBenchLog.pictures.empty();
+        ok = farp_DrawMenu() == 1 && !g_farpBenchLog.calls.empty();
         g_farpBenchLog.on = false;
     }
     ~FarpScene() {
@@ -108,6 +124,9 @@ struct FarpScene {
         dcb_FreeArrays();
         itemdef_FreeAll();
         g_farpBenchLog = FarpRecording{};
+        font_Free(&font_State.shared[FONT_BOLD]);
+        font_Reset();
+        file_SetMemoryFile("farpbench.fnt", nullptr, 0);
     }
     FarpScene(const FarpScene&) = delete;
     FarpScene& operator=(const FarpScene&) = delete;
@@ -117,14 +136,14 @@ struct FarpScene {
         for (int k = 0; k < kFarpMenusPerFrame; ++k) farp_DrawMenu();
         ghw_EndScene();
     }
-    // The recorded calls of one menu, in the order the menu made them (pictures first, as drawn).
+    // The recorded calls of one menu, in the order the menu made them.
     static void DirectFrame() {
         ghw_BeginScene();
         for (int k = 0; k < kFarpMenusPerFrame; ++k) {
-            for (const FarpPictureCall& c : g_farpBenchLog.pictures)
-                hud_DrawPicture(c.x, c.y, c.pw, c.ph, c.w, c.h, c.material, c.colour);
-            for (const FarpTextCall& t : g_farpBenchLog.texts)
-                hud_DrawText(t.x, t.y, t.text.c_str(), t.colour, t.centred ? DRAW2D_CENTER : DRAW2D_LEFT);
+            for (const FarpDrawCall& c : g_farpBenchLog.calls) {
+                if (c.picture) hud_DrawPicture(c.x, c.y, c.pw, c.ph, c.w, c.h, c.material, c.colour);
+                else hud_DrawText(c.x, c.y, c.text.c_str(), c.colour, c.centred ? DRAW2D_CENTER : DRAW2D_LEFT);
+            }
         }
         ghw_EndScene();
     }
@@ -134,13 +153,17 @@ void BM_FarpDrawMenuAgainstDirectNull(benchmark::State& state) {
     FarpScene s(GFX_BACKEND_NULL);
     if (!s.ok) return state.SkipWithError("no null device or menu");
     GfxDevice* d = ghw_GetDevice();
-    gfxnull_ClearCalls(d);
-    s.MenuFrame();
-    state.counters["menu_calls"] = double(gfxnull_Calls(d)->size());
-    gfxnull_ClearCalls(d);
-    FarpScene::DirectFrame();
-    state.counters["direct_calls"] = double(gfxnull_Calls(d)->size());
-    gfxnull_ClearCalls(d);
+    const auto count = [d, &state](auto&& frame, const char* callsName, const char* drawsName) {
+        gfxnull_ClearCalls(d);
+        frame();
+        double calls = 0, draws = 0;
+        for (const GfxCall& c : *gfxnull_Calls(d)) ++calls, draws += c.op == GFXCALL_DRAW;
+        gfxnull_ClearCalls(d);
+        state.counters[callsName] = calls;
+        state.counters[drawsName] = draws;
+    };
+    count([&] { s.MenuFrame(); }, "menu_calls", "menu_draws");
+    count(FarpScene::DirectFrame, "direct_calls", "direct_draws");
     bench::runPaired(
         state,
         [&] {

@@ -14,6 +14,7 @@
 
 #include "frontend/fe.h"
 #include "frontend/menu.h"
+#include "frontend/menu_local.h"
 #include "frontend/menu_parse.h"
 #include "gfx/canvas.h"
 #include "gfx/font.h"
@@ -90,8 +91,8 @@ void BM_MenuParseVsSplitter(benchmark::State& state) {
 BENCHMARK(BM_MenuParseVsSplitter)->Iterations(60);
 
 // The same draws straight: every shown window's picture and sprites, each button's picture (its
-// list's picture for its value) and text (a text field's own text), each text, the scroll bars
-// and the cursor, without the menu's z-order passes, state machine, callbacks and name searches.
+// list's picture for its value), text (a text field's own text) and hot-key underline, each text,
+// the scroll bars and the cursor, without the menu's z-order passes, state machine, callbacks and name searches.
 void menuBenchDirect() {
     for (int32_t w = 0; w < menu_State.wnd.count; ++w) {
         auto* win = static_cast<MenuWindow*>(menu_State.wnd.entries[w].record);
@@ -108,7 +109,15 @@ void menuBenchDirect() {
             if (MenuImage* im = b->image[0] ? menu_ListImage(b->image, b->value) : nullptr)
                 menu_DrawImageCell(im, x, y, b->width, b->height, b->state, 0);
             const char* text = b->str && b->str->text && !(b->flags & MENU_BTN_TEXT_ENTRY) ? b->str->text : b->display;
-            if (b->fnt && text[0]) menu_DrawTextAligned(text, b->fnt, x, y, 0, 1, 1.0f);
+            if (b->fnt && text[0]) {
+                menu_DrawTextAligned(text, b->fnt, x, y, 0, 1, 1.0f);
+                if (b->underlineW) {  // the hot key's underline
+                    const int32_t uy = menu_ToPixelY(float(y + 10));
+                    menu_LinePixels(menu_ToPixelX(float(x + b->underlineX)), uy,
+                                    menu_ToPixelX(float(x + b->underlineX + b->underlineW)), uy,
+                                    menu_FontColour(b->fnt, 0));
+                }
+            }
         }
         for (int32_t i = 0; i < win->children.count; ++i) {
             const MenuRegEntry& e = win->children.entries[i];
@@ -135,9 +144,11 @@ void BM_MenuStartupVsDirectDraws(benchmark::State& state) {
                 menu_Update();
                 menu_Render();
             }
+            gfxnull_ClearCalls(ghw_GetDevice());
         },
         [] {
             for (int i = 0; i < 20; ++i) menuBenchDirect();
+            gfxnull_ClearCalls(ghw_GetDevice());
         });
     // Whether the reference is the same work: the device's draw calls and primitives of one frame each.
     GfxDevice* d = ghw_GetDevice();
@@ -164,21 +175,37 @@ BENCHMARK(BM_MenuStartupVsDirectDraws)->Iterations(60);
 
 // The front end's menu frame, fe_RenderMenu (clear, scene bracket, menu_Render, present), against
 // menu_Render alone on the same screen: on the null device (our CPU: goal within 1.2x) and, for the
-// record, on the headless GL device, whose software clear and present dominate.
+// record, on the headless GL device, whose software clear and present dominate. Each side forgets
+// the null device's recorded calls after its frames, so neither pays for the other's record
+// growing. The counters give one frame's device calls and draws of each side.
 void BM_FeRenderMenuVsMenuRender(benchmark::State& state) {
     bench::MenuScreen screen("menus_fe", "Startup", state.range(0) ? GFX_BACKEND_GL : GFX_BACKEND_NULL);
     if (!screen.ok) {
         state.SkipWithError("the sample menus do not load");
         return;
     }
+    GfxDevice* d = ghw_GetDevice();
     bench::runPaired(
         state,
-        [] {
+        [d] {
             for (int i = 0; i < 20; ++i) fe_RenderMenu();
+            gfxnull_ClearCalls(d);
         },
-        [] {
+        [d] {
             for (int i = 0; i < 20; ++i) menu_Render();
+            gfxnull_ClearCalls(d);
         });
+    if (!gfxnull_Calls(d)) return;
+    const auto count = [d, &state](auto&& frame, const char* callsName, const char* drawsName) {
+        frame();
+        double calls = 0, draws = 0;
+        for (const GfxCall& c : *gfxnull_Calls(d)) ++calls, draws += c.op == GFXCALL_DRAW;
+        gfxnull_ClearCalls(d);
+        state.counters[callsName] = calls;
+        state.counters[drawsName] = draws;
+    };
+    count(fe_RenderMenu, "calls_measured", "draws_measured");
+    count(menu_Render, "calls_reference", "draws_reference");
 }
 BENCHMARK(BM_FeRenderMenuVsMenuRender)->Arg(0)->Arg(1)->Iterations(12);
 
@@ -193,13 +220,15 @@ void BM_IdleMainMenuSecond(benchmark::State& state) {
         return;
     }
     std::vector<double> ms;
-    for (auto _ : state)
+    for (auto _ : state) {
         ms.push_back(bench::timeMs([] {
             for (int i = 0; i < 60; ++i) {
                 fe_PumpMenu();
                 fe_RenderMenu();
             }
         }));
+        gfxnull_ClearCalls(ghw_GetDevice());
+    }
     std::sort(ms.begin(), ms.end());
     state.counters["cpu_pct_min"] = ms.front() / 10.0;
     state.counters["cpu_pct_med"] = ms[ms.size() / 2] / 10.0;

@@ -286,27 +286,44 @@ int32_t farpClamp(double v) {
     return v >= 2147483647.0 ? INT32_MAX : v <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(v);
 }
 
-// The canvas position of a point given in the background picture's pixels.
-void farpPlace(const int32_t in[2], int32_t* x, int32_t* y) {
+// Canvas positions of points given in the background picture's pixels: the scale of the layout's
+// size to the picture's, taken once a draw rather than divided out for every piece and text.
+struct FarpPlacer {
+    double sx, sy;
+    int32_t x0, y0;
+};
+
+FarpPlacer farpPlacer() {
     const FarpLayout& l = fs().layout;
     const HudPicture& bg = fs().pieces[0];
-    const double sx = bg.width > 0 ? static_cast<double>(l.sizeX) / bg.width : 1.0;
-    const double sy = bg.height > 0 ? static_cast<double>(l.sizeY) / bg.height : 1.0;
-    *x = farpClamp(std::floor(in[0] * sx) + l.x);
-    *y = farpClamp(std::floor(in[1] * sy) + l.y);
+    return {bg.width > 0 ? static_cast<double>(l.sizeX) / bg.width : 1.0,
+            bg.height > 0 ? static_cast<double>(l.sizeY) / bg.height : 1.0, l.x, l.y};
 }
 
-void farpPicture(int32_t piece, const int32_t at[2], uint32_t colour) {
+// floor() of a product of a 32-bit coordinate and a scale of at most 2^31 (so below 2^62 in size):
+// exact through a 64-bit integer, without the library call.
+double farpFloor(double v) {
+    const double whole = static_cast<double>(static_cast<int64_t>(v));
+    return whole > v ? whole - 1.0 : whole;
+}
+
+void farpPlace(const FarpPlacer& p, const int32_t in[2], int32_t* x, int32_t* y) {
+    *x = farpClamp(farpFloor(in[0] * p.sx) + p.x0);
+    *y = farpClamp(farpFloor(in[1] * p.sy) + p.y0);
+}
+
+void farpPicture(const FarpPlacer& at0, int32_t piece, const int32_t at[2], uint32_t colour) {
     const HudPicture& p = fs().pieces[piece];
     int32_t x, y;
-    farpPlace(at, &x, &y);
+    farpPlace(at0, at, &x, &y);
     ++fs().drawCalls;
     if (fs().hooks.drawPicture) fs().hooks.drawPicture(&p, x, y, p.width, p.height, colour);
 }
 
-void farpText(const char* text, const int32_t at[2], int32_t dx, uint32_t colour, int32_t centred, int32_t underline) {
+void farpText(const FarpPlacer& at0, const char* text, const int32_t at[2], int32_t dx, uint32_t colour,
+              int32_t centred, int32_t underline) {
     int32_t x, y;
-    farpPlace(at, &x, &y);
+    farpPlace(at0, at, &x, &y);
     ++fs().drawCalls;
     if (fs().hooks.drawText)
         fs().hooks.drawText(text ? text : "", farpClamp(static_cast<double>(x) + dx), y, colour, centred, underline);
@@ -539,15 +556,16 @@ int32_t farp_DrawMenu() {
     const uint32_t normal = l.colour[0], grey = l.colour[1], font = l.colour[2], high = l.colour[3];
     ++fs().drawCalls;
     if (fs().hooks.drawPicture) fs().hooks.drawPicture(&fs().pieces[0], l.x, l.y, l.sizeX, l.sizeY, normal);
+    const FarpPlacer at = farpPlacer();
     const bool stores = m.stores && farpRule(GSW_P_STORES);
-    if (stores) farpPicture(8, l.icon[14], normal);
+    if (stores) farpPicture(at, 8, l.icon[14], normal);
     static constexpr int32_t kRuleOf[3] = {GSW_P_HYDRA, GSW_P_STINGER, GSW_P_HELLFIRE};
     for (int32_t k = 0; k < 3; ++k) {
         const uint32_t tint = farpRule(kRuleOf[k]) ? normal : grey;
-        farpPicture(5, l.icon[7 + k], tint);
-        farpPicture(6, l.icon[10 + k], tint);
+        farpPicture(at, 5, l.icon[7 + k], tint);
+        farpPicture(at, 6, l.icon[10 + k], tint);
     }
-    farpPicture(7, l.icon[13], farpRule(GSW_P_STORES) ? normal : grey);
+    farpPicture(at, 7, l.icon[13], farpRule(GSW_P_STORES) ? normal : grey);
     // The station icons show the gunship as it stands (the record keeps the opening types for option 0).
     uint8_t types[kGunshipStations] = {};
     gunship_CopyStationTypes(farpGunship(), types);
@@ -556,23 +574,23 @@ int32_t farp_DrawMenu() {
         const int32_t piece = t == GSW_HYDRA ? 2 : t == GSW_STINGER ? 3 : t == GSW_HELLFIRE ? 4 : -1;
         if (piece < 0) continue;
         const int32_t rule = t == GSW_HYDRA ? GSW_P_HYDRA : t == GSW_STINGER ? GSW_P_STINGER : GSW_P_HELLFIRE;
-        farpPicture(piece, l.armhp[i], farpRule(rule) ? high : grey);
+        farpPicture(at, piece, l.armhp[i], farpRule(rule) ? high : grey);
     }
     for (int32_t row = 0; row <= 6; ++row) {
-        if (row == m.selection) farpPicture(1, l.icon[row], high);
+        if (row == m.selection) farpPicture(at, 1, l.icon[row], high);
         static constexpr const char* kOptionKeys[7] = {"fp_Opt1", "fp_Opt2", "fp_Opt3", "fp_Opt4",
                                                        "fp_Opt5", "fp_Opt6", "fp_Opt7"};
         const char* key = kOptionKeys[row];
         const uint32_t colour = !farp_OptionEnabled(row) ? grey : row == m.selection ? high : font;
-        farpText(farpLabel(key), l.icon[row], 30, colour, 0, 0);
+        farpText(at, farpLabel(key), l.icon[row], 30, colour, 0, 0);
     }
-    farpText(farpLabel("Fp_instruct"), l.icon[16], 0, font, 0, 0);
-    farpText(farpLabel("fp_accept"), l.icon[15], 0, m.selection == 7 ? high : font, 1, 1);
+    farpText(at, farpLabel("Fp_instruct"), l.icon[16], 0, font, 0, 0);
+    farpText(at, farpLabel("fp_accept"), l.icon[15], 0, m.selection == 7 ? high : font, 1, 1);
     for (int32_t k = 0; k < 4; ++k) {
         char number[16];
         farpCountText(m.counts[k], number);
         const uint32_t colour = k < 3 && !farpRule(kRuleOf[k]) ? grey : high;
-        farpText(number, l.count[k], 0, colour, 1, 0);
+        farpText(at, number, l.count[k], 0, colour, 1, 0);
     }
     return 1;
 }

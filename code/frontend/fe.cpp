@@ -329,7 +329,7 @@ void fe_RenderMenu() {
     ghw_SetClearDepth(0.999f);
     ghw_SetClearColor(0);
     ghw_Clear(nullptr, 3);
-    if (!ghw_BeginScene()) return;
+    if (ghw_BeginScene() != 0) return;
     menu_Render();
     ghw_EndScene();
     ghw_Present();

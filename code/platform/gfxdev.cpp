@@ -205,6 +205,7 @@ bool GfxDeviceBase::MakeSurfaceMemory(MemSurface* s, uint32_t width, uint32_t he
     s->format = format;
     s->pitch = pitch;
     s->bytes.assign(size, 0);
+    s->solid = false;
     return true;
 }
 

@@ -21,6 +21,11 @@ struct MemSurface : GfxSurface {
     bool locked = false;
     GfxRect lockRect{};
     uint32_t glName = 0;  // GL backend: renderbuffer of a depth surface or a back buffer
+    // Null backend: an area known to hold one colour since the last clear that filled it (nothing
+    // has written to the surface since), so clearing it to that colour again changes no byte.
+    bool solid = false;
+    GfxRect solidRect{};
+    uint32_t solidColour = 0;
 };
 
 struct MemTexture : GfxTexture {

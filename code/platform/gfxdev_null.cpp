@@ -91,6 +91,9 @@ protected:
     void OnCall(const GfxCall& call) override { calls.push_back(call); }
 
 private:
+    // Any write to a surface's bytes (an unlocked write lock, a copy into it) forgets its solid area.
+    void SurfaceChanged(MemSurface* s, const GfxRect&) override { s->solid = false; }
+
     void FillTarget(uint32_t count, const GfxRect* rects, uint32_t color) {
         MemSurface* t = colorTarget_;
         GfxRect whole{int32_t(viewport_.x), int32_t(viewport_.y), int32_t(viewport_.x + viewport_.width),
@@ -102,9 +105,20 @@ private:
             r.top = std::max(r.top, whole.top);
             r.right = std::min(r.right, whole.right);
             r.bottom = std::min(r.bottom, whole.bottom);
-            for (int32_t y = r.top; y < r.bottom; ++y)
-                for (int32_t x = r.left; x < r.right; ++x)
-                    std::memcpy(&t->bytes[size_t(y) * t->pitch + size_t(x) * 4], &color, 4);
+            if (r.left >= r.right || r.top >= r.bottom) continue;
+            // A menu or a movie clears the same target to the same colour every frame: the bytes
+            // already hold it unless something wrote to the surface since.
+            if (!t->locked && t->solid && t->solidColour == color && r.left >= t->solidRect.left &&
+                r.top >= t->solidRect.top && r.right <= t->solidRect.right && r.bottom <= t->solidRect.bottom)
+                continue;
+            const size_t rowBytes = size_t(r.right - r.left) * 4;
+            uint8_t* first = &t->bytes[size_t(r.top) * t->pitch + size_t(r.left) * 4];
+            for (size_t x = 0; x < rowBytes; x += 4) std::memcpy(first + x, &color, 4);
+            for (int32_t y = r.top + 1; y < r.bottom; ++y)
+                std::memcpy(&t->bytes[size_t(y) * t->pitch + size_t(r.left) * 4], first, rowBytes);
+            t->solid = !t->locked;
+            t->solidRect = r;
+            t->solidColour = color;
         }
     }
 };

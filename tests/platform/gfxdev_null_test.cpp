@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "platform/gfxdev_null.h"
 
@@ -134,6 +136,84 @@ TEST_F(NullDevice, LossAndResetAreInjected) {
     GfxViewport v{};
     dev_->GetViewport(&v);
     EXPECT_EQ(16u, v.width);
+}
+
+// A clear of the same area to the same colour again may skip the fill, so every other write to
+// the target between the two must still show up as cleared: each case writes through one path and
+// reads the 8 x 4 target back after the second clear.
+TEST_F(NullDevice, RepeatedClearsFillWhatWasWrittenSince) {
+    constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kInk = 0xFF00FF00u;
+    auto target = [this] {
+        GfxSurface* t = nullptr;
+        EXPECT_EQ(GFX_OK, dev_->GetRenderTarget(&t));
+        return t;
+    };
+    auto pixels = [&] {
+        std::vector<uint32_t> out(32);
+        GfxSurface* t = target();
+        GfxLockedRect lr{};
+        EXPECT_EQ(GFX_OK, dev_->LockRect(t, &lr, nullptr, GFXLOCK_READONLY));
+        for (int y = 0; y < 4; ++y) std::memcpy(&out[size_t(y) * 8], static_cast<uint8_t*>(lr.bits) + y * lr.pitch, 32);
+        dev_->UnlockRect(t);
+        dev_->Release(t);
+        return out;
+    };
+    auto clear = [this](uint32_t colour, const GfxRect* r = nullptr) {
+        dev_->Clear(r ? 1 : 0, r, GFXCLEAR_TARGET, colour, 1.0f, 0);
+    };
+    auto poke = [&] {  // one pixel written through a lock
+        GfxSurface* t = target();
+        GfxLockedRect lr{};
+        ASSERT_EQ(GFX_OK, dev_->LockRect(t, &lr, nullptr, 0));
+        std::memcpy(static_cast<uint8_t*>(lr.bits) + lr.pitch + 12, &kInk, 4);
+        dev_->UnlockRect(t);
+        dev_->Release(t);
+    };
+    const GfxRect corner{0, 0, 2, 2};
+    struct Case {
+        const char* name;
+        std::function<void()> between;
+        uint32_t colour;  // of the second clear
+        std::vector<uint32_t> expected;
+    };
+    const std::vector<uint32_t> allRed(32, kRed), allBlue(32, kBlue);
+    const Case cases[] = {
+        {"nothing between", [] {}, kRed, allRed},
+        {"a write lock", [&] { poke(); }, kRed, allRed},
+        {"a copy into the target",
+         [&] {
+             GfxSurface* src = nullptr;
+             ASSERT_EQ(GFX_OK, dev_->CreateImageSurface(8, 4, GFXFMT_X8R8G8B8, &src));
+             GfxSurface* t = target();
+             dev_->CopyRects(src, nullptr, 0, t, nullptr);
+             dev_->Release(t);
+             dev_->Release(src);
+         },
+         kRed, allRed},
+        {"another colour", [] {}, kBlue, allBlue},
+        {"a small clear of another colour", [&] { clear(kBlue, &corner); }, kRed, allRed},
+        {"a reset",
+         [&] {
+             GfxPresentParams pp{};
+             pp.backBufferWidth = 8;
+             pp.backBufferHeight = 4;
+             pp.backBufferFormat = GFXFMT_X8R8G8B8;
+             ASSERT_EQ(GFX_OK, dev_->Reset(pp));
+         },
+         kRed, allRed},
+    };
+    for (const Case& c : cases) {
+        clear(0);
+        clear(kRed);
+        c.between();
+        clear(c.colour);
+        EXPECT_EQ(c.expected, pixels()) << c.name;
+    }
+    // Only the area a clear filled is known: a whole clear after a corner one fills the rest.
+    clear(kBlue);
+    clear(kRed, &corner);
+    clear(kRed);
+    EXPECT_EQ(allRed, pixels());
 }
 
 // The depth test starts on exactly when the device has an automatic depth buffer, whether the
