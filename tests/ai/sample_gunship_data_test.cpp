@@ -1,5 +1,5 @@
-// The sample gunship mission's data through the headless tools: the gunship flies with the default
-// loadout on its stations, a transport run on foot collects the casualty beside the named marker
+// The sample gunship mission's data through the headless tools: the gunship flies with the loadout
+// its mission names on its stations, a transport run on foot collects the casualty beside the named marker
 // and leaves with it after the pause, and the arming point's menu draws its nine pictures over the
 // view (on GL its pixels show; the null device counts the same calls).
 #include <gtest/gtest.h>
@@ -47,12 +47,18 @@ protected:
 testutil::ScratchDir* SampleGunshipData::dir = nullptr;
 std::string SampleGunshipData::tools;
 
-TEST_F(SampleGunshipData, GunshipFliesWithTheDefaultLoadout) {
-    std::string out;
-    ASSERT_EQ(0, run("world_run", "gunship.bms 62 --pilot sample_air.pilot", &out)) << out;
-    EXPECT_NE(std::string::npos,
-              out.find("  stations 43 43 43 43 43 43 15 15 21 21 15 15 21 21 cannon 500 flares 200 "))
-        << out;
+TEST_F(SampleGunshipData, GunshipFliesWithTheLoadoutItsMissionNames) {
+    // "gunship.bms" names "gunship.ldo"; "sample_air.bms" names none and flies the default loadout.
+    const struct {
+        const char* mission;
+        const char* stations;
+    } cases[] = {{"gunship.bms", "  stations 43 43 15 15 21 21 43 43 43 43 21 21 15 15 cannon 500 flares 200 "},
+                 {"sample_air.bms", "  stations 43 43 43 43 43 43 15 15 21 21 15 15 21 21 cannon 500 flares 200 "}};
+    for (const auto& c : cases) {
+        std::string out;
+        ASSERT_EQ(0, run("world_run", std::string(c.mission) + " 62 --pilot sample_air.pilot", &out)) << out;
+        EXPECT_NE(std::string::npos, out.find(c.stations)) << c.mission << out;
+    }
 }
 
 TEST_F(SampleGunshipData, FootRunTakesTheCasualtyAwayAfterThePause) {

@@ -76,6 +76,7 @@ struct BmsMission {
     int8_t version = 17;
     std::string name = "sample";
     std::string terrain = "sample";
+    std::string loadout;  // the gunship's ".ldo" without its extension; empty: the built-in loadout
     int32_t terrainWord = 0;
     uint32_t flags = 0;
     uint8_t ratingDivisor = 1, ratingFactor = 1;

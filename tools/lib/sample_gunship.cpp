@@ -117,6 +117,7 @@ std::vector<WeaponDefBlock> sampleGunshipWeaponDefs() {
 BmsMission sampleGunshipMission() {
     BmsMission m = sampleAirMission();
     m.name = "Gunship Patrol";
+    m.loadout = "gunship";  // the gunship is fitted from "gunship.ldo"
     // Pad A beside the gunship's start, pad B across the map by the casualty.
     m.items.push_back(bmsObjectAt(kSampleFarpPadItem, 470, 30, 20, 1));
     m.items.push_back(bmsObjectAt(kSampleFarpPadItem, 471, 80, 80, 1));
