@@ -89,6 +89,23 @@ TEST_F(SampleGunshipData, HelicopterRunFliesInWithItsOwnParameters) {
     EXPECT_NE(std::string::npos, out.find("  vehicle 11000 H_VhelmN.aip ")) << out;
 }
 
+// The transport helicopter flies the 600 units in along its route, slows, and sets down by the
+// casualty's marker; its crew then set off on foot for the casualty (the walk order of the run).
+TEST_F(SampleGunshipData, HelicopterRunSetsDownByTheCasualty) {
+    std::string out;
+    ASSERT_EQ(0, run("world_run", "gunship.bms 1500 --event 39:2:480:1@8", &out)) << out;
+    const size_t landed = out.find("  run 0 state 0 carrier 0 subject + crew ++ helicopter + ");
+    ASSERT_NE(std::string::npos, landed) << out;
+    int x = 0, y = 0, z = -1;
+    ASSERT_EQ(3, std::sscanf(out.c_str() + out.find("helicopter at ", landed), "helicopter at %d,%d,%d", &x, &y, &z));
+    EXPECT_LE(std::abs(x - 71), 15) << out;  // the marker stands at 71, 76
+    EXPECT_LE(std::abs(y - 76), 15) << out;
+    EXPECT_EQ(0, z) << out;
+    const size_t end = out.rfind("\ntick 1500 people ");
+    ASSERT_NE(std::string::npos, end);
+    EXPECT_NE(std::string::npos, out.find(" id 12000 action 44 ", end)) << out.substr(end);  // walking
+}
+
 TEST_F(SampleGunshipData, EventOrdersOtherThanTransportRunsAreRefused) {
     for (const char* order : {"40:1:480:1@8", "39:3:480:1@8", "39:1:480@8", "39:1:480:1@", "39:1:x:1@8"}) {
         std::string out;
