@@ -8,7 +8,7 @@
 // "hudpos.def" and "hudfx.def" (scrambled) (their textures loose in "tga/") (with a pack file mounted, game data
 // is read from the packs only; the music is also left loose beside it). Beside the sample mission "sample.bms" it
 // writes the air mission "sample_air.bms" with the gunship's loose flight settings "t4ctrl.cfg" and the sample
-// flight's controls "sample_air.pilot", and the squad mission "sample_squad.bms" (the player leading three
+// flight's controls "sample_air.pilot", and the squad mission "sample_squad.bms" (the player leading four
 // wingmen) with its navigation graph "sample_squad.ain". The sample mission's cinematics lie loose beside it: the intro
 // "sample.cin", the ending "sample.end", their font "couri20b.fnt" and the epilogue pictures "amr_Epil.tga"
 // and "amr_Epl2.tga". The pack also holds the mission scripts "game.wac" and "sample.wac"

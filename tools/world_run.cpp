@@ -3,7 +3,8 @@
 //           [--kill ID@TICK]... [--networked] [--hits N] [--water LEVEL@TICK] [--man <person>:<gun>@<tick>]
 //           [--launch <id>:<ammo>@<tick>]... [--crouch ID@TICK]... [--guard ID@TICK]...
 //           [--route ID:NODE@TICK]... [--danger A:B@TICK]... [--pilot FILE] [--vhit ID@TICK]... [--hud] [--teams]
-// (--teams adds each team's task and state, its switches, the room offer and the radio calls.)
+// (--teams adds each team's task and state, its switches and its members' tasks, the room offer, the
+// radio calls and the mission script's squad event queue they went into.)
 // Loads a mission headless (null device, no window) from a data folder as a dedicated server
 // would, runs the world ticks and
 // prints the object counts, the mission CRC, the state digest and the door states every 62 ticks
@@ -105,6 +106,7 @@
 #include "hud/hud_state.h"
 #include "mission/kill.h"
 #include "mission/mission.h"
+#include "mission/wac_run.h"
 #include "mission_tool.h"
 #include "multiplayer/outgoing.h"
 #include "net/netmode.h"
@@ -212,14 +214,66 @@ void reportTeams() {
         const AITeam* t = s.slots[i];
         if (!t) continue;
         int32_t state = -1;
-        if (const auto* a = dynamic_cast<const _AITeamTaskAttackRoom*>(t->task)) state = a->c.state;
-        if (const auto* a = dynamic_cast<const _AITeamTaskAutoAttackRoom*>(t->task)) state = a->c.state;
-        std::printf("  team %d task %s state %d members %d guard %d/%d fire %d/%d spacing 0x%X\n", t->id,
+        const AiRoomClearing* clearing = nullptr;
+        if (const auto* a = dynamic_cast<const _AITeamTaskAttackRoom*>(t->task)) clearing = &a->c;
+        if (const auto* a = dynamic_cast<const _AITeamTaskAutoAttackRoom*>(t->task)) clearing = &a->c;
+        if (clearing) state = clearing->state;
+        // Each member's task; in a room attack also its target node and whether it is done.
+        std::string members;
+        for (int32_t k = 0; k < t->MemberCount(); ++k) {
+            const AIBrain* b = t->members[size_t(k)];
+            char one[96];
+            std::snprintf(one, sizeof one, " %d:%s", b->person ? b->person->mission_id : 0,
+                          b->task ? b->task->GetName() : "-");
+            members += one;
+            if (clearing && k < kAiRoomMembers) {
+                std::snprintf(one, sizeof one, "@%d%s", clearing->target[k], (clearing->done >> k) & 1 ? ":done" : "");
+                members += one;
+            }
+        }
+        std::printf("  team %d task %s state %d members %d guard %d/%d fire %d/%d spacing 0x%X tasks%s\n", t->id,
                     t->task ? t->task->GetName() : "-", state, t->MemberCount(), t->guard, t->guardFireteam2,
-                    t->fireAtWill, t->fireAtWill2, static_cast<uint32_t>(t->spacing));
+                    t->fireAtWill, t->fireAtWill2, static_cast<uint32_t>(t->spacing), members.c_str());
     }
     std::printf("  room offer %d radio calls %d last %d seats refused %d\n", s.roomOffer, s.radioCount,
                 s.lastRadioEvent, seat_State.refused);
+    // The rooms' flags (0x01 a room, 0x02 offered to the player, 0x08 cleared on the player's order).
+    std::printf("  rooms");
+    for (int32_t r = 0; r < kNavRooms; ++r)
+        if (const NavRoom* room = ainav_GetRoom(r); room && room->flags) std::printf(" %d:0x%X", r, room->flags);
+    std::printf("\n");
+    // The radio calls since the last report (event/speaker/voice), then the mission script's squad
+    // event queue they went into: event, speaker, voice, runs.
+    static int32_t reported = 0;
+    std::printf("  radio");
+    for (int32_t i = std::max(reported, s.callCount - 256); i < s.callCount; ++i)
+        if (const AiTeamCall& c = s.calls[i % 256]; c.kind == 3) std::printf(" %d/%d/%d", c.event, c.objectId, c.voice);
+    reported = s.callCount;
+    std::printf("\n");
+    const WacState& q = wac_State.block;
+    std::printf("  radio queue");
+    for (int32_t i = 0; i < WAC_SQUAD_SLOTS; ++i)
+        std::printf(" %d:%d:%d:%d", q.squadEvent[i], q.squadSpeaker[i], q.squadClass[i], q.squadRuns[i]);
+    std::printf("\n");
+}
+
+// With --teams: a brain-driven person starting a grenade throw (moves 104-107) prints the throw's
+// kind and the point it aims at.
+std::vector<int32_t> g_throwing;
+void reportThrows(int32_t tick) {
+    g_throwing.resize(size_t(dcb_Arrays.peopleCount));
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
+        DCB* p = &dcb_Arrays.people[i];
+        const AIBrain* b = p->def_index && p->person_ext ? p->person_ext->brain : nullptr;
+        const bool throwing = b && p->goal_id >= 104 && p->goal_id <= 107;
+        const auto* task = b ? dynamic_cast<const _AITaskThrowGrenade*>(b->task) : nullptr;
+        if (throwing && !g_throwing[size_t(i)] && task && task->pointCount > 0) {
+            const int32_t* at = task->points[std::clamp(task->chosen, 0, task->pointCount - 1)];
+            std::printf("  throw tick %d by %d %s at %d,%d,%d\n", tick, p->mission_id,
+                        task->kind == 0 ? "flashbang" : "fragmentation", at[0] >> 16, at[1] >> 16, at[2] >> 16);
+        }
+        g_throwing[size_t(i)] = throwing;
+    }
 }
 
 void traceSearch(const NavSearchTrace& t) {
@@ -811,6 +865,7 @@ int main(int argc, char** argv) {
             pilotFile = argv[++i];
         } else if (!std::strcmp(argv[i], "--teams")) {
             g_printTeams = true;
+            aiteam_State.hooks.scheduleRadio = wac_ScheduleAction;  // as the program installs it
         } else if (!std::strcmp(argv[i], "--hud")) {
             g_printHud = true;
         } else if (!std::strcmp(argv[i], "--networked")) {
@@ -974,6 +1029,7 @@ int main(int argc, char** argv) {
         if (!pilotFile.empty()) fixtures::pilot_BeforeTick(t);
         world_Tick(t);
         if (!pilotFile.empty()) fixtures::pilot_AfterTick(t);
+        if (g_printTeams) reportThrows(t);
         if (!evacs.empty()) fixtures::evac_Tick(evacs, t);
         // What the HUD frame runs each frame: the blink timers and the damage rings.
         if (g_printHud) {

@@ -15,7 +15,9 @@
 // from a controls file (tools/lib/pilot_run.h) for the ticks, and the camera "gunship" chases it
 // from outside while "cockpit" looks from its pilot's eye (the cockpit model alone is drawn). With
 // --menu squad the local player opens the squad-order menu after the ticks: the room markers and
-// the menu are drawn over the picture, and the menu's rows are printed. With --menu farp (and
+// the menu are drawn over the picture, and the menu's rows are printed with the pixels the markers
+// and the menu changed inside the menu's panel and outside it. --place X,Y puts the local player
+// there before the ticks (so that its team may be offered the room whose entrance it stands on). With --menu farp (and
 // --pilot) the gunship opens the arming point's menu after the ticks: the layout "farppos.def" and
 // its pictures are loaded as a mission start loads them, the menu is drawn over the picture, and its
 // state, the pictures loaded and the pictures drawn are printed.
@@ -30,6 +32,7 @@
 #include "ai/ai_frame.h"
 #include "ai/farp.h"
 #include "ai/gunship.h"
+#include "ai/nav.h"
 #include "ai/team.h"
 #include "ai/teamtask.h"
 #include "ai/wing.h"
@@ -52,6 +55,7 @@
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
 #include "image_fixtures.h"
+#include "mission/mission.h"
 #include "mission_tool.h"
 #include "model_shot.h"
 #include "pilot_run.h"
@@ -65,6 +69,7 @@
 #include "tool_folder.h"
 #include "world/cam.h"
 #include "world/dcb.h"
+#include "world/itemdef.h"
 #include "world/tick.h"
 #include "write_bytes.h"
 
@@ -111,15 +116,28 @@ int32_t drawObjects() {
     return drawn;
 }
 
+// "X,Y" in world units.
+bool parsePlace(const char* text, double at[2]) {
+    char* end = nullptr;
+    at[0] = std::strtod(text, &end);
+    if (end == text || *end != ',') return false;
+    const char* second = end + 1;
+    at[1] = std::strtod(second, &end);
+    return end != second && !*end && at[0] > -30000 && at[0] < 30000 && at[1] > -30000 && at[1] < 30000;
+}
+
 int missionShot(int argc, char** argv) {
     constexpr int32_t W = 160, H = 120;
     long ticks = 0;
     double cam[5];
     bool null = false, optionsOk = argc >= 6;
     const char* pilotFile = nullptr;
-    bool squadMenu = false, farpMenu = false;
+    bool squadMenu = false, farpMenu = false, place = false;
+    double placeAt[2] = {};
     for (int i = 6; i < argc; ++i) {
         if (std::strcmp(argv[i], "--null") == 0) null = true;
+        else if (std::strcmp(argv[i], "--place") == 0 && i + 1 < argc)
+            place = parsePlace(argv[++i], placeAt), optionsOk = optionsOk && place;
         else if (std::strcmp(argv[i], "--pilot") == 0 && i + 1 < argc) pilotFile = argv[++i];
         else if (std::strcmp(argv[i], "--menu") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "squad") == 0)
             squadMenu = true, ++i;
@@ -134,7 +152,7 @@ int missionShot(int argc, char** argv) {
         (!chase && !gunshipCam && !cockpitCam && !parseCamera(argv[4], cam))) {
         std::fprintf(stderr,
                      "usage: world_shot <folder> <mission.bms> <ticks> <x,y,z,yaw,pitch | chase | gunship | cockpit> "
-                     "<out.pcx> [--null] [--pilot FILE] [--menu squad | --menu farp (with --pilot)]\n");
+                     "<out.pcx> [--null] [--pilot FILE] [--place X,Y] [--menu squad | --menu farp (with --pilot)]\n");
         return 2;
     }
     const GfxBackend backend = null ? GFX_BACKEND_NULL : GFX_BACKEND_GL;
@@ -167,6 +185,17 @@ int missionShot(int argc, char** argv) {
             return 1;
         }
     }
+    if (place && player_State.object) {
+        DCB* p = player_State.object;
+        p->pos[0] = fixtures::tool_FixedUnits(placeAt[0]);
+        p->pos[1] = fixtures::tool_FixedUnits(placeAt[1]);
+        p->flags |= DCB_PLAYER_SLOT;  // the local player's person, as the program's start marks it
+        // Stepped there: the navigation node it stands on, as its own movement would note it.
+        if (PersonExt* x = p->person_ext) {
+            x->prev_node = x->cur_node;
+            x->cur_node = static_cast<int16_t>(ainav_FindNearestNode(p->pos, 0x80000, nullptr));
+        }
+    }
     if (chase) cam_SetTarget(player_State.object, 1);
     if (gunshipCam) cam_SetTarget(gunship_State.localGunship, 1);
     for (long t = 1; t <= ticks; ++t) {
@@ -179,6 +208,7 @@ int missionShot(int argc, char** argv) {
     if (squadMenu) {
         // The menu's texts come from the game's text bank, which a headless mission load leaves out.
         if (!text_State.gameBank) text_State.gameBank = ownBank = text_LoadBank("gametext.bin", 4096);
+        mission_LoadFonts(W);  // the menu's bold font, as a mission start on this screen loads it
         wing_LoadMenu();
         wing_OpenMenu(player_State.object);
     }
@@ -220,7 +250,17 @@ int missionShot(int argc, char** argv) {
     ghw_Clear(nullptr, 3);
     r3d_ResetFrameStats();
     const int32_t drawn = drawObjects();
-    if (squadMenu) ai_DrawRoomMarkers();
+    r3d_FlushTranslucent();
+    // The view before the markers and the menu, to tell what they add.
+    std::vector<uint32_t> before;
+    if (squadMenu && !null) {
+        before.assign(size_t(W) * H, 0);
+        ghw_GetSnapshot(nullptr, before.data(), int32_t(before.size()), 1);
+    }
+    if (squadMenu) {
+        dcb_EnableItemType(itemdef_FindById(kAiRoomMarkerItem));
+        ai_DrawRoomMarkers();
+    }
     r3d_FlushTranslucent();
     if (squadMenu) {
         draw2d_State.screen = Canvas2D{W, H, 0, 0, W - 1, H - 1};
@@ -248,10 +288,26 @@ int missionShot(int argc, char** argv) {
     if (!null) ghw_GetSnapshot(nullptr, shot.pixels.data(), int32_t(shot.pixels.size()), 1);
     int lit = 0;
     for (uint32_t p : shot.pixels) lit += (p & 0xFFFFFF) != 0;
+    if (!before.empty()) {
+        // Pixels the markers and the menu changed, inside the menu's panel and outside it.
+        int32_t l = wing_State.panel[0], t = wing_State.panel[1], r = wing_State.panel[2], b = wing_State.panel[3];
+        draw2d_ToScreen(&draw2d_State.screen, &l, &t);
+        draw2d_ToScreen(&draw2d_State.screen, &r, &b);
+        int inside = 0, outside = 0;
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) {
+                const size_t i = size_t(y) * W + x;
+                if ((before[i] & 0xFFFFFF) == (shot.pixels[i] & 0xFFFFFF)) continue;
+                const bool in = wing_State.open && x >= l && x <= r && y >= t && y <= b;
+                (in ? inside : outside) += 1;
+            }
+        std::printf("squad changed %d in the panel %d,%d-%d,%d, %d outside\n", inside, l, t, r, b, outside);
+    }
     errno = 0;
     const bool written = fixtures::shot_WritePcx(shot, W, H, argv[5]);
     const int writeError = errno;
     std::printf("objects %d draws %d lit %d\n", drawn, shot.draws, lit);
+    if (squadMenu) mission_FreeFonts();
     fixtures::tool_UnloadMission();
     if (ownBank) {
         text_State.gameBank = nullptr;

@@ -296,9 +296,11 @@ void moveHeloFlight(DCB* v, AIVehicleBlock* b) {
     v->pitch = moveClampAbs(v->pitch, kMoveTilt);
     const int32_t lift = moveMul(speed, moveSin(static_cast<uint32_t>(v->pitch)));
     v->vel[2] = moveSat(int64_t(v->vel[2]) + (lift > 0 ? lift / 4 : lift / 32));
-    // Thrust from the tilt, turned by the heading.
+    // Thrust from the tilt, turned by the heading. The bank pushes toward the inside of the turn:
+    // a turn to the left (the nose left of the motion) rolls the helicopter negative, and that roll
+    // pushes it to the left, so the helicopter closes on its goal instead of circling it.
     const int32_t thrust = moveMul(2505, -moveSin(static_cast<uint32_t>(v->pitch)));
-    const int32_t side = moveMul(1670, moveSin(static_cast<uint32_t>(v->roll)));
+    const int32_t side = -moveMul(1670, moveSin(static_cast<uint32_t>(v->roll)));
     const int32_t cy = moveCos(static_cast<uint32_t>(v->yaw)), sy = moveSin(static_cast<uint32_t>(v->yaw));
     v->vel[0] = moveSat(int64_t(v->vel[0]) + ((int64_t(thrust) * cy - int64_t(side) * sy) >> 22));
     v->vel[1] = moveSat(int64_t(v->vel[1]) + ((int64_t(thrust) * sy + int64_t(side) * cy) >> 22));

@@ -32,6 +32,7 @@
 #include "world/dcb.h"
 #include "world/dcb_handle.h"
 #include "world/scan.h"
+#include "world/world_state.h"
 
 GunshipWeaponsState gunshipwpn_State;
 
@@ -701,8 +702,19 @@ int32_t gunship_ReadLoadoutFile(DCB* g, const char* path) {
 }
 
 void gunship_ApplyLoadout(DCB* g) {
-    const char* name = gunshipwpn_State.loadoutName;
+    // A name set here wins over the one the mission's header gives.
+    const char* name =
+        gunshipwpn_State.loadoutName[0] ? gunshipwpn_State.loadoutName : world_State.missionHeader.loadout;
     if (!name[0]) {
+        gunship_DefaultLoadout(g, 0);
+        return;
+    }
+    // The name comes from a mission file: only a plain name in the data folder is read.
+    if (!util_IsPlainFileName(name)) {
+        char text[128];
+        std::snprintf(text, sizeof text, "loadout name %.31s is not a plain file name; the default loadout is fitted",
+                      name);
+        util_ErrLog(text);
         gunship_DefaultLoadout(g, 0);
         return;
     }

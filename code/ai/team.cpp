@@ -383,8 +383,9 @@ void ai_TeamRadio(AITeam* team, AIBrain* speaker, int32_t event, int32_t delay) 
     const DCB* p = speaker->person;
     const int32_t voice = p && p->def ? ai_RadioVoice(p->def->id) : 0;
     AiTeamState& s = aiteam_State;
-    teamsRecord(
-        {3, team ? team->id : -1, event, delay == 0 ? kTeamRadioDefaultDelay : delay, p ? p->mission_id : 0, voice});
+    const int32_t frames = delay == 0 ? kTeamRadioDefaultDelay : delay;
+    teamsRecord({3, team ? team->id : -1, event, frames, p ? p->mission_id : 0, voice});
+    if (s.hooks.scheduleRadio) s.hooks.scheduleRadio(p ? p->mission_id : 0, voice, event, frames);
     ++s.radioCount;
     s.lastRadioEvent = event;
 }

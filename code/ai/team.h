@@ -127,7 +127,13 @@ struct AiTeamCall {
     int32_t event, delay;
     int32_t objectId, voice;  // radio calls: the speaker's mission id and voice
 };
+// The mission script's squad event queue, installed by the program; null: the calls are only
+// recorded here.
+struct AiTeamHooks {
+    void (*scheduleRadio)(int32_t speakerId, int32_t voice, int32_t event, int32_t delay) = nullptr;
+};
 struct AiTeamState {
+    AiTeamHooks hooks;
     AITeam* slots[kAiTeams] = {};  // owned, in creation order
     int32_t slotCount = 0;
     int32_t index[kAiTeams] = {};  // team id -> slot, -1 none (set by ai_ResetTeams)

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ai/aiveh.h"
+#include "character/person_state.h"
 #include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
@@ -47,11 +48,14 @@ AIVehicleBlock* trunAi(const HeliRun* r) {
 
 void trunOrderGoTo(DCB* soldier, DCB* target) {
     if (!soldier || !soldier->person_ext || !target) return;
+    // The person's orders read {switch on, order code, value}: code 125 walks to the object whose
+    // mission id the value gives; the switch holds the order's mode.
     PersonExt* x = soldier->person_ext;
-    x->order_switch = 125;
-    x->order_value1 = target->mission_id;
+    x->order_switch = 2;
+    x->order_value1 = ORDER_STATION;
+    x->order_value2 = target->mission_id;
     x->target = target;
-    x->order_value2 = 2;
+    x->station_object = nullptr;  // looked up by the mission id at the next decision
 }
 
 void trunSetHold(DCB* soldier, bool on) {
@@ -125,6 +129,7 @@ DCB* trunSpawn(const int32_t pos[6], int32_t itemId, int32_t missionId, bool per
     made.mission_id = missionId;
     made.side = 1;
     made.event = def->event;
+    made.think = def->think;  // the move class: without it a spawned vehicle never moves
     made.think2 = def->think2;
     DCB* o = person ? dcb_CopyToPeople(&made) : dcb_CopyToItems(&made);
     if (!o) return nullptr;

@@ -3,6 +3,7 @@
 #include "program/mission_hooks.h"
 #include "program/run_script.h"
 #include "program/sound_world.h"
+#include "program/squad_hooks.h"
 #include "program/status_hooks.h"
 
 #include <strings.h>
@@ -608,6 +609,7 @@ static int setHooks() {
     hud_InstallClientHooks();       // the client's messages 61 and 59 reach the HUD's marked objects
     gunshipnet_Install();           // the gunship announces its states, its destruction and blade strikes
     program_InstallGunshipHooks();  // its arming point, pilot commands and transport runs
+    program_InstallSquadHooks();    // the squad's radio calls, order menu and seats reach the mission
     gunship_State.hooks.gameOver = [] { return mission_gameover != 0; };
     gunship_State.hooks.noteTargeted = [](DCB* g, DCB* target) { main_NoteVehicleSighting(g, target, 1); };
     gunship_State.hooks.noteWaypoint = main_NoteVehicleWaypoint;

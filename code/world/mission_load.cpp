@@ -221,6 +221,7 @@ void world_ParseMissionHeader(const uint8_t* b, MissionHeader* h) {
     copyFileText(h->terrain, sizeof h->terrain, b + 68, 16);
     h->byte84 = b[84];
     h->byte116 = b[116];
+    copyFileText(h->loadout, sizeof h->loadout, b + kMissionHeaderLoadout, kMissionLoadoutName);
     h->terrainWord = get_i32le(b + 132);
     h->flags = get_u32le(b + 136);
     for (int i = 0; i < 4; ++i) h->words148[i] = get_i32le(b + 148 + 4 * i);

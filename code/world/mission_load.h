@@ -16,7 +16,8 @@
 //   next   36 x N      MissionBox: int32 min x, y, z, max x, y, z (16.16), int32 kind, 8 bytes value
 //
 // MissionHeader: 0 "BMS"; 3 int8 version (17 or higher loads; the header readers want exactly 17);
-// 4 char[64] mission name; 68 char[16] terrain settings name; 84, 116 uint8; 132 int32 terrain word
+// 4 char[64] mission name; 68 char[16] terrain settings name; 84, 116 uint8; 88 char[28] the gunship's
+// loadout name (".ldo" appended; empty for the built-in loadout); 132 int32 terrain word
 // (1 jungle, 2 arctic, else desert); 136 uint32 mission flags; 148-160 four int32 words; 164, 168,
 // 172, 176 int32 item, decoration, marker and people counts; 220 char[32] second terrain name;
 // 252, 256 int32 wind direction and speed; 555 uint8 rating divisor; 556 uint8 rating factor;
@@ -50,6 +51,8 @@ constexpr int32_t kMissionAreaSize = 32;
 constexpr int32_t kMissionBoxSize = 36;
 constexpr uint32_t kMissionCrcNone = 0xCCCCCCCCu;
 constexpr int32_t kMissionVersion = 17;
+constexpr int32_t kMissionHeaderLoadout = 88;  // the loadout name's field and its size
+constexpr int32_t kMissionLoadoutName = 28;
 
 // Item ids the loader treats specially.
 enum : int32_t {
@@ -76,6 +79,7 @@ struct MissionHeader {
     char name[64];
     char terrain[16];
     uint8_t byte84, byte116;
+    char loadout[kMissionLoadoutName];
     int32_t terrainWord;
     uint32_t flags;
     int32_t words148[4];

@@ -1,5 +1,5 @@
-// The sample gunship mission's data through the headless tools: the gunship flies with the default
-// loadout on its stations, a transport run on foot collects the casualty beside the named marker
+// The sample gunship mission's data through the headless tools: the gunship flies with the loadout
+// its mission names on its stations, a transport run on foot collects the casualty beside the named marker
 // and leaves with it after the pause, and the arming point's menu draws its nine pictures over the
 // view (on GL its pixels show; the null device counts the same calls).
 #include <gtest/gtest.h>
@@ -47,12 +47,18 @@ protected:
 testutil::ScratchDir* SampleGunshipData::dir = nullptr;
 std::string SampleGunshipData::tools;
 
-TEST_F(SampleGunshipData, GunshipFliesWithTheDefaultLoadout) {
-    std::string out;
-    ASSERT_EQ(0, run("world_run", "gunship.bms 62 --pilot sample_air.pilot", &out)) << out;
-    EXPECT_NE(std::string::npos,
-              out.find("  stations 43 43 43 43 43 43 15 15 21 21 15 15 21 21 cannon 500 flares 200 "))
-        << out;
+TEST_F(SampleGunshipData, GunshipFliesWithTheLoadoutItsMissionNames) {
+    // "gunship.bms" names "gunship.ldo"; "sample_air.bms" names none and flies the default loadout.
+    const struct {
+        const char* mission;
+        const char* stations;
+    } cases[] = {{"gunship.bms", "  stations 43 43 15 15 21 21 43 43 43 43 21 21 15 15 cannon 500 flares 200 "},
+                 {"sample_air.bms", "  stations 43 43 43 43 43 43 15 15 21 21 15 15 21 21 cannon 500 flares 200 "}};
+    for (const auto& c : cases) {
+        std::string out;
+        ASSERT_EQ(0, run("world_run", std::string(c.mission) + " 62 --pilot sample_air.pilot", &out)) << out;
+        EXPECT_NE(std::string::npos, out.find(c.stations)) << c.mission << out;
+    }
 }
 
 TEST_F(SampleGunshipData, FootRunTakesTheCasualtyAwayAfterThePause) {
@@ -81,6 +87,23 @@ TEST_F(SampleGunshipData, HelicopterRunFliesInWithItsOwnParameters) {
     // The helicopter comes in from far out with its crew aboard; its AI took the run's parameter file.
     EXPECT_NE(std::string::npos, out.find("  run 0 state 4 carrier 0 subject + crew ++ helicopter + ")) << out;
     EXPECT_NE(std::string::npos, out.find("  vehicle 11000 H_VhelmN.aip ")) << out;
+}
+
+// The transport helicopter flies the 600 units in along its route, slows, and sets down by the
+// casualty's marker; its crew then set off on foot for the casualty (the walk order of the run).
+TEST_F(SampleGunshipData, HelicopterRunSetsDownByTheCasualty) {
+    std::string out;
+    ASSERT_EQ(0, run("world_run", "gunship.bms 1500 --event 39:2:480:1@8", &out)) << out;
+    const size_t landed = out.find("  run 0 state 0 carrier 0 subject + crew ++ helicopter + ");
+    ASSERT_NE(std::string::npos, landed) << out;
+    int x = 0, y = 0, z = -1;
+    ASSERT_EQ(3, std::sscanf(out.c_str() + out.find("helicopter at ", landed), "helicopter at %d,%d,%d", &x, &y, &z));
+    EXPECT_LE(std::abs(x - 71), 15) << out;  // the marker stands at 71, 76
+    EXPECT_LE(std::abs(y - 76), 15) << out;
+    EXPECT_EQ(0, z) << out;
+    const size_t end = out.rfind("\ntick 1500 people ");
+    ASSERT_NE(std::string::npos, end);
+    EXPECT_NE(std::string::npos, out.find(" id 12000 action 44 ", end)) << out.substr(end);  // walking
 }
 
 TEST_F(SampleGunshipData, EventOrdersOtherThanTransportRunsAreRefused) {

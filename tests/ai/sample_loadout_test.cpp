@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "ai/gunship_weapons.h"
+#include "ai/gunship_weapons_link.h"
 #include "gunship_fixture.h"
 #include "ldo_writer.h"
+#include "scratch.h"
 #include "textbank_writer.h"
+#include "world/world_state.h"
+#include "write_bytes.h"
 
 namespace {
 
@@ -57,6 +61,34 @@ TEST_F(SampleLoadout, PlainAndScrambledFilesFillTheSameStations) {
     gunship_DefaultLoadout(g, 0);
     std::vector<int32_t> fallback(st()->stations, st()->stations + kGunshipStations);
     EXPECT_EQ(fallback, wrongSeed);
+}
+
+// The mission header names the loadout: a plain name reads "<name>.ldo" from the data folder; no
+// name, a missing file or a name that is not a plain file name (a path out of the folder) fits the
+// default loadout.
+TEST_F(SampleLoadout, TheMissionHeaderNamesTheLoadoutFile) {
+    testutil::ScratchDir dir;  // the data folder: the loadout files are looked for here
+    const std::string text = fixtures::ldoText(fixtures::sampleLdo());
+    ASSERT_TRUE(fixtures::writeBytes("patrol.ldo", std::vector<uint8_t>(text.begin(), text.end())));
+    ASSERT_TRUE(fixtures::writeBytes("../patrol.ldo", std::vector<uint8_t>(text.begin(), text.end())));
+    gunship_ClearStations(g);
+    gunship_DefaultLoadout(g, 0);
+    const std::vector<int32_t> fallback(st()->stations, st()->stations + kGunshipStations);
+    const std::vector<int32_t> fromFile = {0x43, 0x43, 0x15, 0x15, 0x21, 0x21, 0x43,
+                                           0x43, 0x43, 0x43, 0x21, 0x21, 0x15, 0x15};
+    const struct {
+        const char* name;
+        bool read;
+    } cases[] = {{"patrol", true}, {"", false}, {"missing", false}, {"../patrol", false}, {"/tmp/patrol", false}};
+    for (const auto& c : cases) {
+        std::snprintf(world_State.missionHeader.loadout, sizeof world_State.missionHeader.loadout, "%s", c.name);
+        gunship_ClearStations(g);
+        gunship_ApplyLoadout(g);
+        EXPECT_EQ(c.read ? fromFile : fallback, std::vector<int32_t>(st()->stations, st()->stations + kGunshipStations))
+            << c.name;
+    }
+    world_State.missionHeader.loadout[0] = '\0';
+    std::remove("../patrol.ldo");
 }
 
 }  // namespace

@@ -106,9 +106,45 @@ TEST(WorldShot, TheSquadMenuIsDrawnWithItsRows) {
     EXPECT_NE(std::string::npos, gl.find("row 0 colour FFFFFF Squad Orders"));
     EXPECT_NE(std::string::npos, gl.find("row 1 colour 7F7F7F Clear the room"));
     EXPECT_NE(std::string::npos, gl.find("row 2 colour FFFFFF Hold fire"));
-    const std::string rows = gl.substr(0, gl.find("objects"));
+    const std::string rows = gl.substr(0, gl.find("squad changed"));  // GL alone counts changed pixels
     const std::string null = testutil::readText(dir.file("null.txt"));
     EXPECT_EQ(rows, null.substr(0, null.find("objects")));
+}
+
+// The squad mission on GL with the player on the hut's entrance: the room is offered, so the menu's
+// room row is available and the room marker is drawn; the menu's panel and the marker change the
+// view's pixels (inside the panel and outside it). Elsewhere no room is offered: the row is grey
+// and nothing outside the panel changes.
+TEST(WorldShot, TheSquadMenuAndTheRoomMarkersAreDrawn) {
+    testutil::ScratchDir dir;
+    const std::string tools = testutil::buildDir() + "/tools/";
+    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    const struct {
+        const char* place;
+        const char* markers;
+        const char* roomRow;
+        bool markerPixels;
+    } cases[] = {{" --place 50,45", "room markers 1", "row 1 colour FFFFFF Clear the room", true},
+                 {"", "room markers 0", "row 1 colour 7F7F7F Clear the room", false}};
+    for (const auto& c : cases) {
+        const std::string out = dir.file("squad.txt");
+        ASSERT_EQ(0, std::system(("SDL_VIDEODRIVER=offscreen " + tools + "world_shot " + dir.path() +
+                                  " sample_squad.bms 62 50,36,5,90,-15 " + dir.file("squad.pcx") + c.place +
+                                  " --menu squad > " + out)
+                                     .c_str()));
+        const std::string text = testutil::readText(out);
+        EXPECT_NE(std::string::npos, text.find(std::string("squad menu open, page 0, team size 5, ") + c.markers))
+            << text;
+        EXPECT_NE(std::string::npos, text.find(c.roomRow)) << text;
+        int inPanel = -1, outside = -1;
+        const size_t at = text.find("squad changed ");
+        ASSERT_NE(std::string::npos, at) << text;
+        ASSERT_EQ(1, std::sscanf(text.c_str() + at, "squad changed %d in the panel", &inPanel));
+        ASSERT_EQ(1, std::sscanf(text.c_str() + text.find(", ", text.find("panel ", at)) + 2, "%d outside", &outside));
+        EXPECT_GT(inPanel, 300) << text;  // the panel and its eight rows of text
+        if (c.markerPixels) EXPECT_GT(outside, 100) << text;
+        else EXPECT_EQ(0, outside) << text;
+    }
 }
 
 }  // namespace

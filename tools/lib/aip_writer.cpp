@@ -64,6 +64,29 @@ AipFile sampleHeliAip() {
     return f;
 }
 
+AipFile sampleTransportAip() {
+    AipFile f;
+    f.add("// transport helicopter", "")
+        .add("type", "HELO")
+        .add("default_state", "HELO_FOLLOWWP")
+        .add("alert", "GREEN")
+        .add("flight_skill", "3")
+        .add("view_fov", "120")
+        .add("view_dist", "300")
+        .add("patrol_speed", "120")
+        .add("combat_speed", "90")
+        .add("patrol_altitude", "40")
+        .add("combat_altitude", "30")
+        .add("patrol_climb", "4")
+        .add("combat_climb", "6")
+        .add("turn_rate", "45")
+        .add("accel_time", "3")
+        .add("use_waypoint_z", "1")
+        .add("min_agl", "0")
+        .add("min_speed", "0");
+    return f;
+}
+
 AipFile sampleJeepAip() {
     AipFile f;
     f.add("type", "GROUND")

@@ -31,6 +31,8 @@ bool writeAip(const std::string& path, const AipFile& file);
 // The sample's helicopter: HELO, patrolling its path, a turret gun ("AMMO_RIFLE") and rockets
 // ("AMMO_ROCKET"), RED, two flare points on its model.
 AipFile sampleHeliAip();
+// The transport helicopter's: unarmed and calm, it keeps to the route a run gives it and may set down.
+AipFile sampleTransportAip();
 // The sample's jeep: GROUND, driving its road, a turret gun, YELLOW.
 AipFile sampleJeepAip();
 // A file that touches every key of both vehicle types (fuzz seeds).

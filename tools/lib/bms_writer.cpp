@@ -60,6 +60,7 @@ std::vector<uint8_t> bmsFile(const BmsMission& m) {
     putFixedField(h + 4, "mission name", m.name, 63);
     putFixedField(h + 68, "mission terrain name", m.terrain, 15);
     putFixedField(h + 220, "mission environment name", m.environment, 31);
+    putFixedField(h + 88, "loadout name", m.loadout, 27);
     put_i32le(h + 132, m.terrainWord);
     put_u32le(h + 136, m.flags);
     const std::vector<BmsObject>* arrays[4] = {&m.items, &m.decorations, &m.markers, &m.people};

@@ -77,6 +77,7 @@ struct BmsMission {
     std::string name = "sample";
     std::string terrain = "sample";
     std::string environment;  // the environment file's name without ".env" ("": none)
+    std::string loadout;      // the gunship's ".ldo" without its extension; empty: the built-in loadout
     int32_t terrainWord = 0;
     uint32_t flags = 0;
     uint8_t ratingDivisor = 1, ratingFactor = 1;

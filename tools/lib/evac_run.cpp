@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ai/aiveh.h"
 #include "ai/trun.h"
 #include "world/dcb.h"
 #include "world/dcb_handle.h"
@@ -70,9 +71,17 @@ void evac_Report(int64_t tick) {
     std::printf("  evac tick %" PRId64 " runs %d\n", tick, s.count);
     for (int32_t i = 0; i < s.count && i < kHeliRuns; ++i) {
         const HeliRun& r = s.runs[i];
-        std::printf("  run %d state %d carrier %d subject %c crew %c%c helicopter %c at %d %d %d\n", i, r.state,
+        std::printf("  run %d state %d carrier %d subject %c crew %c%c helicopter %c at %d %d %d", i, r.state,
                     r.carrier, evacAlive(r.subject), evacAlive(r.crew1), evacAlive(r.crew2), evacAlive(r.helicopter),
                     r.landing[0], r.landing[1], r.landing[2]);
+        // The helicopter's place (whole units) and its AI's distance to the route point (16.16).
+        if (const DCB* h = dcb_FromHandle(r.helicopter))
+            std::printf(" helicopter at %d,%d,%d route distance %d", h->pos[0] >> 16, h->pos[1] >> 16, h->pos[2] >> 16,
+                        h->vehicle_ai ? h->vehicle_ai->route.distance : -1);
+        for (const int32_t handle : {r.crew1, r.crew2})
+            if (const DCB* c = dcb_FromHandle(handle))
+                std::printf(" crew %d at %d,%d,%d", c->mission_id, c->pos[0] >> 16, c->pos[1] >> 16, c->pos[2] >> 16);
+        std::printf("\n");
     }
 }
 

@@ -22,7 +22,8 @@ bool evac_ParseOrder(const char* text, EvacOrder* order, std::string* problem);
 void evac_Start();
 // Each tick: starts the orders of the tick, then (on a frame's tick) updates the runs.
 void evac_Tick(const std::vector<EvacOrder>& orders, int64_t tick);
-// The active runs: state, carrier and whether each of the run's objects still exists.
+// The active runs: state, carrier and whether each of the run's objects still exists, the
+// helicopter's place and its distance to its route point, and the crew's places.
 void evac_Report(int64_t tick);
 
 }  // namespace fixtures

@@ -117,6 +117,7 @@ std::vector<WeaponDefBlock> sampleGunshipWeaponDefs() {
 BmsMission sampleGunshipMission() {
     BmsMission m = sampleAirMission();
     m.name = "Gunship Patrol";
+    m.loadout = "gunship";  // the gunship is fitted from "gunship.ldo"
     // Pad A beside the gunship's start, pad B across the map by the casualty.
     m.items.push_back(bmsObjectAt(kSampleFarpPadItem, 470, 30, 20, 1));
     m.items.push_back(bmsObjectAt(kSampleFarpPadItem, 471, 80, 80, 1));
@@ -138,7 +139,7 @@ void sample_AddGunshipMission(std::vector<PffWriterEntry>& entries) {
                                        "Lift off, destroy the enemy helicopter and jeeps with the cannon and rockets, "
                                        "rearm at a pad and cover the casualty's pick-up."),
                        false});
-    const std::string aip = aipText(sampleHeliAip());
+    const std::string aip = aipText(sampleTransportAip());
     entries.push_back({"H_VhelmN.aip", std::vector<uint8_t>(aip.begin(), aip.end()), false});
     const std::string ldo = ldoText(sampleLdo());
     entries.push_back({"gunship.ldo", std::vector<uint8_t>(ldo.begin(), ldo.end()), false});

@@ -8,14 +8,55 @@
 
 namespace fixtures {
 
+namespace {
+
+// A wingman: the sample soldier under an item id that has its own radio voice.
+ItemDefBlock squadWingman(const char* name, int32_t itemId) {
+    return {name,
+            {{"id", std::to_string(100000 + itemId)},
+             {"type", "person"},
+             {"attrib:", "Aidata LeaveCorpse"},
+             {"graphic", "sold01"},
+             {"anim_def", "soldier"},
+             {"ai_function", "org1"},
+             {"move_function", "org1"},
+             {"render_function", "org0"},
+             {"input_function", "null"},
+             {"disk_function", "ORGANIC"},
+             {"hp", "100"},
+             {"armor", "2"}}};
+}
+
+}  // namespace
+
+std::vector<ItemDefBlock> sampleSquadItemDefs() {
+    return {squadWingman("wingman_a", kSampleSquadWingmanItems[0]),
+            squadWingman("wingman_b", kSampleSquadWingmanItems[1]),
+            squadWingman("wingman_c", kSampleSquadWingmanItems[2]),
+            squadWingman("wingman_d", kSampleSquadWingmanItems[3]),
+            // The marker drawn where a room offered for clearing shows its way in.
+            {"room_marker",
+             {{"id", std::to_string(100000 + kSampleRoomMarkerItem)},
+              {"type", "object"},
+              {"attrib:", "NoTarget"},
+              {"graphic", "SAMPLEPOST"},
+              {"ai_function", "null"},
+              {"render_function", "gnrc"},
+              {"hp", "0"}}}};
+}
+
 BmsMission sampleSquadMission() {
     BmsMission m = sampleMission();
     m.name = "sample_squad";
-    // Behind the player (62, 53), a metre and a half apart, facing the way it faces; brain-driven
-    // members of the player's team (team 1).
-    for (int32_t i = 0; i < 3; ++i) {
+    // The sample's own soldiers of the player's side make a team of their own, so the player's team
+    // is the player and the wingmen.
+    for (BmsObject& p : m.people)
+        if (p.group == 1) p.group = kSampleSquadOtherGroup;
+    // Behind the player (62, 53), two units apart, facing the way it faces; brain-driven members of
+    // the player's team (team 1), each with its own radio voice.
+    for (int32_t i = 0; i < kSampleSquadWingmen; ++i) {
         BmsObject w;
-        w.itemId = 10;
+        w.itemId = kSampleSquadWingmanItems[i];
         w.missionId = kSampleSquadFirstMissionId + i;
         w.pos[0] = (64 + 2 * i) * U, w.pos[1] = 55 * U, w.pos[2] = 2 * U;
         w.heading = 270;
@@ -27,9 +68,27 @@ BmsMission sampleSquadMission() {
     return m;
 }
 
+AinFile sampleSquadNavGraph() {
+    AinFile f = sampleNavGraph();
+    // A third clearing position at the back of the hut, between the first and the grenade target:
+    // three of the four wingmen take a position each, the fourth finds none free and guards.
+    const uint16_t third = static_cast<uint16_t>(f.nodes.size());
+    AinNode n;
+    n.x = 48 * U, n.y = 52 * U, n.z = 1 * U;
+    n.type = 6;
+    n.group = n.roomEntered = 1;
+    n.radius = 16;
+    f.nodes.push_back(n);
+    for (uint16_t other : {uint16_t(15), uint16_t(17)}) {
+        f.nodes[third].link(other, 0);
+        f.nodes[other].link(third, 0);
+    }
+    return f;
+}
+
 bool sample_AddSquadMission(const std::string& dir) {
     return writeBytes(dir + "/sample_squad.bms", bmsFile(sampleSquadMission())) &&
-           writeBytes(dir + "/sample_squad.ain", ainFile(sampleNavGraph()));
+           writeBytes(dir + "/sample_squad.ain", ainFile(sampleSquadNavGraph()));
 }
 
 }  // namespace fixtures
