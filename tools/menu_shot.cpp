@@ -10,7 +10,8 @@
 //             Steps that wait for the network run frames paced at 33 ms of real time: "wait N" runs
 //             them for N seconds, "until STATE N" until the loop state named STATE runs (at most N
 //             seconds), "listed N" until the multiplayer screen lists a found game (at most N
-//             seconds); "scores" prints the game's players and, once the game is over, its score table;
+//             seconds), "ingame N [P]" until this copy's player is in the game and, on a host, P of the
+//             server's players are (at most N seconds); "scores" prints the game's players and, once the game is over, its score table;
 //             "people" prints this copy's client (in the game or not, its start delay, the messages it refused
 //             and the game-state messages it took), the server's players and their states on a host,
 //             and where each player's person stands in this copy; "play NAME" plays the
@@ -322,6 +323,31 @@ bool feShotPaced(int width, int height, double seconds, const char* until) {
     return until && g_feCurrent && std::strcmp(g_feCurrent->name, until) == 0;
 }
 
+// Whether this copy's player is in the game and, on a host, at least `players` of the server's
+// players are: what "ingame" waits for.
+int g_feShotPlayersWanted = 0;
+bool feShotInGame() {
+    if (!g_feCurrent || g_feCurrent != &mission_GameLoop || client_State.notInGame) return false;
+    if (!server_IsHost()) return true;
+    int inGame = 0;
+    for (int32_t slot = 0; slot < 64; ++slot)
+        if (const ServerPlayer* sp = server_GetPlayer(slot); sp && sp->inUse && sp->state == SPS_IN_GAME) ++inGame;
+    return inGame >= g_feShotPlayersWanted;
+}
+
+// Paced frames until `done` answers true (at most `seconds`); whether it did.
+bool feShotPacedUntil(int width, int height, double seconds, bool (*done)()) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point next = start;
+    while (g_feCurrent && !done() && std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
+        feShotFrame(width, height);
+        next += std::chrono::milliseconds(33);
+        std::this_thread::sleep_until(next);
+    }
+    return done();
+}
+
 // Paced frames until the multiplayer screen lists a found game (at most `seconds`); the games listed.
 int feShotUntilListed(int width, int height, double seconds) {
     using Clock = std::chrono::steady_clock;
@@ -626,6 +652,11 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
         } else if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "listed") == 0) {
             const int listed = feShotUntilListed(width, height, n);
             std::printf("  listed %d\n", listed);
+        } else if (int players = 0; std::sscanf(step.c_str(), "%15s %d %d", word, &n, &players) >= 2 &&
+                                    std::strcmp(word, "ingame") == 0) {
+            g_feShotPlayersWanted = players;
+            const bool reached = feShotPacedUntil(width, height, n, feShotInGame);
+            std::printf("  %s in game\n", reached ? "reached" : "not reached");
         } else if (step == "scores") {
             feShotScores();
         } else if (step == "people") {

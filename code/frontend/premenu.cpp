@@ -499,6 +499,10 @@ void fe_ApplySessionOptions() {
         const PilotRecord* p = profile_State.current;
         o.characterClass = std::clamp(p->characterClass, 5, 12);
         fe_CopyNameList(o.loadout, p->loadouts[1 + (o.characterClass - 5) % 4], sizeof o.loadout);
+        // The local player plays that class, and the mission start arms it with that list and asks
+        // the server for the same weapons.
+        server_LocalCharClass = o.characterClass;
+        profile_UnpackWeaponNames(profile_WeaponList, o.loadout, int32_t(sizeof o.loadout));
     }
     // The online service's lobby: its player name cookie and login buffers travel with the game.
     premenuLobbyCookies(o);

@@ -88,7 +88,10 @@ InventorySlot* srvfire_Slot(ServerPlayer* p, const WeaponDef* def) {
         if (InventorySlot* s = ord_GetEmplacedWeapon(person->riding)) return s;
     if (!def) return person->inventory;
     const int32_t at = def->category * kRanksPerCategory + def->rank;
-    WeaponBlock* block = person == player_State.object ? &wpn_State.localBlock : &p->weapons;
+    // The local player fires from the block it took at mission start: on a networked host that is
+    // its own record's, elsewhere the local one.
+    WeaponBlock* local = player_State.local.block ? player_State.local.block : &wpn_State.localBlock;
+    WeaponBlock* block = person == player_State.object ? local : &p->weapons;
     return at >= 0 && at < kBlockSlots ? &block->slots[at] : nullptr;
 }
 

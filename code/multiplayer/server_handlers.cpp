@@ -410,7 +410,11 @@ void server_OnMissionLoaded(void* ctx, const uint8_t* payload, int length) {
     WireMissionLoaded m{};
     if (wire_ReadMissionLoaded(payload, length, &m) != 0)
         return shd_Note(&srvmsg_State.dropped, p, WIRE_MISSION_LOADED, "shorter than its layout");
-    if (p->state < SPS_SETUP_REQUESTED || p->state == SPS_IN_GAME || p->state == SPS_STATISTICS)
+    // A networked host's own player loads the mission itself and never asks for the set-up: its
+    // record enters the game from whatever state the last mission left it in. Any other player
+    // must have asked for the set-up first.
+    const bool hostLoading = p->hostOwn && server_IsNetworked();
+    if ((p->state < SPS_SETUP_REQUESTED && !hostLoading) || p->state == SPS_IN_GAME || p->state == SPS_STATISTICS)
         return shd_Refuse(p, WIRE_MISSION_LOADED, "not loading a mission");
     if (!p->person) return;
     server_ClientReady(p, m.mission, m.checks[0], m.checks[1], m.checks[2]);

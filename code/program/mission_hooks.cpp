@@ -17,11 +17,15 @@
 #include "mission/mission_stats.h"
 #include "mission/savegame.h"
 #include "mission/wac_run.h"
+#include "multiplayer/client.h"
 #include "multiplayer/client_relay.h"
+#include "multiplayer/client_send.h"
 #include "multiplayer/client_words.h"
+#include "multiplayer/cmdlink.h"
 #include "multiplayer/server_frame.h"
 #include "multiplayer/server_frame_save.h"
 #include "multiplayer/server_player.h"
+#include "multiplayer/server_send.h"
 #include "multiplayer/server_spawn.h"
 #include "multiplayer/server_tally.h"
 #include "multiplayer/server_win.h"
@@ -80,6 +84,13 @@ void program_InstallMissionHooks() {
         server_ResetFrameTimers();
         server_SpawnPlayers();
     };
+    // Every frame the client takes what its server sent (through the loopback queues on a host) and
+    // sends what it queued, then reports its player's position; the world stands still while the
+    // start delay runs.
+    mission_State.hooks.clientFrame = [] { client_Frame(); };
+    mission_State.hooks.sendPosition = client_SendFramePosition;
+    mission_State.hooks.clientStartDelay = client_GetStartDelay;
+    mission_State.hooks.serverStartDelay = [] { return server_GetStartDelay() > 0 ? 1 : 0; };
     mission_State.hooks.serverFrame = [] {
         server_Frame();
         mission_CheckLocalDeath();

@@ -17,6 +17,7 @@
 #include "mission/mission.h"
 #include "multiplayer/client.h"
 #include "multiplayer/mpwire.h"
+#include "multiplayer/server.h"
 #include "net/net.h"
 #include "net/netmode.h"
 #include "program/loop.h"
@@ -318,8 +319,15 @@ TEST_F(FrontEnd, NetworkedFirstStartTakesThePilotsClassAndItsList) {
         EXPECT_EQ(c.wantClass, premenu_State.options.characterClass) << c.pilotClass;
         EXPECT_STREQ(c.wantList, premenu_State.options.loadout) << c.pilotClass;
         EXPECT_EQ(0, premenu_State.options.lobbyLoginLength[0]);
+        if (c.restarts != 0) continue;
+        // The local player plays the class with the list's weapons.
+        EXPECT_EQ(c.wantClass, server_LocalCharClass) << c.pilotClass;
+        EXPECT_STREQ(c.wantList, profile_WeaponList[0].name) << c.pilotClass;
+        EXPECT_EQ(c.wantList[0] ? 1 : 0, profile_WeaponList[0].inUse) << c.pilotClass;
     }
     mission_State.restartCounter = 0;
+    server_LocalCharClass = 0;
+    std::memset(profile_WeaponList, 0, sizeof profile_WeaponList);
 }
 
 TEST_F(FrontEnd, AJoinedGameIsTakenOnlyWithAPlainMissionNameAndAKnownType) {

@@ -1,7 +1,8 @@
 // Hosting and joining through the menus between two processes: menu_shot hosts a team game on the
 // sample data's host screen while its peer process searches the local network from the multiplayer
 // screen, joins the listed game and plays; each copy plays a recording through the game's own
-// command path, so its player walks, and both print the same players.
+// command path, so its player walks; both players enter the game, each copy sees the other walk, and
+// both print the same players.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -102,19 +103,21 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     // Main menu -> multiplayer -> local network -> host -> team deathmatch -> the first team mission (the village) ->
     // start; play, list the players while the peer plays too, and stay until the peer has listed them.
     const std::vector<std::string> host = {"play host.rcf", "click 310 505", "click 530 90", "click 530 210",
-                                           "click 40 30",   "click 50 90",   "click 50 430", "until Game Loop 10",
-                                           "wait 2",        "people",        "wait 10",      "people",
+                                           "click 40 30",   "click 50 90",   "click 50 430", "until Game Loop 20",
+                                           "ingame 30 2",   "people",        "wait 4",       "people",
                                            "scores",        "wait 8"};
     // Main menu -> multiplayer -> local network -> search until the game is listed -> choose it ->
     // join -> play -> list the players.
     const std::vector<std::string> peer = {"play join.rcf", "click 310 505", "click 530 90",  "click 530 130",
-                                           "listed 10",     "click 40 80",   "click 530 170", "until Game Loop 10",
-                                           "wait 1",        "people",        "wait 6",        "people",
+                                           "listed 20",     "click 40 80",   "click 530 170", "until Game Loop 20",
+                                           "ingame 30",     "people",        "wait 4",        "people",
                                            "scores"};
     const MenuPeerRun run = menuPeerRun(folder, host, peer);
     ASSERT_EQ(0, run.status) << run.host << run.peer;
     EXPECT_NE(std::string::npos, run.host.find("  reached Game Loop")) << run.host;
     EXPECT_NE(std::string::npos, run.peer.find("  reached Game Loop")) << run.peer;
+    EXPECT_NE(std::string::npos, run.host.find("  reached in game")) << run.host;
+    EXPECT_NE(std::string::npos, run.peer.find("  reached in game")) << run.peer;
     EXPECT_NE(std::string::npos, run.peer.find("listed 1")) << run.peer;
     // The joined copy learns the mission and the game type from the host.
     EXPECT_NE(std::string::npos, run.host.find("entered Game Loop, mission \"MP_VILLAGE.BMS\" type 1")) << run.host;
@@ -122,16 +125,23 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     const std::string hostScores = menuPeerScores(run.host), peerScores = menuPeerScores(run.peer);
     EXPECT_NE(std::string::npos, hostScores.find("score players 2")) << run.host << run.peer;
     EXPECT_EQ(hostScores, peerScores) << run.host << run.peer;
-    // Each copy holds both players, and its own player (the host's slot 0, the joined copy's slot 1)
-    // walked under its recording between the two looks.
-    const std::pair<const std::string*, int> copies[] = {{&run.host, 0}, {&run.peer, 1}};
-    for (const auto& [lines, own] : copies) {
+    // Both players entered the game: the host's server holds its own player and the joined one in
+    // the game, and each copy's client took the game state that lets it play.
+    EXPECT_NE(std::string::npos, run.host.find("  server slot 0 state 8 host")) << run.host;
+    EXPECT_NE(std::string::npos, run.host.find("  server slot 1 state 8")) << run.host;
+    for (const std::string* lines : {&run.host, &run.peer})
+        EXPECT_NE(std::string::npos, lines->find(" in game 1 start delay 0 refused ")) << *lines;
+    // Each copy holds both players, and sees both walk between the two looks: its own player under
+    // its recording and the other copy's through the network.
+    for (const std::string* lines : {&run.host, &run.peer}) {
         const std::map<int, std::vector<std::string>> moves = menuPeerPositions(*lines);
         EXPECT_EQ(2u, moves.size()) << *lines;
-        const auto it = moves.find(own);
-        ASSERT_NE(moves.end(), it) << *lines;
-        ASSERT_EQ(2u, it->second.size()) << *lines;
-        EXPECT_NE(it->second[0], it->second[1]) << *lines;
+        for (int slot : {0, 1}) {
+            const auto it = moves.find(slot);
+            ASSERT_NE(moves.end(), it) << *lines;
+            ASSERT_EQ(2u, it->second.size()) << *lines;
+            EXPECT_NE(it->second[0], it->second[1]) << "slot " << slot << "\n" << *lines;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "model_writer.h"
 
+#include "character/player.h"
 #include "gfx/model.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server_capture.h"
@@ -192,6 +193,25 @@ TEST_F(ServerGameTest, FiredRoundChecks) {
     EXPECT_EQ(server_AmmoRoundId(a, 0x205), last.roundId);
     EXPECT_EQ(kRifleRounds, last.index);
     EXPECT_EQ(1u, last.fireFlags);
+}
+
+// The local player fires from the weapons it plays with: on a networked host those are its own
+// record's, not the single-play block.
+TEST_F(ServerGameTest, TheLocalPlayerFiresFromTheBlockItPlaysWith) {
+    ServerPlayer* a = player(11, 1, 1);
+    const PlayerState saved = player_State;
+    player_State.object = a->person;
+    struct Case {
+        WeaponBlock* block;
+        int32_t result;
+    };
+    const Case cases[] = {{&a->weapons, FIRED_OK}, {nullptr, FIRED_NO_AMMO}};
+    for (const Case& c : cases) {
+        player_State.local.block = c.block;
+        FiredRoundRequest q = shot(a, 1);
+        EXPECT_EQ(c.result, server_ClientFiredRound(&q)) << (c.block ? "the record's block" : "no block taken");
+    }
+    player_State = saved;
 }
 
 TEST_F(ServerGameTest, AmmunitionRoundIds) {

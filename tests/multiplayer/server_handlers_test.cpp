@@ -152,6 +152,27 @@ TEST_F(HandlerTest, SetupStepsOnlyFromTheirStates) {
     b.resize(wire_WriteMissionLoaded(b.data(), 64, m));
     handle(p, 0x09, b);
     EXPECT_EQ(SPS_ADMITTED, p->state);
+    // The loaded mission enters the game only after the set-up was asked for; the networked host's
+    // own player never asks for one and enters from wherever the last mission left it.
+    ServerPlayer* own = server_GetPlayer(0);
+    ASSERT_NE(nullptr, own);
+    ASSERT_TRUE(own->hostOwn);
+    own->person = object(5);
+    struct LoadedCase {
+        ServerPlayer* who;
+        int32_t from;
+        int32_t to;
+    };
+    const LoadedCase loaded[] = {{p, SPS_MEASURED, SPS_MEASURED},
+                                 {p, SPS_LOADED, SPS_IN_GAME},
+                                 {own, SPS_FREE, SPS_IN_GAME},
+                                 {own, SPS_MEASURED, SPS_IN_GAME},
+                                 {own, SPS_STATISTICS, SPS_STATISTICS}};
+    for (const LoadedCase& c : loaded) {
+        c.who->state = c.from;
+        handle(c.who, 0x09, b);
+        EXPECT_EQ(c.to, c.who->state) << "slot " << c.who->slot << " from " << c.from;
+    }
 }
 
 TEST_F(HandlerTest, TextGapAndTeamKinds) {
