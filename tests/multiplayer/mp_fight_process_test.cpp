@@ -1,11 +1,12 @@
 // A dedicated server process runs a team game on the sample village over UDP on 127.0.0.1 with
 // three processes of the program's own client. Each plays a recording that walks toward the
 // village and fires while its person faces the nearest player of the other side, and says one chat
-// line: players are killed and the clients are told, every chat line reaches every client, and at
-// the time limit the game ends, the end-of-game statistics reach every client, which all parse the
-// same rows as the server's record holds, and the server exits with 3.
+// line: players are killed and the clients are told, the dead come back, every chat line reaches
+// every client, and at the time limit the game ends, the end-of-game statistics reach every client,
+// which all parse the same rows as the server's record holds, and the server exits with 3.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -22,13 +23,15 @@ struct FightNode : testutil::ToolRun {
     void start(const std::string& args) { ToolRun::start("mp_node", args); }
 };
 
-// Walks ahead for 400 ticks and fires every 6 ticks from tick 30.
+// Walks ahead for 400 ticks, fires every 6 ticks from tick 30 and asks for a respawn once a second
+// (the server takes the request only once its player is dead and the respawn delay has run out).
 fixtures::Recording fightRecording() {
     fixtures::Recording r;
     r.missionFile = "mp_village.bms";
     for (int32_t t = 1; t <= 3000; ++t) {
-        if (t <= 400) r.commands.push_back({152, t, 0, 12 * t});    // forward, held
-        if (t >= 30 && t % 6 == 0) r.commands.push_back({149, t});  // fire
+        if (t <= 400) r.commands.push_back({152, t, 0, 12 * t});      // forward, held
+        if (t >= 30 && t % 6 == 0) r.commands.push_back({149, t});    // fire
+        if (t >= 100 && t % 62 == 38) r.commands.push_back({13, t});  // restart: the respawn request
     }
     return r;
 }
@@ -67,6 +70,16 @@ TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
     EXPECT_EQ(3, server.exitCode()) << server.output;
     EXPECT_EQ(1u, fightLines(server.output, "game over frame ").size()) << server.output;
     EXPECT_GE(server.value(" deaths="), 1) << server.output;
+    // A killed player came back: a person whose deaths count is above 0 at full health again.
+    bool respawned = false;
+    for (const std::string& line : fightLines(server.output, "person ")) {
+        int index = 0, slot = 0, level = 0, score = 0, deaths = 0;
+        long long x = 0, y = 0, z = 0;
+        if (std::sscanf(line.c_str(), "person %d slot %d pos %lld %lld %lld level %d score %d %d", &index, &slot, &x,
+                        &y, &z, &level, &score, &deaths) == 8)
+            respawned |= deaths >= 1 && level == 2;
+    }
+    EXPECT_TRUE(respawned) << server.output;
     // The server's record: one row a player, "over row <slot> <name> team <t> score <s>".
     std::vector<std::string> serverRows;
     for (const std::string& row : fightLines(server.output, "over row ")) {
