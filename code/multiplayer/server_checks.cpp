@@ -220,9 +220,11 @@ void schk_Timing(ServerPlayer* p, ServerCheckRecord* c) {
     }
 }
 
-// A punted player leaves once its removal notice is on its way.
+// A punted player leaves once its removal notice is on its way. A parked link would send only its
+// parked word, so the park is lifted for this last packet.
 void schk_DropPunted(ServerPlayer* p) {
     if (!p->punted || p->hostOwn || p->robot) return;
+    p->parked[0] = p->parked[1] = 0;
     server_SendPending(p);
     server_RemovePlayer(p);
 }

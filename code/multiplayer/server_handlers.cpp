@@ -21,6 +21,7 @@
 #include "multiplayer/server_checks.h"
 #include "multiplayer/server_console.h"
 #include "multiplayer/server_fire.h"
+#include "multiplayer/server_frame.h"
 #include "multiplayer/server_ident.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
@@ -501,9 +502,9 @@ void server_ProcessClientRequestRespawn(void* ctx, const uint8_t* payload, int l
             return shd_Refuse(p, WIRE_C_RESPAWN, "not a spawn point of the player's team");
         if (p->person->revive_word != 0) return;
     }
-    const ServerPlayerExtra* x = srvmsg_Extra(p);
+    const ServerPlayerFrame* f = srvframe_Slot(p);
     const bool dead = shd_Dead(p->person);
-    if ((dead && x && x->respawnWait == 0) || (!dead && !server_IsNetworked())) server_RespawnPlayer(p, spawn);
+    if ((dead && f && f->respawnDelay == 0) || (!dead && !server_IsNetworked())) server_RespawnPlayer(p, spawn);
 }
 
 void server_ObjectResync(void* ctx, const uint8_t* payload, int length) {

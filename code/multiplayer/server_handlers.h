@@ -31,7 +31,6 @@ struct ServerPlayerExtra {
     uint8_t checkPending;    // 0x1c clears it
     uint8_t waiting;         // 0x08 clears it
     uint8_t medicCalled;     // 0x2e: the call was made
-    int32_t respawnWait;     // server frames before a dead person may respawn
     uint32_t dropWindowStart;
     int32_t dropsInWindow;  // 0x0f and 0x18 objects made in the current second
     uint32_t relayWindowStart;

@@ -18,6 +18,7 @@
 #include "multiplayer/outgoing.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
+#include "multiplayer/server_frame.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
@@ -56,7 +57,6 @@ constexpr int32_t kKillReliable = -1;
 constexpr uint32_t kKillQuickRespawnMs = 10000;
 constexpr int32_t kKillMinDelay = 3;
 constexpr int32_t kKillLockSeconds = 10;
-constexpr int32_t kKillFrames = 62;
 constexpr uint32_t kKillSeatKind2 = 0x20;
 constexpr uint32_t kKillSeatKind1 = 0x40;
 constexpr uint32_t kKillPersonFlagBit = 0x1;
@@ -184,7 +184,7 @@ void server_OnPlayerKilled(DCB* v) {
         const uint32_t watched = msg_Now() - p->fireWatch.startTick;
         const int32_t delay =
             watched > kKillQuickRespawnMs ? kKillMinDelay : std::max(srvkill_State.respawnDelaySetting, kKillMinDelay);
-        if (ServerPlayerExtra* x = srvmsg_Extra(p)) x->respawnWait = delay * kKillFrames;
+        if (ServerPlayerFrame* f = srvframe_Slot(p)) f->respawnDelay = delay;  // counted down once a second
         p->spawnChoice[1] = world_GetStaticListCount() > 0 ? std::max(kKillLockSeconds, delay) : 0;
         server_SetFireWatch(p, 0);
         score_Event(server_GameInfo.gameType, v, SCORE_EV_DIED, nullptr);
@@ -303,7 +303,7 @@ void server_MedicRevive(DCB* patient, DCB* medic) {
     patient->revive_word = 1;
     st.revived[t->slot] = 1;
     t->woundCountdown = 0;
-    if (ServerPlayerExtra* x = srvmsg_Extra(t)) x->respawnWait = 0;
+    if (ServerPlayerFrame* f = srvframe_Slot(t)) f->respawnDelay = 0;
     uint8_t b[64];
     put_u16le(b, static_cast<uint16_t>(srvkill_Index(patient)));
     b[2] = 0;

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/wait.h>
+
 #include "scratch.h"
 
 namespace testutil {
@@ -32,7 +34,8 @@ public:
                 output += line;
                 ++lines_;
             }
-            pclose(p);
+            const int status = pclose(p);
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         });
     }
     // True once the process printed its first line (a server's port, a peer's join result) within
@@ -51,11 +54,15 @@ public:
         return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + std::strlen(key));
     }
 
+    // The process's exit code once it ended (-1 when it was killed or never ran).
+    int exitCode() const { return exitCode_.load(); }
+
     std::string output;  // read only after wait()
 
 private:
     std::thread thread_;
     std::atomic<int> lines_{0};
+    std::atomic<int> exitCode_{-1};
 };
 
 }  // namespace testutil

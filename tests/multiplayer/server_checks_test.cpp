@@ -230,6 +230,24 @@ TEST_F(CheckTest, KillCountsPuntWithTheirWords) {
     }
 }
 
+// A kick parks the link (it would send only its parked word); the checks' pass drops the punted
+// player, and its last packet still carries the removal notice the kick queued.
+TEST_F(CheckTest, APuntedPlayerIsToldBeforeTheChecksDropIt) {
+    srvchk_State.killLimit = 3;
+    ServerPlayer* p = player(60, 5);
+    ServerPlayer* other = player(61, 6);
+    p->stats.word(2) = 4;
+    server_CheckCarryAndKills();
+    ASSERT_EQ(1, p->punted);
+    drain(60);
+    server_CheckPositions();
+    EXPECT_FALSE(p->inUse);
+    EXPECT_TRUE(other->inUse);
+    bool told = false;
+    for (const auto& m : drain(60)) told |= m.first == WIRE_REMOVAL_NOTICE && m.second == std::vector<uint8_t>{1};
+    EXPECT_TRUE(told);
+}
+
 TEST_F(CheckTest, HudMarksByKindAndAFullRefreshClearsFirst) {
     struct Case {
         int32_t id, category, unitType;

@@ -6,10 +6,12 @@
 
 #include "character/player.h"
 #include "gfx/model.h"
+#include "multiplayer/mpwire_client.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server_capture.h"
 #include "multiplayer/server_checks.h"
 #include "multiplayer/server_fire.h"
+#include "multiplayer/server_frame.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_kill.h"
 #include "multiplayer/server_spawn.h"
@@ -460,6 +462,30 @@ TEST_F(ServerGameTest, TeamKillsPastTheLimitPuntTheKiller) {
     srvchk_State.killLimit = -1;
     server_State.settings.gameType = keptType;
     score_State.table = keptTable;
+}
+
+// A killed player's respawn request waits out its respawn delay, which the server's seconds count
+// down; then the same request brings the person back with its spawn protection.
+TEST_F(ServerGameTest, ARespawnRequestWaitsOutTheDelayThenRespawns) {
+    ServerPlayer* v = player(75, 1, 1);
+    ServerPlayer* enemy = player(76, 2, 2);
+    v->person->last_attacker = enemy->person;
+    v->person->flags = DCB_PLAYER_SLOT | DCB_DESTROYED;
+    v->person->hit_points = -1;
+    server_OnPlayerKilled(v->person);
+    const int32_t delay = srvframe_Slot(v)->respawnDelay;
+    EXPECT_GE(delay, 3);
+    uint8_t b[16];
+    const int32_t anySpawn[kWireClientValues] = {};
+    const int n = wire_WriteClient(b, sizeof b, WIRE_C_RESPAWN, anySpawn, nullptr);
+    server_ProcessClientRequestRespawn(v, b, n);
+    EXPECT_NE(0u, v->person->flags & DCB_DESTROYED);
+    frames(62 * delay);
+    EXPECT_EQ(0, srvframe_Slot(v)->respawnDelay);
+    server_ProcessClientRequestRespawn(v, b, n);
+    EXPECT_EQ(0u, v->person->flags & DCB_DESTROYED);
+    EXPECT_GT(v->person->hit_points, 0);
+    EXPECT_GT(v->person->spawn_protection, 0);
 }
 
 TEST_F(ServerGameTest, ReviveAfterTheWoundCountdownIsRefused) {

@@ -17,12 +17,24 @@
 
 namespace fixtures {
 
+namespace {
+
+// The set-up stream's last message and the object download's closing tick (server to client).
+constexpr int kPeerSetupDone = 0x0c;
+constexpr int kPeerSyncTick = 0x15;
+
+}  // namespace
+
 // The handlers a peer knows; other messages are walked (and acknowledged) but not handled.
 const MsgHandler* MpPeer::table() {
     static const MsgHandler kTable[] = {
         {WIRE_PROBE, "probe", onProbe},
         {WIRE_ADMISSION, "admission", onAdmission},
         {WIRE_INTERVALS, "intervals", onIntervals},
+        {kPeerSetupDone, "setup done", onSetupDone},
+        {kPeerSyncTick, "sync tick", onSyncTick},
+        {WIRE_GAME_STATE, "game state", onGameState},
+        {WIRE_REMOVAL_NOTICE, "removal", onRemoval},
         {0, nullptr, nullptr},
     };
     return kTable;
@@ -89,6 +101,43 @@ void MpPeer::onIntervals(void* self, const uint8_t* payload, int length) {
     if (wire_ReadIntervals(payload, length, &interval, &second) != 0) return;
     peer->interval_ = interval;
     peer->countdown_ = 0;
+}
+
+void MpPeer::enter(uint32_t heightCheck) {
+    heightCheck_ = heightCheck;
+    entering_ = 1;
+    msg_Queue(end_.connection(), WIRE_SETUP_REQUEST, MSGF_DEFAULT, MSG_LIFETIME_RELIABLE, nullptr, 0);
+    end_.sendPending();
+}
+
+void MpPeer::onSetupDone(void* self, const uint8_t*, int) {
+    auto* peer = static_cast<MpPeer*>(self);
+    if (peer->entering_ != 1) return;
+    peer->entering_ = 2;
+    msg_Queue(peer->end_.connection(), WIRE_LOADED_WAITING, MSGF_DEFAULT, MSG_LIFETIME_RELIABLE, nullptr, 0);
+    peer->countdown_ = 0;
+}
+
+void MpPeer::onSyncTick(void* self, const uint8_t*, int) {
+    auto* peer = static_cast<MpPeer*>(self);
+    if (peer->entering_ != 2) return;
+    peer->entering_ = 3;
+    WireMissionLoaded m{};
+    m.checks[0] = peer->heightCheck_;
+    uint8_t b[64];
+    const int n = wire_WriteMissionLoaded(b, sizeof b, m);
+    msg_Queue(peer->end_.connection(), WIRE_MISSION_LOADED, MSGF_DEFAULT, MSG_LIFETIME_RELIABLE, b, n);
+    peer->countdown_ = 0;
+}
+
+void MpPeer::onGameState(void* self, const uint8_t*, int) {
+    auto* peer = static_cast<MpPeer*>(self);
+    if (peer->entering_ == 3) peer->entering_ = 4;
+}
+
+void MpPeer::onRemoval(void* self, const uint8_t* payload, int length) {
+    auto* peer = static_cast<MpPeer*>(self);
+    peer->removal_ = length >= 1 && payload ? payload[0] : 0;
 }
 
 void MpPeer::sendGarbage(int count, uint32_t seed) {
@@ -177,7 +226,8 @@ bool mppeer_ParseScript(const std::string& text, std::vector<MpPeerStep>* steps,
         if (needsValue && !(words >> step.value)) step.verb.clear();
         if (step.verb != "stay" && step.verb != "garbage" && step.verb != "resend" && step.verb != "jump" &&
             step.verb != "badlen" && step.verb != "leave" && step.verb != "chat" && step.verb != "ping" &&
-            step.verb != "hostile" && !mppeer_IsCheat(step.verb) && step.verb != "models") {
+            step.verb != "hostile" && !mppeer_IsCheat(step.verb) && step.verb != "models" && step.verb != "enter" &&
+            step.verb != "badmap") {
             if (badLine) *badLine = number;
             return false;
         }

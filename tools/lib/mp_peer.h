@@ -62,10 +62,24 @@ public:
     // A model checksum answer (0x40) from `first` with 50 checksums of 0: stale models.
     void sendStaleModels(uint32_t first);
 
+    // Enters the game the way the program's client does once it is admitted: asks for the mission
+    // set-up (0x07), says it waits for the objects when the set-up is done (0x08) and reports the
+    // mission loaded (0x09, with `heightCheck` and 0 as the terrain checks) when the objects are
+    // synchronised. The server needs a running mission (and a person for the player) to answer.
+    void enter(uint32_t heightCheck = 0);
+    // 0 before `enter`, 1 set-up asked, 2 objects asked, 3 loaded reported, 4 in the game (0x0a).
+    int32_t entering() const { return entering_; }
+    // The reason of the server's removal notice (0x2a), -1 while none came.
+    int32_t removal() const { return removal_; }
+
 private:
     static void onProbe(void* self, const uint8_t* payload, int length);
     static void onAdmission(void* self, const uint8_t* payload, int length);
     static void onIntervals(void* self, const uint8_t* payload, int length);
+    static void onSetupDone(void* self, const uint8_t* payload, int length);
+    static void onSyncTick(void* self, const uint8_t* payload, int length);
+    static void onGameState(void* self, const uint8_t* payload, int length);
+    static void onRemoval(void* self, const uint8_t* payload, int length);
     static const MsgHandler* table();
 
     SendFn send_;
@@ -82,6 +96,9 @@ private:
     int32_t cheatPos_[3] = {};
     uint32_t cheatFrame_ = 100;
     int sinceRepeat_ = 0;
+    int32_t entering_ = 0;
+    int32_t removal_ = -1;
+    uint32_t heightCheck_ = 0;
 };
 
 // A peer script: one step a line, "#" starts a comment.
@@ -94,6 +111,8 @@ private:
 //   ping <n>            n pings
 //   hostile <n>         every sample client message, n times
 //   leave               leave at once
+//   enter <seconds>     enter the game (see MpPeer::enter), waiting at most that long for it
+//   badmap <seconds>    the same, reporting a height map that is not the server's
 //   walk|speed|climb|hover <n>  n position reports, one a frame (see MpPeer::sendCheat)
 //   teleport|inflate|rewind <n>  the cheat's report n times, one a frame
 //   models <first>      a stale model checksum answer from model `first`

@@ -1,0 +1,118 @@
+// A dedicated server process runs a team game on the sample village over UDP on 127.0.0.1 with
+// three processes of the program's own client. Each plays a recording that walks toward the
+// village and fires while its person faces the nearest player of the other side, and says one chat
+// line: players are killed and the clients are told, the dead come back, every chat line reaches
+// every client, and at the time limit the game ends, the end-of-game statistics reach every client,
+// which all parse the same rows as the server's record holds, and the server exits with 3.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "free_port.h"
+#include "rec_writer.h"
+#include "scratch.h"
+#include "tool_run.h"
+
+namespace {
+
+struct FightNode : testutil::ToolRun {
+    void start(const std::string& args) { ToolRun::start("mp_node", args); }
+};
+
+// Walks ahead for 400 ticks, fires every 6 ticks from tick 30 and asks for a respawn once a second
+// (the server takes the request only once its player is dead and the respawn delay has run out).
+fixtures::Recording fightRecording() {
+    fixtures::Recording r;
+    r.missionFile = "mp_village.bms";
+    for (int32_t t = 1; t <= 3000; ++t) {
+        if (t <= 400) r.commands.push_back({152, t, 0, 12 * t});      // forward, held
+        if (t >= 30 && t % 6 == 0) r.commands.push_back({149, t});    // fire
+        if (t >= 100 && t % 62 == 38) r.commands.push_back({13, t});  // restart: the respawn request
+    }
+    return r;
+}
+
+// The lines of `out` that start with `prefix`, in order.
+std::vector<std::string> fightLines(const std::string& out, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
+    testutil::ScratchDir dir;
+    ASSERT_EQ(0,
+              std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    ASSERT_TRUE(fixtures::writeRecording(dir.file("fight.rcf"), fightRecording()));
+    const uint16_t port = testutil::freeUdpPort();
+    ASSERT_NE(0, port);
+    FightNode server, clients[3];
+    // The time limit counts from the server's start; the clients leave when the server closes.
+    server.start("server " + dir.path() + " mp_village.bms --type 1 --time-limit 30 --score-limit 50 --port " +
+                 std::to_string(port) + " --max 8 --seconds 80");
+    ASSERT_TRUE(server.waitFirstLine(20000));
+    const std::string at = " 127.0.0.1:" + std::to_string(port);
+    for (int i = 0; i < 3; ++i) {
+        clients[i].start("client " + dir.path() + at + " --name c" + std::to_string(i) +
+                         " --seconds 70 --aim --play fight.rcf --say hello_from_c" + std::to_string(i) + " --seed " +
+                         std::to_string(i + 1));
+        clients[i].waitFirstLine(5000);  // one after the other: two half-open joins an address
+    }
+    for (FightNode& c : clients) c.wait();
+    server.wait();
+
+    EXPECT_EQ(3, server.exitCode()) << server.output;
+    EXPECT_EQ(1u, fightLines(server.output, "game over frame ").size()) << server.output;
+    EXPECT_GE(server.value(" deaths="), 1) << server.output;
+    // A killed player came back: a person whose deaths count is above 0 at full health again.
+    bool respawned = false;
+    for (const std::string& line : fightLines(server.output, "person ")) {
+        int index = 0, slot = 0, level = 0, score = 0, deaths = 0;
+        long long x = 0, y = 0, z = 0;
+        if (std::sscanf(line.c_str(), "person %d slot %d pos %lld %lld %lld level %d score %d %d", &index, &slot, &x,
+                        &y, &z, &level, &score, &deaths) == 8)
+            respawned |= deaths >= 1 && level == 2;
+    }
+    EXPECT_TRUE(respawned) << server.output;
+    // The server's record: one row a player, "over row <slot> <name> team <t> score <s>".
+    std::vector<std::string> serverRows;
+    for (const std::string& row : fightLines(server.output, "over row ")) {
+        std::istringstream words(row);
+        std::string over, word, slot, name, team, teamNumber, score, points;
+        words >> over >> word >> slot >> name >> team >> teamNumber >> score >> points;
+        serverRows.push_back(name + " team " + teamNumber + " " + points);
+    }
+    ASSERT_EQ(3u, serverRows.size()) << server.output;
+
+    std::vector<std::string> firstStats;
+    int told = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::string& out = clients[i].output;
+        SCOPED_TRACE("c" + std::to_string(i));
+        EXPECT_NE(std::string::npos, out.find("admission 1\n")) << out;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NE(std::string::npos, out.find(":  hello_from_c" + std::to_string(k) + "\n")) << out;
+        // A kill notice (its text key: the sample's text bank has no canned texts).
+        told += out.find("text key STRCND") != std::string::npos;
+        const std::vector<std::string> stats = fightLines(out, "stats ");
+        ASSERT_EQ(4u, stats.size()) << out;
+        if (i == 0) firstStats = stats;
+        EXPECT_EQ(firstStats, stats);
+        // The rows as the server's record has them: name, team and score (the first value).
+        for (size_t r = 1; r < stats.size(); ++r) {
+            std::istringstream words(stats[r]);
+            std::string s, row, name, team, teamNumber, values, score;
+            words >> s >> row >> name >> team >> teamNumber >> values >> score;
+            EXPECT_EQ(serverRows[r - 1], name + " team " + teamNumber + " " + score) << stats[r];
+        }
+    }
+    EXPECT_GE(told, 1);
+}
+
+}  // namespace
