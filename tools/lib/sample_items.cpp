@@ -6,6 +6,7 @@
 #include "sample_armory.h"
 #include "sample_gunship.h"
 #include "sample_mp_mission.h"
+#include "sample_village.h"
 
 namespace fixtures {
 
@@ -15,6 +16,7 @@ void sample_AddItemDefs(std::vector<PffWriterEntry>& entries) {
     for (ItemDefBlock& b : sampleMpItemDefs()) defs.push_back(std::move(b));
     for (ItemDefBlock& b : sampleGunshipItemDefs()) defs.push_back(std::move(b));
     for (ItemDefBlock& b : sampleArmoryItemDefs()) defs.push_back(std::move(b));
+    for (ItemDefBlock& b : villageItemDefs()) defs.push_back(std::move(b));
     entries.push_back({"items.def", itemDefFile(defs, true), false});
     entries.push_back({"hparmdta.csv", hitPointFile(sampleHitPoints(), false), false});
 }
