@@ -477,9 +477,9 @@ constexpr VillageLine kVillageLines[] = {
 
 bool writeDialogs(const std::string& stem) {
     const std::vector<DlgSpec> dialogs = {
-        {"vdlg001", {{"vil_contact", "vdlg001_1", 220, 0, {0, 0, 0}}, {"vil_stack", "vdlg001_2", 220, 6, {0, 0, 0}}}},
-        {"vdlg002", {{"vil_boat", "vdlg002_3", 230, 0, {0, 0, 0}}}},
-        {"vdlg003", {{"vil_evac", "vdlg003_4", 255, 2, {0, 0, 0}}}},
+        {"dlg001", {{"vil_contact", "dlg001_1", 220, 0, {0, 0, 0}}, {"vil_stack", "dlg001_2", 220, 6, {0, 0, 0}}}},
+        {"dlg002", {{"vil_boat", "dlg002_3", 230, 0, {0, 0, 0}}}},
+        {"dlg003", {{"vil_evac", "dlg003_4", 255, 2, {0, 0, 0}}}},
     };
     SndTrigBankSpec bank;
     bank.newer = false;
@@ -672,10 +672,17 @@ BmsMission villageMission() {
     landing.orderValue = static_cast<uint8_t>(kVillageEvacRun);
     landing.markerName = "vil_lz";
     m.markers.push_back(landing);
-    // Once the patrol moves in (V1), the transport helicopter is called for the casualty.
+    // Once the patrol moves in (V1): the radio reports the contact (dialog 1), later the boat (2),
+    // and the transport helicopter is called for the casualty (dialog 3).
+    const BmsCondition patrolMovedIn{0, 4, 5, 1, 1, 0};
+    constexpr uint32_t kPlayDialog = 7, kStartRun = 39;
+    addEvent(m, BmsEvent{}, {patrolMovedIn}, {{kPlayDialog, 0, 1}});
+    BmsEvent boatReport;
+    boatReport.delay = 400;
+    addEvent(m, boatReport, {patrolMovedIn}, {{kPlayDialog, 0, 2}});
     BmsEvent evac;
     evac.delay = 120;
-    addEvent(m, evac, {{0, 4, 5, 1, 1, 0}}, {{39, 2, kVillageCasualtyMission, kVillageEvacRun}});
+    addEvent(m, evac, {patrolMovedIn}, {{kStartRun, 2, kVillageCasualtyMission, kVillageEvacRun}, {kPlayDialog, 0, 3}});
     return m;
 }
 
