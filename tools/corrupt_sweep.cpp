@@ -12,6 +12,7 @@
 //             few frames of "Game Loop" and back
 //   mission   `mission_run` on "sample.bms" for 62 frames
 //   world     `world_run` on "sample.bms" for 62 ticks
+//   village   `mission_run` on the campaign's "village.bms" from the packs for 62 frames
 // A probe passes when its program ends with a clear message (a non-zero status and a line saying
 // why) or loads and runs safely; a crash (a signal), a sanitizer report, a hang or a silent failure
 // fails the case. Every probe first runs on an unchanged copy and must pass there; the files it opens
@@ -83,7 +84,7 @@ struct SweepOptions {
     int runMs = 2500;   // how long the program runs before it is told to stop
     int timeScale = 1;  // the time-outs and graces multiplied (sanitizer builds run several times slower)
     bool list = false, make = false;
-    std::vector<std::string> probes{"program", "frontend", "mission", "world"};
+    std::vector<std::string> probes{"program", "frontend", "mission", "world", "village"};
 };
 
 std::vector<uint8_t> sweepRead(const fs::path& path) {
@@ -215,6 +216,7 @@ std::vector<fixtures::SweepProbe> sweepProbes(const SweepOptions& opt) {
          30000});
     all.push_back({"mission", {tools + "mission_run", "{dir}", "sample.bms", "--frames", "62"}, 0, 30000});
     all.push_back({"world", {tools + "world_run", "{dir}", "sample.bms", "62"}, 0, 30000});
+    all.push_back({"village", {tools + "mission_run", "{dir}", "village.bms", "--pack", "--frames", "62"}, 0, 30000});
     for (fixtures::SweepProbe& p : all) {
         p.timeoutMs *= opt.timeScale;
         p.graceMs *= opt.timeScale;

@@ -18,6 +18,8 @@
 // The pack also holds the multiplayer mission "mp_village.bms" (team games and capture the flag) and the
 // gunship campaign mission "gunship.bms" with its loadout, the arming point's menu and the gunship's weapons,
 // and the sample mission by night "sample_night.bms" (its environment "samplent.env" lies loose).
+// The campaign's village missions "village.bms" and "village_n.bms" and their text banks lie in the
+// pack too; their 2 km map, environments, navigation graphs, cinematics, scripts and dialogs lie loose.
 // The golden runs lie loose as well: the menu script "golden.txt" and the recordings "kqvrc900.rcf" (a
 // won game) and "kqvrc901.rcf" (a lost one).
 // Every loose game data file is copied into the pack as well, so the program runs on the sample without
@@ -71,6 +73,7 @@
 #include "sample_sky.h"
 #include "sample_squad.h"
 #include "sample_vehicles.h"
+#include "sample_village.h"
 #include "sample_water.h"
 #include "sample_weapons.h"
 #include "sample_wrecks.h"
@@ -216,6 +219,7 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
     fixtures::sample_AddMpMission(entries);
     fixtures::sample_AddGunshipMission(entries);
     fixtures::sample_AddNightMission(entries);
+    fixtures::sample_AddVillageEntries(entries);
     ok = ok && addScripts(dir, entries) &&
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
@@ -226,8 +230,8 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
          fixtures::sample_AddGoldenRuns(dir.string()) && fixtures::sample_AddMenus(dir.string()) &&
          fixtures::sample_AddKeyFiles(dir.string()) && fixtures::overlayShot_AddMissionTexts(dir.string()) &&
          fixtures::sample_AddCinematics(dir.string()) && fixtures::sample_AddDialogs(dir.string()) &&
-         fixtures::sample_AddMissionScreens(dir.string()) && addLooseGameData(dir, entries) &&
-         fixtures::pff_WriteFile((dir / "resource.pff").string(), entries);
+         fixtures::sample_AddMissionScreens(dir.string()) && fixtures::sample_AddVillage(dir.string()) &&
+         addLooseGameData(dir, entries) && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries);
     if (!ok) *problem = fixtures::writeFailure();
     return ok;
 }

@@ -18,8 +18,15 @@
 // --keys M,M,Esc@F presses the map key (M) and Escape (Esc) as commands, one a frame from frame 1, or
 // from frame F for a key written KEY@F; after each it prints the command map's open flag, tab and
 // map mode.
+// --census prints, once the mission has started and again at the end, what it stands on and
+// holds: the map's extent from its sector map, the lowest and highest ground and the share under the
+// water (sampled every 4 units over the extent), the environment's time of day (1 dawn .. 4 night)
+// and fog distance, each building with the interior parts it registered, the people of each side,
+// the vehicles with an AI of their own and the transport runs under way.
 // --pack reads the mission and all its data from the folder's packs only, as the program without "/D"
 // reads a campaign mission, instead of the mission as a loose file and loose files first.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +36,7 @@
 #include "ai/aiveh.h"
 #include "ai/brain.h"
 #include "ai/nav.h"
+#include "ai/trun.h"
 #include "character/animmap.h"
 #include "character/cmd.h"
 #include "character/cmdact.h"
@@ -52,10 +60,13 @@
 #include "multiplayer/mpwire.h"
 #include "net/netmode.h"
 #include "platform/window.h"
+#include "program/gunship_hooks.h"
 #include "program/loop.h"
 #include "program/mission_hooks.h"
 #include "program/sound_world.h"
 #include "render/frame.h"
+#include "terrain/env.h"
+#include "terrain/trn.h"
 #include "tool_folder.h"
 #include "weapons/round.h"
 #include "weapons/wpndigest.h"
@@ -191,6 +202,39 @@ void dumpState(const char* name) {
     std::fclose(f);
 }
 
+void printCensus() {
+    const TerrainSettings& t = trn_State.settings;
+    const int32_t x0 = t.originX * 512, top = -t.originY * 512;  // sector row 0 is the map's north edge
+    const int32_t width = t.sectorCount * 512, height = t.sectorLines * 512;
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    int64_t wet = 0, samples = 0;
+    for (int32_t y = top; y > top - height; y -= 4)
+        for (int32_t x = x0; x < x0 + width; x += 4) {
+            const int32_t h = trn_GetHeightSmooth(x * 65536, y * 65536);
+            lo = std::min(lo, h), hi = std::max(hi, h);
+            wet += h < env_State.waterHeight;
+            ++samples;
+        }
+    std::printf("census map x %d..%d y %d..%d ground %.1f..%.1f water %.1f wet %.1f%%\n", x0, x0 + width, top - height,
+                top, lo / 65536.0, hi / 65536.0, env_State.waterHeight / 65536.0,
+                samples ? 100.0 * double(wet) / double(samples) : 0.0);
+    std::printf("census sky time of day %d fog %.0f\n", env_State.timeOfDay, env_State.fogLevel / 65536.0);
+    for (int32_t i = 0; dcb_Arrays.decorations && i < dcb_Arrays.decorationCount; ++i) {
+        const DCB& d = dcb_Arrays.decorations[i];
+        if (!d.def_index || !d.def || d.def->category != ITEM_BUILDING) continue;
+        int parts = 0;
+        for (uint32_t w : d.part_words) parts += w != 0;
+        std::printf("census building %d %s parts %d\n", d.mission_id, d.def->name, parts);
+    }
+    int people[3] = {0, 0, 0}, vehicles = 0;
+    for (int32_t i = 0; dcb_Arrays.people && i < dcb_Arrays.peopleCount; ++i)
+        if (dcb_Arrays.people[i].def_index) ++people[std::min<int>(dcb_Arrays.people[i].side, 2)];
+    for (int32_t i = 0; dcb_Arrays.items && i < dcb_Arrays.itemCount; ++i)
+        vehicles += dcb_Arrays.items[i].def_index && dcb_Arrays.items[i].vehicle_ai;
+    std::printf("census people side0 %d side1 %d side2 %d vehicles %d transport runs %d\n", people[0], people[1],
+                people[2], vehicles, helievac_State.count);
+}
+
 bool parseFlags(const char* text, int32_t flags[3]) {
     return std::sscanf(text, "%d,%d,%d", &flags[0], &flags[1], &flags[2]) == 3;
 }
@@ -202,13 +246,13 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine] "
-            "[--save F] [--load FILE] [--dump] [--keys M,Esc@F] [--pack]\n");
+            "[--save F] [--load FILE] [--dump] [--keys M,Esc@F] [--pack] [--census]\n");
         return 2;
     }
     long seed = 0, frames = 62 * 60, saveAt = -1;
     std::string loadFile;
     int32_t flags[3] = {0, 1, 1};
-    bool defeat = false, cine = false, dump = false, fromPack = false;
+    bool defeat = false, cine = false, dump = false, fromPack = false, census = false;
     std::vector<RunKey> keys;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
@@ -225,6 +269,8 @@ int main(int argc, char** argv) {
             defeat = true;
         } else if (a == "--pack") {
             fromPack = true;
+        } else if (a == "--census") {
+            census = true;
         } else if (a == "--cine") {
             cine = true;
         } else if (a == "--dump") {
@@ -261,6 +307,7 @@ int main(int argc, char** argv) {
     mission_Reset();
     event_Reset();
     program_InstallMissionHooks();
+    program_InstallGunshipHooks();  // as the program: the arming point and the transport runs
     program_InstallSoundWorld();
     // The mission's picture on the null device: every 16th frame (drawing each one would cost more
     // than the whole simulation), and whenever a cinematic still waits for its first drawn frame.
@@ -282,6 +329,7 @@ int main(int argc, char** argv) {
             wire_ReadMissionLoaded(client_Outgoing[i].data, client_Outgoing[i].size, &m) == 0)
             std::printf("mission loaded %s %08x %08x version %08x\n", m.mission, m.checks[0], m.checks[1], m.checks[2]);
     }
+    if (census) printCensus();
     long frame = 0;
     bool ended = loop_GetNextState() != nullptr;  // the start itself ended the state
     if (!loadFile.empty() && !save_RequestFileLoad(loadFile.c_str())) {
@@ -325,6 +373,7 @@ int main(int argc, char** argv) {
             if (dump) dumpState("dump_save.txt");
         }
     }
+    if (census) printCensus();
     if (dump) dumpState("dump_end.txt");
     const LoopState* next = loop_GetNextState();
     const CinePlayer& c = cine_State;

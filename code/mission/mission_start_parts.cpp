@@ -140,11 +140,15 @@ uint32_t mission_BuildingPartWord(int32_t index, int32_t group) {
 void mission_RegisterBuildingParts() {
     for (int32_t i = 0; dcb_Arrays.decorations && i < dcb_Arrays.decorationCount; ++i) {
         DCB& d = dcb_Arrays.decorations[i];
-        if (!d.def_index || !d.def || d.def->category != ITEM_BUILDING || !d.model) continue;
+        if (!d.def_index || !d.def || d.def->category != ITEM_BUILDING) continue;
+        // A placed building is bound to its definition before the definition's models are loaded,
+        // so its parts are read from the definition's model when it has none of its own yet.
+        const ModelNode* model = d.model ? d.model : d.def->models[0];
+        if (!model) continue;
         int32_t registered = 0;
-        for (int32_t j = 0; j < model_PartGroupCount(d.model); ++j) {
+        for (int32_t j = 0; j < model_PartGroupCount(model); ++j) {
             int32_t kinds[64];
-            const int32_t n = model_PartKinds(d.model, j, kinds, 64);
+            const int32_t n = model_PartKinds(model, j, kinds, 64);
             for (int32_t k = 0; k < n && registered < kStartPartWords; ++k)
                 if (kinds[k] == kStartPartKind && world_AddPartWord(&d, mission_BuildingPartWord(i, j)) >= 0)
                     ++registered;

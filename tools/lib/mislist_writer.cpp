@@ -69,7 +69,9 @@ void sample_AddCampaignMissions(std::vector<PffWriterEntry>& entries) {
                                           {"camp12.bms", 1, 2, {"FINAL_MIS"}, ""},
                                           {"ia1.bms", 0, 0, {"INSTANT_ACTION"}, ""},
                                           {"gunship.bms", 2, 1, {}, ""},
-                                          {"sample_night.bms", 0, 0, {"INSTANT_ACTION"}, ""}});
+                                          {"sample_night.bms", 0, 0, {"INSTANT_ACTION"}, ""},
+                                          {"village.bms", 3, 1, {}, ""},
+                                          {"village_n.bms", 3, 2, {}, ""}});
     entries.push_back({"MisList.txt", std::vector<uint8_t>(list.begin(), list.end()), false});
 }
 

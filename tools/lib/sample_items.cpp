@@ -7,6 +7,7 @@
 #include "sample_gunship.h"
 #include "sample_mp_mission.h"
 #include "sample_squad.h"
+#include "sample_village.h"
 
 namespace fixtures {
 
@@ -17,6 +18,7 @@ void sample_AddItemDefs(std::vector<PffWriterEntry>& entries) {
     for (ItemDefBlock& b : sampleGunshipItemDefs()) defs.push_back(std::move(b));
     for (ItemDefBlock& b : sampleArmoryItemDefs()) defs.push_back(std::move(b));
     for (ItemDefBlock& b : sampleSquadItemDefs()) defs.push_back(std::move(b));
+    for (ItemDefBlock& b : villageItemDefs()) defs.push_back(std::move(b));
     entries.push_back({"items.def", itemDefFile(defs, true), false});
     entries.push_back({"hparmdta.csv", hitPointFile(sampleHitPoints(), false), false});
 }

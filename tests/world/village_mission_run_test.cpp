@@ -1,0 +1,116 @@
+// The campaign's village missions run headless from the packs, as the program without "/D" starts
+// them: the 2 km map with its hills, lake and water level, the four houses with both floors'
+// interiors registered, both teams and the vehicles with their AI; the day mission plays to team 1's
+// win or, with the player killed, to the defeat ending; one seed gives one run, another seed another
+// digest; the night variant starts on the same map under its own sky.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "sample_village.h"
+#include "scratch.h"
+
+namespace {
+
+class VillageMissionRun : public ::testing::Test {
+protected:
+    static testutil::ScratchDir* dir;
+
+    static void SetUpTestSuite() {
+        dir = new testutil::ScratchDir(false);
+        const std::string make = testutil::buildDir() + "/tools/make_sample_data " + dir->path() + " > /dev/null";
+        ASSERT_EQ(0, std::system(make.c_str()));
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+    static std::string run(const std::string& mission, int seed, int frames, const std::string& more = "") {
+        static int runs = 0;
+        const std::string out = dir->file("village_run" + std::to_string(runs++) + ".txt");
+        const std::string command = "cd " + dir->path() + " && " + testutil::buildDir() + "/tools/mission_run " +
+                                    dir->path() + " " + mission + " --pack --census --seed " + std::to_string(seed) +
+                                    " --frames " + std::to_string(frames) + " " + more + " > " + out;
+        EXPECT_EQ(0, std::system(command.c_str())) << command;
+        return testutil::readText(out);
+    }
+    static std::string line(const std::string& text, const std::string& start) {
+        const size_t at = text.find(start);
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    }
+    static std::string digest(const std::string& text) {
+        const size_t at = text.rfind(" digest ");
+        return at == std::string::npos ? std::string() : text.substr(at, 17);
+    }
+};
+testutil::ScratchDir* VillageMissionRun::dir = nullptr;
+
+// What the day mission stands on and holds, and how it ends.
+TEST_F(VillageMissionRun, DayMissionOnTheVillageMapEndsInTeamOnesWin) {
+    const std::string a = run(fixtures::kVillageMissionFile, 3, 1200);
+    EXPECT_NE(std::string::npos, a.find("mission loaded village.bms ")) << a.substr(0, 300);
+    // 2048 units a side round the origin; a lake bed and a pit under the water at 10 units, the plain
+    // at 20, hills above 100; the water covers a small part of the map.
+    const std::string map = line(a, "census map ");
+    double lo = 0, hi = 0, water = 0, wet = 0;
+    ASSERT_EQ(4, std::sscanf(map.c_str(), "census map x -1024..1024 y -1024..1024 ground %lf..%lf water %lf wet %lf",
+                             &lo, &hi, &water, &wet))
+        << map;
+    EXPECT_LT(lo, water);
+    EXPECT_DOUBLE_EQ(10.0, water);
+    EXPECT_GT(hi, 100.0);
+    EXPECT_GT(wet, 0.5);
+    EXPECT_LT(wet, 5.0);
+    // Each house registered its two floors; the sample's buildings keep what they had.
+    for (int house = 0; house < fixtures::kVillageHouses; ++house)
+        EXPECT_NE(std::string::npos, a.find("census building " +
+                                            std::to_string(fixtures::kVillageHouseMission + house) + " vhouse parts 2"))
+            << house;
+    // Both teams and the four AI vehicles (helicopter, jeep, gun truck, boat) at the start.
+    const std::string people = line(a, "census people ");
+    int side1 = 0, side2 = 0, vehicles = 0;
+    ASSERT_EQ(3, std::sscanf(people.c_str(), "census people side0 %*d side1 %d side2 %d vehicles %d", &side1, &side2,
+                             &vehicles))
+        << people;
+    EXPECT_GE(side1, 12);
+    EXPECT_GE(side2, 12);
+    EXPECT_EQ(4, vehicles);
+    // The start cinematic, the events and the victory ending run on the village as on the sample.
+    EXPECT_NE(std::string::npos, a.find("exit 0 winner 1 next none digest "))
+        << a.substr(a.size() > 400 ? a.size() - 400 : 0);
+    EXPECT_NE(std::string::npos, a.find(" mode 1 phase 5/0 "));
+}
+
+TEST_F(VillageMissionRun, OneDigestPerSeedAndTheDefeatEnding) {
+    struct Case {
+        int seed;
+        std::string more;
+        const char* ending;
+    };
+    const Case cases[] = {{3, "", "winner 1"}, {3, "", "winner 1"}, {2, "", "winner 1"}, {3, "--defeat", "winner 2"}};
+    std::string runs[4];
+    for (int i = 0; i < 4; ++i) {
+        runs[i] = run(fixtures::kVillageMissionFile, cases[i].seed, 900, cases[i].more);
+        EXPECT_NE(std::string::npos, runs[i].find(std::string("exit 0 ") + cases[i].ending)) << i;
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_FALSE(digest(runs[0]).empty());
+    EXPECT_NE(digest(runs[0]), digest(runs[2]));
+    EXPECT_NE(digest(runs[0]), digest(runs[3]));
+}
+
+TEST_F(VillageMissionRun, NightVariantStartsOnTheSameMap) {
+    const std::string day = run(fixtures::kVillageMissionFile, 3, 60);
+    const std::string night = run(fixtures::kVillageNightMissionFile, 3, 60);
+    EXPECT_NE(std::string::npos, night.find("mission loaded village_n.bms ")) << night.substr(0, 300);
+    EXPECT_FALSE(line(day, "census map ").empty());
+    EXPECT_EQ(line(day, "census map "), line(night, "census map "));
+    EXPECT_EQ(line(day, "census people "), line(night, "census people "));
+    // Its own environment: night (4) and a shorter fog distance than the day's (2).
+    EXPECT_EQ("census sky time of day 2 fog 700", line(day, "census sky "));
+    EXPECT_EQ("census sky time of day 4 fog 220", line(night, "census sky "));
+}
+
+}  // namespace

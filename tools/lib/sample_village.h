@@ -1,0 +1,73 @@
+// The sample campaign's village map and its two missions.
+//
+// The map "village" is 2048 x 2048 units (a 4 x 4 sector map, centred on the world origin) built
+// from four quadrants whose borders all lie at the plain's height, so any quadrant meets any other
+// without a seam: a ring of hills (quadrant 1) round a village plain (2), a lake in a valley (3) and
+// a wooded valley carrying the road (4). Heights come from seeded value noise, so the map is the same
+// on every run of the builder. The surfaces mark the road, the lake's sand and bed, the pit's mud
+// and the hill tops; the road also runs as a strip of cement tiles through the village.
+//
+// The day mission "village.bms" lays the sample mission's whole cast (people, vehicles, scenery and
+// the collapsing tower, the targets, the ladder, the events) on the village plain, shifted by
+// kVillageShift so it stands on ground of the sample plain's height, and adds four two-storey houses
+// (door, windows, stairs, an interior for each floor), a ladder to a roof, two enemy squads holding
+// the houses, three squad mates, a patrol boat on the lake, a mounted gun, a transport run for a
+// casualty, a start cinematic, radio dialogs and a win and a lose ending. "village_n.bms" is the
+// same mission by night (environment "villagnt"). Both lie in the pack, listed as campaign 3 (the
+// day, then the night) after the existing rows of "MisList.txt".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ain_writer.h"
+#include "bms_writer.h"
+#include "itemdef_writer.h"
+#include "model_writer.h"
+#include "pff_writer.h"
+
+namespace fixtures {
+
+inline constexpr const char* kVillageMissionFile = "village.bms";
+inline constexpr const char* kVillageNightMissionFile = "village_n.bms";
+inline constexpr const char* kVillageDayEnvironment = "village";
+inline constexpr const char* kVillageNightEnvironment = "villagnt";
+// Where the sample mission's layout stands on the village map: its (x, y) plus this.
+inline constexpr int32_t kVillageShift[2] = {150, -300};
+// The plain's depth byte (20 units at the map's scale of 128) and the water's height in units.
+inline constexpr int kVillagePlainByte = 40;
+inline constexpr int kVillageWaterHeight = 10;
+// The village street: the local row of the quadrants that carry it and its world y in the village.
+inline constexpr int kVillageRoadRow = 300;
+// Item ids and the mission ids of the four houses (300 to 303), the boat, the enemy and the casualty.
+inline constexpr int32_t kVillageHouseId = 2370;
+inline constexpr int32_t kVillageBoatId = 1230;
+inline constexpr int32_t kVillageHouseMission = 300;
+inline constexpr int32_t kVillageBoatMission = 310;
+inline constexpr int32_t kVillageEnemyMission = 320;  // two squads of four: 320..323 and 324..327
+inline constexpr int32_t kVillageCasualtyMission = 340;
+inline constexpr int kVillageHouses = 4;
+
+// The depth byte of the village map at a row and column of the 1024 x 1024 depth map.
+uint8_t villageHeight(int row, int col);
+// The centre (world x, y) of house i.
+void villageHousePlace(int house, int32_t* x, int32_t* y);
+
+std::vector<ItemDefBlock> villageItemDefs();
+// "VILLAGEHOUSE.3DI": a house of 8 x 8 units with two floors (walls, floor slab, roof and a flight
+// of stairs as solid volumes), a door and four windows as portals to the outside, a portal between
+// the floors at the stair well and an interior volume per floor.
+MdlFile villageHouseModel();
+BmsMission villageMission();
+BmsMission villageNightMission();
+AinFile villageNavGraph();
+// The village's models, textures, boat parameters, missions and their text banks ("village.bin",
+// "village_n.bin": title, briefing, win conditions, the cinematics' and the dialogs' texts), for the
+// pack.
+void sample_AddVillageEntries(std::vector<PffWriterEntry>& entries);
+// The map's files, the environments, and each mission's navigation graph, cinematics, script and
+// dialogs, loose in the folder; false when one cannot be written.
+bool sample_AddVillage(const std::string& dir);
+
+}  // namespace fixtures
