@@ -1,5 +1,7 @@
 // The sample person's animations: its map "SOLDIER.ADM" (scrambled) and the sequences it names,
-// with "FAILSAFE.BAD".
+// with "FAILSAFE.BAD": standing, looking about, walking, running, crouched, lying, jumping, dying,
+// firing, reloading, throwing, stepping crouched, crawling, climbing, swimming and treading water.
+// Actions the map had no sequence of its own for play with the idle sequence's timing and root.
 #pragma once
 
 #include <vector>
