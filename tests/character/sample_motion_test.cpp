@@ -108,7 +108,12 @@ TEST_F(SampleMotion, EachActionTheCodePlaysHasASequenceOfItsOwn) {
                                    "anim_reload",
                                    "anim_grenade_1l",
                                    "anim_grenade_1r",
-                                   "anim_death_bullet_torso_forward"};
+                                   "anim_death_bullet_torso_forward",
+                                   "anim_death_bullet_head_back",
+                                   "anim_death_bullet_leftfoot_left",
+                                   "anim_death_grenade_right",
+                                   "anim_death_fire",
+                                   "anim_death_drown"};
     for (AnimInstance* map : {soldier, player})
         for (const char* name : actions) {
             const int32_t id = anim_GetIdByName(name);

@@ -23,6 +23,27 @@ std::vector<uint8_t> inPlace(PersonMotion motion) { return sequence(motion, 30, 
 
 }  // namespace
 
+std::vector<AdmLine> sample_WithDeathActions(std::vector<AdmLine> map) {
+    // Every way of being killed the code names (a round's by body part and side, a grenade's by
+    // side, fire, drowning) falls the same way.
+    static const char* const kParts[] = {"hip",       "torso",     "head",      "rightshoulder", "leftshoulder",
+                                         "rightarm",  "leftarm",   "righthand", "lefthand",      "rightthigh",
+                                         "leftthigh", "rightcalf", "leftcalf",  "rightfoot",     "leftfoot"};
+    static const char* const kSides[] = {"forward", "right", "back", "left"};
+    std::vector<std::string> names;
+    for (const char* part : kParts)
+        for (const char* side : kSides) names.push_back(std::string("anim_death_bullet_") + part + "_" + side);
+    for (const char* side : kSides) names.push_back(std::string("anim_death_grenade_") + side);
+    names.push_back("anim_death_fire");
+    names.push_back("anim_death_drown");
+    for (const std::string& name : names) {
+        bool mapped = false;
+        for (const AdmLine& line : map) mapped = mapped || line.action == name;
+        if (!mapped) map.push_back({name, {"soldier_death"}});
+    }
+    return map;
+}
+
 void sample_AddAnimations(std::vector<PffWriterEntry>& entries) {
     entries.push_back({"FAILSAFE.BAD", sequence(MOTION_BIND, 2, true, 0.0f, 0.0f, 1.75f), false});
     entries.push_back({"SOLDIER_IDLE_A.BAD", sequence(MOTION_IDLE, 30, true, 0.0f, 0.0f, 1.75f), false});
@@ -67,7 +88,7 @@ void sample_AddAnimations(std::vector<PffWriterEntry>& entries) {
         {"anim_swim_idle", {"soldier_tread"}},
         {"anim_swim_forward", {"soldier_swim"}},
     };
-    entries.push_back({"SOLDIER.ADM", admFile(map, true), false});
+    entries.push_back({"SOLDIER.ADM", admFile(sample_WithDeathActions(map), true), false});
 }
 
 }  // namespace fixtures

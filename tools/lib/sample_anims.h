@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "anim_writer.h"
 #include "pff_writer.h"
 
 namespace fixtures {
@@ -14,5 +15,8 @@ namespace fixtures {
 constexpr int kSampleRigBones = 19;
 
 void sample_AddAnimations(std::vector<PffWriterEntry>& entries);
+// The map's lines with every death action the code plays added (those not named) on the fall of
+// "soldier_death".
+std::vector<AdmLine> sample_WithDeathActions(std::vector<AdmLine> map);
 
 }  // namespace fixtures

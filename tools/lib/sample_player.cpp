@@ -60,7 +60,7 @@ void sample_AddPlayerAnimations(std::vector<PffWriterEntry>& entries) {
         {"anim_grenade_2l", {"soldier_throw"}},
         {"anim_grenade_2r", {"soldier_throw"}},
     };
-    entries.push_back({"PLAYER.ADM", admFile(map, true), false});
+    entries.push_back({"PLAYER.ADM", admFile(sample_WithDeathActions(map), true), false});
 }
 
 void sample_AddPlayer(BmsMission& m) {
