@@ -1,7 +1,9 @@
 // Draws a person of a data folder offscreen and writes the picture:
 //   world_shot <folder> <out.tga> [action 0-255, name, or "-" for the bind pose] [updates] [--eye]
-// The person ("SOLD01" with the "soldier" animation map) stands 3 ahead of the camera, facing
-// right; the action plays for the given updates (default 20) before the picture is taken. Prints
+//              [--size WxH] [--turn DEG] [--model NAME]
+// The person ("SOLD01", or the model NAME, with the "soldier" animation map) stands 3 ahead of the
+// camera, its back to it, turned DEG degrees to the left; the picture is 64 x 96 unless sized. The
+// action plays for the given updates (default 20) before the picture is taken. Prints
 // the parts drawn and the pixels lit. With --eye the picture is taken from the local player's eye at
 // the camera, with the first-person weapon and its sight overlay over it. Runs on GL
 // (SDL_VIDEODRIVER=offscreen works headless).
@@ -75,14 +77,14 @@
 
 namespace {
 
-constexpr int kWidth = 64, kHeight = 96;
+constexpr int kPersonWidth = 64, kPersonHeight = 96;
 
-bool openDevice() {
+bool openDevice(int width, int height) {
     gfx_SetDefaultBackend(GFX_BACKEND_GL);
     ghw_InstallObjectHooks();
     PlatWindow* window =
-        plat_VideoStart() ? plat_WindowCreate("world_shot", 0, 0, kWidth, kHeight, PLAT_WINDOW_HIDDEN) : nullptr;
-    return window && ghw_Init() == 0 && ghw_CreateDevice(nullptr, window, 0, kWidth, kHeight, 1, 1, 3, 0) == 0;
+        plat_VideoStart() ? plat_WindowCreate("world_shot", 0, 0, width, height, PLAT_WINDOW_HIDDEN) : nullptr;
+    return window && ghw_Init() == 0 && ghw_CreateDevice(nullptr, window, 0, width, height, 1, 1, 3, 0) == 0;
 }
 
 bool openDeviceSized(GfxBackend backend, int32_t width, int32_t height) {
@@ -327,9 +329,43 @@ int missionShot(int argc, char** argv) {
 
 }  // namespace
 
+// Takes the person picture's options "--size WxH", "--turn DEG" and "--model NAME" out of the
+// arguments; false for a value that does not read.
+bool takePersonOptions(int* argc, char** argv, int* width, int* height, long* turn, const char** model) {
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        const char* next = i + 1 < *argc ? argv[i + 1] : nullptr;
+        if (std::strcmp(argv[i], "--size") == 0) {
+            char tail = 0;
+            if (!next || std::sscanf(next, "%dx%d%c", width, height, &tail) != 2 || *width < 16 || *height < 16 ||
+                *width > 2048 || *height > 2048)
+                return false;
+            ++i;
+        } else if (std::strcmp(argv[i], "--turn") == 0) {
+            if (!next || !fixtures::parseCount(next, 0, 359, turn)) return false;
+            ++i;
+        } else if (std::strcmp(argv[i], "--model") == 0) {
+            if (!next || !*next) return false;
+            *model = next;
+            ++i;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    *argc = kept;
+    return true;
+}
+
 int main(int argc, char** argv) {
     const size_t n = argc > 2 ? std::strlen(argv[2]) : 0;
     if (n > 4 && strcasecmp(argv[2] + n - 4, ".bms") == 0) return missionShot(argc, argv);
+    int width = kPersonWidth, height = kPersonHeight;
+    long turn = 0;
+    const char* modelName = "SOLD01";
+    if (!takePersonOptions(&argc, argv, &width, &height, &turn, &modelName)) {
+        std::fprintf(stderr, "world_shot: --size takes WxH (16 to 2048), --turn 0-359 degrees, --model a name\n");
+        return 2;
+    }
     const bool eye = argc > 3 && std::strcmp(argv[argc - 1], "--eye") == 0;
     if (eye) --argc;
     long action = -1, updates = 20;
@@ -343,7 +379,7 @@ int main(int argc, char** argv) {
     }
     fixtures::ToolFolder folder;
     if (!folder.open("world_shot", argv[1])) return 1;
-    if (!openDevice()) {
+    if (!openDevice(width, height)) {
         std::fprintf(stderr, "world_shot: the graphics device does not start\n");
         return 1;
     }
@@ -351,15 +387,17 @@ int main(int argc, char** argv) {
     r3d_MissionInit(100.0f);
     model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
     DCB person{};
-    person.model = model_Load("SOLD01", nullptr);
+    person.model = model_Load(modelName, nullptr);
     if (!person.model || person.model->renderModelCount < 1) {
-        std::fprintf(stderr, "world_shot: no person model \"SOLD01\"\n");
+        std::fprintf(stderr, "world_shot: no person model \"%s\"\n", modelName);
         return 1;
     }
     model_CreateBuffers();
     model_BuildMaterials();
     person.pos[2] = -static_cast<int32_t>(0.85 * 65536);  // the body centred on the picture
     person.hit_points = 100;
+    person.yaw = person.prev_pos[3] = person.lower_yaw = person.upper_yaw =
+        static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(turn) * 0x100000000ull / 360));
 
     animmap_Init();
     bone_Init(kBoneMaxBones, 62.0f, anim_NextVariantCB);
@@ -371,7 +409,7 @@ int main(int argc, char** argv) {
         for (long u = 0; person.anim && u < updates; ++u) anim_Update(&motion, person.anim, &person);
     }
 
-    fixtures::shot_SetScene(kWidth, kHeight, 3.0f);
+    fixtures::shot_SetScene(width, height, 3.0f);
     MatrixF pose[kPoseParts];
     organic_ComputePose(pose, &person, nullptr, nullptr, nullptr);
     ghw_BeginScene();
@@ -386,14 +424,14 @@ int main(int argc, char** argv) {
         eyeDraws = weapon.Draw();
     }
     ghw_EndScene();
-    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0);
+    std::vector<uint32_t> pixels(size_t(width) * height, 0);
     const int32_t shot = ghw_GetSnapshot(nullptr, pixels.data(), int32_t(pixels.size()), 1);
     int lit = 0;
     for (uint32_t& p : pixels) {
         lit += (p & 0xFFFFFF) != 0;
         p |= 0xFF000000u;
     }
-    const bool written = fixtures::writeBytes(argv[2], fixtures::makeTgaArgb(kWidth, kHeight, pixels));
+    const bool written = fixtures::writeBytes(argv[2], fixtures::makeTgaArgb(width, height, pixels));
     std::printf("action %d parts %d lit %d\n", person.anim ? person.anim->action : -1,
                 person.model->renderModels[0]->segmentCount, lit);
     if (eye) std::printf("eye weapon draws %d\n", eyeDraws);

@@ -64,8 +64,8 @@ TEST_F(PoseTest, PivotsHangWhereTheChainCarriesThem) {
     person.prev_pos[3] = 0x40000000;
     organic_ComputePose(out, &person, nullptr, nullptr, nullptr);
     float foot[3], head[3];
-    carry(out[17], fixtures::kPersonPivots[17], foot);
-    carry(out[5], fixtures::kPersonPivots[5], head);
+    carry(out[18], fixtures::kPersonPivots[18], foot);  // the left foot
+    carry(out[14], fixtures::kPersonPivots[14], head);
     EXPECT_NEAR(origin[0] + 0.0f, foot[0], 1e-4f);  // 0.1 to the left (game y) turns to behind
     EXPECT_NEAR(origin[2] - 0.1f, foot[2], 1e-4f);
     EXPECT_NEAR(origin[1] + 1.6f, head[1], 1e-4f);
@@ -163,14 +163,22 @@ TEST_F(PoseTest, OutputsWithoutAModelAreTheObjectMatrix) {
 }
 
 TEST_F(PoseTest, LaunchPointsAndTheirFallbacks) {
-    // Point 1 is "muzzle" on part 16 at (0.2, -0.3, 1.0) of the model, point 3 "camera" on the
-    // head; point 0 and points past the three give the person's own place.
+    // Point 1 is "muzzle" on part 16 (the rifle's muzzle), point 3 "camera" on the head; point 0
+    // and points past the three give the person's own place.
+    const fixtures::MdlFile file = fixtures::mdl_SamplePerson("PERSON.TGA");
+    const fixtures::MdlPoint& muzzle = file.points[0];
+    const fixtures::MdlPoint& camera = file.points[2];
+    ASSERT_EQ("muzzle", muzzle.name);
+    ASSERT_EQ("camera", camera.name);
     const struct {
         int32_t point;
         int32_t x, y, z;
-    } cases[] = {
-        {1, 0x3333, -0x4CCC, U}, {0x101, 0x3333, -0x4CCC, U}, {3, 0x1999, 0, 0x19999}, {0, 0, 0, 0}, {4, 0, 0, 0},
-        {255, 0, 0, 0}};
+    } cases[] = {{1, muzzle.x, muzzle.y, muzzle.z},
+                 {0x101, muzzle.x, muzzle.y, muzzle.z},
+                 {3, camera.x, camera.y, camera.z},
+                 {0, 0, 0, 0},
+                 {4, 0, 0, 0},
+                 {255, 0, 0, 0}};
     PosRecord p{};
     for (const auto& c : cases) {
         organic_GetLaunchPoint(&p, &person, c.point);
@@ -178,11 +186,11 @@ TEST_F(PoseTest, LaunchPointsAndTheirFallbacks) {
         EXPECT_NEAR(-4 * U + c.y, p.y, 4) << c.point;
         EXPECT_NEAR(2 * U + c.z, p.z, 4) << c.point;
     }
-    // Body and aim turned a quarter: the muzzle swings with them, (0.2, -0.3) to (0.3, 0.2).
+    // Body and aim turned a quarter to the left: the muzzle swings with them, (x, y) to (-y, x).
     person.prev_pos[3] = person.yaw = 0x40000000;
     organic_GetLaunchPoint(&p, &person, 1);
-    EXPECT_NEAR(10 * U + 0x4CCC, p.x, 64);
-    EXPECT_NEAR(-4 * U + 0x3333, p.y, 64);
+    EXPECT_NEAR(10 * U - muzzle.y, p.x, 64);
+    EXPECT_NEAR(-4 * U + muzzle.x, p.y, 64);
     EXPECT_EQ(0x40000000, p.yaw);
     // A riding person fires from the ridden weapon.
     mount.pos[0] = 50 * U;

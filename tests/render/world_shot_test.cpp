@@ -1,7 +1,8 @@
 // The sample data's person through world_shot: mid-walk its legs cover pixels that the bind pose
-// leaves empty, and every part is drawn.
+// leaves empty, and every part is drawn; the picture's options are checked.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,9 +34,11 @@ TEST(WorldShot, TheSamplePersonMidWalkCoversNewPixels) {
     const std::string tools = testutil::buildDir() + "/tools/";
     ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
     const std::string shot = "SDL_VIDEODRIVER=offscreen " + tools + "world_shot " + dir.path() + " ";
-    ASSERT_EQ(0, std::system((shot + dir.file("bind.tga") + " - > " + dir.file("bind.txt")).c_str()));
+    // Seen from the side, where the legs swing across the picture.
+    ASSERT_EQ(0, std::system((shot + dir.file("bind.tga") + " - --turn 90 > " + dir.file("bind.txt")).c_str()));
     ASSERT_EQ(0,
-              std::system((shot + dir.file("walk.tga") + " anim_walk_forward 20 > " + dir.file("walk.txt")).c_str()));
+              std::system(
+                  (shot + dir.file("walk.tga") + " anim_walk_forward 20 --turn 90 > " + dir.file("walk.txt")).c_str()));
     EXPECT_EQ(0u, testutil::readText(dir.file("bind.txt")).find("action -1 parts 19 lit "));
     EXPECT_EQ(0u, testutil::readText(dir.file("walk.txt")).find("action 44 parts 19 lit "));
     int w = 0, h = 0, w2 = 0, h2 = 0;
@@ -50,6 +53,21 @@ TEST(WorldShot, TheSamplePersonMidWalkCoversNewPixels) {
     }
     EXPECT_GT(body, 100);
     EXPECT_GT(legs, 5);
+
+    // Another team's person at another size; options that do not read are refused before anything
+    // is drawn.
+    ASSERT_EQ(0, std::system((shot + dir.file("enemy.tga") + " - --size 100x150 --model SOLD02 > /dev/null").c_str()));
+    int ew = 0, eh = 0;
+    EXPECT_FALSE(litPixels(testutil::readText(dir.file("enemy.tga")), &ew, &eh).empty());
+    EXPECT_EQ(100, ew);
+    EXPECT_EQ(150, eh);
+    for (const char* bad :
+         {"--size 10x10", "--size 64", "--size 64x96x", "--turn 360", "--turn -1", "--turn", "--model"}) {
+        const std::string err = dir.file("bad.txt");
+        const int rc = std::system((shot + dir.file("bad.tga") + " - " + bad + " 2> " + err).c_str());
+        EXPECT_EQ(2, WEXITSTATUS(rc)) << bad;
+        EXPECT_NE(std::string::npos, testutil::readText(err).find("world_shot: --size takes WxH")) << bad;
+    }
 }
 
 }  // namespace

@@ -144,18 +144,18 @@ TEST_F(RoundTest, BulletThroughAPersonGoesOnPastItsRadius) {
 }
 
 // Rounds meet the bones of the person's pose, not a body centred on its position: a trace under
-// its feet misses, one at the head hits the head (or the neck once the head is gone), and a person
-// without a model has nothing to hit.
+// its feet misses, one at the helmet hits the head (and nothing once the head is gone), and a
+// person without a model has nothing to hit.
 TEST_F(RoundTest, PosedBonesDecideWhatARoundMeets) {
     DCB* target = tallPerson(1, 10, 0, 50);
     const struct {
         int32_t z;        // height of a trace along x through the target, 1/10 units
         uint32_t broken;  // broken-part mask
         bool model;
-        int32_t part;                      // bone hit, -1 none
-    } cases[] = {{495, 0, true, -1},       // where a body centred on the position had its legs
-                 {516, 0, true, 5},        // the head
-                 {516, 1u << 5, true, 4},  // the head shot away: the neck below it
+        int32_t part;                        // bone hit, -1 none
+    } cases[] = {{495, 0, true, -1},         // where a body centred on the position had its legs
+                 {518, 0, true, 14},         // the head
+                 {518, 1u << 14, true, -1},  // the head shot away: nothing else is that high
                  {510, 0, false, -1}};
     for (const auto& c : cases) {
         target->broken_parts = c.broken;
@@ -173,18 +173,21 @@ TEST_F(RoundTest, PosedBonesDecideWhatARoundMeets) {
     }
 }
 
-// The weapon arm's dip swings the arms about the shoulders: a falling round at the raised forearm
-// hits it, and the same round misses the arm hanging at rest.
+// The weapon arm's dip swings the arms about the shoulders: a round past the raised forearm hits
+// it, and the same round misses the arm held at rest.
 TEST_F(RoundTest, ARoundHitsAnArmRaisedByThePose) {
     DCB* target = tallPerson(1, 10, 0, 50);
     HitBone rest[kHitBoneMax], raised[kHitBoneMax];
     ASSERT_EQ(fixtures::kPersonParts, organic_GetHitBones(target, rest, kHitBoneMax));
     target->arm_dip = 0x40000000;
     ASSERT_EQ(fixtures::kPersonParts, organic_GetHitBones(target, raised, kHitBoneMax));
-    constexpr int32_t kForearm = 10;
+    constexpr int32_t kForearm = 10;  // the left forearm, reaching up beside the head when raised
     EXPECT_GT(raised[kForearm].centre[2], rest[kForearm].centre[2] + U / 8);
+    // A round passing from ahead to behind, at head height and to the left of the head, through the
+    // raised forearm's reach.
     const int32_t* c = raised[kForearm].centre;
-    const int32_t from[3] = {c[0], c[1], 53 * U}, to[3] = {c[0], c[1], 50 * U};
+    const int32_t y = c[1] + U * 16 / 100, z = c[2] + U / 50;
+    const int32_t from[3] = {c[0] + 3 * U, y, z}, to[3] = {c[0] - 3 * U, y, z};
     for (const int32_t dip : {0x40000000, 0}) {
         target->arm_dip = dip;
         RoundTrace t{};

@@ -191,17 +191,20 @@ MdlFile mdl_SampleTranslucent(const std::string& box, const std::string& far, co
 // light points, a tangent stream and a cube occluder.
 MdlFile mdl_SampleRich();
 
-// Parts of the sample person: 19 rigid segments, each a box hanging from its pivot, chained by
-// bone records (parent before child; the legs 7-8-17 and 11-12-18 hang from the hips, part 0).
+// Parts of the sample person (person_model.cpp): 19 rigid segments by body meaning (0 pelvis, 1 to 4
+// the spine, 13 neck, 14 head, 5-9-16 the right arm and hand, 6-10-15 the left, 7-11-17 the right
+// leg, 8-12-18 the left), each turning about its pivot, chained by bone records (parent before
+// child).
 constexpr int kPersonParts = 19;
 extern const float kPersonPivots[kPersonParts][3];
 extern const int kPersonParents[kPersonParts];
-// The sample person ('M'): the parts above drawn with texture record "name" (id 1), user points
-// "muzzle" (part 16), "attach" (part 2) and "camera" (part 5), and one collision part.
 // A building: a box of half-size 4 with two cells (1 at x < 0, 2 at x > 0) whose parts 1 and 2
 // hold interior volumes, a door (kind-2 portal) in the -x wall of cell 1, a kind-3 portal between
 // the cells at x = 0, and a kind-0 occluder just inside the walls.
 MdlFile mdl_SampleBuilding(const std::string& textureName);
+// The sample person ('M'): a soldier of boxes and cylinders, a rifle in the right hand, drawn with
+// texture record "name" (id 1, a texture of person_texture.h); user points "muzzle" (part 16, the
+// rifle's muzzle), "attach" (part 2) and "camera" (part 14, before the eyes), and one collision part.
 MdlFile mdl_SamplePerson(const std::string& textureName);
 
 }  // namespace fixtures

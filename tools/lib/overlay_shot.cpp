@@ -70,9 +70,14 @@ bool overlayShot_AddMissionTexts(const std::string& folder) {
     for (int i = 1; i <= 40; ++i)
         briefing += "Day " + std::to_string(i) +
                     ": hold the bridge at the river crossing and keep the road to the village open. ";
-    return writeTextBank(folder + "/sample.bin", {{"info", {{"title", "Sample Mission"}, {"briefing", briefing}}},
-                                                  {"WinConditions", {{"STRWINCOND001", "Hold the bridge"}}},
-                                                  {"CineText", sampleCineTexts()}});
+    return writeTextBank(folder + "/sample.bin",
+                         {{"info",
+                           {{"title", "Sample Mission"},
+                            {"briefing", briefing},
+                            {"briefing2", "Keep your squad together and watch the tree line."}}},
+                          {"WinConditions", {{"STRWINCOND001", "Hold the bridge"}}},
+                          {"Misc", {{"STRMISC_NEWOBJECTIVE", "New objective"}}},
+                          {"CineText", sampleCineTexts()}});
 }
 
 bool overlayShot_Known(const std::string& n) {

@@ -26,7 +26,7 @@ const GameOverTable& overlayShot_Table();
 bool overlayShot_WriteStats(const std::string& path);
 
 // The sample mission's text bank "sample.bin": its title, a briefing long enough for two pages and
-// its first win condition.
+// its second briefing, its first win condition and the new-objective message.
 bool overlayShot_AddMissionTexts(const std::string& folder);
 
 }  // namespace fixtures

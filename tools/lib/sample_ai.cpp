@@ -40,7 +40,7 @@ std::vector<ItemDefBlock> sampleAiItemDefs() {
          {{"id", "100012"},
           {"type", "person"},
           {"attrib:", "Aidata"},
-          {"graphic", "sold01"},
+          {"graphic", "sold02"},
           {"anim_def", "soldier"},
           {"ai_function", "org1"},
           {"move_function", "org1"},

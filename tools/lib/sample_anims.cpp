@@ -1,53 +1,94 @@
 #include "sample_anims.h"
 
 #include "anim_writer.h"
+#include "person_motion.h"
 
 namespace fixtures {
 
 namespace {
 
-// A sequence of the sample rig: every bone turns by `degrees` over the frames; the root moves
-// `dx` half units a step at the given body heights.
-std::vector<uint8_t> sequence(uint32_t frames, bool loop, float degrees, float dx, float bottom, float top) {
+// A sequence of the sample rig whose root moves `dx` half units a step at the given body heights;
+// a loop puts a footstep at the start of each cycle.
+std::vector<uint8_t> sequence(PersonMotion motion, uint32_t frames, bool loop, float dx, float bottom, float top) {
     BadRoot root;
     root.dx = dx;
     root.bottom = bottom;
     root.top = top;
-    BadSpec layout = badSwing(kSampleRigBones, frames, 15, loop, degrees, root);
-    layout.roots.front().events = loop ? 0x1u : 0u;  // a footstep at the start of each cycle
-    return badFile(layout);
+    return personSequence(motion, frames, loop, root, loop ? 0x1u : 0u);
 }
 
-// The firing sequence: the fire event at the start of each cycle.
-std::vector<uint8_t> fireSequence() {
-    BadRoot root;
-    root.top = 1.75f;
-    BadSpec layout = badSwing(kSampleRigBones, 16, 15, true, 8.0f, root);
-    layout.roots.front().events = 0x8u;
-    return badFile(layout);
-}
+// A motion played where the map had nothing of its own for the action: the timing and root of the
+// idle sequence it stood in for, so that the person moves and stands exactly as before.
+std::vector<uint8_t> inPlace(PersonMotion motion) { return sequence(motion, 30, true, 0.0f, 0.0f, 1.75f); }
 
 }  // namespace
 
+std::vector<AdmLine> sample_WithDeathActions(std::vector<AdmLine> map) {
+    // Every way of being killed the code names (a round's by body part and side, a grenade's by
+    // side, fire, drowning) falls the same way.
+    static const char* const kParts[] = {"hip",       "torso",     "head",      "rightshoulder", "leftshoulder",
+                                         "rightarm",  "leftarm",   "righthand", "lefthand",      "rightthigh",
+                                         "leftthigh", "rightcalf", "leftcalf",  "rightfoot",     "leftfoot"};
+    static const char* const kSides[] = {"forward", "right", "back", "left"};
+    std::vector<std::string> names;
+    for (const char* part : kParts)
+        for (const char* side : kSides) names.push_back(std::string("anim_death_bullet_") + part + "_" + side);
+    for (const char* side : kSides) names.push_back(std::string("anim_death_grenade_") + side);
+    names.push_back("anim_death_fire");
+    names.push_back("anim_death_drown");
+    for (const std::string& name : names) {
+        bool mapped = false;
+        for (const AdmLine& line : map) mapped = mapped || line.action == name;
+        if (!mapped) map.push_back({name, {"soldier_death"}});
+    }
+    return map;
+}
+
 void sample_AddAnimations(std::vector<PffWriterEntry>& entries) {
-    entries.push_back({"FAILSAFE.BAD", sequence(2, true, 0.0f, 0.0f, 0.0f, 1.75f), false});
-    entries.push_back({"SOLDIER_IDLE_A.BAD", sequence(30, true, 5.0f, 0.0f, 0.0f, 1.75f), false});
-    entries.push_back({"SOLDIER_IDLE_B.BAD", sequence(30, true, -5.0f, 0.0f, 0.0f, 1.75f), false});
-    entries.push_back({"SOLDIER_WALK.BAD", sequence(20, true, 30.0f, 0.1f, 0.0f, 1.75f), false});
-    entries.push_back({"SOLDIER_RUN.BAD", sequence(12, true, 45.0f, 0.25f, 0.0f, 1.7f), false});
-    entries.push_back({"SOLDIER_CROUCH.BAD", sequence(20, true, 10.0f, 0.0f, 0.0f, 1.1f), false});
-    entries.push_back({"SOLDIER_PRONE.BAD", sequence(20, true, 10.0f, 0.0f, 0.0f, 0.4f), false});
-    entries.push_back({"SOLDIER_JUMP.BAD", sequence(16, false, 20.0f, 0.0f, 0.3f, 2.0f), false});
-    entries.push_back({"SOLDIER_DEATH.BAD", sequence(24, false, 80.0f, 0.0f, 0.0f, 0.4f), false});
-    entries.push_back({"SOLDIER_FIRE.BAD", fireSequence(), false});
+    entries.push_back({"FAILSAFE.BAD", sequence(MOTION_BIND, 2, true, 0.0f, 0.0f, 1.75f), false});
+    entries.push_back({"SOLDIER_IDLE_A.BAD", sequence(MOTION_IDLE, 30, true, 0.0f, 0.0f, 1.75f), false});
+    entries.push_back({"SOLDIER_IDLE_B.BAD", sequence(MOTION_LOOK, 30, true, 0.0f, 0.0f, 1.75f), false});
+    entries.push_back({"SOLDIER_WALK.BAD", sequence(MOTION_WALK, 20, true, 0.1f, 0.0f, 1.75f), false});
+    entries.push_back({"SOLDIER_RUN.BAD", sequence(MOTION_RUN, 12, true, 0.25f, 0.0f, 1.7f), false});
+    entries.push_back({"SOLDIER_CROUCH.BAD", sequence(MOTION_CROUCH, 20, true, 0.0f, 0.0f, 1.1f), false});
+    entries.push_back({"SOLDIER_PRONE.BAD", sequence(MOTION_PRONE, 20, true, 0.0f, 0.0f, 0.4f), false});
+    entries.push_back({"SOLDIER_JUMP.BAD", sequence(MOTION_JUMP, 16, false, 0.0f, 0.3f, 2.0f), false});
+    entries.push_back({"SOLDIER_DEATH.BAD", sequence(MOTION_DIE, 24, false, 0.0f, 0.0f, 0.4f), false});
+    BadRoot fire;
+    fire.top = 1.75f;
+    entries.push_back({"SOLDIER_FIRE.BAD", personSequence(MOTION_FIRE, 16, true, fire, 0x8u), false});  // fires
+    entries.push_back({"SOLDIER_RELOAD.BAD", inPlace(MOTION_RELOAD), false});
+    entries.push_back({"SOLDIER_THROW.BAD", inPlace(MOTION_THROW), false});
+    entries.push_back({"SOLDIER_CREEP.BAD", inPlace(MOTION_DUCKWALK), false});
+    entries.push_back({"SOLDIER_CRAWL.BAD", inPlace(MOTION_CRAWL), false});
+    entries.push_back({"SOLDIER_CLIMB.BAD", inPlace(MOTION_CLIMB), false});
+    entries.push_back({"SOLDIER_SWIM.BAD", inPlace(MOTION_SWIM), false});
+    entries.push_back({"SOLDIER_TREAD.BAD", inPlace(MOTION_TREAD), false});
     const std::vector<AdmLine> map = {
-        {"anim_reset", {"soldier_idle_a"}},       {"anim_idle", {"soldier_idle_a", "soldier_idle_b"}},
-        {"anim_walk_forward", {"soldier_walk"}},  {"anim_run_forward", {"soldier_run"}},
-        {"anim_idle_crouch", {"soldier_crouch"}}, {"anim_idle_prone", {"soldier_prone"}},
-        {"anim_jump_start", {"soldier_jump"}},    {"anim_death_bullet_torso_forward", {"soldier_death"}},
+        {"anim_reset", {"soldier_idle_a"}},
+        {"anim_idle", {"soldier_idle_a", "soldier_idle_b"}},
+        {"anim_walk_forward", {"soldier_walk"}},
+        {"anim_run_forward", {"soldier_run"}},
+        {"anim_idle_crouch", {"soldier_crouch"}},
+        {"anim_idle_prone", {"soldier_prone"}},
+        {"anim_jump_start", {"soldier_jump"}},
+        {"anim_death_bullet_torso_forward", {"soldier_death"}},
         {"anim_attack", {"soldier_fire"}},
+        {"anim_reload", {"soldier_reload"}},
+        {"anim_grenade_1l", {"soldier_throw"}},
+        {"anim_grenade_1r", {"soldier_throw"}},
+        {"anim_grenade_2l", {"soldier_throw"}},
+        {"anim_grenade_2r", {"soldier_throw"}},
+        {"anim_walk_crouch_forward", {"soldier_creep"}},
+        {"anim_walk_prone_forward", {"soldier_crawl"}},
+        {"anim_crawl_forward", {"soldier_crawl"}},
+        {"anim_climb_idle", {"soldier_climb"}},
+        {"anim_climb_up", {"soldier_climb"}},
+        {"anim_climb_down", {"soldier_climb"}},
+        {"anim_swim_idle", {"soldier_tread"}},
+        {"anim_swim_forward", {"soldier_swim"}},
     };
-    entries.push_back({"SOLDIER.ADM", admFile(map, true), false});
+    entries.push_back({"SOLDIER.ADM", admFile(sample_WithDeathActions(map), true), false});
 }
 
 }  // namespace fixtures

@@ -1,9 +1,12 @@
 // The sample person's animations: its map "SOLDIER.ADM" (scrambled) and the sequences it names,
-// with "FAILSAFE.BAD".
+// with "FAILSAFE.BAD": standing, looking about, walking, running, crouched, lying, jumping, dying,
+// firing, reloading, throwing, stepping crouched, crawling, climbing, swimming and treading water.
+// Actions the map had no sequence of its own for play with the idle sequence's timing and root.
 #pragma once
 
 #include <vector>
 
+#include "anim_writer.h"
 #include "pff_writer.h"
 
 namespace fixtures {
@@ -12,5 +15,8 @@ namespace fixtures {
 constexpr int kSampleRigBones = 19;
 
 void sample_AddAnimations(std::vector<PffWriterEntry>& entries);
+// The map's lines with every death action the code plays added (those not named) on the fall of
+// "soldier_death".
+std::vector<AdmLine> sample_WithDeathActions(std::vector<AdmLine> map);
 
 }  // namespace fixtures

@@ -3,6 +3,7 @@
 
 #include "image_fixtures.h"
 #include "model_writer.h"
+#include "person_texture.h"
 
 namespace fixtures {
 
@@ -11,10 +12,14 @@ void sample_AddModels(std::vector<PffWriterEntry>& entries) {
     entries.push_back({"SAMPLEBOX.TGA", makeTgaArgb(8, 8, std::vector<uint32_t>(64, kSampleBoxColor)), false});
     entries.push_back({"SAMPLESKIN.3DI", mdl_Write(mdl_SampleSkinned("SAMPLESKIN.TGA")), false});
     entries.push_back({"SAMPLESKIN.TGA", makeTgaArgb(8, 8, std::vector<uint32_t>(64, kSampleSkinColor)), false});
-    // The soldier's and the player's person: one rig under both graphic names.
+    // The people: one rig under every person graphic, the player and the first team's soldiers in
+    // the first team's colours, the enemy's in the second's.
     for (const char* name : {"SOLD01.3DI", "PLYR01.3DI"})
         entries.push_back({name, mdl_Write(mdl_SamplePerson("SOLD01.TGA")), false});
-    entries.push_back({"SOLD01.TGA", makeTgaArgb(8, 8, std::vector<uint32_t>(64, kSamplePersonColor)), false});
+    entries.push_back({"SOLD02.3DI", mdl_Write(mdl_SamplePerson("SOLD02.TGA")), false});
+    for (int team = 0; team < kPersonTeams; ++team)
+        entries.push_back({team == 0 ? "SOLD01.TGA" : "SOLD02.TGA",
+                           makeTgaArgb(kPersonTextureSize, kPersonTextureSize, personTexturePixels(team)), false});
     entries.push_back({"SAMPLEVARIANT.3DI",
                        mdl_Write(mdl_SampleVariantBox("SAMPLEBOX.TGA", "SAMPLERED.TGA", "SAMPLEGREEN.TGA")), false});
     entries.push_back({"SAMPLERED.TGA", makeTgaArgb(8, 8, std::vector<uint32_t>(64, kSampleRedColor)), false});

@@ -1,6 +1,7 @@
 #include "sample_player.h"
 
 #include "anim_writer.h"
+#include "person_motion.h"
 #include "sample_anims.h"
 #include "sample_units.h"
 
@@ -9,14 +10,12 @@ namespace fixtures {
 namespace {
 
 // A looping sequence of the sample rig moving `dx` half units a step at the given height.
-std::vector<uint8_t> loop(uint32_t frames, float degrees, float dx, float top, uint32_t events, float dz = 0.0f) {
+std::vector<uint8_t> loop(PersonMotion motion, uint32_t frames, float dx, float top, uint32_t events, float dz = 0.0f) {
     BadRoot root;
     root.dx = dx;
     root.dz = dz;
     root.top = top;
-    BadSpec layout = badSwing(kSampleRigBones, frames, 15, true, degrees, root);
-    layout.roots.front().events = events;
-    return badFile(layout);
+    return personSequence(motion, frames, true, root, events);
 }
 
 BmsBox boxAround(int32_t x, int32_t y, int32_t half, int32_t kind, int16_t value, int32_t top = 16) {
@@ -29,11 +28,13 @@ BmsBox boxAround(int32_t x, int32_t y, int32_t half, int32_t kind, int16_t value
 }  // namespace
 
 void sample_AddPlayerAnimations(std::vector<PffWriterEntry>& entries) {
-    entries.push_back({"PLAYER_DUCKWALK.BAD", loop(20, 15.0f, 0.06f, 1.1f, 0x1), false});
-    entries.push_back({"PLAYER_CRAWL.BAD", loop(24, 10.0f, 0.03f, 0.4f, 0x1), false});
-    entries.push_back({"PLAYER_JUMPLOOP.BAD", loop(8, 5.0f, 0.0f, 1.75f, 0), false});
-    entries.push_back({"PLAYER_CLIMB.BAD", loop(16, 20.0f, 0.0f, 1.75f, 0, 0.02f), false});
-    entries.push_back({"PLAYER_SWIM.BAD", loop(24, 25.0f, 0.08f, 1.75f, 0), false});
+    entries.push_back({"PLAYER_DUCKWALK.BAD", loop(MOTION_DUCKWALK, 20, 0.06f, 1.1f, 0x1), false});
+    entries.push_back({"PLAYER_CRAWL.BAD", loop(MOTION_CRAWL, 24, 0.03f, 0.4f, 0x1), false});
+    entries.push_back({"PLAYER_JUMPLOOP.BAD", loop(MOTION_JUMPLOOP, 8, 0.0f, 1.75f, 0), false});
+    entries.push_back({"PLAYER_CLIMB.BAD", loop(MOTION_CLIMB, 16, 0.0f, 1.75f, 0, 0.02f), false});
+    entries.push_back({"PLAYER_SWIM.BAD", loop(MOTION_SWIM, 24, 0.08f, 1.75f, 0), false});
+    // Firing with the idle sequence's timing, which the action played before it had its own.
+    entries.push_back({"PLAYER_FIRE.BAD", loop(MOTION_FIRE, 30, 0.0f, 1.75f, 0x1), false});
     const std::vector<AdmLine> map = {
         {"anim_reset", {"soldier_idle_a"}},
         {"anim_idle", {"soldier_idle_a"}},
@@ -46,14 +47,20 @@ void sample_AddPlayerAnimations(std::vector<PffWriterEntry>& entries) {
         {"anim_walk_prone_forward", {"player_crawl"}},
         {"anim_jump_start", {"soldier_jump"}},
         {"anim_jump_loop", {"player_jumploop"}},
-        {"anim_climb_idle", {"soldier_idle_a"}},
+        {"anim_climb_idle", {"soldier_climb"}},
         {"anim_climb_up", {"player_climb"}},
         {"anim_climb_down", {"player_climb"}},
-        {"anim_swim_idle", {"soldier_idle_a"}},
+        {"anim_swim_idle", {"soldier_tread"}},
         {"anim_swim_forward", {"player_swim"}},
         {"anim_death_bullet_torso_forward", {"soldier_death"}},
+        {"anim_attack", {"player_fire"}},
+        {"anim_reload", {"soldier_reload"}},
+        {"anim_grenade_1l", {"soldier_throw"}},
+        {"anim_grenade_1r", {"soldier_throw"}},
+        {"anim_grenade_2l", {"soldier_throw"}},
+        {"anim_grenade_2r", {"soldier_throw"}},
     };
-    entries.push_back({"PLAYER.ADM", admFile(map, true), false});
+    entries.push_back({"PLAYER.ADM", admFile(sample_WithDeathActions(map), true), false});
 }
 
 void sample_AddPlayer(BmsMission& m) {

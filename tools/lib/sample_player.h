@@ -1,5 +1,5 @@
 // The sample player: its animation map "PLAYER.ADM" (the soldier's sequences plus crouched and
-// prone walks, a jump loop, climbing and swimming), and its place in the sample mission by the
+// prone walks, a jump loop, climbing, swimming, firing, reloading and throwing), and its place in the sample mission by the
 // ladder with a heal box, a reverb box and a music box around it.
 #pragma once
 

@@ -58,9 +58,9 @@ bool sample_AddMissionScreens(const std::string& folder) {
     const struct {
         const char* name;
         int width, height;
-    } fonts[] = {{"Arial12b.fnt", 6, 10},  {"Arial14n.fnt", 7, 12}, {"Arial14b.fnt", 7, 12},
-                 {"Arial16n.fnt", 8, 14},  {"Arial16b.fnt", 8, 14}, {"Impac22b.fnt", 11, 18},
-                 {"Impac38b.fnt", 18, 30}, {"Arials18.fnt", 8, 14}, {"Arial22.fnt", 11, 18}};
+    } fonts[] = {{"Arial12b.fnt", 6, 10}, {"Arial14n.fnt", 7, 12},  {"Arial14b.fnt", 7, 12},  {"Arial16n.fnt", 8, 14},
+                 {"Arial16b.fnt", 8, 14}, {"Impac22b.fnt", 11, 18}, {"Impac38b.fnt", 18, 30}, {"Arials18.fnt", 8, 14},
+                 {"Arial22.fnt", 11, 18}, {"arial12.fnt", 6, 10}};
     for (const auto& f : fonts) ok = ok && writeBytes(d + f.name, makeFont(letterFont(f.width, f.height)));
     return ok;
 }

@@ -2,6 +2,7 @@
 
 #include "cmap_texts.h"
 #include "itemdef_writer.h"
+#include "sample_texts.h"
 #include "wingpos_writer.h"
 
 #include <algorithm>
@@ -180,7 +181,9 @@ bool writeStartupTextBanks(const std::string& folder) {
     game.push_back({"WPNames", {{"STRWPNAME001", "Range"}, {"STRWPNAMEARMORY", "Armory"}, {"STRWPNAMEFLAG", "Flag"}}});
     game.push_back({"WepDes", {{"WPN_RIFLE_A", "Assault rifle"}, {"WPN_RIFLE_B", "Battle rifle"}}});
     for (const TextBankSection& section : cmapTextSections()) game.push_back(section);
-    const std::vector<TextBankSection> keyHelp = keyHelpSections();
+    sample_AddGameTexts(game);
+    std::vector<TextBankSection> keyHelp = keyHelpSections();
+    sample_AddKeyHelpTexts(keyHelp);
     return writeTextBank(folder + "/gameerr.bin", errors) && writeTextBank(folder + "/gametext.bin", game) &&
            writeTextBank(folder + "/keyhelp.bin", keyHelp);
 }

@@ -1,0 +1,115 @@
+// The sample data's text banks hold every text the program looks up: each key that the code names
+// in a lookup (found by reading the code itself, so that a new lookup is checked as soon as it is
+// written), each key of the code's key tables, and each key of the naming families the code builds
+// lookups from, resolves in the bank the lookup reads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "ai/wing.h"
+#include "engine/mem.h"
+#include "engine/text.h"
+#include "overlay_shot.h"
+#include "scratch.h"
+#include "textbank_writer.h"
+
+namespace {
+
+enum SampleTextBank { kGameBank, kMissionBank, kKeyHelpBank };
+using SampleTextKey = std::tuple<SampleTextBank, std::string, std::string>;  // bank, section, key
+
+// Every key the code's own sources name, by the shape of the lookup.
+std::set<SampleTextKey> keysNamedInCode() {
+    struct Form {
+        std::regex pattern;
+        SampleTextBank bank;
+        const char* section;  // null: the lookup names its section (group 1), the key is group 2
+    };
+    const std::string lit = "\"([^\"]+)\"", sep = "\\s*,\\s*";
+    const std::vector<Form> forms = {
+        {std::regex("text_Get(?:Or)?\\(" + lit + sep + lit), kGameBank, nullptr},
+        {std::regex("text_GetMission(?:Alt)?\\(" + lit + sep + lit), kMissionBank, nullptr},
+        {std::regex("text_GetKeyHelp\\(" + lit + sep + lit), kKeyHelpBank, nullptr},
+        {std::regex("chatLine\\(" + lit + sep + lit), kGameBank, nullptr},
+        {std::regex("ovlText\\(" + lit), kGameBank, "Overlays"},
+        {std::regex("cmap_Text\\(" + lit), kGameBank, "Cmap"},
+        // The naming families of the game bank's multiplayer, overlay and loading-screen texts,
+        // wherever the code keeps them (tables, helpers taking a key).
+        {std::regex("\"(STRCLI[0-9]+)\"", std::regex::icase), kGameBank, "client"},
+        {std::regex("\"(STRSRV[A-Z0-9_]+)\""), kGameBank, "Server"},
+        {std::regex("\"(STRMISC[A-Z0-9_]+)\""), kGameBank, "Misc"},
+        {std::regex("\"(STROVR_[A-Z_]+)\""), kGameBank, "Overlays"},
+        {std::regex("\"(VIRAVIV[A-Z0-9_]+)\""), kGameBank, "Overlays"},
+        {std::regex("\"(LT_[A-Z_]+)\""), kGameBank, "LoadingText"},
+    };
+    std::set<SampleTextKey> keys;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(testutil::sourceDir() + "/code")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        for (const Form& form : forms)
+            for (std::sregex_iterator m(source.begin(), source.end(), form.pattern), end; m != end; ++m) {
+                if (form.section) keys.insert({form.bank, form.section, (*m)[1].str()});
+                else keys.insert({form.bank, (*m)[1].str(), (*m)[2].str()});
+            }
+    }
+    return keys;
+}
+
+// Keys the code keeps in tables of its own and looks up through a variable.
+std::set<SampleTextKey> keysOfTables() {
+    std::set<SampleTextKey> keys;
+    for (int32_t i = 0; i < kWingTexts; ++i) keys.insert({kGameBank, "hud", wing_TextKey(i)});
+    for (const char* k : {"L_NONE", "L_HPHF", "L_HPCM", "L_HP", "S_NONE", "S_HPHF", "S_HPCM", "S_HP"})
+        keys.insert({kGameBank, "TeamOrders", k});
+    for (const char* k : {"title", "briefing", "briefing2"}) keys.insert({kMissionBank, "info", k});
+    return keys;
+}
+
+struct SampleTexts : ::testing::Test {
+    testutil::ScratchDir dir;
+    TextBank* banks[3] = {};
+
+    void SetUp() override {
+        ASSERT_TRUE(fixtures::writeStartupTextBanks(dir.path()));
+        ASSERT_TRUE(fixtures::overlayShot_AddMissionTexts(dir.path()));
+        const char* files[3] = {"gametext.bin", "sample.bin", "keyhelp.bin"};
+        for (int b = 0; b < 3; ++b) {
+            banks[b] = text_LoadBank(dir.file(files[b]).c_str(), 0);
+            ASSERT_NE(nullptr, banks[b]) << files[b];
+        }
+    }
+    void TearDown() override {
+        for (TextBank* b : banks)
+            if (b) mem_Free(b);
+    }
+};
+
+TEST_F(SampleTexts, EveryKeyTheCodeLooksUpResolvesInTheSampleBanks) {
+    const std::set<SampleTextKey> named = keysNamedInCode();
+    // The reading finds the lookups it is meant to (a lookup with its section, a helper's key, a
+    // family member kept in a table).
+    for (const SampleTextKey& k :
+         {SampleTextKey{kGameBank, "hud", "mto"}, SampleTextKey{kGameBank, "Overlays", "PAGE"},
+          SampleTextKey{kKeyHelpBank, "Keys", "MWHLUP"}, SampleTextKey{kGameBank, "client", "STRCLI07"}})
+        EXPECT_EQ(1u, named.count(k)) << std::get<1>(k) << "/" << std::get<2>(k);
+    std::set<SampleTextKey> all = named;
+    for (const SampleTextKey& k : keysOfTables()) all.insert(k);
+    const char* bankNames[3] = {"gametext.bin", "sample.bin", "keyhelp.bin"};
+    for (const auto& [bank, section, key] : all) {
+        const TextEntry* entry = text_Find(banks[bank], section.c_str(), key.c_str());
+        EXPECT_TRUE(entry && entry->text && entry->text[0])
+            << bankNames[bank] << " has no text for [" << section << "] " << key;
+    }
+}
+
+}  // namespace
