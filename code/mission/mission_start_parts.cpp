@@ -218,6 +218,7 @@ void mission_KeyWait() {
         }
         ghw_EndScene();
         ghw_Present();
+        sys_Sleep(15);  // about one frame: the prompt blinks at 0.5 s, the wait need not spin
     }
     ghw_BeginScene();
     if (loadscr_State.picture) {

@@ -204,7 +204,7 @@ bool GfxDeviceBase::MakeSurfaceMemory(MemSurface* s, uint32_t width, uint32_t he
     s->height = height;
     s->format = format;
     s->pitch = pitch;
-    s->bytes.assign(size, 0);
+    s->bytes = SurfaceBytes(size);  // zero, untouched until written
     s->solid = false;
     return true;
 }

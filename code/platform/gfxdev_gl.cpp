@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -98,6 +99,42 @@ void SetContextAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
 }
+
+// A GL context with the hidden window it is made current on when no window is presented to.
+struct GlHome {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+
+// Making a context costs a software renderer tens of milliseconds (and its first blit a shader
+// build), and the start-up makes several devices in a row (the driver's probe, the video test's
+// one device per size, the device of the chosen mode). So the driver keeps one spare: the probe's
+// context, then the last one a device gave back, which the next device takes instead of making its
+// own. A device gives its context back with every object it made deleted and the state it may have
+// changed set to GL's defaults. Shared by the driver and its devices, whichever goes last.
+class GlSpareContext {
+public:
+    ~GlSpareContext() { Drop(&spare_); }
+    GlHome Take() {
+        GlHome h = spare_;
+        spare_ = GlHome{};
+        return h;
+    }
+    void Give(GlHome h) {
+        if (spare_.context) Drop(&h);
+        else spare_ = h;
+    }
+    static void Drop(GlHome* h) {
+        if (SDL_WasInit(SDL_INIT_VIDEO)) {  // after the video part is shut down its windows are gone
+            if (h->context) SDL_GL_DeleteContext(h->context);
+            if (h->window) SDL_DestroyWindow(h->window);
+        }
+        *h = GlHome{};
+    }
+
+private:
+    GlHome spare_;
+};
 
 // ---- formats
 
@@ -258,8 +295,8 @@ enum { ATTR_POS = 0, ATTR_BETA, ATTR_NORMAL, ATTR_DIFFUSE, ATTR_SPECULAR, ATTR_T
 class GlDevice final : public GfxDeviceBase {
 public:
     GlDevice(const GfxPresentParams& params, SDL_Window* home, SDL_Window* window, SDL_GLContext context,
-             const GlFuncs& gl)
-        : GfxDeviceBase(params), home_(home), window_(window), context_(context), gl_(gl) {
+             const GlFuncs& gl, std::shared_ptr<GlSpareContext> spare)
+        : GfxDeviceBase(params), home_(home), window_(window), context_(context), gl_(gl), spare_(std::move(spare)) {
         gl_.GenVertexArrays(1, &vao_);
         gl_.BindVertexArray(vao_);
         gl_.GenBuffers(1, &streamVbo_);
@@ -283,12 +320,49 @@ public:
         gl_.DeleteBuffers(1, &streamIbo_);
         gl_.DeleteSamplers(GFX_MAX_STAGES, samplers_);
         gl_.DeleteVertexArrays(1, &vao_);
+        ResetContextState();
         SDL_GL_MakeCurrent(nullptr, nullptr);
-        SDL_GL_DeleteContext(context_);
-        SDL_DestroyWindow(home_);
+        GlHome home{home_, context_};
+        if (spare_) spare_->Give(home);
+        else GlSpareContext::Drop(&home);
     }
 
     GfxResult TestCooperativeLevel() override { return GFX_OK; }
+
+    // GL's initial values of what this device may have changed, so that the next device on this
+    // context starts as on a new one (its own objects are deleted already).
+    void ResetContextState() {
+        SDL_GL_MakeCurrent(home_, context_);
+        gl_.UseProgram(0);
+        gl_.BindVertexArray(0);
+        gl_.BindBuffer(GL_ARRAY_BUFFER, 0);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl_.BindRenderbuffer(GL_RENDERBUFFER, 0);
+        for (uint32_t i = 0; i < GFX_MAX_STAGES; ++i) {
+            gl_.ActiveTexture(GL_TEXTURE0 + i);
+            gl_.BindTexture(GL_TEXTURE_2D, 0);
+            gl_.BindTexture(GL_TEXTURE_CUBE_MAP, 0);
+            gl_.BindSampler(i, 0);
+        }
+        gl_.ActiveTexture(GL_TEXTURE0);
+        for (GLenum cap : {GL_BLEND, GL_DEPTH_TEST, GL_CULL_FACE, GL_STENCIL_TEST, GL_SCISSOR_TEST}) gl_.Disable(cap);
+        gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl_.DepthMask(GL_TRUE);
+        gl_.StencilMask(0xFFFFFFFFu);
+        gl_.DepthFunc(GL_LESS);
+        gl_.DepthRange(0.0, 1.0);
+        gl_.BlendFunc(GL_ONE, GL_ZERO);
+        gl_.CullFace(GL_BACK);
+        gl_.StencilFunc(GL_ALWAYS, 0, 0xFFFFFFFFu);
+        gl_.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        gl_.ClearColor(0, 0, 0, 0);
+        gl_.ClearDepth(1.0);
+        gl_.ClearStencil(0);
+        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl_.PixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        gl_.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    }
 
     GfxResult Reset(const GfxPresentParams& params) override {
         if (SDL_Window* w = plat_WindowSdl(params.deviceWindow)) window_ = w;
@@ -1097,6 +1171,7 @@ private:
     GLuint attribVbo_ = 0;
     uint32_t attribStride_ = 0;
     std::unordered_map<GlProgramKey, GlProgram, GlProgramKeyHash> programs_;
+    std::shared_ptr<GlSpareContext> spare_;
 };
 
 // ---- the driver: one adapter, the GL implementation the context reports
@@ -1108,17 +1183,13 @@ public:
         SetContextAttributes();
         SDL_Window* w = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!w) return false;
-        SDL_GLContext c = SDL_GL_CreateContext(w);
-        bool ok = false;
-        if (c) {
-            GlFuncs gl;
-            if (gl.Load()) {
-                FillIdentifier(gl);
-                ok = true;
-            }
-            SDL_GL_DeleteContext(c);
-        }
-        SDL_DestroyWindow(w);
+        GlHome home{w, SDL_GL_CreateContext(w)};
+        GlFuncs gl;
+        const bool ok = home.context && gl.Load();
+        if (ok) FillIdentifier(gl);
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+        if (ok) spare_->Give(home);  // the first device takes it
+        else GlSpareContext::Drop(&home);
         return ok;
     }
 
@@ -1191,18 +1262,20 @@ public:
         }
         if (params->backBufferWidth > maxTexture_ || params->backBufferHeight > maxTexture_)
             return GFX_ERR_NOTAVAILABLE;
-        SetContextAttributes();
-        SDL_Window* home = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        SDL_GLContext c = home ? SDL_GL_CreateContext(home) : nullptr;
+        GlHome home = spare_->Take();
+        if (!home.context) {
+            SetContextAttributes();
+            home.window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            home.context = home.window ? SDL_GL_CreateContext(home.window) : nullptr;
+        }
         GlFuncs gl;
-        if (!c || SDL_GL_MakeCurrent(home, c) != 0 || !gl.Load()) {
+        if (!home.context || SDL_GL_MakeCurrent(home.window, home.context) != 0 || !gl.Load()) {
             std::fprintf(stderr, "gfx: cannot create a GL 3.3 context: %s\n", SDL_GetError());
-            if (c) SDL_GL_DeleteContext(c);
-            if (home) SDL_DestroyWindow(home);
+            GlSpareContext::Drop(&home);
             return GFX_ERR_NOTAVAILABLE;
         }
         SDL_GL_SetSwapInterval(params->presentationInterval == GFXPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-        *out = new GlDevice(*params, home, w, c, gl);
+        *out = new GlDevice(*params, home.window, w, home.context, gl, spare_);
         return GFX_OK;
     }
 
@@ -1231,6 +1304,7 @@ private:
 
     GfxAdapterIdentifier id_{};
     uint32_t maxTexture_ = 2048;
+    std::shared_ptr<GlSpareContext> spare_ = std::make_shared<GlSpareContext>();
 };
 
 }  // namespace

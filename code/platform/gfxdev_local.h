@@ -6,8 +6,13 @@
 // draws.
 #pragma once
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gfxdev.h"
@@ -15,8 +20,51 @@
 
 struct MemTexture;
 
+// Surface memory comes zeroed and its bytes are never written on construction: a block of 64 KiB
+// or more is mapped straight from the system (fresh zero pages, returned on release), a smaller one
+// comes from calloc. So a surface that is never drawn into or locked (a render target that lives in
+// GL, a depth surface, a tile cache entry not yet used) costs neither a fill nor a page fault per
+// page. Only a freshly made vector is zero: `SurfaceBytes(n)` is the way to size one (growing a
+// shrunk vector within its capacity would keep old bytes).
+template <class T>
+struct ZeroedAllocator {
+    using value_type = T;
+    static constexpr size_t kMappedBytes = size_t{64} << 10;
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+    T* allocate(size_t n) {
+        const size_t bytes = (n ? n : 1) * sizeof(T);
+        if (bytes >= kMappedBytes) {
+            void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED) return static_cast<T*>(p);
+        } else if (void* p = std::calloc(1, bytes)) {
+            return static_cast<T*>(p);
+        }
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, size_t n) noexcept {
+        const size_t bytes = (n ? n : 1) * sizeof(T);
+        if (bytes >= kMappedBytes) munmap(p, bytes);
+        else std::free(p);
+    }
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;  // default-initialised: the block is zero already
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+    template <class U>
+    bool operator==(const ZeroedAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+using SurfaceBytes = std::vector<uint8_t, ZeroedAllocator<uint8_t>>;
+
 struct MemSurface : GfxSurface {
-    std::vector<uint8_t> bytes;
+    SurfaceBytes bytes;
     uint32_t pitch = 0;
     bool locked = false;
     GfxRect lockRect{};

@@ -10,10 +10,15 @@
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/mp_frame.h"
 #include "multiplayer/server_status.h"
+#include "platform/window.h"
 
 void program_InstallStatusHooks() {
     mission_State.hooks.statusDisplayOn = [] { return server_ScreenShown; };
-    mission_State.hooks.drawServerStatus = server_DrawStatus;
+    // Nobody sees the status screen of a host without a display (the offscreen driver of a headless
+    // dedicated server): drawing and presenting it there would only keep the renderer busy.
+    mission_State.hooks.drawServerStatus = [] {
+        if (plat_HasDisplay()) server_DrawStatus();
+    };
     SrvstatHooks& h = srvstat_State.hooks;
     h.drawMessageList = [](int32_t x, int32_t y, int32_t width) {
         ovl_DrawMessageLines(&draw2d_State.screen, x, width, y);

@@ -209,4 +209,28 @@ TEST_F(MissionStart, TheKeyWaitEndsOnAKeyAskedForOrAButton) {
     input_State.mouse.buttons = 0;
 }
 
+// While nothing is pressed the prompt is redrawn about once a frame, sleeping in between rather
+// than spinning: here the answer comes with the third sleep (or, should the wait never sleep, after
+// a thousand clock readings, so that the test ends either way).
+unsigned g_keyWaitReads = 0, g_keyWaitSleeps = 0;
+void keyWaitAnswer() { plat_ScriptKey(' '); }
+unsigned keyWaitNow() {
+    if (++g_keyWaitReads == 1000) keyWaitAnswer();
+    return g_keyWaitReads;
+}
+void keyWaitSleep(unsigned) {
+    if (++g_keyWaitSleeps == 3) keyWaitAnswer();
+}
+
+TEST_F(MissionStart, TheKeyWaitSleepsBetweenItsRedraws) {
+    sys_SetClock(keyWaitNow, keyWaitSleep);
+    g_keyWaitReads = g_keyWaitSleeps = 0;
+    const uint32_t presents = ghw_FrameCounter();
+    mission_KeyWait();
+    EXPECT_EQ(0, mission_State.exitCode);
+    EXPECT_GE(g_keyWaitSleeps, 3u);
+    EXPECT_LE(ghw_FrameCounter() - presents, 5u) << "a redraw for each sleep and the picture at the end";
+    EXPECT_EQ(0u, input_GetKey());
+}
+
 }  // namespace

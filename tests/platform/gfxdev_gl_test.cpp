@@ -1,5 +1,6 @@
 // Pixel tests of the GL device on the headless backend: what lands in the target for the states
 // the graphics layer uses.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -220,6 +221,36 @@ TEST_F(GlDevice, BlendFactors) {
         Rect(0, 0, W, H, 0x8040C020u);
         EXPECT_TRUE(Near(c.expected, Pixel(3, 3))) << c.src << "/" << c.dst;
     }
+}
+
+// A device made after another was released takes over its GL context (making one is the costly
+// part of a device) and still starts from GL's initial state, whatever the first one left set.
+TEST_F(GlDevice, NextDeviceTakesTheReleasedContextAndStartsClean) {
+    dev_->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
+    dev_->SetRenderState(GFXRS_SRCBLEND, GFXBLEND_ONE);
+    dev_->SetRenderState(GFXRS_DESTBLEND, GFXBLEND_ONE);
+    dev_->SetRenderState(GFXRS_COLORWRITEENABLE, 0x1);
+    dev_->SetRenderState(GFXRS_ZFUNC, GFXCMP_NEVER);
+    dev_->SetRenderState(GFXRS_CULLMODE, GFXCULL_CW);
+    Rect(0, 0, W, H, 0x8040C020u);
+    const SDL_GLContext first = SDL_GL_GetCurrentContext();
+    ASSERT_NE(nullptr, first);
+    delete dev_;
+    dev_ = nullptr;
+    GfxPresentParams pp = Params(W, H, GFXFMT_X8R8G8B8, GFXFMT_D24S8);
+    ASSERT_EQ(GFX_OK, driver_->CreateDevice(0, window_, GFXCREATE_MIXED_VERTEXPROCESSING, &pp, &dev_));
+    EXPECT_EQ(first, SDL_GL_GetCurrentContext());
+    dev_->SetRenderState(GFXRS_LIGHTING, 0);
+    dev_->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
+    dev_->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
+    dev_->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_DIFFUSE);
+    dev_->SetVertexShader(kTL);
+    ASSERT_EQ(GFX_OK, dev_->Clear(0, nullptr, GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF204080u, 1.0f, 0));
+    EXPECT_TRUE(Near(0x204080, Pixel(3, 3)));
+    EXPECT_TRUE(Near(0x204080, Pixel(W - 1, H - 1)));
+    Rect(0, 0, W, H, 0x8040C020u);
+    EXPECT_TRUE(Near(0x40C020, Pixel(3, 3)));  // no blending, every channel written, depth passes
+    EXPECT_TRUE(Near(0x40C020, Pixel(W - 1, H - 1)));
 }
 
 TEST_F(GlDevice, AlphaTestComparesEightBitAlphaWithReference) {

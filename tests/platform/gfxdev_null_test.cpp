@@ -1,6 +1,9 @@
 // The null graphics device: it keeps bytes, checks every range it is given and can be lost.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -136,6 +139,61 @@ TEST_F(NullDevice, LossAndResetAreInjected) {
     GfxViewport v{};
     dev_->GetViewport(&v);
     EXPECT_EQ(16u, v.width);
+}
+
+// Every surface starts with zero bytes, small or large, made new or remade by a reset after the
+// old one was drawn into; a large one is not even in memory until something writes it.
+TEST_F(NullDevice, NewSurfacesAreZeroAndUntouchedUntilWritten) {
+    auto allZero = [](const GfxLockedRect& lr, uint32_t rows, uint32_t rowBytes) {
+        for (uint32_t y = 0; y < rows; ++y)
+            for (uint32_t x = 0; x < rowBytes; ++x)
+                if (static_cast<const uint8_t*>(lr.bits)[size_t(y) * size_t(lr.pitch) + x]) return false;
+        return true;
+    };
+    struct Case {
+        uint32_t width, height;
+    } cases[] = {{4, 4}, {300, 200}, {2048, 2048}};
+    for (const Case& c : cases) {
+        GfxTexture* t = nullptr;
+        ASSERT_EQ(GFX_OK, dev_->CreateTexture(c.width, c.height, 1, 0, GFXFMT_A8R8G8B8, GFXPOOL_MANAGED, &t));
+        GfxSurface* s = nullptr;
+        ASSERT_EQ(GFX_OK, dev_->GetSurfaceLevel(t, 0, &s));
+        GfxLockedRect lr{};
+        ASSERT_EQ(GFX_OK, dev_->LockRect(s, &lr, nullptr, GFXLOCK_READONLY));
+        if (c.width == 2048) {  // 16 MB: none of its pages is resident before it is touched
+            const long page = sysconf(_SC_PAGESIZE);
+            const auto bits = reinterpret_cast<uintptr_t>(lr.bits);
+            const uintptr_t start = bits / uintptr_t(page) * uintptr_t(page);
+            const size_t length = bits + size_t(lr.pitch) * c.height - start;
+            std::vector<unsigned char> resident(length / size_t(page) + 2);
+            ASSERT_EQ(0, mincore(reinterpret_cast<void*>(start), length, resident.data()));
+            size_t count = 0;
+            for (unsigned char r : resident) count += r & 1;
+            EXPECT_LT(count, 4u) << "pages of an untouched surface were filled";
+        }
+        EXPECT_TRUE(allZero(lr, c.height, c.width * 4)) << c.width << "x" << c.height;
+        dev_->UnlockRect(s);
+        dev_->Release(s);
+        dev_->Release(t);
+    }
+    // The back buffer written, then remade by a reset at another size and at the same size again.
+    GfxSurface* back = nullptr;
+    ASSERT_EQ(GFX_OK, dev_->GetRenderTarget(&back));
+    ASSERT_EQ(GFX_OK, dev_->Clear(0, nullptr, GFXCLEAR_TARGET, 0xFF336699u, 1.0f, 0));
+    dev_->Release(back);
+    for (uint32_t side : {16u, 16u}) {
+        GfxPresentParams pp{};
+        pp.backBufferWidth = pp.backBufferHeight = side;
+        pp.backBufferFormat = GFXFMT_X8R8G8B8;
+        ASSERT_EQ(GFX_OK, dev_->Reset(pp));
+        ASSERT_EQ(GFX_OK, dev_->GetRenderTarget(&back));
+        GfxLockedRect lr{};
+        ASSERT_EQ(GFX_OK, dev_->LockRect(back, &lr, nullptr, GFXLOCK_READONLY));
+        EXPECT_TRUE(allZero(lr, side, side * 4));
+        dev_->UnlockRect(back);
+        ASSERT_EQ(GFX_OK, dev_->Clear(0, nullptr, GFXCLEAR_TARGET, 0xFF336699u, 1.0f, 0));
+        dev_->Release(back);
+    }
 }
 
 // A clear of the same area to the same colour again may skip the fill, so every other write to
