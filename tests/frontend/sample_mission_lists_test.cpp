@@ -1,6 +1,7 @@
 // The sample data's missions as the front end lists them: the village is offered to the team and
 // flag game types it carries and to no other, and never to single play; the gunship mission is the
-// second campaign's open first mission, titled from its text bank; the night variant is instant action.
+// second campaign's open first mission, titled from its text bank; the night variant is instant action;
+// the 2 km village's day and night missions are the third campaign.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "sample_menus.h"
 #include "sample_mp_mission.h"
 #include "sample_night.h"
+#include "sample_village.h"
 #include "scratch.h"
 
 namespace {
@@ -38,6 +40,7 @@ protected:
         fixtures::sample_AddMpMission(entries);
         fixtures::sample_AddGunshipMission(entries);
         fixtures::sample_AddNightMission(entries);
+        fixtures::sample_AddVillageEntries(entries);
         ASSERT_TRUE(fixtures::pff_WriteFile(dir.file("resource.pff"), entries));
         archive = pff_Open("resource.pff");  // the scratch folder is the working folder
         ASSERT_NE(nullptr, archive);
@@ -52,6 +55,10 @@ protected:
         for (int32_t i = 0; i < mtable_State.count; ++i)
             if (std::strcmp(mtable_State.missions[i].fileName, name) == 0) return &mtable_State.missions[i];
         return nullptr;
+    }
+    int32_t indexOf(const char* name) {
+        const MissionEntry* e = find(name);
+        return e ? int32_t(e - mtable_State.missions) : -1;
     }
 };
 
@@ -94,6 +101,32 @@ TEST_F(SampleMissionLists, GunshipMissionOpensTheSecondCampaignAndTheNightIsInst
     EXPECT_EQ(0, spmenu_AllCampaignsDone());
     profile_State.current->highestMission[0] = 2;
     EXPECT_EQ(1, spmenu_AllCampaignsDone());
+}
+
+// The village missions: the third campaign, after every row that was there before (the golden runs
+// pick the first row), the day mission open and the night one locked behind it, both titled from
+// their own text banks.
+TEST_F(SampleMissionLists, TheVillageIsTheThirdCampaignAfterTheEarlierRows) {
+    spmenu_LoadMisList(kSpExcludeMask);
+    const int32_t day = indexOf(fixtures::kVillageMissionFile), night = indexOf(fixtures::kVillageNightMissionFile);
+    ASSERT_GE(day, 0);
+    ASSERT_GE(night, 0);
+    EXPECT_EQ(0, indexOf("sample.bms"));  // the golden runs still start the first row
+    for (const char* earlier :
+         {"camp12.bms", "ia1.bms", fixtures::kSampleGunshipMissionFile, fixtures::kSampleNightMissionFile})
+        EXPECT_LT(indexOf(earlier), day) << earlier;
+    EXPECT_EQ(day + 1, night);
+    const MissionEntry& first = mtable_State.missions[day];
+    const MissionEntry& second = mtable_State.missions[night];
+    EXPECT_EQ(3, first.campaign);
+    EXPECT_EQ(1, first.mission);
+    EXPECT_EQ(3, second.campaign);
+    EXPECT_EQ(2, second.mission);
+    EXPECT_EQ(MIS_LIST_CAMPAIGN, first.listBits);  // open: its campaign's first mission
+    EXPECT_NE(0u, second.listBits & MIS_LIST_LOCKED);
+    EXPECT_STREQ("The Village", spmenu_DisplayName(&first));
+    EXPECT_STREQ("The Village by Night", spmenu_DisplayName(&second));
+    EXPECT_NE(nullptr, std::strstr(spmenu_Briefing(&first), "four houses"));
 }
 
 }  // namespace
