@@ -335,6 +335,19 @@ struct AivehHooks {
     int32_t (*clientStopped)();
 };
 
+// Points along a helicopter's fast-rope as drawn (two strip vertices each).
+constexpr int32_t kAivehRopePoints = 30;
+// The fast-rope's sway at one game step, the same for every rope drawn in that step: each point's
+// offset along the helicopter's nose and across it (16.16, before the turn by the heading), and the
+// swing's change of the hanging length (metres). Made by the first rope drawn in a step.
+struct AIVehRopeSway {
+    int32_t valid;
+    int32_t tick;
+    double stretch;
+    double nose[kAivehRopePoints];
+    double across[kAivehRopePoints];
+};
+
 // The module's state: the pool, the side records, the queue, the parameter cache and the counters.
 struct AivehState {
     AIVehicleBlock blocks[kAivehBlocks];
@@ -352,6 +365,7 @@ struct AivehState {
     uint32_t circleDraws;  // circling directions drawn since the last clear (they alternate +1, -1)
     // Turret control registers: yaw and pitch for helicopter models, then for ground models.
     int32_t turretRegs[4];
+    AIVehRopeSway ropeSway;
     // Called for every message posted and delivered (null: none); the headless tools trace with it.
     void (*trace)(const AIVehMessage* message, int32_t delivered, uint32_t pump);
     // Test seam for the ground under a vehicle (null: the terrain's): the floor height with that ring,

@@ -3,8 +3,10 @@
 // broken parts); the muzzle flash at the mount that fired in the latest update; and the fast-rope
 // hung below a helicopter.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "ai/ai.h"
 #include "ai/aiveh.h"
@@ -31,7 +33,6 @@ namespace {
 constexpr uint32_t kVdRotorBlur = 42949671u;  // rotor speed that shows the blurred rotor
 constexpr int32_t kVdFlashItem = 4402, kVdFlashItemAlt = 4403;
 constexpr uint32_t kVdLightFlag1 = 0x800, kVdLightFlag2 = 0x1000, kVdAirborneFlag = 0x2000;
-constexpr int32_t kVdRopePoints = 30;
 
 // The control registers the vehicle draws pose. The register name table is fixed, so each index
 // is looked up once rather than searched by name for every vehicle drawn.
@@ -162,6 +163,47 @@ struct VdWave {
     }
 };
 
+// How far down the rope each point is, 0 at the top to 1 at the free end.
+constexpr std::array<double, kAivehRopePoints> kVdRopeAlong = [] {
+    std::array<double, kAivehRopePoints> along{};
+    for (int32_t i = 0; i < kAivehRopePoints; ++i) along[size_t(i)] = double(i) / (kAivehRopePoints - 1);
+    return along;
+}();
+// The same as the strip's texture coordinate down the rope.
+constexpr std::array<float, kAivehRopePoints> kVdRopeAlongF = [] {
+    std::array<float, kAivehRopePoints> along{};
+    for (int32_t i = 0; i < kAivehRopePoints; ++i) along[size_t(i)] = static_cast<float>(kVdRopeAlong[size_t(i)]);
+    return along;
+}();
+
+// The rope's sway in the current game step: four waves in the game step's time, growing toward the
+// free end. It is the same for every helicopter, so it is made once a step.
+const AIVehRopeSway& vdRopeSway() {
+    AIVehRopeSway& sway = aiveh_State.ropeSway;
+    const int32_t tick = world_State.tickCount;
+    if (sway.valid && sway.tick == tick) return sway;
+    const double t = double(tick) * 4.0 / 256.0;
+    // The waves' steps along the rope are fixed: their sines and cosines are taken once.
+    static const VdWaveStep kSteps[4] = {{std::sin(0.41), std::cos(0.41)},
+                                         {std::sin(0.31), std::cos(0.31)},
+                                         {std::sin(0.21), std::cos(0.21)},
+                                         {std::sin(0.36), std::cos(0.36)}};
+    VdWave w1(t * 4.1, kSteps[0]), w2(t * 5.1, kSteps[1]), w3(t * 6.1, kSteps[2]), w4(t * 7.1, kSteps[3]);
+    for (int32_t i = 0; i < kAivehRopePoints; ++i) {
+        const double along = kVdRopeAlong[size_t(i)];
+        sway.nose[i] = (3224.0 * w1.s + 4224.0 * w2.c) * along;
+        sway.across[i] = (3224.0 * w3.s + 4224.0 * w4.c) * along;
+        w1.Next();
+        w2.Next();
+        w3.Next();
+        w4.Next();
+    }
+    sway.stretch = 3224.0 / kFixOne * std::cos(t * 4.1 + 14.0);
+    sway.tick = tick;
+    sway.valid = 1;
+    return sway;
+}
+
 // The common draw of every kind: registers set by the caller, world matrix, hidden parts, the
 // model, then the muzzle flash of a mount that fired in the latest update.
 void vdDraw(RenderModel* level, DCB* v, int32_t lod, uint64_t hide) {
@@ -251,66 +293,140 @@ void aiveh_PlaneDraw(RenderModel* level, void*, DCB* v, int32_t lod) {
     model_State.frameSelectors[1] = 0;
 }
 
-int32_t aiveh_RopeVertices(DCB* v, const float right[3], ImmediateVertex* out) {
+namespace {
+
+// What a rope's strip is made from: where it hangs, how long it hangs and the heading it turns with.
+struct VdRope {
+    double x, y, z;  // the attach point, 16.16
+    double length;   // metres, with the swing
+    double sy, cy;   // the heading's sine and cosine
+};
+
+// The rope the vehicle has lowered (false with none).
+bool vdRopeOf(DCB* v, VdRope* rope) {
     const AIVehicleBlock* b = v ? v->vehicle_ai : nullptr;
-    if (!b || b->ropeExtent[0] <= 0) return 0;
+    if (!b || b->ropeExtent[0] <= 0) return false;
     FixVec attach{v->pos[0], v->pos[1], v->pos[2]};
     organic_GetUserPoint(v, "attach", &attach, nullptr);
-    const double t = double(world_State.tickCount) * 4.0 / 256.0;
     const double extent = double(b->ropeExtent[0]) / kFixOne;
-    const double length = 28.0 * (2.0 * extent / 3.0) - 3224.0 / kFixOne * std::cos(t * 4.1 + 14.0);
-    double sy = 0, cy = 1;
-    sy = std::sin(double(static_cast<uint32_t>(v->yaw)) * (2.0 * 3.14159265358979323846 / 4294967296.0));
-    cy = std::cos(double(static_cast<uint32_t>(v->yaw)) * (2.0 * 3.14159265358979323846 / 4294967296.0));
-    // The waves' steps along the rope are fixed: their sines and cosines are taken once.
-    static const VdWaveStep kSteps[4] = {{std::sin(0.41), std::cos(0.41)},
-                                         {std::sin(0.31), std::cos(0.31)},
-                                         {std::sin(0.21), std::cos(0.21)},
-                                         {std::sin(0.36), std::cos(0.36)}};
-    VdWave w1(t * 4.1, kSteps[0]), w2(t * 5.1, kSteps[1]), w3(t * 6.1, kSteps[2]), w4(t * 7.1, kSteps[3]);
-    for (int32_t i = 0; i < kVdRopePoints; ++i) {
-        const double along = double(i) / (kVdRopePoints - 1);
-        // Sway grows toward the free end; the waves are turned with the helicopter.
-        const double a = (3224.0 * w1.s + 4224.0 * w2.c) * along;
-        const double c = (3224.0 * w3.s + 4224.0 * w4.c) * along;
-        for (VdWave* w : {&w1, &w2, &w3, &w4}) w->Next();
-        // The point in 16.16 world units, turned to renderer axes as math_FixToD3DVector does (a
-        // power-of-two scale, so the product is the same as its quotient).
-        const int32_t px = static_cast<int32_t>(attach.x + a * cy - c * sy);
-        const int32_t py = static_cast<int32_t>(attach.y + a * sy + c * cy);
-        const int32_t pz = static_cast<int32_t>(attach.z - along * length * kFixOne);
-        constexpr double kToMetres = 1.0 / 65536.0;
-        const float f[3] = {static_cast<float>(-static_cast<double>(py) * kToMetres),
-                            static_cast<float>(pz * kToMetres), static_cast<float>(px * kToMetres)};
-        for (int side = 0; side < 2; ++side) {
-            const float k = side ? -0.05f : 0.05f;
-            out[2 * i + side] = ImmediateVertex{f[0] + k * right[0],
-                                                f[1] + k * right[1],
-                                                f[2] + k * right[2],
-                                                0xFF1E1A14u,
-                                                0,
-                                                float(side),
-                                                float(along),
-                                                0,
-                                                0};
+    const double yaw = double(static_cast<uint32_t>(v->yaw)) * (2.0 * 3.14159265358979323846 / 4294967296.0);
+    *rope =
+        VdRope{double(attach.x), double(attach.y), double(attach.z), 28.0 * (2.0 * extent / 3.0) - vdRopeSway().stretch,
+               std::sin(yaw),    std::cos(yaw)};
+    return true;
+}
+
+using VdPair = double __attribute__((vector_size(16)));
+using VdIntPair = int32_t __attribute__((vector_size(8)));
+using VdFloatPair = float __attribute__((vector_size(8)));
+using VdQuad = float __attribute__((vector_size(16)));
+using VdIntQuad = int32_t __attribute__((vector_size(16)));
+constexpr uint32_t kVdRopeColour = 0xFF1E1A14u;
+
+// A point's two strip vertices are 18 words; apart from the positions they are the same for every
+// rope: words 4-7 (specular, u0 0, v0, u1) and 12-15 (colour, specular, u0 1, v0), made once.
+struct VdRopeWords {
+    VdIntQuad first[kAivehRopePoints], second[kAivehRopePoints];
+};
+const VdRopeWords& vdRopeWords() {
+    static const VdRopeWords words = [] {
+        VdRopeWords w{};
+        for (int32_t i = 0; i < kAivehRopePoints; ++i) {
+            const float along = kVdRopeAlongF[size_t(i)];
+            const ImmediateVertex v[2] = {ImmediateVertex{0, 0, 0, kVdRopeColour, 0, 0.0f, along, 0, 0},
+                                          ImmediateVertex{0, 0, 0, kVdRopeColour, 0, 1.0f, along, 0, 0}};
+            const auto* bytes = reinterpret_cast<const unsigned char*>(v);
+            std::memcpy(&w.first[i], bytes + 16, 16);
+            std::memcpy(&w.second[i], bytes + 48, 16);
+        }
+        return w;
+    }();
+    return words;
+}
+
+// Writes the strip of the rope's first `points` points (two vertices each; at most all of them).
+void vdRopeStrip(const VdRope& rope, const float right[3], ImmediateVertex* out, int32_t points) {
+    const AIVehRopeSway& sway = vdRopeSway();
+    // Each point in 16.16 world units, the sway turned with the helicopter, then turned to renderer
+    // axes as math_FixToD3DVector does (a power-of-two scale, so the product is the same as its
+    // quotient). Two points at a time: lane by lane the same arithmetic as one at a time. The
+    // points go out as (x, y, z, 0) after one zero word, so that each can also be read shifted a
+    // word to the right as (0, x, y, z).
+    constexpr double kToMetres = 1.0 / 65536.0;
+    const double sy = rope.sy, cy = rope.cy, length = rope.length;
+    static_assert(kAivehRopePoints % 2 == 0, "the points go in pairs");
+    float words[1 + 4 * kAivehRopePoints];
+    words[0] = 0.0f;
+    float* const pts = words + 1;
+    for (int32_t i = 0; i < kAivehRopePoints; i += 2) {
+        VdPair a, c, along;
+        std::memcpy(&a, &sway.nose[i], sizeof a);
+        std::memcpy(&c, &sway.across[i], sizeof c);
+        std::memcpy(&along, &kVdRopeAlong[size_t(i)], sizeof along);
+        const VdIntPair px = __builtin_convertvector(rope.x + a * cy - c * sy, VdIntPair);
+        const VdIntPair py = __builtin_convertvector(rope.y + a * sy + c * cy, VdIntPair);
+        const VdIntPair pz = __builtin_convertvector(rope.z - along * length * double(kFixOne), VdIntPair);
+        const VdFloatPair x = __builtin_convertvector(-__builtin_convertvector(py, VdPair) * kToMetres, VdFloatPair);
+        const VdFloatPair y = __builtin_convertvector(__builtin_convertvector(pz, VdPair) * kToMetres, VdFloatPair);
+        const VdFloatPair z = __builtin_convertvector(__builtin_convertvector(px, VdPair) * kToMetres, VdFloatPair);
+        for (int k = 0; k < 2; ++k) {
+            pts[4 * (i + k)] = x[k];
+            pts[4 * (i + k) + 1] = y[k];
+            pts[4 * (i + k) + 2] = z[k];
+            pts[4 * (i + k) + 3] = 0.0f;
         }
     }
-    return 2 * kVdRopePoints - 2;
+    // Each point's pair straddles the rope by 0.05 m along the view's right; a lane that adds 0 to
+    // 0 gives the 0 the vertex holds there, and the first vertex's colour goes into its zero lane.
+    const VdQuad toRight = {0.05f * right[0], 0.05f * right[1], 0.05f * right[2], 0.0f};
+    const VdQuad toLeft = {0.0f, -0.05f * right[0], -0.05f * right[1], -0.05f * right[2]};
+    const VdIntQuad colour = {0, 0, 0, static_cast<int32_t>(kVdRopeColour)};
+    const VdRopeWords& fixed = vdRopeWords();
+    const int32_t n = std::clamp(points, 0, kAivehRopePoints);
+    static_assert(sizeof(ImmediateVertex) == 36, "two vertices are 18 words");
+    auto* dst = reinterpret_cast<unsigned char*>(out);
+    for (int32_t i = 0; i < n; ++i, dst += 72) {
+        VdQuad p, q;
+        std::memcpy(&p, &pts[4 * i], sizeof p);
+        std::memcpy(&q, &pts[4 * i - 1], sizeof q);
+        const VdQuad first = p + toRight, second = q + toLeft;
+        VdIntQuad firstBits;
+        std::memcpy(&firstBits, &first, sizeof first);
+        firstBits |= colour;
+        std::memcpy(dst, &firstBits, 16);             // x, y, z, colour
+        std::memcpy(dst + 16, &fixed.first[i], 16);   // specular, u0, v0, u1
+        std::memcpy(dst + 32, &second, 16);           // v1; the second's x, y, z
+        std::memcpy(dst + 48, &fixed.second[i], 16);  // colour, specular, u0, v0
+        std::memset(dst + 64, 0, 8);                  // u1, v1
+    }
+}
+
+}  // namespace
+
+int32_t aiveh_RopeVertices(DCB* v, const float right[3], ImmediateVertex* out) {
+    VdRope rope;
+    if (!vdRopeOf(v, &rope)) return 0;
+    vdRopeStrip(rope, right, out, kAivehRopePoints);
+    return 2 * kAivehRopePoints - 2;
 }
 
 int32_t aiveh_DrawRope(DCB* v) {
+    VdRope rope;
+    GfxDevice* device = ghw_GetDevice();
+    if (!vdRopeOf(v, &rope) || !device) return 0;
     const MatrixF& toWorld = r3d_Camera().viewInverse;
     const float right[3] = {toWorld.m[0][0], toWorld.m[0][1], toWorld.m[0][2]};
-    ImmediateVertex strip[2 * kVdRopePoints];
-    const int32_t count = aiveh_RopeVertices(v, right, strip);
-    GfxDevice* device = ghw_GetDevice();
-    if (count == 0 || !device) return 0;
+    // The strip is the first 29 points' pairs, written straight into the shared buffer.
+    constexpr int32_t kCount = 2 * kAivehRopePoints - 2;
     device->SetTransform(GFXTS_WORLD, r3d_ToGfx(r3d_IdentityF()));
     ghw_SetFogMode(8);
     ghw_MaterialSelect(ghw_GetSysMaterial(1), 0);
-    const int32_t result = render_DrawImmediate(5, strip, count);
+    int32_t start = 0;
+    ImmediateVertex* out = render_BeginImmediate(kCount, &start);
+    if (out) vdRopeStrip(rope, right, out, kAivehRopePoints - 1);
+    const int32_t result = out ? render_EndImmediate(5, start, kCount) : -1;
     ghw_SetFogMode(0);
-    return result == 0 ? count : 0;
+    return result == 0 ? kCount : 0;
 }
 
 bool aiveh_HeloWeaponIs(const DCB* v, const char* weapon) {

@@ -245,7 +245,16 @@ static constexpr CrcTables makeCrcTables() {
 }
 static constexpr CrcTables kCrc = makeCrcTables();
 
-static inline uint64_t getU64be(const uint8_t* p) {
+// The sums below index their tables only by bytes and branch on nothing in the data, so the
+// sanitizer build leaves out their coverage tracing and undefined-behaviour checks, which cost far
+// more than the sums themselves on every file and packet summed (the address checks stay).
+#if defined(__clang__)
+#define UTIL_CRC_PLAIN __attribute__((no_sanitize("coverage", "undefined")))
+#else
+#define UTIL_CRC_PLAIN
+#endif
+
+UTIL_CRC_PLAIN static inline uint64_t getU64be(const uint8_t* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
     return std::endian::native == std::endian::little ? __builtin_bswap64(v) : v;
@@ -253,12 +262,12 @@ static inline uint64_t getU64be(const uint8_t* p) {
 
 // The four lookups of one big-endian word whose first byte is followed by `after` more bytes.
 // The XORs are grouped in pairs so the lookups do not wait on one long chain.
-static inline uint32_t crcWord(uint32_t w, int after) {
+UTIL_CRC_PLAIN static inline uint32_t crcWord(uint32_t w, int after) {
     return (kCrc[after + 3][w >> 24] ^ kCrc[after + 2][(w >> 16) & 0xFF]) ^
            (kCrc[after + 1][(w >> 8) & 0xFF] ^ kCrc[after][w & 0xFF]);
 }
 
-uint32_t util_Crc32Continue(const void* data, int32_t length, uint32_t crc) {
+UTIL_CRC_PLAIN uint32_t util_Crc32Continue(const void* data, int32_t length, uint32_t crc) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     if (!p || length <= 0) return crc;
     for (; length >= kCrcSlices; p += kCrcSlices, length -= kCrcSlices) {

@@ -186,6 +186,28 @@ inline int msg_PackHeader(uint8_t* dst, uint32_t sendFlags, int type, const void
     return pos + length;
 }
 
+// Spare bytes a bundle's buffer keeps past its end for msg_PackNode.
+constexpr int MSG_PACK_SLACK = 16;
+
+// msg_PackHeader of a queued node into a bundle whose buffer has MSG_PACK_SLACK spare bytes past
+// room for MSG_MAX_HEADER + length: a payload of up to 16 bytes (most game messages) is copied as
+// one 16-byte block from the node's payload array, the bytes past it landing in what the next
+// message or the spare bytes take. The same bytes as msg_PackHeader up to the returned length.
+inline int msg_PackNode(uint8_t* dst, const MsgNode* n) {
+    const int length = n->length;
+    if (length > 16) return msg_PackHeader(dst, n->sendFlags, n->type, n->payload, length);
+    static_assert(sizeof n->payload >= 16, "a node's payload holds a 16-byte block");
+    uint8_t flags = 0;
+    if (n->sendFlags & MSGF_RELIABLE) flags |= MSGH_RELIABLE;
+    if (n->sendFlags & MSGF_OUT_OF_ORDER) flags |= MSGH_OUT_OF_ORDER;
+    dst[0] = flags | (length >= 1 ? MSGH_LEN8 : 0);
+    dst[1] = n->type;
+    dst[2] = static_cast<uint8_t>(length);
+    const int pos = length >= 1 ? 3 : 2;
+    std::memcpy(dst + pos, n->payload, 16);
+    return pos + length;
+}
+
 using MsgHandlerFn = void (*)(void* context, const uint8_t* payload, int length);
 
 struct MsgHandler {

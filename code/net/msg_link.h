@@ -121,7 +121,7 @@ void msg_LinkSendAndCountDown(E& e, int interval) {
         return;
     }
     msg_LinkRefillBudget(e.budget);
-    uint8_t packet[MSG_PACKET_MAX];
+    uint8_t packet[MSG_PACKET_MAX + MSG_PACK_SLACK];
     const uint32_t sequence = ++c->lastSequenceSent;
     put_u32le(packet, sequence);
     put_u32le(packet + 4, c->lastInOrder);
@@ -134,7 +134,7 @@ void msg_LinkSendAndCountDown(E& e, int interval) {
             if (MSG_PACKET_MAX - pos < n->length + MSG_BUNDLE_SLACK) {
                 leftOver = true;
             } else {
-                pos += msg_PackHeader(packet + pos, n->sendFlags, n->type, n->payload, n->length);
+                pos += msg_PackNode(packet + pos, n);
                 n->sequence = sequence;
             }
         }

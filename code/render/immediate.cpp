@@ -18,20 +18,33 @@ int32_t render_ImmediatePrimitives(int32_t type, int32_t count) {
     return n > 0 ? n : 0;
 }
 
-int32_t render_DrawImmediate(int32_t type, const ImmediateVertex* vertices, int32_t count) {
+ImmediateVertex* render_BeginImmediate(int32_t count, int32_t* start) {
     GfxDevice* dev = ghw_GetDevice();
     GDynamicVB& vb = r3d_SharedVB();
-    if (!dev || !vertices || count < 1 || count > vb.capacity || !vb.buffer) return -1;
+    if (!dev || !start || count < 1 || count > vb.capacity || !vb.buffer) return nullptr;
     dev->SetVertexShader(R3D_SHARED_FVF);
     dev->SetStreamSource(0, vb.buffer, R3D_SHARED_STRIDE);
-    int32_t start = 0;
     void* out = nullptr;
-    if (vb.Lock(count, &start, &out) != 0) return -1;
-    std::memcpy(out, vertices, size_t(count) * sizeof(ImmediateVertex));
-    vb.Unlock();
+    if (vb.Lock(count, start, &out) != 0) return nullptr;
+    return static_cast<ImmediateVertex*>(out);
+}
+
+int32_t render_EndImmediate(int32_t type, int32_t start, int32_t count) {
+    GfxDevice* dev = ghw_GetDevice();
+    r3d_SharedVB().Unlock();
+    if (!dev) return -1;
     const int32_t primitives = render_ImmediatePrimitives(type, count);
     if (primitives > 0) dev->DrawPrimitive(uint32_t(type), uint32_t(start), uint32_t(primitives));
     return 0;
+}
+
+int32_t render_DrawImmediate(int32_t type, const ImmediateVertex* vertices, int32_t count) {
+    if (!vertices) return -1;
+    int32_t start = 0;
+    ImmediateVertex* out = render_BeginImmediate(count, &start);
+    if (!out) return -1;
+    std::memcpy(out, vertices, size_t(count) * sizeof(ImmediateVertex));
+    return render_EndImmediate(type, start, count);
 }
 
 int32_t render_CreateSharedBuffers() {

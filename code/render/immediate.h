@@ -13,6 +13,12 @@
 // 0, or -1 when nothing could be copied: no vertices, more than the buffer holds (1,024), or no
 // buffer.
 int32_t render_DrawImmediate(int32_t type, const ImmediateVertex* vertices, int32_t count);
+// The same draw with the caller writing the vertices in place: render_BeginImmediate sets the
+// shared buffer's format and stream and locks room for `count` vertices (null, nothing locked, for
+// the cases render_DrawImmediate refuses); the caller fills all of them and render_EndImmediate
+// unlocks and draws them (0, or -1 with no device).
+ImmediateVertex* render_BeginImmediate(int32_t count, int32_t* start);
+int32_t render_EndImmediate(int32_t type, int32_t start, int32_t count);
 // The primitive count a type draws from n vertices (0 for a type not drawn).
 int32_t render_ImmediatePrimitives(int32_t type, int32_t count);
 

@@ -2,17 +2,20 @@
 // shows, the fast-rope's strip, and the draws the null device records for a helicopter, its flash
 // in the draw after a mount fired, and a ground vehicle.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "ai/ai.h"
 #include "ai/aiveh_draw_link.h"
 #include "aiveh_fixture.h"
+#include "gfx/draw2d.h"
 #include "gfx/r3d.h"
 #include "model_shot.h"
 #include "model_writer.h"
 #include "shot_scene.h"
 #include "world/itemdef.h"
 #include "world/objdraw.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -101,6 +104,56 @@ TEST_F(AivehDraw, RopeStrip) {
     const float drop = std::fabs(strip[0].y - strip[59].y) + std::fabs(strip[0].z - strip[59].z);
     EXPECT_NEAR(18.67f, drop, 0.3f);
     EXPECT_EQ(0, aiveh_RopeVertices(nullptr, right, strip));
+}
+
+// The drawn rope is the strip's first 58 vertices, written into the shared buffer where its draw
+// reads them; a second rope in the same step lands behind it, and without a rope nothing is drawn.
+TEST_F(AivehDraw, DrawnRopeIsTheStripInTheSharedBuffer) {
+    fixtures::ShotDevice device(GFX_BACKEND_NULL, kVdW, kVdH);
+    ASSERT_TRUE(device.ok());
+    ASSERT_EQ(0, r3d_CreateSharedBuffers());
+    GDynamicVB& vb = r3d_SharedVB();
+    setPoints({{"attach", {1, -2, -1}}});
+    h->model = &model;
+    h->pos[2] = 40 * 65536;
+    h->yaw = 0x2345678;
+    world_State.tickCount = 77;
+    EXPECT_EQ(0, aiveh_DrawRope(h));  // rope in
+    const MatrixF& toWorld = r3d_Camera().viewInverse;
+    const float right[3] = {toWorld.m[0][0], toWorld.m[0][1], toWorld.m[0][2]};
+    for (int32_t extent : {65536, 30000}) {
+        SCOPED_TRACE(extent);
+        h->vehicle_ai->ropeExtent[0] = extent;
+        ImmediateVertex strip[60];
+        ASSERT_EQ(58, aiveh_RopeVertices(h, right, strip));
+        const int32_t before = vb.position;
+        ASSERT_EQ(58, aiveh_DrawRope(h));
+        ASSERT_EQ(before + 58, vb.position);
+        void* data = nullptr;
+        ASSERT_EQ(GFX_OK, ghw_GetDevice()->LockVertexBuffer(vb.buffer, uint32_t(before) * sizeof(ImmediateVertex),
+                                                            58 * sizeof(ImmediateVertex), &data, 0));
+        EXPECT_EQ(0, std::memcmp(strip, data, 58 * sizeof(ImmediateVertex)));
+        // Every vertex's colour and texture place; each pair 0.1 m apart along the view's right.
+        for (int32_t k = 0; k < 60; ++k) {
+            SCOPED_TRACE(k);
+            const ImmediateVertex& v = strip[k];
+            EXPECT_EQ(0xFF1E1A14u, v.diffuse);
+            EXPECT_EQ(0u, v.specular);
+            EXPECT_EQ(float(k % 2), v.u0);
+            EXPECT_EQ(float(double(k / 2) / 29.0), v.v0);
+            EXPECT_EQ(0.0f, v.u1);
+            EXPECT_EQ(0.0f, v.v1);
+            if (k % 2) {
+                const ImmediateVertex& w = strip[k - 1];
+                EXPECT_NEAR(0.1f * right[0], w.x - v.x, 1e-5f);
+                EXPECT_NEAR(0.1f * right[1], w.y - v.y, 1e-5f);
+                EXPECT_NEAR(0.1f * right[2], w.z - v.z, 1e-5f);
+            }
+        }
+        ghw_GetDevice()->UnlockVertexBuffer(vb.buffer);
+    }
+    r3d_SharedVB().Release();
+    r3d_SharedIB().Release();
 }
 
 TEST_F(AivehDraw, DrawsOnTheNullDevice) {

@@ -73,6 +73,36 @@ TEST(MsgFraming, HeaderFormByLength) {
     EXPECT_EQ(0x10, out[0]);
 }
 
+// A queued node packed into a bundle frames exactly as msg_PackHeader does, for short payloads
+// (copied as a block) and long ones, with each flag, and leaves the bytes before it alone.
+TEST(MsgDispatch, PackedNodeFramesAsTheHeaderWriter) {
+    MsgNode node{};
+    for (int i = 0; i < MSG_MAX_PAYLOAD; ++i) node.payload[i] = static_cast<uint8_t>(i * 7 + 1);
+    const struct {
+        int length;
+        uint32_t sendFlags;
+    } cases[] = {{0, 0},
+                 {1, MSGF_RELIABLE},
+                 {4, MSGF_OUT_OF_ORDER},
+                 {16, MSGF_RELIABLE | MSGF_OUT_OF_ORDER},
+                 {17, 0},
+                 {255, MSGF_RELIABLE},
+                 {256, 0},
+                 {MSG_MAX_PAYLOAD, MSGF_OUT_OF_ORDER}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.length);
+        node.length = static_cast<uint16_t>(k.length);
+        node.sendFlags = k.sendFlags;
+        node.type = 0x3C;
+        std::vector<uint8_t> want(MSG_MAX_HEADER + MSG_MAX_PAYLOAD, 0xEE), got(want.size() + MSG_PACK_SLACK + 1, 0xEE);
+        const int n = msg_PackHeader(want.data(), k.sendFlags, node.type, node.payload, k.length);
+        ASSERT_EQ(n, msg_PackNode(got.data() + 1, &node));
+        EXPECT_EQ(0xEE, got[0]);
+        EXPECT_EQ(std::vector<uint8_t>(want.begin(), want.begin() + n),
+                  std::vector<uint8_t>(got.begin() + 1, got.begin() + 1 + n));
+    }
+}
+
 TEST(MsgDispatch, HandlersAndDefaultByType) {
     Walk w;
     EXPECT_EQ(10, w.length);
