@@ -43,6 +43,22 @@ std::vector<uint8_t> hitPointFile(const std::vector<HitPointRow>& rows, bool scr
     return bytesOf(hitPointText(rows), scrambled);
 }
 
+ItemDefBlock sampleSoldierDef(const char* name, int32_t itemId) {
+    return {name,
+            {{"id", std::to_string(100000 + itemId)},
+             {"type", "person"},
+             {"attrib:", "Aidata LeaveCorpse"},
+             {"graphic", "sold01"},
+             {"anim_def", "soldier"},
+             {"ai_function", "org1"},
+             {"move_function", "org1"},
+             {"render_function", "org0"},
+             {"input_function", "null"},
+             {"disk_function", "ORGANIC"},
+             {"hp", "100"},
+             {"armor", "2"}}};
+}
+
 std::vector<ItemDefBlock> sampleItemDefs() {
     std::vector<ItemDefBlock> blocks = {
         // Index 0 is never an object's: the first block is a placeholder.

@@ -31,6 +31,9 @@ std::vector<uint8_t> hitPointFile(const std::vector<HitPointRow>& rows, bool scr
 
 // A small set of definitions covering every kind of object the program's classes know: the sample
 // data's "items.def", its "hparmdta.csv" rows and the "Item Names" texts.
+// The sample soldier (model, motions, brain and strength) as a person of its own under another
+// item id: wingmen with their own radio voices, a transport's crew.
+ItemDefBlock sampleSoldierDef(const char* name, int32_t itemId);
 std::vector<ItemDefBlock> sampleItemDefs();
 std::vector<HitPointRow> sampleHitPoints();
 std::vector<std::pair<std::string, std::string>> sampleItemNames();

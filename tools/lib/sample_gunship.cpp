@@ -27,23 +27,6 @@ ItemDefBlock gsmPlainObject(const char* name, int32_t id, const char* attributes
              {"hp", "0"}}};
 }
 
-// A transport crewman: the sample soldier under another item number.
-ItemDefBlock gsmCrew(const char* name, int32_t id) {
-    return {name,
-            {{"id", std::to_string(100000 + id)},
-             {"type", "person"},
-             {"attrib:", "Aidata LeaveCorpse"},
-             {"graphic", "sold01"},
-             {"anim_def", "soldier"},
-             {"ai_function", "org1"},
-             {"move_function", "org1"},
-             {"render_function", "org0"},
-             {"input_function", "null"},
-             {"disk_function", "ORGANIC"},
-             {"hp", "100"},
-             {"armor", "2"}}};
-}
-
 WeaponDefBlock gsmWeapon(const char* name, const char* round, int32_t clip, int32_t start, const char* flags) {
     WeaponDefBlock b{name,
                      {{"category", "9"},
@@ -86,8 +69,8 @@ std::vector<ItemDefBlock> sampleGunshipItemDefs() {
         gsmPlainObject("hellfire_m", 4500, "NoTarget NoShadow"),
         gsmPlainObject("hydra_m", 4501, "NoTarget NoShadow"),
         gsmPlainObject("stinger_m", 4503, "NoTarget NoShadow"),
-        gsmCrew("evac_crew1", 4529),
-        gsmCrew("evac_crew2", 4520),
+        sampleSoldierDef("evac_crew1", 4529),
+        sampleSoldierDef("evac_crew2", 4520),
         // The transport helicopter: the sample AI helicopter's classes, flown from "H_VhelmN.aip".
         {"evac_heli",
          {{"id", "101281"},

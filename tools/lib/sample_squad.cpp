@@ -8,32 +8,11 @@
 
 namespace fixtures {
 
-namespace {
-
-// A wingman: the sample soldier under an item id that has its own radio voice.
-ItemDefBlock squadWingman(const char* name, int32_t itemId) {
-    return {name,
-            {{"id", std::to_string(100000 + itemId)},
-             {"type", "person"},
-             {"attrib:", "Aidata LeaveCorpse"},
-             {"graphic", "sold01"},
-             {"anim_def", "soldier"},
-             {"ai_function", "org1"},
-             {"move_function", "org1"},
-             {"render_function", "org0"},
-             {"input_function", "null"},
-             {"disk_function", "ORGANIC"},
-             {"hp", "100"},
-             {"armor", "2"}}};
-}
-
-}  // namespace
-
 std::vector<ItemDefBlock> sampleSquadItemDefs() {
-    return {squadWingman("wingman_a", kSampleSquadWingmanItems[0]),
-            squadWingman("wingman_b", kSampleSquadWingmanItems[1]),
-            squadWingman("wingman_c", kSampleSquadWingmanItems[2]),
-            squadWingman("wingman_d", kSampleSquadWingmanItems[3]),
+    return {sampleSoldierDef("wingman_a", kSampleSquadWingmanItems[0]),
+            sampleSoldierDef("wingman_b", kSampleSquadWingmanItems[1]),
+            sampleSoldierDef("wingman_c", kSampleSquadWingmanItems[2]),
+            sampleSoldierDef("wingman_d", kSampleSquadWingmanItems[3]),
             // The marker drawn where a room offered for clearing shows its way in.
             {"room_marker",
              {{"id", std::to_string(100000 + kSampleRoomMarkerItem)},
