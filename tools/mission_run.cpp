@@ -21,8 +21,10 @@
 // --census prints, once the mission has started and again at the end, what it stands on and
 // holds: the map's extent from its sector map, the lowest and highest ground and the share under the
 // water (sampled every 4 units over the extent), the environment's time of day (1 dawn .. 4 night)
-// and fog distance, each building with the interior parts it registered, the people of each side,
-// the vehicles with an AI of their own and the transport runs under way.
+// and fog distance, each building with the interior parts it registered, whether it has its model
+// and whether a point on its floor is indoors, the placed objects with and without their models and
+// what the world pass would draw in four level views round the player, the people of each side, the
+// vehicles with an AI of their own and the transport runs under way.
 // --pack reads the mission and all its data from the folder's packs only, as the program without "/D"
 // reads a campaign mission, instead of the mission as a loose file and loose files first.
 #include <algorithm>
@@ -65,6 +67,8 @@
 #include "program/mission_hooks.h"
 #include "program/sound_world.h"
 #include "render/frame.h"
+#include "render/render_state.h"
+#include "render/visibility.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "tool_folder.h"
@@ -77,6 +81,8 @@
 #include "world/itemdef.h"
 #include "world/services.h"
 #include "world/tick.h"
+#include "world/view.h"
+#include "world/volume.h"
 
 namespace {
 
@@ -224,8 +230,44 @@ void printCensus() {
         if (!d.def_index || !d.def || d.def->category != ITEM_BUILDING) continue;
         int parts = 0;
         for (uint32_t w : d.part_words) parts += w != 0;
-        std::printf("census building %d %s parts %d\n", d.mission_id, d.def->name, parts);
+        // Whether the building has its model and whether a point a unit above its floor is indoors.
+        const int32_t point[3] = {d.pos[0], d.pos[1], d.pos[2] + (1 << 16)};
+        int32_t hits[4] = {}, hitCount = 0;
+        world_QueryBuildingVolumes(point, hits, &hitCount);
+        std::printf("census building %d %s parts %d model %d indoor %d\n", d.mission_id, d.def->name, parts,
+                    d.model != nullptr, hitCount);
     }
+    // Placed items and decorations with a definition, those that have their model, and the entries
+    // the world pass's visibility lists take in the four level views round the player's eye.
+    int placed = 0, modelled = 0;
+    for (const DcbSpan span : {dcb_ObjectArrays()[1], dcb_ObjectArrays()[2]})
+        for (int32_t i = 0; span.array && i < span.count; ++i)
+            if (span.array[i].def_index) ++placed, modelled += span.array[i].model != nullptr;
+    int32_t buildings = 0, others = 0;
+    if (const DCB* eye = player_State.object) {
+        const ViewFrustum saved = view_State.current;
+        const int32_t savedValid = view_State.currentValid;
+        const uint32_t savedIndoor = dcb_State.indoorFlags;
+        dcb_State.indoorFlags |= 2;  // no terrain between the eye and what it sees
+        for (const uint32_t yaw : {0u, 0x40000000u, 0x80000000u, 0xC0000000u}) {
+            ViewCamera c{};
+            c.x = eye->pos[0], c.y = eye->pos[1], c.z = eye->pos[2] + (2 << 16);
+            c.yaw = yaw;
+            c.viewport_width = c.viewport_height = 256;
+            c.right = c.bottom = 255;
+            c.fov = 90 << 16;
+            view_SetupFrustum(&view_State.current, &c);
+            view_State.currentValid = 1;
+            render_BuildVisibility();
+            buildings += render_State.vis.buildingCount;
+            others += render_State.vis.otherCount;
+        }
+        view_State.current = saved;
+        view_State.currentValid = savedValid;
+        dcb_State.indoorFlags = savedIndoor;
+    }
+    std::printf("census objects placed %d modelled %d seen buildings %d others %d\n", placed, modelled, buildings,
+                others);
     int people[3] = {0, 0, 0}, vehicles = 0;
     for (int32_t i = 0; dcb_Arrays.people && i < dcb_Arrays.peopleCount; ++i)
         if (dcb_Arrays.people[i].def_index) ++people[std::min<int>(dcb_Arrays.people[i].side, 2)];

@@ -24,6 +24,8 @@
 #include "weapons/ammodef.h"
 #include "weapons/emplaced.h"
 #include "weapons/ord_charge.h"
+#include "weapons/round.h"
+#include "weapons/round_hit.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -51,8 +53,10 @@ enum : int { RULE_PEOPLE, RULE_ITEMS, RULE_DECORATIONS, RULE_MARKERS };
 
 // The first used object with the mission id in the arrays named, in that order.
 DCB* findId(int32_t id, std::initializer_list<int> arrays) {
+    // The members as the action found them: objects the action itself adds (a severed body copies
+    // its person, group and all) are not visited, so one action cannot feed on its own results.
     for (int a : arrays)
-        for (int32_t i = 0; i < ruleCount(a); ++i) {
+        for (int32_t i = 0, count = ruleCount(a); i < count; ++i) {
             DCB* o = &ruleArray(a)[i];
             if (ruleUsed(o) && o->mission_id == id) return o;
         }
@@ -61,8 +65,10 @@ DCB* findId(int32_t id, std::initializer_list<int> arrays) {
 
 template <class F>
 void forGroup(int32_t group, std::initializer_list<int> arrays, F f) {
+    // The members as the action found them: objects the action itself adds (a severed body copies
+    // its person, group and all) are not visited, so one action cannot feed on its own results.
     for (int a : arrays)
-        for (int32_t i = 0; i < ruleCount(a); ++i) {
+        for (int32_t i = 0, count = ruleCount(a); i < count; ++i) {
             DCB* o = &ruleArray(a)[i];
             if (ruleUsed(o) && o->group == group) f(o, a);
         }
@@ -279,6 +285,8 @@ void pathOrder(DCB* o, bool person, int32_t path, int32_t waypoint) {
 void killObject(DCB* o, int32_t event) {
     o->hit_points = 0;
     o->last_attacker = nullptr;
+    // The mission's kill is no round's hit: the record of the last round's hit does not apply to it.
+    if (HitRecord* hit = round_GetHitInfo()) hit->round = nullptr;
     if (o->event) o->event(o, event, 0);
 }
 

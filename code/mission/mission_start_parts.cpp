@@ -67,6 +67,18 @@ void mstartTakeOver(DCB* o) {
     mstart_State.hooks.requestObjectState(o);
 }
 
+// The mission file gives an object its definition but no model: the definition's models exist only
+// once its type is enabled, so the object takes them here. A person also takes the husk models.
+void mstartTakeModels(DCB* o, bool person) {
+    ItemDef* def = itemdef_Get(o->def_index);
+    if (!def) return;
+    o->def = def;
+    o->model = def->models[0];
+    if (!person) return;
+    o->model_dead = def->models[1];
+    o->model_husk_final = def->models[2];
+}
+
 void mstartProgress(int32_t showProgress, int32_t value) {
     if (showProgress) loadscr_Step(value);
 }
@@ -109,6 +121,7 @@ void mission_EnableObjectTypes(int32_t showProgress) {
             DCB& o = span.array[i];
             if (!o.def_index) continue;
             dcb_EnableItemType(o.def_index);
+            mstartTakeModels(&o, false);
             if (mstartServerOwned(o)) mstartTakeOver(&o);
         }
         mstartProgress(showProgress, 9);
@@ -118,6 +131,7 @@ void mission_EnableObjectTypes(int32_t showProgress) {
         if (!p.def_index) continue;
         if (p.flags & 1) mstartEnable(charattr_GetCammo(p.player_index, kStartCammoCode));
         dcb_EnableItemType(p.def_index);
+        mstartTakeModels(&p, true);
         if (!mstartServerOwned(p)) continue;
         mstartTakeOver(&p);
         p.hit_points = 0;
@@ -141,9 +155,7 @@ void mission_RegisterBuildingParts() {
     for (int32_t i = 0; dcb_Arrays.decorations && i < dcb_Arrays.decorationCount; ++i) {
         DCB& d = dcb_Arrays.decorations[i];
         if (!d.def_index || !d.def || d.def->category != ITEM_BUILDING) continue;
-        // A placed building is bound to its definition before the definition's models are loaded,
-        // so its parts are read from the definition's model when it has none of its own yet.
-        const ModelNode* model = d.model ? d.model : d.def->models[0];
+        const ModelNode* model = d.model;
         if (!model) continue;
         int32_t registered = 0;
         for (int32_t j = 0; j < model_PartGroupCount(model); ++j) {

@@ -6,6 +6,9 @@
 #include "mission/hitnotes.h"
 #include "mission/kill.h"
 #include "mission/notes.h"
+#include "weapons/round.h"
+#include "weapons/round_hit.h"
+#include "world/organic_event.h"
 #include "world_fixture.h"
 
 using namespace worldtest;
@@ -371,6 +374,35 @@ TEST_F(EventTest, KilledAndRemovedCharactersCountAsDead) {
     event_DoAction(&remove);
     EXPECT_EQ(1, event_State.calls.removed);
     EXPECT_EQ(1, event_TestCondition(&dead6));
+}
+
+// A group killed by the mission: the hit record still names the last round fired, which is no
+// part of this kill, so nobody loses a limb to it; and a body copy the kill made would keep the
+// group, yet the action visits only the members it found.
+TEST_F(EventTest, GroupKillIgnoresTheLastRoundAndVisitsOnlyTheMembersItFound) {
+    BmsMission m;
+    m.people = {soldier(5, 3, 2, 0, 0), soldier(6, 3, 2, 3, 0)};
+    ASSERT_EQ(1, load(m));
+    ASSERT_EQ(2, dcb_Arrays.peopleCount);
+    static Round s_evLastRound{};
+    HitRecord* hit = round_GetHitInfo();
+    ASSERT_NE(nullptr, hit);
+    const HitRecord saved = *hit;
+    hit->round = &s_evLastRound;
+    hit->part = 3;
+    for (int32_t i = 0; i < 2; ++i) dcb_Arrays.people[i].event = class_organic_event;
+    EventAction killGroup{0, 2, 0, 3, 0, 0, 0, 0};
+    event_DoAction(&killGroup);
+    EXPECT_EQ(2, dcb_Arrays.peopleCount) << "no severed body from a round that did not hit";
+    EXPECT_EQ(0, dcb_Arrays.people[0].hit_points);
+    EXPECT_EQ(0, dcb_Arrays.people[1].hit_points);
+    // Members that copy themselves when killed: each original is copied once.
+    ASSERT_EQ(1, load(m));
+    for (int32_t i = 0; i < 2; ++i)
+        dcb_Arrays.people[i].event = [](DCB* o, int32_t, int32_t) -> int32_t { return dcb_CopyToPool(o) ? 1 : 0; };
+    event_DoAction(&killGroup);
+    EXPECT_EQ(4, dcb_Arrays.peopleCount);
+    *hit = saved;
 }
 
 }  // namespace

@@ -63,11 +63,26 @@ TEST_F(VillageMissionRun, DayMissionOnTheVillageMapEndsInTeamOnesWin) {
     EXPECT_GT(hi, 100.0);
     EXPECT_GT(wet, 0.5);
     EXPECT_LT(wet, 5.0);
-    // Each house registered its two floors; the sample's buildings keep what they had.
+    // Each house has its model from the start: it registered its two floors and a point on its
+    // ground floor is indoors.
     for (int house = 0; house < fixtures::kVillageHouses; ++house)
-        EXPECT_NE(std::string::npos, a.find("census building " +
-                                            std::to_string(fixtures::kVillageHouseMission + house) + " vhouse parts 2"))
+        EXPECT_NE(std::string::npos,
+                  a.find("census building " + std::to_string(fixtures::kVillageHouseMission + house) +
+                         " vhouse parts 2 model 1 indoor 1"))
             << house;
+    // The placed objects whose definitions name a model have it, and the world pass's visibility
+    // lists take buildings and other objects round the player, at the start and at the end.
+    for (const size_t at : {a.find("census objects "), a.rfind("census objects ")}) {
+        ASSERT_NE(std::string::npos, at);
+        const std::string objects = a.substr(at, a.find('\n', at) - at);
+        int placed = 0, modelled = 0, buildings = 0, others = 0;
+        ASSERT_EQ(4, std::sscanf(objects.c_str(), "census objects placed %d modelled %d seen buildings %d others %d",
+                                 &placed, &modelled, &buildings, &others))
+            << objects;
+        EXPECT_GE(modelled, placed * 3 / 4) << objects;
+        EXPECT_GT(buildings, 0) << objects;
+        EXPECT_GT(others, 0) << objects;
+    }
     // Both teams and the four AI vehicles (helicopter, jeep, gun truck, boat) at the start.
     const std::string people = line(a, "census people ");
     int side1 = 0, side2 = 0, vehicles = 0;
