@@ -29,7 +29,7 @@ TEST(SampleVillageHost, ClientJoinsTheHostedVillage) {
     const uint16_t port = testutil::freeUdpPort();
     ASSERT_NE(0, port);
     VillageNode server, client;
-    server.start("server " + dir.path() + " mp_village.bms --port " + std::to_string(port) + " --max 8 --seconds 5");
+    server.start("server " + dir.path() + " mp_village.bms --port " + std::to_string(port) + " --max 8 --seconds 10");
     ASSERT_TRUE(server.waitFirstLine(10000));
     client.start("client " + dir.path() + " 127.0.0.1:" + std::to_string(port) + " --name villager --seconds 2");
     client.wait();
