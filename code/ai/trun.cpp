@@ -373,10 +373,12 @@ void helievac_UpdateRun(HeliRun* r) {
             break;
         }
         if (subject) {
-            const uint32_t bearing =
-                static_cast<uint32_t>(std::atan2(static_cast<double>(subject->pos[1]) - helo->pos[1],
-                                                 static_cast<double>(subject->pos[0]) - helo->pos[0]) *
-                                      (4294967296.0 / 6.283185307179586));
+            // The angle word of a bearing from -pi to pi: through a signed 64-bit value, so a bearing
+            // west of the helicopter wraps instead of converting a negative number to unsigned.
+            const uint32_t bearing = static_cast<uint32_t>(
+                static_cast<int64_t>(std::atan2(static_cast<double>(subject->pos[1]) - helo->pos[1],
+                                                static_cast<double>(subject->pos[0]) - helo->pos[0]) *
+                                     (4294967296.0 / 6.283185307179586)));
             r->heading = static_cast<int32_t>(bearing + 0x42000000u);
         }
         if (ai) {
