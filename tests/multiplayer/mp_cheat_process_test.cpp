@@ -45,10 +45,16 @@ TEST(MpNodeCheats, OnlyTheCheatersArePuntedAndTheRemovedOneLeaves) {
         bool removed;         // punted and removed (else punted and killed, staying in the session)
     };
     // The map cheat reports a terrain other than the server's; the teleport one walks honestly
-    // until its history is full, then jumps 2.5 units in one frame.
+    // until its history is full, then jumps 2.5 units in one frame; the inflater does the same
+    // with 40 units claimed over 60 frames of its own counting while one passed; the stale one
+    // answers the model checksums with zeros; the flier climbs 32 units while its history is
+    // fresh and stays up there.
     const Cheat cheats[] = {
         {"mapper", "badmap 20\nstay 4\n", 9, "HMCRC", true},
         {"jumper", "enter 20\nwalk 70\nteleport 1\nstay 3\n", 19, nullptr, false},
+        {"inflater", "enter 20\nwalk 70\ninflate 1\nstay 3\n", 19, nullptr, false},
+        {"stale", "enter 20\nwalk 10\nmodels 0\nstay 4\n", 32, nullptr, true},
+        {"flier", "enter 20\nfly 4\nhover 400\nstay 2\n", 22, "FALL", false},
     };
     CheatNode server, clients[3], peers[std::size(cheats)];
     const std::string at = " 127.0.0.1:" + std::to_string(port);

@@ -340,7 +340,7 @@ TEST_F(CheckTest, APeersCheatsArePuntedWithTheirCodes) {
     stale.sendStaleModels(50);
     server_ReceiveAll();
     EXPECT_EQ(std::vector<int>{32}, puntCodes());
-    EXPECT_FALSE(stale.sendCheat("fly"));
+    EXPECT_FALSE(stale.sendCheat("warp"));
 }
 
 // A peer that holds its person in the air: the character update counts each airborne frame (stood

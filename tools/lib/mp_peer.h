@@ -57,7 +57,8 @@ public:
     // the claimed frame counting up by one: "walk" 0.1 unit (within every limit), "speed" 1.0
     // unit, "climb" 0.5 unit up, "teleport" 2.5 units at once, "inflate" a claimed 60 frames with
     // 40 units (honest over 60 frames, far too much for the one frame that passed), "rewind" a frame below the highest sent,
-    // "hover" the same place again (held in the air, the server sees a flight that never comes down). False for another kind.
+    // "hover" the same place again (held in the air, the server sees a flight that never comes down),
+    // "fly" 8 units up (within the loose limits of a fresh history only). False for another kind.
     bool sendCheat(const std::string& kind);
     // A model checksum answer (0x40) from `first` with 50 checksums of 0: stale models.
     void sendStaleModels(uint32_t first);
@@ -113,7 +114,7 @@ private:
 //   leave               leave at once
 //   enter <seconds>     enter the game (see MpPeer::enter), waiting at most that long for it
 //   badmap <seconds>    the same, reporting a height map that is not the server's
-//   walk|speed|climb|hover <n>  n position reports, one a frame (see MpPeer::sendCheat)
+//   walk|speed|climb|hover|fly <n>  n position reports, one a frame (see MpPeer::sendCheat)
 //   teleport|inflate|rewind <n>  the cheat's report n times, one a frame
 //   models <first>      a stale model checksum answer from model `first`
 struct MpPeerStep {

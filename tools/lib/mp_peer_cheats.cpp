@@ -15,7 +15,7 @@ struct PeerCheat {
 };
 constexpr PeerCheat kPeerCheats[] = {
     {"walk", 6554, 0, 1},         {"speed", 0x10000, 0, 1}, {"climb", 0, 0x8000, 1}, {"teleport", 0x28000, 0, 1},
-    {"inflate", 0x280000, 0, 60}, {"rewind", 0, 0, 0},      {"hover", 0, 0, 1},
+    {"inflate", 0x280000, 0, 60}, {"rewind", 0, 0, 0},      {"hover", 0, 0, 1},      {"fly", 0, 0x80000, 1},
 };
 
 const PeerCheat* peerCheat(const std::string& kind) {
