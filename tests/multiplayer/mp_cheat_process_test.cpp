@@ -48,19 +48,22 @@ TEST(MpNodeCheats, OnlyTheCheatersArePuntedAndTheRemovedOneLeaves) {
     // until its history is full, then jumps 2.5 units in one frame; the inflater does the same
     // with 40 units claimed over 60 frames of its own counting while one passed; the stale one
     // answers the model checksums with zeros; the flier climbs 32 units while its history is
-    // fresh and stays up there.
+    // fresh and stays up there; the speeder walks to and fro by its state reports alone, each as
+    // far as the server lets one go, until the server judges speeds (30 seconds into the game)
+    // and kills it.
     const Cheat cheats[] = {
         {"mapper", "badmap 20\nstay 4\n", 9, "HMCRC", true},
         {"jumper", "enter 20\nwalk 70\nteleport 1\nstay 3\n", 19, nullptr, false},
         {"inflater", "enter 20\nwalk 70\ninflate 1\nstay 3\n", 19, nullptr, false},
         {"stale", "enter 20\nwalk 10\nmodels 0\nstay 4\n", 32, nullptr, true},
         {"flier", "enter 20\nfly 4\nhover 400\nstay 2\n", 22, "FALL", false},
+        {"speeder", "enter 20\nwalk 1\ndash 2400\nstay 1\n", 19, "FAST", false},
     };
     CheatNode server, clients[3], peers[std::size(cheats)];
     const std::string at = " 127.0.0.1:" + std::to_string(port);
     // The server outlasts the clients' start and play by far: its end would end their sessions.
     server.start("server " + dir.path() + " mp_village.bms --type 1 --port " + std::to_string(port) +
-                 " --max 8 --seconds 30");
+                 " --max 10 --seconds 42");
     ASSERT_TRUE(server.waitFirstLine(20000));
     // One after the other: the session takes at most two half-open joins from one address.
     for (int i = 0; i < 3; ++i) {

@@ -22,6 +22,11 @@ namespace {
 // The set-up stream's last message and the object download's closing tick (server to client).
 constexpr int kPeerSetupDone = 0x0c;
 constexpr int kPeerSyncTick = 0x15;
+// The own-information request and its answer: {u8 count; count x {u8 slot; u16 person}}.
+constexpr int kPeerOwnInfoRequest = 0x23;
+constexpr int kPeerOwnInfo = 0x49;
+// A person's death: {u16 person; u16 its death animation}.
+constexpr int kPeerDeath = 0x0e;
 
 }  // namespace
 
@@ -35,6 +40,8 @@ const MsgHandler* MpPeer::table() {
         {kPeerSyncTick, "sync tick", onSyncTick},
         {WIRE_GAME_STATE, "game state", onGameState},
         {WIRE_REMOVAL_NOTICE, "removal", onRemoval},
+        {kPeerOwnInfo, "own info", onOwnInfo},
+        {kPeerDeath, "death", onDeath},
         {0, nullptr, nullptr},
     };
     return kTable;
@@ -93,6 +100,7 @@ void MpPeer::onAdmission(void* self, const uint8_t* payload, int length) {
     if (wire_ReadAdmission(payload, length, &a) != 0) return;
     peer->admission_ = a.reason;
     peer->admissionLength_ = length;
+    if (a.reason == 1) peer->slot_ = a.slot;
 }
 
 void MpPeer::onIntervals(void* self, const uint8_t* payload, int length) {
@@ -132,7 +140,27 @@ void MpPeer::onSyncTick(void* self, const uint8_t*, int) {
 
 void MpPeer::onGameState(void* self, const uint8_t*, int) {
     auto* peer = static_cast<MpPeer*>(self);
-    if (peer->entering_ == 3) peer->entering_ = 4;
+    if (peer->entering_ != 3) return;
+    peer->entering_ = 4;
+    // Which person is ours: the roster of slots and people.
+    msg_Queue(peer->end_.connection(), kPeerOwnInfoRequest, MSGF_DEFAULT, MSG_LIFETIME_RELIABLE, nullptr, 0);
+    peer->countdown_ = 0;
+}
+
+void MpPeer::onDeath(void* self, const uint8_t* payload, int length) {
+    auto* peer = static_cast<MpPeer*>(self);
+    if (payload && length >= 2 && peer->personIndex_ >= 0 &&
+        static_cast<int16_t>(get_u16le(payload)) == peer->personIndex_)
+        peer->personDied_ = true;
+}
+
+void MpPeer::onOwnInfo(void* self, const uint8_t* payload, int length) {
+    auto* peer = static_cast<MpPeer*>(self);
+    if (!payload || length < 1) return;
+    const int count = payload[0];
+    for (int i = 0; i < count && 1 + 3 * i + 3 <= length; ++i)
+        if (payload[1 + 3 * i] == peer->slot_)
+            peer->personIndex_ = static_cast<int16_t>(get_u16le(payload + 2 + 3 * i));
 }
 
 void MpPeer::onRemoval(void* self, const uint8_t* payload, int length) {
@@ -227,7 +255,7 @@ bool mppeer_ParseScript(const std::string& text, std::vector<MpPeerStep>* steps,
         if (step.verb != "stay" && step.verb != "garbage" && step.verb != "resend" && step.verb != "jump" &&
             step.verb != "badlen" && step.verb != "leave" && step.verb != "chat" && step.verb != "ping" &&
             step.verb != "hostile" && !mppeer_IsCheat(step.verb) && step.verb != "models" && step.verb != "enter" &&
-            step.verb != "badmap") {
+            step.verb != "badmap" && step.verb != "dash") {
             if (badLine) *badLine = number;
             return false;
         }

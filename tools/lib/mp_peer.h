@@ -62,6 +62,17 @@ public:
     bool sendCheat(const std::string& kind);
     // A model checksum answer (0x40) from `first` with 50 checksums of 0: stale models.
     void sendStaleModels(uint32_t first);
+    // A speed cheat through the person's state (0x0a, code 10) instead of position reports: the
+    // person walks (motion bits set) 0.75 unit a frame along both ground axes from the last
+    // reported position, as far as the server lets a state report move it, turning back every
+    // 120 reports so that it stays near its start. False while the
+    // server has not named the peer's person (the answer to the own-information request that
+    // entering the game sends).
+    bool sendDash();
+    // The peer's person as the server numbers it in object events, -1 while unknown.
+    int32_t personIndex() const { return personIndex_; }
+    // The server told the players of the peer's person's death (0x0e).
+    bool personDied() const { return personDied_; }
 
     // Enters the game the way the program's client does once it is admitted: asks for the mission
     // set-up (0x07), says it waits for the objects when the set-up is done (0x08) and reports the
@@ -81,6 +92,8 @@ private:
     static void onSyncTick(void* self, const uint8_t* payload, int length);
     static void onGameState(void* self, const uint8_t* payload, int length);
     static void onRemoval(void* self, const uint8_t* payload, int length);
+    static void onOwnInfo(void* self, const uint8_t* payload, int length);
+    static void onDeath(void* self, const uint8_t* payload, int length);
     static const MsgHandler* table();
 
     SendFn send_;
@@ -100,6 +113,10 @@ private:
     int32_t entering_ = 0;
     int32_t removal_ = -1;
     uint32_t heightCheck_ = 0;
+    int32_t slot_ = -1;
+    int32_t personIndex_ = -1;
+    bool personDied_ = false;
+    int32_t dashes_ = 0;
 };
 
 // A peer script: one step a line, "#" starts a comment.
@@ -117,6 +134,8 @@ private:
 //   walk|speed|climb|hover|fly <n>  n position reports, one a frame (see MpPeer::sendCheat)
 //   teleport|inflate|rewind <n>  the cheat's report n times, one a frame
 //   models <first>      a stale model checksum answer from model `first`
+//   dash <n>            n person-state reports, one a frame (see MpPeer::sendDash), or until the
+//                       person dies
 struct MpPeerStep {
     std::string verb;
     double value;

@@ -43,6 +43,26 @@ bool MpPeer::sendCheat(const std::string& kind) {
     return true;
 }
 
+bool MpPeer::sendDash() {
+    if (personIndex_ < 0) return false;
+    constexpr int32_t kStep = 0xC000;   // the most a state report may move a person in one frame
+    constexpr uint8_t kWalking = 0x08;  // the motion byte: person flag bit 19, the walking speed
+    constexpr int kEventHead = 5;       // {s16 person; u16 definition id; u8 code}
+    const int32_t step = (dashes_++ / 120) % 2 ? -kStep : kStep;
+    cheatPos_[0] += step;
+    cheatPos_[1] += step;
+    uint8_t b[kEventHead + 27] = {};
+    put_u16le(b, static_cast<uint16_t>(personIndex_));
+    b[4] = 10;
+    uint8_t* s = b + kEventHead;
+    put_u32le(s, ++cheatFrame_);
+    for (int i = 0; i < 3; ++i) put_u32le(s + 4 + 4 * i, static_cast<uint32_t>(cheatPos_[i]));
+    s[22] = kWalking;  // after the heading, pitch and vertical speed words
+    msg_Queue(end_.connection(), 0x0a, MSGF_DEFAULT, MSG_LIFETIME_RELIABLE, b, sizeof b);
+    end_.sendPending();
+    return true;
+}
+
 void MpPeer::sendStaleModels(uint32_t first) {
     uint8_t b[4 + 4 * 50] = {};
     put_u32le(b, first);
