@@ -22,7 +22,7 @@
 // there before the ticks (so that its team may be offered the room whose entrance it stands on). With --menu farp (and
 // --pilot) the gunship opens the arming point's menu after the ticks: the layout "farppos.def" and
 // its pictures are loaded as a mission start loads them, the menu is drawn over the picture, and its
-// state, the pictures loaded and the pictures drawn are printed.
+// state, the pictures loaded, the pictures drawn and the labels it showed are printed.
 #include <strings.h>
 #include <cerrno>
 #include <cstdio>
@@ -217,6 +217,7 @@ int missionShot(int argc, char** argv) {
     if (farpMenu) {
         if (!text_State.gameBank) text_State.gameBank = ownBank = text_LoadBank("gametext.bin", 4096);
         program_InstallGunshipHooks();
+        mission_LoadFonts(W);  // the labels' bold font
         farp_LoadPos();
         farp_LoadPictures();
         farp_OpenMenu(gunship_State.localGunship);
@@ -281,6 +282,8 @@ int missionShot(int argc, char** argv) {
         for (const HudPicture& p : farp_State.pieces) loaded += p.material ? 1 : 0;
         std::printf("farp menu %s, pictures %d, drawn %d, skipped lines %d\n", farp_State.menuOpen ? "open" : "closed",
                     loaded, farp_State.drawCalls - before, farp_State.skippedLines);
+        for (int32_t i = 0; i < 9; ++i)
+            std::printf("  farp label %d %s\n", i, farp_State.labels[i] ? farp_State.labels[i] : "(none)");
     }
     fixtures::ShotResult shot;
     int32_t triangles = 0, vertices = 0;
@@ -309,7 +312,7 @@ int missionShot(int argc, char** argv) {
     const bool written = fixtures::shot_WritePcx(shot, W, H, argv[5]);
     const int writeError = errno;
     std::printf("objects %d draws %d lit %d\n", drawn, shot.draws, lit);
-    if (squadMenu) mission_FreeFonts();
+    if (squadMenu || farpMenu) mission_FreeFonts();
     fixtures::tool_UnloadMission();
     if (ownBank) {
         text_State.gameBank = nullptr;

@@ -126,6 +126,17 @@ TEST_F(SampleGunshipData, ArmingPointMenuDrawsOverTheView) {
     const int drawn = numberAfter(menu, "farp menu", "drawn ");
     EXPECT_GT(drawn, 9);
     EXPECT_EQ(drawn, numberAfter(null, "farp menu", "drawn "));
+    // Its labels are the sample text bank's, not their keys: the seven options, the instruction
+    // line and the accept label, on GL and on the null device alike.
+    const char* labels[9] = {
+        "Restore loadout", "Hydra rockets", "Stinger missiles", "Hellfire missiles",
+        "External stores", "Preset A",      "Preset B",         "Up and down choose, left and right change, Enter sets",
+        "Accept"};
+    for (int k = 0; k < 9; ++k) {
+        const std::string line = "  farp label " + std::to_string(k) + " " + labels[k] + "\n";
+        EXPECT_NE(std::string::npos, menu.find(line)) << line << menu;
+        EXPECT_NE(std::string::npos, null.find(line)) << line;
+    }
     // The menu's opaque pictures light far more of the picture than the view alone.
     EXPECT_GT(numberAfter(menu, "objects", "lit "), numberAfter(plain, "objects", "lit ") + 2000);
     // The menu needs the gunship.
