@@ -58,6 +58,7 @@
 #include "gfx/translucent.h"
 #include "image_fixtures.h"
 #include "mission/mission.h"
+#include "mission/mission_start.h"
 #include "mission_tool.h"
 #include "model_shot.h"
 #include "pilot_run.h"
@@ -167,15 +168,9 @@ int missionShot(int argc, char** argv) {
     model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
     fixtures::ToolFolder folder;
     if (!fixtures::tool_LoadMission(folder, "world_shot", argv[1], argv[2], 0, false)) return 1;
-    // The mission flow loads the models of the definitions in use; the objects take them.
-    for (const DcbSpan& span : dcb_ObjectArrays())
-        for (int32_t i = 0; i < span.count; ++i) {
-            DCB* o = &span.array[i];
-            if (!o->def_index || !o->def) continue;
-            dcb_EnableItemType(o->def_index);
-            if (!o->model) o->model = o->def->models[0];
-            if (!o->model_dead) o->model_dead = o->def->models[1];
-        }
+    // The mission start's step that enables the types in use: the placed objects and people take
+    // their definitions' models and wreck models.
+    mission_EnableObjectTypes(0);
     cam_Clear();
     if (pilotFile) {
         std::vector<fixtures::PilotLine> lines;
