@@ -22,8 +22,8 @@
 // holds: the map's extent from its sector map, the lowest and highest ground and the share under the
 // water (sampled every 4 units over the extent), the environment's time of day (1 dawn .. 4 night)
 // and fog distance, each building with the interior parts it registered, whether it has its model
-// and whether a point on its floor is indoors, the placed objects with and without their models and
-// what the world pass would draw in four level views round the player, the people of each side, the
+// and whether a point on its floor is indoors, the placed objects with and without their models
+// (and, of those whose definition has a wreck model, how many hold it) and what the world pass would draw in four level views round the player, the people of each side, the
 // vehicles with an AI of their own and the transport runs under way.
 // --pack reads the mission and all its data from the folder's packs only, as the program without "/D"
 // reads a campaign mission, instead of the mission as a loose file and loose files first.
@@ -239,10 +239,19 @@ void printCensus() {
     }
     // Placed items and decorations with a definition, those that have their model, and the entries
     // the world pass's visibility lists take in the four level views round the player's eye.
-    int placed = 0, modelled = 0;
+    // Those whose definition has a wreck model loaded, and those of them holding it (and the final
+    // husk, when there is one).
+    int placed = 0, modelled = 0, wreckable = 0, wrecks = 0;
     for (const DcbSpan span : {dcb_ObjectArrays()[1], dcb_ObjectArrays()[2]})
-        for (int32_t i = 0; span.array && i < span.count; ++i)
-            if (span.array[i].def_index) ++placed, modelled += span.array[i].model != nullptr;
+        for (int32_t i = 0; span.array && i < span.count; ++i) {
+            const DCB& o = span.array[i];
+            if (!o.def_index) continue;
+            ++placed;
+            modelled += o.model != nullptr;
+            if (!o.def || !o.def->models[1]) continue;
+            ++wreckable;
+            wrecks += o.model_dead == o.def->models[1] && o.model_husk_final == o.def->models[2];
+        }
     int32_t buildings = 0, others = 0;
     if (const DCB* eye = player_State.object) {
         const ViewFrustum saved = view_State.current;
@@ -266,8 +275,8 @@ void printCensus() {
         view_State.currentValid = savedValid;
         dcb_State.indoorFlags = savedIndoor;
     }
-    std::printf("census objects placed %d modelled %d seen buildings %d others %d\n", placed, modelled, buildings,
-                others);
+    std::printf("census objects placed %d modelled %d seen buildings %d others %d wreck models %d of %d\n", placed,
+                modelled, buildings, others, wrecks, wreckable);
     int people[3] = {0, 0, 0}, vehicles = 0;
     for (int32_t i = 0; dcb_Arrays.people && i < dcb_Arrays.peopleCount; ++i)
         if (dcb_Arrays.people[i].def_index) ++people[std::min<int>(dcb_Arrays.people[i].side, 2)];

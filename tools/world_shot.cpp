@@ -22,7 +22,7 @@
 // there before the ticks (so that its team may be offered the room whose entrance it stands on). With --menu farp (and
 // --pilot) the gunship opens the arming point's menu after the ticks: the layout "farppos.def" and
 // its pictures are loaded as a mission start loads them, the menu is drawn over the picture, and its
-// state, the pictures loaded and the pictures drawn are printed.
+// state, the pictures loaded, the pictures drawn and the labels it showed are printed.
 #include <strings.h>
 #include <cerrno>
 #include <cstdio>
@@ -58,6 +58,7 @@
 #include "gfx/translucent.h"
 #include "image_fixtures.h"
 #include "mission/mission.h"
+#include "mission/mission_start.h"
 #include "mission_tool.h"
 #include "model_shot.h"
 #include "pilot_run.h"
@@ -167,15 +168,9 @@ int missionShot(int argc, char** argv) {
     model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
     fixtures::ToolFolder folder;
     if (!fixtures::tool_LoadMission(folder, "world_shot", argv[1], argv[2], 0, false)) return 1;
-    // The mission flow loads the models of the definitions in use; the objects take them.
-    for (const DcbSpan& span : dcb_ObjectArrays())
-        for (int32_t i = 0; i < span.count; ++i) {
-            DCB* o = &span.array[i];
-            if (!o->def_index || !o->def) continue;
-            dcb_EnableItemType(o->def_index);
-            if (!o->model) o->model = o->def->models[0];
-            if (!o->model_dead) o->model_dead = o->def->models[1];
-        }
+    // The mission start's step that enables the types in use: the placed objects and people take
+    // their definitions' models and wreck models.
+    mission_EnableObjectTypes(0);
     cam_Clear();
     if (pilotFile) {
         std::vector<fixtures::PilotLine> lines;
@@ -217,6 +212,7 @@ int missionShot(int argc, char** argv) {
     if (farpMenu) {
         if (!text_State.gameBank) text_State.gameBank = ownBank = text_LoadBank("gametext.bin", 4096);
         program_InstallGunshipHooks();
+        mission_LoadFonts(W);  // the labels' bold font
         farp_LoadPos();
         farp_LoadPictures();
         farp_OpenMenu(gunship_State.localGunship);
@@ -281,6 +277,8 @@ int missionShot(int argc, char** argv) {
         for (const HudPicture& p : farp_State.pieces) loaded += p.material ? 1 : 0;
         std::printf("farp menu %s, pictures %d, drawn %d, skipped lines %d\n", farp_State.menuOpen ? "open" : "closed",
                     loaded, farp_State.drawCalls - before, farp_State.skippedLines);
+        for (int32_t i = 0; i < 9; ++i)
+            std::printf("  farp label %d %s\n", i, farp_State.labels[i] ? farp_State.labels[i] : "(none)");
     }
     fixtures::ShotResult shot;
     int32_t triangles = 0, vertices = 0;
@@ -309,7 +307,7 @@ int missionShot(int argc, char** argv) {
     const bool written = fixtures::shot_WritePcx(shot, W, H, argv[5]);
     const int writeError = errno;
     std::printf("objects %d draws %d lit %d\n", drawn, shot.draws, lit);
-    if (squadMenu) mission_FreeFonts();
+    if (squadMenu || farpMenu) mission_FreeFonts();
     fixtures::tool_UnloadMission();
     if (ownBank) {
         text_State.gameBank = nullptr;

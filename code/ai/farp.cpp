@@ -582,10 +582,13 @@ int32_t farp_DrawMenu() {
                                                        "fp_Opt5", "fp_Opt6", "fp_Opt7"};
         const char* key = kOptionKeys[row];
         const uint32_t colour = !farp_OptionEnabled(row) ? grey : row == m.selection ? high : font;
-        farpText(at, farpLabel(key), l.icon[row], 30, colour, 0, 0);
+        fs().labels[row] = farpLabel(key);
+        farpText(at, fs().labels[row], l.icon[row], 30, colour, 0, 0);
     }
-    farpText(at, farpLabel("Fp_instruct"), l.icon[16], 0, font, 0, 0);
-    farpText(at, farpLabel("fp_accept"), l.icon[15], 0, m.selection == 7 ? high : font, 1, 1);
+    fs().labels[7] = farpLabel("Fp_instruct");
+    fs().labels[8] = farpLabel("fp_accept");
+    farpText(at, fs().labels[7], l.icon[16], 0, font, 0, 0);
+    farpText(at, fs().labels[8], l.icon[15], 0, m.selection == 7 ? high : font, 1, 1);
     for (int32_t k = 0; k < 4; ++k) {
         char number[16];
         farpCountText(m.counts[k], number);

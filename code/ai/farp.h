@@ -65,6 +65,8 @@ struct FarpState {
     // Counters for the tools and tests.
     int32_t services = 0, repairs = 0, opens = 0, closes = 0, skippedLines = 0;
     int32_t drawCalls = 0;
+    // The labels of the last drawing: the seven option rows, the instruction line, the accept label.
+    const char* labels[9] = {};
     const char* lastRadio = nullptr;
     const char* lastSound = nullptr;
 };

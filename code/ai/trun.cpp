@@ -15,6 +15,7 @@
 #include "world/dcb.h"
 #include "world/dcb_handle.h"
 #include "world/itemdef.h"
+#include "world/person_flags.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 
@@ -74,6 +75,26 @@ void trunFixedRoute(DCB* helo, int32_t x, int32_t y, int32_t z, int32_t radius) 
     route.fixed[3] = radius;
 }
 
+// Crew standing on the helicopter's floor as it takes off and leaves hold still there (their walk
+// to it would take them on about the cabin and over its edge), so that it carries them away.
+void trunHoldAboard(const DCB* helo, DCB* crew1, DCB* crew2) {
+    for (DCB* c : {crew1, crew2})
+        if (helo && c && c->parent == helo) trunSetHold(c, true);
+}
+
+// The carrier takes the subject up: it becomes the subject's carrier and its own (a person whose
+// carrier is itself walks backwards, dragging), and a dead subject's body follows its carrier's
+// hand from then on.
+void trunTakeUp(DCB* carrier, DCB* subject) {
+    if (!subject || !trunAlive(carrier)) return;
+    subject->dragger = carrier;
+    carrier->dragger = carrier;
+    if (subject->flags & PERSON_DEAD) {
+        subject->goal_id = ACT_DRAGGEE;
+        subject->orders = 0;
+    }
+}
+
 void trunSpeed(DCB* helo, int32_t kmh) { aiveh_Post(helo, AIVEH_MSG_PATROL_SPEED, 0.0f, kmh); }
 
 // A coordinate plus an offset, kept inside the 32-bit range (saved and mission positions may be extreme).
@@ -131,6 +152,13 @@ DCB* trunSpawn(const int32_t pos[6], int32_t itemId, int32_t missionId, bool per
     made.event = def->event;
     made.think = def->think;  // the move class: without it a spawned vehicle never moves
     made.think2 = def->think2;
+    // The definition's models (loaded when the run's types were enabled): the helicopter's hull is
+    // what its crew stand on while it flies, and its wreck models are what it breaks into.
+    if (!def->models[0] && def->graphic[0]) dcb_EnableItemType(index);
+    made.model = def->models[0];
+    made.model_dead = def->models[1];
+    made.model_husk_final = def->models[2];
+    made.meter2 = def->mana;
     DCB* o = person ? dcb_CopyToPeople(&made) : dcb_CopyToItems(&made);
     if (!o) return nullptr;
     dcb_ResetHitPoints(o);
@@ -326,9 +354,7 @@ void helievac_UpdateRun(HeliRun* r) {
         }
         if (ai) ai->goal.heading = r->heading;
         if (trunNow() < r->waitUntil) break;
-        if (DCB* carrier = r->carrier == 1 ? crew1 : r->carrier == 2 ? crew2 : nullptr) {
-            if (subject) subject->parent = carrier;
-        }
+        if (DCB* carrier = r->carrier == 1 ? crew1 : r->carrier == 2 ? crew2 : nullptr) trunTakeUp(carrier, subject);
         if (helo) {
             trunOrderGoTo(crew1, helo);
             trunOrderGoTo(crew2, helo);
@@ -349,7 +375,10 @@ void helievac_UpdateRun(HeliRun* r) {
             r->state = 3;
         break;
     }
-    case 3: r->state = 7; break;
+    case 3:
+        trunHoldAboard(helo, crew1, crew2);
+        r->state = 7;
+        break;
     case 4:
     case 5:
         if (!helo) {
@@ -397,6 +426,7 @@ void helievac_UpdateRun(HeliRun* r) {
         break;
     }
     case 7:
+        trunHoldAboard(helo, crew1, crew2);
         if (!ai) {
             r->state = 8;
             break;
@@ -413,6 +443,7 @@ void helievac_UpdateRun(HeliRun* r) {
         }
         break;
     case 8:
+        trunHoldAboard(helo, crew1, crew2);
         if (!ai) {
             trunDelete(&r->subject);
             trunDelete(&r->crew1);

@@ -68,13 +68,13 @@ void mstartTakeOver(DCB* o) {
 }
 
 // The mission file gives an object its definition but no model: the definition's models exist only
-// once its type is enabled, so the object takes them here. A person also takes the husk models.
-void mstartTakeModels(DCB* o, bool person) {
+// once its type is enabled, so the object takes them here: its own and the wreck models (the
+// destroyed and final husk) it shows and breaks into when it is destroyed.
+void mstartTakeModels(DCB* o) {
     ItemDef* def = itemdef_Get(o->def_index);
     if (!def) return;
     o->def = def;
     o->model = def->models[0];
-    if (!person) return;
     o->model_dead = def->models[1];
     o->model_husk_final = def->models[2];
 }
@@ -121,7 +121,7 @@ void mission_EnableObjectTypes(int32_t showProgress) {
             DCB& o = span.array[i];
             if (!o.def_index) continue;
             dcb_EnableItemType(o.def_index);
-            mstartTakeModels(&o, false);
+            mstartTakeModels(&o);
             if (mstartServerOwned(o)) mstartTakeOver(&o);
         }
         mstartProgress(showProgress, 9);
@@ -131,7 +131,7 @@ void mission_EnableObjectTypes(int32_t showProgress) {
         if (!p.def_index) continue;
         if (p.flags & 1) mstartEnable(charattr_GetCammo(p.player_index, kStartCammoCode));
         dcb_EnableItemType(p.def_index);
-        mstartTakeModels(&p, true);
+        mstartTakeModels(&p);
         if (!mstartServerOwned(p)) continue;
         mstartTakeOver(&p);
         p.hit_points = 0;

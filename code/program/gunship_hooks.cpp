@@ -3,11 +3,16 @@
 #include "ai/farp.h"
 #include "ai/pilot.h"
 #include "ai/trun.h"
+#include "engine/text.h"
+#include "gfx/canvas.h"
+#include "gfx/font.h"
 #include "hud/cmdlink.h"
 #include "hud/hud.h"
 #include "hud/hud_draw.h"
 #include "mission/event.h"
 #include "mission/mission.h"
+#include "mission/mission_panels.h"
+#include "mission/shot.h"
 #include "multiplayer/cmdlink.h"
 
 namespace {
@@ -21,6 +26,31 @@ void ghkMissionStart() {
     farp_LoadPictures();
     helievac_EnableTypes();
     helievac_Reset();
+}
+
+// A menu label from the game text bank's section; the key itself when the bank has no such text,
+// so a missing entry shows which one it is.
+const char* ghkText(const char* section, const char* key) { return text_GetOr(section, key, key); }
+
+// A menu text at a point of the 1024 x 768 canvas in the bold font, centred on it when asked, its
+// first letter underlined when asked.
+void ghkDrawText(const char* text, int32_t x, int32_t y, uint32_t colour, int32_t centred, int32_t underline) {
+    const FontHandle* font = &font_State.shared[FONT_BOLD];
+    const Canvas2D* screen = &draw2d_State.screen;
+    draw2d_ToScreen(screen, &x, &y);
+    int32_t width = 0, height = 0;
+    font_TextSize(text, font, &width, &height);
+    const int32_t left = centred ? x - width / 2 : x;
+    if (centred) font_DrawCenter(font, x, y, text, colour, 0);
+    else font_DrawLeft(font, x, y, text, colour, 0);
+    if (!underline || !text[0]) return;
+    const char first[2] = {text[0], 0};
+    const int32_t letter = font_TextWidth(first, font);
+    draw2d_FillRect(screen, left, y + height, left + (letter > 1 ? letter - 1 : 0), y + height, 0, colour);
+}
+
+void ghkDrawBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption) {
+    mission_DrawBox(&draw2d_State.screen, x1, y1, x2, y2, caption, 255);
 }
 
 }  // namespace
@@ -40,6 +70,10 @@ void program_InstallGunshipHooks() {
     f.drawPicture = [](const HudPicture* p, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
         hud_DrawPicture(x, y, p->width, p->height, w, h, p->material, colour);
     };
+    f.drawBox = ghkDrawBox;
+    f.drawText = ghkDrawText;
+    f.text = ghkText;
+    f.screenshot = shot_TakeScreenshot;
     f.startDelay = client_GetStartDelay;
     f.gameType = [] { return mission_State.gameType; };
 }

@@ -1,13 +1,17 @@
 // The sample gunship mission's data through the headless tools: the gunship flies with the loadout
 // its mission names on its stations, a transport run on foot collects the casualty beside the named marker
-// and leaves with it after the pause, and the arming point's menu draws its nine pictures over the
-// view (on GL its pixels show; the null device counts the same calls).
+// and leaves with it after the pause, a helicopter run lands, carries the body aboard and flies off,
+// and the arming point's menu draws its nine pictures and its labels over the view (on GL its pixels
+// show; the null device counts the same calls).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "scratch.h"
 
@@ -89,21 +93,92 @@ TEST_F(SampleGunshipData, HelicopterRunFliesInWithItsOwnParameters) {
     EXPECT_NE(std::string::npos, out.find("  vehicle 11000 H_VhelmN.aip ")) << out;
 }
 
-// The transport helicopter flies the 600 units in along its route, slows, and sets down by the
-// casualty's marker; its crew then set off on foot for the casualty (the walk order of the run).
-TEST_F(SampleGunshipData, HelicopterRunSetsDownByTheCasualty) {
-    std::string out;
-    ASSERT_EQ(0, run("world_run", "gunship.bms 1500 --event 39:2:480:1@8", &out)) << out;
-    const size_t landed = out.find("  run 0 state 0 carrier 0 subject + crew ++ helicopter + ");
-    ASSERT_NE(std::string::npos, landed) << out;
-    int x = 0, y = 0, z = -1;
-    ASSERT_EQ(3, std::sscanf(out.c_str() + out.find("helicopter at ", landed), "helicopter at %d,%d,%d", &x, &y, &z));
-    EXPECT_LE(std::abs(x - 71), 15) << out;  // the marker stands at 71, 76
-    EXPECT_LE(std::abs(y - 76), 15) << out;
-    EXPECT_EQ(0, z) << out;
-    const size_t end = out.rfind("\ntick 1500 people ");
+// One printed line of a run: its state and carrier, and the places (whole units) of the helicopter,
+// the two crew members and the subject, each with whether it stands aboard the helicopter.
+struct TransportRunLine {
+    int state = -1, carrier = -1, carriedBy = -1;
+    int at[4][3] = {};  // helicopter, crew 12000, crew 12001, subject
+    bool seen[4] = {}, aboard[4] = {};
+};
+
+std::vector<TransportRunLine> transportRunLines(const std::string& out) {
+    std::vector<TransportRunLine> lines;
+    for (size_t at = out.find("  run 0 state "); at != std::string::npos; at = out.find("  run 0 state ", at + 1)) {
+        const std::string text = out.substr(at, out.find('\n', at) - at);
+        TransportRunLine l;
+        std::sscanf(text.c_str(), "  run 0 state %d carrier %d", &l.state, &l.carrier);
+        const char* keys[4] = {"helicopter at ", "crew 12000 at ", "crew 12001 at ", "subject at "};
+        for (int k = 0; k < 4; ++k) {
+            const size_t p = text.find(keys[k]);
+            if (p == std::string::npos) continue;
+            const char* from = text.c_str() + p + std::strlen(keys[k]);
+            l.seen[k] = std::sscanf(from, "%d,%d,%d", &l.at[k][0], &l.at[k][1], &l.at[k][2]) == 3;
+            l.aboard[k] = std::strstr(from, " aboard") == std::strchr(from, ' ');
+        }
+        const size_t by = text.find(" carried by ");
+        if (by != std::string::npos) l.carriedBy = std::atoi(text.c_str() + by + 12);
+        lines.push_back(l);
+    }
+    return lines;
+}
+
+int transportGap(const int a[3], const int b[3]) { return std::max(std::abs(a[0] - b[0]), std::abs(a[1] - b[1])); }
+
+// A whole helicopter run on the sample: the helicopter flies in with its crew standing aboard and
+// sets down by the casualty's marker; the crew walk out to the body, the first of them carries it
+// back aboard after the pause, the helicopter lifts with all three on its floor and flies the 600
+// units out, and the run ends with its four objects gone. One seed, one printout.
+TEST_F(SampleGunshipData, HelicopterRunCarriesTheCasualtyAboardAndFliesAway) {
+    const std::string order = "gunship.bms 3600 --kill 480@2 --event 39:2:480:1@8";
+    std::string out, again;
+    ASSERT_EQ(0, run("world_run", order, &out)) << out;
+    ASSERT_EQ(0, run("world_run", order, &again));
+    EXPECT_EQ(out, again);
+    const std::vector<TransportRunLine> lines = transportRunLines(out);
+    ASSERT_FALSE(lines.empty()) << out;
+    // Each stage in turn, from the line where the one before it was seen.
+    size_t i = 0;
+    const auto find = [&](const char* stage, auto&& test) {
+        while (i < lines.size() && !test(lines[i])) ++i;
+        EXPECT_LT(i, lines.size()) << stage << "\n" << out;
+        return i < lines.size();
+    };
+    const int marker[3] = {71, 76, 0}, casualty[3] = {70, 76, 0};
+    // Coming in high with the crew aboard.
+    ASSERT_TRUE(find("flies in", [](const TransportRunLine& l) {
+        return l.state == 4 && l.at[0][2] > 60 && l.aboard[1] && l.aboard[2] && l.at[1][2] > 55;
+    }));
+    // Set down within reach of the marker, the crew off on foot.
+    ASSERT_TRUE(find("set down", [&](const TransportRunLine& l) {
+        return l.state == 0 && l.at[0][2] <= 2 && transportGap(l.at[0], marker) <= 15 && !l.aboard[1];
+    }));
+    // The first crew member at the body for the pause.
+    ASSERT_TRUE(find("at the body", [&](const TransportRunLine& l) {
+        return l.state == 1 && l.carrier == 1 && transportGap(l.at[1], casualty) <= 2;
+    }));
+    // Carried back: the body goes where its carrier goes.
+    ASSERT_TRUE(find("carried", [](const TransportRunLine& l) {
+        return l.state == 2 && l.carriedBy == 12000 && transportGap(l.at[3], l.at[1]) <= 2 &&
+               transportGap(l.at[1], l.at[0]) > 3;
+    }));
+    // Lifting with all three on its floor.
+    ASSERT_TRUE(find("lifts", [](const TransportRunLine& l) {
+        return l.state == 7 && l.at[0][2] > 20 && l.aboard[1] && l.aboard[2] && l.aboard[3] && l.at[3][2] > 18;
+    }));
+    // Flying out with them: far from the landing, all three still on it.
+    ASSERT_TRUE(find("flies away", [](const TransportRunLine& l) {
+        return l.state == 8 && l.at[0][0] > 400 && l.aboard[1] && l.aboard[2] && l.aboard[3] &&
+               transportGap(l.at[3], l.at[0]) <= 4;
+    }));
+    // The run ends and its objects are gone.
+    const size_t ended = out.find("  evac tick ", out.find("run 0 state 8"));
+    ASSERT_NE(std::string::npos, ended);
+    EXPECT_NE(std::string::npos, out.find(" runs 0\n", ended)) << out.substr(ended);
+    const size_t end = out.rfind("\ntick 3600 people ");
     ASSERT_NE(std::string::npos, end);
-    EXPECT_NE(std::string::npos, out.find(" id 12000 action 44 ", end)) << out.substr(end);  // walking
+    for (const char* gone : {" id 480 ", " id 12000 ", " id 12001 ", "  vehicle 11000 "})
+        EXPECT_EQ(std::string::npos, out.find(gone, end)) << gone;
+    EXPECT_NE(std::string::npos, out.find("  vehicle 11000 ")) << "the helicopter was listed while it flew";
 }
 
 TEST_F(SampleGunshipData, EventOrdersOtherThanTransportRunsAreRefused) {
@@ -126,6 +201,17 @@ TEST_F(SampleGunshipData, ArmingPointMenuDrawsOverTheView) {
     const int drawn = numberAfter(menu, "farp menu", "drawn ");
     EXPECT_GT(drawn, 9);
     EXPECT_EQ(drawn, numberAfter(null, "farp menu", "drawn "));
+    // Its labels are the sample text bank's, not their keys: the seven options, the instruction
+    // line and the accept label, on GL and on the null device alike.
+    const char* labels[9] = {
+        "Restore loadout", "Hydra rockets", "Stinger missiles", "Hellfire missiles",
+        "External stores", "Preset A",      "Preset B",         "Up and down choose, left and right change, Enter sets",
+        "Accept"};
+    for (int k = 0; k < 9; ++k) {
+        const std::string line = "  farp label " + std::to_string(k) + " " + labels[k] + "\n";
+        EXPECT_NE(std::string::npos, menu.find(line)) << line << menu;
+        EXPECT_NE(std::string::npos, null.find(line)) << line;
+    }
     // The menu's opaque pictures light far more of the picture than the view alone.
     EXPECT_GT(numberAfter(menu, "objects", "lit "), numberAfter(plain, "objects", "lit ") + 2000);
     // The menu needs the gunship.

@@ -71,17 +71,25 @@ TEST_F(VillageMissionRun, DayMissionOnTheVillageMapEndsInTeamOnesWin) {
                          " vhouse parts 2 model 1 indoor 1"))
             << house;
     // The placed objects whose definitions name a model have it, and the world pass's visibility
-    // lists take buildings and other objects round the player, at the start and at the end.
-    for (const size_t at : {a.find("census objects "), a.rfind("census objects ")}) {
+    // lists take buildings and other objects round the player, at the start and at the end. At the
+    // start, those whose definitions have a wreck model hold it (and the final husk), ready to show
+    // and break into when they are destroyed (a wreck then swaps its models, so only the start counts).
+    const size_t start = a.find("census objects ");
+    for (const size_t at : {start, a.rfind("census objects ")}) {
         ASSERT_NE(std::string::npos, at);
         const std::string objects = a.substr(at, a.find('\n', at) - at);
-        int placed = 0, modelled = 0, buildings = 0, others = 0;
-        ASSERT_EQ(4, std::sscanf(objects.c_str(), "census objects placed %d modelled %d seen buildings %d others %d",
-                                 &placed, &modelled, &buildings, &others))
+        int placed = 0, modelled = 0, buildings = 0, others = 0, wrecks = -1, wreckable = -1;
+        ASSERT_EQ(6,
+                  std::sscanf(objects.c_str(),
+                              "census objects placed %d modelled %d seen buildings %d others %d wreck models %d of %d",
+                              &placed, &modelled, &buildings, &others, &wrecks, &wreckable))
             << objects;
         EXPECT_GE(modelled, placed * 3 / 4) << objects;
         EXPECT_GT(buildings, 0) << objects;
         EXPECT_GT(others, 0) << objects;
+        if (at != start) continue;
+        EXPECT_GT(wreckable, 0) << objects;
+        EXPECT_EQ(wreckable, wrecks) << objects;
     }
     // Both teams and the four AI vehicles (helicopter, jeep, gun truck, boat) at the start.
     const std::string people = line(a, "census people ");

@@ -79,8 +79,8 @@ AipFile sampleTransportAip() {
         .add("combat_altitude", "30")
         .add("patrol_climb", "4")
         .add("combat_climb", "6")
-        .add("turn_rate", "45")
-        .add("accel_time", "3")
+        .add("turn_rate", "20")
+        .add("accel_time", "8")
         .add("use_waypoint_z", "1")
         .add("min_agl", "0")
         .add("min_speed", "0");

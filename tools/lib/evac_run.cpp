@@ -78,9 +78,17 @@ void evac_Report(int64_t tick) {
         if (const DCB* h = dcb_FromHandle(r.helicopter))
             std::printf(" helicopter at %d,%d,%d route distance %d", h->pos[0] >> 16, h->pos[1] >> 16, h->pos[2] >> 16,
                         h->vehicle_ai ? h->vehicle_ai->route.distance : -1);
+        // The crew's places and the subject's, "aboard" while one stands on the helicopter, and which
+        // crew member carries the subject.
+        const DCB* helicopter = dcb_FromHandle(r.helicopter);
         for (const int32_t handle : {r.crew1, r.crew2})
             if (const DCB* c = dcb_FromHandle(handle))
-                std::printf(" crew %d at %d,%d,%d", c->mission_id, c->pos[0] >> 16, c->pos[1] >> 16, c->pos[2] >> 16);
+                std::printf(" crew %d at %d,%d,%d%s", c->mission_id, c->pos[0] >> 16, c->pos[1] >> 16, c->pos[2] >> 16,
+                            helicopter && c->parent == helicopter ? " aboard" : "");
+        if (const DCB* subject = dcb_FromHandle(r.subject))
+            std::printf(" subject at %d,%d,%d%s carried by %d", subject->pos[0] >> 16, subject->pos[1] >> 16,
+                        subject->pos[2] >> 16, helicopter && subject->parent == helicopter ? " aboard" : "",
+                        subject->dragger ? subject->dragger->mission_id : 0);
         std::printf("\n");
     }
 }

@@ -23,7 +23,8 @@ void evac_Start();
 // Each tick: starts the orders of the tick, then (on a frame's tick) updates the runs.
 void evac_Tick(const std::vector<EvacOrder>& orders, int64_t tick);
 // The active runs: state, carrier and whether each of the run's objects still exists, the
-// helicopter's place and its distance to its route point, and the crew's places.
+// helicopter's place and its distance to its route point, the crew's and the subject's places (each
+// marked "aboard" while standing on the helicopter) and the crew member carrying the subject.
 void evac_Report(int64_t tick);
 
 }  // namespace fixtures

@@ -49,6 +49,8 @@ void sample_AddAnimations(std::vector<PffWriterEntry>& entries) {
     entries.push_back({"SOLDIER_IDLE_A.BAD", sequence(MOTION_IDLE, 30, true, 0.0f, 0.0f, 1.75f), false});
     entries.push_back({"SOLDIER_IDLE_B.BAD", sequence(MOTION_LOOK, 30, true, 0.0f, 0.0f, 1.75f), false});
     entries.push_back({"SOLDIER_WALK.BAD", sequence(MOTION_WALK, 20, true, 0.1f, 0.0f, 1.75f), false});
+    // A body dragged along: the walk with the root going backwards, the dragger facing the body.
+    entries.push_back({"SOLDIER_DRAG.BAD", sequence(MOTION_WALK, 20, true, -0.1f, 0.0f, 1.75f), false});
     entries.push_back({"SOLDIER_RUN.BAD", sequence(MOTION_RUN, 12, true, 0.25f, 0.0f, 1.7f), false});
     entries.push_back({"SOLDIER_CROUCH.BAD", sequence(MOTION_CROUCH, 20, true, 0.0f, 0.0f, 1.1f), false});
     entries.push_back({"SOLDIER_PRONE.BAD", sequence(MOTION_PRONE, 20, true, 0.0f, 0.0f, 0.4f), false});
@@ -87,6 +89,8 @@ void sample_AddAnimations(std::vector<PffWriterEntry>& entries) {
         {"anim_climb_down", {"soldier_climb"}},
         {"anim_swim_idle", {"soldier_tread"}},
         {"anim_swim_forward", {"soldier_swim"}},
+        {"anim_dragger_idle", {"soldier_idle_a"}},
+        {"anim_dragger_walk", {"soldier_drag"}},
     };
     entries.push_back({"SOLDIER.ADM", admFile(sample_WithDeathActions(map), true), false});
 }

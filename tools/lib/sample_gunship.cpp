@@ -1,11 +1,13 @@
 #include "sample_gunship.h"
 
+#include <array>
 #include <string>
 
 #include "aip_writer.h"
 #include "image_fixtures.h"
 #include "ldo_writer.h"
 #include "mislist_writer.h"
+#include "model_writer.h"
 #include "sample_air.h"
 #include "sample_units.h"
 
@@ -15,6 +17,7 @@ namespace {
 
 constexpr int32_t kGsmNamedMarker = 6088;
 constexpr int32_t kGsmSoldier = 10;
+constexpr const char* kSampleTransportModel = "SAMPLEEVAC";
 
 ItemDefBlock gsmPlainObject(const char* name, int32_t id, const char* attributes) {
     return {name,
@@ -61,6 +64,21 @@ void gsmAddFarpMenu(std::vector<PffWriterEntry>& entries) {
     }
 }
 
+// The transport helicopter: the sample box for its body over a cabin floor whose top lies 1.5 below
+// the origin, where a run puts its crew aboard. The model's box (what the helicopter sets down on)
+// ends an eighth of a unit under the floor's top, and the floor's volume reaches on below it: set
+// down, the floor is a low step the crew walk up onto, since people find the ground under their feet
+// only. People stand on the floor and ride it while the helicopter flies.
+MdlFile gsmTransportModel() {
+    MdlFile f = mdl_SampleBox(1.0f, "SAMPLEBOX.TGA");
+    const std::array<int32_t, 6> floor = {-4 * U, 4 * U, -4 * U, 4 * U, -5 * U / 2, -3 * U / 2};
+    MdlPart& part = f.collision.parts[0];
+    part.box = {-4 * U, 4 * U, -4 * U, 4 * U, -5 * U / 2, U};
+    part.volumes = {MdlVolume{1, floor, 6, mdl_BoxPlanes(floor)}};  // solid
+    f.collision.box = {-4 * U, 4 * U, -4 * U, 4 * U, -13 * U / 8, U};
+    return f;
+}
+
 }  // namespace
 
 std::vector<ItemDefBlock> sampleGunshipItemDefs() {
@@ -71,12 +89,13 @@ std::vector<ItemDefBlock> sampleGunshipItemDefs() {
         gsmPlainObject("stinger_m", 4503, "NoTarget NoShadow"),
         sampleSoldierDef("evac_crew1", 4529),
         sampleSoldierDef("evac_crew2", 4520),
-        // The transport helicopter: the sample AI helicopter's classes, flown from "H_VhelmN.aip".
+        // The transport helicopter: the sample AI helicopter's classes, flown from "H_VhelmN.aip",
+        // with a cabin floor its crew ride on.
         {"evac_heli",
          {{"id", "101281"},
           {"type", "vehicle"},
           {"attrib:", "Aidata Landable"},
-          {"graphic", "SAMPLEHELI"},
+          {"graphic", kSampleTransportModel},
           {"ai_function", "CHel"},
           {"move_function", "CHel"},
           {"render_function", "chel"},
@@ -124,6 +143,7 @@ void sample_AddGunshipMission(std::vector<PffWriterEntry>& entries) {
                        false});
     const std::string aip = aipText(sampleTransportAip());
     entries.push_back({"H_VhelmN.aip", std::vector<uint8_t>(aip.begin(), aip.end()), false});
+    entries.push_back({std::string(kSampleTransportModel) + ".3DI", mdl_Write(gsmTransportModel()), false});
     const std::string ldo = ldoText(sampleLdo());
     entries.push_back({"gunship.ldo", std::vector<uint8_t>(ldo.begin(), ldo.end()), false});
     gsmAddFarpMenu(entries);
