@@ -84,7 +84,9 @@ void poseToWorld(const MatrixF& m, int64_t* x, int64_t* y) {
 
 void followDragger(DCB* p) {
     DCB* d = p->dragger;
-    if (!d || !d->def_index || (d->flags & PERSON_DEAD) || p->goal_id != ACT_DRAGGEE) return;
+    // A dragger that no longer drags (its slot reused by a new person, whose dragger starts empty)
+    // leads nobody.
+    if (!d || !d->def_index || d->dragger != d || (d->flags & PERSON_DEAD) || p->goal_id != ACT_DRAGGEE) return;
     static MatrixF parts[kPoseParts];
     MatrixF hand, head;
     organic_ComputePose(parts, d, &hand, nullptr, nullptr);

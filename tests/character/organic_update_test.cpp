@@ -278,5 +278,28 @@ TEST_F(UpdateTest, SpawnFacesSetsAmmoAndStartingAction) {
     }
 }
 
+// A dead body follows the hand of the person dragging it, and stops once that slot holds someone
+// who drags nothing (a new person in a reused slot).
+TEST_F(UpdateTest, ABodyFollowsOnlyADraggerThatStillDrags) {
+    DCB* carrier = addPerson(1, 40 * U, 0);
+    DCB* body = addPerson(2, 0, 0);
+    body->hit_points = 0;
+    world_State.stepCount = 1;
+    organic_Think(body);
+    ASSERT_TRUE(body->flags & PERSON_DEAD);
+    body->dragger = carrier;
+    carrier->dragger = carrier;
+    body->goal_id = ACT_DRAGGEE;
+    world_State.stepCount = 2;
+    organic_Think(body);
+    EXPECT_GT(body->pos[0], 30 * U);  // at the carrier's hand
+    const int32_t ledTo = body->pos[0];
+    carrier->dragger = nullptr;
+    carrier->pos[0] = 80 * U;
+    world_State.stepCount = 3;
+    organic_Think(body);
+    EXPECT_EQ(ledTo, body->pos[0]);
+}
+
 }  // namespace
 }  // namespace aitest
