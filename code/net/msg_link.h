@@ -137,10 +137,10 @@ void msg_LinkSendAndCountDown(E& e, int interval) {
     for (MsgNode* n = c->queue.first; n; n = n->next) {
         // The free list hands nodes out in array order, so the queue mostly runs through the array
         // and the walk would wait on each node's link: the nodes a few places on are fetched ahead.
-        if (const std::ptrdiff_t ahead = (n - c->nodes) + 4; ahead < MSG_NODE_COUNT) {
-            __builtin_prefetch(&c->nodes[ahead]);
-            __builtin_prefetch(c->nodes[ahead].payload + 16);
-        }
+        // (A prefetch past the array's end fetches nothing and never faults.)
+        const uintptr_t ahead = reinterpret_cast<uintptr_t>(n) + 4 * sizeof(MsgNode);
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead + offsetof(MsgNode, payload) + 16));
         if (n->sequence == 0 && !leftOver) {
             if (MSG_PACKET_MAX - pos < n->length + MSG_BUNDLE_SLACK) {
                 leftOver = true;
