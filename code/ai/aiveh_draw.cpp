@@ -349,55 +349,53 @@ void vdRopeStrip(const VdRope& rope, const float right[3], ImmediateVertex* out,
     const AIVehRopeSway& sway = vdRopeSway();
     // Each point in 16.16 world units, the sway turned with the helicopter, then turned to renderer
     // axes as math_FixToD3DVector does (a power-of-two scale, so the product is the same as its
-    // quotient). Two points at a time: lane by lane the same arithmetic as one at a time. The
-    // points go out as (x, y, z, 0) after one zero word, so that each can also be read shifted a
-    // word to the right as (0, x, y, z).
-    constexpr double kToMetres = 1.0 / 65536.0;
-    const double sy = rope.sy, cy = rope.cy, length = rope.length;
+    // quotient). Two points at a time: lane by lane the same arithmetic as one at a time.
+    // An integer's float times 2^-16 rounds once, as its exact double times 2^-16 made float does.
+    constexpr float kToMetres = 1.0f / 65536.0f;
+    const double sy = rope.sy, cy = rope.cy, x0 = rope.x, y0 = rope.y, z0 = rope.z;
+    const double drop = rope.length * double(kFixOne);
     static_assert(kAivehRopePoints % 2 == 0, "the points go in pairs");
-    float words[1 + 4 * kAivehRopePoints];
-    words[0] = 0.0f;
-    float* const pts = words + 1;
-    for (int32_t i = 0; i < kAivehRopePoints; i += 2) {
-        VdPair a, c, along;
-        std::memcpy(&a, &sway.nose[i], sizeof a);
-        std::memcpy(&c, &sway.across[i], sizeof c);
-        std::memcpy(&along, &kVdRopeAlong[size_t(i)], sizeof along);
-        const VdIntPair px = __builtin_convertvector(rope.x + a * cy - c * sy, VdIntPair);
-        const VdIntPair py = __builtin_convertvector(rope.y + a * sy + c * cy, VdIntPair);
-        const VdIntPair pz = __builtin_convertvector(rope.z - along * length * double(kFixOne), VdIntPair);
-        const VdFloatPair x = __builtin_convertvector(-__builtin_convertvector(py, VdPair) * kToMetres, VdFloatPair);
-        const VdFloatPair y = __builtin_convertvector(__builtin_convertvector(pz, VdPair) * kToMetres, VdFloatPair);
-        const VdFloatPair z = __builtin_convertvector(__builtin_convertvector(px, VdPair) * kToMetres, VdFloatPair);
-        for (int k = 0; k < 2; ++k) {
-            pts[4 * (i + k)] = x[k];
-            pts[4 * (i + k) + 1] = y[k];
-            pts[4 * (i + k) + 2] = z[k];
-            pts[4 * (i + k) + 3] = 0.0f;
-        }
-    }
-    // Each point's pair straddles the rope by 0.05 m along the view's right; a lane that adds 0 to
-    // 0 gives the 0 the vertex holds there, and the first vertex's colour goes into its zero lane.
+    // Each point's pair straddles the rope by 0.05 m along the view's right: the first vertex is
+    // (x, y, z) plus the offset with the colour in its fourth word, the second's positions follow a
+    // zero word (the first's v1) as (0, x, y, z) minus the offset. A lane that adds 0 to 0 gives the
+    // 0 the vertex holds there.
     const VdQuad toRight = {0.05f * right[0], 0.05f * right[1], 0.05f * right[2], 0.0f};
     const VdQuad toLeft = {0.0f, -0.05f * right[0], -0.05f * right[1], -0.05f * right[2]};
     const VdIntQuad colour = {0, 0, 0, static_cast<int32_t>(kVdRopeColour)};
+    const VdFloatPair zeros = {0.0f, 0.0f};
     const VdRopeWords& fixed = vdRopeWords();
     const int32_t n = std::clamp(points, 0, kAivehRopePoints);
     static_assert(sizeof(ImmediateVertex) == 36, "two vertices are 18 words");
     auto* dst = reinterpret_cast<unsigned char*>(out);
-    for (int32_t i = 0; i < n; ++i, dst += 72) {
-        VdQuad p, q;
-        std::memcpy(&p, &pts[4 * i], sizeof p);
-        std::memcpy(&q, &pts[4 * i - 1], sizeof q);
-        const VdQuad first = p + toRight, second = q + toLeft;
+    auto put = [&](int32_t i, const VdQuad& p) {
+        const VdQuad first = p + toRight;
+        const VdQuad second = __builtin_shufflevector(p, p, 3, 0, 1, 2) + toLeft;
         VdIntQuad firstBits;
         std::memcpy(&firstBits, &first, sizeof first);
         firstBits |= colour;
-        std::memcpy(dst, &firstBits, 16);             // x, y, z, colour
-        std::memcpy(dst + 16, &fixed.first[i], 16);   // specular, u0, v0, u1
-        std::memcpy(dst + 32, &second, 16);           // v1; the second's x, y, z
-        std::memcpy(dst + 48, &fixed.second[i], 16);  // colour, specular, u0, v0
-        std::memset(dst + 64, 0, 8);                  // u1, v1
+        unsigned char* at = dst + 72 * i;
+        std::memcpy(at, &firstBits, 16);             // x, y, z, colour
+        std::memcpy(at + 16, &fixed.first[i], 16);   // specular, u0, v0, u1
+        std::memcpy(at + 32, &second, 16);           // v1; the second's x, y, z
+        std::memcpy(at + 48, &fixed.second[i], 16);  // colour, specular, u0, v0
+        std::memset(at + 64, 0, 8);                  // u1, v1
+    };
+    for (int32_t i = 0; i < n; i += 2) {
+        VdPair a, c, along;
+        std::memcpy(&a, &sway.nose[i], sizeof a);
+        std::memcpy(&c, &sway.across[i], sizeof c);
+        std::memcpy(&along, &kVdRopeAlong[size_t(i)], sizeof along);
+        const VdIntPair px = __builtin_convertvector(x0 + a * cy - c * sy, VdIntPair);
+        const VdIntPair py = __builtin_convertvector(y0 + a * sy + c * cy, VdIntPair);
+        const VdIntPair pz = __builtin_convertvector(z0 - along * drop, VdIntPair);
+        const VdFloatPair x = -__builtin_convertvector(py, VdFloatPair) * kToMetres;
+        const VdFloatPair y = __builtin_convertvector(pz, VdFloatPair) * kToMetres;
+        const VdFloatPair z = __builtin_convertvector(px, VdFloatPair) * kToMetres;
+        // (x0, y0, x1, y1) and (z0, 0, z1, 0) make the two points as (x, y, z, 0).
+        const VdQuad xy = __builtin_shufflevector(x, y, 0, 2, 1, 3);
+        const VdQuad zw = __builtin_shufflevector(z, zeros, 0, 2, 1, 3);
+        put(i, __builtin_shufflevector(xy, zw, 0, 1, 4, 5));
+        if (i + 1 < n) put(i + 1, __builtin_shufflevector(xy, zw, 2, 3, 6, 7));
     }
 }
 

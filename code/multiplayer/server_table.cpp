@@ -252,6 +252,12 @@ ServerPlayer* server_FindPlayerByNetId(uint32_t networkId) {
 ServerPlayer* server_FindPlayerByDcb(const DCB* object) {
     ServerPlayerTable* t = server_State.table;
     if (!t || !object) return nullptr;
+    // A spawned person carries its player's slot: that record is looked at first (scoring asks for
+    // every shot and hit); a person whose slot names another record is still found by the walk.
+    if (object->owner_slot < t->count) {
+        ServerPlayer* p = &t->players[object->owner_slot];
+        if (p->inUse && p->person == object) return p;
+    }
     for (ServerPlayer* p = t->inUse.first; p; p = p->next)
         if (p->person == object) return p;
     return nullptr;

@@ -142,6 +142,21 @@ inline void msg_NodeListAppend(MsgNodeList* l, MsgNode* n) {
     l->count += 1;
 }
 
+// Moves the `count` nodes first..last, linked one after another in `from`, to the end of `to` in
+// the same order.
+inline void msg_NodeListMoveRun(MsgNodeList* from, MsgNodeList* to, MsgNode* first, MsgNode* last, int32_t count) {
+    MsgNode* before = first->prev;
+    MsgNode* after = last->next;
+    (before ? before->next : from->first) = after;
+    (after ? after->prev : from->last) = before;
+    from->count -= count;
+    first->prev = to->last;
+    (to->last ? to->last->next : to->first) = first;
+    last->next = nullptr;
+    to->last = last;
+    to->count += count;
+}
+
 // Moves an in-use node back to the free list and clears the caller's reference.
 inline void msg_ReleaseNode(MsgNode** ref) {
     MsgNode* n = *ref;

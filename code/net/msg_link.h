@@ -26,6 +26,7 @@
 #include "engine/bytes.h"
 #include "net/msg.h"
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int MSG_PACKET_HEAD = 8;
@@ -128,8 +129,18 @@ void msg_LinkSendAndCountDown(E& e, int interval) {
     int pos = MSG_PACKET_HEAD;
     bool leftOver = false;
     const bool frees = e.freeRunOut();
-    for (MsgNode* n = c->queue.first; n;) {
-        MsgNode* next = n->next;
+    // Run-out nodes go back to the free list a run at a time: the nodes of a run are already linked
+    // in queue order, so the run moves whole, leaving both lists as releasing each in turn would.
+    MsgNode* runFirst = nullptr;
+    MsgNode* runLast = nullptr;
+    int32_t runCount = 0;
+    for (MsgNode* n = c->queue.first; n; n = n->next) {
+        // The free list hands nodes out in array order, so the queue mostly runs through the array
+        // and the walk would wait on each node's link: the nodes a few places on are fetched ahead.
+        // (A prefetch past the array's end fetches nothing and never faults.)
+        const uintptr_t ahead = reinterpret_cast<uintptr_t>(n) + 4 * sizeof(MsgNode);
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead + offsetof(MsgNode, payload) + 16));
         if (n->sequence == 0 && !leftOver) {
             if (MSG_PACKET_MAX - pos < n->length + MSG_BUNDLE_SLACK) {
                 leftOver = true;
@@ -139,13 +150,24 @@ void msg_LinkSendAndCountDown(E& e, int interval) {
             }
         }
         // msg_NodeTick, spelled out: this loop runs once for every queued message.
+        bool release = false;
         if (n->sequence != 0 && n->lifetime >= 0) {
             const int left = n->lifetime - interval;
             n->lifetime = static_cast<int16_t>(left > 0 ? left : 0);
-            if (left <= 0 && frees) msg_ReleaseNode(&n);
+            release = left <= 0 && frees && n->inUse;
         }
-        n = next;
+        if (release) {
+            n->inUse = 0;
+            if (!runFirst) runFirst = n;
+            runLast = n;
+            ++runCount;
+        } else if (runFirst) {
+            msg_NodeListMoveRun(&c->queue, &c->freeList, runFirst, runLast, runCount);
+            runFirst = nullptr;
+            runCount = 0;
+        }
     }
+    if (runFirst) msg_NodeListMoveRun(&c->queue, &c->freeList, runFirst, runLast, runCount);
     if (e.send(packet, pos) == 0) msg_CountSent(&c->counters, pos);
     c->ackOwed = 0;
     c->hasQueued = leftOver ? 1 : 0;

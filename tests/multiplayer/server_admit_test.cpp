@@ -365,4 +365,30 @@ TEST_F(ServerReplayTest, OneScriptOneByteStream) {
     EXPECT_EQ(first, second);
 }
 
+// A person's player is the record its slot names when that record holds it; a slot naming another
+// record, or none, still finds the holder, and a person nobody holds finds nobody.
+TEST_F(ServerFlowTest, PlayerOfAPersonIsFoundBeyondAStaleSlot) {
+    ServerPlayer* a = add(71, "ann");
+    ServerPlayer* b = add(72, "bob");
+    ASSERT_TRUE(a && b);
+    DCB admitPersons[4]{};
+    a->person = &admitPersons[0];
+    b->person = &admitPersons[1];
+    admitPersons[0].owner_slot = static_cast<uint8_t>(a->slot);
+    admitPersons[1].owner_slot = static_cast<uint8_t>(a->slot);  // names a's record
+    admitPersons[2].owner_slot = static_cast<uint8_t>(b->slot);  // b holds another person
+    admitPersons[3].owner_slot = 255;
+    const struct {
+        const DCB* person;
+        ServerPlayer* holder;
+    } cases[] = {
+        {&admitPersons[0], a},       {&admitPersons[1], b}, {&admitPersons[2], nullptr},
+        {&admitPersons[3], nullptr}, {nullptr, nullptr},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.holder, server_FindPlayerByDcb(c.person)) << c.person - admitPersons;
+    b->person = &admitPersons[3];
+    EXPECT_EQ(b, server_FindPlayerByDcb(&admitPersons[3]));
+    a->person = b->person = nullptr;
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -220,6 +221,65 @@ TEST_F(MsgLink, SendStepKeepsWhatDidNotFitAndFreesWhatRanOut) {
     for (auto& p : a.sent) b.end.receivePacket(p.data(), int(p.size()), MSGP_NETWORK | MSGP_FRESH);
     ASSERT_EQ(20u, g_linkHandled.size());
     for (int i = 0; i < 20; ++i) EXPECT_EQ(i, g_linkHandled[size_t(i)]);
+}
+
+// An end for calling the packet rules directly: sends go nowhere, messages are not handled.
+struct LinkBareEnd {
+    MsgConnection* conn;
+    PendingStore* store;
+    int32_t* gap;
+    MsgLinkBudget* budget;
+    int send(const uint8_t*, int) { return 0; }
+    void dispatch(const uint8_t*, int, int) {}
+    bool parked() const { return false; }
+    uint32_t parkedValue() const { return 0; }
+    void accepted(int, bool) {}
+    void countResendRequest() {}
+    bool freeRunOut() const { return true; }
+    unsigned silenceMs() const { return 1000; }
+};
+
+// A list as node numbers, walked forward and checked against its backward links and count.
+std::vector<int> linkListOrder(const MsgConnection* c, const MsgNodeList& l) {
+    std::vector<int> order;
+    const MsgNode* prev = nullptr;
+    for (const MsgNode* n = l.first; n; prev = n, n = n->next) {
+        EXPECT_EQ(prev, n->prev);
+        order.push_back(int(n - c->nodes));
+    }
+    EXPECT_EQ(prev, l.last);
+    EXPECT_EQ(int(order.size()), l.count);
+    return order;
+}
+
+// The one-walk send step leaves both lists as the bundling step followed by the count-down does,
+// with what ran out at the queue's head, in its middle and at its tail, over two steps.
+TEST_F(MsgLink, SendStepFreesRunOutNodesAsTheSeparateStepsDo) {
+    // Lifetimes: -1 reliable, 0 sent once, 2 kept for two steps.
+    const int16_t lifetimes[] = {0, 0, -1, 0, 2, 0, 0, 0, 2, -1, 0, 0};
+    auto oneWalk = std::make_unique<MsgConnection>(), split = std::make_unique<MsgConnection>();
+    PendingStore stores[2]{};
+    int32_t gaps[2]{};
+    MsgLinkBudget budgets[2]{};
+    LinkBareEnd a{oneWalk.get(), &stores[0], &gaps[0], &budgets[0]};
+    LinkBareEnd b{split.get(), &stores[1], &gaps[1], &budgets[1]};
+    for (MsgConnection* c : {oneWalk.get(), split.get()}) {
+        msg_InitConnection(c);
+        for (int16_t life : lifetimes) {
+            const uint8_t payload = static_cast<uint8_t>(life);
+            msg_Queue(c, 1, life < 0 ? MSGF_RELIABLE : MSGF_DEFAULT, life, &payload, 1);
+        }
+    }
+    for (int step = 0; step < 2; ++step) {
+        msg_LinkSendAndCountDown(a, 1);
+        msg_LinkSendPending(b);
+        msg_LinkCountDown(b, 1);
+        const std::vector<int> queued = linkListOrder(oneWalk.get(), oneWalk->queue);
+        EXPECT_EQ(linkListOrder(split.get(), split->queue), queued) << step;
+        EXPECT_EQ(linkListOrder(split.get(), split->freeList), linkListOrder(oneWalk.get(), oneWalk->freeList)) << step;
+        for (int i : queued) EXPECT_EQ(1, oneWalk->nodes[i].inUse) << step;
+    }
+    EXPECT_EQ((std::vector<int>{2, 9}), linkListOrder(oneWalk.get(), oneWalk->queue));
 }
 
 }  // namespace
