@@ -13,7 +13,8 @@
 //             seconds), "ingame N [P]" until this copy's player is in the game and, on a host, P of the
 //             server's players are (at most N seconds); "hunt N" until a player's person is killed or the
 //             game is over (at most N seconds), this copy's person facing the nearest other player
-//             all the while; "scores" prints the game's players and, once the game is over, its score table;
+//             all the while; "over N" until this copy has the game's end-of-game table (at most N
+//             seconds); "scores" prints the game's players and, once the game is over, its score table;
 //             "people" prints this copy's client (in the game or not, its start delay, the messages it refused
 //             and the game-state messages it took), the server's players and their states on a host,
 //             and where each player's person stands in this copy; "play NAME" plays the
@@ -413,10 +414,18 @@ void feShotPeople() {
                 client_State.refused, client_State.handled[0x0a]);
     for (int32_t slot = 0; server_IsHost() && slot < 64; ++slot)
         if (const ServerPlayer* sp = server_GetPlayer(slot); sp && sp->inUse)
-            std::printf("  server slot %d state %d%s\n", slot, sp->state, sp->hostOwn ? " host" : "");
+            std::printf("  server slot %d state %d%s team %d kills %d deaths %d\n", slot, sp->state,
+                        sp->hostOwn ? " host" : "", sp->team, sp->stats.word(STATS_ENEMY_KILLS),
+                        sp->stats.word(STATS_DEATHS));
     for (const DCB* p : people)
         std::printf("  person slot %d pos %d %d %d hp %d\n", p->net_word, p->pos[0], p->pos[1], p->pos[2],
                     p->hit_points);
+}
+
+// What "over" waits for: this copy's client holds the end-of-game table with its statistics.
+bool feShotGameOver() {
+    const GameOverTable* t = client_GetGameOverTable();
+    return t && t->statsReceived;
 }
 
 // Turns this copy's person to face the nearest living person of another player's slot (the
@@ -696,6 +705,9 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
         } else if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "hunt") == 0) {
             const bool over = feShotPacedUntil(width, height, n, feShotHuntOver);
             std::printf("  %s a kill\n", over ? "reached" : "not reached");
+        } else if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "over") == 0) {
+            const bool over = feShotPacedUntil(width, height, n, feShotGameOver);
+            std::printf("  %s game over\n", over ? "reached" : "not reached");
         } else if (step == "scores") {
             feShotScores();
         } else if (step == "people") {

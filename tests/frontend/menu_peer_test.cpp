@@ -3,7 +3,8 @@
 // screen, joins the listed game and plays; each copy plays a recording through the game's own
 // command path, so its player walks; both players enter the game, each copy sees the other walk, and
 // both print the same players; then each turns to face the other and fires until the host's
-// server kills a player, whom the joined copy sees hurt.
+// server kills a player, whom the joined copy sees hurt, and with a kill limit of 1 that kill ends
+// the game on both copies with the same end-of-game table.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -87,6 +88,25 @@ std::vector<int> menuPeerKilled(const std::string& text) {
     return killed;
 }
 
+// The side of each player as the score lines list it: slot -> side.
+std::map<int, int> menuPeerSides(const std::string& scores) {
+    std::map<int, int> out;
+    std::istringstream in(scores);
+    for (std::string l; std::getline(in, l);) {
+        int slot = 0, side = 0;
+        if (std::sscanf(l.c_str(), "  score player slot %d side %d", &slot, &side) == 2) out[slot] = side;
+    }
+    return out;
+}
+
+// The rows of the end-of-game table in the score lines.
+int menuPeerRows(const std::string& scores) {
+    int rows = 0;
+    for (size_t at = scores.find("  score row "); at != std::string::npos; at = scores.find("  score row ", at + 1))
+        ++rows;
+    return rows;
+}
+
 // One side's play through the game's command path: the player walks ahead from its spawn point and
 // fires in bursts once under way.
 fixtures::Recording menuPeerRecording(const std::string& name) {
@@ -125,15 +145,15 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     const std::vector<std::string> host = {"play host.rcf", "click 310 505", "click 530 90", "click 530 210",
                                            "click 40 30",   "click 50 90",   "click 50 430", "until Game Loop 20",
                                            "ingame 30 2",   "people",        "wait 4",       "people",
-                                           "hunt 20",       "people",        "scores",       "wait 4"};
+                                           "hunt 20",       "people",        "over 15",      "people",
+                                           "scores",        "wait 4"};
     // Main menu -> multiplayer -> local network -> search until the game is listed -> choose it ->
     // join -> play -> list the players.
     const std::vector<std::string> peer = {"play join.rcf", "click 310 505", "click 530 90",  "click 530 130",
                                            "listed 20",     "click 40 80",   "click 530 170", "until Game Loop 20",
                                            "ingame 30",     "people",        "wait 4",        "people",
-                                           "hunt 20",       "people",        "scores"};
+                                           "hunt 20",       "people",        "over 15",       "scores"};
     const MenuPeerRun run = menuPeerRun(folder, host, peer);
-    if (std::getenv("NETDMG_DBG")) std::printf("%s\n=====PEER\n%s", run.host.c_str(), run.peer.c_str());
     ASSERT_EQ(0, run.status) << run.host << run.peer;
     EXPECT_NE(std::string::npos, run.host.find("  reached Game Loop")) << run.host;
     EXPECT_NE(std::string::npos, run.peer.find("  reached Game Loop")) << run.peer;
@@ -161,6 +181,22 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     const auto hurt = peerHealth.find(hostKilled[0]);
     ASSERT_NE(peerHealth.end(), hurt) << run.peer;
     EXPECT_LT(hurt->second, 100) << run.host << run.peer;
+    // With a kill limit of 1 that kill ends the game on both copies: both players move to the
+    // statistics, and both copies show the same end-of-game table, won by the killer's team.
+    for (const std::string* lines : {&run.host, &run.peer})
+        EXPECT_NE(std::string::npos, lines->find("  reached game over")) << *lines;
+    EXPECT_NE(std::string::npos, run.host.find("  server slot 0 state 9 host")) << run.host;
+    EXPECT_NE(std::string::npos, run.host.find("  server slot 1 state 9")) << run.host;
+    const int killed = hostKilled[0], killer = 1 - killed;
+    const std::map<int, int> sides = menuPeerSides(hostScores);
+    ASSERT_EQ(2u, sides.size()) << hostScores;
+    ASSERT_NE(sides.at(killer), sides.at(killed)) << hostScores;
+    const std::string credited = "  server slot " + std::to_string(killer) + " state 9" + (killer == 0 ? " host" : "") +
+                                 " team " + std::to_string(sides.at(killer)) + " kills 1 deaths 0\n";
+    EXPECT_NE(std::string::npos, run.host.find(credited)) << credited << run.host;
+    EXPECT_NE(std::string::npos, hostScores.find("score game over winner " + std::to_string(sides.at(killer)) + " "))
+        << hostScores;
+    EXPECT_EQ(2, menuPeerRows(hostScores)) << hostScores;
     // Each copy holds both players, and sees both walk between the two looks: its own player under
     // its recording and the other copy's through the network.
     for (const std::string* lines : {&run.host, &run.peer}) {
