@@ -11,7 +11,10 @@
 //             them for N seconds, "until STATE N" until the loop state named STATE runs (at most N
 //             seconds), "listed N" until the multiplayer screen lists a found game (at most N
 //             seconds), "ingame N [P]" until this copy's player is in the game and, on a host, P of the
-//             server's players are (at most N seconds); "scores" prints the game's players and, once the game is over, its score table;
+//             server's players are (at most N seconds); "hunt N" until a player's person is killed or the
+//             game is over (at most N seconds), this copy's person facing the nearest other player
+//             all the while; "over N" until this copy has the game's end-of-game table (at most N
+//             seconds); "scores" prints the game's players and, once the game is over, its score table;
 //             "people" prints this copy's client (in the game or not, its start delay, the messages it refused
 //             and the game-state messages it took), the server's players and their states on a host,
 //             and where each player's person stands in this copy; "play NAME" plays the
@@ -36,6 +39,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,9 +49,11 @@
 
 #include "character/charattr.h"
 #include "character/cmd.h"
+#include "character/player.h"
 #include "engine/audio.h"
 #include "engine/bytes.h"
 #include "engine/input.h"
+#include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/mixer.h"
 #include "engine/music.h"
@@ -408,10 +414,49 @@ void feShotPeople() {
                 client_State.refused, client_State.handled[0x0a]);
     for (int32_t slot = 0; server_IsHost() && slot < 64; ++slot)
         if (const ServerPlayer* sp = server_GetPlayer(slot); sp && sp->inUse)
-            std::printf("  server slot %d state %d%s\n", slot, sp->state, sp->hostOwn ? " host" : "");
+            std::printf("  server slot %d state %d%s team %d kills %d deaths %d\n", slot, sp->state,
+                        sp->hostOwn ? " host" : "", sp->team, sp->stats.word(STATS_ENEMY_KILLS),
+                        sp->stats.word(STATS_DEATHS));
     for (const DCB* p : people)
         std::printf("  person slot %d pos %d %d %d hp %d\n", p->net_word, p->pos[0], p->pos[1], p->pos[2],
                     p->hit_points);
+}
+
+// What "over" waits for: this copy's client holds the end-of-game table with its statistics.
+bool feShotGameOver() {
+    const GameOverTable* t = client_GetGameOverTable();
+    return t && t->statsReceived;
+}
+
+// Turns this copy's person to face the nearest living person of another player's slot (the
+// recording does the walking and the firing).
+void feShotFaceNearest() {
+    DCB* me = player_State.object;
+    if (!me || me->hit_points <= 0 || !dcb_Arrays.people) return;
+    const DCB* best = nullptr;
+    double bestDistance = 0;
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
+        const DCB& o = dcb_Arrays.people[i];
+        if (!o.def_index || &o == me || !(o.flags & DCB_PLAYER_SLOT) || o.hit_points <= 0 || (o.flags & DCB_DESTROYED))
+            continue;
+        const double dx = double(o.pos[0]) - me->pos[0], dy = double(o.pos[1]) - me->pos[1];
+        if (!best || dx * dx + dy * dy < bestDistance) best = &o, bestDistance = dx * dx + dy * dy;
+    }
+    if (!best) return;
+    me->yaw = static_cast<int32_t>(
+        math_RadiansToAngle(std::atan2(double(best->pos[1]) - me->pos[1], double(best->pos[0]) - me->pos[0])));
+}
+
+// What "hunt" waits for: the end-of-game table or a player's person killed; until then the person
+// keeps facing its quarry.
+bool feShotHuntOver() {
+    if (client_GetGameOverTable()) return true;
+    for (int32_t i = 0; dcb_Arrays.people && i < dcb_Arrays.peopleCount; ++i) {
+        const DCB& o = dcb_Arrays.people[i];
+        if (o.def_index && (o.flags & DCB_PLAYER_SLOT) && o.hit_points <= 0) return true;
+    }
+    feShotFaceNearest();
+    return false;
 }
 
 // The peer copy: the tool again as its own process, its output read by a thread (so that a full
@@ -657,6 +702,12 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
             g_feShotPlayersWanted = players;
             const bool reached = feShotPacedUntil(width, height, n, feShotInGame);
             std::printf("  %s in game\n", reached ? "reached" : "not reached");
+        } else if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "hunt") == 0) {
+            const bool over = feShotPacedUntil(width, height, n, feShotHuntOver);
+            std::printf("  %s a kill\n", over ? "reached" : "not reached");
+        } else if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "over") == 0) {
+            const bool over = feShotPacedUntil(width, height, n, feShotGameOver);
+            std::printf("  %s game over\n", over ? "reached" : "not reached");
         } else if (step == "scores") {
             feShotScores();
         } else if (step == "people") {

@@ -21,10 +21,12 @@
 #include "multiplayer/client.h"
 #include "multiplayer/menu_services.h"
 #include "multiplayer/mpnet.h"
+#include "multiplayer/score.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_frame.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_spawn.h"
+#include "multiplayer/session_info.h"
 #include "net/msg.h"
 #include "net/net.h"
 #include "net/netmode.h"
@@ -311,6 +313,21 @@ int32_t fe_HostSession() {
     fe_ApplySessionOptions();
     // The server's table holds the players plus the host's own record when no one plays on the host.
     server_State.settings.maxPlayers = c.maxplayers;
+    // The hosted game's type, which decides the teams and the win test, and the limits that end
+    // it: kills (or score) by the game type, hill minutes, its length.
+    const FeSessionOptions& o = premenu_State.options;
+    const int32_t gameType = std::clamp(c.mp_gametype, 0, kSessionGameTypeMax);
+    server_State.settings.gameType = gameType;
+    server_GameInfo.gameType = gameType;
+    server_GameInfo.numTeams = o.numTeams == 4 ? 4 : 2;
+    server_State.settings.scoreLimit = o.killLimit;
+    server_State.settings.holdLimitMinutes = o.kothLimit;
+    server_State.settings.timeLimitMinutes = o.timeLimit;
+    server_State.settings.numTeams = o.numTeams == 4 ? 4 : 2;
+    // The host's own team: the one asked for, else the one the team assignment gives (a team of a
+    // game hosted before does not carry over).
+    const int32_t team = premenu_State.teamPreference;
+    server_State.settings.sessionTeam = team >= 1 && team <= server_State.settings.numTeams ? team : 0;
     client_HasLocalPlayer = mission_State.localPlayer ? 1 : 0;
     server_Start();
     premenu_PublishSession();

@@ -202,10 +202,12 @@ void saveRestoreWeaponBlock(const uint8_t* in, uint32_t statId) {
         s.speedScale = w[83];
         s.associated = dcb_PersonFromIndex(get_i32le(w + 84));
     }
+    // The weapon in hand is the saved one, or none when the save names none: a slot the restarted
+    // mission put in the player's hand before the load is not kept.
     DCB* player = player_State.object;
-    if (!player || statId == 0) return;
-    if (const WeaponDef* def = wpn_FindDefByStatId(int32_t(statId)))
-        if (InventorySlot* slot = wpnslots_FindByDef(def, player_State.local.block)) player->inventory = slot;
+    if (!player) return;
+    const WeaponDef* def = statId ? wpn_FindDefByStatId(int32_t(statId)) : nullptr;
+    player->inventory = def ? wpnslots_FindByDef(def, player_State.local.block) : nullptr;
 }
 
 // ---- rounds ----

@@ -272,6 +272,9 @@ void server_MeasureLink(void* player, const uint8_t* payload, int length);
 // ---- The server's state ----------------------------------------------------------------------
 
 // The hosted session's settings the server reads (the host screens' values once they exist).
+// The longest game the settings can ask for, in minutes (the time left is counted in frames).
+constexpr int32_t kServerMaxTimeLimitMinutes = 10000;
+
 struct ServerSettings {
     int32_t maxPlayers = 8;       // players besides the host's own record
     int32_t connectionSpeed = 3;  // row id of net_ConnectionSpeeds
@@ -286,6 +289,12 @@ struct ServerSettings {
     int32_t startDelaySeconds = 0;
     int32_t keepsMissionWeapons = 0;
     int32_t onlineLogin = 0;  // players of an online-service game must carry a valid player id
+    // The hosted game's limits, which every mission's start hands to the win test: the kill or
+    // score limit (0 none), the hold limit in minutes, the game's length in minutes (0 unlimited).
+    int32_t scoreLimit = 0;
+    int32_t holdLimitMinutes = 0;
+    int32_t timeLimitMinutes = 0;
+    int32_t numTeams = 2;
 };
 
 constexpr int32_t kServerBanEntries = 512;

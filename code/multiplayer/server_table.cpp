@@ -1,5 +1,6 @@
 // The player table: allocation, records taken and freed, connection states with their time
 // totals, server start and stop, and the per-mission resets.
+#include "multiplayer/score.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_capture.h"
 #include "multiplayer/server_checks.h"
@@ -39,6 +40,7 @@
 #include "world/dcb.h"
 #include "world/itemdef.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -467,6 +469,18 @@ void server_Start() {
         count = count < 1 ? 1 : count > kServerMaxPlayers ? kServerMaxPlayers : count;
         s.settings.sessionSlots = count;
         s.table = server_AllocPlayerTable(count);
+        // The game's limits, with its whole time left.
+        ServerWinLimits& limits = srvwin_State.limits;
+        limits.scoreLimit = std::max(0, s.settings.scoreLimit);
+        limits.holdLimitMinutes = std::max(0, s.settings.holdLimitMinutes);
+        limits.timeLimited = s.settings.timeLimitMinutes > 0 ? 1 : 0;
+        limits.timeRemaining = std::clamp(s.settings.timeLimitMinutes, 0, kServerMaxTimeLimitMinutes) * 60 * 62;
+        limits.numTeams = s.settings.numTeams;
+        // The game information record reports the same limits.
+        ScoreGameSource& reported = score_State.source;
+        reported.scoreLimit = limits.scoreLimit;
+        reported.hillTime = limits.holdLimitMinutes;
+        reported.timeLimitMinutes = limits.timeLimited ? s.settings.timeLimitMinutes : 0;
     }
     msg_ClearLoopback(&msg_State.loopbackToServer);
     if (ServerPlayer* host = server_GetPlayer(0)) {

@@ -16,12 +16,14 @@
 #include "character/bone.h"
 #include "character/bonefile.h"
 #include "character/organic_pose.h"
+#include "character/organic_update.h"
 #include "gfx/model.h"
 #include "model_writer.h"
 #include "sample_anims.h"
 #include "sample_player.h"
 #include "scratch.h"
 #include "units.h"
+#include "weapons/round_trace.h"
 #include "world/dcb.h"
 
 namespace {
@@ -179,6 +181,41 @@ TEST_F(SampleMotion, HandsReachUpToClimbAndToThrowAndTheMuzzleDropsToReload) {
     pose(soldier, anim_GetIdByName("anim_reload"), 0.5f);
     organic_GetLaunchPoint(&reloading, &person, 1);
     EXPECT_LT(reloading.z, rest.z - U / 10);
+}
+
+// A person's rounds start at its eye (its position raised by the body height the sequence gives),
+// and aimers look there too: between two people in the same stance, a level shot from one's eye
+// meets the other's head, in both the soldiers' and the player's sequences.
+TEST_F(SampleMotion, ALevelShotFromTheEyeMeetsTheHeadOfAPersonInTheSameStance) {
+    const char* const actions[] = {"anim_idle",       "anim_walk_forward",      "anim_run_forward",
+                                   "anim_attack",     "anim_idle_crouch",       "anim_walk_crouch_forward",
+                                   "anim_idle_prone", "anim_walk_prone_forward"};
+    struct KeepArrays {
+        DcbArrays saved = dcb_Arrays;
+        ~KeepArrays() { dcb_Arrays = saved; }
+    } keep;
+    dcb_Arrays.people = &person;
+    dcb_Arrays.peopleCount = 1;
+    person.def_index = 1;
+    person.radius = 2 * U;
+    for (AnimInstance* map : {soldier, player})
+        for (const char* action : actions) {
+            const int32_t id = anim_GetIdByName(action);
+            ASSERT_FALSE(pose(map, id, 0.5f).empty()) << action;
+            map->action = id;
+            person.goal_id = id;
+            person.orders = 0;
+            AnimMotion motion{};
+            anim_Update(&motion, map, &person);
+            organic_SetBodyBox(&person, motion.top - motion.bottom);
+            const int32_t eye = person.pos[2] + person.body_box[2];
+            // From ten units ahead of the person, level, at the height of its own eye.
+            const int32_t from[3] = {10 * U, 0, eye}, to[3] = {-10 * U, 0, eye};
+            RoundTrace t{};
+            ASSERT_TRUE(round_SetupTrace(&t, from, to));
+            EXPECT_EQ(0, round_TraceBones(&t, 0)) << action << " eye " << eye / double(U);
+            EXPECT_EQ(kHead, t.hitPart) << action << " eye " << eye / double(U);
+        }
 }
 
 }  // namespace

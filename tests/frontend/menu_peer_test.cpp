@@ -2,7 +2,9 @@
 // sample data's host screen while its peer process searches the local network from the multiplayer
 // screen, joins the listed game and plays; each copy plays a recording through the game's own
 // command path, so its player walks; both players enter the game, each copy sees the other walk, and
-// both print the same players.
+// both print the same players; then each turns to face the other and fires until the host's
+// server kills a player, whom the joined copy sees hurt, and with a kill limit of 1 that kill ends
+// the game on both copies with the same end-of-game table.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -67,6 +69,44 @@ std::map<int, std::vector<std::string>> menuPeerPositions(const std::string& tex
     return out;
 }
 
+// Each player's hit points as the last "people" step showed them: slot -> hit points.
+std::map<int, int> menuPeerHealth(const std::string& text) {
+    std::map<int, int> last;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        int slot = 0, x = 0, y = 0, z = 0, hp = 0;
+        if (std::sscanf(l.c_str(), "  person slot %d pos %d %d %d hp %d", &slot, &x, &y, &z, &hp) == 5) last[slot] = hp;
+    }
+    return last;
+}
+
+// The slots whose person the last "people" step showed killed (hit points 0 or below).
+std::vector<int> menuPeerKilled(const std::string& text) {
+    std::vector<int> killed;
+    for (const auto& [slot, hp] : menuPeerHealth(text))
+        if (hp <= 0) killed.push_back(slot);
+    return killed;
+}
+
+// The side of each player as the score lines list it: slot -> side.
+std::map<int, int> menuPeerSides(const std::string& scores) {
+    std::map<int, int> out;
+    std::istringstream in(scores);
+    for (std::string l; std::getline(in, l);) {
+        int slot = 0, side = 0;
+        if (std::sscanf(l.c_str(), "  score player slot %d side %d", &slot, &side) == 2) out[slot] = side;
+    }
+    return out;
+}
+
+// The rows of the end-of-game table in the score lines.
+int menuPeerRows(const std::string& scores) {
+    int rows = 0;
+    for (size_t at = scores.find("  score row "); at != std::string::npos; at = scores.find("  score row ", at + 1))
+        ++rows;
+    return rows;
+}
+
 // One side's play through the game's command path: the player walks ahead from its spawn point and
 // fires in bursts once under way.
 fixtures::Recording menuPeerRecording(const std::string& name) {
@@ -105,13 +145,14 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     const std::vector<std::string> host = {"play host.rcf", "click 310 505", "click 530 90", "click 530 210",
                                            "click 40 30",   "click 50 90",   "click 50 430", "until Game Loop 20",
                                            "ingame 30 2",   "people",        "wait 4",       "people",
-                                           "scores",        "wait 8"};
+                                           "hunt 20",       "people",        "over 15",      "people",
+                                           "scores",        "wait 4"};
     // Main menu -> multiplayer -> local network -> search until the game is listed -> choose it ->
     // join -> play -> list the players.
     const std::vector<std::string> peer = {"play join.rcf", "click 310 505", "click 530 90",  "click 530 130",
                                            "listed 20",     "click 40 80",   "click 530 170", "until Game Loop 20",
                                            "ingame 30",     "people",        "wait 4",        "people",
-                                           "scores"};
+                                           "hunt 20",       "people",        "over 15",       "scores"};
     const MenuPeerRun run = menuPeerRun(folder, host, peer);
     ASSERT_EQ(0, run.status) << run.host << run.peer;
     EXPECT_NE(std::string::npos, run.host.find("  reached Game Loop")) << run.host;
@@ -131,6 +172,31 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     EXPECT_NE(std::string::npos, run.host.find("  server slot 1 state 8")) << run.host;
     for (const std::string* lines : {&run.host, &run.peer})
         EXPECT_NE(std::string::npos, lines->find(" in game 1 start delay 0 refused ")) << *lines;
+    // Facing each other and firing, one player's rounds kill the other on the host, whose server
+    // decides every hit; the joined copy sees that player hurt.
+    EXPECT_NE(std::string::npos, run.host.find("  reached a kill")) << run.host;
+    const std::vector<int> hostKilled = menuPeerKilled(run.host);
+    ASSERT_EQ(1u, hostKilled.size()) << run.host;
+    const std::map<int, int> peerHealth = menuPeerHealth(run.peer);
+    const auto hurt = peerHealth.find(hostKilled[0]);
+    ASSERT_NE(peerHealth.end(), hurt) << run.peer;
+    EXPECT_LT(hurt->second, 100) << run.host << run.peer;
+    // With a kill limit of 1 that kill ends the game on both copies: both players move to the
+    // statistics, and both copies show the same end-of-game table, won by the killer's team.
+    for (const std::string* lines : {&run.host, &run.peer})
+        EXPECT_NE(std::string::npos, lines->find("  reached game over")) << *lines;
+    EXPECT_NE(std::string::npos, run.host.find("  server slot 0 state 9 host")) << run.host;
+    EXPECT_NE(std::string::npos, run.host.find("  server slot 1 state 9")) << run.host;
+    const int killed = hostKilled[0], killer = 1 - killed;
+    const std::map<int, int> sides = menuPeerSides(hostScores);
+    ASSERT_EQ(2u, sides.size()) << hostScores;
+    ASSERT_NE(sides.at(killer), sides.at(killed)) << hostScores;
+    const std::string credited = "  server slot " + std::to_string(killer) + " state 9" + (killer == 0 ? " host" : "") +
+                                 " team " + std::to_string(sides.at(killer)) + " kills 1 deaths 0\n";
+    EXPECT_NE(std::string::npos, run.host.find(credited)) << credited << run.host;
+    EXPECT_NE(std::string::npos, hostScores.find("score game over winner " + std::to_string(sides.at(killer)) + " "))
+        << hostScores;
+    EXPECT_EQ(2, menuPeerRows(hostScores)) << hostScores;
     // Each copy holds both players, and sees both walk between the two looks: its own player under
     // its recording and the other copy's through the network.
     for (const std::string* lines : {&run.host, &run.peer}) {
@@ -139,7 +205,7 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
         for (int slot : {0, 1}) {
             const auto it = moves.find(slot);
             ASSERT_NE(moves.end(), it) << *lines;
-            ASSERT_EQ(2u, it->second.size()) << *lines;
+            ASSERT_LE(2u, it->second.size()) << *lines;
             EXPECT_NE(it->second[0], it->second[1]) << "slot " << slot << "\n" << *lines;
         }
     }

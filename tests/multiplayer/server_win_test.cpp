@@ -134,6 +134,35 @@ TEST_F(WinTest, TeamKillsAndTimeOutTies) {
     EXPECT_EQ(1, srvwin_State.teamGames);
 }
 
+// A hosted game's type and limits, as the host screen set them, reach the win test at every
+// server start: one kill ends a team game with a kill limit of 1, its time runs from the whole
+// length, and settings out of range start no limit and no endless count.
+TEST_F(WinTest, TheHostedGamesLimitsEndItByKills) {
+    const struct {
+        int32_t scoreLimit, minutes;
+        int32_t wantLimit, wantLimited, wantFrames, wantWinner;
+    } cases[] = {{1, 30, 1, 1, 30 * 60 * 62, 2},
+                 {0, 0, 0, 0, 0, -1},
+                 {-5, 1 << 30, 0, 1, kServerMaxTimeLimitMinutes * 60 * 62, -1}};
+    for (const auto& c : cases) {
+        server_State.settings.gameType = 1;
+        server_State.settings.scoreLimit = c.scoreLimit;
+        server_State.settings.timeLimitMinutes = c.minutes;
+        server_Stop();
+        server_Start();
+        server_ClearGameOver();
+        EXPECT_EQ(c.wantLimit, srvwin_State.limits.scoreLimit) << c.scoreLimit;
+        EXPECT_EQ(c.wantLimited, srvwin_State.limits.timeLimited) << c.minutes;
+        EXPECT_EQ(c.wantFrames, srvwin_State.limits.timeRemaining) << c.minutes;
+        server_ClearTeamStats();
+        player(1, 1);
+        player(2, 2);
+        server_TeamStats(2)->word(STATS_ENEMY_KILLS) = 1;
+        server_CheckWinConditions();
+        EXPECT_EQ(c.wantWinner, srvwin_State.gameOver ? srvwin_State.winner : -1) << c.scoreLimit;
+    }
+}
+
 TEST_F(WinTest, MissionOverOnceSendsStatisticsToEveryone) {
     ServerPlayer* a = player(1, 1);
     ServerPlayer* b = player(2, 2);

@@ -18,8 +18,11 @@ std::vector<uint8_t> sequence(PersonMotion motion, uint32_t frames, bool loop, f
 }
 
 // A motion played where the map had nothing of its own for the action: the timing and root of the
-// idle sequence it stood in for, so that the person moves and stands exactly as before.
-std::vector<uint8_t> inPlace(PersonMotion motion) { return sequence(motion, 30, true, 0.0f, 0.0f, 1.75f); }
+// idle sequence it stood in for, so that the person moves and stands as before, at the height of
+// its own stance.
+std::vector<uint8_t> inPlace(PersonMotion motion, float top = kSampleStandTop) {
+    return sequence(motion, 30, true, 0.0f, 0.0f, top);
+}
 
 }  // namespace
 
@@ -45,24 +48,25 @@ std::vector<AdmLine> sample_WithDeathActions(std::vector<AdmLine> map) {
 }
 
 void sample_AddAnimations(std::vector<PffWriterEntry>& entries) {
-    entries.push_back({"FAILSAFE.BAD", sequence(MOTION_BIND, 2, true, 0.0f, 0.0f, 1.75f), false});
-    entries.push_back({"SOLDIER_IDLE_A.BAD", sequence(MOTION_IDLE, 30, true, 0.0f, 0.0f, 1.75f), false});
-    entries.push_back({"SOLDIER_IDLE_B.BAD", sequence(MOTION_LOOK, 30, true, 0.0f, 0.0f, 1.75f), false});
-    entries.push_back({"SOLDIER_WALK.BAD", sequence(MOTION_WALK, 20, true, 0.1f, 0.0f, 1.75f), false});
+    entries.push_back({"FAILSAFE.BAD", sequence(MOTION_BIND, 2, true, 0.0f, 0.0f, kSampleStandTop), false});
+    entries.push_back({"SOLDIER_IDLE_A.BAD", sequence(MOTION_IDLE, 30, true, 0.0f, 0.0f, kSampleStandTop), false});
+    entries.push_back({"SOLDIER_IDLE_B.BAD", sequence(MOTION_LOOK, 30, true, 0.0f, 0.0f, kSampleStandTop), false});
+    entries.push_back({"SOLDIER_WALK.BAD", sequence(MOTION_WALK, 20, true, 0.1f, 0.0f, kSampleWalkTop), false});
     // A body dragged along: the walk with the root going backwards, the dragger facing the body.
-    entries.push_back({"SOLDIER_DRAG.BAD", sequence(MOTION_WALK, 20, true, -0.1f, 0.0f, 1.75f), false});
-    entries.push_back({"SOLDIER_RUN.BAD", sequence(MOTION_RUN, 12, true, 0.25f, 0.0f, 1.7f), false});
-    entries.push_back({"SOLDIER_CROUCH.BAD", sequence(MOTION_CROUCH, 20, true, 0.0f, 0.0f, 1.1f), false});
-    entries.push_back({"SOLDIER_PRONE.BAD", sequence(MOTION_PRONE, 20, true, 0.0f, 0.0f, 0.4f), false});
-    entries.push_back({"SOLDIER_JUMP.BAD", sequence(MOTION_JUMP, 16, false, 0.0f, 0.3f, 2.0f), false});
+    entries.push_back({"SOLDIER_DRAG.BAD", sequence(MOTION_WALK, 20, true, -0.1f, 0.0f, kSampleWalkTop), false});
+    entries.push_back({"SOLDIER_RUN.BAD", sequence(MOTION_RUN, 12, true, 0.25f, 0.0f, kSampleRunTop), false});
+    entries.push_back({"SOLDIER_CROUCH.BAD", sequence(MOTION_CROUCH, 20, true, 0.0f, 0.0f, kSampleCrouchTop), false});
+    entries.push_back({"SOLDIER_PRONE.BAD", sequence(MOTION_PRONE, 20, true, 0.0f, 0.0f, kSampleProneTop), false});
+    entries.push_back(
+        {"SOLDIER_JUMP.BAD", sequence(MOTION_JUMP, 16, false, 0.0f, 0.3f, kSampleStandTop + 0.25f), false});
     entries.push_back({"SOLDIER_DEATH.BAD", sequence(MOTION_DIE, 24, false, 0.0f, 0.0f, 0.4f), false});
     BadRoot fire;
-    fire.top = 1.75f;
+    fire.top = kSampleStandTop;
     entries.push_back({"SOLDIER_FIRE.BAD", personSequence(MOTION_FIRE, 16, true, fire, 0x8u), false});  // fires
     entries.push_back({"SOLDIER_RELOAD.BAD", inPlace(MOTION_RELOAD), false});
     entries.push_back({"SOLDIER_THROW.BAD", inPlace(MOTION_THROW), false});
-    entries.push_back({"SOLDIER_CREEP.BAD", inPlace(MOTION_DUCKWALK), false});
-    entries.push_back({"SOLDIER_CRAWL.BAD", inPlace(MOTION_CRAWL), false});
+    entries.push_back({"SOLDIER_CREEP.BAD", inPlace(MOTION_DUCKWALK, kSampleCrouchTop), false});
+    entries.push_back({"SOLDIER_CRAWL.BAD", inPlace(MOTION_CRAWL, kSampleProneTop), false});
     entries.push_back({"SOLDIER_CLIMB.BAD", inPlace(MOTION_CLIMB), false});
     entries.push_back({"SOLDIER_SWIM.BAD", inPlace(MOTION_SWIM), false});
     entries.push_back({"SOLDIER_TREAD.BAD", inPlace(MOTION_TREAD), false});

@@ -14,6 +14,16 @@ namespace fixtures {
 // Bones of the sample rig: parts 0 to 18, each bone driving the part of its number.
 constexpr int kSampleRigBones = 19;
 
+// The body's top in each stance of the sample rig (units above its position). The game puts a
+// person's eye, where its rounds start and where others aim, an eighth of a unit above the top, so
+// each top sets the eye at the height of the head in that stance's pose: a level shot between two
+// people in one stance meets the head.
+constexpr float kSampleStandTop = 1.6f;
+constexpr float kSampleWalkTop = 1.55f;
+constexpr float kSampleRunTop = 1.48f;
+constexpr float kSampleCrouchTop = 1.17f;
+constexpr float kSampleProneTop = 0.4f;
+
 void sample_AddAnimations(std::vector<PffWriterEntry>& entries);
 // The map's lines with every death action the code plays added (those not named) on the fall of
 // "soldier_death".

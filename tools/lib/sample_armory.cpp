@@ -1,6 +1,7 @@
 #include "sample_armory.h"
 
 #include <string>
+#include <utility>
 
 namespace fixtures {
 
@@ -41,6 +42,38 @@ std::vector<WeaponDefBlock> sampleArmoryWeaponDefs() {
               {"round_type", "claymore"},
               {"ammoclass", "CLASS_CLAYMORE 1"}},
              {}}};
+}
+
+std::vector<WeaponDefBlock> sampleLoadoutWeaponDefs() {
+    std::vector<WeaponDefBlock> kinds = sampleWeaponDefs();
+    for (WeaponDefBlock& b : sampleArmoryWeaponDefs()) kinds.push_back(std::move(b));
+    // name, the sample weapon it copies, its rank
+    const struct {
+        const char *name, *from, *rank;
+    } made[] = {{"WPN_CAR15AUTO", "WPN_RIFLE_A", "6"},      {"WPN_CAR15", "WPN_RIFLE_B", "7"},
+                {"WPN_M21", "WPN_MARKSMAN", "8"},           {"WPN_M60", "WPN_MG", "9"},
+                {"WPN_RemmingtonSG", "WPN_SHOTGUN", "10"},  {"WPN_colt45", "WPN_PISTOL", "1"},
+                {"WPN_M9Beretta", "WPN_PISTOL", "2"},       {"WPN_AT4", "WPN_LAUNCHER", "1"},
+                {"WPN_SATCHEL_CHARGE", "WPN_SATCHEL", "2"}, {"WPN_SATCHEL_DETONATOR", "WPN_SATCHEL", "3"}};
+    // Each carries a stat id of its own, past every other sample weapon's: a saved game names the
+    // player's weapons by it, and a copied or missing id would restore another weapon or none.
+    std::vector<WeaponDefBlock> out;
+    for (const auto& m : made) {
+        for (const WeaponDefBlock& kind : kinds) {
+            if (kind.name != m.from) continue;
+            WeaponDefBlock b = kind;
+            b.name = m.name;
+            const std::string statId = std::to_string(kSampleLoadoutStatIds + static_cast<int>(out.size()));
+            bool hasStatId = false;
+            for (auto& [key, value] : b.keys) {
+                if (key == "rank") value = m.rank;
+                if (key == "statid") value = statId, hasStatId = true;
+            }
+            if (!hasStatId) b.keys.push_back({"statid", statId});
+            out.push_back(std::move(b));
+        }
+    }
+    return out;
 }
 
 std::vector<ItemDefBlock> sampleArmoryItemDefs() {

@@ -28,13 +28,13 @@ BmsBox boxAround(int32_t x, int32_t y, int32_t half, int32_t kind, int16_t value
 }  // namespace
 
 void sample_AddPlayerAnimations(std::vector<PffWriterEntry>& entries) {
-    entries.push_back({"PLAYER_DUCKWALK.BAD", loop(MOTION_DUCKWALK, 20, 0.06f, 1.1f, 0x1), false});
-    entries.push_back({"PLAYER_CRAWL.BAD", loop(MOTION_CRAWL, 24, 0.03f, 0.4f, 0x1), false});
-    entries.push_back({"PLAYER_JUMPLOOP.BAD", loop(MOTION_JUMPLOOP, 8, 0.0f, 1.75f, 0), false});
-    entries.push_back({"PLAYER_CLIMB.BAD", loop(MOTION_CLIMB, 16, 0.0f, 1.75f, 0, 0.02f), false});
+    entries.push_back({"PLAYER_DUCKWALK.BAD", loop(MOTION_DUCKWALK, 20, 0.06f, kSampleCrouchTop, 0x1), false});
+    entries.push_back({"PLAYER_CRAWL.BAD", loop(MOTION_CRAWL, 24, 0.03f, kSampleProneTop, 0x1), false});
+    entries.push_back({"PLAYER_JUMPLOOP.BAD", loop(MOTION_JUMPLOOP, 8, 0.0f, kSampleStandTop, 0), false});
+    entries.push_back({"PLAYER_CLIMB.BAD", loop(MOTION_CLIMB, 16, 0.0f, kSampleStandTop, 0, 0.02f), false});
     entries.push_back({"PLAYER_SWIM.BAD", loop(MOTION_SWIM, 24, 0.08f, 1.75f, 0), false});
     // Firing with the idle sequence's timing, which the action played before it had its own.
-    entries.push_back({"PLAYER_FIRE.BAD", loop(MOTION_FIRE, 30, 0.0f, 1.75f, 0x1), false});
+    entries.push_back({"PLAYER_FIRE.BAD", loop(MOTION_FIRE, 30, 0.0f, kSampleStandTop, 0x1), false});
     const std::vector<AdmLine> map = {
         {"anim_reset", {"soldier_idle_a"}},
         {"anim_idle", {"soldier_idle_a"}},

@@ -16,6 +16,7 @@ void sample_AddWeaponDefs(std::vector<PffWriterEntry>& entries) {
     std::vector<WeaponDefBlock> weapons = sampleWeaponDefs();
     for (WeaponDefBlock& b : sampleGunshipWeaponDefs()) weapons.push_back(std::move(b));
     for (WeaponDefBlock& b : sampleArmoryWeaponDefs()) weapons.push_back(std::move(b));
+    for (WeaponDefBlock& b : sampleLoadoutWeaponDefs()) weapons.push_back(std::move(b));
     entries.push_back({"weapon.def", weaponDefFile(sampleMaxCarry(), weapons, true), false});
     entries.push_back({"powerup.def", powerupDefFile(samplePowerupDefs(), true), false});
 }
