@@ -65,6 +65,7 @@
 #include "gfx/display.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
+#include "gfx/model.h"
 #include "mission/cmdlink.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
@@ -409,9 +410,16 @@ void feShotPeople() {
     for (int32_t slot = 0; server_IsHost() && slot < 64; ++slot)
         if (const ServerPlayer* sp = server_GetPlayer(slot); sp && sp->inUse)
             std::printf("  server slot %d state %d%s\n", slot, sp->state, sp->hostOwn ? " host" : "");
-    for (const DCB* p : people)
-        std::printf("  person slot %d pos %d %d %d hp %d\n", p->net_word, p->pos[0], p->pos[1], p->pos[2],
-                    p->hit_points);
+    for (const DCB* p : people) {
+        // The texture of the model this copy draws the person with (the other side's uniform for
+        // the other side's players).
+        const ModelNode* model = dcb_ChooseModel(p);
+        char look[17] = "none";
+        if (model && model->textures && model->textureCount > 0)
+            std::snprintf(look, sizeof look, "%.16s", reinterpret_cast<const char*>(model->textures));
+        std::printf("  person slot %d pos %d %d %d hp %d side %d look %s\n", p->net_word, p->pos[0], p->pos[1],
+                    p->pos[2], p->hit_points, p->side, look);
+    }
 }
 
 // The peer copy: the tool again as its own process, its output read by a thread (so that a full
