@@ -21,7 +21,8 @@
 // The campaign's village missions "village.bms" and "village_n.bms" and their text banks lie in the
 // pack too; their 2 km map, environments, navigation graphs, cinematics, scripts and dialogs lie loose.
 // The golden runs lie loose as well: the menu script "golden.txt" and the recordings "kqvrc900.rcf" (a
-// won game) and "kqvrc901.rcf" (a lost one).
+// won game) and "kqvrc901.rcf" (a lost one). The player profiles "kqvplr.sav" hold two pilots with the
+// program's default settings.
 // Every loose game data file is copied into the pack as well, so the program runs on the sample without
 // "/D"; the player's files, the recordings, the movies and the loose missions stay loose only.
 #include <strings.h>
@@ -228,10 +229,11 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
          fixtures::sample_AddSquadMission(dir.string()) && fixtures::sample_AddNightEnvironment(dir.string()) &&
          fixtures::sample_AddNavGraph(dir.string()) && fixtures::sample_AddRecording(dir.string()) &&
          fixtures::sample_AddGoldenRuns(dir.string()) && fixtures::sample_AddMenus(dir.string()) &&
-         fixtures::sample_AddKeyFiles(dir.string()) && fixtures::overlayShot_AddMissionTexts(dir.string()) &&
-         fixtures::sample_AddCinematics(dir.string()) && fixtures::sample_AddDialogs(dir.string()) &&
-         fixtures::sample_AddMissionScreens(dir.string()) && fixtures::sample_AddVillage(dir.string()) &&
-         addLooseGameData(dir, entries) && fixtures::pff_WriteFile((dir / "resource.pff").string(), entries);
+         fixtures::sample_AddKeyFiles(dir.string()) && fixtures::sample_AddPilots(dir.string()) &&
+         fixtures::overlayShot_AddMissionTexts(dir.string()) && fixtures::sample_AddCinematics(dir.string()) &&
+         fixtures::sample_AddDialogs(dir.string()) && fixtures::sample_AddMissionScreens(dir.string()) &&
+         fixtures::sample_AddVillage(dir.string()) && addLooseGameData(dir, entries) &&
+         fixtures::pff_WriteFile((dir / "resource.pff").string(), entries);
     if (!ok) *problem = fixtures::writeFailure();
     return ok;
 }

@@ -71,6 +71,7 @@
 #include "gfx/display.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
+#include "gfx/model.h"
 #include "mission/cmdlink.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
@@ -417,9 +418,16 @@ void feShotPeople() {
             std::printf("  server slot %d state %d%s team %d kills %d deaths %d\n", slot, sp->state,
                         sp->hostOwn ? " host" : "", sp->team, sp->stats.word(STATS_ENEMY_KILLS),
                         sp->stats.word(STATS_DEATHS));
-    for (const DCB* p : people)
-        std::printf("  person slot %d pos %d %d %d hp %d\n", p->net_word, p->pos[0], p->pos[1], p->pos[2],
-                    p->hit_points);
+    for (const DCB* p : people) {
+        // The texture of the model this copy draws the person with (the other side's uniform for
+        // the other side's players).
+        const ModelNode* model = dcb_ChooseModel(p);
+        char look[17] = "none";
+        if (model && model->textures && model->textureCount > 0)
+            std::snprintf(look, sizeof look, "%.16s", reinterpret_cast<const char*>(model->textures));
+        std::printf("  person slot %d pos %d %d %d hp %d side %d look %s\n", p->net_word, p->pos[0], p->pos[1],
+                    p->pos[2], p->hit_points, p->side, look);
+    }
 }
 
 // What "over" waits for: this copy's client holds the end-of-game table with its statistics.

@@ -23,11 +23,19 @@
 // water (sampled every 4 units over the extent), the environment's time of day (1 dawn .. 4 night)
 // and fog distance, each building with the interior parts it registered, whether it has its model
 // and whether a point on its floor is indoors, the placed objects with and without their models
-// (and, of those whose definition has a wreck model, how many hold it) and what the world pass would draw in four level views round the player, the people of each side, the
-// vehicles with an AI of their own and the transport runs under way.
+// (and, of those whose definition has a wreck model, how many hold it) and what the world pass would
+// draw in four level views round the player, the people of each side, the vehicles with an AI of
+// their own and the transport runs under way; for a building with doors, its first door's state, how
+// far it is open, its leaf's turn against the shell and how often it opened.
+// --door ID@F[:P] puts the local player (or the person with mission id P), at frame F and again 70
+// frames later, where the closed leaf of that building's first door stands (the neighbour lists
+// gathered anew, the player's with them), and prints the door (state, how far open, the leaf's turn)
+// and the person's place in the building's frame on the frame after each placing and two frames
+// after the second.
 // --pack reads the mission and all its data from the folder's packs only, as the program without "/D"
 // reads a campaign mission, instead of the mission as a loose file and loose files first.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,12 +57,15 @@
 #include "engine/scramble.h"
 #include "engine/util.h"
 #include "gfx/ghw.h"
+#include "gfx/model.h"
+#include "gfx/model_cache.h"
 #include "hud/cmap.h"
 #include "hud/hud_frame.h"
 #include "mission/cine.h"
 #include "mission/cine_event.h"
 #include "mission/event.h"
 #include "mission/mission.h"
+#include "mission/mission_start.h"
 #include "mission/savegame.h"
 #include "mission/wac_run.h"
 #include "model_shot.h"
@@ -78,11 +89,13 @@
 #include "world/debris.h"
 #include "world/digest.h"
 #include "world/door.h"
+#include "world/element.h"
 #include "world/itemdef.h"
 #include "world/services.h"
 #include "world/tick.h"
 #include "world/view.h"
 #include "world/volume.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -208,6 +221,39 @@ void dumpState(const char* name) {
     std::fclose(f);
 }
 
+// Times each animated element started to open, counted frame by frame while --census runs.
+std::vector<int32_t> g_doorOpenings, g_doorStates;
+
+void countDoorOpenings() {
+    const int32_t n = std::clamp(world_State.animElementCount, 0, kAnimElementSlots);
+    g_doorOpenings.resize(size_t(n), 0);
+    g_doorStates.resize(size_t(n), DOOR_CLOSED);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t state = world_State.animElements[i].state;
+        if (state == DOOR_OPENING && g_doorStates[size_t(i)] != DOOR_OPENING) ++g_doorOpenings[size_t(i)];
+        g_doorStates[size_t(i)] = state;
+    }
+}
+
+// The turn in whole degrees (-180..179, counter-clockwise seen from above) of a building's first
+// door leaf against its shell, from the part matrices its model draws and collides with; kNoLeaf
+// without a posed leaf.
+constexpr int kNoLeaf = -999;
+int doorLeafTurn(const DCB& d) {
+    ModelNode* model = d.model;
+    const ModelMatricesFn fn = model ? model_GetMatricesFn(model) : nullptr;
+    if (!fn || !model->collision) return kNoLeaf;
+    const int32_t part = d.def->kind.doors.firstDoor;
+    if (part >= model->collision->partCount) return kNoLeaf;
+    const FixMatrix* m = fn(model->collision, const_cast<DCB*>(&d), 0);
+    if (!m) return kNoLeaf;
+    // A part's x axis in the world is its matrix's first column.
+    const double shell = std::atan2(double(m[0].m[1][0]), double(m[0].m[0][0]));
+    const double leaf = std::atan2(double(m[part].m[1][0]), double(m[part].m[0][0]));
+    const int turn = int(std::lround((leaf - shell) * 180.0 / 3.14159265358979));
+    return ((turn + 180) % 360 + 360) % 360 - 180;
+}
+
 void printCensus() {
     const TerrainSettings& t = trn_State.settings;
     const int32_t x0 = t.originX * 512, top = -t.originY * 512;  // sector row 0 is the map's north edge
@@ -236,6 +282,14 @@ void printCensus() {
         world_QueryBuildingVolumes(point, hits, &hitCount);
         std::printf("census building %d %s parts %d model %d indoor %d\n", d.mission_id, d.def->name, parts,
                     d.model != nullptr, hitCount);
+        // Its first door: the element's state and opening, the leaf's turn, and how often it opened.
+        const int32_t slot = d.class_state.words[kDoorSlotWord];
+        if (d.def->kind.doors.numDoors > 0 && slot >= 0 && slot < world_State.animElementCount) {
+            const AnimElement& e = world_State.animElements[slot];
+            std::printf("census door %d state %d open %d%% leaf %d opened %d\n", d.mission_id, e.state,
+                        int(int64_t(e.position) * 100 / 65536), doorLeafTurn(d),
+                        size_t(slot) < g_doorOpenings.size() ? g_doorOpenings[size_t(slot)] : 0);
+        }
     }
     // Placed items and decorations with a definition, those that have their model, and the entries
     // the world pass's visibility lists take in the four level views round the player's eye.
@@ -286,6 +340,81 @@ void printCensus() {
                 people[2], vehicles, helievac_State.count);
 }
 
+// --door ID@F[:P]: the local player (or the person with mission id P) is put where the closed door
+// leaf of the building with mission id ID stands, at frame F and again 70 frames later; the door
+// and the person are reported on the frame after each placing and two frames after the second.
+struct DoorVisit {
+    int32_t id = 0;
+    long frame = 0;
+    int32_t person = 0;  // the mission id of the person put there; 0 the local player
+};
+
+bool parseDoorVisit(const char* text, DoorVisit* visit) {
+    long id = 0, frame = 0, person = 0;
+    char tail = 0;
+    const int n = std::sscanf(text, "%ld@%ld:%ld%c", &id, &frame, &person, &tail);
+    if ((n != 2 && n != 3) || id < 1 || id > 0xFFFF || frame < 1 || person < 0 || person > 0xFFFF) return false;
+    visit->id = int32_t(id);
+    visit->frame = frame;
+    visit->person = int32_t(person);
+    return true;
+}
+
+DCB* doorVisitor(int32_t person) {
+    if (person == 0) return player_State.object;
+    for (int32_t i = 0; dcb_Arrays.people && i < dcb_Arrays.peopleCount; ++i)
+        if (dcb_Arrays.people[i].def_index && dcb_Arrays.people[i].mission_id == person) return &dcb_Arrays.people[i];
+    return nullptr;
+}
+
+DCB* doorBuilding(int32_t id) {
+    for (int32_t i = 0; dcb_Arrays.decorations && i < dcb_Arrays.decorationCount; ++i) {
+        DCB& d = dcb_Arrays.decorations[i];
+        if (d.def_index && d.def && d.mission_id == id && d.def->kind.doors.numDoors > 0) return &d;
+    }
+    return nullptr;
+}
+
+// The building's frame: a point (x, y) in its model units to world 16.16, and back.
+void doorToWorld(const DCB& b, double x, double y, int32_t* out) {
+    const double a = double(b.yaw) * 3.14159265358979 / 2147483648.0;
+    out[0] = int32_t(std::lround(b.pos[0] + (x * std::cos(a) - y * std::sin(a)) * 65536.0));
+    out[1] = int32_t(std::lround(b.pos[1] + (x * std::sin(a) + y * std::cos(a)) * 65536.0));
+}
+
+void doorFromWorld(const DCB& b, const int32_t* p, double* x, double* y) {
+    const double a = double(b.yaw) * 3.14159265358979 / 2147483648.0;
+    const double dx = (p[0] - b.pos[0]) / 65536.0, dy = (p[1] - b.pos[1]) / 65536.0;
+    *x = dx * std::cos(a) + dy * std::sin(a);
+    *y = -dx * std::sin(a) + dy * std::cos(a);
+}
+
+void doorVisitStep(const DoorVisit& v, long frame) {
+    DCB* b = doorBuilding(v.id);
+    DCB* me = doorVisitor(v.person);
+    if (!b || !me) return;
+    const long since = frame - v.frame;
+    if (since == 0 || since == 70) {
+        // The closed leaf's middle: 3.85 units west of the house's centre, on the door's axis.
+        int32_t at[2];
+        doorToWorld(*b, -3.85, 0.0, at);
+        me->pos[0] = at[0], me->pos[1] = at[1];
+        std::memcpy(me->prev_pos, me->pos, sizeof me->pos);
+        me->flags &= ~0x80000u;
+        // Every list is gathered anew round the new place, the local player's with them as the
+        // mission's start gathers it (the player is held between the gatherings).
+        mission_RebuildNeighboursWithPlayer(player_State.object);
+    }
+    if (since != 1 && since != 70 && since != 72) return;
+    const int32_t slot = b->class_state.words[kDoorSlotWord];
+    const AnimElement* e = slot >= 0 && slot < world_State.animElementCount ? &world_State.animElements[slot] : nullptr;
+    double x = 0, y = 0;
+    doorFromWorld(*b, me->pos, &x, &y);
+    std::printf("door %d frame %ld state %d open %d%% leaf %d %s %.2f %.2f\n", v.id, frame, e ? e->state : -1,
+                e ? int(int64_t(e->position) * 100 / 65536) : -1, doorLeafTurn(*b), v.person ? "person" : "player", x,
+                y);
+}
+
 bool parseFlags(const char* text, int32_t flags[3]) {
     return std::sscanf(text, "%d,%d,%d", &flags[0], &flags[1], &flags[2]) == 3;
 }
@@ -297,7 +426,7 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine] "
-            "[--save F] [--load FILE] [--dump] [--keys M,Esc@F] [--pack] [--census]\n");
+            "[--save F] [--load FILE] [--dump] [--keys M,Esc@F] [--pack] [--census] [--door ID@F[:P]]\n");
         return 2;
     }
     long seed = 0, frames = 62 * 60, saveAt = -1;
@@ -305,6 +434,7 @@ int main(int argc, char** argv) {
     int32_t flags[3] = {0, 1, 1};
     bool defeat = false, cine = false, dump = false, fromPack = false, census = false;
     std::vector<RunKey> keys;
+    std::vector<DoorVisit> doorVisits;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -322,6 +452,9 @@ int main(int argc, char** argv) {
             fromPack = true;
         } else if (a == "--census") {
             census = true;
+        } else if (DoorVisit v; a == "--door" && more && parseDoorVisit(argv[i + 1], &v)) {
+            doorVisits.push_back(v);
+            ++i;
         } else if (a == "--cine") {
             cine = true;
         } else if (a == "--dump") {
@@ -411,6 +544,8 @@ int main(int argc, char** argv) {
         }
         for (int t = 0; t < 4; ++t) mission_Tick();
         mission_Draw();
+        if (census) countDoorOpenings();
+        for (const DoorVisit& v : doorVisits) doorVisitStep(v, frame);
         if (defeat && mission_State.frameCounter == 62 && player_State.object) player_State.object->hit_points = 0;
         if (cine) {
             printCineEvents();

@@ -99,6 +99,21 @@ std::map<int, int> menuPeerSides(const std::string& scores) {
     return out;
 }
 
+// Each player's side and the texture its person is drawn with, from the last "people" step: slot ->
+// "side texture".
+std::map<int, std::string> menuPeerLooks(const std::string& text) {
+    std::map<int, std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        int slot = 0, side = 0;
+        char look[32] = {};
+        if (std::sscanf(l.c_str(), "  person slot %d pos %*d %*d %*d hp %*d side %d look %31s", &slot, &side, look) ==
+            3)
+            out[slot] = std::to_string(side) + " " + look;
+    }
+    return out;
+}
+
 // The rows of the end-of-game table in the score lines.
 int menuPeerRows(const std::string& scores) {
     int rows = 0;
@@ -208,6 +223,21 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
             ASSERT_LE(2u, it->second.size()) << *lines;
             EXPECT_NE(it->second[0], it->second[1]) << "slot " << slot << "\n" << *lines;
         }
+    }
+    // The two players stand on the two sides, and each copy draws its own side in the first team's
+    // uniform and the other side in the second team's.
+    const struct {
+        const std::string* lines;
+        int own;
+    } copies[] = {{&run.host, 0}, {&run.peer, 1}};
+    for (const auto& c : copies) {
+        const std::map<int, std::string> looks = menuPeerLooks(*c.lines);
+        ASSERT_EQ(2u, looks.size()) << *c.lines;
+        const int other = 1 - c.own;
+        EXPECT_EQ("SOLD01.TGA", looks.at(c.own).substr(looks.at(c.own).find(' ') + 1)) << *c.lines;
+        EXPECT_EQ("SOLD02.TGA", looks.at(other).substr(looks.at(other).find(' ') + 1)) << *c.lines;
+        EXPECT_NE(looks.at(0).substr(0, looks.at(0).find(' ')), looks.at(1).substr(0, looks.at(1).find(' ')))
+            << *c.lines;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "frontend/menu.h"
 #include "frontend/profile.h"
 #include "pilot_writer.h"
+#include "sample_pilots.h"
 #include "scratch.h"
 #include "weapons/loadout.h"
 #include "write_bytes.h"
@@ -131,6 +133,69 @@ TEST_F(ProfileFile, FileFromTheWriterReadsFieldByFieldAndRoundTrips) {
     ASSERT_TRUE(profile_ReadFrom("kqvplr.sav"));
     for (int32_t i = 0; i < kPilotCount; ++i)
         EXPECT_EQ(std::memcmp(&before[size_t(i)], &profile_State.pilots[i], sizeof(PilotRecord)), 0) << i;
+}
+
+// The sample's pilot file, read as the program reads it after its default key set: record 0 is the
+// program's own default pilot byte for byte, record 1 the same but for what makes it the medic, and
+// the unnamed three the program's empty records; the key bindings survive the merge unchanged.
+TEST_F(ProfileFile, SamplePilotsAreTheProgramsDefaultsWhereTheyDoNotDiffer) {
+    ASSERT_TRUE(fixtures::sample_AddKeyFiles("."));
+    ASSERT_TRUE(fixtures::sample_AddPilots("."));
+    keymap_Reset();
+    ASSERT_TRUE(keymap_ReadDefaultsFile("def_keys.bin"));
+    ASSERT_GT(keymap_State.defaultCount, 0);
+    cfg_Settings.player_index = 1;
+    ASSERT_TRUE(profile_ReadFrom("kqvplr.sav"));
+    EXPECT_EQ(profile_State.pilotSetup, 1);
+    EXPECT_EQ(profile_State.current, &profile_State.pilots[1]);
+    const auto macros = fixtures::pilotMacroTexts();
+    for (int32_t i = 0; i < kPilotCount; ++i) {
+        PilotRecord expected;
+        profile_SetDefaults(&expected);
+        for (size_t m = 0; m < macros.size() && m < 10; ++m) {
+            std::memset(expected.macros[m], 0, sizeof expected.macros[m]);
+            std::snprintf(expected.macros[m], sizeof expected.macros[m], "%s", macros[m].second.c_str());
+        }
+        std::snprintf(expected.name, sizeof expected.name, "%s", i == 0 ? "Recruit" : i == 1 ? "Medic" : "Empty");
+        if (i == 1) {
+            expected.characterClass = 6;
+            expected.face = 1;
+            expected.game_difficulty = 1;
+            expected.autoCry = 1;
+            std::memset(expected.loadouts[0], 0, sizeof expected.loadouts[0]);
+            size_t at = 0;
+            for (const char* w : {"WPN_RIFLE_A", "WPN_PISTOL", "WPN_GRENADESM", "WPN_MEDPACK", "WPN_KNIFE"}) {
+                std::memcpy(expected.loadouts[0] + at, w, std::strlen(w) + 1);
+                at += std::strlen(w) + 1;
+            }
+        }
+        const PilotRecord& r = profile_State.pilots[i];
+        const auto* a = reinterpret_cast<const uint8_t*>(&expected);
+        const auto* b = reinterpret_cast<const uint8_t*>(&r);
+        size_t differs = 0;
+        while (differs < sizeof(PilotRecord) && a[differs] == b[differs]) ++differs;
+        EXPECT_EQ(differs, sizeof(PilotRecord)) << "pilot " << i << " differs first at offset " << differs;
+    }
+    keymap_Reset();
+    profileTestDefaults();
+}
+
+// The pilot screen on the sample data lists both pilots: a click on the current row (0) and two on
+// row 1 put each pilot's name into its row's text field for editing; row 2's empty record comes up
+// cleared for a name.
+TEST(SamplePilotScreen, ListsTheTwoPilotsOfTheSampleData) {
+    testutil::ScratchDir dir(false);
+    ASSERT_EQ(0, std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path() + " >/dev/null").c_str()));
+    const std::string command = "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                                testutil::buildDir() + "/tools/menu_shot " + dir.path() +
+                                " kqvmenus.mnu PilotSetup --null --step 'click 145 145' --step 'click 145 185' "
+                                "--step 'click 145 185' --step 'click 145 225' > " +
+                                dir.file("shot.txt") + " 2>&1";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    const std::string out = testutil::readText(dir.file("shot.txt"));
+    EXPECT_NE(std::string::npos, out.find("focus tPilotName0 \"Recruit\"")) << out;
+    EXPECT_NE(std::string::npos, out.find("focus tPilotName1 \"Medic\"")) << out;
+    EXPECT_NE(std::string::npos, out.find("focus tPilotName2 \"\"")) << out;
 }
 
 TEST_F(ProfileFile, BrokenFilesGiveTheDefaultPilots) {

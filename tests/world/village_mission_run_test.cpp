@@ -2,7 +2,8 @@
 // them: the 2 km map with its hills, lake and water level, the four houses with both floors'
 // interiors registered, both teams and the vehicles with their AI; the day mission plays to team 1's
 // win or, with the player killed, to the defeat ending; one seed gives one run, another seed another
-// digest; the night variant starts on the same map under its own sky.
+// digest; the houses' doors swing open on a touch; the night variant starts on the same map under
+// its own sky.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -122,6 +123,46 @@ TEST_F(VillageMissionRun, OneDigestPerSeedAndTheDefeatEnding) {
     EXPECT_FALSE(digest(runs[0]).empty());
     EXPECT_NE(digest(runs[0]), digest(runs[2]));
     EXPECT_NE(digest(runs[0]), digest(runs[3]));
+}
+
+// The houses' doors: each starts closed; the player put where a closed leaf stands is pushed off it
+// into the house and its touch swings the door open, three eighths of a turn inwards; the open
+// leaf stands clear of the doorway, so the player stands there without pushing it or closing it;
+// a soldier of the AI opens another house's door the same way and is never pushed by it.
+TEST_F(VillageMissionRun, HouseDoorsSwingOpenOnATouchAndLetPeoplePass) {
+    const std::string a = run(fixtures::kVillageMissionFile, 3, 480,
+                              "--door 300@400 --door 302@400:" + std::to_string(fixtures::kVillageEnemyMission + 1));
+    for (int house = 0; house < fixtures::kVillageHouses; ++house) {
+        const std::string id = std::to_string(fixtures::kVillageHouseMission + house);
+        EXPECT_EQ("census door " + id + " state 0 open 0% leaf 0 opened 0", line(a, "census door " + id + " ")) << a;
+    }
+    const auto place = [&](const std::string& start, double* x, double* y) {
+        const std::string l = line(a, start);
+        const size_t at = l.find(" leaf -135 ");
+        EXPECT_NE(std::string::npos, at) << start << "\n" << a;
+        return at != std::string::npos && std::sscanf(l.c_str() + at, " leaf -135 %*s %lf %lf", x, y) == 2;
+    };
+    double x = 0, y = 0;
+    // The player against the closed leaf: pushed off it, and the door starts to open.
+    const std::string first = line(a, "door 300 frame 401 ");
+    ASSERT_EQ(2, std::sscanf(first.c_str(), "door 300 frame 401 state 1 open 0%% leaf 0 player %lf %lf", &x, &y)) << a;
+    EXPECT_GT(x, -3.3);
+    // Open: the player back in the doorway stays there and the door stays open.
+    ASSERT_TRUE(place("door 300 frame 472 state 2 open 100% ", &x, &y));
+    EXPECT_NEAR(-3.85, x, 0.25);
+    EXPECT_NEAR(0.0, y, 0.25);
+    // The soldier opened its door and stood where the leaf was throughout.
+    ASSERT_TRUE(place("door 302 frame 472 state 2 open 100% ", &x, &y));
+    EXPECT_NEAR(-3.85, x, 0.01);
+    EXPECT_NEAR(0.0, y, 0.01);
+    // At the end each door opened once, the two others never.
+    const size_t end = a.rfind("census door 300 ");
+    ASSERT_NE(std::string::npos, end);
+    const std::string last = a.substr(end);
+    EXPECT_EQ("census door 300 state 2 open 100% leaf -135 opened 1", line(last, "census door 300 "));
+    EXPECT_EQ("census door 301 state 0 open 0% leaf 0 opened 0", line(last, "census door 301 "));
+    EXPECT_EQ("census door 302 state 2 open 100% leaf -135 opened 1", line(last, "census door 302 "));
+    EXPECT_EQ("census door 303 state 0 open 0% leaf 0 opened 0", line(last, "census door 303 "));
 }
 
 TEST_F(VillageMissionRun, NightVariantStartsOnTheSameMap) {

@@ -86,6 +86,8 @@ std::vector<ItemDefBlock> sampleItemDefs() {
           {"type", "person"},
           {"attrib:", "PlayerControl"},
           {"graphic", "plyr01"},
+          // Players of the other side wear the second team's uniform.
+          {"graphicenemy", "sold02"},
           {"anim_def", "player"},
           {"ai_function", "plyr"},
           {"move_function", "org2"},

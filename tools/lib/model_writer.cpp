@@ -228,7 +228,7 @@ std::vector<uint8_t> mdl_Write(const MdlFile& f, MdlOffsets* off) {
     o.i32(4, f.limit);
     o.b[24] = uint8_t((f.lightPoints ? 1 : 0) | (f.tangents ? 2 : 0) | (f.occluders.empty() ? 0 : 4));
     o.i32(28, int32_t(f.levels.size()));
-    o.i32(96, 0x20000);
+    o.i32(96, f.radius);
     o.i32(136, int32_t(f.vertices.size()));
     o.i32(176, int32_t(f.points.size()));
     o.i32(188, int32_t(f.ctrlRegs.size()));

@@ -109,6 +109,7 @@ struct MdlFile {
     char kind = 'M';
     uint8_t version = 2;
     int32_t limit = 0;
+    int32_t radius = 0x20000;  // the header's bounding radius (16.16), the reach of collision tests
     std::vector<MdlPoint> points;
     std::vector<MdlTexture> textures;
     MdlCollision collision;

@@ -20,6 +20,15 @@ void pilotText(std::vector<uint8_t>& out, size_t at, const std::string& text, si
     std::memcpy(out.data() + at, text.data(), n);
 }
 
+void pilotList(std::vector<uint8_t>& out, size_t start, const std::vector<std::string>& names) {
+    size_t at = start;
+    for (const std::string& name : names) {
+        if (at + name.size() + 2 > start + 600) break;
+        std::memcpy(out.data() + at, name.c_str(), name.size() + 1);
+        at += name.size() + 1;
+    }
+}
+
 std::string pilotHex(int64_t value, int digits) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%0*llx", digits, static_cast<unsigned long long>(value));
@@ -52,17 +61,23 @@ std::vector<uint8_t> pilotRecordBytes(const PilotFixture& p) {
     pilotPut(out, 20, p.characterClass, 4);
     for (size_t i = 0; i < p.macros.size() && i < 10; ++i) pilotText(out, 8404 + 40 * i, p.macros[i], 40);
     pilotPut(out, 8804, p.face, 4);
+    pilotPut(out, 9156, p.gpsIcons, 4);
     pilotPut(out, 9164, p.difficulty, 4);
     pilotPut(out, 9196, p.playIntro, 4);
+    pilotPut(out, 9200, p.playCredits, 4);
+    pilotPut(out, 9204, p.mouseOn, 4);
     pilotPut(out, 9208, p.mouseSensitivity, 4);
+    pilotPut(out, 9248, 1, 4);
+    pilotPut(out, 9252, 127, 4);
     pilotPut(out, 9268, p.viewMode, 4);
+    pilotPut(out, 9284, p.targetingDevice, 4);
+    pilotPut(out, 9288, p.controlScheme, 4);
+    pilotPut(out, 9292, p.fantailMixed, 4);
+    pilotPut(out, 9300, p.slipControl, 4);
+    pilotPut(out, 9304, p.cyclicLimited, 4);
     pilotPut(out, 9308, p.autoReload, 4);
-    size_t at = 9316;
-    for (const std::string& name : p.loadout0) {
-        if (at + name.size() + 2 > 9316 + 600) break;
-        std::memcpy(out.data() + at, name.c_str(), name.size() + 1);
-        at += name.size() + 1;
-    }
+    pilotList(out, 9316, p.loadout0);
+    for (size_t list = 0; list < 4; ++list) pilotList(out, 9316 + 600 * (list + 1), p.loadoutsMp[list]);
     pilotPut(out, 13640, p.autoCry, 4);
     pilotPut(out, 13784, p.bindingCount < 0 ? int32_t(p.bindings.size()) : p.bindingCount, 4);
     for (size_t i = 0; i < p.bindings.size() && i < 190; ++i) {
@@ -117,6 +132,23 @@ KeyLineFixture keyLineOf(int32_t index, const BindingFixture& b) {
             pilotHex(uint16_t(b.modMouse), 4),
             pilotHex(b.joy, 2),
             pilotHex(b.modJoy, 2)};
+}
+
+std::vector<std::string> defaultLoadout(int list) {
+    const std::vector<std::string> grenades = {"WPN_GRENADEFB", "WPN_GRENADEHE", "WPN_GRENADESM"};
+    std::vector<std::string> out;
+    switch (list) {
+    case 0: out = {"WPN_CAR15AUTO", "WPN_CAR15", "WPN_colt45", "WPN_AT4"}; break;
+    case 1: out = {"WPN_CAR15AUTO", "WPN_colt45", "WPN_SATCHEL_CHARGE", "WPN_SATCHEL_DETONATOR"}; break;
+    case 2: out = {"WPN_CAR15AUTO", "WPN_colt45"}; break;
+    case 3: out = {"WPN_M21", "WPN_M9Beretta", "WPN_CLAYMORE"}; break;
+    case 4: out = {"WPN_M60", "WPN_RemmingtonSG", "WPN_AT4"}; break;
+    default: return {};
+    }
+    out.insert(out.end(), grenades.begin(), grenades.end());
+    out.push_back("WPN_KNIFE");
+    if (list == 2) out.push_back("WPN_MEDPACK");
+    return out;
 }
 
 std::vector<BindingFixture> sampleDefaultBindings() {

@@ -20,7 +20,8 @@ struct BindingFixture {
     std::string description;  // at most 33 characters
 };
 
-// The fields of one pilot record the fixtures set; everything else is zero.
+// The fields of one pilot record the fixtures set, each starting at the program's default (no
+// joystick present); everything else is zero.
 struct PilotFixture {
     std::string name;  // at most 15 characters
     int32_t characterClass = 5;
@@ -31,9 +32,12 @@ struct PilotFixture {
     int32_t viewMode = 1;
     int32_t autoReload = 1;
     int32_t autoCry = 0;
-    std::vector<std::string> macros;    // at most 10 of 39 characters
-    std::vector<std::string> loadout0;  // weapon names of list 0
-    int32_t bindingCount = -1;          // -1: the number of bindings
+    int32_t playCredits = 1, mouseOn = 1, gpsIcons = 1;
+    int32_t targetingDevice = 1, controlScheme = 1, fantailMixed = 1, slipControl = 1, cyclicLimited = 1;
+    std::vector<std::string> macros;         // at most 10 of 39 characters
+    std::vector<std::string> loadout0;       // weapon names of list 0
+    std::vector<std::string> loadoutsMp[4];  // lists 1 to 4
+    int32_t bindingCount = -1;               // -1: the number of bindings
     std::vector<BindingFixture> bindings;
 };
 
@@ -54,6 +58,9 @@ struct KeyLineFixture {
 std::string keyFileText(const std::vector<KeyLineFixture>& lines, bool versionLine = true);
 // The line of a binding's values in the file's hexadecimal form.
 KeyLineFixture keyLineOf(int32_t index, const BindingFixture& binding);
+
+// The program's built-in weapon list `list` (0 single player, 1 to 4 the networked classes).
+std::vector<std::string> defaultLoadout(int list);
 
 // The sample's default bindings: the command table's default records, as "def_keys.bin" stores
 // them (the command table must be loaded).

@@ -202,6 +202,36 @@ std::vector<std::pair<std::string, std::string>> pilotMacroTexts() {
     return m;
 }
 
+std::vector<PilotFixture> samplePilots() {
+    const auto text = [](const char* key) {
+        for (const auto& [k, v] : pilotMenuTexts())
+            if (k == key) return v;
+        return std::string();
+    };
+    PilotFixture base;
+    for (const auto& macro : pilotMacroTexts()) base.macros.push_back(macro.second);
+    base.loadout0 = defaultLoadout(0);
+    for (int list = 1; list <= 4; ++list) base.loadoutsMp[list - 1] = defaultLoadout(list);
+    base.bindings = sampleDefaultBindings();
+    std::vector<PilotFixture> pilots(5, base);
+    pilots[0].name = text("CS_DEFAULTNAME");
+    PilotFixture& medic = pilots[1];
+    medic.name = "Medic";
+    medic.characterClass = 6;
+    medic.face = 1;
+    medic.difficulty = 1;
+    medic.autoCry = 1;
+    medic.loadout0 = {"WPN_RIFLE_A", "WPN_PISTOL", "WPN_GRENADESM", "WPN_MEDPACK", "WPN_KNIFE"};
+    for (size_t i = 2; i < pilots.size(); ++i) pilots[i].name = text("CS_NONAME");
+    return pilots;
+}
+
+bool sample_AddPilots(const std::string& folder) {
+    cmd_LoadDefaultTable();
+    cmd_ArrangeTable();
+    return writeBytes(folder + "/kqvplr.sav", pilotFileBytes(samplePilots(), 1));
+}
+
 bool sample_AddKeyFiles(const std::string& folder) {
     cmd_LoadDefaultTable();
     cmd_ArrangeTable();

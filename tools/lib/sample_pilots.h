@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "menu_writer.h"
+#include "pilot_writer.h"
 
 namespace fixtures {
 
@@ -17,5 +18,13 @@ std::vector<std::pair<std::string, std::string>> pilotMenuTexts();
 std::vector<std::pair<std::string, std::string>> pilotMacroTexts();
 // Writes "def_keys.bin" and "userdef.key" from the arranged default command table.
 bool sample_AddKeyFiles(const std::string& folder);
+
+// The five records of the sample's "kqvplr.sav", each holding the program's defaults (macros from
+// the sample's texts, the built-in weapon lists, the default bindings): record 0 the default pilot
+// "Recruit"; record 1 "Medic", a medic on hard with auto cry, its own face and a single-player list
+// of the sample's weapons; records 2 to 4 unnamed ("Empty"). The command table must be loaded.
+std::vector<PilotFixture> samplePilots();
+// Writes "kqvplr.sav" with the two pilots, marked as set up.
+bool sample_AddPilots(const std::string& folder);
 
 }  // namespace fixtures

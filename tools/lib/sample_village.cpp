@@ -11,6 +11,7 @@
 #include "dlg_writer.h"
 #include "fixed_field.h"
 #include "image_fixtures.h"
+#include "platform/bytes.h"
 #include "render_textures.h"
 #include "sample_ai.h"
 #include "sample_gunship.h"
@@ -247,12 +248,25 @@ struct WorldBox {
 // The house's pieces: walls with the door and window gaps, the upper floor round its stair well,
 // the roof and ten steps. Half-size 4, floors at 0 and 3.25, roof at 6.
 constexpr float kHalf = 4.0f, kWall = 0.25f, kStorey = 3.0f, kSlab = 0.25f, kTop = 6.0f, kRoof = 0.4f;
-constexpr float kDoorHalf = 0.75f, kDoorTop = 2.2f;
+constexpr float kDoorHalf = 1.1f, kDoorTop = 2.2f;
 constexpr float kWindowLo = 1.0f, kWindowHi = 2.5f;    // x range of the windows in the long walls
 constexpr float kSillLow = 1.0f, kHeadLow = 2.0f;      // ground-floor window
 constexpr float kSillHigh = 4.25f, kHeadHigh = 5.25f;  // upper window
 constexpr float kWellLo[2] = {1.5f, -kHalf + kWall}, kWellHi[2] = {kHalf - kWall, -2.25f};
 constexpr int kSteps = 10;
+
+// The door leaf in the west wall's gap, hinged at its south edge.
+constexpr float kDoorHinge[2] = {-kHalf + kWall / 2, -kDoorHalf};
+constexpr float kDoorReach = 0.3f;  // the trigger's reach either side of the leaf
+// The trigger covers only the leaf's free end, so that the open leaf stands clear of people
+// walking through the doorway.
+constexpr float kDoorTriggerFrom = 1.4f;  // from the hinge along the leaf
+constexpr uint16_t kDoorSwing = 0x1800;   // the open leaf's turn (0x1000 a right angle)
+
+WorldBox doorLeaf() {
+    return {{kDoorHinge[0] - 0.05f, -kDoorHalf + 0.03f, 0.02f},
+            {kDoorHinge[0] + 0.05f, kDoorHalf - 0.03f, kDoorTop - 0.02f}};
+}
 
 std::vector<WorldBox> houseShell() {
     const float in = kHalf - kWall;
@@ -547,10 +561,31 @@ MdlFile villageHouseModel() {
         addRenderBox(shell[i], f.vertices, i + 1 == shell.size() ? roof.indices : walls.indices);
     for (const WorldBox& s : stairs) addRenderBox(s, f.vertices, walls.indices);
     walls.vertexRange = roof.vertexRange = int32_t(f.vertices.size()) - 1;
+    // The door leaf, drawn by segment kVillageDoorPart: the shell's parts stand still, the leaf turns
+    // about its hinge by the door's register.
+    MdlBatch leaf;
+    leaf.mesh = 0;
+    addRenderBox(doorLeaf(), f.vertices, leaf.indices);
+    leaf.vertexRange = int32_t(f.vertices.size()) - 1;
     MdlRenderModel lod;
-    lod.segmentCount = 1;
-    lod.segmentGroups = {{MdlGroup{}}};
+    lod.segmentCount = kVillageDoorPart + 1;
+    lod.segmentGroups.assign(size_t(lod.segmentCount), {MdlGroup{}});
     lod.segmentGroups[0][0].lists[0] = {walls, roof};
+    lod.segmentGroups[kVillageDoorPart][0].lists[0] = {leaf};
+    lod.pivots.assign(size_t(lod.segmentCount), {0, 0, 0});
+    lod.pivots[kVillageDoorPart] = {-kDoorHinge[1], 0, kDoorHinge[0]};  // renderer axes
+    f.ctrlRegs = {"DOOR_00"};
+    lod.bones.assign(size_t(lod.segmentCount), std::array<uint8_t, 92>{});
+    for (int i = 0; i < lod.segmentCount; ++i) {
+        lod.bones[size_t(i)][4] = i == 0 ? 255 : 0;  // parent: none for the shell, else the shell
+        lod.bones[size_t(i)][5] = uint8_t(i);        // pose index
+    }
+    // The leaf's rotation about the vertical, driven by register binding 0 from closed to three
+    // eighths of a turn when fully open, so that the open leaf stands clear of the doorway.
+    put_u32le(lod.bones[kVillageDoorPart].data(), 0x1 | 0x4);
+    lod.bones[kVillageDoorPart][12] = 113;
+    lod.bones[kVillageDoorPart][13] = 0;
+    put_u16le(lod.bones[kVillageDoorPart].data() + 18, kDoorSwing);
     for (uint8_t texture : {uint8_t(1), uint8_t(2)}) {
         MdlMesh mesh;
         mesh.textureMode = 2;
@@ -574,7 +609,20 @@ MdlFile villageHouseModel() {
         part.box = part.volumes.back().box;
         f.collision.parts.push_back(part);
     }
+    // Parts between the interiors and the leaf hold nothing.
+    f.collision.parts.resize(size_t(kVillageDoorPart));
+    // The leaf: solid, and a trigger round its free end that opens and closes it on a touch.
+    MdlPart door;
+    const WorldBox l = doorLeaf();
+    door.volumes.push_back(solidVolume(l, 1));
+    const WorldBox trigger{{l.lo[0] - kDoorReach, -kDoorHalf + kDoorTriggerFrom, l.lo[2]},
+                           {l.hi[0] + kDoorReach, l.hi[1], l.hi[2]}};
+    door.volumes.push_back(solidVolume(trigger, 9));
+    door.box = solidVolume(trigger, 0).box;
+    f.collision.parts.push_back(door);
     f.collision.box = body.box;
+    // The radius reaches the roof's corners, so that people meet the walls and the door.
+    f.radius = fix(std::sqrt(2.0f * (kHalf + 0.2f) * (kHalf + 0.2f) + (kTop + kRoof) * (kTop + kRoof)));
     // The door (cell 1 to the outside), a window on each floor of the north and south walls, and the
     // stair well between the floors.
     f.occluders.push_back(axisPortal(0, -kHalf, -kDoorHalf, kDoorHalf, 0, kDoorTop, -1, 2, 1, 0));

@@ -44,6 +44,9 @@ inline constexpr int kVillageRoadRow = 300;
 inline constexpr int32_t kVillageHouseId = 2370;
 inline constexpr int32_t kVillageBoatId = 1230;
 inline constexpr int32_t kVillageHouseMission = 300;
+// The house model's part that is its door leaf (the item definition's first door, counted from 1,
+// is one more).
+inline constexpr int kVillageDoorPart = 3;
 inline constexpr int32_t kVillageBoatMission = 310;
 inline constexpr int32_t kVillageEnemyMission = 320;  // two squads of four: 320..323 and 324..327
 inline constexpr int32_t kVillageCasualtyMission = 340;
