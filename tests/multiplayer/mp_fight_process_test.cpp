@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +93,7 @@ TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
 
     std::vector<std::string> firstStats;
     int told = 0;
+    std::string toldLines;
     // A chat line lives 80 ms in the send queue, so a process stalled by a loaded machine may lose
     // one: every line must reach some client, and every client must hear two of the three.
     int heard[3] = {};
@@ -106,8 +108,13 @@ TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
             lines += got;
         }
         EXPECT_GE(lines, 2) << out;
-        // A kill notice (its text key: the sample's text bank has no canned texts).
-        told += out.find("text key STRCND") != std::string::npos;
+        // A kill notice, told in words from the sample's text bank (never by its bare key): the
+        // victim's name, then the killer's or none.
+        EXPECT_EQ(std::string::npos, out.find("text key ")) << out;
+        for (const std::string& line : fightLines(out, "text ")) {
+            told += std::regex_search(line, std::regex("^text (chat|message) c[0-2] [a-z ]+( c[0-2])?\\.$"));
+            toldLines += line + "\n";
+        }
         const std::vector<std::string> stats = fightLines(out, "stats ");
         ASSERT_EQ(4u, stats.size()) << out;
         if (i == 0) firstStats = stats;
@@ -120,7 +127,7 @@ TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
             EXPECT_EQ(serverRows[r - 1], name + " team " + teamNumber + " " + score) << stats[r];
         }
     }
-    EXPECT_GE(told, 1);
+    EXPECT_GE(told, 1) << toldLines;
     for (int k = 0; k < 3; ++k) EXPECT_GE(heard[k], 1) << "hello_from_c" << k;
 }
 
