@@ -60,9 +60,10 @@ TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
     ASSERT_TRUE(server.waitFirstLine(20000));
     const std::string at = " 127.0.0.1:" + std::to_string(port);
     for (int i = 0; i < 3; ++i) {
+        // The first client keeps the statistics in a file, as a player with the save-scores setting.
         clients[i].start("client " + dir.path() + at + " --name c" + std::to_string(i) +
                          " --seconds 70 --aim --play fight.rcf --say hello_from_c" + std::to_string(i) + " --seed " +
-                         std::to_string(i + 1));
+                         std::to_string(i + 1) + (i == 0 ? " --save-scores" : ""));
         clients[i].waitFirstLine(5000);  // one after the other: two half-open joins an address
     }
     for (FightNode& c : clients) c.wait();
@@ -128,6 +129,14 @@ TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
         }
     }
     EXPECT_GE(told, 1) << toldLines;
+    // The statistics file, written once, holds every player's row.
+    EXPECT_EQ(std::vector<std::string>{"scores file Stats000.txt"}, fightLines(clients[0].output, "scores file "));
+    EXPECT_TRUE(fightLines(clients[1].output, "scores file ").empty());
+    const std::string file = testutil::readText(dir.file("Stats000.txt"));
+    EXPECT_EQ(0u, file.rfind("MP Game Stats - ", 0)) << file;
+    for (int i = 0; i < 3; ++i) EXPECT_NE(std::string::npos, file.find("c" + std::to_string(i) + " ")) << file;
+    EXPECT_FALSE(testutil::fileExists(dir.file("Stats001.txt")));
+    EXPECT_FALSE(testutil::fileExists(dir.file("Stats000.txt.tmp")));
     for (int k = 0; k < 3; ++k) EXPECT_GE(heard[k], 1) << "hello_from_c" << k;
 }
 
