@@ -1,16 +1,19 @@
 // A dedicated server process runs a team game on the sample village over UDP on 127.0.0.1 with
 // three processes of the program's own client. Each plays a recording that walks toward the
 // village and fires while its person faces the nearest player of the other side, and says one chat
-// line: players are killed and the clients are told, the dead come back, the chat lines reach
-// the clients, and at the time limit the game ends, the end-of-game statistics reach every client,
-// which all parse the same rows as the server's record holds, and the server exits with 3.
+// line: players are killed and the clients are told in words, the dead come back, the chat lines
+// reach the clients, a storm of malformed datagrams drops none of them, and at the time limit the
+// game ends, the end-of-game statistics reach every client, which all parse the same rows as the
+// server's record holds (one keeps them in its statistics file), and the server exits with 3.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "free_port.h"
@@ -66,8 +69,16 @@ TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
                          std::to_string(i + 1) + (i == 0 ? " --save-scores" : ""));
         clients[i].waitFirstLine(5000);  // one after the other: two half-open joins an address
     }
+    // A storm of malformed datagrams from a socket that never joined hits the game port while they
+    // fight, once the chat lines are out (eight seconds into each client's game): the well-behaved
+    // clients play on to the end of the game.
+    std::this_thread::sleep_for(std::chrono::seconds(12));
+    FightNode storm;
+    storm.start("storm" + at + " --count 20000 --seed 5");
+    storm.wait();
     for (FightNode& c : clients) c.wait();
     server.wait();
+    EXPECT_NE(std::string::npos, storm.output.find("storm sent 20000")) << storm.output;
 
     EXPECT_EQ(3, server.exitCode()) << server.output;
     EXPECT_EQ(1u, fightLines(server.output, "game over frame ").size()) << server.output;
