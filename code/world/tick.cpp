@@ -18,6 +18,7 @@
 #include "hud/hud.h"
 #include "mission/event.h"
 #include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "particles/pfx.h"
 #include "platform/bytes.h"
 #include "render/objshadow.h"
@@ -252,7 +253,10 @@ bool world_SetTickCounters(int32_t ticks, int32_t rebuildPhase) {
 void world_Tick(int32_t step) {
     if (g_rebuildCounter < kNeighbourRebuildTicks) ++g_rebuildCounter;
     else rebuild();
-    if (mission_paused || !player_State.object) return;
+    // The world runs once the local person exists, or without one on a host of a networked game
+    // (a dedicated host has no person of its own: the players' rounds, blasts and people still
+    // move on it).
+    if (mission_paused || (!player_State.object && !(server_IsNetworked() && server_IsHost()))) return;
     world_State.stepCount = step;
     if (epilog_Running) {
         for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {

@@ -1,15 +1,19 @@
 // A dedicated server process runs a team game on the sample village over UDP on 127.0.0.1 with
 // three processes of the program's own client. Each plays a recording that walks toward the
 // village and fires while its person faces the nearest player of the other side, and says one chat
-// line: players are killed and the clients are told, the dead come back, the chat lines reach
-// the clients, and at the time limit the game ends, the end-of-game statistics reach every client,
-// which all parse the same rows as the server's record holds, and the server exits with 3.
+// line: players are killed and the clients are told in words, the dead come back, the chat lines
+// reach the clients, a storm of malformed datagrams drops none of them, and at the time limit the
+// game ends, the end-of-game statistics reach every client, which all parse the same rows as the
+// server's record holds (one keeps them in its statistics file), and the server exits with 3.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "free_port.h"
@@ -59,13 +63,22 @@ TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
     ASSERT_TRUE(server.waitFirstLine(20000));
     const std::string at = " 127.0.0.1:" + std::to_string(port);
     for (int i = 0; i < 3; ++i) {
+        // The first client keeps the statistics in a file, as a player with the save-scores setting.
         clients[i].start("client " + dir.path() + at + " --name c" + std::to_string(i) +
                          " --seconds 70 --aim --play fight.rcf --say hello_from_c" + std::to_string(i) + " --seed " +
-                         std::to_string(i + 1));
+                         std::to_string(i + 1) + (i == 0 ? " --save-scores" : ""));
         clients[i].waitFirstLine(5000);  // one after the other: two half-open joins an address
     }
+    // A storm of malformed datagrams from a socket that never joined hits the game port while they
+    // fight, once the chat lines are out (eight seconds into each client's game): the well-behaved
+    // clients play on to the end of the game.
+    std::this_thread::sleep_for(std::chrono::seconds(12));
+    FightNode storm;
+    storm.start("storm" + at + " --count 20000 --seed 5");
+    storm.wait();
     for (FightNode& c : clients) c.wait();
     server.wait();
+    EXPECT_NE(std::string::npos, storm.output.find("storm sent 20000")) << storm.output;
 
     EXPECT_EQ(3, server.exitCode()) << server.output;
     EXPECT_EQ(1u, fightLines(server.output, "game over frame ").size()) << server.output;
@@ -92,6 +105,7 @@ TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
 
     std::vector<std::string> firstStats;
     int told = 0;
+    std::string toldLines;
     // A chat line lives 80 ms in the send queue, so a process stalled by a loaded machine may lose
     // one: every line must reach some client, and every client must hear two of the three.
     int heard[3] = {};
@@ -106,8 +120,13 @@ TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
             lines += got;
         }
         EXPECT_GE(lines, 2) << out;
-        // A kill notice (its text key: the sample's text bank has no canned texts).
-        told += out.find("text key STRCND") != std::string::npos;
+        // A kill notice, told in words from the sample's text bank (never by its bare key): the
+        // victim's name, then the killer's or none.
+        EXPECT_EQ(std::string::npos, out.find("text key ")) << out;
+        for (const std::string& line : fightLines(out, "text ")) {
+            told += std::regex_search(line, std::regex("^text (chat|message) c[0-2] [a-z ]+( c[0-2])?\\.$"));
+            toldLines += line + "\n";
+        }
         const std::vector<std::string> stats = fightLines(out, "stats ");
         ASSERT_EQ(4u, stats.size()) << out;
         if (i == 0) firstStats = stats;
@@ -120,7 +139,15 @@ TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
             EXPECT_EQ(serverRows[r - 1], name + " team " + teamNumber + " " + score) << stats[r];
         }
     }
-    EXPECT_GE(told, 1);
+    EXPECT_GE(told, 1) << toldLines;
+    // The statistics file, written once, holds every player's row.
+    EXPECT_EQ(std::vector<std::string>{"scores file Stats000.txt"}, fightLines(clients[0].output, "scores file "));
+    EXPECT_TRUE(fightLines(clients[1].output, "scores file ").empty());
+    const std::string file = testutil::readText(dir.file("Stats000.txt"));
+    EXPECT_EQ(0u, file.rfind("MP Game Stats - ", 0)) << file;
+    for (int i = 0; i < 3; ++i) EXPECT_NE(std::string::npos, file.find("c" + std::to_string(i) + " ")) << file;
+    EXPECT_FALSE(testutil::fileExists(dir.file("Stats001.txt")));
+    EXPECT_FALSE(testutil::fileExists(dir.file("Stats000.txt.tmp")));
     for (int k = 0; k < 3; ++k) EXPECT_GE(heard[k], 1) << "hello_from_c" << k;
 }
 

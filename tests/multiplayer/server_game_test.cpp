@@ -395,6 +395,61 @@ TEST_F(ServerGameTest, RevivedPlayerRespawnsWhereItFellWithShorterProtection) {
     EXPECT_EQ(kSpawnProtection, p->person->spawn_protection);
 }
 
+// A killed player of a team game comes back at the marker of its team's set farthest from the
+// other players (not the first marker, not the other team's), protected: a kill box spares it
+// until it fires, and then it does not.
+TEST_F(ServerGameTest, ARespawnTakesTheFarthestTeamMarkerAndIsProtectedUntilItFires) {
+    server_State.settings.gameType = 1;
+    server_GameInfo.gameType = 1;
+    server_GameInfo.numTeams = 2;
+    ItemDef* blue = itemdef_Grow();
+    blue->id = 6096;  // the first set of side 1 in a team game
+    ItemDef* red = itemdef_Grow();
+    red->id = 6097;
+    const struct {
+        ItemDef* def;
+        int32_t x;
+    } markers[] = {{blue, 0}, {blue, 50}, {blue, 100}, {red, 48}};
+    for (int i = 0; i < 4; ++i) {
+        DCB& m = dcb_Arrays.markers[i];
+        m.def_index = 2 + (markers[i].def == red);
+        m.def = markers[i].def;
+        m.pos[0] = markers[i].x * kUnit;
+        m.pos[1] = 30 * kUnit;
+    }
+    dcb_Arrays.markerCount = 4;
+    server_CountSpawnMarkers();
+    ServerPlayer* dead = player(61, 1, 1);
+    ServerPlayer* enemy = player(62, 2, 2);
+    ServerPlayer* mate = player(63, 3, 1);
+    enemy->person->pos[0] = 2 * kUnit;
+    enemy->person->pos[1] = 30 * kUnit;
+    mate->person->pos[0] = 99 * kUnit;
+    mate->person->pos[1] = 30 * kUnit;
+    DCB* me = dead->person;
+    me->flags |= DCB_DESTROYED;
+    me->hit_points = 0;
+    server_RespawnPlayer(dead, nullptr);
+    EXPECT_EQ(50 * kUnit, me->pos[0]);
+    EXPECT_EQ(30 * kUnit, me->pos[1]);
+    EXPECT_EQ(0u, me->flags & DCB_DESTROYED);
+    EXPECT_GT(me->hit_points, 0);
+    EXPECT_EQ(kSpawnProtection, me->spawn_protection);
+    // A box around the marker only.
+    const int32_t box[6] = {45 * kUnit, 25 * kUnit, -100 * kUnit, 55 * kUnit, 35 * kUnit, 100 * kUnit};
+    server_KillInBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    EXPECT_GT(me->hit_points, 0) << "protected";
+    // The test's class starts with no weapons: the rifle is picked up again.
+    wpn_InitSlot(&dead->weapons.slots[25], wpn_GetRecord(kRifle), me);
+    me->inventory = &dead->weapons.slots[25];
+    dead->pools.pools[kRifleClass] = 30;
+    const FiredRoundRequest q = shot(dead, 0);
+    ASSERT_EQ(FIRED_OK, server_ClientFiredRound(&q));
+    EXPECT_EQ(0, me->spawn_protection);
+    server_KillInBox(box[0], box[1], box[2], box[3], box[4], box[5]);
+    EXPECT_EQ(0, me->hit_points);
+}
+
 TEST_F(ServerGameTest, KillNotices) {
     struct Case {
         const char* what;

@@ -1,8 +1,9 @@
 // The program as a dedicated host: started with "/autorestart" and a tools-made "autores.bin" it
-// hosts the sample mission headless (its loose files first, as a server's missions are), four processes of the program's own client join it over UDP,
-// each plays a recording of its own and then stands, and at the end every client's copy of the
-// players' people agrees with the host's: positions within the object codecs' precision, the same
-// health level, score and deaths.
+// hosts a team game on the sample village headless, four processes of the program's own client
+// join it over UDP and fight (each walks toward the village, faces the nearest player of the other
+// team and strikes, asks to come back once dead, then stops fighting), and at the end every
+// client's copy of the players' people agrees with the host's: positions within the object codecs'
+// precision, the same health level, score and deaths.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -95,31 +96,37 @@ struct DedicatedChild {
     std::string output() const { return testutil::readText(log); }
 };
 
-// A recording that walks for `steps` ticks, turns by `turn` and walks again, then stands.
-fixtures::Recording dedicatedWalk(int steps, int32_t turn) {
+// Walks ahead for 400 ticks, fires every 6 ticks from tick 30 until `fightTicks` and asks for a
+// respawn once a second until `ticks` (the server takes the request only once its player is dead
+// and the respawn delay has run out): the last seconds are quiet, so the host's people and every
+// client's copies settle before the clients leave.
+fixtures::Recording dedicatedFight(int32_t fightTicks, int32_t ticks) {
     fixtures::Recording r;
-    r.missionFile = "sample.bms";
-    for (int32_t t = 1; t <= steps; ++t) r.commands.push_back({152, t, 0, 4 * 3 * t});
-    r.commands.push_back({167, steps + 5, turn});
-    for (int32_t t = steps + 10; t <= 2 * steps + 10; ++t) r.commands.push_back({152, t, 0, 4 * 3 * (t - steps - 9)});
+    r.missionFile = "mp_village.bms";
+    for (int32_t t = 1; t <= ticks; ++t) {
+        if (t <= 400) r.commands.push_back({152, t, 0, 12 * t});                       // forward, held
+        if (t >= 30 && t <= fightTicks && t % 6 == 0) r.commands.push_back({149, t});  // fire
+        if (t >= 100 && t % 62 == 38) r.commands.push_back({13, t});                   // the respawn request
+    }
     return r;
 }
 
-TEST(DedicatedHost, FourScriptedClientsAgreeWithTheHost) {
+TEST(DedicatedHost, FourScriptedClientsFightAndAgreeWithTheHost) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
     ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
     const uint16_t port = testutil::freeUdpPort();
     ASSERT_NE(0, port);
     fixtures::AutoResFixture host;
-    host.missionFile = "sample.bms";
+    host.missionFile = "mp_village.bms";
+    host.gameType = 1;  // team deathmatch: two teams
+    host.settingsGameType = 1;
     host.gamePort = port;
-    host.missions.push_back({"sample.bms", "Sample", 1});
+    host.missions.push_back({"mp_village.bms", "Village", 1});
     const std::vector<uint8_t> autores = fixtures::autoResFile(host);
     ASSERT_TRUE(testutil::writeFile(dir.file("autores.bin"), autores.data(), autores.size()));
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(fixtures::writeRecording(dir.file("kqvrc10" + std::to_string(i) + ".rcf"),
-                                             dedicatedWalk(40 + 25 * i, 16384 * (i + 1))));
+    // 26 seconds of play: the fight for the first 17, the respawns until the end.
+    ASSERT_TRUE(fixtures::writeRecording(dir.file("kqvrc100.rcf"), dedicatedFight(17 * 62, 26 * 62)));
 
     const std::string report = dir.file("replicas.txt");
     DedicatedChild program;
@@ -138,7 +145,7 @@ TEST(DedicatedHost, FourScriptedClientsAgreeWithTheHost) {
     const std::string at = "127.0.0.1:" + std::to_string(port);
     for (int i = 0; i < 4; ++i) {
         clients[i].start({tools + "mp_node", "client", dir.path(), at, "--name", "c" + std::to_string(i), "--seconds",
-                          "11", "--seed", std::to_string(i + 1), "--play", "kqvrc10" + std::to_string(i) + ".rcf"},
+                          "26", "--seed", std::to_string(i + 1), "--aim", "--play", "kqvrc100.rcf"},
                          dir.file("client" + std::to_string(i) + ".log"));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // two half-open joins an address
     }
@@ -154,13 +161,17 @@ TEST(DedicatedHost, FourScriptedClientsAgreeWithTheHost) {
     int moved = 0;
     for (const auto& [index, h] : hostView) moved += firstView.count(index) && firstView.at(index).pos[0] != h.pos[0];
     EXPECT_GE(moved, 1) << hostText;
+    // The clients fought: someone died on the host.
+    int deaths = 0;
+    for (const auto& [index, h] : hostView) deaths += h.deaths;
+    EXPECT_GE(deaths, 1) << hostText;
     // A position crosses the wire as a compact offset from the receiver's reference point: 12
     // significant bits, so within a unit on the sample's ground (16.16 words).
     constexpr long long kPrecision = 0x10000;
     for (int i = 0; i < 4; ++i) {
         const std::string out = clients[i].output();
         EXPECT_NE(std::string::npos, out.find("admission 1\n")) << out;
-        EXPECT_NE(std::string::npos, out.find("mission sample.bms started 1 playing 1")) << out;
+        EXPECT_NE(std::string::npos, out.find("mission mp_village.bms started 1 playing 1")) << out;
         EXPECT_NE(std::string::npos, out.find("done admission=1 ")) << out;
         // The last report while all four played: each leaves at its own time.
         const DedicatedReport mine = dedicatedLastFullBlock(out, 4, "report ");

@@ -44,6 +44,7 @@ std::set<SampleTextKey> keysNamedInCode() {
         // wherever the code keeps them (tables, helpers taking a key).
         {std::regex("\"(STRCLI[0-9]+)\"", std::regex::icase), kGameBank, "client"},
         {std::regex("\"(STRSRV[A-Z0-9_]+)\""), kGameBank, "Server"},
+        {std::regex("\"(STRCND[A-Z0-9_]+)\""), kGameBank, "Canned Msg"},
         {std::regex("\"(STRMISC[A-Z0-9_]+)\""), kGameBank, "Misc"},
         {std::regex("\"(STROVR_[A-Z_]+)\""), kGameBank, "Overlays"},
         {std::regex("\"(VIRAVIV[A-Z0-9_]+)\""), kGameBank, "Overlays"},
@@ -100,7 +101,8 @@ TEST_F(SampleTexts, EveryKeyTheCodeLooksUpResolvesInTheSampleBanks) {
     // family member kept in a table).
     for (const SampleTextKey& k :
          {SampleTextKey{kGameBank, "hud", "mto"}, SampleTextKey{kGameBank, "Overlays", "PAGE"},
-          SampleTextKey{kKeyHelpBank, "Keys", "MWHLUP"}, SampleTextKey{kGameBank, "client", "STRCLI07"}})
+          SampleTextKey{kKeyHelpBank, "Keys", "MWHLUP"}, SampleTextKey{kGameBank, "client", "STRCLI07"},
+          SampleTextKey{kGameBank, "Canned Msg", "STRCND_SSKBX"}})
         EXPECT_EQ(1u, named.count(k)) << std::get<1>(k) << "/" << std::get<2>(k);
     std::set<SampleTextKey> all = named;
     for (const SampleTextKey& k : keysOfTables()) all.insert(k);
