@@ -86,7 +86,8 @@ TEST(MpNodeProcesses, ThreeClientsJoinPlayAndLeave) {
     const uint16_t port = testutil::freeUdpPort();
     ASSERT_NE(0, port);
     MpNodeRun server, clients[3];
-    server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 9");
+    // The server ends once the three have been admitted and have left (or after a minute).
+    server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 60 --until-left 3");
     ASSERT_TRUE(server.waitFirstLine(10000));
     const std::string at = " 127.0.0.1:" + std::to_string(port);
     for (int i = 0; i < 3; ++i)
