@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "sample_data.h"
 #include "scratch.h"
 
 namespace {
@@ -21,7 +22,7 @@ protected:
     static void SetUpTestSuite() {
         dir = new testutil::ScratchDir(false);
         tools = testutil::buildDir() + "/tools/";
-        ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir->path() + " > /dev/null").c_str()));
+        ASSERT_TRUE(testutil::copySampleData(dir->path()));
     }
     static void TearDownTestSuite() {
         delete dir;
