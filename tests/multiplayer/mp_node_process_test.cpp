@@ -37,7 +37,9 @@ TEST(MpNodeProcesses, ServerAdmitsThreePeersThroughAStorm) {
     const std::string chatty = dir.path() + "/chatty.txt";
     std::ofstream(chatty) << "chat 3\nping 10\nstay 3\nping 10\nstay 2\n";
     MpNodeRun server, peers[3], bad;
-    server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 13");
+    // The server ends once the three peers have been admitted and every player has left (or after a
+    // minute).
+    server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 60 --until-left 3");
     ASSERT_TRUE(server.waitFirstLine(10000));
     const std::string at = " 127.0.0.1:" + std::to_string(port);
     // One after the other: the session takes at most two half-open joins from one address.
