@@ -116,3 +116,22 @@ TEST(MpNodeProcesses, ThreeClientsJoinPlayAndLeave) {
 }
 
 }  // namespace
+
+namespace {
+
+// The server's player count to wait for is a whole number of players within the table's size: any
+// other value is refused with the usage text before a port is opened.
+TEST(MpNodeProcesses, ServerRefusesABadPlayerCountToWaitFor) {
+    for (const char* bad :
+         {"--until-left 0", "--until-left 51", "--until-left two", "--until-left 2x", "--until-left"}) {
+        MpNodeRun server;
+        server.start(std::string("server - - --seconds 1 ") + bad);
+        server.wait();
+        EXPECT_EQ(2, server.exitCode()) << bad << "\n" << server.output;
+        // The usage text and nothing before it: no "port" line of a hosted session.
+        EXPECT_EQ(0u, server.output.find("usage: mp_node server ")) << bad << "\n" << server.output;
+        EXPECT_NE(std::string::npos, server.output.find("[--until-left N]")) << bad;
+    }
+}
+
+}  // namespace
