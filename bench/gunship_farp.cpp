@@ -22,6 +22,7 @@
 #include "hud/hud_draw.h"
 #include "ldo_writer.h"
 #include "net/netmode.h"
+#include "paired.h"
 #include "scratch.h"
 #include "world/dcb.h"
 
@@ -153,17 +154,9 @@ void BM_FarpDrawMenuAgainstDirectNull(benchmark::State& state) {
     FarpScene s(GFX_BACKEND_NULL);
     if (!s.ok) return state.SkipWithError("no null device or menu");
     GfxDevice* d = ghw_GetDevice();
-    const auto count = [d, &state](auto&& frame, const char* callsName, const char* drawsName) {
-        gfxnull_ClearCalls(d);
-        frame();
-        double calls = 0, draws = 0;
-        for (const GfxCall& c : *gfxnull_Calls(d)) ++calls, draws += c.op == GFXCALL_DRAW;
-        gfxnull_ClearCalls(d);
-        state.counters[callsName] = calls;
-        state.counters[drawsName] = draws;
-    };
-    count([&] { s.MenuFrame(); }, "menu_calls", "menu_draws");
-    count(FarpScene::DirectFrame, "direct_calls", "direct_draws");
+    bench::countDeviceCalls(
+        state, d, [&] { s.MenuFrame(); }, "menu_calls", "menu_draws");
+    bench::countDeviceCalls(state, d, FarpScene::DirectFrame, "direct_calls", "direct_draws");
     bench::runPaired(
         state,
         [&] {

@@ -196,16 +196,8 @@ void BM_FeRenderMenuVsMenuRender(benchmark::State& state) {
             gfxnull_ClearCalls(d);
         });
     if (!gfxnull_Calls(d)) return;
-    const auto count = [d, &state](auto&& frame, const char* callsName, const char* drawsName) {
-        frame();
-        double calls = 0, draws = 0;
-        for (const GfxCall& c : *gfxnull_Calls(d)) ++calls, draws += c.op == GFXCALL_DRAW;
-        gfxnull_ClearCalls(d);
-        state.counters[callsName] = calls;
-        state.counters[drawsName] = draws;
-    };
-    count(fe_RenderMenu, "calls_measured", "draws_measured");
-    count(menu_Render, "calls_reference", "draws_reference");
+    bench::countDeviceCalls(state, d, fe_RenderMenu, "calls_measured", "draws_measured");
+    bench::countDeviceCalls(state, d, menu_Render, "calls_reference", "draws_reference");
 }
 BENCHMARK(BM_FeRenderMenuVsMenuRender)->Arg(0)->Arg(1)->Iterations(12);
 

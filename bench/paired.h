@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/gfxdev_null.h"
+
 namespace bench {
 
 // Calls measured() and reference(), which each do their work once and return the milliseconds it
@@ -64,6 +66,22 @@ void runPaired(benchmark::State& state, Measured measured, Reference reference) 
     reference();
     runPairedTimes(
         state, [&] { return timeMs(measured); }, [&] { return timeMs(reference); });
+}
+
+// Whether a measured frame and its reference make the same device work: runs frame() once on the null
+// device `d` and stores its device calls and, of those, its draw calls in the counters `callsName`
+// and `drawsName`. The device's record is emptied before and after, so earlier frames do not count
+// and later ones do not grow it.
+template <typename Frame>
+void countDeviceCalls(benchmark::State& state, GfxDevice* d, Frame&& frame, const char* callsName,
+                      const char* drawsName) {
+    gfxnull_ClearCalls(d);
+    frame();
+    double calls = 0, draws = 0;
+    for (const GfxCall& c : *gfxnull_Calls(d)) ++calls, draws += c.op == GFXCALL_DRAW;
+    gfxnull_ClearCalls(d);
+    state.counters[callsName] = calls;
+    state.counters[drawsName] = draws;
 }
 
 }  // namespace bench

@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "sample_data.h"
 #include "scratch.h"
 
 TEST(AivehSample, VehiclesGetBlocksAndMessagesArriveOnTime) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     std::string runs[2];
     for (int i = 0; i < 2; ++i) {
         const std::string out = dir.file("run" + std::to_string(i) + ".txt");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sample_data.h"
 #include "scratch.h"
 
 namespace {
@@ -25,7 +26,7 @@ protected:
     static void SetUpTestSuite() {
         dir = new testutil::ScratchDir(false);
         tools = testutil::buildDir() + "/tools/";
-        ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir->path() + " > /dev/null").c_str()));
+        ASSERT_TRUE(testutil::copySampleData(dir->path()));
     }
     static void TearDownTestSuite() {
         delete dir;

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "sample_data.h"
 #include "scratch.h"
 
 namespace {
@@ -39,8 +40,7 @@ std::string squadLineAt(const std::string& text, size_t at) {
 
 TEST(SquadSample, TheWingmenFollowThePlayersTeamLeader) {
     testutil::ScratchDir dir;
-    const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     std::string runs[2];
     for (int i = 0; i < 2; ++i)
         runs[i] = squadToolRun(dir, "world_run " + dir.path() + " sample_squad.bms 200 --seed 4 --teams",
@@ -61,8 +61,7 @@ TEST(SquadSample, TheWingmenFollowThePlayersTeamLeader) {
 
 TEST(SquadSample, TheOrderedTakedownClearsTheHut) {
     testutil::ScratchDir dir;
-    const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     squadToolRun(dir, "rec_make " + dir.file("takedown.rcf") + " sample_squad.bms " + squadTakedownRecording(),
                  "rec.txt");
     std::string runs[2];

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "sample_data.h"
 #include "scratch.h"
 
 namespace {
@@ -27,7 +28,7 @@ std::string lastReport(const std::string& trace) {
 
 TEST(SampleRecording, ReplaysToOneTraceAndRecordsWhatRan) {
     testutil::ScratchDir dir;
-    ASSERT_EQ(0, std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path()).c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const std::string play = "--play " + dir.file("kqvrc000.rcf");
     const std::string a = run(dir, play, "a.txt"), b = run(dir, play, "b.txt");
     ASSERT_FALSE(a.empty());
@@ -59,7 +60,7 @@ namespace {
 TEST(SampleRecording, SamplePlayerRunsJumpsHealsClimbsCrawlsAndSwims) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const auto runLong = [&](const std::string& args, const std::string& out) {
         const std::string line =
             tools + "world_run " + dir.path() + " sample.bms 372 --water 2@300 " + args + " > " + dir.file(out);
@@ -105,7 +106,7 @@ TEST(SampleRecording, SamplePlayerRunsJumpsHealsClimbsCrawlsAndSwims) {
 // playback can start it: the header's mission field holds the mission, and playing it back runs.
 TEST(SampleRecording, FreshRecordingNamesItsMission) {
     testutil::ScratchDir dir;
-    ASSERT_EQ(0, std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path()).c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const std::string recorded = run(dir, "--record", "r.txt");
     ASSERT_NE(std::string::npos, recorded.find("recording kqvrc001.rcf\n"));
     const auto bytes = testutil::readFile(dir.file("kqvrc001.rcf"));

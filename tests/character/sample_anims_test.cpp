@@ -13,6 +13,7 @@
 #include "engine/mem.h"
 #include "engine/pff.h"
 #include "engine/util.h"
+#include "sample_data.h"
 #include "scratch.h"
 
 namespace {
@@ -39,7 +40,7 @@ bool isAnimationMap(const std::string& name) {
 
 TEST(SampleAnimations, EverySequenceTheMapsNameLoads) {
     testutil::ScratchDir dir;
-    ASSERT_EQ(0, std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path()).c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     ASSERT_TRUE(mem_State.sysHeap.region || mem_InitSys() == 0);
     file_Init();
     PffArchive* pack = pff_Open("resource.pff");

@@ -12,6 +12,7 @@
 #include "frontend/fe.h"
 #include "platform/audio_out.h"
 #include "program/loop.h"
+#include "sample_data.h"
 #include "scratch.h"
 
 namespace {
@@ -52,8 +53,7 @@ const LoopState kMenu = {"MainMenu", fe_MainMenuInit, menuFrame, nullptr, menuDr
 // stream fed, the mixer plays it, and the script turns to its third segment once variable 0 is set.
 TEST(MenuMusic, SampleDataPlaysAndFollowsItsScript) {
     testutil::ScratchDir dir;
-    const std::string builder = testutil::buildDir() + "/tools/make_sample_data " + dir.path();
-    ASSERT_EQ(0, std::system(builder.c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     sys_State.active = 1;
     audio_SetOutputBackend(plat_AudioOutNull());
     cfg_Read();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "sample_data.h"
 #include "scratch.h"
 
 namespace {
@@ -20,8 +21,7 @@ protected:
     static testutil::ScratchDir* dir;
     static void SetUpTestSuite() {
         dir = new testutil::ScratchDir;
-        const std::string builder = testutil::buildDir() + "/tools/make_sample_data " + dir->path() + "/s >/dev/null";
-        ASSERT_EQ(0, std::system(builder.c_str()));
+        ASSERT_TRUE(testutil::copySampleData(dir->path() + "/s"));
     }
     static void TearDownTestSuite() {
         delete dir;

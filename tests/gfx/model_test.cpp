@@ -11,6 +11,7 @@
 #include "engine/pff.h"
 #include "gfx/ctrlreg.h"
 #include "model_fixture.h"
+#include "sample_data.h"
 #include "scratch.h"
 
 using namespace modeltest;
@@ -413,8 +414,7 @@ TEST_F(ModelRead, OldLightPointsAreSkipped) {
 
 TEST_F(ModelRead, SampleDataHoldsTheTwoModels) {
     testutil::ScratchDir dir;
-    const std::string builder = testutil::buildDir() + "/tools/make_sample_data " + dir.path() + " >/dev/null";
-    ASSERT_EQ(0, std::system(builder.c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     file_Init();
     if (!mem_State.sysHeap.region) {
         ASSERT_EQ(0, mem_InitSys());  // pack records live on the "SYSMEM" heap

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "sample_data.h"
 #include "scratch.h"
 
 namespace {
@@ -52,13 +53,11 @@ std::vector<std::string> goldenLinesStarting(const std::string& text, const std:
     return lines;
 }
 
-// The sample data once for every run of this file; each run works on its own copy.
+// The shared sample data, only read: each run works on its own copy.
 const std::string& goldenSampleData() {
-    static const testutil::ScratchDir data(false);
-    static const int made =
-        std::system((testutil::buildDir() + "/tools/make_sample_data '" + data.path() + "'").c_str());
-    EXPECT_EQ(0, made);
-    return data.path();
+    const std::string& data = testutil::sampleData();
+    EXPECT_FALSE(data.empty());
+    return data;
 }
 
 struct GoldenCase {

@@ -37,7 +37,9 @@ TEST(MpNodeProcesses, ServerAdmitsThreePeersThroughAStorm) {
     const std::string chatty = dir.path() + "/chatty.txt";
     std::ofstream(chatty) << "chat 3\nping 10\nstay 3\nping 10\nstay 2\n";
     MpNodeRun server, peers[3], bad;
-    server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 13");
+    // The server ends once the three peers have been admitted and every player has left (or after a
+    // minute).
+    server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 60 --until-left 3");
     ASSERT_TRUE(server.waitFirstLine(10000));
     const std::string at = " 127.0.0.1:" + std::to_string(port);
     // One after the other: the session takes at most two half-open joins from one address.
@@ -86,7 +88,8 @@ TEST(MpNodeProcesses, ThreeClientsJoinPlayAndLeave) {
     const uint16_t port = testutil::freeUdpPort();
     ASSERT_NE(0, port);
     MpNodeRun server, clients[3];
-    server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 9");
+    // The server ends once the three have been admitted and have left (or after a minute).
+    server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 60 --until-left 3");
     ASSERT_TRUE(server.waitFirstLine(10000));
     const std::string at = " 127.0.0.1:" + std::to_string(port);
     for (int i = 0; i < 3; ++i)
@@ -110,6 +113,25 @@ TEST(MpNodeProcesses, ThreeClientsJoinPlayAndLeave) {
     EXPECT_EQ(0, server.value("left=")) << server.output;
     for (const char* name : {"name c0", "name c1", "name c2"})
         EXPECT_NE(std::string::npos, server.output.find(name)) << server.output;
+}
+
+}  // namespace
+
+namespace {
+
+// The server's player count to wait for is a whole number of players within the table's size: any
+// other value is refused with the usage text before a port is opened.
+TEST(MpNodeProcesses, ServerRefusesABadPlayerCountToWaitFor) {
+    for (const char* bad :
+         {"--until-left 0", "--until-left 51", "--until-left two", "--until-left 2x", "--until-left"}) {
+        MpNodeRun server;
+        server.start(std::string("server - - --seconds 1 ") + bad);
+        server.wait();
+        EXPECT_EQ(2, server.exitCode()) << bad << "\n" << server.output;
+        // The usage text and nothing before it: no "port" line of a hosted session.
+        EXPECT_EQ(0u, server.output.find("usage: mp_node server ")) << bad << "\n" << server.output;
+        EXPECT_NE(std::string::npos, server.output.find("[--until-left N]")) << bad;
+    }
 }
 
 }  // namespace

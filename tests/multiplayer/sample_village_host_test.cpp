@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "free_port.h"
+#include "sample_data.h"
 #include "scratch.h"
 #include "tool_run.h"
 
@@ -24,13 +25,15 @@ struct VillageNode : testutil::ToolRun {
 
 TEST(SampleVillageHost, ClientJoinsTheHostedVillage) {
     testutil::ScratchDir dir;
-    ASSERT_EQ(0,
-              std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const uint16_t port = testutil::freeUdpPort();
     ASSERT_NE(0, port);
     VillageNode server, client;
-    server.start("server " + dir.path() + " mp_village.bms --port " + std::to_string(port) + " --max 8 --seconds 10");
-    ASSERT_TRUE(server.waitFirstLine(10000));
+    // The server's port line comes after its own load of the village; it ends once the client has
+    // left (the seconds only bound a run whose client never comes).
+    server.start("server " + dir.path() + " mp_village.bms --port " + std::to_string(port) +
+                 " --max 8 --seconds 60 --until-left 1");
+    ASSERT_TRUE(server.waitFirstLine(30000));
     client.start("client " + dir.path() + " 127.0.0.1:" + std::to_string(port) + " --name villager --seconds 2");
     client.wait();
     server.wait();

@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "sample_data.h"
 #include "scratch.h"
 
 TEST(PtlLint, ReadsTheSamplePackAndSaysWhereEachDefinitionCameFrom) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     EXPECT_EQ(0, std::system((tools + "ptl_lint " + dir.path() + " > " + dir.file("lint.txt")).c_str()));
     const std::string text = testutil::readText(dir.file("lint.txt"));
     EXPECT_NE(std::string::npos, text.find("PTL_SAMPLE.PTL (pack resource.pff): ")) << text;

@@ -41,6 +41,7 @@
 #include "platform/gfxdev.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
+#include "sample_data.h"
 #include "scratch.h"
 #include "textbank_writer.h"
 
@@ -602,7 +603,7 @@ TEST(Program, RunsHeadlessUntilTerminatedAndEndsCleanly) {
 // SDL's disk driver stands in for a sound card: the sample data's menu music reaches the device.
 TEST(Program, SampleDataMakesASound) {
     testutil::ScratchDir dir;
-    ASSERT_EQ(0, std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path()).c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const std::string heard = dir.file("heard.raw");
     const auto loudSamples = [&heard] {
         const std::vector<uint8_t> out = testutil::readFile(heard);

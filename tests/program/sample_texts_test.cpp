@@ -4,6 +4,9 @@
 // lookups from, resolves in the bank the lookup reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -25,31 +28,36 @@ namespace {
 enum SampleTextBank { kGameBank, kMissionBank, kKeyHelpBank };
 using SampleTextKey = std::tuple<SampleTextBank, std::string, std::string>;  // bank, section, key
 
-// Every key the code's own sources name, by the shape of the lookup.
+// Every key the code's own sources name, by the shape of the lookup. Each shape starts with a fixed
+// text (its anchor), so the pattern is tried only where the anchor stands, on the few hundred
+// characters from there: running every pattern over every whole file took most of a minute.
 std::set<SampleTextKey> keysNamedInCode() {
     struct Form {
+        const char* anchor;  // the text every match starts with (lower case when `anyCase`)
+        bool anyCase;
         std::regex pattern;
         SampleTextBank bank;
         const char* section;  // null: the lookup names its section (group 1), the key is group 2
     };
     const std::string lit = "\"([^\"]+)\"", sep = "\\s*,\\s*";
     const std::vector<Form> forms = {
-        {std::regex("text_Get(?:Or)?\\(" + lit + sep + lit), kGameBank, nullptr},
-        {std::regex("text_GetMission(?:Alt)?\\(" + lit + sep + lit), kMissionBank, nullptr},
-        {std::regex("text_GetKeyHelp\\(" + lit + sep + lit), kKeyHelpBank, nullptr},
-        {std::regex("chatLine\\(" + lit + sep + lit), kGameBank, nullptr},
-        {std::regex("ovlText\\(" + lit), kGameBank, "Overlays"},
-        {std::regex("cmap_Text\\(" + lit), kGameBank, "Cmap"},
+        {"text_Get", false, std::regex("text_Get(?:Or)?\\(" + lit + sep + lit), kGameBank, nullptr},
+        {"text_GetMission", false, std::regex("text_GetMission(?:Alt)?\\(" + lit + sep + lit), kMissionBank, nullptr},
+        {"text_GetKeyHelp", false, std::regex("text_GetKeyHelp\\(" + lit + sep + lit), kKeyHelpBank, nullptr},
+        {"chatLine(", false, std::regex("chatLine\\(" + lit + sep + lit), kGameBank, nullptr},
+        {"ovlText(", false, std::regex("ovlText\\(" + lit), kGameBank, "Overlays"},
+        {"cmap_Text(", false, std::regex("cmap_Text\\(" + lit), kGameBank, "Cmap"},
         // The naming families of the game bank's multiplayer, overlay and loading-screen texts,
         // wherever the code keeps them (tables, helpers taking a key).
-        {std::regex("\"(STRCLI[0-9]+)\"", std::regex::icase), kGameBank, "client"},
-        {std::regex("\"(STRSRV[A-Z0-9_]+)\""), kGameBank, "Server"},
-        {std::regex("\"(STRCND[A-Z0-9_]+)\""), kGameBank, "Canned Msg"},
-        {std::regex("\"(STRMISC[A-Z0-9_]+)\""), kGameBank, "Misc"},
-        {std::regex("\"(STROVR_[A-Z_]+)\""), kGameBank, "Overlays"},
-        {std::regex("\"(VIRAVIV[A-Z0-9_]+)\""), kGameBank, "Overlays"},
-        {std::regex("\"(LT_[A-Z_]+)\""), kGameBank, "LoadingText"},
+        {"\"strcli", true, std::regex("\"(STRCLI[0-9]+)\"", std::regex::icase), kGameBank, "client"},
+        {"\"STRSRV", false, std::regex("\"(STRSRV[A-Z0-9_]+)\""), kGameBank, "Server"},
+        {"\"STRCND", false, std::regex("\"(STRCND[A-Z0-9_]+)\""), kGameBank, "Canned Msg"},
+        {"\"STRMISC", false, std::regex("\"(STRMISC[A-Z0-9_]+)\""), kGameBank, "Misc"},
+        {"\"STROVR_", false, std::regex("\"(STROVR_[A-Z_]+)\""), kGameBank, "Overlays"},
+        {"\"VIRAVIV", false, std::regex("\"(VIRAVIV[A-Z0-9_]+)\""), kGameBank, "Overlays"},
+        {"\"LT_", false, std::regex("\"(LT_[A-Z_]+)\""), kGameBank, "LoadingText"},
     };
+    constexpr size_t kLongestMatch = 400;  // a lookup with its two literals, spread over lines
     std::set<SampleTextKey> keys;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(testutil::sourceDir() + "/code")) {
         if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
@@ -57,11 +65,24 @@ std::set<SampleTextKey> keysNamedInCode() {
         std::stringstream text;
         text << in.rdbuf();
         const std::string source = text.str();
-        for (const Form& form : forms)
-            for (std::sregex_iterator m(source.begin(), source.end(), form.pattern), end; m != end; ++m) {
-                if (form.section) keys.insert({form.bank, form.section, (*m)[1].str()});
-                else keys.insert({form.bank, (*m)[1].str(), (*m)[2].str()});
+        std::string lower = source;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const Form& form : forms) {
+            const std::string& haystack = form.anyCase ? lower : source;
+            size_t end = 0;  // matches do not overlap: the next one starts after the last one's end
+            for (size_t at = haystack.find(form.anchor); at != std::string::npos;
+                 at = haystack.find(form.anchor, at + 1)) {
+                if (at < end) continue;
+                std::smatch m;
+                const auto from = source.begin() + static_cast<std::ptrdiff_t>(at);
+                const auto to =
+                    source.begin() + static_cast<std::ptrdiff_t>(std::min(source.size(), at + kLongestMatch));
+                if (!std::regex_search(from, to, m, form.pattern, std::regex_constants::match_continuous)) continue;
+                end = at + static_cast<size_t>(m.length(0));
+                if (form.section) keys.insert({form.bank, form.section, m[1].str()});
+                else keys.insert({form.bank, m[1].str(), m[2].str()});
             }
+        }
     }
     return keys;
 }

@@ -15,6 +15,7 @@
 #include "gfx/imagefile.h"
 #include "model_shot.h"
 #include "pff_writer.h"
+#include "sample_data.h"
 #include "sample_models.h"
 #include "scratch.h"
 
@@ -174,7 +175,7 @@ TEST_F(ModelShot, ScrollingChannelMovesWithTheClock) {
 TEST(ShotToolsOnTheNullDevice, OpenNoGraphicsDriver) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > make.txt 2>&1").c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const std::string runs[] = {"model_shot " + dir.path() + " SAMPLEPANES.3DI --null",
                                 "scene_shot " + dir.path() + " --null"};
     for (const std::string& run : runs) {

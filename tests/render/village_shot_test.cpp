@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gfx/imagefile.h"
+#include "sample_data.h"
 #include "scratch.h"
 
 namespace {
@@ -38,8 +39,7 @@ VillageShotResult villageShot(const testutil::ScratchDir& dir, const std::string
 
 TEST(VillageShot, TheStreetCameraFramesTheHouses) {
     testutil::ScratchDir dir;
-    ASSERT_EQ(0,
-              std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     // 12 units west of the first houses, 8 above the street, looking east down it.
     const VillageShotResult east = villageShot(dir, "-12,-300,28,0,-12", "east");
     EXPECT_GT(east.objects, 50);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sample_data.h"
 #include "scratch.h"
 
 namespace {
@@ -30,7 +31,7 @@ int litIn(const std::string& text, int x0, int x1, int y0, int y1) {
 TEST(WorldShotEye, WeaponAndOverlayDrawOverThePicture) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const std::string shot = "SDL_VIDEODRIVER=offscreen " + tools + "world_shot " + dir.path() + " ";
     ASSERT_EQ(0, std::system((shot + dir.file("plain.tga") + " - > " + dir.file("plain.txt")).c_str()));
     ASSERT_EQ(0, std::system((shot + dir.file("eye.tga") + " - --eye > " + dir.file("eye.txt")).c_str()));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sample_data.h"
 #include "scratch.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::vector<int> litPixels(const std::string& text, int* width, int* height) {
 TEST(WorldShot, TheSamplePersonMidWalkCoversNewPixels) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const std::string shot = "SDL_VIDEODRIVER=offscreen " + tools + "world_shot " + dir.path() + " ";
     // Seen from the side, where the legs swing across the picture.
     ASSERT_EQ(0, std::system((shot + dir.file("bind.tga") + " - --turn 90 > " + dir.file("bind.txt")).c_str()));
@@ -79,7 +80,7 @@ namespace {
 TEST(WorldShot, TheSampleSceneryDrawsTheSameOnBothDevices) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const std::string shot =
         "SDL_VIDEODRIVER=offscreen " + tools + "world_shot " + dir.path() + " sample.bms 10 185,-40,25,0,0 ";
     ASSERT_EQ(0, std::system((shot + dir.file("gl.pcx") + " > " + dir.file("gl.txt")).c_str()));
@@ -114,7 +115,7 @@ TEST(WorldShot, TheSampleSceneryDrawsTheSameOnBothDevices) {
 TEST(WorldShot, TheSquadMenuIsDrawnWithItsRows) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const std::string shot =
         "SDL_VIDEODRIVER=offscreen " + tools + "world_shot " + dir.path() + " sample.bms 10 chase ";
     ASSERT_EQ(0, std::system((shot + dir.file("gl.pcx") + " --menu squad > " + dir.file("gl.txt")).c_str()));
@@ -136,7 +137,7 @@ TEST(WorldShot, TheSquadMenuIsDrawnWithItsRows) {
 TEST(WorldShot, TheSquadMenuAndTheRoomMarkersAreDrawn) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const struct {
         const char* place;
         const char* markers;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sample_data.h"
 #include "scratch.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 // arguments; what it printed.
 std::string runSample(testutil::ScratchDir& dir, const std::string& ticksAndArgs) {
     const std::string tools = testutil::buildDir() + "/tools/";
-    EXPECT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
+    EXPECT_TRUE(testutil::copySampleData(dir.path()));
     const std::string out = dir.file("run.txt");
     EXPECT_EQ(0, std::system((tools + "world_run " + dir.path() + " sample.bms " + ticksAndArgs + " > " + out).c_str()))
         << ticksAndArgs;
@@ -28,7 +29,7 @@ std::string runSample(testutil::ScratchDir& dir, const std::string& ticksAndArgs
 TEST(SampleRange, FireTracesAgreeAndHit) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const struct {
         const char* fire;
         int ticks;

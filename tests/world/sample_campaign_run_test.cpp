@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "sample_data.h"
 #include "scratch.h"
 
 namespace {
@@ -16,8 +17,7 @@ protected:
 
     static void SetUpTestSuite() {
         dir = new testutil::ScratchDir(false);
-        const std::string make = testutil::buildDir() + "/tools/make_sample_data " + dir->path() + " > /dev/null";
-        ASSERT_EQ(0, std::system(make.c_str()));
+        ASSERT_TRUE(testutil::copySampleData(dir->path()));
     }
     static void TearDownTestSuite() {
         delete dir;

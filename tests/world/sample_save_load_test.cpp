@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "sample_data.h"
 #include "scratch.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::string sampleSaveWord(const std::string& text, const std::string& prefix, c
 TEST(SampleSaveLoad, TheLoadedGameStandsWhereItWasSavedAndPlaysOnAlike) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const std::string run = "cd " + dir.path() + " && " + tools + "mission_run " + dir.path() + " sample.bms --seed 3 ";
     ASSERT_EQ(0, std::system((run + "--frames 600 --save 200 --dump > save.txt").c_str()));
     const std::string savedEnd = testutil::readText(dir.file("dump_end.txt"));

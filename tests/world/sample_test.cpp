@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "sample_data.h"
 #include "scratch.h"
 
 TEST(SampleItems, DumpShowsNamedBoundDefinitions) {
     testutil::ScratchDir dir;
-    const std::string builder = testutil::buildDir() + "/tools/make_sample_data " + dir.path();
-    ASSERT_EQ(0, std::system(builder.c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const std::string dump = testutil::buildDir() + "/tools/itemdef_dump " + dir.path() + " > " + dir.file("dump.txt");
     ASSERT_EQ(0, std::system(dump.c_str()));
     const std::string text = testutil::readText(dir.file("dump.txt"));
@@ -37,7 +37,7 @@ TEST(SampleItems, DumpShowsNamedBoundDefinitions) {
 TEST(SampleAir, PilotFliesTheSameFlightTwiceAndLands) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     auto run = [&](const std::string& extra, const std::string& out) {
         const std::string command = "cd " + dir.path() + " && " + tools + "world_run " + dir.path() +
                                     " sample_air.bms 4200 --pilot sample_air.pilot" + extra + " > " + dir.file(out);
@@ -86,7 +86,7 @@ TEST(SampleAir, PilotFliesTheSameFlightTwiceAndLands) {
 TEST(SampleMission, ProbeAndRunHeadless) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     ASSERT_EQ(0, std::system((tools + "world_probe " + dir.path() + " sample.bms > " + dir.file("probe.txt")).c_str()));
     const std::string probe = testutil::readText(dir.file("probe.txt"));
     EXPECT_NE(std::string::npos, probe.find("sight 39 objects"));
@@ -114,7 +114,7 @@ TEST(SampleMission, ProbeAndRunHeadless) {
 TEST(SampleMission, KilledObjectsWreckInOrder) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     std::string runs[2];
     for (int i = 0; i < 2; ++i) {
         const std::string out = dir.file("kill" + std::to_string(i) + ".txt");
@@ -154,7 +154,7 @@ TEST(SampleMission, KilledObjectsWreckInOrder) {
 TEST(SampleMission, SoldiersWalkFightAndRespawn) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path()).c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     std::string runs[2];
     for (int i = 0; i < 2; ++i) {
         const std::string out = dir.file("ai" + std::to_string(i) + ".txt");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bms_writer.h"
+#include "sample_data.h"
 #include "scratch.h"
 #include "textbank_writer.h"
 
@@ -26,7 +27,7 @@ std::string runTool(const testutil::ScratchDir& dir, const std::string& command,
 // floor under the topmost from its own height.
 TEST(ToolLimits, ProbeTakesObjectsAtTheTopOfTheWorld) {
     testutil::ScratchDir dir;
-    ASSERT_EQ(0, std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path()).c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     fixtures::BmsMission m;
     m.items = {fixtures::bmsObjectAt(3100, 3, 10, 10, 0), fixtures::bmsObjectAt(3100, 4, 12, 10, 0)};
     m.items[0].pos[2] = INT32_MAX;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "sample_data.h"
 #include "sample_village.h"
 #include "scratch.h"
 
@@ -21,8 +22,7 @@ protected:
 
     static void SetUpTestSuite() {
         dir = new testutil::ScratchDir(false);
-        const std::string make = testutil::buildDir() + "/tools/make_sample_data " + dir->path() + " > /dev/null";
-        ASSERT_EQ(0, std::system(make.c_str()));
+        ASSERT_TRUE(testutil::copySampleData(dir->path()));
     }
     static void TearDownTestSuite() {
         delete dir;

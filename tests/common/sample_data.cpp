@@ -1,0 +1,85 @@
+#include "sample_data.h"
+
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "scratch.h"
+
+namespace testutil {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder this process made for itself, removed at exit by the process that made it (a death
+// test's child leaves through exit() too and must not remove its parent's folder).
+struct OwnSampleFolder {
+    std::string path;
+    pid_t owner = 0;
+    ~OwnSampleFolder() {
+        if (path.empty() || owner != ::getpid()) return;
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// The ctest fixture renames the folder into place once the builder has finished, so a folder that
+// is there holds the whole pack.
+bool sampleFolderThere(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::path(path) / "resource.pff", ec);
+}
+
+std::string makeOwnSampleFolder(OwnSampleFolder& own) {
+    std::string tmpl = (fs::temp_directory_path() / "brannoch-sample-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) {
+        std::fprintf(stderr, "sample data: cannot make a temporary folder\n");
+        return {};
+    }
+    own.path = buf.data();
+    own.owner = ::getpid();
+    const std::string command = buildDir() + "/tools/make_sample_data '" + own.path + "' > /dev/null";
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "sample data: \"%s\" failed\n", command.c_str());
+        return {};
+    }
+    return own.path;
+}
+
+std::string findSampleFolder(OwnSampleFolder& own) {
+    const char* shared = std::getenv("BRANNOCH_SAMPLE_DATA");
+    if (shared && *shared) {
+        if (sampleFolderThere(shared)) return shared;
+        std::fprintf(stderr, "sample data: BRANNOCH_SAMPLE_DATA=%s is not a whole sample folder; making one\n", shared);
+    }
+    return makeOwnSampleFolder(own);
+}
+
+}  // namespace
+
+const std::string& sampleData() {
+    static OwnSampleFolder own;
+    static const std::string path = findSampleFolder(own);
+    return path;
+}
+
+bool copySampleData(const std::string& dest) {
+    const std::string& from = sampleData();
+    if (from.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(dest, ec);
+    if (!ec) fs::copy(from, dest, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        std::fprintf(stderr, "sample data: cannot copy %s to %s: %s\n", from.c_str(), dest.c_str(),
+                     ec.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace testutil

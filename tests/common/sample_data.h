@@ -1,0 +1,23 @@
+// The sample data folder (tools/make_sample_data's output), made once and shared by the tests that
+// need it instead of each suite running the builder into a scratch folder of its own.
+//
+// Under ctest the fixture test "sample.data" makes it once for the run and every test program's
+// shards receive its path in BRANNOCH_SAMPLE_DATA; a test program run by itself makes it on first
+// use in a temporary folder of its own, removed when the program ends.
+//
+// The shared folder is only read. A test whose code or programs write in their data folder (logs,
+// saves, markers, a changed file) works on its own copy: copySampleData into its scratch folder.
+#pragma once
+
+#include <string>
+
+namespace testutil {
+
+// The shared folder's path; empty (and the reason printed) when it cannot be made.
+const std::string& sampleData();
+
+// Copies the shared folder's files into `dest` (made when missing; files already there are
+// replaced). False, with the reason printed, when the folder cannot be made or copied.
+bool copySampleData(const std::string& dest);
+
+}  // namespace testutil
