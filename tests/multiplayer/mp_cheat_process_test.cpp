@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "free_port.h"
+#include "sample_data.h"
 #include "scratch.h"
 #include "tool_run.h"
 
@@ -33,8 +34,7 @@ std::vector<std::string> cheatTables(const std::string& out) {
 
 TEST(MpNodeCheats, OnlyTheCheatersArePuntedAndTheRemovedOneLeaves) {
     testutil::ScratchDir dir;
-    ASSERT_EQ(0,
-              std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const uint16_t port = testutil::freeUdpPort();
     ASSERT_NE(0, port);
     struct Cheat {

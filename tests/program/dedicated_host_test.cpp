@@ -21,6 +21,7 @@
 #include "autores_writer.h"
 #include "free_port.h"
 #include "rec_writer.h"
+#include "sample_data.h"
 #include "scratch.h"
 
 namespace {
@@ -114,7 +115,7 @@ fixtures::Recording dedicatedFight(int32_t fightTicks, int32_t ticks) {
 TEST(DedicatedHost, FourScriptedClientsFightAndAgreeWithTheHost) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_EQ(0, std::system((tools + "make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const uint16_t port = testutil::freeUdpPort();
     ASSERT_NE(0, port);
     fixtures::AutoResFixture host;
