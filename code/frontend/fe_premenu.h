@@ -77,6 +77,10 @@ constexpr int32_t kPremenuAnswerFrames = 1875;
 
 void fe_PrepareSession();
 void fe_ApplySessionOptions();
+// The hosted game the server starts with, from the settings: its type (which decides the teams and
+// the win test), two teams unless four are asked for, and the limits that end it (kills or score,
+// 500 meaning none; hill minutes; its length in minutes, 0 unlimited).
+void fe_SetHostedGame(int32_t gameType);
 int32_t fe_HostSession();
 int32_t fe_JoinSession();
 int32_t fe_OpenNetSession();

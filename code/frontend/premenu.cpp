@@ -313,17 +313,7 @@ int32_t fe_HostSession() {
     fe_ApplySessionOptions();
     // The server's table holds the players plus the host's own record when no one plays on the host.
     server_State.settings.maxPlayers = c.maxplayers;
-    // The hosted game's type, which decides the teams and the win test, and the limits that end
-    // it: kills (or score) by the game type, hill minutes, its length.
-    const FeSessionOptions& o = premenu_State.options;
-    const int32_t gameType = std::clamp(c.mp_gametype, 0, kSessionGameTypeMax);
-    server_State.settings.gameType = gameType;
-    server_GameInfo.gameType = gameType;
-    server_GameInfo.numTeams = o.numTeams == 4 ? 4 : 2;
-    server_State.settings.scoreLimit = o.killLimit;
-    server_State.settings.holdLimitMinutes = o.kothLimit;
-    server_State.settings.timeLimitMinutes = o.timeLimit;
-    server_State.settings.numTeams = o.numTeams == 4 ? 4 : 2;
+    fe_SetHostedGame(c.mp_gametype);
     // The host's own team: the one asked for, else the one the team assignment gives (a team of a
     // game hosted before does not carry over).
     const int32_t team = premenu_State.teamPreference;
@@ -451,6 +441,20 @@ void fe_PrepareSession() {
         o.rudderOn = p->rudder_on;
     }
     keymap_ApplyBindings();
+}
+
+void fe_SetHostedGame(int32_t gameType) {
+    const GameSettings& c = cfg_Settings;
+    const int32_t type = std::clamp(gameType, 0, kSessionGameTypeMax);
+    const int32_t teams = c.mp_numteams == 4 ? 4 : 2;
+    ServerSettings& s = server_State.settings;
+    s.gameType = type;
+    s.numTeams = teams;
+    s.scoreLimit = c.max_kills == 500 ? 65000 : c.max_kills;
+    s.holdLimitMinutes = c.koth_limit;
+    s.timeLimitMinutes = c.time_limit;
+    server_GameInfo.gameType = type;
+    server_GameInfo.numTeams = teams;
 }
 
 void fe_ApplySessionOptions() {

@@ -2,13 +2,13 @@
 
 #include "engine/text.h"
 #include "frontend/cfg.h"
+#include "frontend/fe_premenu.h"
 #include "mission/mission.h"
 #include "mission/mission_start.h"
 #include "multiplayer/client.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_player.h"
-#include "multiplayer/server_win.h"
 #include "multiplayer/session_info.h"
 #include "multiplayer/session_start.h"
 #include "net/netmode.h"
@@ -49,15 +49,11 @@ void program_InstallHostStart() {
         if (!server_IsNetworked()) return;  // single play keeps its one-record host as it stands
         client_HasLocalPlayer = mission_State.localPlayer ? 1 : 0;
         if (cfg_Settings.maxplayers > 0) server_State.settings.maxPlayers = cfg_Settings.maxplayers;
-        // The hosted game's type and its number of teams: the team assignment, the spawns, the
-        // scoring and the win test read them (two teams unless the settings ask for four).
-        const int32_t teams = cfg_Settings.mp_numteams == 4 ? 4 : 2;
-        server_State.settings.gameType = mission_State.gameType;
-        server_GameInfo.gameType = mission_State.gameType;
-        server_GameInfo.numTeams = teams;
+        // The hosted game's type, teams and limits: the team assignment, the spawns, the scoring
+        // and the win test read them.
+        fe_SetHostedGame(mission_State.gameType);
         server_Stop();
         server_Start();
-        srvwin_State.limits.numTeams = teams;
     };
     MissionStartHooks& h = mstart_State.hooks;
     if (h.sessionInformation != dedicatedBuildSessionRecords) g_hostSessionInformation = h.sessionInformation;
