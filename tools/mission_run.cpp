@@ -29,7 +29,7 @@
 // far it is open, its leaf's turn against the shell and how often it opened.
 // --door ID@F[:P] puts the local player (or the person with mission id P), at frame F and again 70
 // frames later, where the closed leaf of that building's first door stands (the neighbour lists
-// gathered anew, the player's with them), and prints the door (state, how far open, the leaf's turn)
+// gathered anew), and prints the door (state, how far open, the leaf's turn)
 // and the person's place in the building's frame on the frame after each placing and two frames
 // after the second.
 // --pack reads the mission and all its data from the folder's packs only, as the program without "/D"
@@ -65,7 +65,6 @@
 #include "mission/cine_event.h"
 #include "mission/event.h"
 #include "mission/mission.h"
-#include "mission/mission_start.h"
 #include "mission/savegame.h"
 #include "mission/wac_run.h"
 #include "model_shot.h"
@@ -401,9 +400,8 @@ void doorVisitStep(const DoorVisit& v, long frame) {
         me->pos[0] = at[0], me->pos[1] = at[1];
         std::memcpy(me->prev_pos, me->pos, sizeof me->pos);
         me->flags &= ~0x80000u;
-        // Every list is gathered anew round the new place, the local player's with them as the
-        // mission's start gathers it (the player is held between the gatherings).
-        mission_RebuildNeighboursWithPlayer(player_State.object);
+        // Every list is gathered anew round the new place, the local player's with them.
+        world_RebuildNeighbourLists();
     }
     if (since != 1 && since != 70 && since != 72) return;
     const int32_t slot = b->class_state.words[kDoorSlotWord];

@@ -18,6 +18,7 @@
 #include "multiplayer/server_units.h"
 #include "multiplayer/server_win.h"
 
+#include "character/player.h"
 #include "engine/containers.h"
 #include "engine/mem.h"
 #include "net/msg.h"
@@ -264,6 +265,18 @@ void server_ResetFrameTimers() {
 
 void server_SetMissionState(int32_t state) { server_State.gameOn = state; }
 
+void server_NoteOwnMissionLoaded() {
+    if (server_IsHost() && !server_IsNetworked() && !client_State.connection) srvframe_State.ownLoaded = 1;
+}
+
+// The answer to single play's own loaded report: the local person has been placed and now stands
+// free, so every later neighbour gathering takes it in.
+static void sfr_AnswerOwnLoaded() {
+    if (!srvframe_State.ownLoaded) return;
+    srvframe_State.ownLoaded = 0;
+    if (DCB* me = player_State.object) me->flags &= ~uint32_t(DCB_HELD);
+}
+
 void server_Frame() {
     SrvframeState& s = srvframe_State;
     if (s.probeHoldOff > 0 && --s.probeHoldOff == 0) ++s.probeGeneration;
@@ -283,6 +296,7 @@ void server_Frame() {
         server_SendCheckKeys();
     }
     server_ReceiveAll();
+    sfr_AnswerOwnLoaded();
     server_TickFireMissions();
     server_CheckDrowning();
     // The event, periodic and noise counters count from the mission's start (their reset).

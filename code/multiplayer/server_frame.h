@@ -112,6 +112,7 @@ struct SrvframeState {
     int32_t gamePort;    // the game-port setting; 0 the default port
     int32_t strikes;     // fire-mission strikes that fell
     int32_t flagCursor;  // the item slot whose flag state went out last
+    int32_t ownLoaded;   // single play: the start's loaded report waits for the next frame
     ServerPlayerFrame slots[51];
     RankedList* ranked;
     ServerFrameHooks hooks;
@@ -126,6 +127,10 @@ ServerPlayerFrame* srvframe_Slot(const ServerPlayer* player);
 // ---- The frame -------------------------------------------------------------------------------
 void server_Frame();
 void server_ResetFrameTimers();
+// Single play's host has no link to itself: the mission start's report that the mission is loaded
+// is taken here, and the next frame answers it as the report's handler would (the local person
+// enters the game and is no longer held). Nothing for a networked game or over a link.
+void server_NoteOwnMissionLoaded();
 // The mission's game runs (0 no mission: the per-player update does nothing).
 void server_SetMissionState(int32_t state);
 // Opens the network session (kind 1 host, 2/4 join over sockets; 3/5/6 the second driver); 1 or 0.

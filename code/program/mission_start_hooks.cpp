@@ -49,6 +49,7 @@ void mshSendLoaded(const char* name, uint32_t tileA, uint32_t tileB, uint32_t ve
     const int32_t n = client_PackMissionLoaded(payload, sizeof payload, name, tileA, tileB, version);
     if (n > 0) client_Send(kMshMissionLoaded, payload, n, 1, -1);
     client_SendPending();
+    server_NoteOwnMissionLoaded();
 }
 
 // How long the start waits for its own server's answer to the load request.

@@ -1,7 +1,12 @@
 // The start's neighbour lists take the local player's object in: it stands free and outside every
-// building while they are built (no medic on the way), and is held again afterwards.
+// building while they are built (no medic on the way), and is held again afterwards. Single play's
+// own server answers the start's loaded report on its next frame: from then on the player stands
+// free, and the periodic gathering gives it a list of its own.
+#include "../common/units.h"
 #include "../world/world_fixture.h"
 #include "mission/mission_start.h"
+#include "multiplayer/client.h"
+#include "multiplayer/server_frame.h"
 
 using namespace worldtest;
 
@@ -36,6 +41,45 @@ TEST_F(MissionStartPlayer, ThePlayerGetsItsNeighboursAndIsHeldAgain) {
         EXPECT_EQ(c.withPlayer ? 0u : DCB_IN_BUILDING, player->flags & DCB_IN_BUILDING);
         EXPECT_EQ(c.withPlayer ? 0 : 3, player->revive_word);
     }
+}
+
+TEST_F(MissionStartPlayer, AfterTheLoadedAnswerThePeriodicGatheringGivesThePlayerItsOwnList) {
+    // The player comes first among the people, so a player left out of the gathering keeps a list
+    // that starts where the enemy's list is now written.
+    DCB* player = put(&dcb_Arrays.people[0], kSoldier, 0);
+    DCB* enemy = put(&dcb_Arrays.people[1], kSoldier, 100 * U);
+    dcb_Arrays.peopleCount = 2;
+    DCB* ownBarrel = put(&dcb_Arrays.items[0], kBarrel, 1 * U);
+    DCB* enemyBarrel = put(&dcb_Arrays.items[1], kBarrel, 101 * U);
+    dcb_Arrays.itemCount = 2;
+    player_State.object = player;
+    client_State.connection = nullptr;
+    const struct {
+        int32_t networked;
+        bool held;  // after the frame: a networked game's answer comes over its link, not here
+    } cases[] = {{0, false}, {1, true}};
+    for (const auto& c : cases) {
+        server_SetNetworked(c.networked);
+        server_SetHost(1);
+        srvframe_Reset();
+        mission_paused = 1;  // the cadence of the lists runs while nothing else does
+        player->flags = DCB_PLAYER_SLOT;
+        mission_RebuildNeighboursWithPlayer(player);
+        ASSERT_EQ(1, enemy->neighbour_count);
+        ASSERT_EQ(enemyBarrel, enemy->neighbours[0]);
+        server_NoteOwnMissionLoaded();
+        server_Frame();
+        EXPECT_EQ(c.held, (player->flags & DCB_HELD) != 0) << c.networked;
+        for (int32_t step = 0; step < 33; ++step) world_Tick(step);  // one periodic gathering
+        if (c.held) continue;
+        ASSERT_EQ(1, player->neighbour_count);
+        EXPECT_EQ(ownBarrel, player->neighbours[0]);
+        ASSERT_EQ(1, enemy->neighbour_count);
+        EXPECT_EQ(enemyBarrel, enemy->neighbours[0]);
+    }
+    mission_paused = 0;
+    server_SetNetworked(0);
+    server_SetHost(0);
 }
 
 }  // namespace
