@@ -20,7 +20,6 @@ AiTaskState aitask_State;
 namespace {
 
 constexpr int32_t kTaskIdle = 1;
-constexpr int32_t kTaskRun = 36;
 constexpr int32_t kTaskWalk = 44;
 constexpr int32_t kTaskGuardFrames = 930;
 constexpr int32_t kTaskNodeLimit = 0x80000;

@@ -11,6 +11,7 @@
 #include "engine/text.h"
 #include "engine/wsnd.h"
 #include "gfx/canvas.h"
+#include "gfx/draw2d.h"
 #include "gfx/font.h"
 #include "hud/cmap.h"
 #include "hud/ovl_local.h"

@@ -33,7 +33,6 @@ namespace {
 
 // Flag bits every person and item loses every 744 frames.
 constexpr uint32_t kSfrClearedFlags = 0x4000u | 0x8000000u;
-constexpr int32_t kSfrMaxFramesFree = 2147483647;
 
 int32_t sfr_Hook(int32_t (*fn)()) { return fn ? fn() : 0; }
 

@@ -43,6 +43,7 @@
 #include "terrain/env.h"
 #include "terrain/trn_lod.h"
 #include "world/cam.h"
+#include "world/dcb.h"
 #include "world/tick.h"
 #include "world/view.h"
 #include "world/world_state.h"
