@@ -1,6 +1,7 @@
 #include "sample_mp_mission.h"
 
 #include "mislist_writer.h"
+#include "model_writer.h"
 #include "sample_armory.h"
 #include "sample_movement.h"
 #include "sample_player.h"
@@ -22,23 +23,40 @@ ItemDefBlock mpMarkerDef(const char* name, int32_t id) {
              {"ai_function", "null"}}};
 }
 
-// A flag or base: touched through the sample box's volume, handed to the flag rules.
+// The flags' and bases' model: the sample box whose volume has its box's six planes, so that a
+// person walking into it touches it.
+constexpr const char* kMpTouchModel = "MPTOUCHBOX";
+
+MdlFile mpTouchModel() {
+    MdlFile f = mdl_SampleBox(1.0f, "SAMPLEBOX.TGA");
+    for (MdlPart& part : f.collision.parts)
+        for (MdlVolume& v : part.volumes) {
+            v.planeWords = mdl_BoxPlanes(v.box);
+            v.planes = static_cast<int32_t>(v.planeWords.size());
+        }
+    return f;
+}
+
+// A flag or base: touched through its volume, handed to the flag rules.
 ItemDefBlock mpTouchDef(const char* name, int32_t id, const char* think) {
     return {name,
             {{"id", std::to_string(100000 + id)},
              {"type", "object"},
              {"attrib:", "Movecb NoTarget"},
-             {"graphic", "SAMPLEBOX"},
+             {"graphic", kMpTouchModel},
              {"ai_function", think},
              {"render_function", "gnrc"},
              {"hp", "0"}}};
 }
 
-// A team camp: its flag beside its base, three spawn points facing the village.
+// The sample terrain's height under the camps: a flag or base below it could never be touched.
+constexpr int32_t kMpCampGround = 20;
+
+// A team camp: its flag beside its base on the ground, three spawn points facing the village.
 void mpAddCamp(BmsMission& m, int32_t flagId, int32_t baseId, int32_t spawnId, int32_t cx, int32_t cy, int32_t dir,
                int32_t missionId) {
-    m.items.push_back(bmsObjectAt(flagId, missionId, cx, cy, 2));
-    m.items.push_back(bmsObjectAt(baseId, missionId + 1, cx - 4 * dir, cy, 2));
+    m.items.push_back(bmsObjectAt(flagId, missionId, cx, cy, kMpCampGround));
+    m.items.push_back(bmsObjectAt(baseId, missionId + 1, cx - 4 * dir, cy, kMpCampGround));
     const int32_t offsets[3][2] = {{6, 0}, {0, 6}, {6, 6}};
     for (int32_t i = 0; i < 3; ++i) {
         BmsObject spawn =
@@ -114,6 +132,7 @@ BmsMission sampleMpMission() {
 
 void sample_AddMpMission(std::vector<PffWriterEntry>& entries) {
     entries.push_back({kSampleMpMissionFile, bmsFile(sampleMpMission()), false});
+    entries.push_back({std::string(kMpTouchModel) + ".3DI", mdl_Write(mpTouchModel()), false});
     entries.push_back({kSampleMpMissionBank,
                        missionTextBank("Village",
                                        "Two teams fight over a village of four huts. Take the other "
