@@ -318,8 +318,12 @@ int32_t onc_PlayerApply11(ObjNetContext* c, DCB* o) {
     }
     o->riding = nullptr;
     o->player_index = seatWord & 0xF;
+    // The level only tells how hurt a living person is: its lowest level still reads back above 0,
+    // so a person the server holds dead keeps no hit points here (as a dead person is created).
     if (onc_PureClient() && o != player_State.object)
-        o->hit_points = static_cast<int16_t>(objnet_HealthFromLevel((seatWord >> 4) & 3, dcb_GetMaxHitPoints(o)));
+        o->hit_points = (flags & DCB_DESTROYED)
+                            ? int16_t{0}
+                            : static_cast<int16_t>(objnet_HealthFromLevel((seatWord >> 4) & 3, dcb_GetMaxHitPoints(o)));
     onc_Redress(o);
     world_UpdateIndoorState(o);
     return 0;

@@ -249,11 +249,12 @@ int32_t wpn_ReloadClip(DCB* character, int32_t slotIndex) {
 namespace {
 
 // Both clip passes first settle each slot's request: idle, except the local player's current slot
-// with a clip short of full, which asks for a reload (to be sent afresh).
-void requestReloadIfShort(InventorySlot& s, const DCB* character) {
+// with a clip short of full, which asks for a reload (to be sent afresh). The clip is read where the
+// weapon keeps it: a shared clip slot leaves the slot's own clip field unused.
+void requestReloadIfShort(InventorySlot& s, DCB* character) {
     s.requestedState = kStateIdle;
-    if (&s == currentSlotOfLocalPlayer() && character == player_State.object && s.def->clipSize != -1 && s.clip != -1 &&
-        s.clip < s.def->clipSize) {
+    const int32_t clip = s.def->clipSize != -1 && s.clip != -1 ? clipOf(&s, character) : -1;
+    if (&s == currentSlotOfLocalPlayer() && character == player_State.object && clip != -1 && clip < s.def->clipSize) {
         s.requestedState = kStateReload;
         s.phase = static_cast<uint8_t>(s.phase & ~kPhaseReloadSent);
     }

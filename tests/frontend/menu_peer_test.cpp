@@ -3,7 +3,7 @@
 // screen, joins the listed game and plays; each copy plays a recording through the game's own
 // command path, so its player walks; both players enter the game, each copy sees the other walk, and
 // both print the same players; then each turns to face the other and fires until the host's
-// server kills a player, whom the joined copy sees hurt, and with a kill limit of 1 that kill ends
+// server kills a player, whom the joined copy sees dead, and with a kill limit of 1 that kill ends
 // the game on both copies with the same end-of-game table.
 #include <gtest/gtest.h>
 
@@ -188,14 +188,11 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     for (const std::string* lines : {&run.host, &run.peer})
         EXPECT_NE(std::string::npos, lines->find(" in game 1 start delay 0 refused ")) << *lines;
     // Facing each other and firing, one player's rounds kill the other on the host, whose server
-    // decides every hit; the joined copy sees that player hurt.
+    // decides every hit; the joined copy sees that player dead too.
     EXPECT_NE(std::string::npos, run.host.find("  reached a kill")) << run.host;
     const std::vector<int> hostKilled = menuPeerKilled(run.host);
     ASSERT_EQ(1u, hostKilled.size()) << run.host;
-    const std::map<int, int> peerHealth = menuPeerHealth(run.peer);
-    const auto hurt = peerHealth.find(hostKilled[0]);
-    ASSERT_NE(peerHealth.end(), hurt) << run.peer;
-    EXPECT_LT(hurt->second, 100) << run.host << run.peer;
+    EXPECT_EQ(hostKilled, menuPeerKilled(run.peer)) << run.host << run.peer;
     // With a kill limit of 1 that kill ends the game on both copies: both players move to the
     // statistics, and both copies show the same end-of-game table, won by the killer's team.
     for (const std::string* lines : {&run.host, &run.peer})

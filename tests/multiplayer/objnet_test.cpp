@@ -165,6 +165,26 @@ TEST_F(ObjNet, EveryClassCodecRoundTripsAgainstTheReference) {
     }
 }
 
+// A client reads another player's hit points from the health level, except for a person the
+// server holds dead: the lowest level still reads back as hit points, which would raise the dead.
+TEST_F(ObjNet, AClientSeesAPlayerTheServerHoldsDeadWithNoHitPoints) {
+    const struct {
+        int32_t hp;
+        uint32_t flags;
+        int32_t seen;
+    } cases[] = {{100, 0, 100}, {50, 0, 75}, {20, 0, 43}, {0, DCB_DESTROYED, 0}, {-30, DCB_DESTROYED, 0}};
+    for (const auto& c : cases) {
+        dcb_ClearAll();
+        DCB* from = make(0, kOnSoldier, 0, 0, 0);
+        DCB* to = make(1, kOnSoldier, 0, 0, 0);
+        from->hit_points = static_cast<int16_t>(c.hp);
+        from->flags = c.flags;
+        ASSERT_EQ(std::make_pair(0, 0), relay(from, to, 11)) << c.hp;
+        EXPECT_EQ(c.seen, to->hit_points) << c.hp;
+        EXPECT_EQ(c.flags, to->flags & 0xFF) << c.hp;
+    }
+}
+
 TEST_F(ObjNet, CompactCoordinatesKeepTheirPrecision) {
     const struct {
         int32_t value;

@@ -148,6 +148,27 @@ TEST_F(AmmoPoolTest, LoadClipsFillsSharedClipSlotsAndClipless) {
     EXPECT_EQ(70, wpn_State.localPools.pools[6]);
 }
 
+// The local player's current slot asks for a reload when its clip is short of full, the clip being
+// the shared clip slot for a weapon that has one (its own clip field stays unused then).
+TEST_F(AmmoPoolTest, LoadClipsAsksForAReloadOnlyWhenTheClipReadIsShort) {
+    const struct {
+        int32_t clipSlot, rounds, wanted;
+    } cases[] = {{2, 30, kStateIdle}, {2, 10, kStateReload}, {0, 30, kStateIdle}, {0, 10, kStateReload}};
+    for (const auto& c : cases) {
+        def.clipSlot = c.clipSlot;
+        wpn_InitSlot(&slot(), &def, &person);
+        person.inventory = &slot();
+        if (c.clipSlot) wpn_State.localPools.clipSlots[c.clipSlot] = c.rounds;
+        else slot().clip = c.rounds;
+        wpn_State.localPools.pools[6] = 100;
+        slot().phase = kPhaseReloadSent | kPhaseDone;
+        wpnslots_LoadClips(nullptr, &wpn_State.localBlock, &person);
+        EXPECT_EQ(c.wanted, slot().requestedState) << c.clipSlot << " " << c.rounds;
+        person.inventory = nullptr;
+        wpn_State.localPools.clipSlots[2] = 0;
+    }
+}
+
 TEST_F(AmmoPoolTest, StartRoundsByCharacterType) {
     WeaponDef a = def, b = def, c = def;
     b.rank = 3;
