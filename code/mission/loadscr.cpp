@@ -11,10 +11,10 @@
 #include "gfx/image.h"
 #include "gfx/imagefile.h"
 #include "gfx/model_cache.h"
-#include "platform/bytes.h"
 #include "mission/loadscr_net.h"
 #include "mission/mission.h"
 #include "net/netmode.h"
+#include "platform/bytes.h"
 
 LoadscrState loadscr_State;
 

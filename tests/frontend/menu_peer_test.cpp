@@ -17,6 +17,7 @@
 
 #include "free_port.h"
 #include "rec_writer.h"
+#include "sample_data.h"
 #include "scratch.h"
 
 namespace {
@@ -138,7 +139,7 @@ fixtures::Recording menuPeerRecording(const std::string& name) {
 TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     testutil::ScratchDir dir;
     const std::string folder = dir.path() + "/s";
-    ASSERT_EQ(0, std::system((testutil::buildDir() + "/tools/make_sample_data " + folder + " >/dev/null").c_str()));
+    ASSERT_TRUE(testutil::copySampleData(folder));
     // A port of its own, so that runs side by side do not meet.
     const uint16_t port = testutil::freeUdpPort();
     ASSERT_NE(0, port);

@@ -18,6 +18,7 @@
 #include "frontend/menu.h"
 #include "frontend/profile.h"
 #include "pilot_writer.h"
+#include "sample_data.h"
 #include "sample_pilots.h"
 #include "scratch.h"
 #include "weapons/loadout.h"
@@ -185,7 +186,7 @@ TEST_F(ProfileFile, SamplePilotsAreTheProgramsDefaultsWhereTheyDoNotDiffer) {
 // cleared for a name.
 TEST(SamplePilotScreen, ListsTheTwoPilotsOfTheSampleData) {
     testutil::ScratchDir dir(false);
-    ASSERT_EQ(0, std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path() + " >/dev/null").c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const std::string command = "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
                                 testutil::buildDir() + "/tools/menu_shot " + dir.path() +
                                 " kqvmenus.mnu PilotSetup --null --step 'click 145 145' --step 'click 145 185' "

@@ -13,6 +13,7 @@
 
 #include "free_port.h"
 #include "rec_writer.h"
+#include "sample_data.h"
 #include "scratch.h"
 #include "tool_run.h"
 
@@ -40,8 +41,7 @@ std::vector<std::string> captureLines(const std::string& out, const std::string&
 
 TEST(MpNodeCapture, ARunnerCarriesTheOtherSidesFlagHomeAndEveryClientIsTold) {
     testutil::ScratchDir dir;
-    ASSERT_EQ(0,
-              std::system((testutil::buildDir() + "/tools/make_sample_data " + dir.path() + " > /dev/null").c_str()));
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
     ASSERT_TRUE(fixtures::writeRecording(dir.file("run.rcf"), captureRunRecording()));
     const uint16_t port = testutil::freeUdpPort();
     ASSERT_NE(0, port);
