@@ -7,6 +7,8 @@
 // the game on both copies with the same end-of-game table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -191,24 +193,38 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     // Facing each other and firing, one player's rounds kill the other on the host, whose server
     // decides every hit; the joined copy sees that player dead too.
     EXPECT_NE(std::string::npos, run.host.find("  reached a kill")) << run.host;
-    const std::vector<int> hostKilled = menuPeerKilled(run.host);
-    ASSERT_EQ(1u, hostKilled.size()) << run.host;
-    EXPECT_EQ(hostKilled, menuPeerKilled(run.peer)) << run.host << run.peer;
+    // A round already in flight when the first kill ends the game can still kill the killer: one
+    // player dead, or both. The joined copy sees a death the host's server decided.
+    const std::vector<int> hostKilled = menuPeerKilled(run.host), peerKilled = menuPeerKilled(run.peer);
+    ASSERT_TRUE(hostKilled.size() == 1 || hostKilled.size() == 2) << run.host;
+    ASSERT_FALSE(peerKilled.empty()) << run.peer;
+    for (int slot : peerKilled)
+        EXPECT_NE(hostKilled.end(), std::find(hostKilled.begin(), hostKilled.end(), slot)) << run.host << run.peer;
+    if (hostKilled.size() == 1) {
+        EXPECT_EQ(hostKilled, peerKilled) << run.host << run.peer;
+    }
     // With a kill limit of 1 that kill ends the game on both copies: both players move to the
     // statistics, and both copies show the same end-of-game table, won by the killer's team.
     for (const std::string* lines : {&run.host, &run.peer})
         EXPECT_NE(std::string::npos, lines->find("  reached game over")) << *lines;
     EXPECT_NE(std::string::npos, run.host.find("  server slot 0 state 9 host")) << run.host;
     EXPECT_NE(std::string::npos, run.host.find("  server slot 1 state 9")) << run.host;
-    const int killed = hostKilled[0], killer = 1 - killed;
     const std::map<int, int> sides = menuPeerSides(hostScores);
     ASSERT_EQ(2u, sides.size()) << hostScores;
-    ASSERT_NE(sides.at(killer), sides.at(killed)) << hostScores;
-    const std::string credited = "  server slot " + std::to_string(killer) + " state 9" + (killer == 0 ? " host" : "") +
-                                 " team " + std::to_string(sides.at(killer)) + " kills 1 deaths 0\n";
-    EXPECT_NE(std::string::npos, run.host.find(credited)) << credited << run.host;
-    EXPECT_NE(std::string::npos, hostScores.find("score game over winner " + std::to_string(sides.at(killer)) + " "))
-        << hostScores;
+    ASSERT_NE(sides.at(0), sides.at(1)) << hostScores;
+    if (hostKilled.size() == 1) {
+        // The one kill is credited to the other player, whose side wins.
+        const int killed = hostKilled[0], killer = 1 - killed;
+        const std::string credited = "  server slot " + std::to_string(killer) + " state 9" +
+                                     (killer == 0 ? " host" : "") + " team " + std::to_string(sides.at(killer)) +
+                                     " kills 1 deaths 0\n";
+        EXPECT_NE(std::string::npos, run.host.find(credited)) << credited << run.host;
+        EXPECT_NE(std::string::npos,
+                  hostScores.find("score game over winner " + std::to_string(sides.at(killer)) + " "))
+            << hostScores;
+    } else {
+        EXPECT_NE(std::string::npos, hostScores.find("score game over winner ")) << hostScores;
+    }
     EXPECT_EQ(2, menuPeerRows(hostScores)) << hostScores;
     // Each copy holds both players, and sees both walk between the two looks: its own player under
     // its recording and the other copy's through the network.
