@@ -21,7 +21,6 @@
 #include "multiplayer/client.h"
 #include "multiplayer/menu_services.h"
 #include "multiplayer/mpnet.h"
-#include "multiplayer/score.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_frame.h"
 #include "multiplayer/server_player.h"
