@@ -91,10 +91,13 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
     LoopTiming& t = loop_Timing;
     runscript_Pass();
     if (t.fixedStep) {
+        // Exactly one frame period, whatever the clock did: reading it here could add a stray
+        // millisecond whenever the process is preempted, and four of those make an extra step.
         t.accumulated = t.accumulated % kStepUnits + kFrameUnits;
         *start = sys_TickCount();
+    } else {
+        accumulate(start);
     }
-    accumulate(start);
     const unsigned passBegin = *start;
     if (t.accumulated > kMaxUnits) t.accumulated = kMaxUnits;
     if (!t.fixedStep) smooth();

@@ -143,6 +143,25 @@ TEST_F(LoopTest, ThrottledPassSleepsUntilOneFramePeriodInOneCall) {
     }
 }
 
+// A scripted run takes four steps and one frame a pass on any machine: here every reading of the
+// clock is a millisecond later than the one before (a loaded machine) and draws take from 0 to
+// 500 ms.
+unsigned g_slowNow = 0;
+unsigned slowFakeNow() { return g_now + ++g_slowNow; }
+
+TEST_F(LoopTest, FixedStepPassesIgnoreTheClock) {
+    loop_Timing.fixedStep = 1;
+    g_slowNow = 0;
+    sys_SetClock(slowFakeNow, fakeSleep);
+    g_script.elapsedAfterDraw = {0, 1, 3, 17, 500, 2, 0, 64, 5, 9, 1, 1};
+    loop_Run(&kScripted);
+    loop_Timing.fixedStep = 0;
+    // The first pass starts from the state's 16-unit remainder: 272 units, still four steps.
+    const std::vector<std::pair<int, int>> fourStepsAFrame(12, {4, 1});
+    EXPECT_EQ(fourStepsAFrame, g_script.perPass);
+    EXPECT_EQ(0, g_sleeps);
+}
+
 // A frame call that ends the state still lets its step's tick run, and no draw follows.
 int g_endTicks = 0, g_endDraws = 0;
 int endAtOnce() {
