@@ -402,17 +402,20 @@ void launch(const LaunchOrder& l) {
     std::printf("launch %lld %s\n", l.missionId, l.ammo.c_str());
 }
 
-// A headless run loads no models: the minefields need theirs for their mines, so they are bound again.
+// The minefields and their mines: each field laid its mines from its model's points as it was
+// bound; one whose model came late is bound again.
 void armMinefields() {
     for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
         DCB* o = &dcb_Arrays.items[i];
-        if (!o->def_index || !o->def || o->event != ord_LandmineEvent || o->model) continue;
-        dcb_EnableItemType(o->def_index);
-        o->model = o->def->models[0];
-        o->model_dead = o->def->models[1];
-        o->model_husk_final = o->def->models[2];
-        dcb_SetupModel(o);
-        ord_MinefieldSpawn(o);
+        if (!o->def_index || !o->def || o->event != ord_LandmineEvent) continue;
+        if (!o->model) {
+            dcb_EnableItemType(o->def_index);
+            o->model = o->def->models[0];
+            o->model_dead = o->def->models[1];
+            o->model_husk_final = o->def->models[2];
+            dcb_SetupModel(o);
+            ord_MinefieldSpawn(o);
+        }
         for (int32_t k = 0; k < kMinesPerField; ++k) {
             if (!ord_MineType(o, k)) continue;
             int32_t at[3];
@@ -605,28 +608,9 @@ int32_t traceCommand(DCB* object, int32_t command, int32_t p1, int32_t p2, int32
     return g_playerCommand ? g_playerCommand(object, command, p1, p2, p3) : 0;
 }
 
-// A model's radius in 16.16, held within the range whatever size the model file gives.
-int32_t modelRadius(ModelNode* model) { return fixtures::tool_TruncSaturated(model_GetRadius(model) * 65536.0f); }
-
-// Binds the models a headless run leaves unloaded: the scenery's, so that the player under
-// control meets the ladders and walls it walks into, and (with `people`) the people's, so that
-// rounds meet the bones of their poses.
-void bindModels(DCB* array, int32_t count, bool people) {
-    for (int32_t i = 0; i < count; ++i) {
-        DCB* o = &array[i];
-        if (!o->def_index || !o->def || o->model) continue;
-        dcb_EnableItemType(o->def_index);
-        o->model = o->def->models[0];
-        if (people) o->model_dead = o->def->models[1];
-        if (o->model) o->radius = fixtures::tool_AddSaturated(modelRadius(o->model), people ? 0x4000 : 0);
-        if (!people) dcb_RefreshMatrix(o);
-    }
-}
-
 // Commands: the table arranged, the mission start, then playback and recording as the mission
 // start begins them.
 bool startCommands(bool record) {
-    bindModels(dcb_Arrays.decorations, dcb_Arrays.decorationCount, false);
     cmd_ArrangeTable();
     cmd_MissionStart();
     if (record && !rec_OpenNext()) {
@@ -678,7 +662,7 @@ const char* wreckState(const DCB* o) {
 }
 
 // Kills as the mission's "killSSN" action does; the object's class breaks it at its next
-// decisions. A headless run loads no models until something breaks, so they are loaded first.
+// decisions.
 void kill(long long id) {
     DCB* o = dcb_FindById(static_cast<int32_t>(id));
     if (!o || !o->def) {
@@ -686,13 +670,6 @@ void kill(long long id) {
         return;
     }
     const bool breakable = o->def->category != 3 && o->def->category != 4;
-    if (breakable && !o->model_dead) {
-        dcb_EnableItemType(o->def_index);
-        o->model = o->def->models[0];
-        o->model_dead = o->def->models[1];
-        o->model_husk_final = o->def->models[2];
-        o->radius = o->model ? modelRadius(o->model) : o->radius;
-    }
     mission_KillBySerial(static_cast<int32_t>(id));
     std::printf("kill %lld %s unit %d %s\n", id, o->def->name, o->def->unit_type,
                 breakable ? wreckState(o) : "triggered");
@@ -935,7 +912,6 @@ int main(int argc, char** argv) {
                 fixtures::tool_UnloadMission();
                 return 1;
             }
-        if (!fires.empty()) bindModels(dcb_Arrays.people, dcb_Arrays.peopleCount, true);
     }
     for (TouchOrder& o : touches) {
         o.who = dcb_FindById(static_cast<int32_t>(o.person));

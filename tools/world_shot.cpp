@@ -8,7 +8,9 @@
 // the camera, with the first-person weapon and its sight overlay over it. Runs on GL
 // (SDL_VIDEODRIVER=offscreen works headless).
 //
-// Or runs a mission of the folder headless and draws its objects through their visual classes:
+// Or starts a mission of the folder as the program starts one from the menus (the real mission
+// start, its wait for a key answered), runs it headless and draws its objects through their visual
+// classes:
 //   world_shot <folder> <mission.bms> <ticks> <x,y,z,yaw,pitch | chase> <out.pcx> [--null]
 // from a fixed camera (world units and degrees; yaw 0 looks along +x) or the target camera
 // chasing the local player, on the GL device, or with
@@ -20,14 +22,15 @@
 // the menu are drawn over the picture, and the menu's rows are printed with the pixels the markers
 // and the menu changed inside the menu's panel and outside it. --place X,Y puts the local player
 // there before the ticks (so that its team may be offered the room whose entrance it stands on). With --menu farp (and
-// --pilot) the gunship opens the arming point's menu after the ticks: the layout "farppos.def" and
-// its pictures are loaded as a mission start loads them, the menu is drawn over the picture, and its
+// --pilot) the gunship opens the arming point's menu after the ticks (the mission start loaded the
+// layout "farppos.def" and its pictures), the menu is drawn over the picture, and its
 // state, the pictures loaded, the pictures drawn and the labels it showed are printed.
 #include <strings.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,8 +46,10 @@
 #include "character/cmdact.h"
 #include "character/organic_pose.h"
 #include "character/player.h"
+#include "engine/file.h"
 #include "engine/math.h"
 #include "engine/mem.h"
+#include "engine/scramble.h"
 #include "engine/text.h"
 #include "eye_shot.h"
 #include "gfx/canvas.h"
@@ -57,14 +62,17 @@
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
 #include "image_fixtures.h"
+#include "mission/event.h"
 #include "mission/mission.h"
-#include "mission/mission_start.h"
-#include "mission_tool.h"
 #include "model_shot.h"
+#include "net/netmode.h"
 #include "pilot_run.h"
+#include "platform/bytes.h"
 #include "platform/gfxdev.h"
 #include "platform/window.h"
 #include "program/gunship_hooks.h"
+#include "program/loop.h"
+#include "program/mission_hooks.h"
 #include "render/render_state.h"
 #include "render/world_pass.h"
 #include "shot_scene.h"
@@ -73,6 +81,7 @@
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/mission_load.h"
 #include "world/tick.h"
 #include "write_bytes.h"
 
@@ -129,6 +138,63 @@ bool parsePlace(const char* text, double at[2]) {
     return end != second && !*end && at[0] > -30000 && at[0] < 30000 && at[1] > -30000 && at[1] < 30000;
 }
 
+// Frees the object arrays and the game's texts; with `started`, first releases what the mission
+// holds, as the program's tear-down does.
+void endMission(bool started = true) {
+    if (started) Vudavo_Clear();
+    dcb_FreeArrays();
+    if (text_State.gameBank) mem_Free(text_State.gameBank);
+    text_State.gameBank = nullptr;
+}
+
+// Starts the mission as the program starts a single-player mission from the menus: the real start
+// through "Game Loop"'s entry with the program's hooks (the loading screens, the objects bound to
+// their models and sized from them, the local player equipped, the script and the start events
+// run). Its key wait is answered as a player would. False, with the reason printed, when the
+// start did not leave the mission running.
+bool startMission(const char* mission) {
+    if (dcb_AllocArrays() != 1) {
+        std::fprintf(stderr, "world_shot: no memory\n");
+        return false;
+    }
+    // Loose files of the folder are read before the packs' copies.
+    file_SetLooseFirst(1);
+    itemdef_Load("items.def", kScrambleDefinitionSeed);
+    itemdef_LoadHitPointFile("hparmdta.csv", kScrambleDefinitionSeed);
+    itemdef_BindClasses();
+    // The game's texts (the menus' rows and labels among them), as the program reads them at its
+    // own start, before any mission.
+    text_State.gameBank = text_LoadBank("gametext.bin", 4096);
+    server_SetNetworked(0);
+    server_SetHost(1);
+    mission_Reset();
+    event_Reset();
+    program_InstallMissionHooks();
+    program_InstallGunshipHooks();
+    mission_State.hooks.renderFrame = [] {};  // the picture is taken from the tool's own camera
+    mission_State.localPlayer = 1;
+    // A loose mission is read from the disk, one of the packs' from its pack, as the menus name them.
+    // (The tool works in the folder.)
+    std::error_code ec;
+    mission_State.missionOnDisk = std::filesystem::is_regular_file(mission, ec) ? 1 : 0;
+    if (!world_CheckMissionFile(mission, mission_State.missionOnDisk)) {
+        std::fprintf(stderr, "world_shot: no mission %s in the folder or its packs that the game loads\n", mission);
+        endMission(false);
+        return false;
+    }
+    mission_State.seed = 0;
+    str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, mission);
+    plat_ScriptAnswerKey(' ');
+    mission_InitLoop();
+    if (const LoopState* next = loop_GetNextState()) {
+        std::fprintf(stderr, "world_shot: the mission %s did not start (the start went on to \"%s\")\n", mission,
+                     next->name);
+        endMission();
+        return false;
+    }
+    return true;
+}
+
 int missionShot(int argc, char** argv) {
     constexpr int32_t W = 160, H = 120;
     long ticks = 0;
@@ -164,21 +230,16 @@ int missionShot(int argc, char** argv) {
         return 1;
     }
     math_InitSinTable();
-    r3d_MissionInit(100.0f);
     model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
     fixtures::ToolFolder folder;
-    if (!fixtures::tool_LoadMission(folder, "world_shot", argv[1], argv[2], 0, false)) return 1;
-    // The mission start's step that enables the types in use: the placed objects and people take
-    // their definitions' models and wreck models.
-    mission_EnableObjectTypes(0);
-    cam_Clear();
+    if (!folder.open("world_shot", argv[1]) || !startMission(argv[2])) return 1;
     if (pilotFile) {
         std::vector<fixtures::PilotLine> lines;
         std::string problem;
         if (!fixtures::pilot_ReadFile(pilotFile, &lines, &problem) || !fixtures::pilot_Start(lines, false)) {
             std::fprintf(stderr, "world_shot: --pilot: %s\n",
                          problem.empty() ? "the mission has no gunship" : problem.c_str());
-            fixtures::tool_UnloadMission();
+            endMission();
             return 1;
         }
     }
@@ -201,22 +262,16 @@ int missionShot(int argc, char** argv) {
         if (pilotFile) fixtures::pilot_AfterTick(int32_t(t));
         if (chase || gunshipCam) cam_SmoothTarget();
     }
-    TextBank* ownBank = nullptr;
     if (squadMenu) {
-        // The menu's texts come from the game's text bank, which a headless mission load leaves out.
-        if (!text_State.gameBank) text_State.gameBank = ownBank = text_LoadBank("gametext.bin", 4096);
         mission_LoadFonts(W);  // the menu's bold font, as a mission start on this screen loads it
-        wing_LoadMenu();
         wing_OpenMenu(player_State.object);
     }
     if (farpMenu) {
-        if (!text_State.gameBank) text_State.gameBank = ownBank = text_LoadBank("gametext.bin", 4096);
-        program_InstallGunshipHooks();
         mission_LoadFonts(W);  // the labels' bold font
-        farp_LoadPos();
-        farp_LoadPictures();
         farp_OpenMenu(gunship_State.localGunship);
     }
+    // The mission start loads the models but builds neither their vertex buffers nor their
+    // materials (without this step no model is drawn): the picture builds them for what is loaded.
     model_CreateBuffers();
     model_BuildMaterials();
 
@@ -308,11 +363,7 @@ int missionShot(int argc, char** argv) {
     const int writeError = errno;
     std::printf("objects %d draws %d lit %d\n", drawn, shot.draws, lit);
     if (squadMenu || farpMenu) mission_FreeFonts();
-    fixtures::tool_UnloadMission();
-    if (ownBank) {
-        text_State.gameBank = nullptr;
-        mem_Free(ownBank);
-    }
+    endMission();
     model_FreeMaterials();
     model_ClearVBFlags();
     model_FreeAll();

@@ -84,7 +84,7 @@ TEST(SquadSample, TheOrderedTakedownClearsTheHut) {
     std::string radio;
     for (size_t at = a.find("\n  radio "); at != std::string::npos; at = a.find("\n  radio ", at + 1))
         if (a.compare(at, 15, "\n  radio queue ") != 0) radio += squadLineAt(a, at + 9) + " ";
-    EXPECT_EQ("22/10000/0 23/250/2 24/253/6 25/10000/0 26/250/2 11/251/3 15/10000/0 ", radio);
+    EXPECT_EQ("22/10000/0 23/250/2 24/253/6 25/10000/0 26/250/2 11/250/2 15/10000/0 ", radio);
 
     // Holding the room: every wingman guards, the three clearing positions (nodes 15, 16 and 28)
     // each taken, the fourth wingman guarding the one it was first sent to.

@@ -82,7 +82,7 @@ TEST(SampleRecording, SamplePlayerRunsJumpsHealsClimbsCrawlsAndSwims) {
     EXPECT_NE(std::string::npos, playerAt(124).find("action 36 stance 0 hp 100 "));  // running, healed
     // Climbing up the ladder (looking up), held at its grip above the ground.
     EXPECT_NE(std::string::npos,
-              playerAt(186).find("player at 51.707 50.500 0.799 action 31 stance 0 hp 100 flags 0x400001"));
+              playerAt(186).find("player at 51.707 50.500 0.829 action 31 stance 0 hp 100 flags 0x400001"));
     EXPECT_NE(std::string::npos, playerAt(186).find(" ladder 1"));
     EXPECT_NE(std::string::npos, playerAt(248).find("0.000 action 60 stance 2 "));  // stepped off, crawling
     EXPECT_NE(std::string::npos, playerAt(248).find("hud speed 0 stance 2 "));

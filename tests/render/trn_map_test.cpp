@@ -11,6 +11,8 @@
 #include "engine/util.h"
 #include "image8_writer.h"
 #include "mission/mission_env.h"
+#include "sample_mp_mission.h"
+#include "sample_units.h"
 #include "scratch.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
@@ -397,3 +399,65 @@ TEST(TerrainSettings, LoadConfigReadsBothFilesAndTakesTheMissionTileStrip) {
     EXPECT_EQ(env_State.fog.fileValue, 0x8090A0u);
     EXPECT_EQ(env_State.timeOfDay, 2);
 }
+
+// The sample map's ground as the mission writers read it is the ground the terrain loads from the
+// same files, and the multiplayer village stands on it.
+namespace {
+
+// The sample map written into a scratch folder and loaded as a mission start loads it.
+class SampleGroundMap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file_Init();
+        ASSERT_TRUE(fixtures::sample_AddTerrain(dir_.path()));
+        env_SetDefaults();
+        terrain_fixture::clearMap();
+        trn_LoadConfig("sample", "sample");
+        trn_Load(0, 0);
+        ASSERT_TRUE(trn_State.map.depth);
+    }
+    void TearDown() override { terrain_fixture::clearMap(); }
+
+    testutil::ScratchDir dir_;
+};
+
+TEST_F(SampleGroundMap, TheWritersGroundIsTheLoadedTerrains) {
+    const struct {
+        int32_t x, y, units;  // the ground expected, whole units
+    } points[] = {
+        {40, 40, 20},     // the village's plain
+        {12, 12, 20},     // team 1's camp
+        {88, 88, 20},     // team 2's camp
+        {305, 50, 100},   // the ridge
+        {100, 412, 0},    // the hollow, whose rows run against y
+        {100, 100, 20},   // not the hollow: row 100 is y = -100 or 412
+        {100, -100, 0},   // the hollow again, the sector below the origin
+        {-207, 50, 100},  // the ridge a sector to the west
+        {600, -700, 20},
+    };
+    for (const auto& p : points) {
+        EXPECT_EQ(p.units * fixtures::U, fixtures::sample_GroundHeight(p.x, p.y)) << p.x << "," << p.y;
+        EXPECT_EQ(trn_GetHeightSmooth(p.x * fixtures::U, p.y * fixtures::U), fixtures::sample_GroundHeight(p.x, p.y))
+            << p.x << "," << p.y;
+    }
+}
+
+TEST_F(SampleGroundMap, EveryVillageObjectStandsOnTheGround) {
+    const fixtures::BmsMission m = fixtures::sampleMpMission();
+    constexpr int32_t kLadder = 2330;  // half sunk, so that a person walking in grabs it
+    const struct {
+        const char* kind;
+        const std::vector<fixtures::BmsObject>* list;
+    } lists[] = {{"item", &m.items}, {"decoration", &m.decorations}, {"marker", &m.markers}, {"person", &m.people}};
+    int32_t checked = 0;
+    for (const auto& l : lists)
+        for (const fixtures::BmsObject& o : *l.list) {
+            const int32_t above = o.itemId == kLadder ? fixtures::U / 2 : 0;
+            EXPECT_EQ(trn_GetHeightSmooth(o.pos[0], o.pos[1]) + above, o.pos[2])
+                << l.kind << " " << o.itemId << " mission id " << o.missionId;
+            ++checked;
+        }
+    EXPECT_GT(checked, 20);  // the huts, the pickups, the tower, the camps and the spawn points
+}
+
+}  // namespace

@@ -105,9 +105,15 @@ TEST(WorldShot, TheSampleSceneryDrawsTheSameOnBothDevices) {
                              &chaseObjects, &chaseDraws, &chaseLit));
     EXPECT_EQ(objects, chaseObjects);
     EXPECT_GT(chaseLit, 50);
-    // A bad camera is refused.
+    // A bad camera is refused; so is a mission neither the folder nor its packs hold, before any
+    // start.
     EXPECT_NE(0,
               std::system((tools + "world_shot " + dir.path() + " sample.bms 10 nowhere x.pcx 2> /dev/null").c_str()));
+    const int missing = std::system(("SDL_VIDEODRIVER=offscreen " + tools + "world_shot " + dir.path() +
+                                     " nothere.bms 10 chase " + dir.file("none.pcx") + " 2> " + dir.file("none.txt"))
+                                        .c_str());
+    EXPECT_EQ(1, WEXITSTATUS(missing));
+    EXPECT_NE(std::string::npos, testutil::readText(dir.file("none.txt")).find("world_shot: no mission nothere.bms"));
 }
 
 // The squad-order menu over the chase picture: its rows on both devices, the room order greyed

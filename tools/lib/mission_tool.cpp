@@ -12,6 +12,7 @@
 #include "engine/file.h"
 #include "engine/math.h"
 #include "engine/scramble.h"
+#include "mission/mission_start.h"
 #include "net/netmode.h"
 #include "weapons/ammodef.h"
 #include "world/action.h"
@@ -97,6 +98,9 @@ bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, con
     }
     world_InitGroupCounts();
     world_ResetTick();
+    // As the mission start: every type in use enabled, each object bound to its definition's models,
+    // then the objects sized from them (the touches, hits and neighbour lists test those sizes).
+    mission_EnableObjectTypes(0);
     world_BindLoadedObjects();
     // The mission's navigation graph and the people's path buffers, as the mission start sets
     // them up after the objects.

@@ -10,8 +10,9 @@
 namespace fixtures {
 
 // Opens the folder, allocates the objects, reads the definitions and loads, binds and links the
-// mission's objects (seeding the mission's random generators from seed). On failure prints
-// "<tool>: ..." and returns false.
+// mission's objects (seeding the mission's random generators from seed): as the program's mission
+// start, the types in use are enabled, the objects take their definitions' models and are sized from
+// them. On failure prints "<tool>: ..." and returns false.
 bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, const char* mission, uint32_t seed,
                       bool client);
 // Frees the mission's objects and the object arrays.

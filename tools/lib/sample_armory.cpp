@@ -81,13 +81,13 @@ std::vector<ItemDefBlock> sampleArmoryItemDefs() {
             armoryPickup("riflepickup", kSampleRiflePickupId, "rifle")};
 }
 
-void sample_AddArmory(BmsMission& m, int32_t x, int32_t y, int32_t firstId) {
+void sample_AddArmory(BmsMission& m, int32_t x, int32_t y, int32_t firstId, int32_t z) {
     const int32_t spots[4][3] = {{kSampleAmmoCrateId, -1, -1},
                                  {kSampleAmmoCrateId, 1, -1},
                                  {kSampleRiflePickupId, -1, 1},
                                  {kSampleRiflePickupId, 1, 1}};
     for (int32_t i = 0; i < 4; ++i)
-        m.items.push_back(bmsObjectAt(spots[i][0], firstId + i, x + spots[i][1], y + spots[i][2], 2));
+        m.items.push_back(bmsObjectAt(spots[i][0], firstId + i, x + spots[i][1], y + spots[i][2], z));
 }
 
 }  // namespace fixtures

@@ -21,7 +21,8 @@ std::vector<WeaponDefBlock> sampleLoadoutWeaponDefs();
 // The first stat id of those weapons; each has the next.
 inline constexpr int32_t kSampleLoadoutStatIds = 200;
 std::vector<ItemDefBlock> sampleArmoryItemDefs();
-// Places two crates and two rifles around (x, y), mission ids from `firstId` on.
-void sample_AddArmory(BmsMission& m, int32_t x, int32_t y, int32_t firstId);
+// Places two crates and two rifles around (x, y) at height z (whole units), mission ids from
+// `firstId` on.
+void sample_AddArmory(BmsMission& m, int32_t x, int32_t y, int32_t firstId, int32_t z);
 
 }  // namespace fixtures

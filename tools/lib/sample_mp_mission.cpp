@@ -6,6 +6,7 @@
 #include "sample_movement.h"
 #include "sample_player.h"
 #include "sample_units.h"
+#include "terrain_writer.h"
 
 namespace fixtures {
 
@@ -49,14 +50,11 @@ ItemDefBlock mpTouchDef(const char* name, int32_t id, const char* think) {
              {"hp", "0"}}};
 }
 
-// The sample terrain's height under the camps: a flag or base below it could never be touched.
-constexpr int32_t kMpCampGround = 20;
-
 // A team camp: its flag beside its base on the ground, three spawn points facing the village.
 void mpAddCamp(BmsMission& m, int32_t flagId, int32_t baseId, int32_t spawnId, int32_t cx, int32_t cy, int32_t dir,
                int32_t missionId) {
-    m.items.push_back(bmsObjectAt(flagId, missionId, cx, cy, kMpCampGround));
-    m.items.push_back(bmsObjectAt(baseId, missionId + 1, cx - 4 * dir, cy, kMpCampGround));
+    m.items.push_back(bmsObjectAt(flagId, missionId, cx, cy, 0));
+    m.items.push_back(bmsObjectAt(baseId, missionId + 1, cx - 4 * dir, cy, 0));
     const int32_t offsets[3][2] = {{6, 0}, {0, 6}, {6, 6}};
     for (int32_t i = 0; i < 3; ++i) {
         BmsObject spawn =
@@ -64,6 +62,13 @@ void mpAddCamp(BmsMission& m, int32_t flagId, int32_t baseId, int32_t spawnId, i
         spawn.heading = static_cast<int16_t>(dir > 0 ? 45 : 225);
         m.markers.push_back(spawn);
     }
+}
+
+// Every object's height so far is above the ground: it stands on the sample terrain under it (a
+// flag, base or pickup below the ground could never be touched, a hut below it never seen).
+void mpStandOnGround(BmsMission& m) {
+    for (std::vector<BmsObject>* list : {&m.items, &m.decorations, &m.markers, &m.people})
+        for (BmsObject& o : *list) o.pos[2] += sample_GroundHeight(o.pos[0] >> 16, o.pos[1] >> 16);
 }
 
 }  // namespace
@@ -99,20 +104,20 @@ BmsMission sampleMpMission() {
     // up the north-east hut's wall, an armory's pickups and a watchtower that collapses when destroyed.
     const int32_t huts[4][3] = {{40, 40, 0}, {60, 40, 90}, {40, 60, 270}, {60, 60, 180}};
     for (int32_t i = 0; i < 4; ++i) {
-        BmsObject hut = bmsObjectAt(kMpHutId, 100 + i, huts[i][0], huts[i][1], 2);
+        BmsObject hut = bmsObjectAt(kMpHutId, 100 + i, huts[i][0], huts[i][1], 0);
         hut.heading = static_cast<int16_t>(huts[i][2]);
         m.decorations.push_back(hut);
     }
     BmsObject ladder = bmsObjectAt(kMpLadderId, 104, 64, 56, 0);
-    ladder.pos[2] = U / 2;
+    ladder.pos[2] = U / 2;  // half sunk: a person walking in grabs it
     ladder.heading = 90;
     m.decorations.push_back(ladder);
-    m.items.push_back(bmsObjectAt(kMpMedkitId, 110, 50, 50, 2));
-    m.items.push_back(bmsObjectAt(kMpBarrelId, 111, 46, 52, 2));
-    m.items.push_back(bmsObjectAt(kMpBarrelId, 112, 54, 48, 2));
-    sample_AddArmory(m, 36, 44, 113);  // beside the south-west hut
+    m.items.push_back(bmsObjectAt(kMpMedkitId, 110, 50, 50, 0));
+    m.items.push_back(bmsObjectAt(kMpBarrelId, 111, 46, 52, 0));
+    m.items.push_back(bmsObjectAt(kMpBarrelId, 112, 54, 48, 0));
+    sample_AddArmory(m, 36, 44, 113, 0);  // beside the south-west hut
     // The watchtower north of the square, over the road between the camps.
-    m.decorations.push_back(bmsObjectAt(kMpTowerId, 105, 50, 66, 2));
+    m.decorations.push_back(bmsObjectAt(kMpTowerId, 105, 50, 66, 0));
     // Team 1 in the south-west, team 2 in the north-east.
     mpAddCamp(m, kSampleFlagId, kSampleMpBaseSide1, kSampleMpSpawnSide1, 12, 12, 1, 120);
     mpAddCamp(m, kSampleMpFlagSide2, kSampleMpBaseSide2, kSampleMpSpawnSide2, 88, 88, -1, 130);
@@ -127,6 +132,7 @@ BmsMission sampleMpMission() {
     player.heading = 45;
     player.side = 1;
     m.people.push_back(player);
+    mpStandOnGround(m);
     return m;
 }
 

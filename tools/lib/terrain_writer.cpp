@@ -10,6 +10,7 @@
 #include "image_fixtures.h"
 #include "render_textures.h"
 #include "sample_terrain_pictures.h"
+#include "sample_units.h"
 #include "textbank_writer.h"
 
 namespace fixtures {
@@ -241,6 +242,13 @@ bool writeText(const std::string& path, const std::string& text) {
 }
 
 }  // namespace
+
+int32_t sample_GroundHeight(int32_t x, int32_t y) {
+    // A sector's rows run against y: world row -y, column x, each wrapped into the quadrant.
+    const int row = static_cast<int>((0u - static_cast<uint32_t>(y)) & 511u);
+    const int col = static_cast<int>(static_cast<uint32_t>(x) & 511u);
+    return static_cast<int32_t>(sampleHeight(row, col)) * (U / 2);
+}
 
 bool sample_AddTerrain(const std::string& dir) {
     namespace fs = std::filesystem;
