@@ -132,9 +132,10 @@ struct NavSearchOrderTest : NavFixture {
             const int32_t start = int32_t(orderModelNext(lcg, uint32_t(nodes)));
             const int32_t goal = i % 9 == 0 ? start : int32_t(orderModelNext(lcg, uint32_t(nodes)));
             p->person_ext->brain->formation = i % 4 == 3 ? 1 : 0;
-            p->person_ext->cur_node = i % 3 == 0 ? kNavNone : start;
+            const bool onStart = i % 3 != 0;  // else on no node
+            p->person_ext->cur_node = static_cast<int16_t>(onStart ? start : kNavNone);
             ainav_OccupyNode(p);
-            const int32_t occupied = p->person_ext->cur_node == kNavNone ? 0 : ainav_GetNode(start)->occupancy;
+            const int32_t occupied = onStart ? ainav_GetNode(start)->occupancy : 0;
             const OrderModelResult want =
                 orderModelSearch(p, start, goal, p->person_ext->brain->formation == 0 ? 0x8000 : 0);
             last = {};
@@ -193,6 +194,25 @@ TEST_F(NavSearchOrderTest, ScatteredOneWayGraphsSearchAsTheModel) {
         ainav_FreePaths();
         ainav_InitPaths();
     }
+}
+
+TEST_F(NavSearchOrderTest, NodeDistanceIsTheFastDistanceOfTheDifferences) {
+    // Each axis in turn the largest, the middle and the smallest; differences past 32 bits held to
+    // the largest value; sums that pass 32 bits wrap as the fast distance's do.
+    const int32_t big = INT32_MAX, low = INT32_MIN;
+    const int32_t at[][3] = {{0, 0, 0},       {5 * U, -3 * U, U}, {-U, 7 * U, 2 * U},  {3, 1, 9 * U},
+                             {big, low, big}, {low, 0, low},      {big, big, big},     {-big, 12345, -U},
+                             {U, U, U},       {0, 0, 1},          {0x40000000, -7, 5}, {-0x40000000, 7, 0x7FFF0000}};
+    std::vector<NavNode> nodes(std::size(at));
+    for (size_t i = 0; i < nodes.size(); ++i) nodes[i].x = at[i][0], nodes[i].y = at[i][1], nodes[i].z = at[i][2];
+    ainav_SetGraph(nodes.data(), int32_t(nodes.size()), nullptr, 0);
+    ASSERT_EQ(int32_t(nodes.size()), ainav_GetNodeCount());
+    auto diff = [](int64_t a, int64_t b) { return int32_t(std::min<int64_t>(a > b ? a - b : b - a, INT32_MAX)); };
+    for (size_t a = 0; a < nodes.size(); ++a)
+        for (size_t b = 0; b < nodes.size(); ++b)
+            EXPECT_EQ(math_FastDistance(diff(at[a][0], at[b][0]), diff(at[a][1], at[b][1]), diff(at[a][2], at[b][2])),
+                      ainav_NodeDistance(int32_t(a), int32_t(b)))
+                << a << " " << b;
 }
 
 }  // namespace
