@@ -44,6 +44,9 @@ struct NavGraphData {
     NavRoom rooms[kNavRooms] = {};
     NavGroup groups[kNavGroups] = {};
     std::unique_ptr<NavTreeNode> tree;
+    // The length of every link (node x 10 + link), measured when the graph is built: node
+    // positions never change after that. Null when it could not be allocated.
+    int32_t* linkLengths = nullptr;
 };
 NavGraphData g_navGraph;
 
@@ -140,7 +143,22 @@ void navgBuildTree(NavTreeNode& t) {
     t.right = std::move(right);
 }
 
+void navgMeasureLinks() {
+    std::free(g_navGraph.linkLengths);
+    g_navGraph.linkLengths = nullptr;
+    if (g_navGraph.count <= 0) return;
+    g_navGraph.linkLengths = static_cast<int32_t*>(std::calloc(size_t(g_navGraph.count) * kNavLinks, sizeof(int32_t)));
+    if (!g_navGraph.linkLengths) return;
+    for (int32_t i = 0; i < g_navGraph.count; ++i) {
+        const NavNode& n = g_navGraph.nodes[i];
+        for (int32_t l = 0; l < n.linkCount && l < kNavLinks; ++l)
+            if (navgValid(n.links[l]))
+                g_navGraph.linkLengths[i * kNavLinks + l] = navg_NodeDistance(n, g_navGraph.nodes[n.links[l]]);
+    }
+}
+
 void navgRebuildIndex() {
+    navgMeasureLinks();
     navgBuildGroups();
     g_navGraph.tree.reset();
     auto root = std::make_unique<NavTreeNode>();
@@ -361,6 +379,8 @@ int32_t ainav_Clear() {
     g_navGraph.nodes = nullptr;
     g_navGraph.count = g_navGraph.capacity = 0;
     g_navGraph.tree.reset();
+    std::free(g_navGraph.linkLengths);
+    g_navGraph.linkLengths = nullptr;
     return 1;
 }
 
@@ -478,6 +498,8 @@ int32_t ainav_NodeDistance(int32_t a, int32_t b) {
 }
 
 const NavNode* navg_Nodes() { return g_navGraph.nodes; }
+
+const int32_t* navg_LinkLengths() { return g_navGraph.linkLengths; }
 
 int32_t ainav_FindLink(int32_t from, int32_t to) {
     if (!navgValid(from) || !navgValid(to)) return -1;

@@ -10,6 +10,9 @@
 
 // The first node of the graph's array (ainav_GetNodeCount entries), null when there is none.
 const NavNode* navg_Nodes();
+// The length of link l of node n at n x kNavLinks + l (ainav_NodeDistance of its two ends), taken
+// when the graph was built; null when there is no graph or the table could not be allocated.
+const int32_t* navg_LinkLengths();
 
 // The absolute difference of two coordinates, held to the largest 32-bit value.
 inline int32_t navg_Abs(int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v < 0 ? -v : v, 0x7FFFFFFF)); }

@@ -232,6 +232,7 @@ int32_t navpSearch(DCB* person, NavPath& path, int32_t start, int32_t goal) {
     uint8_t* visited = g_navPaths.visited.data();
     navpMarkDanger(visited, count);
     const NavNode* nodes = navg_Nodes();
+    const int32_t* lengths = navg_LinkLengths();
     const NavNode& target = nodes[goal];
     const int32_t weight = navpWeight(person);
     navpPush({0, 0, 0, static_cast<uint16_t>(start)});
@@ -253,7 +254,7 @@ int32_t navpSearch(DCB* person, NavPath& path, int32_t start, int32_t goal) {
         for (int32_t l = 0; l < n.linkCount; ++l) {
             const uint16_t m = n.links[l];
             if (m >= count || (visited[m] & NAVP_VISITED)) continue;
-            const int32_t step = navg_NodeDistance(n, nodes[m]);
+            const int32_t step = lengths ? lengths[cur.node * kNavLinks + l] : navg_NodeDistance(n, nodes[m]);
             const int32_t danger = dangerous ? ainav_GetLinkDanger(cur.node, m) : 0;
             const int32_t base = navpClamp(int64_t(h) + cur.length + step);
             const int32_t priority = navpCost(c, cur.length, step, base, occupancy, weight, danger);
