@@ -28,7 +28,7 @@ uint32_t navBenchNext(uint32_t& lcg, uint32_t range) {
     return (lcg >> 8) % range;
 }
 
-int64_t g_navBenchPops = 0;
+int64_t g_navBenchPops = 0, g_navBenchPushes = 0;
 
 // A plain A*: a binary heap keyed on length + distance to the goal, the same step distances.
 int32_t navBenchPlainAStar(int32_t start, int32_t goal, std::vector<int32_t>& best, std::vector<int32_t>& from) {
@@ -37,6 +37,7 @@ int32_t navBenchPlainAStar(int32_t start, int32_t goal, std::vector<int32_t>& be
     std::fill(best.begin(), best.end(), INT32_MAX);
     best[size_t(start)] = 0;
     open.push({0, start});
+    ++g_navBenchPushes;
     while (!open.empty()) {
         const int32_t n = open.top().second;
         open.pop();
@@ -50,6 +51,7 @@ int32_t navBenchPlainAStar(int32_t start, int32_t goal, std::vector<int32_t>& be
             best[size_t(m)] = length;
             from[size_t(m)] = n;
             open.push({int64_t(length) + ainav_NodeDistance(m, goal), m});
+            ++g_navBenchPushes;
         }
     }
     int32_t steps = 0;
@@ -108,9 +110,13 @@ void BM_NavFindPath(benchmark::State& state) {
             for (const auto& q : pairs) sink += navBenchPlainAStar(q.first, q.second, best, from);
         });
     benchmark::DoNotOptimize(sink);
-    g_navBenchPops = 0;
+    g_navBenchPops = g_navBenchPushes = 0;
     for (const auto& q : pairs) navBenchPlainAStar(q.first, q.second, best, from);
     state.counters["reference_popped_per_search"] = double(g_navBenchPops) / double(pairs.size());
+    state.counters["reference_pushed_per_search"] = double(g_navBenchPushes) / double(pairs.size());
+    // The cost of one heap entry taken off (with the work on its links), from the fastest runs.
+    state.counters["measured_ns_per_pop"] = state.counters["measured_min"] * 1e6 / double(expansions);
+    state.counters["reference_ns_per_pop"] = state.counters["reference_min"] * 1e6 / double(g_navBenchPops);
     world_ClearAll();
     ainav_FreeAll();
     ainav_FreePaths();

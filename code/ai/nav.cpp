@@ -3,6 +3,8 @@
 // the room flags.
 #include "ai/nav.h"
 
+#include "ai/nav_local.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -42,15 +44,16 @@ struct NavGraphData {
     NavRoom rooms[kNavRooms] = {};
     NavGroup groups[kNavGroups] = {};
     std::unique_ptr<NavTreeNode> tree;
+    // The length of every link (node x 10 + link), measured when the graph is built: node
+    // positions never change after that. Null when it could not be allocated.
+    int32_t* linkLengths = nullptr;
 };
 NavGraphData g_navGraph;
 
 bool navgValid(int32_t n) { return n >= 0 && n < g_navGraph.count; }
 
-int32_t navgAbs(int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v < 0 ? -v : v, 0x7FFFFFFF)); }
-
 int32_t navgDistance3(const NavNode& n, const int32_t p[3]) {
-    return math_FastDistance(navgAbs(int64_t(n.x) - p[0]), navgAbs(int64_t(n.y) - p[1]), navgAbs(int64_t(n.z) - p[2]));
+    return navg_Distance(navg_Abs(int64_t(n.x) - p[0]), navg_Abs(int64_t(n.y) - p[1]), navg_Abs(int64_t(n.z) - p[2]));
 }
 
 void navgLog(const char* name, const char* what, long long value) {
@@ -140,7 +143,22 @@ void navgBuildTree(NavTreeNode& t) {
     t.right = std::move(right);
 }
 
+void navgMeasureLinks() {
+    std::free(g_navGraph.linkLengths);
+    g_navGraph.linkLengths = nullptr;
+    if (g_navGraph.count <= 0) return;
+    g_navGraph.linkLengths = static_cast<int32_t*>(std::calloc(size_t(g_navGraph.count) * kNavLinks, sizeof(int32_t)));
+    if (!g_navGraph.linkLengths) return;
+    for (int32_t i = 0; i < g_navGraph.count; ++i) {
+        const NavNode& n = g_navGraph.nodes[i];
+        for (int32_t l = 0; l < n.linkCount && l < kNavLinks; ++l)
+            if (navgValid(n.links[l]))
+                g_navGraph.linkLengths[i * kNavLinks + l] = navg_NodeDistance(n, g_navGraph.nodes[n.links[l]]);
+    }
+}
+
 void navgRebuildIndex() {
+    navgMeasureLinks();
     navgBuildGroups();
     g_navGraph.tree.reset();
     auto root = std::make_unique<NavTreeNode>();
@@ -310,9 +328,9 @@ struct NavgCandidate {
 };
 
 int32_t navgScore(const NavNode& n, const int32_t p[3]) {
-    const int64_t h = int64_t(math_FastDistance(navgAbs(int64_t(n.x) - p[0]), navgAbs(int64_t(n.y) - p[1]), 0)) -
+    const int64_t h = int64_t(math_FastDistance(navg_Abs(int64_t(n.x) - p[0]), navg_Abs(int64_t(n.y) - p[1]), 0)) -
                       int64_t(n.radius) * 4096;
-    const int64_t v = int64_t(navgAbs(int64_t(n.z) - p[2])) - 0x10000;
+    const int64_t v = int64_t(navg_Abs(int64_t(n.z) - p[2])) - 0x10000;
     return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(h, 0) + std::max<int64_t>(v, 0), 0x7FFFFFFF));
 }
 
@@ -361,6 +379,8 @@ int32_t ainav_Clear() {
     g_navGraph.nodes = nullptr;
     g_navGraph.count = g_navGraph.capacity = 0;
     g_navGraph.tree.reset();
+    std::free(g_navGraph.linkLengths);
+    g_navGraph.linkLengths = nullptr;
     return 1;
 }
 
@@ -474,10 +494,12 @@ void ainav_ReleaseNode(DCB* person) {
 
 int32_t ainav_NodeDistance(int32_t a, int32_t b) {
     if (!navgValid(a) || !navgValid(b)) return 0;
-    const NavNode &na = g_navGraph.nodes[a], &nb = g_navGraph.nodes[b];
-    const int32_t at[3] = {nb.x, nb.y, nb.z};
-    return navgDistance3(na, at);
+    return navg_NodeDistance(g_navGraph.nodes[a], g_navGraph.nodes[b]);
 }
+
+const NavNode* navg_Nodes() { return g_navGraph.nodes; }
+
+const int32_t* navg_LinkLengths() { return g_navGraph.linkLengths; }
 
 int32_t ainav_FindLink(int32_t from, int32_t to) {
     if (!navgValid(from) || !navgValid(to)) return -1;

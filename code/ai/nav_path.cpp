@@ -9,6 +9,7 @@
 #include "ai/ai_player.h"
 #include "ai/brain.h"
 #include "ai/nav.h"
+#include "ai/nav_local.h"
 #include "engine/math.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
@@ -26,14 +27,19 @@ constexpr int32_t kNavpCrowdWeight = 0x8000;
 constexpr int32_t kNavpDangerAge = 0x40000;
 constexpr int32_t kNavpBuckets = 256;
 
-// One entry of the open heap and the closed list. The parent is an index into the closed list;
-// it is held in 32 bits so that a search over a large graph never wraps it.
+// One entry of the open heap and the closed list (16 bytes, so that a move is one load and one
+// store). The parent is an index into the closed list; it is held in 32 bits so that a search over
+// a large graph never wraps it.
 struct NavSearchEntry {
+    int32_t priority;
+    int32_t length;
     int32_t parent;
     uint16_t node;
-    int32_t length;
-    int32_t priority;
 };
+
+// The visited byte of a node: bit 0 expanded in this search, bit 1 some link leaving the node
+// carries danger (marked once at the start of the search from the danger cache).
+enum : uint8_t { NAVP_VISITED = 0x01, NAVP_DANGER = 0x02 };
 
 // Node indices are kept unsigned so that graphs above 32767 nodes keep their danger too.
 struct NavLinkDanger {
@@ -41,9 +47,13 @@ struct NavLinkDanger {
     int32_t danger;
 };
 
+// The heap and the closed list hold their first `...Count` entries; the vectors are their storage,
+// which grows in steps of 1000 entries and is kept between searches.
 struct NavPathData {
     std::vector<NavSearchEntry> heap;
+    size_t heapCount = 0;
     std::vector<NavSearchEntry> closed;
+    size_t closedCount = 0;
     std::vector<uint8_t> visited;
     NavPath paths[DCB_PEOPLE] = {};
     std::vector<NavLinkDanger> buckets[kNavpBuckets];
@@ -53,16 +63,22 @@ NavPathData g_navPaths;
 
 int32_t navpClamp(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-void navpReserve(std::vector<NavSearchEntry>& v) {
-    if (v.size() + 1 >= v.capacity()) v.reserve(v.capacity() + kNavpGrowSearch);
+[[gnu::noinline]] void navpGrow(std::vector<NavSearchEntry>& v, size_t need) {
+    v.resize(std::max(v.size() + kNavpGrowSearch, need + 1));
 }
 
-// Sift-up is strict: a new entry never rises above an equal one.
-void navpPush(const NavSearchEntry& e) {
-    std::vector<NavSearchEntry>& h = g_navPaths.heap;
-    navpReserve(h);
-    h.push_back(e);
-    size_t i = h.size() - 1;
+// Storage for `need` entries.
+inline void navpReserve(std::vector<NavSearchEntry>& v, size_t need) {
+    if (need >= v.size()) [[unlikely]]
+        navpGrow(v, need);
+}
+
+// Sift-up is strict: a new entry never rises above an equal one. The heap's storage is kept at more
+// than twice its entries so that a pop may read the keys a level below the last one it uses.
+inline void navpPush(const NavSearchEntry& e) {
+    navpReserve(g_navPaths.heap, 2 * g_navPaths.heapCount + 6);
+    NavSearchEntry* h = g_navPaths.heap.data();
+    size_t i = g_navPaths.heapCount++;
     while (i > 0) {
         const size_t parent = (i - 1) / 2;
         if (h[parent].priority <= e.priority) break;
@@ -72,34 +88,56 @@ void navpPush(const NavSearchEntry& e) {
     h[i] = e;
 }
 
-// Moves the top entry to the closed list and returns its closed index. Sifting down takes the
-// right child when both children are equal and moves a child up when it is not greater.
-int32_t navpPop() {
-    std::vector<NavSearchEntry>& h = g_navPaths.heap;
-    navpReserve(g_navPaths.closed);
-    g_navPaths.closed.push_back(h.front());
-    const NavSearchEntry last = h.back();
-    h.pop_back();
-    if (!h.empty()) {
+// Moves the top entry to the closed list and returns its closed index. The last entry is sifted
+// down from the top: of two children the right one is taken when they are equal, and a child
+// moves up while it is not greater than the sifted entry. Done here in the equivalent two passes:
+// the hole at the top walks down the smaller children to the bottom without comparing against the
+// sifted entry (children are never smaller than their parent, so the entries it must pass form a
+// prefix of that walk), then the sifted entry climbs back up while the parent is greater. The walk
+// reads the keys of the four grandchildren with those of the two children, so that the next
+// choice waits on no load.
+inline int32_t navpPop() {
+    navpReserve(g_navPaths.closed, g_navPaths.closedCount + 1);
+    NavSearchEntry* h = g_navPaths.heap.data();
+    g_navPaths.closed[g_navPaths.closedCount++] = h[0];
+    const size_t n = --g_navPaths.heapCount;
+    if (n > 0) {
+        const NavSearchEntry last = h[n];
         size_t i = 0;
-        for (;;) {
-            const size_t l = 2 * i + 1, r = l + 1;
-            if (l >= h.size()) break;
-            size_t c = l;
-            if (r < h.size() && h[r].priority <= h[l].priority) c = r;
-            if (h[c].priority > last.priority) break;
-            h[i] = h[c];
-            i = c;
+        if (n > 2) {
+            int32_t left = h[1].priority, right = h[2].priority;
+            for (size_t l = 1;;) {
+                const int32_t g0 = h[2 * l + 1].priority, g1 = h[2 * l + 2].priority;
+                const int32_t g2 = h[2 * l + 3].priority, g3 = h[2 * l + 4].priority;
+                const bool takeRight = right <= left;
+                const size_t c = l + (takeRight ? 1 : 0);
+                h[i] = h[c];
+                i = c;
+                l = 2 * c + 1;
+                if (l + 1 >= n) break;
+                left = takeRight ? g2 : g0;
+                right = takeRight ? g3 : g1;
+            }
+        }
+        if (2 * i + 1 < n) {
+            h[i] = h[2 * i + 1];
+            i = 2 * i + 1;
+        }
+        while (i > 0) {
+            const size_t parent = (i - 1) / 2;
+            if (h[parent].priority <= last.priority) break;
+            h[i] = h[parent];
+            i = parent;
         }
         h[i] = last;
     }
     ++g_navPaths.expansions;
-    return static_cast<int32_t>(g_navPaths.closed.size() - 1);
+    return static_cast<int32_t>(g_navPaths.closedCount - 1);
 }
 
 void navpResetSearch() {
-    g_navPaths.heap.clear();
-    g_navPaths.closed.clear();
+    g_navPaths.heapCount = 0;
+    g_navPaths.closedCount = 0;
     g_navPaths.expansions = 0;
 }
 
@@ -127,7 +165,7 @@ bool navpWalkBack(NavPath& p, int32_t at) {
             p.count = 0;
             return false;
         }
-        const NavSearchEntry& e = g_navPaths.closed[size_t(at)];
+        const NavSearchEntry& e = g_navPaths.closed[size_t(at)];  // at < closedCount
         p.entries[p.count++] = e.node;
         at = e.parent;
     }
@@ -164,32 +202,63 @@ int32_t navpPointDistance(const NavNode& n, const int32_t p[3]) {
     return math_FastDistance(d(int64_t(n.x) - p[0]), d(int64_t(n.y) - p[1]), d(int64_t(n.z) - p[2]));
 }
 
+// The priority of a successor reached over a link of `step` from an expanded entry at closed
+// index `c` with route length `length`, standing on a node of occupancy `occupancy`: the route
+// length to the successor with the crowding term, plus `base` and the link's danger.
+int32_t navpCost(int32_t c, int32_t length, int32_t step, int32_t base, int32_t occupancy, int32_t weight,
+                 int32_t danger) {
+    if (c == 0xFFFF) return navpClamp(int64_t(base) + danger);
+    int64_t l = int64_t(length) + step;
+    if (weight != 0 && l < kNavpCrowdReach && occupancy != 0) {
+        const int64_t remaining = (kNavpCrowdReach - l) >> 16;
+        const int64_t o = occupancy > kNavpCrowdCap ? kNavpCrowdCap : occupancy;
+        l += remaining * o * weight / 50;
+    }
+    return navpClamp(l + base + danger);
+}
+
+// Marks the nodes with a link in the danger cache, so that an expansion looks in the cache only
+// for those (a bucket holds the links of 16 from nodes and is rarely empty).
+void navpMarkDanger(uint8_t* visited, size_t count) {
+    for (const std::vector<NavLinkDanger>& b : g_navPaths.buckets)
+        for (const NavLinkDanger& d : b)
+            if (d.from < count) visited[d.from] |= NAVP_DANGER;
+}
+
 int32_t navpSearch(DCB* person, NavPath& path, int32_t start, int32_t goal) {
     ainav_ReleaseNode(person);  // the person's own presence does not count against its node
     navpClearVisited();
+    const size_t count = g_navPaths.visited.size();
+    uint8_t* visited = g_navPaths.visited.data();
+    navpMarkDanger(visited, count);
+    const NavNode* nodes = navg_Nodes();
+    const int32_t* lengths = navg_LinkLengths();
+    const NavNode& target = nodes[goal];
     const int32_t weight = navpWeight(person);
-    navpPush({0, static_cast<uint16_t>(start), 0, 0});
+    navpPush({0, 0, 0, static_cast<uint16_t>(start)});
     int32_t found = -1;
-    while (!g_navPaths.heap.empty()) {
+    while (g_navPaths.heapCount > 0) {
         const int32_t c = navpPop();
         const NavSearchEntry cur = g_navPaths.closed[size_t(c)];
-        if (g_navPaths.visited[cur.node]) continue;
+        if (visited[cur.node] & NAVP_VISITED) continue;
         if (cur.node == goal) {
             found = c;
             break;
         }
-        g_navPaths.visited[cur.node] = 1;
-        const NavNode* n = ainav_GetNode(cur.node);
-        const int32_t h = ainav_NodeDistance(cur.node, goal);  // from the expanded node, for every link
-        const bool dangerous = !g_navPaths.buckets[(cur.node >> 4) & 0xFF].empty();
-        for (int32_t l = 0; l < n->linkCount; ++l) {
-            const int32_t m = n->links[l];
-            if (!navpNodeOk(m) || g_navPaths.visited[size_t(m)]) continue;
-            const int32_t step = ainav_NodeDistance(cur.node, m);
+        visited[cur.node] |= NAVP_VISITED;
+        const NavNode& n = nodes[cur.node];
+        const int32_t h = navg_NodeDistance(n, target);  // from the expanded node, for every link
+        const int32_t occupancy = n.occupancy;
+        const bool dangerous = (visited[cur.node] & NAVP_DANGER) != 0;
+        navpReserve(g_navPaths.heap, g_navPaths.heapCount + n.linkCount);
+        for (int32_t l = 0; l < n.linkCount; ++l) {
+            const uint16_t m = n.links[l];
+            if (m >= count || (visited[m] & NAVP_VISITED)) continue;
+            const int32_t step = lengths ? lengths[cur.node * kNavLinks + l] : navg_NodeDistance(n, nodes[m]);
             const int32_t danger = dangerous ? ainav_GetLinkDanger(cur.node, m) : 0;
             const int32_t base = navpClamp(int64_t(h) + cur.length + step);
-            const int32_t priority = ainav_PathCost(cur.node, c, step, base, weight, danger);
-            navpPush({c, static_cast<uint16_t>(m), navpClamp(int64_t(cur.length) + step), priority});
+            const int32_t priority = navpCost(c, cur.length, step, base, occupancy, weight, danger);
+            navpPush({priority, navpClamp(int64_t(cur.length) + step), c, m});
         }
     }
     int32_t result = 0;
@@ -267,21 +336,14 @@ int32_t ainav_FindPath(DCB* person, int32_t start, int32_t goal) {
 }
 
 int32_t ainav_PathCost(int32_t node, int32_t closed, int32_t step, int32_t base, int32_t weight, int32_t danger) {
-    if (closed == 0xFFFF || closed < 0 || size_t(closed) >= g_navPaths.closed.size())
+    if (closed == 0xFFFF || closed < 0 || size_t(closed) >= g_navPaths.closedCount)
         return navpClamp(int64_t(base) + danger);
-    int64_t length = int64_t(g_navPaths.closed[size_t(closed)].length) + step;
     const NavNode* n = ainav_GetNode(node);
-    const int32_t occupancy = n ? n->occupancy : 0;
-    if (weight != 0 && length < kNavpCrowdReach && occupancy != 0) {
-        const int64_t remaining = (kNavpCrowdReach - length) >> 16;
-        const int64_t o = occupancy > kNavpCrowdCap ? kNavpCrowdCap : occupancy;
-        length += remaining * o * weight / 50;
-    }
-    return navpClamp(length + base + danger);
+    return navpCost(closed, g_navPaths.closed[size_t(closed)].length, step, base, n ? n->occupancy : 0, weight, danger);
 }
 
 int32_t ainav_CoverPathCost(int32_t node, int32_t closed, int32_t cost, const int32_t threat[3]) {
-    if (closed == 0xFFFF || closed < 0 || size_t(closed) >= g_navPaths.closed.size() || !threat) return 0;
+    if (closed == 0xFFFF || closed < 0 || size_t(closed) >= g_navPaths.closedCount || !threat) return 0;
     const NavSearchEntry& c = g_navPaths.closed[size_t(closed)];
     int64_t k = int64_t(c.length) + cost;
     const NavNode* n = ainav_GetNode(node);
@@ -313,7 +375,7 @@ int32_t ainav_FindCoverPath(DCB* person, int32_t start, DCB* threat) {
         return path->valid;
     }
     navpClearVisited();
-    navpPush({0, static_cast<uint16_t>(start), 0, 0});
+    navpPush({0, 0, 0, static_cast<uint16_t>(start)});
     const int32_t half =
         math_FastDistance(std::min<int64_t>(std::llabs(int64_t(person->pos[0]) - threat->pos[0]), INT32_MAX),
                           std::min<int64_t>(std::llabs(int64_t(person->pos[1]) - threat->pos[1]), INT32_MAX),
@@ -321,7 +383,7 @@ int32_t ainav_FindCoverPath(DCB* person, int32_t start, DCB* threat) {
         1;
     int32_t best = -1;
     float value = 0.0f;
-    while (!g_navPaths.heap.empty() && value < 1.0f) {
+    while (g_navPaths.heapCount > 0 && value < 1.0f) {
         const int32_t c = navpPop();
         const NavSearchEntry cur = g_navPaths.closed[size_t(c)];
         const float cover = ainav_GetNodeCover(cur.node, threat);
@@ -340,7 +402,7 @@ int32_t ainav_FindCoverPath(DCB* person, int32_t start, DCB* threat) {
             const int32_t step = ainav_NodeDistance(cur.node, m);
             const int32_t danger = ainav_GetLinkDanger(cur.node, m);
             const int32_t priority = ainav_CoverPathCost(cur.node, c, navpClamp(int64_t(step) + danger), threat->pos);
-            navpPush({c, static_cast<uint16_t>(m), navpClamp(int64_t(cur.length) + step), priority});
+            navpPush({priority, navpClamp(int64_t(cur.length) + step), c, static_cast<uint16_t>(m)});
         }
     }
     if (!navpNodeOk(best)) {
@@ -349,7 +411,7 @@ int32_t ainav_FindCoverPath(DCB* person, int32_t start, DCB* threat) {
         return 0;
     }
     int32_t at = 0;
-    for (int32_t i = static_cast<int32_t>(g_navPaths.closed.size()) - 1; i >= 1 && at == 0; --i)
+    for (int32_t i = static_cast<int32_t>(g_navPaths.closedCount) - 1; i >= 1 && at == 0; --i)
         if (g_navPaths.closed[size_t(i)].node == best) at = i;
     const bool ok = at == 0 ? navpSingle(*path, start) : navpWalkBack(*path, at);
     if (!ok) {
