@@ -270,10 +270,6 @@ int missionShot(int argc, char** argv) {
         mission_LoadFonts(W);  // the labels' bold font
         farp_OpenMenu(gunship_State.localGunship);
     }
-    // The mission start loads the models but builds neither their vertex buffers nor their
-    // materials (without this step no model is drawn): the picture builds them for what is loaded.
-    model_CreateBuffers();
-    model_BuildMaterials();
 
     fixtures::shot_SetScene(W, H, 0.0f);
     PosRecord eye{fixtures::tool_FixedUnits(cam[0]),

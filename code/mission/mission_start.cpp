@@ -36,6 +36,8 @@
 #include "gfx/ghw.h"
 #include "gfx/image.h"
 #include "gfx/material.h"
+#include "gfx/model_cache.h"
+#include "gfx/model_pool.h"
 #include "gfx/r3d.h"
 #include "mission/cine.h"
 #include "mission/cmdlink.h"
@@ -465,6 +467,7 @@ bool startResources() {
     const bool dedicated = !s.localPlayer && server_Networked();
     if (!dedicated) {
         r3d_CreateEnvCubes();
+        model_CreateSkinBuffers();
         pfx_InitGfx();
     }
     // The terrain's render resources, the scars and the optics (a dedicated server's terrain keeps
@@ -477,11 +480,18 @@ bool startResources() {
     loadscr_Step(70);
     startFlush();
     if (startAborted()) return false;
+    // Every model of the mission is loaded now: their vertex buffers and materials are built (and
+    // with the materials the checksums the server compares); without them no model is drawn.
     if (dedicated) {
         loadscr_Step(73);
+        model_BuildPools();
+        model_BuildMaterials();
     } else {
         loadscr_Step(72);
         loadscr_Step(78);
+        model_BuildPools();
+        model_BuildMaterials();
+        loadscr_Step(79);
         pfx_Prepare();
         loadscr_Step(80);
         loadscr_Step(82);
@@ -675,7 +685,9 @@ void Vudavo_Clear() {
     music_Stop();
     audio_StopAll();
     pfx_ReleaseDefinitions();
+    model_FreeMaterials();
     pfx_ReleaseGfx();
+    model_ClearVBFlags();
     optics_ReleaseTargets();
     optics_ReleaseShaders();
     render_MissionEnd();
