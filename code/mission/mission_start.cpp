@@ -36,6 +36,7 @@
 #include "gfx/ghw.h"
 #include "gfx/image.h"
 #include "gfx/material.h"
+#include "gfx/model_cache.h"
 #include "gfx/r3d.h"
 #include "mission/cine.h"
 #include "mission/cmdlink.h"
@@ -477,6 +478,9 @@ bool startResources() {
     loadscr_Step(70);
     startFlush();
     if (startAborted()) return false;
+    // Every model the start loads is in the cache now, on a dedicated server as on a client: the
+    // checksums the server asks its players for (and compares with its own) are taken here.
+    model_BuildChecksumsByName();
     if (dedicated) {
         loadscr_Step(73);
     } else {
@@ -679,6 +683,7 @@ void Vudavo_Clear() {
     optics_ReleaseTargets();
     optics_ReleaseShaders();
     render_MissionEnd();
+    model_FreeChecksums();
     if (server_IsHost()) event_RunEndEvents();
     s.hooks.missionStatsToProfile();
     s.hooks.overlayEnd();
