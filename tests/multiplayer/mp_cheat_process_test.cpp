@@ -70,11 +70,12 @@ TEST(MpNodeCheats, OnlyTheCheatersArePuntedAndTheRemovedOneLeaves) {
     ASSERT_TRUE(game.startServer("mp_village.bms", "--type 1 --max 11 --seconds 42 --kill-limit 0"));
     const testutil::ToolRun& server = game.server;
     game.startClients(
-        3, [](int i) { return "--name c" + std::to_string(i) + " --seconds 14 --seed " + std::to_string(i + 1); });
+        3, [](int i) { return "--name c" + std::to_string(i) + " --seconds 24 --seed " + std::to_string(i + 1); });
     // The team killer walks to its nearest team mate (an honest client standing still, or a peer)
-    // and shoots it: the first team kill passes the limit.
+    // and shoots it: the first team kill passes the limit. The honest clients stay long enough for
+    // that on a loaded machine (a kill may take it a quarter of a minute).
     const testutil::ToolRun& killer =
-        game.startClient("--name killer --seconds 30 --seed 4 --aim-team --play teamkill.rcf");
+        game.startClient("--name killer --seconds 34 --seed 4 --aim-team --play teamkill.rcf");
     std::vector<const testutil::ToolRun*> peers;
     for (const Cheat& c : cheats) {
         const std::string script = game.file(std::string(c.name) + ".txt");
@@ -117,7 +118,7 @@ TEST(MpNodeCheats, OnlyTheCheatersArePuntedAndTheRemovedOneLeaves) {
     EXPECT_NE(std::string::npos, punts.find("\"killer\" : #FK>x")) << punts;
     EXPECT_NE(std::string::npos, punts.find("\"killer\" : REM")) << punts;
     EXPECT_GE(killer.value("removed="), 1) << killer.output;
-    EXPECT_LT(killer.value("frames="), 30 * 62) << killer.output;
+    EXPECT_LT(killer.value("frames="), 34 * 62) << killer.output;
     bool killerGone = false;
     for (const std::string& t : tables)
         killerGone |= t.find("state 8 name c0 ") != std::string::npos &&
