@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/bytes.h"
 #include "engine/mem.h"
@@ -73,6 +74,12 @@ void freeChecksums() {
     model_HeapFree(g_checksums);
     g_checksums = nullptr;
     g_checksumCount = 0;
+}
+
+// A model's entry of the checksum array: the sum of its four checksums.
+uint32_t modelSum(const ModelNode* m) {
+    return uint32_t(m->checksumVertices) + uint32_t(m->checksumTextures) + uint32_t(m->checksumCollision) +
+           uint32_t(m->checksumRender);
 }
 
 float fixToFloat(int32_t v) { return static_cast<float>(v) / 65536.0f; }
@@ -144,13 +151,27 @@ void model_BuildChecksums() {
     g_checksums = static_cast<uint32_t*>(model_HeapAlloc(int64_t(count) * 4, "GPM Checksums"));
     if (!g_checksums) return;
     int32_t i = 0;
-    for (const ModelNode* m = model_State.list; m; m = m->next) {
-        if (m->excludeChecksums) continue;
-        g_checksums[i++] = uint32_t(m->checksumVertices) + uint32_t(m->checksumTextures) +
-                           uint32_t(m->checksumCollision) + uint32_t(m->checksumRender);
-    }
+    for (const ModelNode* m = model_State.list; m; m = m->next)
+        if (!m->excludeChecksums) g_checksums[i++] = modelSum(m);
     g_checksumCount = count;
 }
+
+void model_BuildChecksumsByName() {
+    freeChecksums();
+    std::vector<const ModelNode*> models;
+    for (const ModelNode* m = model_State.list; m; m = m->next)
+        if (!m->excludeChecksums) models.push_back(m);
+    if (models.empty()) return;
+    // The cache holds a name once (without regard to case): no two models tie.
+    std::sort(models.begin(), models.end(),
+              [](const ModelNode* a, const ModelNode* b) { return strcasecmp(a->name, b->name) < 0; });
+    g_checksums = static_cast<uint32_t*>(model_HeapAlloc(int64_t(models.size()) * 4, "GPM Checksums"));
+    if (!g_checksums) return;
+    for (size_t i = 0; i < models.size(); ++i) g_checksums[i] = modelSum(models[i]);
+    g_checksumCount = int32_t(models.size());
+}
+
+void model_FreeChecksums() { freeChecksums(); }
 
 void model_GetChecksums(const uint32_t** sums, int32_t* count) {
     if (sums) *sums = g_checksums;

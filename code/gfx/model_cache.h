@@ -42,6 +42,12 @@ int32_t model_PlaceholderClamp();
 
 // Checksums: one u32 per model not excluded, in list order, the sum of its four checksums.
 void model_BuildChecksums();
+// The same array in the order of the models' names (without regard to case): two ends that loaded
+// the same models in another order (a client takes the server's objects as they stream in) build
+// the same array. The mission start builds it this way once its models are loaded.
+void model_BuildChecksumsByName();
+// Frees the array (a count of 0): the models stay.
+void model_FreeChecksums();
 // Either output may be null.
 void model_GetChecksums(const uint32_t** sums, int32_t* count);
 

@@ -480,8 +480,8 @@ bool startResources() {
     loadscr_Step(70);
     startFlush();
     if (startAborted()) return false;
-    // Every model of the mission is loaded now: their vertex buffers and materials are built (and
-    // with the materials the checksums the server compares); without them no model is drawn.
+    // Every model of the mission is loaded now: their vertex buffers and materials are built;
+    // without them no model is drawn.
     if (dedicated) {
         loadscr_Step(73);
         model_BuildPools();
@@ -503,6 +503,10 @@ bool startResources() {
         face_LoadAllTextures();
         loadscr_Step(87);
     }
+    // The checksums the server asks its players for (and compares with its own) go in the order
+    // of the models' names: a joining client loads its models in the order the server's objects
+    // reach it, so the load order differs between honest ends.
+    model_BuildChecksumsByName();
     loadscr_Step(dedicated ? 79 : 88);
     mission_LoadFonts(sys_State.width > 0 ? sys_State.width : 640);
     loadscr_Step(90);
@@ -691,6 +695,7 @@ void Vudavo_Clear() {
     optics_ReleaseTargets();
     optics_ReleaseShaders();
     render_MissionEnd();
+    model_FreeChecksums();
     if (server_IsHost()) event_RunEndEvents();
     s.hooks.missionStatsToProfile();
     s.hooks.overlayEnd();

@@ -2,6 +2,7 @@
 // the named-point lookup, over models read from writer bytes through the reader seam.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,41 @@ TEST_F(ModelCache, ChecksumsLeaveOutMarkedModelsInListOrder) {
     model_GetChecksums(&sums, &count);
     EXPECT_EQ(0, count);
     EXPECT_EQ(nullptr, sums);
+}
+
+// Two ends that load the same models in other orders (a client takes a server's objects as they
+// stream in) build the same array by name: one entry a model not excluded, in name order without
+// regard to case; freeing it keeps the models.
+TEST_F(ModelCache, ChecksumsByNameDoNotDependOnTheLoadOrder) {
+    const char* const orders[][4] = {{"Tank", "hut", "Flag", "tree"}, {"tree", "flag", "HUT", "tank"}};
+    std::vector<uint32_t> arrays[2];
+    for (int o = 0; o < 2; ++o) {
+        model_FreeAll();
+        for (const char* name : orders[o]) {
+            ModelNode* m = model_Load(name, nullptr);
+            ASSERT_NE(nullptr, m);
+            std::string lower = name;
+            for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+            m->checksumVertices = lower == "flag" ? 1 : lower == "hut" ? 2 : lower == "tank" ? 3 : 4;
+            if (lower == "tree") model_MarkNoChecksum(m);  // foliage
+        }
+        model_BuildChecksumsByName();
+        const uint32_t* sums = nullptr;
+        int32_t count = 0;
+        model_GetChecksums(&sums, &count);
+        ASSERT_EQ(3, count) << o;
+        arrays[o].assign(sums, sums + count);
+        const ModelNode* any = model_Load("hut", nullptr);
+        const uint32_t rest =
+            uint32_t(any->checksumTextures) + uint32_t(any->checksumCollision) + uint32_t(any->checksumRender);
+        EXPECT_EQ((std::vector<uint32_t>{1 + rest, 2 + rest, 3 + rest}), arrays[o]) << o;
+        model_FreeChecksums();
+        model_GetChecksums(&sums, &count);
+        EXPECT_EQ(0, count);
+        EXPECT_EQ(nullptr, sums);
+        EXPECT_EQ(4, model_State.listCount);
+    }
+    EXPECT_EQ(arrays[0], arrays[1]);
 }
 
 TEST_F(ModelCache, PointsAndAccessors) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -16,8 +17,10 @@
 #include "engine/startup.h"
 #include "engine/sys.h"
 #include "frontend/fe.h"
+#include "gfx/model_cache.h"
 #include "mission/loadscr.h"
 #include "mission/mission.h"
+#include "model_writer.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "platform/window.h"
@@ -186,6 +189,41 @@ TEST_F(MissionStart, LessThanTwelveMegabytesFreeShowsTheErrorScreenAndLeavesForT
     EXPECT_EQ(MISSION_TO_MENUS, mission_State.exitCode);
     EXPECT_EQ(&fe_PostMenu, loop_GetNextState());
     EXPECT_EQ(0, g_startSends) << "the mission is not reported loaded";
+}
+
+int32_t startModelReader(ModelNode* node, const char*) {
+    static const std::vector<uint8_t> bytes = fixtures::mdl_Write(fixtures::mdl_SampleRich());
+    return model_ReadMemory(node, bytes.data(), bytes.size());
+}
+
+// The models the start finds loaded give the checksums the server asks its players for, in the
+// order of their names whatever order they came in (a client's objects stream in from the server);
+// the mission's end frees them and keeps the models.
+TEST_F(MissionStart, TheStartTakesTheModelChecksumsByNameAndTheEndFreesThem) {
+    model_SetReader(startModelReader);
+    ModelNode* zeta = model_Load("zeta", nullptr);
+    ModelNode* alpha = model_Load("alpha", nullptr);
+    ASSERT_TRUE(zeta && alpha);
+    zeta->checksumVertices = 0x2000;
+    alpha->checksumVertices = 0x1000;
+    const uint32_t rest =
+        uint32_t(alpha->checksumTextures) + uint32_t(alpha->checksumCollision) + uint32_t(alpha->checksumRender);
+    Vudavo_Start(0);
+    const uint32_t* sums = nullptr;
+    int32_t count = 0;
+    model_GetChecksums(&sums, &count);
+    ASSERT_EQ(model_State.listCount, count);
+    const uint32_t* a = std::find(sums, sums + count, 0x1000 + rest);
+    const uint32_t* z = std::find(sums, sums + count, 0x2000 + rest);
+    ASSERT_NE(sums + count, a);
+    ASSERT_NE(sums + count, z);
+    EXPECT_LT(a, z);
+    Vudavo_Clear();
+    model_GetChecksums(&sums, &count);
+    EXPECT_EQ(0, count);
+    EXPECT_EQ(alpha, model_Load("alpha", nullptr));
+    model_FreeAll();
+    model_SetReader(nullptr);
 }
 
 TEST_F(MissionStart, TheKeyWaitEndsOnAKeyAskedForOrAButton) {

@@ -1,7 +1,8 @@
 // A dedicated server process runs the sample mission over UDP on 127.0.0.1 with three processes of
 // the program's own client in the game and scripted peers that enter the game as a client does and
-// then cheat: each cheater is punted with its own reason, the operator's log ("_PUNT.TXT") names
-// it, the one the server removes leaves, and the honest clients stay in the game to the end.
+// then cheat, and one more client that shoots its own team mates: each cheater is punted with its
+// own reason, the operator's log ("_PUNT.TXT") names it, the one the server removes is told so and
+// leaves, and the honest clients stay in the game to the end.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,16 +11,22 @@
 #include <string>
 #include <vector>
 
-#include "free_port.h"
-#include "sample_data.h"
-#include "scratch.h"
-#include "tool_run.h"
+#include "mp_game.h"
+#include "rec_writer.h"
 
 namespace {
 
-struct CheatNode : testutil::ToolRun {
-    void start(const std::string& args) { ToolRun::start("mp_node", args); }
-};
+// Walks ahead for 400 ticks and fires every 6 ticks from tick 30: with its person turned to the
+// nearest living team mate every frame, a team killer.
+fixtures::Recording teamKillRecording() {
+    fixtures::Recording r;
+    r.missionFile = "mp_village.bms";
+    for (int32_t t = 1; t <= 3000; ++t) {
+        if (t <= 400) r.commands.push_back({152, t, 0, 12 * t});    // forward, held
+        if (t >= 30 && t % 6 == 0) r.commands.push_back({149, t});  // fire
+    }
+    return r;
+}
 
 // The server's player tables, one a second: the lines from each "frame <n> digest" to the next.
 std::vector<std::string> cheatTables(const std::string& out) {
@@ -33,10 +40,9 @@ std::vector<std::string> cheatTables(const std::string& out) {
 }
 
 TEST(MpNodeCheats, OnlyTheCheatersArePuntedAndTheRemovedOneLeaves) {
-    testutil::ScratchDir dir;
-    ASSERT_TRUE(testutil::copySampleData(dir.path()));
-    const uint16_t port = testutil::freeUdpPort();
-    ASSERT_NE(0, port);
+    testutil::MpGame game;
+    ASSERT_TRUE(game.ready());
+    ASSERT_TRUE(game.writeRecording("teamkill.rcf", teamKillRecording()));
     struct Cheat {
         const char* name;
         const char* script;
@@ -59,33 +65,30 @@ TEST(MpNodeCheats, OnlyTheCheatersArePuntedAndTheRemovedOneLeaves) {
         {"flier", "enter 20\nfly 4\nhover 400\nstay 2\n", 22, "FALL", false},
         {"speeder", "enter 20\nwalk 1\ndash 2400\nstay 1\n", 19, "FAST", false},
     };
-    CheatNode server, clients[3], peers[std::size(cheats)];
-    const std::string at = " 127.0.0.1:" + std::to_string(port);
-    // The server outlasts the clients' start and play by far: its end would end their sessions.
-    server.start("server " + dir.path() + " mp_village.bms --type 1 --port " + std::to_string(port) +
-                 " --max 10 --seconds 42");
-    ASSERT_TRUE(server.waitFirstLine(20000));
-    // One after the other: the session takes at most two half-open joins from one address.
-    for (int i = 0; i < 3; ++i) {
-        clients[i].start("client " + dir.path() + at + " --name c" + std::to_string(i) + " --seconds 12 --seed " +
-                         std::to_string(i + 1));
-        clients[i].waitFirstLine(5000);
+    // The server outlasts the clients' start and play by far: its end would end their sessions. No
+    // team kill is allowed.
+    ASSERT_TRUE(game.startServer("mp_village.bms", "--type 1 --max 11 --seconds 42 --kill-limit 0"));
+    const testutil::ToolRun& server = game.server;
+    game.startClients(
+        3, [](int i) { return "--name c" + std::to_string(i) + " --seconds 24 --seed " + std::to_string(i + 1); });
+    // The team killer walks to its nearest team mate (an honest client standing still, or a peer)
+    // and shoots it: the first team kill passes the limit. The honest clients stay long enough for
+    // that on a loaded machine (a kill may take it a quarter of a minute).
+    const testutil::ToolRun& killer =
+        game.startClient("--name killer --seconds 34 --seed 4 --aim-team --play teamkill.rcf");
+    std::vector<const testutil::ToolRun*> peers;
+    for (const Cheat& c : cheats) {
+        const std::string script = game.file(std::string(c.name) + ".txt");
+        std::ofstream(script) << c.script;
+        peers.push_back(&game.startPeer("--name " + std::string(c.name) + " --script " + script));
     }
-    for (size_t i = 0; i < std::size(cheats); ++i) {
-        const std::string script = dir.file(std::string(cheats[i].name) + ".txt");
-        std::ofstream(script) << cheats[i].script;
-        peers[i].start("peer" + at + " --name " + cheats[i].name + " --script " + script);
-        peers[i].waitFirstLine(5000);
-    }
-    for (CheatNode& c : clients) c.wait();
-    for (CheatNode& p : peers) p.wait();
-    server.wait();
+    game.waitAll();
 
-    const std::string punts = testutil::readText(dir.file("_PUNT.TXT"));
+    const std::string punts = testutil::readText(game.file("_PUNT.TXT"));
     const std::vector<std::string> tables = cheatTables(server.output);
     for (size_t i = 0; i < std::size(cheats); ++i) {
         const Cheat& c = cheats[i];
-        const std::string& out = peers[i].output;
+        const std::string& out = peers[i]->output;
         const std::string quoted = std::string("\"") + c.name + "\" : ";
         SCOPED_TRACE(c.name);
         EXPECT_NE(std::string::npos, out.find("entered\n")) << out;
@@ -96,7 +99,7 @@ TEST(MpNodeCheats, OnlyTheCheatersArePuntedAndTheRemovedOneLeaves) {
         }
         // Removed: told so (the notice reached it) and gone from the table while the honest
         // clients still play; else it stays until it leaves by itself.
-        EXPECT_EQ(c.removed ? 1 : -1, peers[i].value("removed=")) << out;
+        EXPECT_EQ(c.removed ? 1 : -1, peers[i]->value("removed=")) << out;
         EXPECT_NE(std::string::npos, punts.find(quoted + "REM")) << punts;
         bool goneWhileOthersPlay = false;
         for (const std::string& t : tables)
@@ -109,15 +112,38 @@ TEST(MpNodeCheats, OnlyTheCheatersArePuntedAndTheRemovedOneLeaves) {
             EXPECT_TRUE(goneWhileOthersPlay) << server.output;
         }
     }
-    // The honest clients played to their end in the game, unpunted and never cut off.
+    // The team killer: punted for its team kills ("#FK>x"), told it is removed, and gone from the
+    // table while the honest clients still play.
+    EXPECT_NE(std::string::npos, server.output.find("punt 6 name killer for ")) << server.output;
+    EXPECT_NE(std::string::npos, punts.find("\"killer\" : #FK>x")) << punts;
+    EXPECT_NE(std::string::npos, punts.find("\"killer\" : REM")) << punts;
+    EXPECT_GE(killer.value("removed="), 1) << killer.output;
+    EXPECT_LT(killer.value("frames="), 34 * 62) << killer.output;
+    bool killerGone = false;
+    for (const std::string& t : tables)
+        killerGone |= t.find("state 8 name c0 ") != std::string::npos &&
+                      t.find("state 8 name c1 ") != std::string::npos &&
+                      t.find("state 8 name c2 ") != std::string::npos && t.find("name killer ") == std::string::npos;
+    EXPECT_TRUE(killerGone) << server.output;
+    // The honest clients played to their end in the game, unpunted, never removed nor cut off.
     for (int i = 0; i < 3; ++i) {
         const std::string name = "c" + std::to_string(i);
+        const testutil::ToolRun& c = *game.clients[size_t(i)];
         SCOPED_TRACE(name);
-        EXPECT_EQ(1, clients[i].value("done admission=")) << clients[i].output;
-        EXPECT_EQ(0, clients[i].value("lost=")) << clients[i].output;
-        EXPECT_GE(clients[i].value("frames="), 62 * 10) << clients[i].output;
+        EXPECT_EQ(1, c.value("done admission=")) << c.output;
+        EXPECT_EQ(0, c.value("lost=")) << c.output;
+        EXPECT_EQ(0, c.value("removed=")) << c.output;
+        EXPECT_GE(c.value("frames="), 62 * 10) << c.output;
         EXPECT_EQ(std::string::npos, server.output.find(" name " + name + " for ")) << server.output;
     }
+    // The model checksums an honest client answers with, taken by its mission start, are the ones
+    // the server compares them with (its punts above left the honest clients alone, and caught the
+    // stale peer's).
+    const std::vector<std::string> models = testutil::MpGame::lines(server.output, "models ");
+    ASSERT_EQ(1u, models.size()) << server.output;
+    EXPECT_GT(server.value("\nmodels "), 0) << models[0];
+    for (size_t i = 0; i < 4; ++i)  // the clients and the team killer
+        EXPECT_EQ(models, testutil::MpGame::lines(game.clients[i]->output, "models ")) << game.clients[i]->output;
 }
 
 }  // namespace

@@ -16,17 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "free_port.h"
+#include "mp_game.h"
 #include "rec_writer.h"
-#include "sample_data.h"
-#include "scratch.h"
-#include "tool_run.h"
 
 namespace {
-
-struct FightNode : testutil::ToolRun {
-    void start(const std::string& args) { ToolRun::start("mp_node", args); }
-};
 
 // Walks ahead for 400 ticks, fires every 6 ticks from tick 30 and asks for a respawn once a second
 // (the server takes the request only once its player is dead and the respawn delay has run out).
@@ -41,43 +34,31 @@ fixtures::Recording fightRecording() {
     return r;
 }
 
-// The lines of `out` that start with `prefix`, in order.
 std::vector<std::string> fightLines(const std::string& out, const std::string& prefix) {
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-    return lines;
+    return testutil::MpGame::lines(out, prefix);
 }
 
 TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
-    testutil::ScratchDir dir;
-    ASSERT_TRUE(testutil::copySampleData(dir.path()));
-    ASSERT_TRUE(fixtures::writeRecording(dir.file("fight.rcf"), fightRecording()));
-    const uint16_t port = testutil::freeUdpPort();
-    ASSERT_NE(0, port);
-    FightNode server, clients[3];
+    testutil::MpGame game;
+    ASSERT_TRUE(game.ready());
+    ASSERT_TRUE(game.writeRecording("fight.rcf", fightRecording()));
     // The time limit counts from the server's start; the clients leave when the server closes.
-    server.start("server " + dir.path() + " mp_village.bms --type 1 --time-limit 30 --score-limit 50 --port " +
-                 std::to_string(port) + " --max 8 --seconds 80");
-    ASSERT_TRUE(server.waitFirstLine(20000));
-    const std::string at = " 127.0.0.1:" + std::to_string(port);
-    for (int i = 0; i < 3; ++i) {
-        // The first client keeps the statistics in a file, as a player with the save-scores setting.
-        clients[i].start("client " + dir.path() + at + " --name c" + std::to_string(i) +
-                         " --seconds 70 --aim --play fight.rcf --say hello_from_c" + std::to_string(i) + " --seed " +
-                         std::to_string(i + 1) + (i == 0 ? " --save-scores" : ""));
-        clients[i].waitFirstLine(5000);  // one after the other: two half-open joins an address
-    }
+    ASSERT_TRUE(game.startServer("mp_village.bms", "--type 1 --time-limit 30 --score-limit 50 --max 8 --seconds 80"));
+    testutil::ToolRun& server = game.server;
+    // The first client keeps the statistics in a file, as a player with the save-scores setting.
+    game.startClients(3, [](int i) {
+        return "--name c" + std::to_string(i) + " --seconds 70 --aim --play fight.rcf --say hello_from_c" +
+               std::to_string(i) + " --seed " + std::to_string(i + 1) + (i == 0 ? " --save-scores" : "");
+    });
     // A storm of malformed datagrams from a socket that never joined hits the game port while they
     // fight, once the chat lines are out (eight seconds into each client's game): the well-behaved
     // clients play on to the end of the game.
     std::this_thread::sleep_for(std::chrono::seconds(12));
-    FightNode storm;
-    storm.start("storm" + at + " --count 20000 --seed 5");
+    testutil::ToolRun storm;
+    storm.start("mp_node", "storm " + game.address() + " --count 20000 --seed 5");
     storm.wait();
-    for (FightNode& c : clients) c.wait();
-    server.wait();
+    game.waitAll();
+    const auto& clients = game.clients;
     EXPECT_NE(std::string::npos, storm.output.find("storm sent 20000")) << storm.output;
 
     EXPECT_EQ(3, server.exitCode()) << server.output;
@@ -110,7 +91,7 @@ TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
     // one: every line must reach some client, and every client must hear two of the three.
     int heard[3] = {};
     for (int i = 0; i < 3; ++i) {
-        const std::string& out = clients[i].output;
+        const std::string& out = clients[i]->output;
         SCOPED_TRACE("c" + std::to_string(i));
         EXPECT_NE(std::string::npos, out.find("admission 1\n")) << out;
         int lines = 0;
@@ -141,13 +122,13 @@ TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
     }
     EXPECT_GE(told, 1) << toldLines;
     // The statistics file, written once, holds every player's row.
-    EXPECT_EQ(std::vector<std::string>{"scores file Stats000.txt"}, fightLines(clients[0].output, "scores file "));
-    EXPECT_TRUE(fightLines(clients[1].output, "scores file ").empty());
-    const std::string file = testutil::readText(dir.file("Stats000.txt"));
+    EXPECT_EQ(std::vector<std::string>{"scores file Stats000.txt"}, fightLines(clients[0]->output, "scores file "));
+    EXPECT_TRUE(fightLines(clients[1]->output, "scores file ").empty());
+    const std::string file = testutil::readText(game.file("Stats000.txt"));
     EXPECT_EQ(0u, file.rfind("MP Game Stats - ", 0)) << file;
     for (int i = 0; i < 3; ++i) EXPECT_NE(std::string::npos, file.find("c" + std::to_string(i) + " ")) << file;
-    EXPECT_FALSE(testutil::fileExists(dir.file("Stats001.txt")));
-    EXPECT_FALSE(testutil::fileExists(dir.file("Stats000.txt.tmp")));
+    EXPECT_FALSE(testutil::fileExists(game.file("Stats001.txt")));
+    EXPECT_FALSE(testutil::fileExists(game.file("Stats000.txt.tmp")));
     for (int k = 0; k < 3; ++k) EXPECT_GE(heard[k], 1) << "hello_from_c" << k;
 }
 

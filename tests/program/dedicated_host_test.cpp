@@ -5,24 +5,17 @@
 // client's copy of the players' people agrees with the host's: positions within the object codecs'
 // precision, the same health level, score and deaths.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "autores_writer.h"
-#include "free_port.h"
+#include "mp_game.h"
 #include "rec_writer.h"
-#include "sample_data.h"
-#include "scratch.h"
 
 namespace {
 
@@ -70,33 +63,6 @@ DedicatedReport dedicatedFirstFullBlock(const std::string& text, size_t players)
     return {};
 }
 
-// A child process with its standard output (and error) kept in a file.
-struct DedicatedChild {
-    pid_t pid = -1;
-    std::string log;
-    void start(const std::vector<std::string>& args, const std::string& logFile,
-               const std::vector<std::pair<std::string, std::string>>& env = {}) {
-        log = logFile;
-        pid = fork();
-        if (pid != 0) return;
-        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-        std::FILE* out = std::freopen(logFile.c_str(), "w", stdout);
-        if (!out || dup2(fileno(stdout), 2) < 0) _exit(126);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int wait() {
-        int status = 0;
-        if (pid > 0) waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string output() const { return testutil::readText(log); }
-};
-
 // Walks ahead for 400 ticks, fires every 6 ticks from tick 30 until `fightTicks` and asks for a
 // respawn once a second until `ticks` (the server takes the request only once its player is dead
 // and the respawn delay has run out): the last seconds are quiet, so the host's people and every
@@ -113,46 +79,28 @@ fixtures::Recording dedicatedFight(int32_t fightTicks, int32_t ticks) {
 }
 
 TEST(DedicatedHost, FourScriptedClientsFightAndAgreeWithTheHost) {
-    testutil::ScratchDir dir;
-    const std::string tools = testutil::buildDir() + "/tools/";
-    ASSERT_TRUE(testutil::copySampleData(dir.path()));
-    const uint16_t port = testutil::freeUdpPort();
-    ASSERT_NE(0, port);
+    testutil::MpGame game;
+    ASSERT_TRUE(game.ready());
     fixtures::AutoResFixture host;
     host.missionFile = "mp_village.bms";
     host.gameType = 1;  // team deathmatch: two teams
     host.settingsGameType = 1;
-    host.gamePort = port;
+    host.gamePort = game.port();
     host.missions.push_back({"mp_village.bms", "Village", 1});
     const std::vector<uint8_t> autores = fixtures::autoResFile(host);
-    ASSERT_TRUE(testutil::writeFile(dir.file("autores.bin"), autores.data(), autores.size()));
+    ASSERT_TRUE(testutil::writeFile(game.file("autores.bin"), autores.data(), autores.size()));
     // 26 seconds of play: the fight for the first 17, the respawns until the end.
-    ASSERT_TRUE(fixtures::writeRecording(dir.file("kqvrc100.rcf"), dedicatedFight(17 * 62, 26 * 62)));
+    ASSERT_TRUE(game.writeRecording("kqvrc100.rcf", dedicatedFight(17 * 62, 26 * 62)));
 
-    const std::string report = dir.file("replicas.txt");
-    DedicatedChild program;
-    program.start({testutil::buildDir() + "/brannoch", "/autorestart"}, dir.file("host.log"),
-                  {{"SDL_VIDEODRIVER", "offscreen"},
-                   {"SDL_AUDIODRIVER", "dummy"},
-                   {"BRANNOCH_REPLICA_REPORT", report},
-                   {"LSAN_OPTIONS", "detect_leaks=0"},
-                   {"ASAN_OPTIONS", "detect_leaks=0"}});
     // The host writes its first report once its mission runs.
-    for (int waited = 0; !testutil::fileExists(report) && waited < 30000; waited += 50)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(testutil::fileExists(report)) << program.output();
-
-    DedicatedChild clients[4];
-    const std::string at = "127.0.0.1:" + std::to_string(port);
-    for (int i = 0; i < 4; ++i) {
-        clients[i].start({tools + "mp_node", "client", dir.path(), at, "--name", "c" + std::to_string(i), "--seconds",
-                          "26", "--seed", std::to_string(i + 1), "--aim", "--play", "kqvrc100.rcf"},
-                         dir.file("client" + std::to_string(i) + ".log"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // two half-open joins an address
-    }
-    for (DedicatedChild& c : clients) c.wait();
-    kill(program.pid, SIGTERM);
-    EXPECT_EQ(0, program.wait()) << program.output();
+    const std::string report = game.file("replicas.txt");
+    ASSERT_TRUE(game.startHost({{"BRANNOCH_REPLICA_REPORT", report}}, report)) << game.host.output();
+    game.startClients(4, [](int i) {
+        return "--name c" + std::to_string(i) + " --seconds 26 --seed " + std::to_string(i + 1) +
+               " --aim --play kqvrc100.rcf";
+    });
+    game.waitAll();
+    EXPECT_EQ(0, game.host.stop(SIGTERM)) << game.host.output();
 
     const std::string hostText = testutil::readText(report);
     const DedicatedReport hostView = dedicatedLastFullBlock(hostText, 4, "");
@@ -170,7 +118,7 @@ TEST(DedicatedHost, FourScriptedClientsFightAndAgreeWithTheHost) {
     // significant bits, so within a unit on the sample's ground (16.16 words).
     constexpr long long kPrecision = 0x10000;
     for (int i = 0; i < 4; ++i) {
-        const std::string out = clients[i].output();
+        const std::string& out = game.clients[size_t(i)]->output;
         EXPECT_NE(std::string::npos, out.find("admission 1\n")) << out;
         EXPECT_NE(std::string::npos, out.find("mission mp_village.bms started 1 playing 1")) << out;
         EXPECT_NE(std::string::npos, out.find("done admission=1 ")) << out;
