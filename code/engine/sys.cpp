@@ -250,6 +250,9 @@ static void postEvent(const PlatEvent& ev) {
         sys_PostMessage(SYSMSG_KILLFOCUS, 0, 0);
         sys_PostMessage(SYSMSG_ACTIVATEAPP, 0, 0);
         break;
+    case PLAT_EV_EXPOSED:
+    case PLAT_EV_RESIZED:
+    case PLAT_EV_RESTORED: ++sys_State.repaints; break;
     default: break;
     }
 }

@@ -87,6 +87,9 @@ struct SysState {
     const char* mapStem = nullptr;   // named in the crash report
     const char* dumpFile = nullptr;  // none means "SYSDUMP.TXT"
     int32_t quit = 0;
+    // One more each time the window was exposed, resized or restored: what it showed must be drawn
+    // again by whoever draws only what changed.
+    int32_t repaints = 0;
     SysHook destroyHook = nullptr;
     SysHook crashHook = nullptr;
     SysHook stopHook = nullptr;

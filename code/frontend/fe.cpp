@@ -71,8 +71,9 @@ void feConfineCursor() { cmd_ClipCursor(); }
 void feReleaseCursor() { cmd_SetMouseCaptured(false); }
 
 void feOnTextFieldChanged() { menu_SuspendInput(0); }
-void feOnDeviceRelease() {}
-void feOnDeviceRestore() {}
+// A reset device has lost what the last frame showed.
+void feOnDeviceRelease() { fe_InvalidateMenuFrame(); }
+void feOnDeviceRestore() { fe_InvalidateMenuFrame(); }
 
 // Step 1 of the start: the menu system with its file, its callbacks and its sound callback.
 void feLoadMenus() {
@@ -209,6 +210,18 @@ uint64_t feCreationTime(const char* name) {
 
 MenuButton* feButton(void* element) { return menu_AsButton(element); }
 
+// Draws and presents one menu frame; false when the device could not take it (nothing presented).
+bool feRenderMenuFrame() {
+    if (ghw_CheckDevice() != 0) return false;
+    ghw_SetClearDepth(0.999f);
+    ghw_SetClearColor(0);
+    ghw_Clear(nullptr, 3);
+    if (ghw_BeginScene() != 0) return false;
+    menu_Render();
+    ghw_EndScene();
+    return ghw_Present() == 0;
+}
+
 }  // namespace
 
 void fe_Reset() {
@@ -233,6 +246,7 @@ const char* fe_MenuString(const char* name) {
 void opt_PlayMovie(const char* name) {
     if (fe_State.onMovie) fe_State.onMovie(name);
     if (cfg_Settings.no_anim == 1) return;
+    fe_InvalidateMenuFrame();  // the movie draws over the menu
     if (file_ExistsOnDisk(name)) {
         movie_Play(name);
         return;
@@ -282,6 +296,7 @@ void fe_MainMenuInit() {
     s.updaterBusy = 0;
     if (!s.started) fe_Start();
     ghw_SetDeviceCallbacks(feOnDeviceRelease, feOnDeviceRestore);
+    fe_InvalidateMenuFrame();
     feBindTextFields();
     fe_PlayMenuMusic();
     if (s.resumeScreen) {
@@ -317,22 +332,42 @@ int32_t fe_PumpMenu() {
 }
 
 void fe_MainMenuRender() {
-    if (fe_State.backgroundRunning) {
+    FrontEndState& s = fe_State;
+    if (s.backgroundRunning) {
         fe_DrawBackground();
-    } else {
-        fe_RenderMenu();
+        return;
     }
+    FeMenuFrame& f = s.menuFrame;
+    if (!fe_MenuFrameChanged()) {
+        // The device is still asked every pass, as a drawn frame asks it: a lost device is reset
+        // when it can be, and the frame after that is drawn on the new one.
+        if (ghw_CheckDevice() != 0) f.valid = 0;
+        ++f.skipped;
+        return;
+    }
+    ++f.drawn;
+    // Taken before the drawing: the refresh callbacks a render makes are part of what the next
+    // render of the same primitives does again.
+    f.digest = menu_FrameDigest();
+    f.repaints = sys_State.repaints;
+    f.musicOn = fe_MenuMusicOn;
+    f.musicPlays = music_IsPlaying();
+    f.pumps = menu_State.pumps;
+    f.valid = feRenderMenuFrame() ? 1 : 0;
 }
 
-void fe_RenderMenu() {
-    if (ghw_CheckDevice() != 0) return;
-    ghw_SetClearDepth(0.999f);
-    ghw_SetClearColor(0);
-    ghw_Clear(nullptr, 3);
-    if (ghw_BeginScene() != 0) return;
-    menu_Render();
-    ghw_EndScene();
-    ghw_Present();
+void fe_RenderMenu() { feRenderMenuFrame(); }
+
+void fe_InvalidateMenuFrame() { fe_State.menuFrame.valid = 0; }
+
+bool fe_MenuFrameChanged() {
+    const FeMenuFrame& f = fe_State.menuFrame;
+    if (!f.valid || f.repaints != sys_State.repaints) return true;
+    if (f.musicOn != fe_MenuMusicOn || f.musicPlays != music_IsPlaying()) return true;
+    if (browser_State.awake) return true;  // its page is painted into a picture of the menu
+    // A screen's pump may change what its buttons' refresh calls show in the next drawing.
+    if (f.pumps != menu_State.pumps) return true;
+    return menu_FrameLive() || menu_FrameDigest() != f.digest;
 }
 
 void fe_RenderMenuOverlay() {

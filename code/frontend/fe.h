@@ -36,6 +36,19 @@ struct SaveListEntry {
     uint32_t createdLow, createdHigh;  // creation time, 100 ns since 1601
 };
 
+// What the last menu frame presented by the main menu's draw showed. The draw leaves out every
+// frame that would show the same picture again, so that an idle menu costs next to nothing; the
+// loop keeps pumping input, music and the network and sleeping for the frame period meanwhile.
+struct FeMenuFrame {
+    int32_t valid = 0;     // a frame was presented and nothing outside the menu spoiled it since
+    uint64_t digest = 0;   // menu_FrameDigest() before that frame was drawn
+    int32_t repaints = 0;  // the system record's repaint count then
+    int32_t musicOn = 0;   // the menu music's state then
+    int32_t musicPlays = 0;
+    uint32_t pumps = 0;               // the menu's screen pumps run then
+    uint32_t drawn = 0, skipped = 0;  // draw callbacks that drew and that left the frame out
+};
+
 // The front end's module record.
 struct FrontEndState {
     int32_t menusLoaded = 0;
@@ -57,6 +70,7 @@ struct FrontEndState {
     char textBuffers[17][128] = {};  // the neighbours' fields bound without callbacks
     // Every movie asked for (played or skipped by "no_anim"): the tools print them.
     void (*onMovie)(const char* name) = nullptr;
+    FeMenuFrame menuFrame;
 };
 extern FrontEndState fe_State;
 // Back to the start values (the mutex and the lists go; the menus are not touched).
@@ -80,6 +94,11 @@ void profile_Read();
 int32_t fe_PumpMenu();
 // Draws and presents one menu frame.
 void fe_RenderMenu();
+// The next main-menu draw draws and presents whatever the menu holds: the picture on the screen
+// is no longer the last one presented (a movie played over it, the device was reset).
+void fe_InvalidateMenuFrame();
+// Whether the main menu's next draw would show another picture than the last one it presented.
+bool fe_MenuFrameChanged();
 // The text of (section, key) of the bank, or "??key??" in the front end's missing-text buffer.
 const char* fe_TextOrMissing(const TextBank* bank, const char* section, const char* key);
 // The text of a menu STRING primitive, "" when it is missing.

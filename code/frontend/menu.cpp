@@ -402,7 +402,10 @@ void menu_BindCallbacks(const MenuCallbackEntry* table, const MenuImageCallbackE
         for (int32_t i = 0; i < s.image.count; ++i) {
             auto* im = static_cast<MenuImage*>(s.image.entries[i].record);
             if (im->renderCb[0]) {
-                if (menu_SameName(im->renderCb, t->name)) im->renderFn = t->render;
+                if (menu_SameName(im->renderCb, t->name)) {
+                    im->renderFn = t->render;
+                    im->stillFn = t->still;
+                }
             } else if (im->initCb[0]) {
                 if (menu_SameName(im->initCb, t->name)) im->initFn = t->init;
             } else if (im->uninitCb[0]) {
@@ -434,6 +437,7 @@ void menu_Update() {
     if (s.stop) return;
     menu_UpdateCursor();
     if (s.pump && menu_TimerNow() > s.nextPump) {
+        ++s.pumps;
         s.pump(nullptr, 0);
         s.nextPump = menu_TimerNow() + s.pumpPeriod;
     }

@@ -54,6 +54,10 @@ using MenuImageRenderFn = int32_t (*)(int32_t phase, int32_t inside, uint32_t bu
                                       const int32_t rect[4], uint32_t flags);
 using MenuImageInitFn = int32_t (*)(MenuImage* image, const char* file, int32_t count, char** list);
 using MenuImageUninitFn = int32_t (*)(MenuImage* image);
+// Asked before a frame that may be skipped: non-zero when drawing the image now (1 in `inside` when
+// the mouse is over it) would draw the same picture as its last drawing. An image without one is
+// drawn in every frame.
+using MenuImageStillFn = int32_t (*)(MenuImage* image, int32_t inside);
 // An image callback of the front end: the names are those of the callback table's image entries;
 // each is bound to the field the image names it in (RENDERCB, else INITCB, else UNINITCB).
 struct MenuImageCallbackEntry {
@@ -61,6 +65,7 @@ struct MenuImageCallbackEntry {
     MenuImageRenderFn render;
     MenuImageInitFn init;
     MenuImageUninitFn uninit;
+    MenuImageStillFn still = nullptr;  // bound with the render function
 };
 // The front end's image callbacks, ended by an entry with an empty name.
 const MenuImageCallbackEntry* menu_ImageCallbackTable();
@@ -141,6 +146,7 @@ struct MenuImage {
     MenuImageRenderFn renderFn;
     MenuImageInitFn initFn;
     MenuImageUninitFn uninitFn;
+    MenuImageStillFn stillFn;
 };
 
 struct MenuSprite {
@@ -333,6 +339,7 @@ struct MenuState {
     uint32_t generation = 0;  // one more at every menu_Shutdown: walks end when it changes under them
     MenuFn pump = nullptr;
     int32_t pumpPeriod = 0, nextPump = 0;
+    uint32_t pumps = 0;  // pump callbacks run (what they change may show only when drawn)
     MenuFn render = nullptr;
     MenuCursor* currentCursor = nullptr;
     MenuText* focus = nullptr;
@@ -367,6 +374,19 @@ void menu_BindCallbacks(const MenuCallbackEntry* table,
                         const MenuImageCallbackEntry* images = menu_ImageCallbackTable());
 void menu_Update();
 void menu_Render();
+
+// What a frame that may be skipped asks. menu_FrameDigest sums everything of the primitives that
+// menu_Render draws from (the screen, the shown windows with their sprites, buttons, texts and
+// scroll bars, the cursor): two equal sums mean that a render would draw the same picture, unless
+// menu_FrameLive says that something is drawn from a clock (a focused field's blinking caret, a
+// screen's render callback, a callback-drawn image that is not still). Neither calls a callback
+// or changes a primitive.
+uint64_t menu_FrameDigest();
+bool menu_FrameLive();
+// The part of menu_FrameLive that asks the callback-drawn images of a shown window (its picture,
+// its sprites' and its buttons' pictures) and the cursor's picture.
+bool menu_WindowImagesLive(const MenuWindow* window);
+bool menu_CursorImageLive();
 
 // True while menus are loaded (the main loop then throttles to the frame period).
 bool menu_IsLoaded();

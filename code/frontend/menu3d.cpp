@@ -340,6 +340,8 @@ int32_t render_3di(int32_t mode, int32_t mouseOver, uint32_t, MenuImage* image, 
     if (!s) return 0;
     if (!st.draw) {
         menu3d_AdvanceCtrlRegs(0, mouseOver, s);
+        s->drawn = 1;
+        s->drawnFrame = -1;
         return 0;
     }
     if (!st.rendererReady) {
@@ -372,6 +374,8 @@ int32_t render_3di(int32_t mode, int32_t mouseOver, uint32_t, MenuImage* image, 
     RenderModel* rm = s->model->renderModelCount > 0 ? s->model->renderModels[0] : nullptr;
     info.animFrame = rm ? objdraw_FrameOf(rm, menu3dRunTime()) : -1;
     if (info.animFrame >= 0) model_State.frameSelectors[1] = info.animFrame;
+    s->drawn = 1;
+    s->drawnFrame = info.animFrame;
     menu3d_AdvanceCtrlRegs(0, mouseOver, s);
     r3d_ResetFogMode();
     menu3dDrawModel(s);
@@ -381,6 +385,29 @@ int32_t render_3di(int32_t mode, int32_t mouseOver, uint32_t, MenuImage* image, 
     const MainDisplay& d = main_Display();
     r3d_SetViewport(0, 0, std::max(d.width, 1), std::max(d.height, 1));
     return 0;
+}
+
+int32_t menu3d_ImageStill(MenuImage* image, int32_t mouseOver) {
+    Menu3DScene* s = image ? menu3d_FindScene(image->name) : nullptr;
+    if (!s) return 1;  // render_3di draws nothing without a scene
+    if (!s->drawn) return 0;
+    const uint32_t now = menu3dNow();
+    if (s->armed) {
+        for (int32_t i = 0; i < s->counts[MENU3D_CLICK]; ++i) {
+            const Menu3DEntry& e = s->entries[MENU3D_CLICK][i];
+            if (e.type == 1 && !menu3dPastEnd(e) && menu3dDue(e, now)) return 0;
+        }
+    }
+    const int32_t list = mouseOver ? MENU3D_MOUSE_IN : MENU3D_ALWAYS;
+    for (int32_t i = 0; i < s->counts[list]; ++i) {
+        const Menu3DEntry& e = s->entries[list][i];
+        if (e.type != 1 || !menu3dDue(e, now)) continue;
+        if (!menu3dPastEnd(e) || e.loop != 0) return 0;  // a finished entry without a loop stays put
+    }
+    if (menu3d_State.draw && s->model && s->model->renderModelCount > 0) {
+        if (objdraw_FrameOf(s->model->renderModels[0], menu3dRunTime()) != s->drawnFrame) return 0;
+    }
+    return 1;
 }
 
 int32_t uninit_3di(MenuImage* image) {

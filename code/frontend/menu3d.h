@@ -50,6 +50,8 @@ struct Menu3DScene {
     int32_t counts[3];
     int32_t cameraSet;
     float x, y, z, tx, ty, tz, fov;
+    int32_t drawn;       // drawn at least once
+    int32_t drawnFrame;  // the texture animation frame of the last drawing (-1: none)
     Menu3DScene* next;
 };
 
@@ -94,3 +96,7 @@ int32_t init_3di(MenuImage* image, const char* file, int32_t count, char** list)
 int32_t render_3di(int32_t mode, int32_t mouseOver, uint32_t buttons, MenuImage* image, const int32_t rect[4],
                    uint32_t flags);
 int32_t uninit_3di(MenuImage* image);
+// Non-zero when drawing the picture now would show what its last drawing showed: no control
+// register would step (a running click animation or the list that the mouse selects) and the
+// model's texture animation is on the same frame. A looping scene is still between its steps.
+int32_t menu3d_ImageStill(MenuImage* image, int32_t mouseOver);

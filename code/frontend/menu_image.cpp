@@ -431,6 +431,48 @@ const char* menuListTarget(const char* name, int32_t number) {
 
 }  // namespace
 
+namespace {
+
+// A callback-drawn picture whose callbacks cannot say that it would draw the same again.
+bool menuImageLive(MenuImage* im, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (!im || im->state != 2 || !im->renderFn) return false;
+    if (!im->stillFn) return true;
+    int32_t rect[4];
+    menuImageRect(im, x, y, width, height, rect);
+    const int32_t mx = input_State.mouse.x, my = input_State.mouse.y;
+    const int32_t inside = mx >= rect[0] && my >= rect[1] && mx < rect[2] && my < rect[3] ? 1 : 0;
+    return im->stillFn(im, inside) == 0;
+}
+
+}  // namespace
+
+bool menu_WindowImagesLive(const MenuWindow* w) {
+    if (!w) return false;
+    if (menuImageLive(w->picture, w->x, w->y, w->width, w->height)) return true;
+    for (int32_t i = 0; i < w->children.count; ++i) {
+        const MenuRegEntry& c = w->children.entries[i];
+        if (c.type == MENU_SPRITE) {
+            auto* sp = static_cast<MenuSprite*>(c.record);
+            if (menuImageLive(sp->picture, w->x + sp->x, w->y + sp->y, sp->width, sp->height)) return true;
+        } else if (c.type == MENU_BUTTON) {
+            auto* b = static_cast<MenuButton*>(c.record);
+            if (menu_NoName(b->image)) continue;
+            // As the drawing finds it, without the trace of a failed search.
+            const char* target = menuListTarget(b->image, b->value);
+            MenuRegEntry* e = menu_NoName(target) ? nullptr : menu_RegFind(&menu_State.image, target);
+            auto* im = e ? static_cast<MenuImage*>(e->record) : nullptr;
+            if (menuImageLive(im, w->x + b->x, w->y + b->y, b->width, b->height)) return true;
+        }
+    }
+    return false;
+}
+
+bool menu_CursorImageLive() {
+    const MenuCursor* c = menu_State.currentCursor;
+    if (!c || !c->haveCopy || !c->copy.image[0]) return false;
+    return menuImageLive(c->copy.picture, c->x, c->y, c->copy.width, c->copy.height);
+}
+
 MenuString* menu_ListString(const char* name, int32_t number) {
     return menu_GetStringRecord(menuListTarget(name, number));
 }

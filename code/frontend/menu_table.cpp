@@ -335,9 +335,9 @@ int32_t menuPendingImageUninit(MenuImage* image) {
 }
 
 const MenuImageCallbackEntry kMenuImageCallbackTable[] = {
-    {"render_3di", render_3di, init_3di, uninit_3di},
-    {"init_3di", render_3di, init_3di, uninit_3di},
-    {"uninit_3di", render_3di, init_3di, uninit_3di},
+    {"render_3di", render_3di, init_3di, uninit_3di, menu3d_ImageStill},
+    {"init_3di", render_3di, init_3di, uninit_3di, menu3d_ImageStill},
+    {"uninit_3di", render_3di, init_3di, uninit_3di, menu3d_ImageStill},
     {"render_wep", menuPendingImageRender, menuPendingImageInit, menuPendingImageUninit},
     {"", nullptr, nullptr, nullptr},
 };

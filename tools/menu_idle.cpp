@@ -1,0 +1,217 @@
+// Measures what the idle main menu costs: runs the program's loop runner on "MainMenu" of a data
+// folder for some seconds of real time with no input at all, then prints the processor time the
+// process used (user and system, from getrusage, every thread of the process included: Mesa's
+// rasteriser threads too), the loop passes and the menu frames drawn and presented.
+//   menu_idle <folder> [--seconds N] [--null] [--always] [--still WINDOW]...
+// --null runs on the null device instead of the headless GL device; --always draws and presents
+// the menu in every pass, whether anything changed or not (the reference); --still hides a window of the
+// start screen once it is up (a main menu without its animated model, say), to measure a screen
+// on which nothing moves. The intro movies are skipped. The process ends the loop as a closed
+// window does: a posted call raises the quit flag after the time is over.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "character/charattr.h"
+#include "character/cmd.h"
+#include "engine/audio.h"
+#include "engine/mem.h"
+#include "engine/mixer.h"
+#include "engine/scramble.h"
+#include "engine/sys.h"
+#include "frontend/cfg.h"
+#include "frontend/fe.h"
+#include "frontend/keymap.h"
+#include "frontend/menu.h"
+#include "gfx/canvas.h"
+#include "gfx/display.h"
+#include "gfx/draw2d.h"
+#include "gfx/ghw.h"
+#include "mission/mission.h"
+#include "multiplayer/client.h"
+#include "multiplayer/mpnet.h"
+#include "multiplayer/score.h"
+#include "multiplayer/server.h"
+#include "multiplayer/server_player.h"
+#include "net/inet.h"
+#include "net/net.h"
+#include "pfx_scene.h"
+#include "platform/audio_out.h"
+#include "platform/gfxdev_null.h"
+#include "program/loop.h"
+#include "program/mission_hooks.h"
+#include "world/dcb.h"
+#include "world/itemdef.h"
+
+namespace {
+
+struct IdleTally {
+    int64_t presents = 0;    // counted from the null device's call log
+    uint32_t rendersAt = 0;  // menu renders when the measured time began
+    bool null = false;
+    bool always = false;
+    std::vector<std::string> still;
+    std::atomic<bool> started{false};
+    double cpuStart = 0.0;
+    std::chrono::steady_clock::time_point wallStart;
+};
+IdleTally g_idle;
+
+// Posted to the main thread every 100 ms: counts the presents the null device recorded and empties
+// its log, so that a long run neither grows the log nor spends its time in it.
+void idleTally(intptr_t) {
+    GfxDevice* dev = ghw_GetDevice();
+    if (!g_idle.null || !dev) return;
+    if (const std::vector<GfxCall>* calls = gfxnull_Calls(dev)) {
+        for (const GfxCall& c : *calls) g_idle.presents += c.op == GFXCALL_PRESENT;
+    }
+    gfxnull_ClearCalls(dev);
+}
+void idleQuit(intptr_t) { sys_State.quit = 1; }
+
+double idleCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The "MainMenu" state with one change: its init hides the windows asked for.
+void idleInit() {
+    fe_MainMenuInit();
+    for (const std::string& w : g_idle.still) menu_HideWindow(w.c_str());
+    g_idle.rendersAt = menu_State.renders;
+    idleTally(0);
+    g_idle.presents = 0;
+}
+// The state's frame: the first one starts the measured time.
+int idleFrame() {
+    if (!g_idle.started.load()) {
+        g_idle.cpuStart = idleCpuSeconds();
+        g_idle.wallStart = std::chrono::steady_clock::now();
+        g_idle.started.store(true);
+    }
+    return fe_MainMenuPump();
+}
+// The reference draw: every pass draws and presents the whole menu.
+void idleDrawAlways() {
+    if (fe_State.backgroundRunning) fe_DrawBackground();
+    else fe_RenderMenu();
+}
+LoopState g_idleState;
+
+bool idleSetUp(const char* folder, GfxBackend backend, int width, int height) {
+    if (!fixtures::pfxScene_Open(backend, width, height)) {
+        std::fprintf(stderr, "menu_idle: the graphics device does not start\n");
+        return false;
+    }
+    fixtures::pfxScene_MountPack(folder);
+    if (chdir(folder) != 0) {
+        std::fprintf(stderr, "menu_idle: cannot enter %s\n", folder);
+        return false;
+    }
+    if (dcb_AllocArrays() != 1) return false;
+    draw2d_State.screen = Canvas2D{width, height, 0, 0, width - 1, height - 1};
+    sys_State.width = width;
+    sys_State.height = height;
+    itemdef_Load("items.def", kScrambleDefinitionSeed);
+    itemdef_BindClasses();
+    if (!mem_State.tempHeap.region && mem_InitTemp() != 0) return false;
+    charattr_Load();
+    score_LoadTable();
+    mission_Reset();
+    program_InstallMissionHooks();
+    net_RegisterDriver(NET_DRIVER_SOCKETS, inet_Driver());
+    net_SetPumpCallback(pump_messages);
+    mpnet_InstallNetHooks();
+    server_Start();
+    client_Start();
+    cfg_Read();
+    cfg_Settings.no_anim = 1;  // the intro is not what is measured
+    main_Display().resolutionCode = cfg_Settings.game_res;
+    main_Display().colourDepth = cfg_Settings.bit_depth;
+    main_Display().antialias = cfg_Settings.detail.antialias_mode;
+    cmd_LoadDefaultTable();
+    cmd_ArrangeTable();
+    keymap_Init(0);
+    // Silent sound output: the menu music runs its script and its stream is fed as in the program.
+    sys_State.active = 1;
+    audio_SetOutputBackend(plat_AudioOutNull());
+    audio_SetOutputChannels(cfg_Settings.audio_channels);
+    audio_Start();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: menu_idle <folder> [--seconds N] [--null] [--always] [--still WINDOW]...\n");
+        return 2;
+    }
+    double seconds = 10.0;
+    GfxBackend backend = GFX_BACKEND_GL;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+            seconds = std::atof(argv[++i]);
+            if (!(seconds >= 0.5 && seconds <= 600.0)) {
+                std::fprintf(stderr, "menu_idle: --seconds takes 0.5 to 600\n");
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--always") == 0) {
+            g_idle.always = true;
+        } else if (std::strcmp(argv[i], "--null") == 0) {
+            backend = GFX_BACKEND_NULL;
+        } else if (std::strcmp(argv[i], "--still") == 0 && i + 1 < argc) {
+            g_idle.still.emplace_back(argv[++i]);
+        } else {
+            std::fprintf(stderr, "menu_idle: bad option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    g_idle.null = backend == GFX_BACKEND_NULL;
+    if (!idleSetUp(argv[1], backend, 800, 600)) return 1;
+    g_idleState = fe_MainMenu;
+    g_idleState.init = idleInit;
+    g_idleState.frame = idleFrame;
+    if (g_idle.always) g_idleState.draw = idleDrawAlways;
+
+    // A helper thread posts the tallies and, when the time is over, the quit to the main thread's
+    // message pump; the time runs from the state's first frame.
+    std::thread timer([seconds] {
+        while (!g_idle.started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sys_PostCall(idleTally, 0);
+        }
+        sys_PostCall(idleQuit, 0);
+    });
+    loop_Run(&g_idleState);
+    const double cpu = idleCpuSeconds() - g_idle.cpuStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_idle.wallStart).count();
+    g_idle.started.store(true);
+    timer.join();
+    idleTally(0);
+    const uint32_t renders = menu_State.renders - g_idle.rendersAt;
+    std::printf("menu_idle: %s%s, %.2f s: cpu %.3f s (%.1f%% of a core), passes/s %d, menu renders %u",
+                g_idle.null ? "null device" : "offscreen GL", g_idle.always ? ", every pass drawn" : "", wall, cpu,
+                wall > 0 ? 100.0 * cpu / wall : 0.0, loop_Timing.stats.passesPerSecond, renders);
+    if (g_idle.null) std::printf(", presents %lld", static_cast<long long>(g_idle.presents));
+    std::printf("\n");
+    server_Stop();
+    client_Stop();
+    net_CloseSession();
+    net_Shutdown();
+    audio_Stop();
+    fixtures::pfxScene_Close();
+    dcb_FreeArrays();
+    return 0;
+}
