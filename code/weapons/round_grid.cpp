@@ -65,8 +65,11 @@ void RoundGrid::file(int32_t slot) {
     }
     // A negative radius rejects more than a zero one, so the centre's cell files it.
     const int64_t r = std::max<int32_t>(o.radius, 0);
-    Bounds& b = bounds_[size_t(slot)];
-    for (int a = 0; a < 3; ++a) b.lo[a] = int64_t{o.pos[a]} - r, b.hi[a] = int64_t{o.pos[a]} + r;
+    SlotMark& m = marks_[size_t(slot)];
+    for (int a = 0; a < 3; ++a) {
+        m.lo[a] = static_cast<int32_t>(std::max<int64_t>(int64_t{o.pos[a]} - r, INT32_MIN));
+        m.hi[a] = static_cast<int32_t>(std::min<int64_t>(int64_t{o.pos[a]} + r, INT32_MAX));
+    }
     const int64_t x0 = gridCell(int64_t{o.pos[0]} - r), y0 = gridCell(int64_t{o.pos[1]} - r);
     const int64_t nx = std::min<int64_t>(gridCell(int64_t{o.pos[0]} + r) - x0 + 1, kSide);
     const int64_t ny = std::min<int64_t>(gridCell(int64_t{o.pos[1]} + r) - y0 + 1, kSide);
@@ -98,17 +101,16 @@ void RoundGrid::settle(int32_t count) {
     }
     free_.resize(kept);
     if (count <= count_) return;
-    if (seen_.size() < size_t(count)) seen_.resize(size_t(count), 0);
-    if (bounds_.size() < size_t(count)) bounds_.resize(size_t(count));
+    if (marks_.size() < size_t(count)) marks_.resize(size_t(count), SlotMark{0, {}, {}});
     for (int32_t slot = count_; slot < count; ++slot) file(slot);
     count_ = count;
 }
 
 void RoundGrid::add(int32_t slot, const int64_t lo[3], const int64_t hi[3], std::vector<int32_t>* out) {
-    if (seen_[size_t(slot)] == query_) return;
-    seen_[size_t(slot)] = query_;
-    const Bounds& b = bounds_[size_t(slot)];
-    if (b.hi[0] < lo[0] || b.lo[0] > hi[0] || b.hi[1] < lo[1] || b.lo[1] > hi[1] || b.hi[2] < lo[2] || b.lo[2] > hi[2])
+    SlotMark& m = marks_[size_t(slot)];
+    if (m.seen == query_) return;
+    m.seen = query_;
+    if (m.hi[0] < lo[0] || m.lo[0] > hi[0] || m.hi[1] < lo[1] || m.lo[1] > hi[1] || m.hi[2] < lo[2] || m.lo[2] > hi[2])
         return;
     out->push_back(slot);
 }
@@ -121,7 +123,7 @@ bool RoundGrid::collect(const int64_t lo[3], const int64_t hi[3], std::vector<in
     if (nx * ny > kQueryCells) return false;
     out->clear();
     if (++query_ == 0) {  // the marks wrapped: start them again
-        std::fill(seen_.begin(), seen_.end(), 0);
+        for (SlotMark& m : marks_) m.seen = 0;
         query_ = 1;
     }
     for (int32_t slot : wide_) add(slot, lo, hi, out);

@@ -64,13 +64,15 @@ private:
     std::vector<int32_t> heads_;      // first entry of each cell, -1 none
     std::vector<int32_t> entrySlot_;  // an entry: the slot and the next entry of its cell
     std::vector<int32_t> entryNext_;
-    std::vector<int32_t> wide_;   // slots handed to every query
-    std::vector<int32_t> free_;   // slots that were free when last seen
-    std::vector<uint32_t> seen_;  // per slot: the query that listed it last
-    struct Bounds {
-        int64_t lo[3], hi[3];
+    std::vector<int32_t> wide_;  // slots handed to every query
+    std::vector<int32_t> free_;  // slots that were free when last seen
+    // Per slot: the query that listed it last and its bounding box when last filed (clamped to
+    // 32 bits, which turns away no box a trace can have), together for one memory read.
+    struct SlotMark {
+        uint32_t seen;
+        int32_t lo[3], hi[3];
     };
-    std::vector<Bounds> bounds_;  // per slot: its bounding box when last filed
+    std::vector<SlotMark> marks_;
     uint32_t query_ = 0;
 };
 
