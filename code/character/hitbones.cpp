@@ -6,54 +6,12 @@
 #include "character/organic_pose.h"
 #include "gfx/model.h"
 #include "gfx/model_draw.h"
-#include "platform/bytes.h"
 #include "world/dcb.h"
 
 namespace {
 
-struct Box {
-    float lo[3], hi[3];
-    bool any;
-};
-
-void grow(Box& b, const float p[3]) {
-    for (int a = 0; a < 3; ++a) {
-        b.lo[a] = b.any ? std::min(b.lo[a], p[a]) : p[a];
-        b.hi[a] = b.any ? std::max(b.hi[a], p[a]) : p[a];
-    }
-    b.any = true;
-}
-
-// The box (model space, renderer axes) of the vertices that segment `s`'s rigid batches name.
-// Batches whose vertex run lies outside the model's vertex array add nothing.
-Box segmentBox(const ModelNode* model, const RenderModel* rm, int32_t s) {
-    Box box{{0, 0, 0}, {0, 0, 0}, false};
-    const ModelSegment& seg = rm->segments[s];
-    if (!model->vertices || model->vertexSize < 12 || !seg.groups) return box;
-    for (int32_t g = 0; g < seg.groupCount; ++g) {
-        for (int l = 0; l < 2; ++l) {
-            const BatchGroup& group = seg.groups[g];
-            if (!group.list[l]) continue;
-            for (int32_t k = 0; k < group.count[l]; ++k) {
-                const uint8_t* head = group.list[l][k].head;
-                if (!head) continue;
-                const int64_t first = get_i32le(head + 16), last = first + int64_t(get_i32le(head + 20));
-                if (first < 0 || last < first || last >= model->vertexCount) continue;
-                for (int64_t v = first; v <= last; ++v) {
-                    const uint8_t* at = model->vertices + v * model->vertexSize;
-                    const float p[3] = {get_f32le(at), get_f32le(at + 4), get_f32le(at + 8)};
-                    if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])) grow(box, p);
-                }
-            }
-        }
-    }
-    return box;
-}
-
-// A part without vertices of its own spans from its pivot to its farthest child's pivot.
-Box skeletonBox(const ModelPartInfo* info, int32_t count, int32_t s) {
-    Box box{{0, 0, 0}, {0, 0, 0}, false};
-    grow(box, info[s].pivot);
+// The farthest child among the first `count` parts, when the model's own answer lies beyond them.
+int32_t farthestChild(const ModelPartInfo* info, int32_t count, int32_t s) {
     float far = -1.0f;
     int32_t child = -1;
     for (int32_t c = s + 1; c < count; ++c) {
@@ -62,8 +20,7 @@ Box skeletonBox(const ModelPartInfo* info, int32_t count, int32_t s) {
         for (int a = 0; a < 3; ++a) d += (info[c].pivot[a] - info[s].pivot[a]) * (info[c].pivot[a] - info[s].pivot[a]);
         if (d > far) far = d, child = c;
     }
-    if (child >= 0) grow(box, info[child].pivot);
-    return box;
+    return child;
 }
 
 int32_t toFixed(float v) {
@@ -84,12 +41,22 @@ int32_t organic_GetHitBones(DCB* person, HitBone* out, int32_t capacity) {
     MatrixF pose[kPoseParts];
     organic_ComputePose(pose, person, nullptr, nullptr, nullptr);
     for (int32_t j = 0; j < count; ++j) {
-        Box box = segmentBox(model, rm, j);
-        if (!box.any) box = skeletonBox(info, count, j);
+        // The box of the part's own vertices, else the span from its pivot to its farthest child's.
+        const ModelSegmentExtent e = model_SegmentExtent(model, rm, j);
+        float lo[3], hi[3];
+        if (e.any) {
+            for (int a = 0; a < 3; ++a) lo[a] = e.lo[a], hi[a] = e.hi[a];
+        } else {
+            const int32_t child = e.farChild < count ? e.farChild : farthestChild(info, count, j);
+            for (int a = 0; a < 3; ++a) {
+                const float p = info[j].pivot[a], q = child >= 0 ? info[child].pivot[a] : p;
+                lo[a] = std::min(p, q), hi[a] = std::max(p, q);
+            }
+        }
         float local[3], diag = 0;
         for (int a = 0; a < 3; ++a) {
-            local[a] = (box.lo[a] + box.hi[a]) * 0.5f;
-            diag += (box.hi[a] - box.lo[a]) * (box.hi[a] - box.lo[a]);
+            local[a] = (lo[a] + hi[a]) * 0.5f;
+            diag += (hi[a] - lo[a]) * (hi[a] - lo[a]);
         }
         const MatrixF& m = pose[j];
         float w[3];

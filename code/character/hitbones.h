@@ -4,9 +4,10 @@
 // A bone is a part (segment) of the first render level of the person's model (its destroyed
 // model while that one shows). Its local extent is the box of the part's own vertices, or, for a
 // part without vertices of its own (skinned models), the span from its pivot to its farthest
-// child's pivot. The centre is that box's middle carried by the part's posed matrix
-// (`organic_ComputePose`), the radius half the box's diagonal, and the body-part code the bone
-// number, the hit kind that the person's event code reads.
+// child's pivot; the model measures both once, when its level is read (`model_SegmentExtent`).
+// The centre is that box's middle carried by the part's posed matrix (`organic_ComputePose`), the
+// radius half the box's diagonal, and the body-part code the bone number, the hit kind that the
+// person's event code reads.
 #pragma once
 
 #include <cstdint>

@@ -144,6 +144,18 @@ struct MeshOverlay {
     void* blendedMaterial;
 };
 
+// A segment's extent in model space (renderer axes), worked out once when its level is read (the
+// level's own data and the model's vertices never change after that). `any`: the box lo..hi of the
+// vertices its rigid batches name holds at least one point (batches whose vertex run lies outside
+// the model's vertex array and points that are not finite add nothing). `farChild`: of the parts
+// after it (below the drawing code's bone limit) whose bone names it as parent, the one whose pivot
+// lies farthest from its own, the first of equals; -1 for none.
+struct ModelSegmentExtent {
+    float lo[3], hi[3];
+    bool any;
+    int32_t farChild;
+};
+
 struct RenderModel {
     uint8_t head[RMODEL_HEAD_SIZE];
     uint8_t* data;  // heap block "GPM RModel"
@@ -174,6 +186,7 @@ struct RenderModel {
     std::vector<ExtraBatch> extraStore;
     std::vector<MeshOverlay> overlayStore;
     SkinHead skinStore;
+    std::vector<ModelSegmentExtent> extentStore;  // one per segment once measured
 };
 
 // ---- collision models and occluders (model_coll.cpp)
@@ -343,6 +356,11 @@ int32_t model_ReadFile(ModelNode* node, const char* name);
 int32_t model_ReadMemory(ModelNode* node, const void* data, size_t size);
 // Frees every block and side record a node holds and clears those fields (the node stays linked).
 void model_ReleaseNode(ModelNode* node);
+// Segment `s`'s extent: the one measured when the level was read, or, for a level put together in
+// memory without that step, measured now.
+ModelSegmentExtent model_SegmentExtent(const ModelNode* node, const RenderModel* rm, int32_t s);
+// Measures every segment's extent of a level into its store (the reader does this).
+void model_MeasureSegments(const ModelNode* node, RenderModel* rm);
 
 // ---- the reader's parts (called while a file is open)
 

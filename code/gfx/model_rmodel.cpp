@@ -27,10 +27,13 @@
 //   extra batches   count x { 88-byte head (28 slot binding, 48 i32 mesh index, 52 i32 first
 //                   index, 56 u16 index count), u16 indices }
 //   overlays        count x 232 (128 i32 mesh index, slots 132, 136, 140)
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "engine/bytes.h"
 #include "gfx/model.h"
+#include "gfx/model_draw.h"
 #include "gfx/model_local.h"
 
 namespace {
@@ -270,7 +273,67 @@ void prepareMeshes(const ModelNode* node, RenderModel* rm) {
     }
 }
 
+void growExtent(ModelSegmentExtent& e, const float p[3]) {
+    for (int a = 0; a < 3; ++a) {
+        e.lo[a] = e.any ? std::min(e.lo[a], p[a]) : p[a];
+        e.hi[a] = e.any ? std::max(e.hi[a], p[a]) : p[a];
+    }
+    e.any = true;
+}
+
+// The extent of segment `s`, its farthest child found among `info`'s `parts` parts.
+ModelSegmentExtent measureSegment(const ModelNode* node, const RenderModel* rm, int32_t s, const ModelPartInfo* info,
+                                  int32_t parts) {
+    ModelSegmentExtent e{{0, 0, 0}, {0, 0, 0}, false, -1};
+    const ModelSegment& seg = rm->segments[s];
+    if (node->vertices && node->vertexSize >= 12 && seg.groups) {
+        for (int32_t g = 0; g < seg.groupCount; ++g) {
+            for (int l = 0; l < 2; ++l) {
+                const BatchGroup& group = seg.groups[g];
+                if (!group.list[l]) continue;
+                for (int32_t k = 0; k < group.count[l]; ++k) {
+                    const uint8_t* head = group.list[l][k].head;
+                    if (!head) continue;
+                    const int64_t first = get_i32le(head + 16), last = first + int64_t(get_i32le(head + 20));
+                    if (first < 0 || last < first || last >= node->vertexCount) continue;
+                    for (int64_t v = first; v <= last; ++v) {
+                        const uint8_t* at = node->vertices + v * node->vertexSize;
+                        const float p[3] = {get_f32le(at), get_f32le(at + 4), get_f32le(at + 8)};
+                        if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2])) growExtent(e, p);
+                    }
+                }
+            }
+        }
+    }
+    float far = -1.0f;
+    for (int32_t c = s + 1; c < parts; ++c) {
+        if (info[c].parent != s) continue;
+        float d = 0;
+        for (int a = 0; a < 3; ++a) d += (info[c].pivot[a] - info[s].pivot[a]) * (info[c].pivot[a] - info[s].pivot[a]);
+        if (d > far) far = d, e.farChild = c;
+    }
+    return e;
+}
+
 }  // namespace
+
+ModelSegmentExtent model_SegmentExtent(const ModelNode* node, const RenderModel* rm, int32_t s) {
+    if (!node || !rm || s < 0 || s >= rm->segmentCount || !rm->segments) return ModelSegmentExtent{{}, {}, false, -1};
+    if (rm->extentStore.size() == size_t(rm->segmentCount)) return rm->extentStore[size_t(s)];
+    ModelPartInfo info[MODEL_MAX_BONES];
+    return measureSegment(node, rm, s, info, model_GetParts(rm, info, MODEL_MAX_BONES));
+}
+
+void model_MeasureSegments(const ModelNode* node, RenderModel* rm) {
+    if (!node || !rm) return;
+    rm->extentStore.clear();
+    if (rm->segmentCount <= 0 || !rm->segments) return;
+    ModelPartInfo info[MODEL_MAX_BONES];
+    const int32_t parts = model_GetParts(rm, info, MODEL_MAX_BONES);
+    rm->extentStore.resize(size_t(rm->segmentCount));
+    for (int32_t s = 0; s < rm->segmentCount; ++s)
+        rm->extentStore[size_t(s)] = measureSegment(node, rm, s, info, parts);
+}
 
 RenderModel* model_ReadRenderModel(ModelNode* node, ModelInput& in) {
     auto* rm = new (std::nothrow) RenderModel{};
@@ -295,6 +358,7 @@ RenderModel* model_ReadRenderModel(ModelNode* node, ModelInput& in) {
     }
     numberBatches(node, rm);
     prepareMeshes(node, rm);
+    model_MeasureSegments(node, rm);
     return rm;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "character/player.h"
 #include "character/player_signals.h"
@@ -197,7 +199,28 @@ EventHooks event_DefaultHooks() {
                       hookStartEvac,      hookNone,          hookSessionOptions, hookDialogOn};
 }
 
-void event_Reset() { event_State = EventState{}; }
+namespace {
+
+// The record back to its start values, built where it lies: it holds some 110 KB of tables, which
+// an assignment from a new record would first build on the stack and then copy. The three tables
+// keep their memory for the next load.
+void rebuildEventState() {
+    std::vector<MissionEvent> events = std::move(event_State.events);
+    std::vector<EventCondition> conditions = std::move(event_State.conditions);
+    std::vector<EventAction> actions = std::move(event_State.actions);
+    std::destroy_at(&event_State);
+    std::construct_at(&event_State);
+    events.clear();
+    conditions.clear();
+    actions.clear();
+    event_State.events = std::move(events);
+    event_State.conditions = std::move(conditions);
+    event_State.actions = std::move(actions);
+}
+
+}  // namespace
+
+void event_Reset() { rebuildEventState(); }
 
 void event_Clear() {
     const int32_t parity = event_State.loadParity;
@@ -205,7 +228,7 @@ void event_Clear() {
     std::memcpy(vars, event_State.missionVars, sizeof vars);
     const EventCallRecord calls = event_State.calls;
     const EventHooks hooks = event_State.hooks;
-    event_State = EventState{};
+    rebuildEventState();
     event_State.loadParity = parity;
     std::memcpy(event_State.missionVars, vars, sizeof vars);
     event_State.calls = calls;

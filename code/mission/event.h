@@ -145,8 +145,8 @@ void event_Reset();
 // references resolve against world_State.areas). Advances *offset past the block and returns 1;
 // returns 0 (offset unchanged, nothing loaded) when the counts leave the file.
 int event_Load(const uint8_t* file, size_t size, size_t* offset);
-// Frees the tables and clears every count, bit set, counter and the squad-order lock (not the load
-// parity, not the mission variables).
+// Empties the tables (they keep their memory) and clears every count, bit set, counter and the
+// squad-order lock (not the load parity, not the mission variables).
 void event_Clear();
 void event_Evaluate();
 void event_Run(int32_t index);

@@ -65,6 +65,11 @@ void RoundGrid::file(int32_t slot) {
     }
     // A negative radius rejects more than a zero one, so the centre's cell files it.
     const int64_t r = std::max<int32_t>(o.radius, 0);
+    SlotMark& m = marks_[size_t(slot)];
+    for (int a = 0; a < 3; ++a) {
+        m.lo[a] = static_cast<int32_t>(std::max<int64_t>(int64_t{o.pos[a]} - r, INT32_MIN));
+        m.hi[a] = static_cast<int32_t>(std::min<int64_t>(int64_t{o.pos[a]} + r, INT32_MAX));
+    }
     const int64_t x0 = gridCell(int64_t{o.pos[0]} - r), y0 = gridCell(int64_t{o.pos[1]} - r);
     const int64_t nx = std::min<int64_t>(gridCell(int64_t{o.pos[0]} + r) - x0 + 1, kSide);
     const int64_t ny = std::min<int64_t>(gridCell(int64_t{o.pos[1]} + r) - y0 + 1, kSide);
@@ -95,35 +100,37 @@ void RoundGrid::settle(int32_t count) {
         else free_[kept++] = slot;
     }
     free_.resize(kept);
+    if (count <= count_) return;
+    if (marks_.size() < size_t(count)) marks_.resize(size_t(count), SlotMark{0, {}, {}});
     for (int32_t slot = count_; slot < count; ++slot) file(slot);
-    if (count > count_) {
-        count_ = count;
-        if (seen_.size() < size_t(count)) seen_.resize(size_t(count), 0);
-    }
+    count_ = count;
 }
 
-void RoundGrid::add(int32_t slot, std::vector<int32_t>* out) {
-    if (seen_[size_t(slot)] == query_) return;
-    seen_[size_t(slot)] = query_;
+void RoundGrid::add(int32_t slot, const int64_t lo[3], const int64_t hi[3], std::vector<int32_t>* out) {
+    SlotMark& m = marks_[size_t(slot)];
+    if (m.seen == query_) return;
+    m.seen = query_;
+    if (m.hi[0] < lo[0] || m.lo[0] > hi[0] || m.hi[1] < lo[1] || m.lo[1] > hi[1] || m.hi[2] < lo[2] || m.lo[2] > hi[2])
+        return;
     out->push_back(slot);
 }
 
-bool RoundGrid::collect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, std::vector<int32_t>* out) {
+bool RoundGrid::collect(const int64_t lo[3], const int64_t hi[3], std::vector<int32_t>* out) {
     if (!array_) return false;
-    const int64_t cx0 = gridCell(x0), cy0 = gridCell(y0);
-    const int64_t nx = std::min<int64_t>(gridCell(x1) - cx0 + 1, kSide);
-    const int64_t ny = std::min<int64_t>(gridCell(y1) - cy0 + 1, kSide);
+    const int64_t cx0 = gridCell(lo[0]), cy0 = gridCell(lo[1]);
+    const int64_t nx = std::min<int64_t>(gridCell(hi[0]) - cx0 + 1, kSide);
+    const int64_t ny = std::min<int64_t>(gridCell(hi[1]) - cy0 + 1, kSide);
     if (nx * ny > kQueryCells) return false;
     out->clear();
     if (++query_ == 0) {  // the marks wrapped: start them again
-        std::fill(seen_.begin(), seen_.end(), 0);
+        for (SlotMark& m : marks_) m.seen = 0;
         query_ = 1;
     }
-    for (int32_t slot : wide_) add(slot, out);
+    for (int32_t slot : wide_) add(slot, lo, hi, out);
     for (int64_t j = 0; j < ny; ++j)
         for (int64_t i = 0; i < nx; ++i) {
             const size_t cell = size_t(gridWrap(cy0 + j)) * kSide + size_t(gridWrap(cx0 + i));
-            for (int32_t e = heads_[cell]; e >= 0; e = entryNext_[size_t(e)]) add(entrySlot_[size_t(e)], out);
+            for (int32_t e = heads_[cell]; e >= 0; e = entryNext_[size_t(e)]) add(entrySlot_[size_t(e)], lo, hi, out);
         }
     std::sort(out->begin(), out->end());
     return true;
@@ -166,8 +173,8 @@ const std::vector<int32_t>* round_GridPassNear(const DCB* array, int32_t count, 
     }
     if (!grid.built()) return nullptr;
     if (count > grid.count()) grid.settle(count);
-    if (!grid.collect(int64_t{t->boxMin[0]} - widen, int64_t{t->boxMin[1]} - widen, int64_t{t->boxMax[0]} + widen,
-                      int64_t{t->boxMax[1]} + widen, &g_gridPass.near))
-        return nullptr;
+    int64_t lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) lo[a] = int64_t{t->boxMin[a]} - widen, hi[a] = int64_t{t->boxMax[a]} + widen;
+    if (!grid.collect(lo, hi, &g_gridPass.near)) return nullptr;
     return &g_gridPass.near;
 }

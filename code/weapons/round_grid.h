@@ -6,9 +6,11 @@
 // square, its position plus and minus its radius, covers; an object wider than 64 cells is kept
 // apart and handed to every query. A trace asks for the slots filed in the cells its segment's box
 // covers and walks them in slot order. The walk over the whole array rejects, before anything
-// else, every object whose bounding square misses the segment's box, so the listed walk finds the
-// same hits in the same order, however the box meets the cells. A box wider than 256 cells is
-// answered "every slot".
+// else, every object whose bounding box (its position plus and minus its radius) misses the
+// segment's box, so the listed walk finds the same hits in the same order, however the box meets
+// the cells. The grid keeps each slot's bounding box as filed and lists only the slots whose box
+// meets the query's, which spares the walk the object records of those it would turn away. A box
+// wider than 256 cells is answered "every slot".
 //
 // The pass (round_TickAll) makes the world's decorations, items and people grids on the first trace
 // that asks for each, and while it runs the nearest-hit object traces and the bone traces over those
@@ -48,23 +50,29 @@ public:
     // Files the slots that came into use since they were last seen free, and those up to a count
     // that has grown.
     void settle(int32_t count);
-    // The slots whose filing may meet the box [x0, x1] x [y0, y1] (16.16), ascending, without
-    // repeats. false (and `out` untouched) when no grid is built or the box covers more than
-    // kQueryCells cells: the caller walks every slot.
-    bool collect(int64_t x0, int64_t y0, int64_t x1, int64_t y1, std::vector<int32_t>* out);
+    // The slots whose bounding box as filed (radius 0 for a negative one) meets the box [lo, hi]
+    // (16.16), ascending, without repeats. false (and `out` untouched) when no grid is built or the
+    // box covers more than kQueryCells cells: the caller walks every slot.
+    bool collect(const int64_t lo[3], const int64_t hi[3], std::vector<int32_t>* out);
 
 private:
     void file(int32_t slot);
-    void add(int32_t slot, std::vector<int32_t>* out);
+    void add(int32_t slot, const int64_t lo[3], const int64_t hi[3], std::vector<int32_t>* out);
 
     const DCB* array_ = nullptr;
     int32_t count_ = 0;
     std::vector<int32_t> heads_;      // first entry of each cell, -1 none
     std::vector<int32_t> entrySlot_;  // an entry: the slot and the next entry of its cell
     std::vector<int32_t> entryNext_;
-    std::vector<int32_t> wide_;   // slots handed to every query
-    std::vector<int32_t> free_;   // slots that were free when last seen
-    std::vector<uint32_t> seen_;  // per slot: the query that listed it last
+    std::vector<int32_t> wide_;  // slots handed to every query
+    std::vector<int32_t> free_;  // slots that were free when last seen
+    // Per slot: the query that listed it last and its bounding box when last filed (clamped to
+    // 32 bits, which turns away no box a trace can have), together for one memory read.
+    struct SlotMark {
+        uint32_t seen;
+        int32_t lo[3], hi[3];
+    };
+    std::vector<SlotMark> marks_;
     uint32_t query_ = 0;
 };
 
@@ -76,7 +84,7 @@ void round_GridPassSettle();
 // After an object's event ran in the pass: files the object again (it may have moved, grown or
 // gone) and the slots that came into use. Anything outside the three arrays only settles.
 void round_GridPassTouched(const DCB* object);
-// The slots of the array whose filing may meet the trace's box widened by `widen` on both axes,
+// The slots of the array whose filing may meet the trace's box widened by `widen` on every axis,
 // from the pass's grid of that array (filed up to `count` at least): null when no pass runs, the
 // array is none of the decorations, items or people, or the box is too wide (the caller walks every
 // slot). The list holds until the next call.

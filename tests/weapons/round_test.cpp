@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "box_model.h"
@@ -198,6 +199,67 @@ TEST_F(RoundTest, ARoundHitsAnArmRaisedByThePose) {
             EXPECT_EQ(kForearm, t.hitPart);
         }
     }
+}
+
+// A bone's extent is the model's: the node read again with a model twice the size gives bones of
+// twice the radius, however often bones were taken from the model it held before.
+TEST_F(RoundTest, HitBonesFollowTheModelTheNodeHoldsNow) {
+    DCB* target = tallPerson(1, 10, 0, 50);
+    HitBone before[kHitBoneMax], after[kHitBoneMax];
+    ASSERT_EQ(fixtures::kPersonParts, organic_GetHitBones(target, before, kHitBoneMax));
+    ASSERT_EQ(fixtures::kPersonParts, organic_GetHitBones(target, before, kHitBoneMax));
+    fixtures::MdlFile big = fixtures::mdl_SamplePerson("PERSON.TGA");
+    for (std::vector<uint8_t>& v : big.vertices)
+        for (int a = 0; a < 3; ++a) {
+            float f;
+            std::memcpy(&f, v.data() + 4 * a, 4);
+            f *= 2;
+            std::memcpy(v.data() + 4 * a, &f, 4);
+        }
+    model_ReleaseNode(&personModel);
+    const ModelCaps caps = model_State.caps;
+    model_State.caps = {1, 1, 1, 1};
+    const std::vector<uint8_t> bytes = fixtures::mdl_Write(big);
+    ASSERT_EQ(0, model_ReadMemory(&personModel, bytes.data(), bytes.size()));
+    model_State.caps = caps;
+    ASSERT_EQ(fixtures::kPersonParts, organic_GetHitBones(target, after, kHitBoneMax));
+    for (int32_t b = 0; b < fixtures::kPersonParts; ++b) {
+        EXPECT_GT(before[b].radius, 0) << b;
+        EXPECT_NEAR(2 * before[b].radius, after[b].radius, 2) << b;
+    }
+}
+
+// A part without vertices of its own (a skinned model's) spans from its pivot to its farthest
+// child's pivot, among the parts asked for: part 0's children are parts 1 (1 unit up) and 2 (2.5
+// up).
+TEST_F(RoundTest, ABoneWithoutVerticesReachesItsFarthestChild) {
+    fixtures::MdlFile f = fixtures::mdl_SampleSkinned("PERSON.TGA");
+    f.levels[0].pivots = {{0, 0, 0}, {0, 1, 0}, {0, 2.5f, 0}};
+    f.levels[0].bones.assign(3, {});
+    f.levels[0].bones[1][4] = 0;
+    f.levels[0].bones[2][4] = 0;
+    ModelNode skinned{};
+    const ModelCaps caps = model_State.caps;
+    model_State.caps = {1, 1, 1, 1};
+    const std::vector<uint8_t> bytes = fixtures::mdl_Write(f);
+    ASSERT_EQ(0, model_ReadMemory(&skinned, bytes.data(), bytes.size()));
+    model_State.caps = caps;
+    DCB* target = tallPerson(1, 10, 0, 50);
+    target->model = &skinned;
+    const struct {
+        int32_t capacity, count;
+        int32_t radius0;  // part 0's radius, 16.16
+    } cases[] = {{kHitBoneMax, 3, 5 * U / 4}, {3, 3, 5 * U / 4}, {2, 2, U / 2}, {1, 1, 0}};
+    for (const auto& c : cases) {
+        HitBone bones[kHitBoneMax];
+        ASSERT_EQ(c.count, organic_GetHitBones(target, bones, c.capacity)) << c.capacity;
+        EXPECT_NEAR(c.radius0, bones[0].radius, 2) << c.capacity;
+        if (c.count > 1) {
+            EXPECT_EQ(0, bones[1].radius) << c.capacity;  // no child
+        }
+    }
+    target->model = nullptr;
+    model_ReleaseNode(&skinned);
 }
 
 TEST_F(RoundTest, RoundsOutsideTheWorldOrTheTableEnd) {

@@ -94,6 +94,43 @@ TEST_F(EventTest, RecordsAreReadFieldByFieldAndBound) {
     EXPECT_EQ(1, event_State.loadParity);
 }
 
+// A clear keeps the load parity, the mission variables, the call record and the hooks, and empties
+// the tables and every bit set and waypoint table; a reset drops everything.
+TEST_F(EventTest, AClearKeepsTheVariablesAndEmptiesTheRest) {
+    BmsMission m;
+    addEvent(m, {}, {varAtLeast(1, 0)}, {setVar(1, 5)});
+    ASSERT_EQ(1, load(m));
+    const int32_t parity = event_State.loadParity;
+    event_State.missionVars[7] = 42;
+    event_State.calls.messages = 3;
+    event_State.hooks.hasVehicleBlock = nullptr;
+    event_State.winBits = 6;
+    event_State.groupWaypoints[63][127] = 9;
+    event_State.ssnHitSsn[127][1] = 1;
+    event_State.squadOrdersLocked = 1;
+    event_State.firedCount = 4;
+    event_Clear();
+    EXPECT_EQ(parity, event_State.loadParity);
+    EXPECT_EQ(42, event_State.missionVars[7]);
+    EXPECT_EQ(3, event_State.calls.messages);
+    EXPECT_EQ(nullptr, event_State.hooks.hasVehicleBlock);
+    EXPECT_EQ(0, event_Count());
+    EXPECT_TRUE(event_State.conditions.empty() && event_State.actions.empty());
+    EXPECT_EQ(0u, event_State.winBits);
+    EXPECT_EQ(0u, event_State.groupWaypoints[63][127]);
+    EXPECT_EQ(0u, event_State.ssnHitSsn[127][1]);
+    EXPECT_EQ(0, event_State.squadOrdersLocked);
+    EXPECT_EQ(0, event_State.firedCount);
+    ASSERT_EQ(1, load(m));  // the tables fill again
+    EXPECT_EQ(1, event_Count());
+    EXPECT_EQ(1u, event_State.actions.size());
+    event_Reset();
+    EXPECT_EQ(1, event_State.loadParity);
+    EXPECT_EQ(0, event_State.missionVars[7]);
+    EXPECT_EQ(0, event_State.calls.messages);
+    EXPECT_NE(nullptr, event_State.hooks.hasVehicleBlock);
+}
+
 TEST_F(EventTest, CountsPastTheFileFailTheLoadAndRangesOutsideTheTablesNeverFire) {
     BmsMission m;
     addEvent(m, {}, {}, {setVar(1, 5)});
