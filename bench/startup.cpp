@@ -2,7 +2,7 @@
 // started headless in the bench's own copy of the sample data, wall time until the main menu is
 // entered (the moment the main menu opens its music, "MENUMUS.SBF", told by inotify); goal under 2 s.
 //  - BM_StartupToMainMenu/0: a first start (a fresh copy: the display test runs, both intro movies
-//    of one second each play, the settings and pilots are written);
+//    of 0.3 s each play, the settings and pilots are written);
 //  - BM_StartupToMainMenu/1: a later start (the copy as a first start left it: the short intro
 //    movie still plays);
 //  - BM_IdleMainMenu: the program's CPU (all its threads, from /proc) over 2 s at the idle main
