@@ -2,15 +2,18 @@
 // started headless in the bench's own copy of the sample data, wall time until the main menu is
 // entered (the moment the main menu opens its music, "MENUMUS.SBF", told by inotify); goal under 2 s.
 //  - BM_StartupToMainMenu/0: a first start (a fresh copy: the display test runs, both intro movies
-//    of one second each play, the settings and pilots are written);
+//    of 0.3 s each play, the settings and pilots are written);
 //  - BM_StartupToMainMenu/1: a later start (the copy as a first start left it: the short intro
 //    movie still plays);
 //  - BM_IdleMainMenu: the program's CPU (all its threads, from /proc) over 2 s at the idle main
-//    menu, in percent of one core (goal: under 2%).
+//    menu, in percent of one core (goal: under 2%);
+//  - BM_MenuToFirstMissionFrame: from the main menu's start click into the sample mission to its
+//    first frame (goal under 2 s), and the program's peak RSS (goal under 256 MB).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -189,5 +192,83 @@ void BM_IdleMainMenu(benchmark::State& state) {
     state.counters["cpu_pct_med"] = suMedian(percents);
 }
 BENCHMARK(BM_IdleMainMenu)->Iterations(1)->UseRealTime();
+
+// The menu clicks into the sample mission, as the golden runs make them: the single-player
+// screen, the first mission, its start; the loading picture's key is answered at once. The
+// program prints each step's end, so the time from the start click (step 9) to the first pass of
+// "Game Loop" (step 10) is the menu to the first mission frame as the player sees it.
+constexpr const char* kSuMissionScript =
+    "screen Startup\nframes 5\nclick 310 160\nscreen SinglePlayer\nframes 5\nclick 80 125\nframes 5\n"
+    "answer\nclick 420 455\nstate Game Loop\nframes 1\nquit\n";
+
+// One run from the main menu into the sample mission: the milliseconds from the start click to
+// the first mission frame (-1 when the program did not get there) and the program's peak RSS in MB.
+struct SuMissionRun {
+    double ms = -1;
+    double peakMb = 0;
+};
+
+SuMissionRun suMenuToMission(const std::string& dir) {
+    SuMissionRun run;
+    int out[2];
+    if (pipe(out) != 0) return run;
+    const std::string exe = suBuildDir() + "/brannoch";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        dup2(out[1], 1);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 2);
+        close(out[0]);
+        execl(exe.c_str(), exe.c_str(), "/w", "/script", "mission.txt", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    if (pid < 0) {
+        close(out[0]);
+        return run;
+    }
+    std::FILE* in = fdopen(out[0], "r");
+    char line[512];
+    double clicked = -1;
+    while (in && std::fgets(line, sizeof line, in)) {
+        if (std::strncmp(line, "script line 9 done", 18) == 0) clicked = suWallMs();
+        if (std::strncmp(line, "script line 10 done", 19) == 0 && clicked >= 0) run.ms = suWallMs() - clicked;
+    }
+    if (in) std::fclose(in);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) == pid) run.peakMb = double(usage.ru_maxrss) / 1024.0;
+    return run;
+}
+
+// Main menu to the first frame of the sample mission (goal under 2 s), and the program's peak
+// memory over the run, which the mission's is (goal under 256 MB).
+void BM_MenuToFirstMissionFrame(benchmark::State& state) {
+    if (suSample().empty()) {
+        state.SkipWithError("no sample data");
+        return;
+    }
+    const std::string dir = bench::scratchPath("startup_mission");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::copy(suSample(), dir, fs::copy_options::recursive, ec);
+    std::ofstream(dir + "/mission.txt") << kSuMissionScript;
+    std::vector<double> times, peaks;
+    for (auto _ : state) {
+        const SuMissionRun run = suMenuToMission(dir);
+        if (run.ms < 0) {
+            state.SkipWithError("the program did not reach the mission's first frame");
+            return;
+        }
+        times.push_back(run.ms);
+        peaks.push_back(run.peakMb);
+    }
+    fs::remove_all(dir, ec);
+    state.counters["mission_min"] = *std::min_element(times.begin(), times.end());
+    state.counters["mission_med"] = suMedian(times);
+    state.counters["peak_rss_mb"] = *std::max_element(peaks.begin(), peaks.end());
+}
+BENCHMARK(BM_MenuToFirstMissionFrame)->Iterations(5)->UseRealTime();
 
 }  // namespace

@@ -15,16 +15,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "engine/bytes.h"
+#include "engine/crash_prepare.h"
 #include "platform/msgbox.h"
 
 // The report is written from inside a signal handler: nothing below the filter allocates, takes
 // a lock or uses stdio. Text is formatted by hand into a fixed buffer and written with write();
-// the symbol map is read and indexed by sys_CrashPrepare at start-up.
+// the symbol map is read and indexed by sys_CrashPrepare at start-up (or on a thread of its own
+// by sys_CrashPrepareInBackground, published when it is done).
 
 namespace {
 
@@ -33,11 +38,25 @@ int g_filterRan = 0;
 
 // Stack words dumped and walked at most, whatever the stack's extent.
 constexpr long kMaxStackWords = 4096;
+// How long a report waits for a symbol map still being prepared in the background.
+constexpr int kPreparationWaitMs = 2000;
 
 // The prepared symbol map: the table and its symbols sorted by address (file order among equals).
 MapSymbolTable* g_map = nullptr;
 const MapSymbol** g_sorted = nullptr;
 long g_sortedCount = 0;
+// 1 while a background preparation may still be writing the three above; nothing reads them then.
+std::atomic<int> g_preparing{0};
+
+bool mapReady() { return g_preparing.load(std::memory_order_acquire) == 0 && g_map; }
+
+// Waits (sleeping, safe inside the crash handler) at most `ms` milliseconds for a background
+// preparation to end; true when none runs any more.
+bool waitForPreparation(int ms) {
+    const timespec step{0, 1000000};
+    for (int i = 0; i < ms && g_preparing.load(std::memory_order_acquire) != 0; ++i) nanosleep(&step, nullptr);
+    return g_preparing.load(std::memory_order_acquire) == 0;
+}
 
 // Formats into a fixed buffer and writes it out whenever it fills.
 class ReportWriter {
@@ -193,7 +212,7 @@ void writeSymbolLine(ReportWriter& w, const char* head, uint64_t value, uint64_t
 }
 
 void stackTrace(ReportWriter& w, uint64_t sp, long count, uint64_t ip) {
-    if (!g_map) return;
+    if (!mapReady()) return;
     const uint64_t base = plat_ProgramLoadBase();
     writeSymbolLine(w, "EIP = ", ip, base);
     w.text("\nStack:\n");
@@ -222,14 +241,9 @@ bool mapFilePath(char* path, size_t size) {
 
 void sys_SetStackBase(const void* position) { g_stackBase = position; }
 
-void sys_CrashPrepare() {
-    char path[1024];
-    char* text = mapFilePath(path, sizeof path) ? sys_LoadWholeFile(path, nullptr) : nullptr;
-    sys_CrashPrepareMap(path, text);
-    std::free(text);
-}
+namespace {
 
-int sys_CrashPrepareMap(const char* path, const char* text) {
+int prepareMap(const char* path, const char* text) {
     std::free(g_sorted);
     g_sorted = nullptr;
     g_sortedCount = 0;
@@ -254,7 +268,43 @@ int sys_CrashPrepareMap(const char* path, const char* text) {
     return 1;
 }
 
-const MapSymbol* sys_CrashFindSymbol(uint64_t address) { return g_map ? preparedFind(address) : nullptr; }
+void prepareFromProgramMap() {
+    char path[1024];
+    char* text = mapFilePath(path, sizeof path) ? sys_LoadWholeFile(path, nullptr) : nullptr;
+    prepareMap(path, text);
+    std::free(text);
+}
+
+}  // namespace
+
+void sys_CrashPrepare() {
+    sys_CrashPrepareWait(-1);
+    prepareFromProgramMap();
+}
+
+void sys_CrashPrepareInBackground() {
+    sys_CrashPrepareWait(-1);
+    g_preparing.store(1, std::memory_order_release);
+    try {
+        // Detached: a program that ends (or exits on a fatal error) before it is done leaves it be.
+        std::thread([] {
+            prepareFromProgramMap();
+            g_preparing.store(0, std::memory_order_release);
+        }).detach();
+    } catch (const std::system_error&) {  // no thread to be had: prepare here and now
+        prepareFromProgramMap();
+        g_preparing.store(0, std::memory_order_release);
+    }
+}
+
+int sys_CrashPrepareWait(int ms) { return waitForPreparation(ms < 0 ? 60000 : ms) ? 1 : 0; }
+
+int sys_CrashPrepareMap(const char* path, const char* text) {
+    sys_CrashPrepareWait(-1);
+    return prepareMap(path, text);
+}
+
+const MapSymbol* sys_CrashFindSymbol(uint64_t address) { return mapReady() ? preparedFind(address) : nullptr; }
 
 void sys_ExceptionFilter(const PlatCrashInfo* info) {
     if (g_filterRan) return;
@@ -325,7 +375,8 @@ void sys_DumpException(const PlatCrashInfo* info, const char* file) {
             w.hex(word, 8).text(" ");
         }
         w.text("\n\n");
-        if (sys_State.stackTraceOn && g_map) {
+        // A fault early in the run may come while the map is still being read: it is worth a moment.
+        if (sys_State.stackTraceOn && (waitForPreparation(kPreparationWaitMs), mapReady())) {
             stackTrace(w, info->rsp, count, info->rip);
             w.text("\n\n");
         }

@@ -22,6 +22,7 @@
 #include "engine/audio.h"
 #include "engine/bytes.h"
 #include "engine/containers.h"
+#include "engine/crash_prepare.h"
 #include "engine/ffb.h"
 #include "engine/file.h"
 #include "engine/input.h"
@@ -912,11 +913,12 @@ int WinMain(const char* cmdLine) {
     sys_State.dumpEnabled = 1;
     sys_State.timerPeriod = 33;
     sys_StartTimer();
-    sys_CrashPrepare();
+    sys_CrashPrepareInBackground();  // the symbol map is read while the game starts
     plat_CrashInstall(sys_ExceptionFilter);
     std::string line = main_GetCommandLine();
     main_GameMain(line.data());
     sys_StopTimer();
+    sys_CrashPrepareWait(-1);
     plat_CrashRemove();
     int result = 0;
     if (sys_State.window) {

@@ -4,12 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
+#include "engine/crash_prepare.h"
 #include "engine/sys.h"
+#include "platform/crash.h"
 #include "scratch.h"
 
 namespace {
@@ -253,9 +256,16 @@ std::string writeSymbolMap() {
     return std::system(cmd.c_str()) == 0 ? map : "";
 }
 
+// How the crash child prepares the symbol map.
+enum class CrashMapPrep {
+    Now,                   // at once, before going on
+    BackgroundDone,        // on its own thread, waited for before the crash
+    BackgroundStillGoing,  // on its own thread, crashing at once (the report waits for the map)
+};
+
 // Prepares the crash frame in a forked child as start-up does, then runs `body` (which crashes).
 template <typename Body>
-pid_t crashChild(Body body) {
+pid_t crashChild(Body body, CrashMapPrep prep = CrashMapPrep::Now) {
     const pid_t pid = fork();
     if (pid == 0) {
         int base = 0;
@@ -263,7 +273,12 @@ pid_t crashChild(Body body) {
         sys_State.stackTraceOn = 1;
         sys_SetDumpFile("SYSDUMP.TXT");
         sys_EnableDump(1);
-        sys_CrashPrepare();
+        if (prep == CrashMapPrep::Now) {
+            sys_CrashPrepare();
+        } else {
+            sys_CrashPrepareInBackground();
+            if (prep == CrashMapPrep::BackgroundDone && !sys_CrashPrepareWait(-1)) _exit(98);
+        }
         plat_CrashInstall(sys_ExceptionFilter);
         body();
         _exit(99);  // not reached
@@ -286,12 +301,8 @@ size_t dumpedWords(const std::string& text) {
     return words;
 }
 
-TEST_F(CrashReport, RealFaultWritesSysdumpWithNamedFrames) {
-    const std::string map = writeSymbolMap();
-    ASSERT_FALSE(map.empty());
-    const int status = waitFor(crashChild([] { _exit(crashingCaller(5)); }));
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
-    const std::string text = testutil::readText("SYSDUMP.TXT");
+// A report of crashByWrite called from crashingCaller, both named in the walk.
+void sysdumpCheckNamedFrames(const std::string& text) {
     EXPECT_NE(std::string::npos, text.find("has caused an access violation exception at ")) << text;
     EXPECT_NE(std::string::npos, text.find("Attempting to write from 00000010h\n\n"));
     const size_t eip = text.find("EIP = $");
@@ -300,6 +311,40 @@ TEST_F(CrashReport, RealFaultWritesSysdumpWithNamedFrames) {
     const size_t stack = text.find("\nStack:\n", eip);
     ASSERT_NE(std::string::npos, stack);
     EXPECT_NE(std::string::npos, text.find("crashingCaller(int)", stack)) << text.substr(stack, 2000);
+}
+
+// The map read at once, or on a thread of its own: done before the fault, or still being read
+// when the fault comes (the report then waits for it).
+TEST_F(CrashReport, RealFaultWritesSysdumpWithNamedFrames) {
+    const std::string map = writeSymbolMap();
+    ASSERT_FALSE(map.empty());
+    for (CrashMapPrep prep : {CrashMapPrep::Now, CrashMapPrep::BackgroundDone, CrashMapPrep::BackgroundStillGoing}) {
+        SCOPED_TRACE(static_cast<int>(prep));
+        std::remove("SYSDUMP.TXT");
+        const int status = waitFor(crashChild([] { _exit(crashingCaller(5)); }, prep));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+        sysdumpCheckNamedFrames(testutil::readText("SYSDUMP.TXT"));
+    }
+}
+
+// In the parent: the background preparation publishes the same index the direct one makes.
+TEST_F(CrashReport, BackgroundPreparationAnswersAsTheDirectOne) {
+    const std::string map = writeSymbolMap();
+    ASSERT_FALSE(map.empty());
+    const uint64_t at = reinterpret_cast<uint64_t>(&crashingCaller) - plat_ProgramLoadBase();
+    sys_CrashPrepare();
+    const MapSymbol* direct = sys_CrashFindSymbol(at);
+    ASSERT_NE(nullptr, direct);
+    const std::string name = direct->name;
+    EXPECT_NE(std::string::npos, name.find("crashingCaller(int)")) << name;
+    sys_CrashPrepareMap(nullptr, nullptr);
+    EXPECT_EQ(nullptr, sys_CrashFindSymbol(at));
+    sys_CrashPrepareInBackground();
+    ASSERT_EQ(1, sys_CrashPrepareWait(-1));
+    const MapSymbol* background = sys_CrashFindSymbol(at);
+    ASSERT_NE(nullptr, background);
+    EXPECT_EQ(name, background->name);
+    sys_CrashPrepareMap(nullptr, nullptr);
 }
 
 // A fault on a thread of its own: the dump and the walk cover that thread's stack only (a few

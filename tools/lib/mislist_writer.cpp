@@ -83,8 +83,12 @@ bool sample_AddFrontEndData(const std::string& folder) {
                      {"Made_with_care", "menufont"},     {"<CR>", ""},
                      {"Design@_code@_data", "menufont"}, {"Thank_you_for_playing", "menufont"}};
     const std::string script = creditsText(credits);
+    // Six frames at 20 a second (0.3 s): long enough to show the movie path at work, short enough
+    // that the intro adds little to the start. Each frame is a step brighter than the one before.
     const auto movie = [](uint32_t colour) {
-        return makeMovie(64, 48, 15, solidFrames(64, 48, std::vector<uint32_t>(15, colour)));
+        std::vector<uint32_t> colours;
+        for (uint32_t i = 0; i < 6; ++i) colours.push_back(colour + i * 0x101010u);
+        return makeMovie(64, 48, 20, solidFrames(64, 48, colours));
     };
     return writeBytes(d + "nlist.kda", std::vector<uint8_t>(script.begin(), script.end())) &&
            writeBytes(d + "prolog.BIK", movie(0x203040u)) && writeBytes(d + "kqamri.BIK", movie(0x406080u)) &&

@@ -26,7 +26,7 @@ std::vector<uint8_t> menuCursorTga(int size, uint32_t colour);
 std::vector<MenuFileBlock> menuSampleBlocks();
 // Writes the menu files into the folder; false with writeFailure() set when one cannot be written.
 bool sample_AddMenus(const std::string& folder);
-// The front end's data beside the menus: "nlist.kda" and the one-second movies "prolog.BIK",
+// The front end's data beside the menus: "nlist.kda" and the short (0.3 s) movies "prolog.BIK",
 // "kqamri.BIK" and "kqamro.BIK".
 bool sample_AddFrontEndData(const std::string& folder);
 // "MisList.txt" (the sample mission as campaign 1 mission 1, a second campaign mission and an
