@@ -91,7 +91,7 @@ TEST(SampleMission, ProbeAndRunHeadless) {
     const std::string probe = testutil::readText(dir.file("probe.txt"));
     EXPECT_NE(std::string::npos, probe.find("sight 39 objects"));
     EXPECT_NE(std::string::npos, probe.find("scans\n      1 side 1 target "));
-    EXPECT_NE(std::string::npos, probe.find("redflag      z    6.000 floor    0.000 on 0"));
+    EXPECT_NE(std::string::npos, probe.find("looseflag    z    6.000 floor    0.000 on 0"));
     EXPECT_NE(std::string::npos, probe.find("decoration ladder"));
     std::string runs[2];
     for (int i = 0; i < 2; ++i) {
