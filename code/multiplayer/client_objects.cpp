@@ -19,6 +19,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/client_handlers.h"
 #include "multiplayer/client_relay.h"
+#include "multiplayer/client_roster.h"
 #include "multiplayer/client_send.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/fire.h"
@@ -222,6 +223,8 @@ void client_OnCreatePerson(void*, const uint8_t* p, int n) {
         o->subweapon_slot = m.subweaponSlot;
         o->riding = cob_Ref(static_cast<uint16_t>(m.ridden));
         dcb_SetLiveFlag(o);
+        // The player's roster entry may have come first: it names the person and links to it.
+        client_RosterPersonArrived(o, m.index);
     }
     cob_RaiseFor(m.index);
 }
@@ -376,6 +379,7 @@ void client_OnObjectState(void*, const uint8_t* p, int n) {
     if (cob_PersonDef(o) && dcb_AttachPersonExt(o)) {
         cob_SetName(o, m.name);
         cob_SetOptions(o, m.options);
+        if (m.index < DCB_PEOPLE) client_RosterPersonArrived(o, m.index);
     }
     cob_LoadAnimation(o);
     dcb_SetLiveFlag(o);

@@ -174,6 +174,14 @@ void client_RosterRebuild(Roster* list) {
     }
 }
 
+void client_RosterPersonArrived(DCB* person, int32_t personIndex) {
+    if (!person || personIndex < 0 || personIndex >= 255) return;
+    RosterEntry* e = client_RosterFindByIndex(clroster_State.list, personIndex);
+    if (!e) return;
+    e->person = person;
+    if (e->name && e->name[0]) str_Copy(person->name, sizeof person->name, e->name);
+}
+
 // ---- Mute bytes ----------------------------------------------------------------------------
 
 namespace {

@@ -83,6 +83,10 @@ void client_RosterSetPing(RosterEntry* entry, int32_t ping);
 void client_RosterSetExtra(RosterEntry* entry, int32_t extra);
 // Both lists emptied and refilled in slot order.
 void client_RosterRebuild(Roster* list);
+// A person copy that arrived (or was made again) after its player's roster entry: the in-use entry
+// holding that person index (0-based) takes it as its person and gives it the player's name when
+// the entry has one. Nothing without a roster or such an entry.
+void client_RosterPersonArrived(DCB* person, int32_t personIndex);
 
 // The per-player mute bytes (bit 0 chat, bit 1 map markers) of a person's owning player slot; 0
 // for no person and a person without the player flag.

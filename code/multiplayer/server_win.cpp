@@ -419,6 +419,11 @@ void server_FlagCaptured(DCB* carrier, DCB* flag) {
     const int32_t type = win_GameType();
     ++srvwin_State.flagCaptures;
     score_Event(type, carrier, SCORE_EV_FLAG_CAPTURED, flag);
+    // The captures the win test counts go to the team the flag's kind is taken by: the second
+    // kind's flags to team 1, the first kind's to team 2 (as the scoring credits them).
+    const int32_t id = flag->def ? flag->def->id : 0;
+    if (id == kServerFlagItemIds[1]) ++srvwin_State.limits.flagsCaptured[0];
+    if (id == kServerFlagItemIds[0]) ++srvwin_State.limits.flagsCaptured[1];
     uint8_t b[32];
     const int n =
         server_PackNotice(b, sizeof b, 19, dcb_PersonIndex(carrier) - 1, -1, flag->pos[0] >> 16, flag->pos[1] >> 16);

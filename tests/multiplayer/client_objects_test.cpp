@@ -14,6 +14,8 @@
 #include "engine/bytes.h"
 #include "engine/math.h"
 #include "multiplayer/client.h"
+#include "multiplayer/client_roster.h"
+#include "multiplayer/client_text.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/mpwire.h"
 #include "net/netmode.h"
@@ -453,6 +455,65 @@ TEST_F(ClientObjects, SidesCodesFlagsAndTileData) {
         EXPECT_EQ(refused + 1, client_State.refused) << c.what;
     }
     EXPECT_EQ(4, p.side);
+}
+
+// A player's roster entry can come before the copy of its person (a client that joined later, or a
+// person the server made again): the person takes the player's name from the entry when it
+// arrives, whichever message brings it, and the entry links to it. An entry without a name leaves
+// the message's name alone.
+TEST_F(ClientObjects, APersonArrivingAfterItsRosterEntryTakesThePlayersName) {
+    // The person's creation with an empty name: its 3 letters cut from the text after the index,
+    // kind, item id and state word.
+    const auto nameless = [](int16_t index) {
+        std::vector<uint8_t> b = person(index);
+        b.erase(b.begin() + 9, b.begin() + 12);
+        return b;
+    };
+    const auto state = [](int16_t index) {
+        WireObjectState m{};
+        m.index = index;
+        m.itemId = 700 + kCotSoldier;
+        m.exists = 1;
+        m.side = 1;
+        std::vector<uint8_t> b(128);
+        b.resize(static_cast<size_t>(wire_WriteObjectState(b.data(), 128, m)));
+        return b;
+    };
+    struct Case {
+        const char* what;
+        CotHandler handler;
+        std::vector<uint8_t> payload;
+        uint8_t rosterFlags;  // 0x01: the entry carries the name "late"
+        const char* name;
+    };
+    const Case cases[] = {
+        {"0x07 without a name", client_OnCreatePerson, nameless(5), 0x01, "late"},
+        {"0x07 with the server's name", client_OnCreatePerson, person(5), 0x01, "late"},
+        {"0x13 resynchronised", client_OnObjectState, state(5), 0x01, "late"},
+        {"an entry without a name", client_OnCreatePerson, person(5), 0x00, "Ivo"},
+    };
+    client_State.rosterSize = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(0, client_RosterReset());
+        dcb_ClearAll();
+        // Slot 3 plays person 5, which this client does not hold yet.
+        std::vector<uint8_t> entry = {3, c.rosterFlags, 5};
+        if (c.rosterFlags & 0x01) entry.insert(entry.end(), {'l', 'a', 't', 'e', 0});
+        client_OnRosterEntry(nullptr, entry.data(), static_cast<int>(entry.size()));
+        const RosterEntry* e = client_RosterGet(client_Roster(), 3);
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(nullptr, e->person);
+        deliver(c.handler, c.payload);
+        const DCB& arrived = dcb_Arrays.people[5];
+        ASSERT_EQ(kCotSoldier, arrived.def_index);
+        EXPECT_STREQ(c.name, arrived.name);
+        EXPECT_EQ(&arrived, e->person);
+        EXPECT_EQ(e, client_RosterFindByPerson(client_Roster(), &arrived));
+    }
+    client_RosterFree();
+    client_State.rosterSize = 0;
+    EXPECT_EQ(0u, client_State.refused);
 }
 
 }  // namespace

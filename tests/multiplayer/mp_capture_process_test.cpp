@@ -1,8 +1,9 @@
 // A dedicated server process runs capture the flag on the sample village over UDP on 127.0.0.1
-// with two processes of the program's own client, one a side. Both walk for the other side's flag
-// and home with it; the first team's runner takes the second's flag and carries it to its own base:
-// the server takes the flag from its camp, scores the capture for the carrier, and every client is
-// told of the pick-up and the capture in words, with the carrier's name.
+// with two processes of the program's own client, one a side. The second side's runner walks for
+// the first side's flag and home with it while the first side's player keeps to its own base: the
+// server takes the flag from its camp, scores the capture for the carrier, every client is told of
+// the pick-up and the capture in words, with the carrier's name, and since that was the only flag
+// of its kind the game ends with the second side's win and every client gets the statistics.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,28 +40,29 @@ std::vector<std::string> captureLines(const std::string& out, const std::string&
     return lines;
 }
 
-TEST(MpNodeCapture, ARunnerCarriesTheOtherSidesFlagHomeAndEveryClientIsTold) {
+TEST(MpNodeCapture, TheSecondSidesRunnerBringsHomeTheOnlyFlagAndWinsTheGame) {
     testutil::ScratchDir dir;
     ASSERT_TRUE(testutil::copySampleData(dir.path()));
     ASSERT_TRUE(fixtures::writeRecording(dir.file("run.rcf"), captureRunRecording()));
     const uint16_t port = testutil::freeUdpPort();
     ASSERT_NE(0, port);
     CaptureNode server, clients[2];
-    // Capture the flag: the server closes four seconds after the first capture (or at the latest
-    // after 100 seconds on a loaded machine), and the clients leave when it closes.
-    server.start("server " + dir.path() + " mp_village.bms --type 7 --captures 1 --port " + std::to_string(port) +
+    // Capture the flag: the game ends by itself at the capture (the server stays four seconds for
+    // the statistics and exits), or the server gives up after 100 seconds on a loaded machine; the
+    // clients leave when it closes.
+    server.start("server " + dir.path() + " mp_village.bms --type 7 --port " + std::to_string(port) +
                  " --max 8 --seconds 100");
     ASSERT_TRUE(server.waitFirstLine(20000));
     const std::string at = " 127.0.0.1:" + std::to_string(port);
     for (int i = 0; i < 2; ++i) {
         clients[i].start("client " + dir.path() + at + " --name runner" + std::to_string(i) +
-                         " --seconds 100 --play run.rcf --capture --seed " + std::to_string(i + 1));
+                         " --seconds 100 --play run.rcf --capture-side 2 --seed " + std::to_string(i + 1));
         clients[i].waitFirstLine(5000);
     }
     for (CaptureNode& c : clients) c.wait();
     server.wait();
 
-    // The server's flag rules: the second side's flag (4093) taken by a person of side 1, then
+    // The server's flag rules: the first side's flag (4091) taken by a person of side 2, then
     // captured by the same person; no other capture.
     const std::vector<std::string> taken = captureLines(server.output, "flag taken ");
     const std::vector<std::string> captured = captureLines(server.output, "flag captured ");
@@ -70,27 +72,32 @@ TEST(MpNodeCapture, ARunnerCarriesTheOtherSidesFlagHomeAndEveryClientIsTold) {
     ASSERT_EQ(4, std::sscanf(taken[0].c_str(), "flag taken frame %d person %d side %d item %d", &takenFrame,
                              &takenPerson, &takenSide, &takenItem))
         << taken[0];
-    EXPECT_EQ(1, takenSide);
-    EXPECT_EQ(4093, takenItem);
+    EXPECT_EQ(2, takenSide);
+    EXPECT_EQ(4091, takenItem);
     int capturedFrame = 0, capturedPerson = 0, capturedSide = 0;
     ASSERT_EQ(3, std::sscanf(captured[0].c_str(), "flag captured frame %d person %d side %d", &capturedFrame,
                              &capturedPerson, &capturedSide))
         << captured[0];
     EXPECT_EQ(takenPerson, capturedPerson);
-    EXPECT_EQ(1, capturedSide);
+    EXPECT_EQ(2, capturedSide);
     EXPECT_LT(takenFrame, capturedFrame);
-    // The carrier scored: its person's score on the server's report is above 0.
-    bool scored = false;
-    for (const std::string& line : captureLines(server.output, "person ")) {
-        int index = 0, slot = 0, level = 0, score = 0, deaths = 0;
-        long long x = 0, y = 0, z = 0;
-        if (std::sscanf(line.c_str(), "person %d slot %d pos %lld %lld %lld level %d score %d %d", &index, &slot, &x,
-                        &y, &z, &level, &score, &deaths) == 8)
-            scored |= index == capturedPerson - 1 && score > 0;
-    }
-    EXPECT_TRUE(scored) << server.output;
+    // The only flag of its kind is home: the game is over, won by side 2 with one capture to none,
+    // at the capture's once-a-second test.
+    const std::vector<std::string> over = captureLines(server.output, "game over ");
+    ASSERT_EQ(1u, over.size()) << server.output;
+    int overFrame = 0, winner = -1, scores[2] = {-1, -1};
+    ASSERT_EQ(4, std::sscanf(over[0].c_str(), "game over frame %d winner %d scores %d %d", &overFrame, &winner,
+                             &scores[0], &scores[1]))
+        << over[0];
+    EXPECT_EQ(2, winner);
+    EXPECT_EQ(0, scores[0]);
+    EXPECT_EQ(1, scores[1]);
+    EXPECT_GE(overFrame, capturedFrame);
+    EXPECT_LE(overFrame, capturedFrame + 2 * 62);
+    EXPECT_EQ(3, server.exitCode()) << server.output;
 
-    // Exactly one client carried it; every client heard the capture, in words, never by a key.
+    // Exactly one client carried it; every client heard the capture in words (never by a key), with
+    // the carrier's name, and got the game's statistics with side 2 the winner.
     int carriers = 0;
     std::string runner;
     for (int i = 0; i < 2; ++i)
@@ -99,19 +106,28 @@ TEST(MpNodeCapture, ARunnerCarriesTheOtherSidesFlagHomeAndEveryClientIsTold) {
             runner = "runner" + std::to_string(i);
         }
     ASSERT_EQ(1, carriers);
+    // The server's record ranks the carrier first, on side 2 with its capture: "over row <slot>
+    // <name> team <t> score <flags captured>".
+    const std::vector<std::string> rows = captureLines(server.output, "over row ");
+    ASSERT_EQ(2u, rows.size()) << server.output;
+    char rowName[32] = {};
+    int rowSlot = 0, rowTeam = 0, rowScore = 0;
+    ASSERT_EQ(4,
+              std::sscanf(rows[0].c_str(), "over row %d %31s team %d score %d", &rowSlot, rowName, &rowTeam, &rowScore))
+        << rows[0];
+    EXPECT_EQ(runner, rowName);
+    EXPECT_EQ(2, rowTeam);
+    EXPECT_EQ(1, rowScore);
     for (int i = 0; i < 2; ++i) {
         const std::string& out = clients[i].output;
         SCOPED_TRACE("runner" + std::to_string(i));
         EXPECT_NE(std::string::npos, out.find("admission 1\n")) << out;
         EXPECT_EQ(std::string::npos, out.find("text key ")) << out;
-        bool heard = false;
-        for (const std::string& line : captureLines(out, "text "))
-            heard |= line.find("captured the flag") != std::string::npos;
-        EXPECT_TRUE(heard) << out;
+        EXPECT_NE(std::string::npos, out.find("text chat " + runner + " has captured the flag")) << out;
+        const std::vector<std::string> stats = captureLines(out, "stats winner ");
+        ASSERT_EQ(1u, stats.size()) << out;
+        EXPECT_EQ(0u, stats[0].rfind("stats winner 2 scores 0 1 players 2", 0)) << stats[0];
     }
-    // The carrier's own client names it in the notice.
-    const std::string& carrierOut = runner == "runner0" ? clients[0].output : clients[1].output;
-    EXPECT_NE(std::string::npos, carrierOut.find(runner + " has captured the flag")) << carrierOut;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Win conditions by game type, the end of a game (once), and the game-over record.
 #include "server_fixture.h"
 
+#include "multiplayer/flagrules.h"
 #include "multiplayer/mp_frame.h"
 #include "multiplayer/server_win.h"
 #include "multiplayer/team_stats.h"
@@ -98,6 +99,71 @@ TEST_F(WinTest, ObjectiveAndFlagTypes) {
             l.flagsCaptured[i] = c.captured[i];
         }
         EXPECT_EQ(c.winner, over(c.type, l)) << "type " << c.type << " remaining " << c.remaining;
+    }
+}
+
+// Capture the flag ends when a team has brought home every flag of the other side's kind: each
+// capture counts for the team the flag's kind is taken by, the next once-a-second test ends the
+// game for it and every player in the game is sent the game's end. With two flags of a kind one
+// capture is not enough; a flag of no kind counts for nobody.
+TEST_F(WinTest, CapturesReachingTheOtherSidesFlagCountEndTheFlagGame) {
+    struct Case {
+        const char* what;
+        int32_t flagCounts[2];
+        std::vector<std::pair<int32_t, int32_t>> captures;  // {carrier's team, flag's item id}
+        int32_t captured[2];
+        int32_t winner;  // -1: the game goes on
+    };
+    const Case cases[] = {
+        {"team 1 takes the one flag", {1, 1}, {{1, 4093}}, {1, 0}, 1},
+        {"team 2 takes the one flag", {1, 1}, {{2, 4091}}, {0, 1}, 2},
+        {"one of two", {2, 2}, {{2, 4091}}, {0, 1}, -1},
+        {"both of two", {2, 2}, {{2, 4091}, {2, 4091}}, {0, 2}, 2},
+        {"a flag of no kind", {1, 1}, {{1, 4095}}, {0, 0}, -1},
+    };
+    ItemDef flagDefs[3]{};
+    ServerPlayer* players[2] = {player(1, 1), player(2, 2)};
+    const auto gameOvers = [](const ServerPlayer* p) {
+        int count = 0;
+        for (const MsgNode* m = p->connection.queue.first; m; m = m->next) count += m->type == WIRE_GAME_OVER;
+        return count;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        srvwin_Reset();
+        server_ClearTeamStats();
+        server_GameState = 0;
+        server_State.gameOn = 1;
+        server_State.settings.gameType = 7;
+        srvwin_State.limits.numTeams = 2;
+        srvwin_State.limits.flagCounts[0] = c.flagCounts[0];
+        srvwin_State.limits.flagCounts[1] = c.flagCounts[1];
+        int before[2];
+        for (int i = 0; i < 2; ++i) {
+            server_SetPlayerState(players[i], SPS_IN_GAME);
+            before[i] = gameOvers(players[i]);
+        }
+        int32_t n = 0;
+        for (const auto& [team, id] : c.captures) {
+            ItemDef& d = flagDefs[n % 3];
+            d.id = id;
+            DCB* flag = &dcb_Arrays.items[n++];
+            *flag = DCB{};
+            flag->def_index = 1;
+            flag->def = &d;
+            server_FlagCaptured(players[team - 1]->person, flag);
+        }
+        EXPECT_EQ(c.captured[0], srvwin_State.limits.flagsCaptured[0]);
+        EXPECT_EQ(c.captured[1], srvwin_State.limits.flagsCaptured[1]);
+        EXPECT_EQ(0, srvwin_State.gameOver);  // the once-a-second test ends it
+        server_CheckWinConditions();
+        EXPECT_EQ(c.winner, srvwin_State.gameOver ? srvwin_State.winner : -1);
+        if (c.winner < 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(SPS_STATISTICS, players[i]->state);
+            EXPECT_EQ(before[i] + 1, gameOvers(players[i]));
+        }
+        EXPECT_EQ(1, srvwin_State.teamWins[c.winner]);
     }
 }
 

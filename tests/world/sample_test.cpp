@@ -16,7 +16,7 @@ TEST(SampleItems, DumpShowsNamedBoundDefinitions) {
     const std::string dump = testutil::buildDir() + "/tools/itemdef_dump " + dir.path() + " > " + dir.file("dump.txt");
     ASSERT_EQ(0, std::system(dump.c_str()));
     const std::string text = testutil::readText(dir.file("dump.txt"));
-    EXPECT_NE(std::string::npos, text.find("definitions 68 "));
+    EXPECT_NE(std::string::npos, text.find("definitions 69 "));
     EXPECT_NE(std::string::npos,
               text.find("index 1 id 10 category 3 attributes 0x00500000 hp 100 armor 2/2 score 10 name \"Soldier\" "
                         "object org1 think org1 visual org0 input null disk ORGANIC"));
@@ -91,7 +91,7 @@ TEST(SampleMission, ProbeAndRunHeadless) {
     const std::string probe = testutil::readText(dir.file("probe.txt"));
     EXPECT_NE(std::string::npos, probe.find("sight 39 objects"));
     EXPECT_NE(std::string::npos, probe.find("scans\n      1 side 1 target "));
-    EXPECT_NE(std::string::npos, probe.find("redflag      z    6.000 floor    0.000 on 0"));
+    EXPECT_NE(std::string::npos, probe.find("looseflag    z    6.000 floor    0.000 on 0"));
     EXPECT_NE(std::string::npos, probe.find("decoration ladder"));
     std::string runs[2];
     for (int i = 0; i < 2; ++i) {

@@ -5,6 +5,7 @@
 #include "itemdef_writer.h"
 #include "sample_armory.h"
 #include "sample_gunship.h"
+#include "sample_movement.h"
 #include "sample_mp_mission.h"
 #include "sample_squad.h"
 #include "sample_village.h"
@@ -19,6 +20,7 @@ void sample_AddItemDefs(std::vector<PffWriterEntry>& entries) {
     for (ItemDefBlock& b : sampleArmoryItemDefs()) defs.push_back(std::move(b));
     for (ItemDefBlock& b : sampleSquadItemDefs()) defs.push_back(std::move(b));
     for (ItemDefBlock& b : villageItemDefs()) defs.push_back(std::move(b));
+    defs.push_back(sampleLooseItemDef());
     entries.push_back({"items.def", itemDefFile(defs, true), false});
     entries.push_back({"hparmdta.csv", hitPointFile(sampleHitPoints(), false), false});
 }

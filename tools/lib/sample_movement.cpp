@@ -47,15 +47,28 @@ std::vector<ItemDefBlock> sampleMovementItemDefs() {
           {"ai_function", "null"},
           {"render_function", "gnrc"},
           {"hp", "0"}}},
+        // Side 1's flag: a flag of the flag rules (the other side takes it, its own side returns
+        // it), touched through the multiplayer mission's touch box (sample_mp_mission.h).
         {"redflag",
          {{"id", "104091"},
           {"type", "object"},
-          {"attrib:", "Takeable Movecb"},
-          {"graphic", "SAMPLEBOX"},
-          {"ai_function", "null"},
+          {"attrib:", "Movecb NoTarget"},
+          {"graphic", "MPTOUCHBOX"},
+          {"ai_function", "flag"},
           {"render_function", "gnrc"},
           {"hp", "0"}}},
     };
+}
+
+ItemDefBlock sampleLooseItemDef() {
+    return {"looseflag",
+            {{"id", std::to_string(100000 + kSampleLooseItemId)},
+             {"type", "object"},
+             {"attrib:", "Takeable Movecb"},
+             {"graphic", "SAMPLEBOX"},
+             {"ai_function", "null"},
+             {"render_function", "gnrc"},
+             {"hp", "0"}}};
 }
 
 void sample_AddMovementModels(std::vector<PffWriterEntry>& entries) {
@@ -89,7 +102,7 @@ void sample_AddMovementObjects(BmsMission& m) {
     powerup.pos[0] = 45 * U, powerup.pos[1] = 43 * U, powerup.pos[2] = 2 * U;
     m.items.push_back(powerup);
     BmsObject flag;  // dropped in the air: it falls
-    flag.itemId = kSampleFlagId;
+    flag.itemId = kSampleLooseItemId;
     flag.missionId = 23;
     flag.pos[0] = 58 * U, flag.pos[1] = 58 * U, flag.pos[2] = 6 * U;
     m.items.push_back(flag);

@@ -3,8 +3,9 @@
 // its base and its spawn points, and spawn points for the free-for-all games around the village. Its
 // header offers it to deathmatch, team deathmatch and capture-the-flag hosts (and keeps it out of the
 // single-player lists); it and its text bank "mp_village.bin" lie in the pack, where the host
-// screen's scan and the mission cycle find them. Side 1's flag is the sample's falling flag (item
-// 4091), which any player may pick up as well.
+// screen's scan and the mission cycle find them. Side 1's flag is the sample's flag (item 4091), a
+// flag of the flag rules like side 2's: touched through the same box, taken by the other side,
+// returned by its own.
 #pragma once
 
 #include <cstdint>
