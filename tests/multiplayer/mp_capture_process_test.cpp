@@ -7,22 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "free_port.h"
-#include "rec_writer.h"
-#include "sample_data.h"
-#include "scratch.h"
-#include "tool_run.h"
+#include "mp_game.h"
 
 namespace {
-
-struct CaptureNode : testutil::ToolRun {
-    void start(const std::string& args) { ToolRun::start("mp_node", args); }
-};
 
 // Holds forward the whole game; the client's --capture turns the person toward its goal.
 fixtures::Recording captureRunRecording() {
@@ -32,40 +22,26 @@ fixtures::Recording captureRunRecording() {
     return r;
 }
 
-std::vector<std::string> captureLines(const std::string& out, const std::string& prefix) {
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-    return lines;
-}
-
 TEST(MpNodeCapture, TheSecondSidesRunnerBringsHomeTheOnlyFlagAndWinsTheGame) {
-    testutil::ScratchDir dir;
-    ASSERT_TRUE(testutil::copySampleData(dir.path()));
-    ASSERT_TRUE(fixtures::writeRecording(dir.file("run.rcf"), captureRunRecording()));
-    const uint16_t port = testutil::freeUdpPort();
-    ASSERT_NE(0, port);
-    CaptureNode server, clients[2];
+    testutil::MpGame game;
+    ASSERT_TRUE(game.ready());
+    ASSERT_TRUE(game.writeRecording("run.rcf", captureRunRecording()));
     // Capture the flag: the game ends by itself at the capture (the server stays four seconds for
     // the statistics and exits), or the server gives up after 100 seconds on a loaded machine; the
     // clients leave when it closes.
-    server.start("server " + dir.path() + " mp_village.bms --type 7 --port " + std::to_string(port) +
-                 " --max 8 --seconds 100");
-    ASSERT_TRUE(server.waitFirstLine(20000));
-    const std::string at = " 127.0.0.1:" + std::to_string(port);
-    for (int i = 0; i < 2; ++i) {
-        clients[i].start("client " + dir.path() + at + " --name runner" + std::to_string(i) +
-                         " --seconds 100 --play run.rcf --capture-side 2 --seed " + std::to_string(i + 1));
-        clients[i].waitFirstLine(5000);
-    }
-    for (CaptureNode& c : clients) c.wait();
-    server.wait();
+    ASSERT_TRUE(game.startServer("mp_village.bms", "--type 7 --max 8 --seconds 100"));
+    game.startClients(2, [](int i) {
+        return "--name runner" + std::to_string(i) + " --seconds 100 --play run.rcf --capture-side 2 --seed " +
+               std::to_string(i + 1);
+    });
+    game.waitAll();
+    const testutil::ToolRun& server = game.server;
+    const testutil::ToolRun* clients[2] = {game.clients[0].get(), game.clients[1].get()};
 
     // The server's flag rules: the first side's flag (4091) taken by a person of side 2, then
     // captured by the same person; no other capture.
-    const std::vector<std::string> taken = captureLines(server.output, "flag taken ");
-    const std::vector<std::string> captured = captureLines(server.output, "flag captured ");
+    const std::vector<std::string> taken = testutil::MpGame::lines(server.output, "flag taken ");
+    const std::vector<std::string> captured = testutil::MpGame::lines(server.output, "flag captured ");
     ASSERT_FALSE(taken.empty()) << server.output;
     ASSERT_EQ(1u, captured.size()) << server.output;
     int takenFrame = 0, takenPerson = 0, takenSide = 0, takenItem = 0;
@@ -83,7 +59,7 @@ TEST(MpNodeCapture, TheSecondSidesRunnerBringsHomeTheOnlyFlagAndWinsTheGame) {
     EXPECT_LT(takenFrame, capturedFrame);
     // The only flag of its kind is home: the game is over, won by side 2 with one capture to none,
     // at the capture's once-a-second test.
-    const std::vector<std::string> over = captureLines(server.output, "game over ");
+    const std::vector<std::string> over = testutil::MpGame::lines(server.output, "game over ");
     ASSERT_EQ(1u, over.size()) << server.output;
     int overFrame = 0, winner = -1, scores[2] = {-1, -1};
     ASSERT_EQ(4, std::sscanf(over[0].c_str(), "game over frame %d winner %d scores %d %d", &overFrame, &winner,
@@ -101,14 +77,14 @@ TEST(MpNodeCapture, TheSecondSidesRunnerBringsHomeTheOnlyFlagAndWinsTheGame) {
     int carriers = 0;
     std::string runner;
     for (int i = 0; i < 2; ++i)
-        if (!captureLines(clients[i].output, "capture carrying").empty()) {
+        if (!testutil::MpGame::lines(clients[i]->output, "capture carrying").empty()) {
             ++carriers;
             runner = "runner" + std::to_string(i);
         }
     ASSERT_EQ(1, carriers);
     // The server's record ranks the carrier first, on side 2 with its capture: "over row <slot>
     // <name> team <t> score <flags captured>".
-    const std::vector<std::string> rows = captureLines(server.output, "over row ");
+    const std::vector<std::string> rows = testutil::MpGame::lines(server.output, "over row ");
     ASSERT_EQ(2u, rows.size()) << server.output;
     char rowName[32] = {};
     int rowSlot = 0, rowTeam = 0, rowScore = 0;
@@ -119,12 +95,12 @@ TEST(MpNodeCapture, TheSecondSidesRunnerBringsHomeTheOnlyFlagAndWinsTheGame) {
     EXPECT_EQ(2, rowTeam);
     EXPECT_EQ(1, rowScore);
     for (int i = 0; i < 2; ++i) {
-        const std::string& out = clients[i].output;
+        const std::string& out = clients[i]->output;
         SCOPED_TRACE("runner" + std::to_string(i));
         EXPECT_NE(std::string::npos, out.find("admission 1\n")) << out;
         EXPECT_EQ(std::string::npos, out.find("text key ")) << out;
         EXPECT_NE(std::string::npos, out.find("text chat " + runner + " has captured the flag")) << out;
-        const std::vector<std::string> stats = captureLines(out, "stats winner ");
+        const std::vector<std::string> stats = testutil::MpGame::lines(out, "stats winner ");
         ASSERT_EQ(1u, stats.size()) << out;
         EXPECT_EQ(0u, stats[0].rfind("stats winner 2 scores 0 1 players 2", 0)) << stats[0];
     }
