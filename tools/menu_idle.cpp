@@ -35,6 +35,7 @@
 #include "gfx/display.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
+#include "menu_tool.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
 #include "multiplayer/mpnet.h"
@@ -113,39 +114,11 @@ bool idleSetUp(const char* folder, GfxBackend backend, int width, int height) {
         return false;
     }
     fixtures::pfxScene_MountPack(folder);
-    if (chdir(folder) != 0) {
-        std::fprintf(stderr, "menu_idle: cannot enter %s\n", folder);
-        return false;
-    }
-    if (dcb_AllocArrays() != 1) return false;
-    draw2d_State.screen = Canvas2D{width, height, 0, 0, width - 1, height - 1};
-    sys_State.width = width;
-    sys_State.height = height;
-    itemdef_Load("items.def", kScrambleDefinitionSeed);
-    itemdef_BindClasses();
-    if (!mem_State.tempHeap.region && mem_InitTemp() != 0) return false;
-    charattr_Load();
-    score_LoadTable();
-    mission_Reset();
-    program_InstallMissionHooks();
-    net_RegisterDriver(NET_DRIVER_SOCKETS, inet_Driver());
-    net_SetPumpCallback(pump_messages);
-    mpnet_InstallNetHooks();
-    server_Start();
-    client_Start();
+    if (!fixtures::menuTool_Start("menu_idle", folder, width, height)) return false;
     cfg_Read();
     cfg_Settings.no_anim = 1;  // the intro is not what is measured
-    main_Display().resolutionCode = cfg_Settings.game_res;
-    main_Display().colourDepth = cfg_Settings.bit_depth;
-    main_Display().antialias = cfg_Settings.detail.antialias_mode;
-    cmd_LoadDefaultTable();
-    cmd_ArrangeTable();
-    keymap_Init(0);
-    // Silent sound output: the menu music runs its script and its stream is fed as in the program.
-    sys_State.active = 1;
-    audio_SetOutputBackend(plat_AudioOutNull());
-    audio_SetOutputChannels(cfg_Settings.audio_channels);
-    audio_Start();
+    fixtures::menuTool_ApplySettings();
+    fixtures::menuTool_StartSound();
     return true;
 }
 

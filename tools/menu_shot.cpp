@@ -72,6 +72,7 @@
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
 #include "gfx/model.h"
+#include "menu_tool.h"
 #include "mission/cmdlink.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
@@ -631,48 +632,16 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
     }
     shotApplyDeviceCaps(caps);
     fixtures::pfxScene_MountPack(folder);
-    if (chdir(folder) != 0) {
-        std::fprintf(stderr, "menu_shot: cannot enter %s\n", folder);
-        return 1;
-    }
-    if (dcb_AllocArrays() != 1) return 1;
-    draw2d_State.screen = Canvas2D{width, height, 0, 0, width - 1, height - 1};
-    sys_State.width = width;
-    sys_State.height = height;
-    itemdef_Load("items.def", kScrambleDefinitionSeed);
-    itemdef_BindClasses();
-    // The character classes and the score rules, read at start-up as the program reads them (the
-    // class file through the temporary heap).
-    if (!mem_State.tempHeap.region && mem_InitTemp() != 0) return 1;
-    charattr_Load();
-    score_LoadTable();
-    mission_Reset();
-    program_InstallMissionHooks();
-    // The network as the program starts it: the socket driver, the game's answers to the network
-    // layer and the server and client modules idle until a game is hosted or joined.
-    net_RegisterDriver(NET_DRIVER_SOCKETS, inet_Driver());
-    net_SetPumpCallback(pump_messages);
-    mpnet_InstallNetHooks();
-    server_Start();
-    client_Start();
+    if (!fixtures::menuTool_Start("menu_shot", folder, width, height)) return 1;
     // A mission started from the menus whose loading picture asks for a key gets one, through the
     // platform's scripted input as a player's press.
     plat_ScriptAnswerKey(' ');
     cfg_Read();
     // The mode in use is the settings' one, as start-up sets it: accepting options restarts the
     // front end only when the video options changed.
-    main_Display().resolutionCode = cfg_Settings.game_res;
-    main_Display().colourDepth = cfg_Settings.bit_depth;
-    main_Display().antialias = cfg_Settings.detail.antialias_mode;
-    cmd_LoadDefaultTable();
-    cmd_ArrangeTable();
-    keymap_Init(0);
+    fixtures::menuTool_ApplySettings();
     shotApplySettingCaps(caps);
-    // Silent sound output, so that the menu music runs its script.
-    sys_State.active = 1;
-    audio_SetOutputBackend(plat_AudioOutNull());
-    audio_SetOutputChannels(cfg_Settings.audio_channels);
-    audio_Start();
+    fixtures::menuTool_StartSound();
     fe_State.onMovie = feShotMovie;
     options_State.onSetting = shotSetting;
     options_State.onRestart = shotRestart;
