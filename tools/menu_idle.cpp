@@ -179,12 +179,6 @@ int main(int argc, char** argv) {
                 wall > 0 ? 100.0 * cpu / wall : 0.0, loop_Timing.stats.passesPerSecond, renders);
     if (g_idle.null) std::printf(", presents %lld", static_cast<long long>(g_idle.presents));
     std::printf("\n");
-    server_Stop();
-    client_Stop();
-    net_CloseSession();
-    net_Shutdown();
-    audio_Stop();
-    fixtures::pfxScene_Close();
-    dcb_FreeArrays();
+    fixtures::menuTool_Stop();
     return 0;
 }

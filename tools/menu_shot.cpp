@@ -708,13 +708,7 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
         feShotPrint(step.c_str());
     }
     if (g_feCurrent && g_feCurrent->exit) g_feCurrent->exit();
-    server_Stop();
-    client_Stop();
-    net_CloseSession();
-    net_Shutdown();
-    audio_Stop();
-    fixtures::pfxScene_Close();
-    dcb_FreeArrays();
+    fixtures::menuTool_Stop();
     return rc;
 }
 

@@ -695,7 +695,6 @@ void Vudavo_Clear() {
     optics_ReleaseTargets();
     optics_ReleaseShaders();
     render_MissionEnd();
-    model_FreeChecksums();
     if (server_IsHost()) event_RunEndEvents();
     s.hooks.missionStatsToProfile();
     s.hooks.overlayEnd();

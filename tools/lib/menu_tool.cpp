@@ -21,8 +21,10 @@
 #include "multiplayer/mpnet.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
+#include "multiplayer/server_player.h"
 #include "net/inet.h"
 #include "net/net.h"
+#include "pfx_scene.h"
 #include "platform/audio_out.h"
 #include "program/mission_hooks.h"
 #include "world/dcb.h"
@@ -78,6 +80,16 @@ void menuTool_StartSound() {
     audio_SetOutputBackend(plat_AudioOutNull());
     audio_SetOutputChannels(cfg_Settings.audio_channels);
     audio_Start();
+}
+
+void menuTool_Stop() {
+    server_Stop();
+    client_Stop();
+    net_CloseSession();
+    net_Shutdown();
+    audio_Stop();
+    pfxScene_Close();
+    dcb_FreeArrays();
 }
 
 }  // namespace fixtures

@@ -14,5 +14,7 @@ bool menuTool_Start(const char* tool, const char* folder, int width, int height)
 void menuTool_ApplySettings();
 // Silent sound output: the menu music runs its script and its stream is fed as in the program.
 void menuTool_StartSound();
+// The end of a menu tool's run: the network's modules, the sound, the device and the objects.
+void menuTool_Stop();
 
 }  // namespace fixtures
