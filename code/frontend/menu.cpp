@@ -401,15 +401,14 @@ void menu_BindCallbacks(const MenuCallbackEntry* table, const MenuImageCallbackE
     for (const MenuImageCallbackEntry* t = images; t && t->name[0]; ++t) {
         for (int32_t i = 0; i < s.image.count; ++i) {
             auto* im = static_cast<MenuImage*>(s.image.entries[i].record);
-            if (im->renderCb[0]) {
-                if (menu_SameName(im->renderCb, t->name)) {
-                    im->renderFn = t->render;
-                    im->stillFn = t->still;
-                }
-            } else if (im->initCb[0]) {
-                if (menu_SameName(im->initCb, t->name)) im->initFn = t->init;
-            } else if (im->uninitCb[0]) {
-                if (menu_SameName(im->uninitCb, t->name)) im->uninitFn = t->uninit;
+            // An entry binds one field of an image: the first of its fields that names it.
+            if (im->renderCb[0] && menu_SameName(im->renderCb, t->name)) {
+                im->renderFn = t->render;
+                im->stillFn = t->still;
+            } else if (im->initCb[0] && menu_SameName(im->initCb, t->name)) {
+                im->initFn = t->init;
+            } else if (im->uninitCb[0] && menu_SameName(im->uninitCb, t->name)) {
+                im->uninitFn = t->uninit;
             }
         }
     }

@@ -59,7 +59,8 @@ using MenuImageUninitFn = int32_t (*)(MenuImage* image);
 // drawn in every frame.
 using MenuImageStillFn = int32_t (*)(MenuImage* image, int32_t inside);
 // An image callback of the front end: the names are those of the callback table's image entries;
-// each is bound to the field the image names it in (RENDERCB, else INITCB, else UNINITCB).
+// each is bound to the field the image names it in (RENDERCB, else INITCB, else UNINITCB), so
+// one image takes its render, init and uninit functions from three entries.
 struct MenuImageCallbackEntry {
     char name[33];
     MenuImageRenderFn render;

@@ -47,7 +47,7 @@ protected:
         fe_RenderMenu();
         FeFrameCalls n;
         for (const GfxCall& c : *gfxnull_Calls(dev)) {
-            n.clears += c.op == GFXCALL_CLEAR;
+            n.clears += c.op == GFXCALL_CLEAR && (c.a & GFXCLEAR_TARGET);
             n.begins += c.op == GFXCALL_BEGINSCENE;
             n.ends += c.op == GFXCALL_ENDSCENE;
             n.presents += c.op == GFXCALL_PRESENT;
@@ -72,7 +72,7 @@ protected:
     }
 };
 
-// Every frame clears, opens and closes its scene, draws the whole screen and presents: none is
+// Every frame clears (the menu's model picture clears its own depth besides), opens and closes its scene, draws the whole screen and presents: none is
 // skipped and none leaves its scene open for the next. (The first frame lays the screen out, so
 // the draws are compared from the second on.)
 TEST_F(FeRenderFrame, EveryFrameDrawsAndPresents) {

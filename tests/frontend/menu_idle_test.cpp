@@ -129,12 +129,11 @@ protected:
         fe_MainMenuRender();
         return *gfxnull_Calls(dev);
     }
-    // Gives the main menu's picture its turning model (the scene its init callback makes).
+    // The main menu's picture has its model: the scene its init callback made at first use.
     void StartModel() {
         MenuImage* im = menu_FindImage("imgMenuModel");
         ASSERT_NE(nullptr, im);
         ASSERT_EQ(2, im->state);
-        init_3di(im, im->file, im->initCount, im->initData);
         ASSERT_NE(nullptr, menu3d_FindScene("imgMenuModel")) << "the model picture has its scene";
     }
     // Presents made by `n` passes.
@@ -160,10 +159,12 @@ TEST_F(MenuIdleFrames, AnIdleMenuPresentsOnce) {
     }
 }
 
-// The model's lid turns a step when 33 ms have passed since the last: with passes 16 ms apart that
-// is every third pass, and only those passes present.
+// While the mouse is over the model, its lid turns a step when 33 ms have passed since the last:
+// with passes 16 ms apart that is every third pass, and only those passes present.
 TEST_F(MenuIdleFrames, TheTurningModelPresentsOncePerStep) {
     StartModel();
+    input_State.mouse.x = 620;  // inside the model's window
+    input_State.mouse.y = 390;
     std::vector<int> presenting;
     for (int p = 0; p < 300; ++p) {
         if (idlePresents(Pass())) presenting.push_back(p);

@@ -616,6 +616,52 @@ TEST_F(MenuSystem, CallbackDrawnImagesAndCells) {
                                                       "render drawn 0 10,10,50,20 inside 0 buttons 1 flags 3147264"}));
 }
 
+// A scene image names three callbacks, each its own table entry: all three bind. An entry an image
+// names in two fields binds only the first of them (render, then init, then uninit).
+TEST_F(MenuSystem, EachImageFieldBindsTheEntryItNames) {
+    ASSERT_EQ(load({wnd("W"),
+                    {"IMAGE",
+                     "scene",
+                     {{"FILE", "model.3di"},
+                      {"INITCB", "sinit"},
+                      {"RENDERCB", "sdraw"},
+                      {"UNINITCB", "sfree"},
+                      {"INIT_DATA", "x"}}},
+                    {"IMAGE", "twice", {{"FILE", "canvas"}, {"INITCB", "both"}, {"RENDERCB", "both"}}},
+                    {"IMAGE", "twice2", {{"FILE", "canvas"}, {"UNINITCB", "both2"}, {"INITCB", "both2"}}}}),
+              1);
+    const MenuCallbackEntry none[] = {{"", nullptr, 0}};
+    const MenuImageCallbackEntry images[] = {{"sdraw", menuSysImageRender, nullptr, nullptr},
+                                             {"sinit", nullptr, menuSysImageInit, nullptr},
+                                             {"sfree", nullptr, nullptr, menuSysImageUninit},
+                                             {"both", menuSysImageRender, menuSysImageInit, menuSysImageUninit},
+                                             {"both2", menuSysImageRender, menuSysImageInit, menuSysImageUninit},
+                                             {"", nullptr, nullptr, nullptr}};
+    menu_BindCallbacks(none, images);
+    const MenuImage* scene = menu_FindImage("scene");
+    EXPECT_EQ(scene->renderFn, menuSysImageRender);
+    EXPECT_EQ(scene->initFn, menuSysImageInit);
+    EXPECT_EQ(scene->uninitFn, menuSysImageUninit);
+    const MenuImage* twice = menu_FindImage("twice");
+    EXPECT_EQ(twice->renderFn, menuSysImageRender);
+    EXPECT_EQ(twice->initFn, nullptr);
+    const MenuImage* twice2 = menu_FindImage("twice2");
+    EXPECT_EQ(twice2->initFn, menuSysImageInit);
+    EXPECT_EQ(twice2->uninitFn, nullptr);
+    // The scene is made at first use, drawn by its render function and freed on release.
+    g_imageCalls.clear();
+    MenuImage* im = menu_AcquireImage("scene");
+    ASSERT_NE(im, nullptr);
+    im->width = 8;
+    im->height = 8;
+    menu_DrawImage(im, 0, 0, 0, 0, 0);
+    menu_ReleaseImage("scene");
+    ASSERT_EQ(g_imageCalls.size(), 3u);
+    EXPECT_EQ(g_imageCalls[0], "init scene model.3di 1 ");
+    EXPECT_EQ(g_imageCalls[1].rfind("render scene 0 ", 0), 0u) << g_imageCalls[1];
+    EXPECT_EQ(g_imageCalls[2], "uninit scene");
+}
+
 }  // namespace
 
 namespace {

@@ -8,6 +8,7 @@
 #include "engine/mem.h"
 #include "engine/pff.h"
 #include "engine/scramble.h"
+#include "gfx/display.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
 #include "gfx/ghw_objects.h"
@@ -69,6 +70,10 @@ bool pfxScene_Open(GfxBackend backend, int width, int height) {
     g_open = true;
     g_width = width;
     g_height = height;
+    // The display's size, as the program's video mode sets it: what drawing restores its
+    // viewport to.
+    main_Display().width = width;
+    main_Display().height = height;
     return true;
 }
 
@@ -79,6 +84,7 @@ void pfxScene_Close() {
     ghw_Shutdown();
     ghw_SetObjectHooks(GhwObjectHooks{});
     gfxnull_ResetConfig();
+    main_Display().width = main_Display().height = 0;
     g_open = false;
 }
 

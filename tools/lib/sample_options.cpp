@@ -83,18 +83,19 @@ std::vector<MenuFileBlock> menuOptionsBlocks() {
     b.push_back({"BUTTON", "btnOptions",
                  optAt("startwnd", "button", 420, 80,
                        {{"STRING", "STARTUP_OPTIONS"}, {"CALLBACK", "change_screen"}, {"PARAM1", "Options"}})});
-    // The main menu's model picture.
-    b.push_back({"IMAGE",
-                 "imgMenuModel",
-                 {{"FILE", "menuhinge.3di"},
-                  {"INITCB", "init_3di"},
-                  {"RENDERCB", "render_3di"},
-                  {"UNINITCB", "uninit_3di"},
-                  {"INIT_DATA", "LIGHT=RED=255;GREEN=220;BLUE=180;X=-3;Y=2;Z=-4;ATTENUATION=16"},
-                  {"INIT_DATA", "LIGHT=RED=80;GREEN=120;BLUE=255;X=3;Y=-1;Z=-3"},
-                  {"INIT_DATA", "CTRLREG=SLOT=DOOR_00;TYPE=1;START=0;END=0.9;DELTA=0.05;INITIAL=0;RATE=33;LOOP=1"},
-                  {"INIT_DATA", "LBUTTON_CTRLREG=SLOT=DOOR_01;TYPE=1;START=0;END=1;DELTA=0.125;RATE=33"},
-                  {"INIT_DATA", "CAMERA=X=0;Y=1;Z=-4;TX=0;TY=0;TZ=0;FOV=60"}}});
+    // The main menu's model picture: its lid turns while the mouse is over it, so an idle menu stays still.
+    b.push_back(
+        {"IMAGE",
+         "imgMenuModel",
+         {{"FILE", "menuhinge.3di"},
+          {"INITCB", "init_3di"},
+          {"RENDERCB", "render_3di"},
+          {"UNINITCB", "uninit_3di"},
+          {"INIT_DATA", "LIGHT=RED=255;GREEN=220;BLUE=180;X=-3;Y=2;Z=-4;ATTENUATION=16"},
+          {"INIT_DATA", "LIGHT=RED=80;GREEN=120;BLUE=255;X=3;Y=-1;Z=-3"},
+          {"INIT_DATA", "MOUSE_IN_CTRLREG=SLOT=DOOR_00;TYPE=1;START=0;END=1;DELTA=0.25;INITIAL=0;RATE=33;LOOP=1"},
+          {"INIT_DATA", "LBUTTON_CTRLREG=SLOT=DOOR_01;TYPE=1;START=0;END=1;DELTA=0.125;RATE=33"},
+          {"INIT_DATA", "CAMERA=X=0;Y=1;Z=-4;TX=0;TY=0;TZ=0;FOV=60"}}});
     b.push_back({"WND",
                  "wMenuModel",
                  {{"IMAGE", "imgMenuModel"},
