@@ -240,6 +240,9 @@ bool round_SetupTrace(RoundTrace* t, const int32_t start[3], const int32_t end[3
 int32_t round_TraceObjects(DCB* objects, int32_t count, RoundTrace* trace, int32_t bothSides) {
     const Mode mode = bothSides ? Mode::kNearestBothSides : Mode::kNearest;
     if (const std::vector<int32_t>* near = round_GridPassNear(objects, count, trace, 0)) {
+        // The listed records lie apart in a large array: ask for them all before the first is read,
+        // so that their loads overlap.
+        for (const int32_t slot : *near) __builtin_prefetch(&objects[slot]);
         const ListedSlots slots{near->data(), static_cast<int32_t>(near->size()), count};
         return tracePolygons(objects, count, trace, mode, slots);
     }
@@ -256,7 +259,9 @@ int32_t round_SegmentClearOfObjects(DCB* objects, int32_t count, RoundTrace* tra
 
 int32_t round_TraceBones(RoundTrace* t, int32_t radius) {
     const int64_t widen = std::max<int64_t>(int64_t{radius} + kBoneSlack, 0);
-    if (const std::vector<int32_t>* near = round_GridPassNear(dcb_Arrays.people, peopleWalked(), t, widen))
+    if (const std::vector<int32_t>* near = round_GridPassNear(dcb_Arrays.people, peopleWalked(), t, widen)) {
+        for (const int32_t slot : *near) __builtin_prefetch(&dcb_Arrays.people[slot]);  // as above
         return traceBones(t, radius, ListedSlots{near->data(), static_cast<int32_t>(near->size()), peopleWalked()});
+    }
     return traceBones(t, radius, AllSlots{peopleWalked()});
 }
