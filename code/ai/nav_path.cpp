@@ -74,9 +74,9 @@ inline void navpReserve(std::vector<NavSearchEntry>& v, size_t need) {
 }
 
 // Sift-up is strict: a new entry never rises above an equal one. The heap's storage is kept at more
-// than twice its entries so that a pop may read the keys a level below the last one it uses.
-inline void navpPush(const NavSearchEntry& e) {
-    navpReserve(g_navPaths.heap, 2 * g_navPaths.heapCount + 6);
+// than twice its entries so that a pop may read the keys a level below the last one it uses; this
+// one is for callers that reserved 2 x (entries + 1) + 6 already.
+inline void navpPushReserved(const NavSearchEntry& e) {
     NavSearchEntry* h = g_navPaths.heap.data();
     size_t i = g_navPaths.heapCount++;
     while (i > 0) {
@@ -86,6 +86,11 @@ inline void navpPush(const NavSearchEntry& e) {
         i = parent;
     }
     h[i] = e;
+}
+
+inline void navpPush(const NavSearchEntry& e) {
+    navpReserve(g_navPaths.heap, 2 * g_navPaths.heapCount + 6);
+    navpPushReserved(e);
 }
 
 // Moves the top entry to the closed list and returns its closed index. The last entry is sifted
@@ -205,8 +210,8 @@ int32_t navpPointDistance(const NavNode& n, const int32_t p[3]) {
 // The priority of a successor reached over a link of `step` from an expanded entry at closed
 // index `c` with route length `length`, standing on a node of occupancy `occupancy`: the route
 // length to the successor with the crowding term, plus `base` and the link's danger.
-int32_t navpCost(int32_t c, int32_t length, int32_t step, int32_t base, int32_t occupancy, int32_t weight,
-                 int32_t danger) {
+inline int32_t navpCost(int32_t c, int32_t length, int32_t step, int32_t base, int32_t occupancy, int32_t weight,
+                        int32_t danger) {
     if (c == 0xFFFF) return navpClamp(int64_t(base) + danger);
     int64_t l = int64_t(length) + step;
     if (weight != 0 && l < kNavpCrowdReach && occupancy != 0) {
@@ -225,6 +230,58 @@ void navpMarkDanger(uint8_t* visited, size_t count) {
             if (d.from < count) visited[d.from] |= NAVP_DANGER;
 }
 
+// The graph as the search reads it: the hot records when the graph has them, else the node array
+// with every length measured on the way.
+struct NavpHotView {
+    const NavHotNode* hot;
+    const int32_t* far;
+    const NavHotNode& at(size_t n) const { return hot[n]; }
+    int32_t length(const NavHotNode& n, size_t i, int32_t l) const { return navg_HotLength(n, far, i, l); }
+};
+struct NavpNodeView {
+    const NavNode* nodes;
+    const NavNode& at(size_t n) const { return nodes[n]; }
+    int32_t length(const NavNode& n, size_t, int32_t l) const { return navg_NodeDistance(n, nodes[n.links[l]]); }
+};
+
+// The best-first loop from `start` to `goal` over `view`; the closed index of the goal's entry, or
+// -1 when the heap runs out. The node's occupancy is read from the node array only when a
+// successor's route is short enough for crowding to count.
+template <typename View>
+int32_t navpLoop(const View& view, const NavNode* nodes, uint8_t* visited, size_t count, int32_t start, int32_t goal,
+                 int32_t weight) {
+    const auto& target = view.at(size_t(goal));
+    navpPush({0, 0, 0, static_cast<uint16_t>(start)});
+    while (g_navPaths.heapCount > 0) {
+        const int32_t c = navpPop();
+        // The next top is usually the next entry expanded: its record loads while this one's
+        // links are pushed.
+        if (g_navPaths.heapCount > 0) __builtin_prefetch(&view.at(g_navPaths.heap[0].node));
+        const NavSearchEntry cur = g_navPaths.closed[size_t(c)];
+        const uint8_t mark = visited[cur.node];
+        if (mark & NAVP_VISITED) continue;
+        if (cur.node == goal) return c;
+        visited[cur.node] = mark | NAVP_VISITED;
+        const auto& n = view.at(cur.node);
+        const int32_t h = navg_NodeDistance(n, target);  // from the expanded node, for every link
+        const bool dangerous = (mark & NAVP_DANGER) != 0;
+        const int32_t links = n.linkCount;
+        navpReserve(g_navPaths.heap, 2 * (g_navPaths.heapCount + size_t(links)) + 6);
+        for (int32_t l = 0; l < links; ++l) {
+            const uint16_t m = n.links[l];
+            if (m >= count || (visited[m] & NAVP_VISITED)) continue;
+            const int32_t step = view.length(n, cur.node, l);
+            const int32_t danger = dangerous ? ainav_GetLinkDanger(cur.node, m) : 0;
+            const int32_t base = navpClamp(int64_t(h) + cur.length + step);
+            const int64_t length = int64_t(cur.length) + step;
+            const int32_t occupancy = weight != 0 && length < kNavpCrowdReach ? nodes[cur.node].occupancy : 0;
+            const int32_t priority = navpCost(c, cur.length, step, base, occupancy, weight, danger);
+            navpPushReserved({priority, navpClamp(length), c, m});
+        }
+    }
+    return -1;
+}
+
 int32_t navpSearch(DCB* person, NavPath& path, int32_t start, int32_t goal) {
     ainav_ReleaseNode(person);  // the person's own presence does not count against its node
     navpClearVisited();
@@ -232,35 +289,11 @@ int32_t navpSearch(DCB* person, NavPath& path, int32_t start, int32_t goal) {
     uint8_t* visited = g_navPaths.visited.data();
     navpMarkDanger(visited, count);
     const NavNode* nodes = navg_Nodes();
-    const int32_t* lengths = navg_LinkLengths();
-    const NavNode& target = nodes[goal];
     const int32_t weight = navpWeight(person);
-    navpPush({0, 0, 0, static_cast<uint16_t>(start)});
-    int32_t found = -1;
-    while (g_navPaths.heapCount > 0) {
-        const int32_t c = navpPop();
-        const NavSearchEntry cur = g_navPaths.closed[size_t(c)];
-        if (visited[cur.node] & NAVP_VISITED) continue;
-        if (cur.node == goal) {
-            found = c;
-            break;
-        }
-        visited[cur.node] |= NAVP_VISITED;
-        const NavNode& n = nodes[cur.node];
-        const int32_t h = navg_NodeDistance(n, target);  // from the expanded node, for every link
-        const int32_t occupancy = n.occupancy;
-        const bool dangerous = (visited[cur.node] & NAVP_DANGER) != 0;
-        navpReserve(g_navPaths.heap, g_navPaths.heapCount + n.linkCount);
-        for (int32_t l = 0; l < n.linkCount; ++l) {
-            const uint16_t m = n.links[l];
-            if (m >= count || (visited[m] & NAVP_VISITED)) continue;
-            const int32_t step = lengths ? lengths[cur.node * kNavLinks + l] : navg_NodeDistance(n, nodes[m]);
-            const int32_t danger = dangerous ? ainav_GetLinkDanger(cur.node, m) : 0;
-            const int32_t base = navpClamp(int64_t(h) + cur.length + step);
-            const int32_t priority = navpCost(c, cur.length, step, base, occupancy, weight, danger);
-            navpPush({priority, navpClamp(int64_t(cur.length) + step), c, m});
-        }
-    }
+    const NavHotNode* hot = navg_HotNodes();
+    const int32_t found =
+        hot ? navpLoop(NavpHotView{hot, navg_FarLengths()}, nodes, visited, count, start, goal, weight)
+            : navpLoop(NavpNodeView{nodes}, nodes, visited, count, start, goal, weight);
     int32_t result = 0;
     if (found >= 0 && navpWalkBack(path, found)) {
         navpSetPosition(person, path);
