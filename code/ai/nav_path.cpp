@@ -67,77 +67,118 @@ int32_t navpClamp(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v
     v.resize(std::max(v.size() + kNavpGrowSearch, need + 1));
 }
 
-// Storage for `need` entries.
-inline void navpReserve(std::vector<NavSearchEntry>& v, size_t need) {
-    if (need >= v.size()) [[unlikely]]
-        navpGrow(v, need);
-}
+// The open heap and the closed list as one search works on them: their storage and counts held
+// in locals (so that the loop keeps them in registers), written back by put().
+struct NavpWork {
+    NavSearchEntry* heap;
+    size_t heapCount;
+    size_t heapSize;
+    NavSearchEntry* closed;
+    size_t closedCount;
+    size_t closedSize;
 
-// Sift-up is strict: a new entry never rises above an equal one. The heap's storage is kept at more
-// than twice its entries so that a pop may read the keys a level below the last one it uses; this
-// one is for callers that reserved 2 x (entries + 1) + 6 already.
-inline void navpPushReserved(const NavSearchEntry& e) {
-    NavSearchEntry* h = g_navPaths.heap.data();
-    size_t i = g_navPaths.heapCount++;
-    while (i > 0) {
-        const size_t parent = (i - 1) / 2;
-        if (h[parent].priority <= e.priority) break;
-        h[i] = h[parent];
-        i = parent;
+    static NavpWork take() {
+        NavPathData& g = g_navPaths;
+        return {g.heap.data(), g.heapCount, g.heap.size(), g.closed.data(), g.closedCount, g.closed.size()};
     }
-    h[i] = e;
-}
+    void put() const {
+        g_navPaths.heapCount = heapCount;
+        g_navPaths.closedCount = closedCount;
+        g_navPaths.expansions = static_cast<int32_t>(closedCount);  // one for every entry taken off
+    }
 
-inline void navpPush(const NavSearchEntry& e) {
-    navpReserve(g_navPaths.heap, 2 * g_navPaths.heapCount + 6);
-    navpPushReserved(e);
-}
+    // Heap storage for `count` entries: kept at more than twice the entries, so that a pop may
+    // read the keys a level below the last one it uses.
+    void reserveHeap(size_t count) {
+        if (2 * count + 6 >= heapSize) [[unlikely]] {
+            navpGrow(g_navPaths.heap, 2 * count + 6);
+            heap = g_navPaths.heap.data();
+            heapSize = g_navPaths.heap.size();
+        }
+    }
 
-// Moves the top entry to the closed list and returns its closed index. The last entry is sifted
-// down from the top: of two children the right one is taken when they are equal, and a child
-// moves up while it is not greater than the sifted entry. Done here in the equivalent two passes:
-// the hole at the top walks down the smaller children to the bottom without comparing against the
-// sifted entry (children are never smaller than their parent, so the entries it must pass form a
-// prefix of that walk), then the sifted entry climbs back up while the parent is greater. The walk
-// reads the keys of the four grandchildren with those of the two children, so that the next
-// choice waits on no load.
-inline int32_t navpPop() {
-    navpReserve(g_navPaths.closed, g_navPaths.closedCount + 1);
-    NavSearchEntry* h = g_navPaths.heap.data();
-    g_navPaths.closed[g_navPaths.closedCount++] = h[0];
-    const size_t n = --g_navPaths.heapCount;
-    if (n > 0) {
-        const NavSearchEntry last = h[n];
-        size_t i = 0;
-        if (n > 2) {
-            int32_t left = h[1].priority, right = h[2].priority;
-            for (size_t l = 1;;) {
-                const int32_t g0 = h[2 * l + 1].priority, g1 = h[2 * l + 2].priority;
-                const int32_t g2 = h[2 * l + 3].priority, g3 = h[2 * l + 4].priority;
-                const bool takeRight = right <= left;
-                const size_t c = l + (takeRight ? 1 : 0);
-                h[i] = h[c];
-                i = c;
-                l = 2 * c + 1;
-                if (l + 1 >= n) break;
-                left = takeRight ? g2 : g0;
-                right = takeRight ? g3 : g1;
-            }
-        }
-        if (2 * i + 1 < n) {
-            h[i] = h[2 * i + 1];
-            i = 2 * i + 1;
-        }
+    // Sift-up is strict: a new entry never rises above an equal one. The caller reserved room for
+    // one more entry.
+    [[gnu::always_inline]] void pushReserved(const NavSearchEntry& e) {
+        NavSearchEntry* h = heap;
+        size_t i = heapCount++;
         while (i > 0) {
             const size_t parent = (i - 1) / 2;
-            if (h[parent].priority <= last.priority) break;
+            if (h[parent].priority <= e.priority) break;
             h[i] = h[parent];
             i = parent;
         }
-        h[i] = last;
+        h[i] = e;
     }
-    ++g_navPaths.expansions;
-    return static_cast<int32_t>(g_navPaths.closedCount - 1);
+
+    void push(const NavSearchEntry& e) {
+        reserveHeap(heapCount + 1);
+        pushReserved(e);
+    }
+
+    // Moves the top entry to the closed list and returns its closed index. The last entry is
+    // sifted down from the top: of two children the right one is taken when they are equal, and a
+    // child moves up while it is not greater than the sifted entry. Done here in the equivalent two
+    // passes: the hole at the top walks down the smaller children to the bottom without comparing
+    // against the sifted entry (children are never smaller than their parent, so the entries it
+    // must pass form a prefix of that walk), then the sifted entry climbs back up while the parent
+    // is greater. The walk reads the keys of the four grandchildren with those of the two
+    // children, so that the next choice waits on no load.
+    [[gnu::always_inline]] int32_t pop() {
+        if (closedCount + 1 >= closedSize) [[unlikely]] {
+            navpGrow(g_navPaths.closed, closedCount + 1);
+            closed = g_navPaths.closed.data();
+            closedSize = g_navPaths.closed.size();
+        }
+        NavSearchEntry* h = heap;
+        closed[closedCount++] = h[0];
+        const size_t n = --heapCount;
+        if (n > 0) {
+            const NavSearchEntry last = h[n];
+            size_t i = 0;
+            if (n > 2) {
+                int32_t left = h[1].priority, right = h[2].priority;
+                for (size_t l = 1;;) {
+                    const int32_t g0 = h[2 * l + 1].priority, g1 = h[2 * l + 2].priority;
+                    const int32_t g2 = h[2 * l + 3].priority, g3 = h[2 * l + 4].priority;
+                    const bool takeRight = right <= left;
+                    const size_t c = l + (takeRight ? 1 : 0);
+                    h[i] = h[c];
+                    i = c;
+                    l = 2 * c + 1;
+                    if (l + 1 >= n) break;
+                    left = takeRight ? g2 : g0;
+                    right = takeRight ? g3 : g1;
+                }
+            }
+            if (2 * i + 1 < n) {
+                h[i] = h[2 * i + 1];
+                i = 2 * i + 1;
+            }
+            while (i > 0) {
+                const size_t parent = (i - 1) / 2;
+                if (h[parent].priority <= last.priority) break;
+                h[i] = h[parent];
+                i = parent;
+            }
+            h[i] = last;
+        }
+        return static_cast<int32_t>(closedCount - 1);
+    }
+};
+
+// One push or pop on the module's search state, for searches that read it between steps.
+void navpPush(const NavSearchEntry& e) {
+    NavpWork w = NavpWork::take();
+    w.push(e);
+    w.put();
+}
+
+int32_t navpPop() {
+    NavpWork w = NavpWork::take();
+    const int32_t c = w.pop();
+    w.put();
+    return c;
 }
 
 void navpResetSearch() {
@@ -251,22 +292,27 @@ template <typename View>
 int32_t navpLoop(const View& view, const NavNode* nodes, uint8_t* visited, size_t count, int32_t start, int32_t goal,
                  int32_t weight) {
     const auto& target = view.at(size_t(goal));
-    navpPush({0, 0, 0, static_cast<uint16_t>(start)});
-    while (g_navPaths.heapCount > 0) {
-        const int32_t c = navpPop();
+    NavpWork w = NavpWork::take();
+    w.push({0, 0, 0, static_cast<uint16_t>(start)});
+    int32_t found = -1;
+    while (w.heapCount > 0) {
+        const int32_t c = w.pop();
         // The next top is usually the next entry expanded: its record loads while this one's
         // links are pushed.
-        if (g_navPaths.heapCount > 0) __builtin_prefetch(&view.at(g_navPaths.heap[0].node));
-        const NavSearchEntry cur = g_navPaths.closed[size_t(c)];
+        if (w.heapCount > 0) __builtin_prefetch(&view.at(w.heap[0].node));
+        const NavSearchEntry cur = w.closed[size_t(c)];
         const uint8_t mark = visited[cur.node];
         if (mark & NAVP_VISITED) continue;
-        if (cur.node == goal) return c;
+        if (cur.node == goal) {
+            found = c;
+            break;
+        }
         visited[cur.node] = mark | NAVP_VISITED;
         const auto& n = view.at(cur.node);
         const int32_t h = navg_NodeDistance(n, target);  // from the expanded node, for every link
         const bool dangerous = (mark & NAVP_DANGER) != 0;
         const int32_t links = n.linkCount;
-        navpReserve(g_navPaths.heap, 2 * (g_navPaths.heapCount + size_t(links)) + 6);
+        w.reserveHeap(w.heapCount + size_t(links));
         for (int32_t l = 0; l < links; ++l) {
             const uint16_t m = n.links[l];
             if (m >= count || (visited[m] & NAVP_VISITED)) continue;
@@ -276,10 +322,11 @@ int32_t navpLoop(const View& view, const NavNode* nodes, uint8_t* visited, size_
             const int64_t length = int64_t(cur.length) + step;
             const int32_t occupancy = weight != 0 && length < kNavpCrowdReach ? nodes[cur.node].occupancy : 0;
             const int32_t priority = navpCost(c, cur.length, step, base, occupancy, weight, danger);
-            navpPushReserved({priority, navpClamp(length), c, m});
+            w.pushReserved({priority, navpClamp(length), c, m});
         }
     }
-    return -1;
+    w.put();
+    return found;
 }
 
 int32_t navpSearch(DCB* person, NavPath& path, int32_t start, int32_t goal) {
