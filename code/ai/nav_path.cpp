@@ -2,6 +2,7 @@
 // spreads people over routes and avoids links where someone got stuck, the outward search for
 // cover from a threat, and the link-danger cache that ages every world step.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -48,10 +49,14 @@ struct NavLinkDanger {
 };
 
 // The heap and the closed list hold their first `...Count` entries; the vectors are their storage,
-// which grows in steps of 1000 entries and is kept between searches.
+// which grows in steps of 1000 entries and is kept between searches. Every heap slot from
+// heapCount on holds kNavpNoEntry's priority, so that a pop may treat a missing child as one
+// that is never smaller; `heapFull` is set from the push of an entry with that priority itself
+// (a sum held to the largest value) to the end of the search, and pops check the count then.
 struct NavPathData {
     std::vector<NavSearchEntry> heap;
     size_t heapCount = 0;
+    bool heapFull = false;
     std::vector<NavSearchEntry> closed;
     size_t closedCount = 0;
     std::vector<uint8_t> visited;
@@ -63,8 +68,10 @@ NavPathData g_navPaths;
 
 int32_t navpClamp(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+constexpr NavSearchEntry kNavpNoEntry{INT32_MAX, 0, 0, kNavNone};
+
 [[gnu::noinline]] void navpGrow(std::vector<NavSearchEntry>& v, size_t need) {
-    v.resize(std::max(v.size() + kNavpGrowSearch, need + 1));
+    v.resize(std::max(v.size() + kNavpGrowSearch, need + 1), kNavpNoEntry);
 }
 
 // The open heap and the closed list as one search works on them: their storage and counts held
@@ -76,22 +83,24 @@ struct NavpWork {
     NavSearchEntry* closed;
     size_t closedCount;
     size_t closedSize;
+    bool heapFull;
 
     static NavpWork take() {
         NavPathData& g = g_navPaths;
-        return {g.heap.data(), g.heapCount, g.heap.size(), g.closed.data(), g.closedCount, g.closed.size()};
+        return {g.heap.data(), g.heapCount, g.heap.size(), g.closed.data(), g.closedCount, g.closed.size(), g.heapFull};
     }
     void put() const {
         g_navPaths.heapCount = heapCount;
+        g_navPaths.heapFull = heapFull;
         g_navPaths.closedCount = closedCount;
         g_navPaths.expansions = static_cast<int32_t>(closedCount);  // one for every entry taken off
     }
 
-    // Heap storage for `count` entries: kept at more than twice the entries, so that a pop may
-    // read the keys a level below the last one it uses.
+    // Heap storage for `count` entries: kept at more than four times the entries, so that a pop
+    // may walk a level past the last entry and read the keys a level below that.
     void reserveHeap(size_t count) {
-        if (2 * count + 6 >= heapSize) [[unlikely]] {
-            navpGrow(g_navPaths.heap, 2 * count + 6);
+        if (4 * count + 8 >= heapSize) [[unlikely]] {
+            navpGrow(g_navPaths.heap, 4 * count + 8);
             heap = g_navPaths.heap.data();
             heapSize = g_navPaths.heap.size();
         }
@@ -102,6 +111,7 @@ struct NavpWork {
     [[gnu::always_inline]] void pushReserved(const NavSearchEntry& e) {
         NavSearchEntry* h = heap;
         size_t i = heapCount++;
+        heapFull |= e.priority == kNavpNoEntry.priority;
         while (i > 0) {
             const size_t parent = (i - 1) / 2;
             if (h[parent].priority <= e.priority) break;
@@ -133,37 +143,64 @@ struct NavpWork {
         NavSearchEntry* h = heap;
         closed[closedCount++] = h[0];
         const size_t n = --heapCount;
-        if (n > 0) {
-            const NavSearchEntry last = h[n];
-            size_t i = 0;
-            if (n > 2) {
-                int32_t left = h[1].priority, right = h[2].priority;
-                for (size_t l = 1;;) {
-                    const int32_t g0 = h[2 * l + 1].priority, g1 = h[2 * l + 2].priority;
-                    const int32_t g2 = h[2 * l + 3].priority, g3 = h[2 * l + 4].priority;
-                    const bool takeRight = right <= left;
-                    const size_t c = l + (takeRight ? 1 : 0);
-                    h[i] = h[c];
-                    i = c;
-                    l = 2 * c + 1;
-                    if (l + 1 >= n) break;
-                    left = takeRight ? g2 : g0;
-                    right = takeRight ? g3 : g1;
-                }
-            }
-            if (2 * i + 1 < n) {
-                h[i] = h[2 * i + 1];
-                i = 2 * i + 1;
-            }
-            while (i > 0) {
-                const size_t parent = (i - 1) / 2;
-                if (h[parent].priority <= last.priority) break;
-                h[i] = h[parent];
-                i = parent;
-            }
-            h[i] = last;
+        const NavSearchEntry last = h[n];
+        h[n].priority = kNavpNoEntry.priority;
+        if (n == 0) return static_cast<int32_t>(closedCount - 1);
+        size_t i = heapFull ? walkCounted(n) : walkToDepth(n);
+        // The first two steps back up go without a branch (the sifted entry came from the bottom
+        // and seldom climbs further): a parent copied into the hole when the entry stays is
+        // overwritten by it at the end.
+        for (int32_t step = 0; step < 2; ++step) {
+            const size_t parent = i > 0 ? (i - 1) / 2 : 0;
+            const bool up = h[parent].priority > last.priority;
+            h[i] = h[parent];
+            i = up ? parent : i;
         }
+        while (i > 0) {
+            const size_t parent = (i - 1) / 2;
+            if (h[parent].priority <= last.priority) break;
+            h[i] = h[parent];
+            i = parent;
+        }
+        h[i] = last;
         return static_cast<int32_t>(closedCount - 1);
+    }
+
+    // The hole's walk for a heap of n entries, none of them at kNavpNoEntry's priority: every
+    // slot from n on is never smaller than an entry and is the right child taken when both are
+    // missing, so the walk goes to the depth of the last entry (a count that changes only when the
+    // heap passes a power of two) and may end one level past a leaf. The slots it passes there
+    // hold kNavpNoEntry's priority, which climbs back down below the sifted entry.
+    [[gnu::always_inline]] size_t walkToDepth(size_t n) {
+        NavSearchEntry* h = heap;
+        size_t i = 0, l = 1;
+        int32_t left = h[1].priority, right = h[2].priority;
+        for (int32_t depth = static_cast<int32_t>(std::bit_width(n)) - 1; depth > 0; --depth) {
+            const int32_t g0 = h[2 * l + 1].priority, g1 = h[2 * l + 2].priority;
+            const int32_t g2 = h[2 * l + 3].priority, g3 = h[2 * l + 4].priority;
+            const bool takeRight = right <= left;
+            const size_t c = l + (takeRight ? 1 : 0);
+            h[i] = h[c];
+            i = c;
+            l = 2 * c + 1;
+            // Chosen by a mask: a branch here would be taken at random.
+            const int32_t mask = -static_cast<int32_t>(takeRight);
+            left = (g2 & mask) | (g0 & ~mask);
+            right = (g3 & mask) | (g1 & ~mask);
+        }
+        return i;
+    }
+
+    // The hole's walk checked against the count, for a heap that holds kNavpNoEntry's priority.
+    size_t walkCounted(size_t n) {
+        NavSearchEntry* h = heap;
+        size_t i = 0;
+        for (size_t c = 1; c < n; c = 2 * i + 1) {
+            if (c + 1 < n && h[c + 1].priority <= h[c].priority) ++c;
+            h[i] = h[c];
+            i = c;
+        }
+        return i;
     }
 };
 
@@ -182,7 +219,9 @@ int32_t navpPop() {
 }
 
 void navpResetSearch() {
+    for (size_t i = 0; i < g_navPaths.heapCount; ++i) g_navPaths.heap[i] = kNavpNoEntry;
     g_navPaths.heapCount = 0;
+    g_navPaths.heapFull = false;
     g_navPaths.closedCount = 0;
     g_navPaths.expansions = 0;
 }
