@@ -44,9 +44,11 @@ struct NavGraphData {
     NavRoom rooms[kNavRooms] = {};
     NavGroup groups[kNavGroups] = {};
     std::unique_ptr<NavTreeNode> tree;
-    // The length of every link (node x 10 + link), measured when the graph is built: node
-    // positions never change after that. Null when it could not be allocated.
-    int32_t* linkLengths = nullptr;
+    // The search's record of every node and the lengths of links past the record's room, built
+    // with the graph: node positions and links never change after that. Both null when either
+    // could not be allocated.
+    NavHotNode* hot = nullptr;
+    int32_t* farLengths = nullptr;
 };
 NavGraphData g_navGraph;
 
@@ -143,17 +145,35 @@ void navgBuildTree(NavTreeNode& t) {
     t.right = std::move(right);
 }
 
+void navgFreeHot() {
+    std::free(g_navGraph.hot);
+    std::free(g_navGraph.farLengths);
+    g_navGraph.hot = nullptr;
+    g_navGraph.farLengths = nullptr;
+}
+
 void navgMeasureLinks() {
-    std::free(g_navGraph.linkLengths);
-    g_navGraph.linkLengths = nullptr;
+    navgFreeHot();
     if (g_navGraph.count <= 0) return;
-    g_navGraph.linkLengths = static_cast<int32_t*>(std::calloc(size_t(g_navGraph.count) * kNavLinks, sizeof(int32_t)));
-    if (!g_navGraph.linkLengths) return;
-    for (int32_t i = 0; i < g_navGraph.count; ++i) {
+    const size_t count = size_t(g_navGraph.count);
+    g_navGraph.hot = static_cast<NavHotNode*>(std::aligned_alloc(alignof(NavHotNode), count * sizeof(NavHotNode)));
+    g_navGraph.farLengths = static_cast<int32_t*>(std::calloc(count * kNavFarLengths, sizeof(int32_t)));
+    if (!g_navGraph.hot || !g_navGraph.farLengths) {
+        navgFreeHot();
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
         const NavNode& n = g_navGraph.nodes[i];
-        for (int32_t l = 0; l < n.linkCount && l < kNavLinks; ++l)
-            if (navgValid(n.links[l]))
-                g_navGraph.linkLengths[i * kNavLinks + l] = navg_NodeDistance(n, g_navGraph.nodes[n.links[l]]);
+        NavHotNode& h = g_navGraph.hot[i];
+        h = NavHotNode{};
+        h.x = n.x, h.y = n.y, h.z = n.z;
+        h.linkCount = std::min<uint8_t>(n.linkCount, kNavLinks);
+        for (int32_t l = 0; l < h.linkCount; ++l) {
+            h.links[l] = n.links[l];
+            const int32_t length = navgValid(n.links[l]) ? navg_NodeDistance(n, g_navGraph.nodes[n.links[l]]) : 0;
+            if (l < kNavHotLengths) h.lengths[l] = length;
+            else g_navGraph.farLengths[i * kNavFarLengths + size_t(l - kNavHotLengths)] = length;
+        }
     }
 }
 
@@ -379,8 +399,7 @@ int32_t ainav_Clear() {
     g_navGraph.nodes = nullptr;
     g_navGraph.count = g_navGraph.capacity = 0;
     g_navGraph.tree.reset();
-    std::free(g_navGraph.linkLengths);
-    g_navGraph.linkLengths = nullptr;
+    navgFreeHot();
     return 1;
 }
 
@@ -499,7 +518,9 @@ int32_t ainav_NodeDistance(int32_t a, int32_t b) {
 
 const NavNode* navg_Nodes() { return g_navGraph.nodes; }
 
-const int32_t* navg_LinkLengths() { return g_navGraph.linkLengths; }
+const NavHotNode* navg_HotNodes() { return g_navGraph.hot; }
+
+const int32_t* navg_FarLengths() { return g_navGraph.farLengths; }
 
 int32_t ainav_FindLink(int32_t from, int32_t to) {
     if (!navgValid(from) || !navgValid(to)) return -1;

@@ -2,6 +2,7 @@
 // spreads people over routes and avoids links where someone got stuck, the outward search for
 // cover from a threat, and the link-danger cache that ages every world step.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -48,10 +49,14 @@ struct NavLinkDanger {
 };
 
 // The heap and the closed list hold their first `...Count` entries; the vectors are their storage,
-// which grows in steps of 1000 entries and is kept between searches.
+// which grows in steps of 1000 entries and is kept between searches. Every heap slot from
+// heapCount on holds kNavpNoEntry's priority, so that a pop may treat a missing child as one
+// that is never smaller; `heapFull` is set from the push of an entry with that priority itself
+// (a sum held to the largest value) to the end of the search, and pops check the count then.
 struct NavPathData {
     std::vector<NavSearchEntry> heap;
     size_t heapCount = 0;
+    bool heapFull = false;
     std::vector<NavSearchEntry> closed;
     size_t closedCount = 0;
     std::vector<uint8_t> visited;
@@ -63,65 +68,93 @@ NavPathData g_navPaths;
 
 int32_t navpClamp(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+constexpr NavSearchEntry kNavpNoEntry{INT32_MAX, 0, 0, kNavNone};
+
 [[gnu::noinline]] void navpGrow(std::vector<NavSearchEntry>& v, size_t need) {
-    v.resize(std::max(v.size() + kNavpGrowSearch, need + 1));
+    v.resize(std::max(v.size() + kNavpGrowSearch, need + 1), kNavpNoEntry);
 }
 
-// Storage for `need` entries.
-inline void navpReserve(std::vector<NavSearchEntry>& v, size_t need) {
-    if (need >= v.size()) [[unlikely]]
-        navpGrow(v, need);
-}
+// The open heap and the closed list as one search works on them: their storage and counts held
+// in locals (so that the loop keeps them in registers), written back by put().
+struct NavpWork {
+    NavSearchEntry* heap;
+    size_t heapCount;
+    size_t heapSize;
+    NavSearchEntry* closed;
+    size_t closedCount;
+    size_t closedSize;
+    bool heapFull;
 
-// Sift-up is strict: a new entry never rises above an equal one. The heap's storage is kept at more
-// than twice its entries so that a pop may read the keys a level below the last one it uses.
-inline void navpPush(const NavSearchEntry& e) {
-    navpReserve(g_navPaths.heap, 2 * g_navPaths.heapCount + 6);
-    NavSearchEntry* h = g_navPaths.heap.data();
-    size_t i = g_navPaths.heapCount++;
-    while (i > 0) {
-        const size_t parent = (i - 1) / 2;
-        if (h[parent].priority <= e.priority) break;
-        h[i] = h[parent];
-        i = parent;
+    static NavpWork take() {
+        NavPathData& g = g_navPaths;
+        return {g.heap.data(), g.heapCount, g.heap.size(), g.closed.data(), g.closedCount, g.closed.size(), g.heapFull};
     }
-    h[i] = e;
-}
+    void put() const {
+        g_navPaths.heapCount = heapCount;
+        g_navPaths.heapFull = heapFull;
+        g_navPaths.closedCount = closedCount;
+        g_navPaths.expansions = static_cast<int32_t>(closedCount);  // one for every entry taken off
+    }
 
-// Moves the top entry to the closed list and returns its closed index. The last entry is sifted
-// down from the top: of two children the right one is taken when they are equal, and a child
-// moves up while it is not greater than the sifted entry. Done here in the equivalent two passes:
-// the hole at the top walks down the smaller children to the bottom without comparing against the
-// sifted entry (children are never smaller than their parent, so the entries it must pass form a
-// prefix of that walk), then the sifted entry climbs back up while the parent is greater. The walk
-// reads the keys of the four grandchildren with those of the two children, so that the next
-// choice waits on no load.
-inline int32_t navpPop() {
-    navpReserve(g_navPaths.closed, g_navPaths.closedCount + 1);
-    NavSearchEntry* h = g_navPaths.heap.data();
-    g_navPaths.closed[g_navPaths.closedCount++] = h[0];
-    const size_t n = --g_navPaths.heapCount;
-    if (n > 0) {
-        const NavSearchEntry last = h[n];
-        size_t i = 0;
-        if (n > 2) {
-            int32_t left = h[1].priority, right = h[2].priority;
-            for (size_t l = 1;;) {
-                const int32_t g0 = h[2 * l + 1].priority, g1 = h[2 * l + 2].priority;
-                const int32_t g2 = h[2 * l + 3].priority, g3 = h[2 * l + 4].priority;
-                const bool takeRight = right <= left;
-                const size_t c = l + (takeRight ? 1 : 0);
-                h[i] = h[c];
-                i = c;
-                l = 2 * c + 1;
-                if (l + 1 >= n) break;
-                left = takeRight ? g2 : g0;
-                right = takeRight ? g3 : g1;
-            }
+    // Heap storage for `count` entries: kept at more than four times the entries, so that a pop
+    // may walk a level past the last entry and read the keys a level below that.
+    void reserveHeap(size_t count) {
+        if (4 * count + 8 >= heapSize) [[unlikely]] {
+            navpGrow(g_navPaths.heap, 4 * count + 8);
+            heap = g_navPaths.heap.data();
+            heapSize = g_navPaths.heap.size();
         }
-        if (2 * i + 1 < n) {
-            h[i] = h[2 * i + 1];
-            i = 2 * i + 1;
+    }
+
+    // Sift-up is strict: a new entry never rises above an equal one. The caller reserved room for
+    // one more entry.
+    [[gnu::always_inline]] void pushReserved(const NavSearchEntry& e) {
+        NavSearchEntry* h = heap;
+        size_t i = heapCount++;
+        heapFull |= e.priority == kNavpNoEntry.priority;
+        while (i > 0) {
+            const size_t parent = (i - 1) / 2;
+            if (h[parent].priority <= e.priority) break;
+            h[i] = h[parent];
+            i = parent;
+        }
+        h[i] = e;
+    }
+
+    void push(const NavSearchEntry& e) {
+        reserveHeap(heapCount + 1);
+        pushReserved(e);
+    }
+
+    // Moves the top entry to the closed list and returns its closed index. The last entry is
+    // sifted down from the top: of two children the right one is taken when they are equal, and a
+    // child moves up while it is not greater than the sifted entry. Done here in the equivalent two
+    // passes: the hole at the top walks down the smaller children to the bottom without comparing
+    // against the sifted entry (children are never smaller than their parent, so the entries it
+    // must pass form a prefix of that walk), then the sifted entry climbs back up while the parent
+    // is greater. The walk reads the keys of the four grandchildren with those of the two
+    // children, so that the next choice waits on no load.
+    [[gnu::always_inline]] int32_t pop() {
+        if (closedCount + 1 >= closedSize) [[unlikely]] {
+            navpGrow(g_navPaths.closed, closedCount + 1);
+            closed = g_navPaths.closed.data();
+            closedSize = g_navPaths.closed.size();
+        }
+        NavSearchEntry* h = heap;
+        closed[closedCount++] = h[0];
+        const size_t n = --heapCount;
+        const NavSearchEntry last = h[n];
+        h[n].priority = kNavpNoEntry.priority;
+        if (n == 0) return static_cast<int32_t>(closedCount - 1);
+        size_t i = heapFull ? walkCounted(n) : walkToDepth(n);
+        // The first two steps back up go without a branch (the sifted entry came from the bottom
+        // and seldom climbs further): a parent copied into the hole when the entry stays is
+        // overwritten by it at the end.
+        for (int32_t step = 0; step < 2; ++step) {
+            const size_t parent = i > 0 ? (i - 1) / 2 : 0;
+            const bool up = h[parent].priority > last.priority;
+            h[i] = h[parent];
+            i = up ? parent : i;
         }
         while (i > 0) {
             const size_t parent = (i - 1) / 2;
@@ -130,13 +163,65 @@ inline int32_t navpPop() {
             i = parent;
         }
         h[i] = last;
+        return static_cast<int32_t>(closedCount - 1);
     }
-    ++g_navPaths.expansions;
-    return static_cast<int32_t>(g_navPaths.closedCount - 1);
+
+    // The hole's walk for a heap of n entries, none of them at kNavpNoEntry's priority: every
+    // slot from n on is never smaller than an entry and is the right child taken when both are
+    // missing, so the walk goes to the depth of the last entry (a count that changes only when the
+    // heap passes a power of two) and may end one level past a leaf. The slots it passes there
+    // hold kNavpNoEntry's priority, which climbs back down below the sifted entry.
+    [[gnu::always_inline]] size_t walkToDepth(size_t n) {
+        NavSearchEntry* h = heap;
+        size_t i = 0, l = 1;
+        int32_t left = h[1].priority, right = h[2].priority;
+        for (int32_t depth = static_cast<int32_t>(std::bit_width(n)) - 1; depth > 0; --depth) {
+            const int32_t g0 = h[2 * l + 1].priority, g1 = h[2 * l + 2].priority;
+            const int32_t g2 = h[2 * l + 3].priority, g3 = h[2 * l + 4].priority;
+            const bool takeRight = right <= left;
+            const size_t c = l + (takeRight ? 1 : 0);
+            h[i] = h[c];
+            i = c;
+            l = 2 * c + 1;
+            // Chosen by a mask: a branch here would be taken at random.
+            const int32_t mask = -static_cast<int32_t>(takeRight);
+            left = (g2 & mask) | (g0 & ~mask);
+            right = (g3 & mask) | (g1 & ~mask);
+        }
+        return i;
+    }
+
+    // The hole's walk checked against the count, for a heap that holds kNavpNoEntry's priority.
+    size_t walkCounted(size_t n) {
+        NavSearchEntry* h = heap;
+        size_t i = 0;
+        for (size_t c = 1; c < n; c = 2 * i + 1) {
+            if (c + 1 < n && h[c + 1].priority <= h[c].priority) ++c;
+            h[i] = h[c];
+            i = c;
+        }
+        return i;
+    }
+};
+
+// One push or pop on the module's search state, for searches that read it between steps.
+void navpPush(const NavSearchEntry& e) {
+    NavpWork w = NavpWork::take();
+    w.push(e);
+    w.put();
+}
+
+int32_t navpPop() {
+    NavpWork w = NavpWork::take();
+    const int32_t c = w.pop();
+    w.put();
+    return c;
 }
 
 void navpResetSearch() {
+    for (size_t i = 0; i < g_navPaths.heapCount; ++i) g_navPaths.heap[i] = kNavpNoEntry;
     g_navPaths.heapCount = 0;
+    g_navPaths.heapFull = false;
     g_navPaths.closedCount = 0;
     g_navPaths.expansions = 0;
 }
@@ -205,8 +290,8 @@ int32_t navpPointDistance(const NavNode& n, const int32_t p[3]) {
 // The priority of a successor reached over a link of `step` from an expanded entry at closed
 // index `c` with route length `length`, standing on a node of occupancy `occupancy`: the route
 // length to the successor with the crowding term, plus `base` and the link's danger.
-int32_t navpCost(int32_t c, int32_t length, int32_t step, int32_t base, int32_t occupancy, int32_t weight,
-                 int32_t danger) {
+inline int32_t navpCost(int32_t c, int32_t length, int32_t step, int32_t base, int32_t occupancy, int32_t weight,
+                        int32_t danger) {
     if (c == 0xFFFF) return navpClamp(int64_t(base) + danger);
     int64_t l = int64_t(length) + step;
     if (weight != 0 && l < kNavpCrowdReach && occupancy != 0) {
@@ -225,6 +310,64 @@ void navpMarkDanger(uint8_t* visited, size_t count) {
             if (d.from < count) visited[d.from] |= NAVP_DANGER;
 }
 
+// The graph as the search reads it: the hot records when the graph has them, else the node array
+// with every length measured on the way.
+struct NavpHotView {
+    const NavHotNode* hot;
+    const int32_t* far;
+    const NavHotNode& at(size_t n) const { return hot[n]; }
+    int32_t length(const NavHotNode& n, size_t i, int32_t l) const { return navg_HotLength(n, far, i, l); }
+};
+struct NavpNodeView {
+    const NavNode* nodes;
+    const NavNode& at(size_t n) const { return nodes[n]; }
+    int32_t length(const NavNode& n, size_t, int32_t l) const { return navg_NodeDistance(n, nodes[n.links[l]]); }
+};
+
+// The best-first loop from `start` to `goal` over `view`; the closed index of the goal's entry, or
+// -1 when the heap runs out. The node's occupancy is read from the node array only when a
+// successor's route is short enough for crowding to count.
+template <typename View>
+int32_t navpLoop(const View& view, const NavNode* nodes, uint8_t* visited, size_t count, int32_t start, int32_t goal,
+                 int32_t weight) {
+    const auto& target = view.at(size_t(goal));
+    NavpWork w = NavpWork::take();
+    w.push({0, 0, 0, static_cast<uint16_t>(start)});
+    int32_t found = -1;
+    while (w.heapCount > 0) {
+        const int32_t c = w.pop();
+        // The next top is usually the next entry expanded: its record loads while this one's
+        // links are pushed.
+        if (w.heapCount > 0) __builtin_prefetch(&view.at(w.heap[0].node));
+        const NavSearchEntry cur = w.closed[size_t(c)];
+        const uint8_t mark = visited[cur.node];
+        if (mark & NAVP_VISITED) continue;
+        if (cur.node == goal) {
+            found = c;
+            break;
+        }
+        visited[cur.node] = mark | NAVP_VISITED;
+        const auto& n = view.at(cur.node);
+        const int32_t h = navg_NodeDistance(n, target);  // from the expanded node, for every link
+        const bool dangerous = (mark & NAVP_DANGER) != 0;
+        const int32_t links = n.linkCount;
+        w.reserveHeap(w.heapCount + size_t(links));
+        for (int32_t l = 0; l < links; ++l) {
+            const uint16_t m = n.links[l];
+            if (m >= count || (visited[m] & NAVP_VISITED)) continue;
+            const int32_t step = view.length(n, cur.node, l);
+            const int32_t danger = dangerous ? ainav_GetLinkDanger(cur.node, m) : 0;
+            const int32_t base = navpClamp(int64_t(h) + cur.length + step);
+            const int64_t length = int64_t(cur.length) + step;
+            const int32_t occupancy = weight != 0 && length < kNavpCrowdReach ? nodes[cur.node].occupancy : 0;
+            const int32_t priority = navpCost(c, cur.length, step, base, occupancy, weight, danger);
+            w.pushReserved({priority, navpClamp(length), c, m});
+        }
+    }
+    w.put();
+    return found;
+}
+
 int32_t navpSearch(DCB* person, NavPath& path, int32_t start, int32_t goal) {
     ainav_ReleaseNode(person);  // the person's own presence does not count against its node
     navpClearVisited();
@@ -232,35 +375,11 @@ int32_t navpSearch(DCB* person, NavPath& path, int32_t start, int32_t goal) {
     uint8_t* visited = g_navPaths.visited.data();
     navpMarkDanger(visited, count);
     const NavNode* nodes = navg_Nodes();
-    const int32_t* lengths = navg_LinkLengths();
-    const NavNode& target = nodes[goal];
     const int32_t weight = navpWeight(person);
-    navpPush({0, 0, 0, static_cast<uint16_t>(start)});
-    int32_t found = -1;
-    while (g_navPaths.heapCount > 0) {
-        const int32_t c = navpPop();
-        const NavSearchEntry cur = g_navPaths.closed[size_t(c)];
-        if (visited[cur.node] & NAVP_VISITED) continue;
-        if (cur.node == goal) {
-            found = c;
-            break;
-        }
-        visited[cur.node] |= NAVP_VISITED;
-        const NavNode& n = nodes[cur.node];
-        const int32_t h = navg_NodeDistance(n, target);  // from the expanded node, for every link
-        const int32_t occupancy = n.occupancy;
-        const bool dangerous = (visited[cur.node] & NAVP_DANGER) != 0;
-        navpReserve(g_navPaths.heap, g_navPaths.heapCount + n.linkCount);
-        for (int32_t l = 0; l < n.linkCount; ++l) {
-            const uint16_t m = n.links[l];
-            if (m >= count || (visited[m] & NAVP_VISITED)) continue;
-            const int32_t step = lengths ? lengths[cur.node * kNavLinks + l] : navg_NodeDistance(n, nodes[m]);
-            const int32_t danger = dangerous ? ainav_GetLinkDanger(cur.node, m) : 0;
-            const int32_t base = navpClamp(int64_t(h) + cur.length + step);
-            const int32_t priority = navpCost(c, cur.length, step, base, occupancy, weight, danger);
-            navpPush({priority, navpClamp(int64_t(cur.length) + step), c, m});
-        }
-    }
+    const NavHotNode* hot = navg_HotNodes();
+    const int32_t found =
+        hot ? navpLoop(NavpHotView{hot, navg_FarLengths()}, nodes, visited, count, start, goal, weight)
+            : navpLoop(NavpNodeView{nodes}, nodes, visited, count, start, goal, weight);
     int32_t result = 0;
     if (found >= 0 && navpWalkBack(path, found)) {
         navpSetPosition(person, path);

@@ -174,6 +174,29 @@ TEST_F(NavSearchOrderTest, EvenGridsFullOfTiesSearchAsTheModel) {
     compareSearches(person(0, 0, 0), kW * kH, 11, 300);
 }
 
+TEST_F(NavSearchOrderTest, LinksAtTheLargestDangerSearchAsTheModel) {
+    // A third of the links carry danger held to the largest value: every successor pushed over
+    // one gets that same largest priority, so many entries tie there, at the heap's bottom.
+    constexpr int32_t kW = 15, kH = 11;
+    AinFile f;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            f.nodes.push_back(node(x * 2 * U, y * 2 * U));
+            const uint16_t i = uint16_t(y * kW + x);
+            if (x + 1 < kW) f.nodes.back().link(uint16_t(i + 1));
+            if (x > 0) f.nodes.back().link(uint16_t(i - 1));
+            if (y + 1 < kH) f.nodes.back().link(uint16_t(i + kW));
+            if (y > 0) f.nodes.back().link(uint16_t(i - kW));
+        }
+    ASSERT_EQ(1, load(f));
+    for (int32_t i = 0; i < kW * kH; ++i) {
+        const NavNode* n = ainav_GetNode(i);
+        for (int32_t l = 0; l < n->linkCount; ++l)
+            if ((i + l) % 3 == 0) ainav_AddLinkDanger(i, n->links[l], INT32_MAX);
+    }
+    compareSearches(person(0, 0, 0), kW * kH, 29, 300);
+}
+
 TEST_F(NavSearchOrderTest, ScatteredOneWayGraphsSearchAsTheModel) {
     // Nodes on a coarse lattice (equal distances recur) at three heights, each with up to ten
     // one-way links, some to itself or twice to one node; many goals cannot be reached.
