@@ -11,8 +11,10 @@
 #include "engine/util.h"
 #include "image8_writer.h"
 #include "mission/mission_env.h"
+#include "sample_ground.h"
 #include "sample_mp_mission.h"
 #include "sample_units.h"
+#include "sample_village.h"
 #include "scratch.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
@@ -400,23 +402,29 @@ TEST(TerrainSettings, LoadConfigReadsBothFilesAndTakesTheMissionTileStrip) {
     EXPECT_EQ(env_State.timeOfDay, 2);
 }
 
-// The sample map's ground as the mission writers read it is the ground the terrain loads from the
+// The sample maps' ground as the mission writers read it is the ground the terrain loads from the
 // same files, and the multiplayer village stands on it.
 namespace {
 
-// The sample map written into a scratch folder and loaded as a mission start loads it.
+// The sample map and the village map written into a scratch folder, either loaded as a mission
+// start loads it.
 class SampleGroundMap : public ::testing::Test {
 protected:
     void SetUp() override {
         file_Init();
         ASSERT_TRUE(fixtures::sample_AddTerrain(dir_.path()));
-        env_SetDefaults();
-        terrain_fixture::clearMap();
-        trn_LoadConfig("sample", "sample");
-        trn_Load(0, 0);
-        ASSERT_TRUE(trn_State.map.depth);
+        ASSERT_TRUE(fixtures::sample_AddVillage(dir_.path()));
+        load("sample");
     }
     void TearDown() override { terrain_fixture::clearMap(); }
+
+    void load(const char* map) {
+        env_SetDefaults();
+        terrain_fixture::clearMap();
+        trn_LoadConfig(map, map);
+        trn_Load(0, 0);
+        ASSERT_TRUE(trn_State.map.depth) << map;
+    }
 
     testutil::ScratchDir dir_;
 };
@@ -439,6 +447,29 @@ TEST_F(SampleGroundMap, TheWritersGroundIsTheLoadedTerrains) {
         EXPECT_EQ(p.units * fixtures::U, fixtures::sample_GroundHeight(p.x, p.y)) << p.x << "," << p.y;
         EXPECT_EQ(trn_GetHeightSmooth(p.x * fixtures::U, p.y * fixtures::U), fixtures::sample_GroundHeight(p.x, p.y))
             << p.x << "," << p.y;
+    }
+    // Between samples, on the slopes the load smooths (the ridge's foot, the hollow's rim, the
+    // village map's hills and lake shore) and across quadrant and sector borders, on both maps.
+    const int32_t h = fixtures::U / 2, q = fixtures::U / 4;
+    const struct {
+        int32_t x, y;
+    } between[] = {{299 * fixtures::U + h, 50 * fixtures::U},
+                   {310 * fixtures::U + q, 7 * fixtures::U + h},
+                   {100 * fixtures::U + q, -80 * fixtures::U - h},
+                   {119 * fixtures::U + 3 * q, -100 * fixtures::U + q},
+                   {511 * fixtures::U + h, -h},
+                   {-h, 511 * fixtures::U + q},
+                   {-300 * fixtures::U + q, 400 * fixtures::U + h},
+                   {-256 * fixtures::U - 90 * fixtures::U, 256 * fixtures::U + q},
+                   {-700 * fixtures::U + h, -600 * fixtures::U + q},
+                   {150 * fixtures::U + h, -300 * fixtures::U},
+                   {250 * fixtures::U + q, -418 * fixtures::U - h}};
+    for (const auto& [name, ground] :
+         {std::pair{"sample", fixtures::sampleMapGround()}, std::pair{"village", fixtures::villageMapGround()}}) {
+        load(name);
+        for (const auto& p : between)
+            EXPECT_EQ(trn_GetHeightSmooth(p.x, p.y), fixtures::sample_GroundAt(ground, p.x, p.y))
+                << name << " " << p.x / 65536.0 << "," << p.y / 65536.0;
     }
 }
 

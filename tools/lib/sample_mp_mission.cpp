@@ -3,10 +3,10 @@
 #include "mislist_writer.h"
 #include "model_writer.h"
 #include "sample_armory.h"
+#include "sample_ground.h"
 #include "sample_movement.h"
 #include "sample_player.h"
 #include "sample_units.h"
-#include "terrain_writer.h"
 
 namespace fixtures {
 
@@ -62,13 +62,6 @@ void mpAddCamp(BmsMission& m, int32_t flagId, int32_t baseId, int32_t spawnId, i
         spawn.heading = static_cast<int16_t>(dir > 0 ? 45 : 225);
         m.markers.push_back(spawn);
     }
-}
-
-// Every object's height so far is above the ground: it stands on the sample terrain under it (a
-// flag, base or pickup below the ground could never be touched, a hut below it never seen).
-void mpStandOnGround(BmsMission& m) {
-    for (std::vector<BmsObject>* list : {&m.items, &m.decorations, &m.markers, &m.people})
-        for (BmsObject& o : *list) o.pos[2] += sample_GroundHeight(o.pos[0] >> 16, o.pos[1] >> 16);
 }
 
 }  // namespace
@@ -132,7 +125,9 @@ BmsMission sampleMpMission() {
     player.heading = 45;
     player.side = 1;
     m.people.push_back(player);
-    mpStandOnGround(m);
+    // Every height so far is above the ground: it stands on the sample terrain under it (a flag,
+    // base or pickup below the ground could never be touched, a hut below it never seen).
+    sample_StandOnGround(m, sampleMapGround());
     return m;
 }
 

@@ -207,21 +207,7 @@ bool writeMap(const std::string& dir) {
             const uint8_t h = depth[size_t(r) * kMapSide + c];
             colours[size_t(r) * kMapSide + c] = colourAt(r, c, h, surfaceAt(r, c, h));
         }
-    TrnText t;
-    t.depthMap = "village.dep";
-    t.colorMap = "village_c.tga";
-    t.detailMap = "sample_d.tga";
-    t.charMap = "village_s.pcx";
-    t.polyData = "sample.pcd";
-    t.tileStrip = "sample_t.tga";
-    t.tileInfo = "village.til";
-    t.foliageMap = "village_f.pcx";
-    t.sectorCount = 4;
-    // North row first: hills all round, the lake and a valley, a valley and the village.
-    t.sectors = {{1, 1, 1, 1}, {1, 3, 4, 1}, {1, 4, 2, 1}, {1, 1, 1, 1}};
-    t.originX = t.originY = -2;
-    t.scale = 128;
-    t.extraLines = {"foliage", "graphic bush.3di", "match 1", "attrib forceon", "end"};
+    const TrnText t = villageMapSettings();
     // The street through the village as cement tiles (the tile strip's cell 1), 16 units a tile.
     std::vector<TilRecord> street;
     for (int32_t x = 0; x < kQuadrant; x += 16)
@@ -532,6 +518,27 @@ bool writeMissionFiles(const std::string& dir, const std::string& stem) {
 }
 
 }  // namespace
+
+TrnText villageMapSettings() {
+    TrnText t;
+    t.depthMap = "village.dep";
+    t.colorMap = "village_c.tga";
+    t.detailMap = "sample_d.tga";
+    t.charMap = "village_s.pcx";
+    t.polyData = "sample.pcd";
+    t.tileStrip = "sample_t.tga";
+    t.tileInfo = "village.til";
+    t.foliageMap = "village_f.pcx";
+    t.sectorCount = 4;
+    // North row first: hills all round, the lake and a valley, a valley and the village.
+    t.sectors = {{1, 1, 1, 1}, {1, 3, 4, 1}, {1, 4, 2, 1}, {1, 1, 1, 1}};
+    t.originX = t.originY = -2;
+    t.scale = 128;
+    t.extraLines = {"foliage", "graphic bush.3di", "match 1", "attrib forceon", "end"};
+    return t;
+}
+
+SampleGround villageMapGround() { return sample_GroundOf(villageMapSettings(), villageHeight); }
 
 uint8_t villageHeight(int row, int col) {
     const int entry = entryOf(row, col), r = row & 511, c = col & 511;

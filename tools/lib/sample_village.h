@@ -26,6 +26,8 @@
 #include "itemdef_writer.h"
 #include "model_writer.h"
 #include "pff_writer.h"
+#include "sample_ground.h"
+#include "terrain_writer.h"
 
 namespace fixtures {
 
@@ -52,8 +54,11 @@ inline constexpr int32_t kVillageEnemyMission = 320;  // two squads of four: 320
 inline constexpr int32_t kVillageCasualtyMission = 340;
 inline constexpr int kVillageHouses = 4;
 
-// The depth byte of the village map at a row and column of the 1024 x 1024 depth map.
+// The depth byte of the village map at a row and column of the 1024 x 1024 depth map, the map's
+// settings text and its ground.
 uint8_t villageHeight(int row, int col);
+TrnText villageMapSettings();
+SampleGround villageMapGround();
 // The centre (world x, y) of house i.
 void villageHousePlace(int house, int32_t* x, int32_t* y);
 

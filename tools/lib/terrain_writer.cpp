@@ -243,16 +243,9 @@ bool writeText(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-int32_t sample_GroundHeight(int32_t x, int32_t y) {
-    // A sector's rows run against y: world row -y, column x, each wrapped into the quadrant.
-    const int row = static_cast<int>((0u - static_cast<uint32_t>(y)) & 511u);
-    const int col = static_cast<int>(static_cast<uint32_t>(x) & 511u);
-    return static_cast<int32_t>(sampleHeight(row, col)) * (U / 2);
-}
+uint8_t sampleMapDepth(int row, int col) { return sampleHeight(row, col); }
 
-bool sample_AddTerrain(const std::string& dir) {
-    namespace fs = std::filesystem;
-    auto at = [&dir](const char* name) { return (fs::path(dir) / name).string(); };
+TrnText sampleMapSettings() {
     TrnText t;
     t.depthMap = "sample.dep";
     t.colorMap = "sample_c.tga";
@@ -263,6 +256,13 @@ bool sample_AddTerrain(const std::string& dir) {
     t.tileInfo = "sample.til";
     t.foliageMap = "sample_f.pcx";
     t.extraLines = {"foliage", "graphic bush.3di", "match 1", "attrib forceon", "end"};
+    return t;
+}
+
+bool sample_AddTerrain(const std::string& dir) {
+    namespace fs = std::filesystem;
+    auto at = [&dir](const char* name) { return (fs::path(dir) / name).string(); };
+    const TrnText t = sampleMapSettings();
     std::string env =
         "fog_rgb 128 144 160\r\nfog_level 300\r\nfog_type 1\r\nwater_height 10\r\n"
         "water_rgb 32 64 96\r\nsky_rgb 64 64 100\r\nsky_height 150\r\ntimeofday day\r\n";

@@ -85,9 +85,9 @@ std::vector<uint8_t> buildGreyPcx24(int width, int height, const std::vector<uin
 // surface and tile files, and the pictures of sample_terrain_pictures.h) into the folder; false
 // when a file cannot be written.
 bool sample_AddTerrain(const std::string& dir);
-// The sample map's ground under the world point (x, y), in world units: the depth sample the
-// terrain reads there (every sector of the map shows its first quadrant), as 16.16 (one depth byte
-// is half a unit). Mission writers stand their objects on it.
-int32_t sample_GroundHeight(int32_t x, int32_t y);
+// The sample map's settings text and its depth byte at a row and column of the depth map (quadrant
+// 0 holds the ground, a plain with a ridge and a hollow; every sector shows it).
+TrnText sampleMapSettings();
+uint8_t sampleMapDepth(int row, int col);
 
 }  // namespace fixtures
