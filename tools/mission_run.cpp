@@ -32,6 +32,12 @@
 // gathered anew), and prints the door (state, how far open, the leaf's turn)
 // and the person's place in the building's frame on the frame after each placing and two frames
 // after the second.
+// --then MISSION (repeatable) plays another mission in the same process once the one before has
+// ended (its tear-down run), with the same seed, frames and kind of game, as a player going back to
+// the menus and on to the next one. After each mission's end line it prints what holds models
+// ("models N held H stale S": the cached models, the pointers to models the definitions, the HUD,
+// the sky, the foliage, the scenery groups and the objects keep, and how many of those are not in the
+// cache), and again once the tear-down has run ("cleared models N held H").
 // --pack reads the mission and all its data from the folder's packs only, as the program without "/D"
 // reads a campaign mission, instead of the mission as a loose file and loose files first.
 #include <algorithm>
@@ -61,6 +67,7 @@
 #include "gfx/model_cache.h"
 #include "hud/cmap.h"
 #include "hud/hud_frame.h"
+#include "hud/hud_state.h"
 #include "mission/cine.h"
 #include "mission/cine_event.h"
 #include "mission/event.h"
@@ -78,12 +85,16 @@
 #include "program/sound_world.h"
 #include "render/frame.h"
 #include "render/render_state.h"
+#include "render/sky.h"
+#include "render/trn_draw.h"
 #include "render/visibility.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "tool_folder.h"
 #include "weapons/round.h"
+#include "weapons/weapondef.h"
 #include "weapons/wpndigest.h"
+#include "world/class_scenery.h"
 #include "world/dcb.h"
 #include "world/debris.h"
 #include "world/digest.h"
@@ -97,6 +108,43 @@
 #include "world/world_state.h"
 
 namespace {
+
+// Every pointer to a model that outlives a frame, as the definitions, the HUD, the sky, the foliage,
+// the scenery groups and the objects keep them; `stale` counts those that are not in the cache.
+int32_t countHeldModels(int32_t* stale) {
+    int32_t held = 0;
+    *stale = 0;
+    auto take = [&](const ModelNode* m) {
+        if (!m) return;
+        ++held;
+        const ModelNode* n = model_State.list;
+        while (n && n != m) n = n->next;
+        if (!n) ++*stale;
+    };
+    for (const ModelNode* m : hud_State.model) take(m);
+    for (int32_t i = 0; i < itemdef_Count(); ++i) {
+        const ItemDef* d = itemdef_Get(i);
+        if (!d) continue;
+        for (const ModelNode* m : d->models) take(m);
+        take(d->huskShadowModel);
+        take(d->virtualDisplayModel);
+    }
+    for (int32_t i = 0; i < kWeaponDefMax; ++i) {
+        const WeaponDef* w = wpn_GetRecord(i);
+        if (!w) continue;
+        for (const ModelNode* m : {w->viewModel, w->viewModelVariant, w->worldModel, w->handsModel}) take(m);
+    }
+    const SkyModels& sky = sky_State.models;
+    for (const ModelNode* m : {sky.sun, sky.glare, sky.star, sky.glow}) take(m);
+    for (const FoliageKind& k : trndraw_State.foliageKinds) take(k.model);
+    for (uint16_t n = 1; class_TgrpModel(n); ++n) take(class_TgrpModel(n));
+    for (const DcbSpan& span : dcb_ObjectArrays())
+        for (int32_t i = 0; span.array && i < span.count; ++i)
+            for (const ModelNode* m : {span.array[i].model, span.array[i].model_dead, span.array[i].model_husk_final,
+                                       span.array[i].hand_model})
+                take(m);
+    return held;
+}
 
 void printStatus() {
     const MissionState& s = mission_State;
@@ -424,7 +472,8 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine] "
-            "[--save F] [--load FILE] [--dump] [--keys M,Esc@F] [--pack] [--census] [--door ID@F[:P]]\n");
+            "[--save F] [--load FILE] [--dump] [--keys M,Esc@F] [--pack] [--census] [--door ID@F[:P]] "
+            "[--then MISSION]...\n");
         return 2;
     }
     long seed = 0, frames = 62 * 60, saveAt = -1;
@@ -433,6 +482,7 @@ int main(int argc, char** argv) {
     bool defeat = false, cine = false, dump = false, fromPack = false, census = false;
     std::vector<RunKey> keys;
     std::vector<DoorVisit> doorVisits;
+    std::vector<std::string> missions = {argv[2]};
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         const bool more = i + 1 < argc;
@@ -446,6 +496,8 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--defeat") {
             defeat = true;
+        } else if (a == "--then" && more) {
+            missions.push_back(argv[++i]);
         } else if (a == "--pack") {
             fromPack = true;
         } else if (a == "--census") {
@@ -497,74 +549,89 @@ int main(int argc, char** argv) {
         if (mission_State.frameCounter % 16 == 0 || (cine_State.active && !cine_State.frameDrawn))
             mission_RenderFrame();
     };
-    mission_State.localPlayer = flags[2];
-    mission_State.seed = uint32_t(seed);
-    mission_State.missionOnDisk = fromPack ? 0 : 1;
-    std::snprintf(mission_State.missionFile, sizeof mission_State.missionFile, "%s", argv[2]);
-    // The sample mission has a loading picture of its own: its start waits for a key, pressed here
-    // through the platform's scripted input as a player would.
-    plat_ScriptAnswerKey(' ');
-    mission_InitLoop();
-    for (int32_t i = 0; i < client_OutgoingCount; ++i) {  // the start's report that the mission is loaded
-        WireMissionLoaded m{};
-        if (client_Outgoing[i].type == WIRE_MISSION_LOADED &&
-            wire_ReadMissionLoaded(client_Outgoing[i].data, client_Outgoing[i].size, &m) == 0)
-            std::printf("mission loaded %s %08x %08x version %08x\n", m.mission, m.checks[0], m.checks[1], m.checks[2]);
-    }
-    if (census) printCensus();
-    long frame = 0;
-    bool ended = loop_GetNextState() != nullptr;  // the start itself ended the state
-    if (!loadFile.empty() && !save_RequestFileLoad(loadFile.c_str())) {
-        std::printf("load refused: %s\n", loadFile.c_str());
-        loadFile.clear();
-    }
-    while (!ended && frame < frames) {
-        loop_Timing.firstFrame = 1;
-        loop_Timing.lastSteps = 1;
-        loop_Timing.framesDue = 1;
-        ended = mission_Frame() != 0;
-        ++frame;
-        if (ended) break;
-        if (!loadFile.empty()) {
-            // The frame that restarted the mission and read the file: the game stands at its frame.
-            std::printf("load %s frame %d loads %d digest %08x %s\n", loadFile.c_str(), mission_State.frameCounter,
-                        save_State.loads, mission_Digest(), save_State.lastError);
+    for (size_t played = 0; played < missions.size(); ++played) {
+        if (played > 0) {  // the saved game and the load belong to the first mission
+            saveAt = -1;
             loadFile.clear();
-            frame = mission_State.frameCounter;
-            if (dump) dumpState("dump_load.txt");
-            continue;
+            loop_SetNextState(nullptr);
+            client_ClearOutgoing();
         }
-        for (const RunKey& k : keys) {
-            if (k.frame != frame) continue;
-            cmd_Execute(k.command, 0, 0, 0, 0);
-            std::printf("key %s frame %ld open %d tab %d mode %d\n", k.name.c_str(), frame, cmap_IsOpen(),
-                        cmapscr_State.tab, cmapscr_State.mapMode);
+        mission_State.localPlayer = flags[2];
+        mission_State.seed = uint32_t(seed);
+        mission_State.missionOnDisk = fromPack ? 0 : 1;
+        std::snprintf(mission_State.missionFile, sizeof mission_State.missionFile, "%s", missions[played].c_str());
+        // The sample mission has a loading picture of its own: its start waits for a key, pressed here
+        // through the platform's scripted input as a player would.
+        plat_ScriptAnswerKey(' ');
+        mission_InitLoop();
+        for (int32_t i = 0; i < client_OutgoingCount; ++i) {  // the start's report that the mission is loaded
+            WireMissionLoaded m{};
+            if (client_Outgoing[i].type == WIRE_MISSION_LOADED &&
+                wire_ReadMissionLoaded(client_Outgoing[i].data, client_Outgoing[i].size, &m) == 0)
+                std::printf("mission loaded %s %08x %08x version %08x\n", m.mission, m.checks[0], m.checks[1],
+                            m.checks[2]);
         }
-        for (int t = 0; t < 4; ++t) mission_Tick();
-        mission_Draw();
-        if (census) countDoorOpenings();
-        for (const DoorVisit& v : doorVisits) doorVisitStep(v, frame);
-        if (defeat && mission_State.frameCounter == 62 && player_State.object) player_State.object->hit_points = 0;
-        if (cine) {
-            printCineEvents();
-            printCineTick();
+        if (census) printCensus();
+        long frame = 0;
+        bool ended = loop_GetNextState() != nullptr;  // the start itself ended the state
+        if (!loadFile.empty() && !save_RequestFileLoad(loadFile.c_str())) {
+            std::printf("load refused: %s\n", loadFile.c_str());
+            loadFile.clear();
         }
-        if (mission_State.frameCounter % 62 == 0) printStatus();
-        if (mission_State.frameCounter == saveAt) {
-            const int32_t code = save_Write("run_save.bmx", "run");
-            std::printf("save frame %d code %d digest %08x\n", mission_State.frameCounter, code, mission_Digest());
-            math_SeedMissionGenerators(mission_State.seed);
-            if (dump) dumpState("dump_save.txt");
+        while (!ended && frame < frames) {
+            loop_Timing.firstFrame = 1;
+            loop_Timing.lastSteps = 1;
+            loop_Timing.framesDue = 1;
+            ended = mission_Frame() != 0;
+            ++frame;
+            if (ended) break;
+            if (!loadFile.empty()) {
+                // The frame that restarted the mission and read the file: the game stands at its frame.
+                std::printf("load %s frame %d loads %d digest %08x %s\n", loadFile.c_str(), mission_State.frameCounter,
+                            save_State.loads, mission_Digest(), save_State.lastError);
+                loadFile.clear();
+                frame = mission_State.frameCounter;
+                if (dump) dumpState("dump_load.txt");
+                continue;
+            }
+            for (const RunKey& k : keys) {
+                if (k.frame != frame) continue;
+                cmd_Execute(k.command, 0, 0, 0, 0);
+                std::printf("key %s frame %ld open %d tab %d mode %d\n", k.name.c_str(), frame, cmap_IsOpen(),
+                            cmapscr_State.tab, cmapscr_State.mapMode);
+            }
+            for (int t = 0; t < 4; ++t) mission_Tick();
+            mission_Draw();
+            if (census) countDoorOpenings();
+            for (const DoorVisit& v : doorVisits) doorVisitStep(v, frame);
+            if (defeat && mission_State.frameCounter == 62 && player_State.object) player_State.object->hit_points = 0;
+            if (cine) {
+                printCineEvents();
+                printCineTick();
+            }
+            if (mission_State.frameCounter % 62 == 0) printStatus();
+            if (mission_State.frameCounter == saveAt) {
+                const int32_t code = save_Write("run_save.bmx", "run");
+                std::printf("save frame %d code %d digest %08x\n", mission_State.frameCounter, code, mission_Digest());
+                math_SeedMissionGenerators(mission_State.seed);
+                if (dump) dumpState("dump_save.txt");
+            }
         }
+        if (census) printCensus();
+        if (dump) dumpState("dump_end.txt");
+        const LoopState* next = loop_GetNextState();
+        const CinePlayer& c = cine_State;
+        std::printf("end frame %d exit %d winner %d next %s digest %08x cine tick %d mode %d phase %d/%d steps %d\n",
+                    mission_State.frameCounter, mission_State.exitCode, mission_State.winner,
+                    next ? next->name : "none", mission_Digest(), c.tick, c.mode, c.victoryPhase, c.defeatStep,
+                    c.stepCount);
+        int32_t stale = 0;
+        int32_t held = countHeldModels(&stale);
+        std::printf("models %d held %d stale %d\n", model_State.listCount, held, stale);
+        Vudavo_Clear();
+        held = countHeldModels(&stale);
+        std::printf("cleared models %d held %d\n", model_State.listCount, held);
     }
-    if (census) printCensus();
-    if (dump) dumpState("dump_end.txt");
-    const LoopState* next = loop_GetNextState();
-    const CinePlayer& c = cine_State;
-    std::printf("end frame %d exit %d winner %d next %s digest %08x cine tick %d mode %d phase %d/%d steps %d\n",
-                mission_State.frameCounter, mission_State.exitCode, mission_State.winner, next ? next->name : "none",
-                mission_Digest(), c.tick, c.mode, c.victoryPhase, c.defeatStep, c.stepCount);
-    Vudavo_Clear();
     dcb_FreeArrays();
     return 0;
 }

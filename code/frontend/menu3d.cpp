@@ -23,6 +23,7 @@
 #include "gfx/model_draw.h"
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
+#include "mission/mission.h"
 #include "world/objdraw.h"
 
 Menu3DState menu3d_State;
@@ -207,7 +208,7 @@ MatrixF menu3dCamera(const Menu3DScene* s, float* fov) {
 
 void menu3dDrawModel(Menu3DScene* s) {
     ModelNode* node = s->model;
-    RenderModel* rm = node->renderModelCount > 0 ? node->renderModels[0] : nullptr;
+    RenderModel* rm = node && node->renderModelCount > 0 ? node->renderModels[0] : nullptr;
     if (!rm) return;
     std::vector<MatrixF> pose(static_cast<size_t>(std::clamp(rm->segmentCount, 1, 4096)), r3d_IdentityF());
     if (node->kind == MODEL_KIND_SEGMENTED) model_Draw(rm, pose.data());
@@ -215,7 +216,22 @@ void menu3dDrawModel(Menu3DScene* s) {
     ++menu3d_State.last.draws;
 }
 
+// A mission running behind the menus (a background mission, or the in-game menus over a mission)
+// draws from the same cache: its models stay when the scenes go.
+bool menu3dMissionHoldsModels() { return fe_State.backgroundRunning || mission_State.running; }
+
 }  // namespace
+
+ModelNode* menu3d_SceneModel(Menu3DScene* s) {
+    if (!s) return nullptr;
+    if (s->generation != model_State.generation) {
+        s->model = model_Load(s->modelFile, nullptr);
+        s->generation = model_State.generation;
+        menu3d_State.rendererReady = 0;  // the new model has no buffers or materials yet
+        if (!s->model) menu_Trace("menu3d: model %s of %s cannot be loaded", s->modelFile, s->imageName);
+    }
+    return s->model;
+}
 
 void menu3d_Reset() {
     Menu3DState& st = menu3d_State;
@@ -226,7 +242,7 @@ void menu3d_Reset() {
         s = next;
     }
     if (st.listenerInstalled) sys_AddMouseHandler(nullptr, &st.listenerSlot);
-    if (any && !fe_State.backgroundRunning) {
+    if (any && !menu3dMissionHoldsModels()) {
         model_FreeMaterials();
         model_ClearVBFlags();
         model_FreeAll();
@@ -251,6 +267,7 @@ Menu3DScene* menu3d_LoadModel(MenuImage* image, const char* modelFile) {
     str_Copy(s->imageName, sizeof s->imageName, image->name);
     str_Copy(s->modelFile, sizeof s->modelFile, modelFile);
     s->model = model_Load(modelFile, nullptr);
+    s->generation = model_State.generation;
     if (!s->model) {
         menu_Trace("menu3d: model %s of %s cannot be loaded", modelFile, image->name);
         std::free(s);
@@ -338,6 +355,7 @@ int32_t render_3di(int32_t mode, int32_t mouseOver, uint32_t, MenuImage* image, 
     if (mode != 0 || !image || !rect) return 0;
     Menu3DScene* s = menu3d_FindScene(image->name);
     if (!s) return 0;
+    menu3d_SceneModel(s);
     if (!st.draw) {
         menu3d_AdvanceCtrlRegs(0, mouseOver, s);
         s->drawn = 1;
@@ -371,7 +389,7 @@ int32_t render_3di(int32_t mode, int32_t mouseOver, uint32_t, MenuImage* image, 
     light_DisableAll();
     for (int32_t i = 0; i < s->lightCount; ++i) light_Enable(s->lights[i]);
     info.lightsEnabled = s->lightCount;
-    RenderModel* rm = s->model->renderModelCount > 0 ? s->model->renderModels[0] : nullptr;
+    RenderModel* rm = s->model && s->model->renderModelCount > 0 ? s->model->renderModels[0] : nullptr;
     info.animFrame = rm ? objdraw_FrameOf(rm, menu3dRunTime()) : -1;
     if (info.animFrame >= 0) model_State.frameSelectors[1] = info.animFrame;
     s->drawn = 1;
@@ -404,7 +422,7 @@ int32_t menu3d_ImageStill(MenuImage* image, int32_t mouseOver) {
         if (e.type != 1 || !menu3dDue(e, now)) continue;
         if (!menu3dPastEnd(e) || e.loop != 0) return 0;  // a finished entry without a loop stays put
     }
-    if (menu3d_State.draw && s->model && s->model->renderModelCount > 0) {
+    if (menu3d_State.draw && menu3d_SceneModel(s) && s->model->renderModelCount > 0) {
         if (objdraw_FrameOf(s->model->renderModels[0], menu3dRunTime()) != s->drawnFrame) return 0;
     }
     return 1;
@@ -424,7 +442,7 @@ int32_t uninit_3di(MenuImage* image) {
     if (!st.head) {
         st.rendererReady = 0;
         // The models go with the last scene, unless a mission behind the menus still draws them.
-        if (!fe_State.backgroundRunning) {
+        if (!menu3dMissionHoldsModels()) {
             model_FreeMaterials();
             model_ClearVBFlags();
             model_FreeAll();

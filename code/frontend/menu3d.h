@@ -42,7 +42,11 @@ struct Menu3DScene {
     char modelFile[260];
     char imageName[32];
     int32_t uses;
+    // The model as the cache held it when the scene took it (generation: the cache's then). A
+    // mission starting or ending behind the menus frees the cache: the scene then takes its model
+    // again by name before it reads it (null when it can no longer be loaded).
     ModelNode* model;
+    uint32_t generation;
     uint16_t lights[kMenu3DLights];
     int32_t lightCount;
     int32_t armed;  // a click animation runs
@@ -54,6 +58,10 @@ struct Menu3DScene {
     int32_t drawnFrame;  // the texture animation frame of the last drawing (-1: none)
     Menu3DScene* next;
 };
+
+// The scene's model, looked up again when the cache was freed since the scene took it; null
+// when it cannot be loaded now.
+ModelNode* menu3d_SceneModel(Menu3DScene* scene);
 
 // What the last render_3di set up, for tests and tools.
 struct Menu3DDrawInfo {

@@ -337,6 +337,10 @@ struct ModelState {
     // The cached models, newest first (the model cache links and unlinks them).
     ModelNode* list = nullptr;
     int32_t listCount = 0;
+    // Raised each time the whole cache is freed (model_InitSystem, model_FreeAll): a holder that
+    // keeps a model across such a free notes the value with the pointer and looks the model up
+    // again by name when it has moved on.
+    uint32_t generation = 0;
     // Control-register values that game code writes before it draws a model, by index.
     int32_t ctrlRegs[MODEL_CTRLREG_COUNT] = {};
     // Frame selectors: 16 counters that drawers set before a model is drawn; a material marked as

@@ -68,6 +68,7 @@ void freeNode(ModelNode* node) {
 
 void freeModels() {
     while (model_State.list) freeNode(model_State.list);
+    ++model_State.generation;
 }
 
 void freeChecksums() {

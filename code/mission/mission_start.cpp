@@ -66,6 +66,7 @@
 #include "weapons/weapondef.h"
 #include "world/action.h"
 #include "world/cam.h"
+#include "world/class_scenery.h"
 #include "world/dcb.h"
 #include "world/debris.h"
 #include "world/destroy.h"
@@ -109,6 +110,16 @@ bool startAborted() {
 }
 
 void startLog(const char* text) { ghw_Log(text); }
+
+// The definitions and the scenery groups outlive a mission but not its models: they let go of them
+// whenever the model cache is emptied (at the end, and at a first start, which frees whatever was
+// loaded outside a mission) and take them again as the mission enables its types and reads its
+// weapons.
+void forgetDefinitionModels() {
+    itemdef_ClearRuntime();
+    wpn_ForgetModels();
+    class_TgrpForget();
+}
 
 void startFlush() { mstart_State.hooks.flush(); }
 
@@ -376,6 +387,11 @@ bool startModules(int32_t restart, const char* file) {
     startFlush();
     if (!restart) {
         loadscr_Step(30);
+        // The model cache starts empty with each mission (the last one's end freed it): the
+        // models are read again as the mission's definitions, objects and terrain ask for them.
+        model_InitSystem(mstart_State.hooks.modelSwitches());
+        forgetDefinitionModels();
+        mstart_State.hooks.hudRelease();
         face_Init();
     } else {
         face_ClearAttachments();
@@ -703,6 +719,7 @@ void Vudavo_Clear() {
     cine_Clear();
     cine_FreeTarget();
     loadscr_Release();
+    mstart_State.hooks.hudRelease();
     box_FreeAll();
     r3d_FreeEnvCubes();
     ainav_FreeAll();
@@ -716,6 +733,12 @@ void Vudavo_Clear() {
     world_ClearAll();
     pfx_KillAll();
     animmap_Shutdown();
+    // The mission's models go last: deleting an object may still read its model (a person drops
+    // what it carries and leaves its seat).
+    forgetDefinitionModels();
+    debris_Clear();
+    destroy_ClearStates();
+    model_FreeAll();
     ghw_SetDeviceCallbacks(startNoDevice, startNoDevice);
     s.running = 0;
 }

@@ -39,6 +39,11 @@ struct MissionStartHooks {
     int32_t (*requestLoad)();
     // After the start: the server's answer performed the load (1), or it never came (-1).
     int32_t (*awaitLoadAnswer)();
+    // First start: the device features the settings switch off for models (model_InitSystem: bit 1
+    // vertex programs, bit 2 pixel programs).
+    uint32_t (*modelSwitches)();
+    // The end: the HUD lets go of the models it took (the model cache frees them).
+    void (*hudRelease)();
 };
 MissionStartHooks mstart_DefaultHooks();
 

@@ -50,6 +50,7 @@ void mstartTiles(uint32_t out[2]) { out[0] = out[1] = 0; }
 void mstartObject(DCB*) {}
 int32_t mstartNoSlot() { return -1; }
 int32_t mstartNoServer() { return 0; }
+uint32_t mstartAllFeatures() { return 0; }
 
 void mstartEnable(int32_t itemId) {
     const int32_t index = itemdef_FindById(itemId);
@@ -91,7 +92,8 @@ MissionStartHooks mstart_DefaultHooks() {
     h.sessionInformation = h.resetGameState = h.applyProfile = h.copyWeaponNames = h.hudLoadDefs = mstartNothing;
     h.sendWeaponNames = h.resetClientMission = h.loadTextures = h.resetMissionCounters = mstartNothing;
     h.resetClientFrame = h.hudMissionReset = h.readyRobots = h.tallyMissionPeople = mstartNothing;
-    h.serverRunning = h.resetFrameTimers = mstartNothing;
+    h.serverRunning = h.resetFrameTimers = h.hudRelease = mstartNothing;
+    h.modelSwitches = mstartAllFeatures;
     h.serverMissionState = mstartState;
     h.requestSetup = h.requestSync = mstartJoined;
     h.sendMissionLoaded = mstartSend;

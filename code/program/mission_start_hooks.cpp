@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "engine/sys.h"
+#include "frontend/cfg.h"
 #include "frontend/profile.h"
 #include "frontend/spmenu.h"
+#include "gfx/r3d.h"
 #include "hud/cmap.h"
 #include "hud/hud_state.h"
 #include "mission/mission.h"
@@ -128,6 +130,11 @@ void program_InstallMissionStartHooks() {
     h.requestSetup = client_RequestSetup;
     h.requestSync = client_RequestSync;
     h.hudLoadDefs = hud_LoadDefs;
+    h.hudRelease = hud_ClearModels;
+    h.modelSwitches = [] {
+        return (cfg_Settings.disable_vshaders ? uint32_t{R3D_SWITCH_NO_VS} : 0u) |
+               (cfg_Settings.disable_pshaders ? uint32_t{R3D_SWITCH_NO_PS} : 0u);
+    };
     h.resetClientMission = client_ResetMission;
     // The HUD's pictures, then (networked only) the client's net-lag icon, the last picture the
     // start loads before the fonts.

@@ -470,6 +470,10 @@ void wpn_InitTable() {
     wpn_FinishDef(&g_defs.table[0]);
 }
 
+void wpn_ForgetModels() {
+    for (WeaponDef& d : g_defs.table) d.viewModel = d.viewModelVariant = d.worldModel = d.handsModel = nullptr;
+}
+
 int32_t wpn_LoadDefs(const char* fileName) {
     wpn_ResetReader(true);
     const int32_t result = util_ReadTextFile(fileName, wpn_ParseLine, kScrambleDefinitionSeed);

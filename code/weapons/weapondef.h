@@ -156,6 +156,9 @@ void wpn_InitTable();
 // Reads the file; returns the reader's result (0 when the whole file was read).
 int32_t wpn_LoadDefs(const char* fileName);
 void wpn_RestartAnims();
+// The mission's end: every record lets go of its models (the model cache frees them); the next
+// mission's read of the definitions takes them again.
+void wpn_ForgetModels();
 void wpn_PreloadSounds();
 void wpn_BindResources();
 void wpn_BuildZeroTables();

@@ -766,6 +766,7 @@ void itemdef_ClearRuntime() {
     for (int32_t i = 0; i < g_table.count; ++i) {
         ItemDef* def = itemdef_Get(i);
         for (ModelNode*& m : def->models) m = nullptr;
+        def->huskShadowModel = def->virtualDisplayModel = nullptr;
         def->runtimeWord = 0;
     }
 }

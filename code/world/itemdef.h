@@ -265,7 +265,8 @@ void itemdef_EnableSquadMarker();
 // Enables the fixed items (4500-4504, 4402, 4403), reads the gunship settings and enables the
 // arming-point pad.
 void itemdef_PreloadFixed();
-// Clears the four model pointers and the runtime word of every definition (mission tear-down).
+// Clears the model pointers (the four, the husk shadow and the virtual display) and the runtime word
+// of every definition (mission tear-down).
 void itemdef_ClearRuntime();
 // Resolves the loop and other sound names of every definition to sound sets (mission start).
 void itemdef_ResolveSounds();

@@ -203,6 +203,40 @@ TEST_F(Menu3D, TwoPicturesOfOneModelEachDrawAndRelease) {
     EXPECT_EQ(0, menu3d_State.rendererReady);
 }
 
+// A mission started or ended behind the menus frees the whole model cache: a scene then takes its
+// model again by name and draws it, instead of reading the freed one.
+void m3FreeAsMissionStart() { model_InitSystem(0x6); }
+void m3FreeAsMissionEnd() {
+    model_FreeMaterials();
+    model_ClearVBFlags();
+    model_FreeAll();
+}
+
+TEST_F(Menu3D, ASceneTakesItsModelAgainAfterTheCacheWasFreedBehindIt) {
+    ASSERT_TRUE(StartDevice(GFX_BACKEND_NULL));
+    MenuImage im = Image("pic");
+    Init(&im, {"CAMERA=X=0;Y=0;Z=-5;TX=0;TY=0;TZ=0;FOV=60"});
+    ghw_BeginScene();
+    Frame(&im, 1000);
+    int32_t draws = menu3d_State.last.draws;
+    ASSERT_EQ(1, draws);
+    for (void (*freeCache)() : {m3FreeAsMissionStart, m3FreeAsMissionEnd, m3FreeAsMissionStart}) {
+        freeCache();
+        ASSERT_EQ(0, model_State.listCount);
+        Frame(&im, 1010);
+        EXPECT_EQ(++draws, menu3d_State.last.draws) << "the scene draws its model read again";
+        Menu3DScene* s = menu3d_FindScene("pic");
+        ASSERT_NE(nullptr, s);
+        EXPECT_EQ(1, model_State.listCount);
+        EXPECT_EQ(model_State.list, s->model) << "the scene holds the cache's model, not the freed one";
+        EXPECT_EQ(1, menu3d_State.rendererReady);
+        menu3d_ImageStill(&im, 0);
+    }
+    ghw_EndScene();
+    uninit_3di(&im);
+    EXPECT_EQ(0, model_State.listCount) << "the last scene frees the models it took again";
+}
+
 // One frame of the scene on a black 64 x 48 screen, read back whole (the scene leaves the
 // viewport at the display's size, which a test never set up).
 std::vector<uint32_t> m3Shot(MenuImage* image, uint32_t now) {

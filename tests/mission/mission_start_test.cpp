@@ -4,6 +4,7 @@
 #include "mission/mission_start.h"
 
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstring>
@@ -196,19 +197,30 @@ int32_t startModelReader(ModelNode* node, const char*) {
     return model_ReadMemory(node, bytes.data(), bytes.size());
 }
 
-// The models the start finds loaded give the checksums the server asks its players for, in the
-// order of their names whatever order they came in (a client's objects stream in from the server);
-// the mission's end frees them and keeps the models.
-TEST_F(MissionStart, TheStartTakesTheModelChecksumsByNameAndTheEndFreesThem) {
-    model_SetReader(startModelReader);
+// The models the mission loads give the checksums the server asks its players for, in the order
+// of their names whatever order they came in (a client's objects stream in from the server). The
+// start empties the cache first (a model loaded before it is not the mission's), and the mission's
+// end frees the checksums and the models.
+void startLoadZetaThenAlpha() {
     ModelNode* zeta = model_Load("zeta", nullptr);
     ModelNode* alpha = model_Load("alpha", nullptr);
-    ASSERT_TRUE(zeta && alpha);
-    zeta->checksumVertices = 0x2000;
-    alpha->checksumVertices = 0x1000;
+    if (zeta) zeta->checksumVertices = 0x2000;
+    if (alpha) alpha->checksumVertices = 0x1000;
+}
+
+TEST_F(MissionStart, TheStartTakesTheModelChecksumsByNameAndTheEndFreesThemWithTheModels) {
+    model_SetReader(startModelReader);
+    ASSERT_NE(nullptr, model_Load("before", nullptr));
+    mstart_State.hooks.hudLoadDefs = startLoadZetaThenAlpha;  // loads during the start, as the HUD's do
+    Vudavo_Start(0);
+    const ModelNode* alpha = nullptr;
+    for (const ModelNode* m = model_State.list; m; m = m->next) {
+        EXPECT_STRCASENE("before.3di", m->name) << "the model loaded before the start was freed by it";
+        if (strcasecmp(m->name, "alpha.3di") == 0) alpha = m;
+    }
+    ASSERT_NE(nullptr, alpha);
     const uint32_t rest =
         uint32_t(alpha->checksumTextures) + uint32_t(alpha->checksumCollision) + uint32_t(alpha->checksumRender);
-    Vudavo_Start(0);
     const uint32_t* sums = nullptr;
     int32_t count = 0;
     model_GetChecksums(&sums, &count);
@@ -221,8 +233,7 @@ TEST_F(MissionStart, TheStartTakesTheModelChecksumsByNameAndTheEndFreesThem) {
     Vudavo_Clear();
     model_GetChecksums(&sums, &count);
     EXPECT_EQ(0, count);
-    EXPECT_EQ(alpha, model_Load("alpha", nullptr));
-    model_FreeAll();
+    EXPECT_EQ(0, model_State.listCount);
     model_SetReader(nullptr);
 }
 

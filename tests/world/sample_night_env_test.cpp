@@ -35,4 +35,5 @@ TEST(SampleNight, HeaderNamesTheNightEnvironment) {
     ASSERT_EQ(0, env_Load(nullptr, environment, nullptr));
     EXPECT_EQ(4, env_State.timeOfDay);  // night
     EXPECT_EQ(160 * 65536, env_State.fogLevel);
+    env_SetDefaults();  // the tests after this one start from the default environment
 }
