@@ -5,14 +5,27 @@
 // names, on the host). The digests of the world and the events are left out: they read nothing from
 // the file, only fold whole state blocks, and cost more than the readers. No world ticks:
 // fuzz/mission_world.cpp runs the loaded world, at a small fraction of this target's speed.
+//
+// Each run ends by freeing the people's brains the load made (the next load would free them
+// first): the fuzzer runs an input a second time, to look for a leak, whenever its run leaves more
+// allocations than it frees, and those second runs took about 7% of the time.
 #include <cstddef>
 #include <cstdint>
 
+#include "ai/ai.h"
 #include "mission/event.h"
 #include "mission_defs.h"
 #include "net/netmode.h"
 #include "world/tick.h"
 #include "world/world_state.h"
+
+// The address checker's quarantine of freed blocks: 4 MB instead of 256. Every run frees less than
+// 1 MB (the fuzzer's copy of the input, the tables the load sized from it, the brains), so a block
+// freed during a run still sits in the quarantine, and a use of it is still caught, until well
+// after the run ends; the next run reads nothing the last one made. With the full quarantine
+// every run's input copy and tables land in memory last touched 256 MB of frees ago, faulted in
+// and out of the caches afresh: about a third of each run's time.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = fuzz_MissionDefinitions();
@@ -27,5 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t i = 0; i < 256; ++i) event_Evaluate();
     event_RunEndEvents();
     event_Reset();
+    ai_FreeTeams();
     return 0;
 }

@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
     fixtures::BmsMission ranges = events;
     ranges.eventRecords[0].firstAction = 1000;
     ranges.eventRecords[1].conditions = -3;
+    // The smallest file the loader takes: no objects, areas, events or boxes, only the fixed tables.
+    fixtures::BmsMission empty;
     fixtures::BmsMission hostile = sample;
     hostile.boxCountOverride = 100;
     // The header readers' target: a small mission with both information blocks.
@@ -110,6 +112,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(seeds, ec);
         ok = ok && fixtures::writeBytes((seeds / "sample").string(), fixtures::bmsFile(sample)) &&
              fixtures::writeBytes((seeds / "carriers").string(), fixtures::bmsFile(carriers)) &&
+             fixtures::writeBytes((seeds / "empty").string(), fixtures::bmsFile(empty)) &&
              fixtures::writeBytes((seeds / "hostile_boxes").string(), fixtures::bmsFile(hostile)) &&
              fixtures::writeBytes((seeds / "events").string(), fixtures::bmsFile(events)) &&
              fixtures::writeBytes((seeds / "event_ranges").string(), fixtures::bmsFile(ranges));

@@ -352,6 +352,9 @@ struct AIVehRopeSway {
 struct AivehState {
     AIVehicleBlock blocks[kAivehBlocks];
     AIVehSideRecord sides[kAivehBlocks];
+    // Blocks (and side records) below this index have been handed out since the last clear; the
+    // ones above it are still zero, so a clear wipes only the blocks below it.
+    int32_t blocksTaken;
     AIVehMessage queue[kAivehQueue];
     int32_t queueCount;
     AIParams cache[kAivehParamCache];

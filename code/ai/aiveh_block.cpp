@@ -262,7 +262,14 @@ void aiveh_ClearAll() {
     const AivehHooks hooks = aiveh_State.hooks;
     const auto launch = aiveh_State.launch;
     const auto wreckGround = aiveh_State.wreckGround;
-    std::memset(static_cast<void*>(&aiveh_State), 0, sizeof aiveh_State);
+    // The pool is most of the record's 450 KB and a mission uses a few blocks of it: the blocks
+    // ever taken, then everything after the pool.
+    AivehState& s = aiveh_State;
+    const size_t taken = static_cast<size_t>(std::clamp(s.blocksTaken, 0, kAivehBlocks));
+    std::memset(static_cast<void*>(s.blocks), 0, sizeof s.blocks[0] * taken);
+    std::memset(static_cast<void*>(s.sides), 0, sizeof s.sides[0] * taken);
+    char* rest = reinterpret_cast<char*>(&s.blocksTaken);
+    std::memset(static_cast<void*>(rest), 0, static_cast<size_t>(reinterpret_cast<char*>(&s + 1) - rest));
     aiveh_State.trace = trace;
     aiveh_State.floorProbe = floorProbe;
     aiveh_State.hooks = hooks;
@@ -316,6 +323,7 @@ AIVehicleBlock* aiveh_AllocBlock(DCB* vehicle, const char* paramFile) {
         g_aivehMarked[last] = false;
     }
     AIVehicleBlock* b = &s.blocks[i];
+    s.blocksTaken = std::max(s.blocksTaken, i + 1);
     *b = AIVehicleBlock{};
     s.sides[i] = AIVehSideRecord{};
     b->owner = vehicle;

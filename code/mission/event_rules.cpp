@@ -47,9 +47,22 @@ bool ruleLive(const DCB* o) { return o && !(o->flags & DCB_DESTROYED); }
 bool ruleUsed(const DCB* o) { return o && o->def_index != 0; }
 EventHooks& hooks() { return event_State.hooks; }
 
-DCB* ruleArray(int a) { return dcb_ObjectArrays()[size_t(a)].array; }
-int32_t ruleCount(int a) { return dcb_ObjectArrays()[size_t(a)].array ? dcb_ObjectArrays()[size_t(a)].count : 0; }
 enum : int { RULE_PEOPLE, RULE_ITEMS, RULE_DECORATIONS, RULE_MARKERS };
+// One of the object arrays, in dcb_ObjectArrays' order, read in place: the conditions ask for them
+// once per object visited.
+DcbSpan ruleSpan(int a) {
+    switch (a) {
+    case RULE_PEOPLE: return {dcb_Arrays.people, dcb_Arrays.peopleCount};
+    case RULE_ITEMS: return {dcb_Arrays.items, dcb_Arrays.itemCount};
+    case RULE_DECORATIONS: return {dcb_Arrays.decorations, dcb_Arrays.decorationCount};
+    default: return {dcb_Arrays.markers, dcb_Arrays.markerCount};
+    }
+}
+DCB* ruleArray(int a) { return ruleSpan(a).array; }
+int32_t ruleCount(int a) {
+    const DcbSpan span = ruleSpan(a);
+    return span.array ? span.count : 0;
+}
 
 // The first used object with the mission id in the arrays named, in that order.
 DCB* findId(int32_t id, std::initializer_list<int> arrays) {
@@ -87,12 +100,15 @@ bool insideArea(const DCB* o, int32_t area) {
 }
 
 bool anyInArea(int32_t area, bool byGroup, int32_t key) {
-    for (int a : {RULE_PEOPLE, RULE_ITEMS})
-        for (int32_t i = 0; i < ruleCount(a); ++i) {
-            const DCB* o = &ruleArray(a)[i];
+    if (!ruleIn(area, world_State.areaCount) || !world_State.areas) return false;  // nothing is inside
+    for (int a : {RULE_PEOPLE, RULE_ITEMS}) {
+        const DCB* objects = ruleArray(a);
+        for (int32_t i = 0, count = ruleCount(a); i < count; ++i) {
+            const DCB* o = &objects[i];
             if (!ruleUsed(o) || (byGroup ? o->group != key : o->mission_id != key)) continue;
             if (insideArea(o, area)) return true;
         }
+    }
     return false;
 }
 

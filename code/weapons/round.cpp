@@ -2,9 +2,11 @@
 #include "weapons/round.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "character/player.h"
 #include "character/playerweapon.h"
@@ -54,8 +56,15 @@ struct TracerCount {
 TracerCount g_tracers[DCB_PERSON_EXTS];
 constexpr int32_t kNeverShot = INT32_MIN;
 
+// Every entry never shot: one copy of a fresh table, made once, as every world clear does this.
 void resetTracers() {
-    for (TracerCount& t : g_tracers) t = {0, kNeverShot};
+    static const auto fresh = [] {
+        std::array<TracerCount, DCB_PERSON_EXTS> t;
+        t.fill({0, kNeverShot});
+        return t;
+    }();
+    static_assert(sizeof fresh == sizeof g_tracers);
+    std::memcpy(static_cast<void*>(g_tracers), fresh.data(), sizeof g_tracers);
 }
 
 constexpr int32_t kClaymoreMaxPellets = 32;
@@ -680,7 +689,8 @@ void round_ClearAll() {
     g_roundHigh = 0;
     std::memset(g_inUse, 0, sizeof g_inUse);
     resetTracers();
-    for (TrackedRound& e : round_State.tracked) e = TrackedRound{};
+    static_assert(std::is_trivially_copyable_v<TrackedRound>);
+    std::memset(static_cast<void*>(round_State.tracked), 0, sizeof round_State.tracked);
     round_State.trackedCount = 0;
     g_decoyNext = 0;
     g_cursor = 0;

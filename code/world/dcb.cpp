@@ -297,7 +297,9 @@ void linkDetach(int32_t node, const DCB* from) {
 
 // The lists once every link is null (the block and the pool cleared).
 void clearLinks() {
-    std::fill(std::begin(g_linkHeads), std::end(g_linkHeads), -1);
+    // Every head -1 (all bits set): one fill of the bytes rather than a store per slot, as every
+    // world clear does this.
+    std::memset(g_linkHeads, 0xFF, sizeof g_linkHeads);
     g_outsideLinks = 0;
 }
 

@@ -1,6 +1,7 @@
 #include "world/mission_load.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,6 +169,16 @@ const char* bankText(const TextBank* bank, const char* section, const char* key)
 
 int32_t waypointRadius(int32_t units) {
     return units ? static_cast<int32_t>(static_cast<uint32_t>(units) * 65536u) : 0x10000;
+}
+
+// `count` little-endian words of the file: one copy on a little-endian host (the marker paths are
+// 4,096 words a load).
+void readMissionWords(int32_t* out, const uint8_t* p, int32_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, p, sizeof(int32_t) * static_cast<size_t>(count));
+    } else {
+        for (int32_t k = 0; k < count; ++k) out[k] = get_i32le(p + 4 * k);
+    }
 }
 
 // Reads the records of one array; only the first `limit` become objects.
@@ -483,7 +494,7 @@ int world_LoadMissionImage(const uint8_t* file, size_t size) {
         MarkerPath& path = world_State.markerPaths[i];
         path.flags = get_i32le(p);
         path.count = get_i32le(p + 4);
-        for (int k = 0; k < kMarkerPathLength; ++k) path.markers[k] = get_i32le(p + 8 + 4 * k);
+        readMissionWords(path.markers, p + 8, kMarkerPathLength);
         if (path.count == 1) path.flags |= 0x1;
     }
     for (int g = 0; g < kGroups; ++g) {

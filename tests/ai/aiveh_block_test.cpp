@@ -2,6 +2,7 @@
 // shared message handling, orders and targets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ai/ai.h"
@@ -58,6 +59,34 @@ TEST_F(AivehBlockTest, PumpDeliversOnTimeAndDropsBeyondTheQueue) {
     for (int i = 0; i < kAivehQueue; ++i) aiveh_Post(v, AIVEH_MSG_AIM_SKILL, 5.0f, 0);
     EXPECT_EQ(kAivehQueue, aiveh_Post(v, AIVEH_MSG_AIM_SKILL, 5.0f, 9));
     EXPECT_EQ(kAivehQueue, aiveh_State.queueCount);
+}
+
+bool blockTestAllZero(const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    return std::all_of(b, b + n, [](uint8_t v) { return v == 0; });
+}
+
+// A clear empties every block ever taken, however far into the pool, and the queue; the trace hook
+// stays. The second mission takes fewer blocks than the first: the first's others are gone too.
+TEST_F(AivehBlockTest, ClearEmptiesEveryBlockTakenAndKeepsTheHooks) {
+    aiveh_State.trace = blockTestTrace;
+    for (const int32_t taken : {kAivehBlocks, 3}) {
+        DCB* v = vehicle(0, "h.aip", aivehHelo());
+        for (int32_t i = 1; i < taken; ++i) ASSERT_NE(nullptr, aiveh_AllocBlock(item(i, 0, 0, 0), "h.aip"));
+        aiveh_Post(v, AIVEH_MSG_AIM_SKILL, 1.0f, 1);
+        ASSERT_EQ(1, aiveh_State.queueCount);
+        aiveh_ClearAll();
+        for (int32_t i = 0; i < kAivehBlocks; ++i) {
+            ASSERT_TRUE(blockTestAllZero(&aiveh_State.blocks[i], sizeof aiveh_State.blocks[i])) << taken << " " << i;
+            ASSERT_TRUE(blockTestAllZero(&aiveh_State.sides[i], sizeof aiveh_State.sides[i])) << taken << " " << i;
+        }
+        EXPECT_EQ(0, aiveh_State.queueCount);
+        EXPECT_EQ(0, aiveh_State.cacheCount);
+        EXPECT_EQ(blockTestTrace, aiveh_State.trace);
+        dcb_ClearAll();
+    }
+    // The pool is whole again: a new vehicle takes the first block.
+    EXPECT_EQ(0, aiveh_BlockIndex(vehicle(0, "h.aip", aivehHelo())->vehicle_ai));
 }
 
 // Posts a follow-up for every message delivered, from inside the pump.
