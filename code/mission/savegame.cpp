@@ -280,15 +280,20 @@ void personWords(DCB* o, uint8_t* s, bool write) {
     o->aiming = uint8_t(aiming);
 }
 
-// A person's extension: its AI, path and order words, its target and station as object indices
-// and its two navigation nodes (-1 none). The brain travels in the AI brains section.
+// A person's extension: its target and station as object indices (+0, +4), its two navigation
+// nodes (+8, +12; -1 none), its AI name and team order text (+16, 48 bytes), then its flags, AI,
+// path and order words (+64). The brain travels in the AI brains section.
 constexpr int32_t kSnapExtTarget = kSnapExt, kSnapExtStation = kSnapExt + 4, kSnapExtNodes = kSnapExt + 8;
 constexpr int32_t kSnapExtNames = kSnapExt + 16, kSnapExtWords = kSnapExt + 64;
+static_assert(kSnapExtNodes + 8 <= kSnapExtNames, "the nodes end where the names begin");
+static_assert(kSnapExtNames + sizeof(PersonExt::ai_name) + sizeof(PersonExt::team_order_text) <= kSnapExtWords,
+              "the names end where the words begin");
 
 void extWords(PersonExt* x, uint8_t* s, bool write) {
     int32_t opt0 = x->option_bytes[0], opt1 = x->option_bytes[1], view = x->view_angle;
-    int32_t byteOpt = x->byte_option, alert = x->alert;
-    int32_t* list[] = {&x->ai_words[0],
+    int32_t byteOpt = x->byte_option, alert = x->alert, flags = int32_t(x->flags);
+    int32_t* list[] = {&flags,
+                       &x->ai_words[0],
                        &x->ai_words[1],
                        &x->ai_words[2],
                        &x->ai_words[3],
@@ -353,16 +358,14 @@ void extWords(PersonExt* x, uint8_t* s, bool write) {
                        &x->alert_timer};
     constexpr int32_t n = int32_t(sizeof list / sizeof list[0]);
     static_assert(kSnapExtWords + 4 * n <= kSnapExtEnd, "the extension fits before the held word");
-    uint32_t flags = x->flags;
     if (write) {
-        put_u32le(s + kSnapExtNodes + 8, flags);
         for (int32_t i = 0; i < n; ++i) put_i32le(s + kSnapExtWords + 4 * i, *list[i]);
         std::memcpy(s + kSnapExtNames, x->ai_name, sizeof x->ai_name);
         std::memcpy(s + kSnapExtNames + 16, x->team_order_text, sizeof x->team_order_text);
         return;
     }
-    x->flags = get_u32le(s + kSnapExtNodes + 8);
     for (int32_t i = 0; i < n; ++i) *list[i] = get_i32le(s + kSnapExtWords + 4 * i);
+    x->flags = uint32_t(flags);
     std::memcpy(x->ai_name, s + kSnapExtNames, sizeof x->ai_name);
     x->ai_name[sizeof x->ai_name - 1] = '\0';
     std::memcpy(x->team_order_text, s + kSnapExtNames + 16, sizeof x->team_order_text);

@@ -223,6 +223,40 @@ TEST_F(SavedGames, PeopleKeepTheirExtensionLinksAndWrecksTheirSequence) {
     }
 }
 
+// The extension's flags (side, sight and scan bits the AI acts on) travel beside its AI name and
+// team order text: each comes back as it was, whatever the others hold.
+TEST_F(SavedGames, ExtensionFlagsAndNamesComeBackSideBySide) {
+    struct Case {
+        uint32_t flags;
+        const char* name;
+        const char* orderText;
+    } cases[] = {
+        {0x0, "patrol_west", ""},                                            // a name over flags of 0
+        {kPersonExtAllied | 0x10000, "", ""},                                // flags with no name at all
+        {0x80000440, "abcdefghijklmno", "0123456789abcdefghijklmnopqrstu"},  // both full length
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ext().flags = c.flags;
+        std::strcpy(ext().ai_name, c.name);
+        std::strcpy(ext().team_order_text, c.orderText);
+        ext().ai_words[0] = -5;
+        ext().alert_timer = 77;
+        mission_State.savesLeft = 3;
+        const std::vector<uint8_t> f = saved();
+        ext().flags = 0x5A5A5A5A;
+        std::strcpy(ext().ai_name, "x");
+        std::strcpy(ext().team_order_text, "y");
+        ext().ai_words[0] = ext().alert_timer = 0;
+        ASSERT_EQ(1, save_ReadImage(f)) << save_State.lastError;
+        EXPECT_EQ(c.flags, ext().flags);
+        EXPECT_STREQ(c.name, ext().ai_name);
+        EXPECT_STREQ(c.orderText, ext().team_order_text);
+        EXPECT_EQ(-5, ext().ai_words[0]);
+        EXPECT_EQ(77, ext().alert_timer);
+    }
+}
+
 TEST_F(SavedGames, ThePlayersSharedClipsAndOwnClipsComeBack) {
     WeaponDef own{}, shared{};
     own.clipSlot = 0;
