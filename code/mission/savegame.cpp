@@ -26,9 +26,10 @@
 // person words every object carries, 472 the death tick); 476-1287 the AI vehicle block's words
 // (ai/aiveh_save.cpp) or, for a person, its extension (extWords) with 1288 set to 1; 1292 a
 // vehicle's counters and side word 6 (snapVehicleWords) or a person's own links, and 1316 its pose
-// bytes (personBytes); 1360 its animation, 1380 a cross-fade, 1408 its variants (snapBuildAnim);
-// 1452 think code (0 none, 1-6 the wreck sequences of kSaveThinks, 0xFFFF any other); 1456 0xFFFF
-// when the object has a second function. Links to other objects are 1-based indices.
+// bytes (personBytes); 1360 its animation, 1380 a cross-fade, 1408 its variants (snapBuildAnim),
+// 1416 its body box (personBytes); 1452 think code (0 none, 1-6 the wreck sequences of kSaveThinks,
+// 0xFFFF any other); 1456 0xFFFF when the object has a second function. Links to other objects are
+// 1-based indices.
 //
 // The reader checks the whole image before it restores anything: a file that is short, foreign,
 // made for another build of the mission or names anything the running mission does not have is
@@ -378,8 +379,11 @@ void extWords(PersonExt* x, uint8_t* s, bool write) {
 }
 
 // A person's own links and pose bytes beside its extension: fired-at, focus, attach, look-at,
-// previous look-at and dragger as object indices, then the station, point and pose bytes.
+// previous look-at and dragger as object indices, then the station, point and pose bytes; after its
+// animation (below) the body box its last pose left, which others aim at and hit until its next
+// step sets it again (each axis within 16 units).
 constexpr int32_t kSnapPersonLinks = 1292, kSnapPersonLinkCount = 6, kSnapPersonBytes = 1316;
+constexpr int32_t kSnapPersonBox = 1416, kSnapPersonBoxMax = 16 << 16;
 
 DCB** personLink(DCB* o, int32_t i) {
     DCB** links[kSnapPersonLinkCount] = {&o->fired_at, &o->focus,        &o->attach_to,
@@ -401,12 +405,18 @@ void personBytes(DCB* o, uint8_t* s, bool write) {
         if (write) put_i32le(s + kSnapPersonLinks + 4 * i, saveIndexOf(*personLink(o, i)));
         else *personLink(o, i) = dcb_PersonFromIndex(get_i32le(s + kSnapPersonLinks + 4 * i));
     }
+    for (int32_t k = 0; k < 3; ++k) {
+        if (write) put_i32le(s + kSnapPersonBox + 4 * k, o->body_box[k]);
+        else o->body_box[k] = std::clamp(get_i32le(s + kSnapPersonBox + 4 * k), -kSnapPersonBoxMax, kSnapPersonBoxMax);
+    }
 }
 
 // A person's animation: the action it plays and where its track stands (phase and rate as float
 // bits), and a cross-fade into it that runs (the fading track's phase, rate and flags, the steps
 // left, weight and step), so the pose goes on from the saved point instead of the action's start.
 constexpr int32_t kSnapAnim = 1360, kSnapAnimFade = 1380, kSnapAnimVariant = 1408;
+static_assert(kSnapAnimVariant + 8 <= kSnapPersonBox && kSnapPersonBox + 12 <= kSnapThink,
+              "the body box sits between the animation and the think code");
 
 // An action's variants form a ring the whole animation map shares: a person keeps the variant it
 // plays and the ring's next one, each by its name's CRC (0 none), so the variants go on in turn.

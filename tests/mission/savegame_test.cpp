@@ -3,6 +3,8 @@
 // tables, the doors and an object, and hostile files that are refused whole with nothing changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -254,6 +256,34 @@ TEST_F(SavedGames, ExtensionFlagsAndNamesComeBackSideBySide) {
         EXPECT_STREQ(c.orderText, ext().team_order_text);
         EXPECT_EQ(-5, ext().ai_words[0]);
         EXPECT_EQ(77, ext().alert_timer);
+    }
+}
+
+// A person's body box (what others aim at and hit until its next step) comes back from the file;
+// a box the file makes larger than any body is held to 16 units on each axis.
+TEST_F(SavedGames, APersonsBodyBoxComesBackAndStaysBodySized) {
+    constexpr int32_t kBoxLimit = 16 << 16;
+    struct Case {
+        int32_t saved[3];
+        int32_t fileWord;  // written over the box's first word in the file (0: the file as saved)
+        int32_t expected[3];
+    } cases[] = {
+        {{0x1000, -0x2000, 0x1B999}, 0, {0x1000, -0x2000, 0x1B999}},  // a leaning body on a slope
+        {{0, 0, 0x9000}, 0, {0, 0, 0x9000}},                          // a body lying flat
+        {{0, 0, 0x9000}, INT32_MIN, {-kBoxLimit, 0, 0x9000}},         // a hostile file
+    };
+    for (const Case& c : cases) {
+        std::copy(std::begin(c.saved), std::end(c.saved), person().body_box);
+        mission_State.savesLeft = 3;
+        std::vector<uint8_t> f = saved();
+        if (c.fileWord) {
+            const uint32_t people = get_u32le(f.data() + 216 + 2 * 16);  // the people section's offset
+            ASSERT_EQ(SAVE_SNAPSHOT_BYTES, int32_t(get_u32le(f.data() + 216 + 2 * 16 + 8)));
+            put_i32le(f.data() + people + 1416, c.fileWord);
+        }
+        std::fill(std::begin(person().body_box), std::end(person().body_box), 0);
+        ASSERT_EQ(1, save_ReadImage(f)) << save_State.lastError;
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(c.expected[k], person().body_box[k]) << "axis " << k;
     }
 }
 
