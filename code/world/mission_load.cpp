@@ -403,6 +403,8 @@ void world_ClearAll() {
     world_State.boxes = nullptr;
     world_State.areaCount = world_State.boxCount = 0;
     event_Clear();
+    // The tick counts belong to the mission: a second mission plays as the first did.
+    world_ResetTick();
     str_Copy(world_State.missionHeader.name, sizeof world_State.missionHeader.name, "No Name Loaded");
 }
 

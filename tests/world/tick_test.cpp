@@ -239,4 +239,20 @@ TEST_F(TickTest, DigestRepeatsAndNamesObjectsByIndex) {
     EXPECT_NE(a, world_StateDigest());
 }
 
+// Clearing the world for the next mission starts its tick counts again: the work done on every
+// fourth tick (a vehicle's ground contact, a wake) falls on the same ticks in every mission.
+TEST_F(TickTest, AClearedWorldCountsItsTicksFromZero) {
+    world_ResetTick();
+    dcb_Arrays.itemCount = 1;
+    place(&dcb_Arrays.items[0], kJeep, 0);
+    run(0, 37);
+    int32_t ticks = -1, rebuild = -1;
+    world_GetTickCounters(&ticks, &rebuild);
+    ASSERT_GT(ticks, 0);
+    world_ClearAll();
+    world_GetTickCounters(&ticks, &rebuild);
+    EXPECT_EQ(0, ticks);
+    EXPECT_EQ(0, rebuild);
+}
+
 }  // namespace
