@@ -106,6 +106,21 @@ uint32_t orderModelNext(uint32_t& lcg, uint32_t range) {
 }
 
 struct NavSearchOrderTest : NavFixture {
+    // Nodes 2.0 apart both ways, w by h, each linked to its neighbours in the order east, west,
+    // south, north.
+    static AinFile evenGrid(int32_t w, int32_t h) {
+        AinFile f;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                f.nodes.push_back(node(x * 2 * U, y * 2 * U));
+                const uint16_t i = uint16_t(y * w + x);
+                if (x + 1 < w) f.nodes.back().link(uint16_t(i + 1));
+                if (x > 0) f.nodes.back().link(uint16_t(i - 1));
+                if (y + 1 < h) f.nodes.back().link(uint16_t(i + w));
+                if (y > 0) f.nodes.back().link(uint16_t(i - w));
+            }
+        return f;
+    }
     static inline NavSearchOrderTest* current = nullptr;
     NavSearchTrace last{};
     void SetUp() override {
@@ -160,17 +175,7 @@ TEST_F(NavSearchOrderTest, EvenGridsFullOfTiesSearchAsTheModel) {
     // 2.0 apart both ways, links both ways in the order east, west, south, north: nearly every
     // priority has equals, so any change in how the heap breaks ties shows in the routes.
     constexpr int32_t kW = 23, kH = 17;
-    AinFile f;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
-            f.nodes.push_back(node(x * 2 * U, y * 2 * U));
-            const uint16_t i = uint16_t(y * kW + x);
-            if (x + 1 < kW) f.nodes.back().link(uint16_t(i + 1));
-            if (x > 0) f.nodes.back().link(uint16_t(i - 1));
-            if (y + 1 < kH) f.nodes.back().link(uint16_t(i + kW));
-            if (y > 0) f.nodes.back().link(uint16_t(i - kW));
-        }
-    ASSERT_EQ(1, load(f));
+    ASSERT_EQ(1, load(evenGrid(kW, kH)));
     compareSearches(person(0, 0, 0), kW * kH, 11, 300);
 }
 
@@ -178,17 +183,7 @@ TEST_F(NavSearchOrderTest, LinksAtTheLargestDangerSearchAsTheModel) {
     // A third of the links carry danger held to the largest value: every successor pushed over
     // one gets that same largest priority, so many entries tie there, at the heap's bottom.
     constexpr int32_t kW = 15, kH = 11;
-    AinFile f;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
-            f.nodes.push_back(node(x * 2 * U, y * 2 * U));
-            const uint16_t i = uint16_t(y * kW + x);
-            if (x + 1 < kW) f.nodes.back().link(uint16_t(i + 1));
-            if (x > 0) f.nodes.back().link(uint16_t(i - 1));
-            if (y + 1 < kH) f.nodes.back().link(uint16_t(i + kW));
-            if (y > 0) f.nodes.back().link(uint16_t(i - kW));
-        }
-    ASSERT_EQ(1, load(f));
+    ASSERT_EQ(1, load(evenGrid(kW, kH)));
     for (int32_t i = 0; i < kW * kH; ++i) {
         const NavNode* n = ainav_GetNode(i);
         for (int32_t l = 0; l < n->linkCount; ++l)
