@@ -47,20 +47,12 @@ bool ruleLive(const DCB* o) { return o && !(o->flags & DCB_DESTROYED); }
 bool ruleUsed(const DCB* o) { return o && o->def_index != 0; }
 EventHooks& hooks() { return event_State.hooks; }
 
-enum : int { RULE_PEOPLE, RULE_ITEMS, RULE_DECORATIONS, RULE_MARKERS };
-// One of the object arrays, in dcb_ObjectArrays' order, read in place: the conditions ask for them
+// The object arrays in dcb_ObjectArrays' order, each read in place: the conditions ask for them
 // once per object visited.
-DcbSpan ruleSpan(int a) {
-    switch (a) {
-    case RULE_PEOPLE: return {dcb_Arrays.people, dcb_Arrays.peopleCount};
-    case RULE_ITEMS: return {dcb_Arrays.items, dcb_Arrays.itemCount};
-    case RULE_DECORATIONS: return {dcb_Arrays.decorations, dcb_Arrays.decorationCount};
-    default: return {dcb_Arrays.markers, dcb_Arrays.markerCount};
-    }
-}
-DCB* ruleArray(int a) { return ruleSpan(a).array; }
+enum : int { RULE_PEOPLE, RULE_ITEMS, RULE_DECORATIONS, RULE_MARKERS };
+DCB* ruleArray(int a) { return dcb_ObjectArray(a).array; }
 int32_t ruleCount(int a) {
-    const DcbSpan span = ruleSpan(a);
+    const DcbSpan span = dcb_ObjectArray(a);
     return span.array ? span.count : 0;
 }
 

@@ -286,11 +286,17 @@ struct DcbSpan {
     int32_t count;
 };
 // People, items, decorations and markers, in that order: the arrays a walk over every object visits.
+// One of them by its place in that order (0 people, 1 items, 2 decorations, 3 markers).
+inline DcbSpan dcb_ObjectArray(int index) {
+    switch (index) {
+    case 0: return {dcb_Arrays.people, dcb_Arrays.peopleCount};
+    case 1: return {dcb_Arrays.items, dcb_Arrays.itemCount};
+    case 2: return {dcb_Arrays.decorations, dcb_Arrays.decorationCount};
+    default: return {dcb_Arrays.markers, dcb_Arrays.markerCount};
+    }
+}
 inline std::array<DcbSpan, 4> dcb_ObjectArrays() {
-    return {{{dcb_Arrays.people, dcb_Arrays.peopleCount},
-             {dcb_Arrays.items, dcb_Arrays.itemCount},
-             {dcb_Arrays.decorations, dcb_Arrays.decorationCount},
-             {dcb_Arrays.markers, dcb_Arrays.markerCount}}};
+    return {{dcb_ObjectArray(0), dcb_ObjectArray(1), dcb_ObjectArray(2), dcb_ObjectArray(3)}};
 }
 
 // The module's state beside the arrays.
