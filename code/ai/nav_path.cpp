@@ -109,9 +109,13 @@ struct NavpWork {
     // Sift-up is strict: a new entry never rises above an equal one. The caller reserved room for
     // one more entry.
     [[gnu::always_inline]] void pushReserved(const NavSearchEntry& e) {
-        NavSearchEntry* h = heap;
-        size_t i = heapCount++;
         heapFull |= e.priority == kNavpNoEntry.priority;
+        siftUp(heapCount++, e);
+    }
+
+    // Puts `e` in the hole at `i`, climbing while the parent is greater (never above an equal).
+    [[gnu::always_inline]] void siftUp(size_t i, const NavSearchEntry& e) {
+        NavSearchEntry* h = heap;
         while (i > 0) {
             const size_t parent = (i - 1) / 2;
             if (h[parent].priority <= e.priority) break;
@@ -156,13 +160,7 @@ struct NavpWork {
             h[i] = h[parent];
             i = up ? parent : i;
         }
-        while (i > 0) {
-            const size_t parent = (i - 1) / 2;
-            if (h[parent].priority <= last.priority) break;
-            h[i] = h[parent];
-            i = parent;
-        }
-        h[i] = last;
+        siftUp(i, last);
         return static_cast<int32_t>(closedCount - 1);
     }
 
