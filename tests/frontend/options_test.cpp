@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "character/cmd.h"
+#include "engine/audio.h"
 #include "engine/file.h"
 #include "engine/input.h"
 #include "frontend/cfg.h"
@@ -53,6 +54,9 @@ protected:
         menu_State.draw = 0;
     }
     void TearDown() override {
+        // The sound output switch restarts the output and the menu music: leave neither running.
+        fe_StopMenuMusic();
+        audio_Stop();
         menu_Reset();
         file_SetMemoryFile("opt.mnu", nullptr, 0);
         options_Reset();
