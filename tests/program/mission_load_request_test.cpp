@@ -31,6 +31,8 @@ unsigned loadRequestClock() { return g_loadRequestNow += 50; }
 
 struct MissionLoadRequest : ::testing::Test {
     void SetUp() override {
+        // The network layer as a fresh start leaves it, whatever a dedicated host run left in it.
+        net_Reset();
         netmode_Reset();
         server_SetNetworked(0);
         server_SetHost(1);
