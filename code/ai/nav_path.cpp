@@ -96,11 +96,11 @@ struct NavpWork {
         g_navPaths.expansions = static_cast<int32_t>(closedCount);  // one for every entry taken off
     }
 
-    // Heap storage for `count` entries: kept at more than four times the entries, so that a pop
-    // may walk a level past the last entry and read the keys a level below that.
+    // Heap storage for `count` entries: kept at more than twice the entries, so that a pop may
+    // walk a level past the last entry and read the keys of the slots it passes there.
     void reserveHeap(size_t count) {
-        if (4 * count + 8 >= heapSize) [[unlikely]] {
-            navpGrow(g_navPaths.heap, 4 * count + 8);
+        if (2 * count + 8 >= heapSize) [[unlikely]] {
+            navpGrow(g_navPaths.heap, 2 * count + 8);
             heap = g_navPaths.heap.data();
             heapSize = g_navPaths.heap.size();
         }
@@ -136,8 +136,7 @@ struct NavpWork {
     // passes: the hole at the top walks down the smaller children to the bottom without comparing
     // against the sifted entry (children are never smaller than their parent, so the entries it
     // must pass form a prefix of that walk), then the sifted entry climbs back up while the parent
-    // is greater. The walk reads the keys of the four grandchildren with those of the two
-    // children, so that the next choice waits on no load.
+    // is greater.
     [[gnu::always_inline]] int32_t pop() {
         if (closedCount + 1 >= closedSize) [[unlikely]] {
             navpGrow(g_navPaths.closed, closedCount + 1);
@@ -168,23 +167,34 @@ struct NavpWork {
     // slot from n on is never smaller than an entry and is the right child taken when both are
     // missing, so the walk goes to the depth of the last entry (a count that changes only when the
     // heap passes a power of two) and may end one level past a leaf. The slots it passes there
-    // hold kNavpNoEntry's priority, which climbs back down below the sifted entry.
+    // hold kNavpNoEntry's priority, which climbs back down below the sifted entry. The walk takes
+    // two levels a step: the keys of the two children and four grandchildren are read together
+    // and both choices made from them, so that only one load a step waits on the one before. It
+    // reads no slot past 2n.
     [[gnu::always_inline]] size_t walkToDepth(size_t n) {
         NavSearchEntry* h = heap;
-        size_t i = 0, l = 1;
-        int32_t left = h[1].priority, right = h[2].priority;
-        for (int32_t depth = static_cast<int32_t>(std::bit_width(n)) - 1; depth > 0; --depth) {
-            const int32_t g0 = h[2 * l + 1].priority, g1 = h[2 * l + 2].priority;
-            const int32_t g2 = h[2 * l + 3].priority, g3 = h[2 * l + 4].priority;
-            const bool takeRight = right <= left;
-            const size_t c = l + (takeRight ? 1 : 0);
-            h[i] = h[c];
-            i = c;
-            l = 2 * c + 1;
-            // Chosen by a mask: a branch here would be taken at random.
-            const int32_t mask = -static_cast<int32_t>(takeRight);
-            left = (g2 & mask) | (g0 & ~mask);
-            right = (g3 & mask) | (g1 & ~mask);
+        size_t i = 0;
+        int32_t depth = static_cast<int32_t>(std::bit_width(n)) - 1;
+        for (; depth >= 2; depth -= 2) {
+            const NavSearchEntry* c = h + 2 * i + 1;
+            const NavSearchEntry* g = h + 4 * i + 3;
+            const int32_t left = c[0].priority, right = c[1].priority;
+            const int32_t g0 = g[0].priority, g1 = g[1].priority, g2 = g[2].priority, g3 = g[3].priority;
+            // Chosen by arithmetic: a branch here would be taken at random.
+            const size_t rightChild = right <= left;
+            const size_t rightOfLeft = g1 <= g0, rightOfRight = g3 <= g2;
+            const size_t mask = size_t(0) - rightChild;
+            const size_t rightGrandchild = (rightOfRight & mask) | (rightOfLeft & ~mask);
+            const size_t child = 2 * i + 1 + rightChild;
+            const size_t grandchild = 4 * i + 3 + 2 * rightChild + rightGrandchild;
+            h[i] = h[child];
+            h[child] = h[grandchild];
+            i = grandchild;
+        }
+        if (depth > 0) {
+            const size_t child = 2 * i + 1 + (h[2 * i + 2].priority <= h[2 * i + 1].priority ? 1 : 0);
+            h[i] = h[child];
+            i = child;
         }
         return i;
     }
