@@ -53,9 +53,8 @@ inline NavHeapSlot navpSlot(int32_t priority, uint32_t index) {
     return static_cast<uint32_t>(priority) | static_cast<NavHeapSlot>(index) << 32;
 }
 
-// The visited byte of a node: bit 0 expanded in this search, bit 1 some link leaving the node
-// carries danger (marked once at the start of the search from the danger cache).
-enum : uint8_t { NAVP_VISITED = 0x01, NAVP_DANGER = 0x02 };
+// The visited byte of a node: bit 0 expanded in this search.
+enum : uint8_t { NAVP_VISITED = 0x01 };
 
 // Node indices are kept unsigned so that graphs above 32767 nodes keep their danger too.
 struct NavLinkDanger {
@@ -78,6 +77,8 @@ struct NavPathData {
     std::vector<uint32_t> closed;
     size_t closedCount = 0;
     std::vector<uint8_t> visited;
+    // Per node, bit l set when link l is in the danger cache (built at the start of a route search).
+    std::vector<uint16_t> dangerLinks;
     NavPath paths[DCB_PEOPLE] = {};
     std::vector<NavLinkDanger> buckets[kNavpBuckets];
     int32_t expansions = 0;
@@ -348,12 +349,22 @@ inline int32_t navpCost(int32_t c, int32_t length, int32_t step, int32_t base, i
     return navpClamp(l + base + danger);
 }
 
-// Marks the nodes with a link in the danger cache, so that an expansion looks in the cache only
-// for those (a bucket holds the links of 16 from nodes and is rarely empty).
-void navpMarkDanger(uint8_t* visited, size_t count) {
+// Marks every link that is in the danger cache, so that an expansion looks in the cache only for
+// those (a bucket holds the links of 16 from nodes and is rarely empty). The table of `count`
+// nodes is returned.
+const uint16_t* navpMarkDanger(const NavNode* nodes, size_t count) {
+    std::vector<uint16_t>& marks = g_navPaths.dangerLinks;
+    if (marks.size() != count) marks.assign(count, 0);
+    else std::fill(marks.begin(), marks.end(), 0);
+    static_assert(kNavLinks <= 16);
     for (const std::vector<NavLinkDanger>& b : g_navPaths.buckets)
-        for (const NavLinkDanger& d : b)
-            if (d.from < count) visited[d.from] |= NAVP_DANGER;
+        for (const NavLinkDanger& d : b) {
+            if (d.from >= count) continue;
+            const NavNode& n = nodes[d.from];
+            for (int32_t l = 0; l < std::min<int32_t>(n.linkCount, kNavLinks); ++l)
+                if (n.links[l] == d.to) marks[d.from] |= static_cast<uint16_t>(1u << l);
+        }
+    return marks.data();
 }
 
 // The graph as the search reads it: the hot records when the graph has them, else the node array
@@ -374,8 +385,8 @@ struct NavpNodeView {
 // -1 when the heap runs out. The node's occupancy is read from the node array only when a
 // successor's route is short enough for crowding to count.
 template <typename View>
-int32_t navpLoop(const View& view, const NavNode* nodes, uint8_t* visited, size_t count, int32_t start, int32_t goal,
-                 int32_t weight) {
+int32_t navpLoop(const View& view, const NavNode* nodes, uint8_t* visited, const uint16_t* dangerLinks, size_t count,
+                 int32_t start, int32_t goal, int32_t weight) {
     const auto& target = view.at(size_t(goal));
     NavpWork w = NavpWork::take();
     w.push({0, 0, 0, static_cast<uint16_t>(start)});
@@ -387,23 +398,22 @@ int32_t navpLoop(const View& view, const NavNode* nodes, uint8_t* visited, size_
         // links are pushed.
         if (w.heapCount > 0) __builtin_prefetch(&view.at(size_t(w.pushed[navpIndex(w.heap[0])].node)));
         const NavPushedEntry cur = w.pushed[top];
-        const uint8_t mark = visited[cur.node];
-        if (mark & NAVP_VISITED) continue;
+        if (visited[cur.node] & NAVP_VISITED) continue;
         if (cur.node == goal) {
             found = c;
             break;
         }
-        visited[cur.node] = mark | NAVP_VISITED;
+        visited[cur.node] |= NAVP_VISITED;
         const auto& n = view.at(cur.node);
-        const int32_t h = navg_NodeDistance(n, target);  // from the expanded node, for every link
-        const bool dangerous = (mark & NAVP_DANGER) != 0;
+        const int32_t h = navg_NodeDistance(n, target);    // from the expanded node, for every link
+        const uint32_t dangerous = dangerLinks[cur.node];  // bit l: link l is in the danger cache
         const int32_t links = n.linkCount;
         w.reserveHeap(w.heapCount + size_t(links));
         for (int32_t l = 0; l < links; ++l) {
             const uint16_t m = n.links[l];
             if (m >= count || (visited[m] & NAVP_VISITED)) continue;
             const int32_t step = view.length(n, cur.node, l);
-            const int32_t danger = dangerous ? ainav_GetLinkDanger(cur.node, m) : 0;
+            const int32_t danger = (dangerous >> l) & 1 ? ainav_GetLinkDanger(cur.node, m) : 0;
             const int32_t base = navpClamp(int64_t(h) + cur.length + step);
             const int64_t length = int64_t(cur.length) + step;
             const int32_t occupancy = weight != 0 && length < kNavpCrowdReach ? nodes[cur.node].occupancy : 0;
@@ -420,13 +430,13 @@ int32_t navpSearch(DCB* person, NavPath& path, int32_t start, int32_t goal) {
     navpClearVisited();
     const size_t count = g_navPaths.visited.size();
     uint8_t* visited = g_navPaths.visited.data();
-    navpMarkDanger(visited, count);
     const NavNode* nodes = navg_Nodes();
+    const uint16_t* dangerLinks = navpMarkDanger(nodes, count);
     const int32_t weight = navpWeight(person);
     const NavHotNode* hot = navg_HotNodes();
     const int32_t found =
-        hot ? navpLoop(NavpHotView{hot, navg_FarLengths()}, nodes, visited, count, start, goal, weight)
-            : navpLoop(NavpNodeView{nodes}, nodes, visited, count, start, goal, weight);
+        hot ? navpLoop(NavpHotView{hot, navg_FarLengths()}, nodes, visited, dangerLinks, count, start, goal, weight)
+            : navpLoop(NavpNodeView{nodes}, nodes, visited, dangerLinks, count, start, goal, weight);
     int32_t result = 0;
     if (found >= 0 && navpWalkBack(path, found)) {
         navpSetPosition(person, path);
