@@ -146,7 +146,16 @@ struct NavpWork {
         heapFull |= e.priority == navpKey(kNavpFree);
         const uint32_t index = static_cast<uint32_t>(pushedCount++);
         pushed[index] = {e.length, e.parent, e.node};
-        siftUp(heapCount++, navpSlot(e.priority, index));
+        // A new entry seldom climbs: the first step goes without a branch (the parent copied into
+        // the new slot when the entry stays is overwritten by it).
+        const NavHeapSlot slot = navpSlot(e.priority, index);
+        NavHeapSlot* h = heap;
+        const size_t i = heapCount++, parent = i > 0 ? (i - 1) / 2 : 0;
+        const bool up = navpKey(h[parent]) > e.priority;
+        h[i] = h[parent];
+        if (up) [[unlikely]]
+            siftUp(parent, slot);
+        else h[i] = slot;
     }
 
     // Puts `e` in the hole at `i`, climbing while the parent is greater (never above an equal).
