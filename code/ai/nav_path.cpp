@@ -28,9 +28,8 @@ constexpr int32_t kNavpCrowdWeight = 0x8000;
 constexpr int32_t kNavpDangerAge = 0x40000;
 constexpr int32_t kNavpBuckets = 256;
 
-// One entry of the open heap and the closed list (16 bytes, so that a move is one load and one
-// store). The parent is an index into the closed list; it is held in 32 bits so that a search over
-// a large graph never wraps it.
+// One entry of a search as pushed. The parent is an index into the closed list; it is held in 32
+// bits so that a search over a large graph never wraps it.
 struct NavSearchEntry {
     int32_t priority;
     int32_t length;
@@ -38,9 +37,24 @@ struct NavSearchEntry {
     uint16_t node;
 };
 
-// The visited byte of a node: bit 0 expanded in this search, bit 1 some link leaving the node
-// carries danger (marked once at the start of the search from the danger cache).
-enum : uint8_t { NAVP_VISITED = 0x01, NAVP_DANGER = 0x02 };
+// What the search keeps of a pushed entry besides its priority, in the order pushed.
+struct NavPushedEntry {
+    int32_t length;
+    int32_t parent;
+    int32_t node;
+};
+
+// A slot of the open heap, 8 bytes so that a move is one integer load and store: the priority's
+// bits in the low half, the entry's index in the pushed list in the high half.
+using NavHeapSlot = uint64_t;
+inline int32_t navpKey(NavHeapSlot s) { return static_cast<int32_t>(static_cast<uint32_t>(s)); }
+inline uint32_t navpIndex(NavHeapSlot s) { return static_cast<uint32_t>(s >> 32); }
+inline NavHeapSlot navpSlot(int32_t priority, uint32_t index) {
+    return static_cast<uint32_t>(priority) | static_cast<NavHeapSlot>(index) << 32;
+}
+
+// The visited byte of a node: bit 0 expanded in this search.
+enum : uint8_t { NAVP_VISITED = 0x01 };
 
 // Node indices are kept unsigned so that graphs above 32767 nodes keep their danger too.
 struct NavLinkDanger {
@@ -48,18 +62,23 @@ struct NavLinkDanger {
     int32_t danger;
 };
 
-// The heap and the closed list hold their first `...Count` entries; the vectors are their storage,
-// which grows in steps of 1000 entries and is kept between searches. Every heap slot from
-// heapCount on holds kNavpNoEntry's priority, so that a pop may treat a missing child as one
-// that is never smaller; `heapFull` is set from the push of an entry with that priority itself
+// The heap, the pushed list and the closed list hold their first `...Count` entries; the vectors
+// are their storage, which grows in steps of 1000 entries and is kept between searches. The closed
+// list holds the pushed-list index of every entry taken off the heap. Every heap slot from
+// heapCount on holds kNavpFree (the largest priority), so that a pop may treat a missing child as
+// one that is never smaller; `heapFull` is set from the push of an entry with that priority itself
 // (a sum held to the largest value) to the end of the search, and pops check the count then.
 struct NavPathData {
-    std::vector<NavSearchEntry> heap;
+    std::vector<NavHeapSlot> heap;
     size_t heapCount = 0;
     bool heapFull = false;
-    std::vector<NavSearchEntry> closed;
+    std::vector<NavPushedEntry> pushed;
+    size_t pushedCount = 0;
+    std::vector<uint32_t> closed;
     size_t closedCount = 0;
     std::vector<uint8_t> visited;
+    // Per node, bit l set when link l is in the danger cache (built at the start of a route search).
+    std::vector<uint16_t> dangerLinks;
     NavPath paths[DCB_PEOPLE] = {};
     std::vector<NavLinkDanger> buckets[kNavpBuckets];
     int32_t expansions = 0;
@@ -68,57 +87,84 @@ NavPathData g_navPaths;
 
 int32_t navpClamp(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-constexpr NavSearchEntry kNavpNoEntry{INT32_MAX, 0, 0, kNavNone};
+constexpr NavHeapSlot kNavpFree = static_cast<uint32_t>(INT32_MAX);
 
-[[gnu::noinline]] void navpGrow(std::vector<NavSearchEntry>& v, size_t need) {
-    v.resize(std::max(v.size() + kNavpGrowSearch, need + 1), kNavpNoEntry);
+template <typename T>
+[[gnu::noinline]] void navpGrow(std::vector<T>& v, size_t need, const T& fill) {
+    v.resize(std::max(v.size() + kNavpGrowSearch, need + 1), fill);
 }
+
+// Entry `c` of the closed list (c < closedCount).
+const NavPushedEntry& navpClosed(size_t c) { return g_navPaths.pushed[g_navPaths.closed[c]]; }
 
 // The open heap and the closed list as one search works on them: their storage and counts held
 // in locals (so that the loop keeps them in registers), written back by put().
 struct NavpWork {
-    NavSearchEntry* heap;
+    NavHeapSlot* heap;
     size_t heapCount;
     size_t heapSize;
-    NavSearchEntry* closed;
+    NavPushedEntry* pushed;
+    size_t pushedCount;
+    size_t pushedSize;
+    uint32_t* closed;
     size_t closedCount;
     size_t closedSize;
     bool heapFull;
 
     static NavpWork take() {
         NavPathData& g = g_navPaths;
-        return {g.heap.data(), g.heapCount, g.heap.size(), g.closed.data(), g.closedCount, g.closed.size(), g.heapFull};
+        return {g.heap.data(),   g.heapCount,     g.heap.size(), g.pushed.data(), g.pushedCount,
+                g.pushed.size(), g.closed.data(), g.closedCount, g.closed.size(), g.heapFull};
     }
     void put() const {
         g_navPaths.heapCount = heapCount;
         g_navPaths.heapFull = heapFull;
+        g_navPaths.pushedCount = pushedCount;
         g_navPaths.closedCount = closedCount;
         g_navPaths.expansions = static_cast<int32_t>(closedCount);  // one for every entry taken off
     }
 
-    // Heap storage for `count` entries: kept at more than four times the entries, so that a pop
-    // may walk a level past the last entry and read the keys a level below that.
+    // Heap storage for `count` entries, kept at more than twice the entries so that a pop may
+    // walk a level past the last entry and read the keys of the slots it passes there, and room in
+    // the pushed list for the entries that bring the heap to that count.
     void reserveHeap(size_t count) {
-        if (4 * count + 8 >= heapSize) [[unlikely]] {
-            navpGrow(g_navPaths.heap, 4 * count + 8);
+        if (2 * count + 8 >= heapSize) [[unlikely]] {
+            navpGrow(g_navPaths.heap, 2 * count + 8, kNavpFree);
             heap = g_navPaths.heap.data();
             heapSize = g_navPaths.heap.size();
+        }
+        if (pushedCount + count - heapCount >= pushedSize) [[unlikely]] {
+            navpGrow(g_navPaths.pushed, pushedCount + count - heapCount, NavPushedEntry{});
+            pushed = g_navPaths.pushed.data();
+            pushedSize = g_navPaths.pushed.size();
         }
     }
 
     // Sift-up is strict: a new entry never rises above an equal one. The caller reserved room for
     // one more entry.
     [[gnu::always_inline]] void pushReserved(const NavSearchEntry& e) {
-        heapFull |= e.priority == kNavpNoEntry.priority;
-        siftUp(heapCount++, e);
+        heapFull |= e.priority == navpKey(kNavpFree);
+        const uint32_t index = static_cast<uint32_t>(pushedCount++);
+        pushed[index] = {e.length, e.parent, e.node};
+        // A new entry seldom climbs: the first step goes without a branch (the parent copied into
+        // the new slot when the entry stays is overwritten by it).
+        const NavHeapSlot slot = navpSlot(e.priority, index);
+        NavHeapSlot* h = heap;
+        const size_t i = heapCount++, parent = i > 0 ? (i - 1) / 2 : 0;
+        const bool up = navpKey(h[parent]) > e.priority;
+        h[i] = h[parent];
+        if (up) [[unlikely]]
+            siftUp(parent, slot);
+        else h[i] = slot;
     }
 
     // Puts `e` in the hole at `i`, climbing while the parent is greater (never above an equal).
-    [[gnu::always_inline]] void siftUp(size_t i, const NavSearchEntry& e) {
-        NavSearchEntry* h = heap;
+    [[gnu::always_inline]] void siftUp(size_t i, NavHeapSlot e) {
+        NavHeapSlot* h = heap;
+        const int32_t key = navpKey(e);
         while (i > 0) {
             const size_t parent = (i - 1) / 2;
-            if (h[parent].priority <= e.priority) break;
+            if (navpKey(h[parent]) <= key) break;
             h[i] = h[parent];
             i = parent;
         }
@@ -136,27 +182,27 @@ struct NavpWork {
     // passes: the hole at the top walks down the smaller children to the bottom without comparing
     // against the sifted entry (children are never smaller than their parent, so the entries it
     // must pass form a prefix of that walk), then the sifted entry climbs back up while the parent
-    // is greater. The walk reads the keys of the four grandchildren with those of the two
-    // children, so that the next choice waits on no load.
+    // is greater.
     [[gnu::always_inline]] int32_t pop() {
         if (closedCount + 1 >= closedSize) [[unlikely]] {
-            navpGrow(g_navPaths.closed, closedCount + 1);
+            navpGrow(g_navPaths.closed, closedCount + 1, 0u);
             closed = g_navPaths.closed.data();
             closedSize = g_navPaths.closed.size();
         }
-        NavSearchEntry* h = heap;
-        closed[closedCount++] = h[0];
+        NavHeapSlot* h = heap;
+        closed[closedCount++] = navpIndex(h[0]);
         const size_t n = --heapCount;
-        const NavSearchEntry last = h[n];
-        h[n].priority = kNavpNoEntry.priority;
+        const NavHeapSlot last = h[n];
+        h[n] = kNavpFree;
         if (n == 0) return static_cast<int32_t>(closedCount - 1);
         size_t i = heapFull ? walkCounted(n) : walkToDepth(n);
         // The first two steps back up go without a branch (the sifted entry came from the bottom
         // and seldom climbs further): a parent copied into the hole when the entry stays is
         // overwritten by it at the end.
+        const int32_t key = navpKey(last);
         for (int32_t step = 0; step < 2; ++step) {
             const size_t parent = i > 0 ? (i - 1) / 2 : 0;
-            const bool up = h[parent].priority > last.priority;
+            const bool up = navpKey(h[parent]) > key;
             h[i] = h[parent];
             i = up ? parent : i;
         }
@@ -164,37 +210,48 @@ struct NavpWork {
         return static_cast<int32_t>(closedCount - 1);
     }
 
-    // The hole's walk for a heap of n entries, none of them at kNavpNoEntry's priority: every
+    // The hole's walk for a heap of n entries, none of them at kNavpFree's priority: every
     // slot from n on is never smaller than an entry and is the right child taken when both are
     // missing, so the walk goes to the depth of the last entry (a count that changes only when the
     // heap passes a power of two) and may end one level past a leaf. The slots it passes there
-    // hold kNavpNoEntry's priority, which climbs back down below the sifted entry.
+    // hold kNavpFree, which climbs back down below the sifted entry. The walk takes
+    // two levels a step: the keys of the two children and four grandchildren are read together
+    // and both choices made from them, so that only one load a step waits on the one before. It
+    // reads no slot past 2n.
     [[gnu::always_inline]] size_t walkToDepth(size_t n) {
-        NavSearchEntry* h = heap;
-        size_t i = 0, l = 1;
-        int32_t left = h[1].priority, right = h[2].priority;
-        for (int32_t depth = static_cast<int32_t>(std::bit_width(n)) - 1; depth > 0; --depth) {
-            const int32_t g0 = h[2 * l + 1].priority, g1 = h[2 * l + 2].priority;
-            const int32_t g2 = h[2 * l + 3].priority, g3 = h[2 * l + 4].priority;
-            const bool takeRight = right <= left;
-            const size_t c = l + (takeRight ? 1 : 0);
-            h[i] = h[c];
-            i = c;
-            l = 2 * c + 1;
-            // Chosen by a mask: a branch here would be taken at random.
-            const int32_t mask = -static_cast<int32_t>(takeRight);
-            left = (g2 & mask) | (g0 & ~mask);
-            right = (g3 & mask) | (g1 & ~mask);
+        NavHeapSlot* h = heap;
+        size_t i = 0;
+        int32_t depth = static_cast<int32_t>(std::bit_width(n)) - 1;
+        for (; depth >= 2; depth -= 2) {
+            const NavHeapSlot* c = h + 2 * i + 1;
+            const NavHeapSlot* g = h + 4 * i + 3;
+            const int32_t left = navpKey(c[0]), right = navpKey(c[1]);
+            const int32_t g0 = navpKey(g[0]), g1 = navpKey(g[1]), g2 = navpKey(g[2]), g3 = navpKey(g[3]);
+            // Chosen by arithmetic: a branch here would be taken at random.
+            const size_t rightChild = right <= left;
+            const size_t rightOfLeft = g1 <= g0, rightOfRight = g3 <= g2;
+            const size_t mask = size_t(0) - rightChild;
+            const size_t rightGrandchild = (rightOfRight & mask) | (rightOfLeft & ~mask);
+            const size_t child = 2 * i + 1 + rightChild;
+            const size_t grandchild = 4 * i + 3 + 2 * rightChild + rightGrandchild;
+            h[i] = h[child];
+            h[child] = h[grandchild];
+            i = grandchild;
+        }
+        if (depth > 0) {
+            const size_t child = 2 * i + 1 + (navpKey(h[2 * i + 2]) <= navpKey(h[2 * i + 1]) ? 1 : 0);
+            h[i] = h[child];
+            i = child;
         }
         return i;
     }
 
-    // The hole's walk checked against the count, for a heap that holds kNavpNoEntry's priority.
+    // The hole's walk checked against the count, for a heap that holds kNavpFree's priority.
     size_t walkCounted(size_t n) {
-        NavSearchEntry* h = heap;
+        NavHeapSlot* h = heap;
         size_t i = 0;
         for (size_t c = 1; c < n; c = 2 * i + 1) {
-            if (c + 1 < n && h[c + 1].priority <= h[c].priority) ++c;
+            if (c + 1 < n && navpKey(h[c + 1]) <= navpKey(h[c])) ++c;
             h[i] = h[c];
             i = c;
         }
@@ -217,9 +274,10 @@ int32_t navpPop() {
 }
 
 void navpResetSearch() {
-    for (size_t i = 0; i < g_navPaths.heapCount; ++i) g_navPaths.heap[i] = kNavpNoEntry;
+    for (size_t i = 0; i < g_navPaths.heapCount; ++i) g_navPaths.heap[i] = kNavpFree;
     g_navPaths.heapCount = 0;
     g_navPaths.heapFull = false;
+    g_navPaths.pushedCount = 0;
     g_navPaths.closedCount = 0;
     g_navPaths.expansions = 0;
 }
@@ -248,8 +306,8 @@ bool navpWalkBack(NavPath& p, int32_t at) {
             p.count = 0;
             return false;
         }
-        const NavSearchEntry& e = g_navPaths.closed[size_t(at)];  // at < closedCount
-        p.entries[p.count++] = e.node;
+        const NavPushedEntry& e = navpClosed(size_t(at));  // at < closedCount
+        p.entries[p.count++] = static_cast<uint16_t>(e.node);
         at = e.parent;
     }
     return true;
@@ -300,12 +358,22 @@ inline int32_t navpCost(int32_t c, int32_t length, int32_t step, int32_t base, i
     return navpClamp(l + base + danger);
 }
 
-// Marks the nodes with a link in the danger cache, so that an expansion looks in the cache only
-// for those (a bucket holds the links of 16 from nodes and is rarely empty).
-void navpMarkDanger(uint8_t* visited, size_t count) {
+// Marks every link that is in the danger cache, so that an expansion looks in the cache only for
+// those (a bucket holds the links of 16 from nodes and is rarely empty). The table of `count`
+// nodes is returned.
+const uint16_t* navpMarkDanger(const NavNode* nodes, size_t count) {
+    std::vector<uint16_t>& marks = g_navPaths.dangerLinks;
+    if (marks.size() != count) marks.assign(count, 0);
+    else std::fill(marks.begin(), marks.end(), 0);
+    static_assert(kNavLinks <= 16);
     for (const std::vector<NavLinkDanger>& b : g_navPaths.buckets)
-        for (const NavLinkDanger& d : b)
-            if (d.from < count) visited[d.from] |= NAVP_DANGER;
+        for (const NavLinkDanger& d : b) {
+            if (d.from >= count) continue;
+            const NavNode& n = nodes[d.from];
+            for (int32_t l = 0; l < std::min<int32_t>(n.linkCount, kNavLinks); ++l)
+                if (n.links[l] == d.to) marks[d.from] |= static_cast<uint16_t>(1u << l);
+        }
+    return marks.data();
 }
 
 // The graph as the search reads it: the hot records when the graph has them, else the node array
@@ -326,35 +394,35 @@ struct NavpNodeView {
 // -1 when the heap runs out. The node's occupancy is read from the node array only when a
 // successor's route is short enough for crowding to count.
 template <typename View>
-int32_t navpLoop(const View& view, const NavNode* nodes, uint8_t* visited, size_t count, int32_t start, int32_t goal,
-                 int32_t weight) {
+int32_t navpLoop(const View& view, const NavNode* nodes, uint8_t* visited, const uint16_t* dangerLinks, size_t count,
+                 int32_t start, int32_t goal, int32_t weight) {
     const auto& target = view.at(size_t(goal));
     NavpWork w = NavpWork::take();
     w.push({0, 0, 0, static_cast<uint16_t>(start)});
     int32_t found = -1;
     while (w.heapCount > 0) {
+        const uint32_t top = navpIndex(w.heap[0]);
         const int32_t c = w.pop();
         // The next top is usually the next entry expanded: its record loads while this one's
         // links are pushed.
-        if (w.heapCount > 0) __builtin_prefetch(&view.at(w.heap[0].node));
-        const NavSearchEntry cur = w.closed[size_t(c)];
-        const uint8_t mark = visited[cur.node];
-        if (mark & NAVP_VISITED) continue;
+        if (w.heapCount > 0) __builtin_prefetch(&view.at(size_t(w.pushed[navpIndex(w.heap[0])].node)));
+        const NavPushedEntry cur = w.pushed[top];
+        if (visited[cur.node] & NAVP_VISITED) continue;
         if (cur.node == goal) {
             found = c;
             break;
         }
-        visited[cur.node] = mark | NAVP_VISITED;
+        visited[cur.node] |= NAVP_VISITED;
         const auto& n = view.at(cur.node);
-        const int32_t h = navg_NodeDistance(n, target);  // from the expanded node, for every link
-        const bool dangerous = (mark & NAVP_DANGER) != 0;
+        const int32_t h = navg_NodeDistance(n, target);    // from the expanded node, for every link
+        const uint32_t dangerous = dangerLinks[cur.node];  // bit l: link l is in the danger cache
         const int32_t links = n.linkCount;
         w.reserveHeap(w.heapCount + size_t(links));
         for (int32_t l = 0; l < links; ++l) {
             const uint16_t m = n.links[l];
             if (m >= count || (visited[m] & NAVP_VISITED)) continue;
             const int32_t step = view.length(n, cur.node, l);
-            const int32_t danger = dangerous ? ainav_GetLinkDanger(cur.node, m) : 0;
+            const int32_t danger = (dangerous >> l) & 1 ? ainav_GetLinkDanger(cur.node, m) : 0;
             const int32_t base = navpClamp(int64_t(h) + cur.length + step);
             const int64_t length = int64_t(cur.length) + step;
             const int32_t occupancy = weight != 0 && length < kNavpCrowdReach ? nodes[cur.node].occupancy : 0;
@@ -371,13 +439,13 @@ int32_t navpSearch(DCB* person, NavPath& path, int32_t start, int32_t goal) {
     navpClearVisited();
     const size_t count = g_navPaths.visited.size();
     uint8_t* visited = g_navPaths.visited.data();
-    navpMarkDanger(visited, count);
     const NavNode* nodes = navg_Nodes();
+    const uint16_t* dangerLinks = navpMarkDanger(nodes, count);
     const int32_t weight = navpWeight(person);
     const NavHotNode* hot = navg_HotNodes();
     const int32_t found =
-        hot ? navpLoop(NavpHotView{hot, navg_FarLengths()}, nodes, visited, count, start, goal, weight)
-            : navpLoop(NavpNodeView{nodes}, nodes, visited, count, start, goal, weight);
+        hot ? navpLoop(NavpHotView{hot, navg_FarLengths()}, nodes, visited, dangerLinks, count, start, goal, weight)
+            : navpLoop(NavpNodeView{nodes}, nodes, visited, dangerLinks, count, start, goal, weight);
     int32_t result = 0;
     if (found >= 0 && navpWalkBack(path, found)) {
         navpSetPosition(person, path);
@@ -456,18 +524,18 @@ int32_t ainav_PathCost(int32_t node, int32_t closed, int32_t step, int32_t base,
     if (closed == 0xFFFF || closed < 0 || size_t(closed) >= g_navPaths.closedCount)
         return navpClamp(int64_t(base) + danger);
     const NavNode* n = ainav_GetNode(node);
-    return navpCost(closed, g_navPaths.closed[size_t(closed)].length, step, base, n ? n->occupancy : 0, weight, danger);
+    return navpCost(closed, navpClosed(size_t(closed)).length, step, base, n ? n->occupancy : 0, weight, danger);
 }
 
 int32_t ainav_CoverPathCost(int32_t node, int32_t closed, int32_t cost, const int32_t threat[3]) {
     if (closed == 0xFFFF || closed < 0 || size_t(closed) >= g_navPaths.closedCount || !threat) return 0;
-    const NavSearchEntry& c = g_navPaths.closed[size_t(closed)];
+    const NavPushedEntry& c = navpClosed(size_t(closed));
     int64_t k = int64_t(c.length) + cost;
     const NavNode* n = ainav_GetNode(node);
     if (!n) return navpClamp(k);
     if (n->occupancy > 3) k *= n->occupancy - 3;
     // The reference is the expanded node's predecessor, so steps towards the threat cost more.
-    const NavNode* r = ainav_GetNode(g_navPaths.closed[size_t(c.parent)].node);
+    const NavNode* r = ainav_GetNode(navpClosed(size_t(c.parent)).node);
     if (!r) r = n;
     const int64_t dot = (((int64_t(threat[0]) - r->x) * (int64_t(r->x) - n->x)) >> 16) +
                         (((int64_t(threat[1]) - r->y) * (int64_t(r->y) - n->y)) >> 16) +
@@ -502,7 +570,7 @@ int32_t ainav_FindCoverPath(DCB* person, int32_t start, DCB* threat) {
     float value = 0.0f;
     while (g_navPaths.heapCount > 0 && value < 1.0f) {
         const int32_t c = navpPop();
-        const NavSearchEntry cur = g_navPaths.closed[size_t(c)];
+        const NavPushedEntry cur = navpClosed(size_t(c));
         const float cover = ainav_GetNodeCover(cur.node, threat);
         if (cover > value) {
             best = cur.node;
@@ -529,7 +597,7 @@ int32_t ainav_FindCoverPath(DCB* person, int32_t start, DCB* threat) {
     }
     int32_t at = 0;
     for (int32_t i = static_cast<int32_t>(g_navPaths.closedCount) - 1; i >= 1 && at == 0; --i)
-        if (g_navPaths.closed[size_t(i)].node == best) at = i;
+        if (navpClosed(size_t(i)).node == best) at = i;
     const bool ok = at == 0 ? navpSingle(*path, start) : navpWalkBack(*path, at);
     if (!ok) {
         path->valid = 0;
