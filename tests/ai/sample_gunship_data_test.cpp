@@ -144,14 +144,16 @@ TEST_F(SampleGunshipData, HelicopterRunCarriesTheCasualtyAboardAndFliesAway) {
         EXPECT_LT(i, lines.size()) << stage << "\n" << out;
         return i < lines.size();
     };
-    const int marker[3] = {71, 76, 0}, casualty[3] = {70, 76, 0};
+    // The landing lies on the plain, 20 over the map's zero; heights below are from that ground.
+    constexpr int kGround = 20;
+    const int marker[3] = {71, 76, kGround}, casualty[3] = {70, 76, kGround};
     // Coming in high with the crew aboard.
     ASSERT_TRUE(find("flies in", [](const TransportRunLine& l) {
-        return l.state == 4 && l.at[0][2] > 60 && l.aboard[1] && l.aboard[2] && l.at[1][2] > 55;
+        return l.state == 4 && l.at[0][2] > kGround + 60 && l.aboard[1] && l.aboard[2] && l.at[1][2] > kGround + 55;
     }));
     // Set down within reach of the marker, the crew off on foot.
     ASSERT_TRUE(find("set down", [&](const TransportRunLine& l) {
-        return l.state == 0 && l.at[0][2] <= 2 && transportGap(l.at[0], marker) <= 15 && !l.aboard[1];
+        return l.state == 0 && l.at[0][2] <= kGround + 2 && transportGap(l.at[0], marker) <= 15 && !l.aboard[1];
     }));
     // The first crew member at the body for the pause.
     ASSERT_TRUE(find("at the body", [&](const TransportRunLine& l) {
@@ -164,7 +166,8 @@ TEST_F(SampleGunshipData, HelicopterRunCarriesTheCasualtyAboardAndFliesAway) {
     }));
     // Lifting with all three on its floor.
     ASSERT_TRUE(find("lifts", [](const TransportRunLine& l) {
-        return l.state == 7 && l.at[0][2] > 20 && l.aboard[1] && l.aboard[2] && l.aboard[3] && l.at[3][2] > 18;
+        return l.state == 7 && l.at[0][2] > kGround + 20 && l.aboard[1] && l.aboard[2] && l.aboard[3] &&
+               l.at[3][2] > kGround + 18;
     }));
     // Flying out with them: far from the landing, all three still on it.
     ASSERT_TRUE(find("flies away", [](const TransportRunLine& l) {

@@ -75,16 +75,17 @@ TEST(SquadSample, TheOrderedTakedownClearsTheHut) {
 
     // On the entrance the room is offered once (radio 22); the order starts the attack (23).
     EXPECT_NE(std::string::npos, a.find("  room offer 1 radio calls 1 last 22 ")) << a;
-    // The grenadier (the member after the player) throws a flashbang at the grenade node, then holds (24).
+    // The grenadier (the member after the player) throws a flashbang at the grenade node (a unit over
+    // the plain, whose ground is at 20), then holds (24).
     EXPECT_NE(std::string::npos, a.find("throw tick ")) << a;
-    EXPECT_NE(std::string::npos, a.find(" by 253 flashbang at 50,50,1\n")) << a;
+    EXPECT_NE(std::string::npos, a.find(" by 253 flashbang at 50,50,21\n")) << a;
     // The team's radio calls in order, each by a voiced speaker: room offered, attack begins (by a
     // random wingman), the grenadier holds (voice 6), entering (the player), the attack is over,
     // then 2 m spacing and hold fire.
     std::string radio;
     for (size_t at = a.find("\n  radio "); at != std::string::npos; at = a.find("\n  radio ", at + 1))
         if (a.compare(at, 15, "\n  radio queue ") != 0) radio += squadLineAt(a, at + 9) + " ";
-    EXPECT_EQ("22/10000/0 23/250/2 24/253/6 25/10000/0 26/250/2 11/250/2 15/10000/0 ", radio);
+    EXPECT_EQ("22/10000/0 23/250/2 24/253/6 25/10000/0 26/250/2 11/253/6 15/10000/0 ", radio);
 
     // Holding the room: every wingman guards, the three clearing positions (nodes 15, 16 and 28)
     // each taken, the fourth wingman guarding the one it was first sent to.

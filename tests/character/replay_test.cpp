@@ -53,7 +53,8 @@ TEST(SampleRecording, ReplaysToOneTraceAndRecordsWhatRan) {
 
 namespace {
 
-// The sample player under the sample recording, with the water raised at tick 300: it runs, jumps
+// The sample player under the sample recording, with the water raised at tick 300 to two units over
+// the plain the player stands on (the ground at 20): it runs, jumps
 // off through a hurting patch into the heal box and heals, runs onto the ladder and climbs it,
 // steps off, crawls prone, stands and swims; two runs print the same, and a recording of the run
 // replays to its digest.
@@ -63,7 +64,7 @@ TEST(SampleRecording, SamplePlayerRunsJumpsHealsClimbsCrawlsAndSwims) {
     ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const auto runLong = [&](const std::string& args, const std::string& out) {
         const std::string line =
-            tools + "world_run " + dir.path() + " sample.bms 372 --water 2@300 " + args + " > " + dir.file(out);
+            tools + "world_run " + dir.path() + " sample.bms 372 --water 22@300 " + args + " > " + dir.file(out);
         return std::system(line.c_str()) == 0 ? testutil::readText(dir.file(out)) : std::string();
     };
     const std::string play = "--play " + dir.file("kqvrc000.rcf");
@@ -82,9 +83,9 @@ TEST(SampleRecording, SamplePlayerRunsJumpsHealsClimbsCrawlsAndSwims) {
     EXPECT_NE(std::string::npos, playerAt(124).find("action 36 stance 0 hp 100 "));  // running, healed
     // Climbing up the ladder (looking up), held at its grip above the ground.
     EXPECT_NE(std::string::npos,
-              playerAt(186).find("player at 51.707 50.500 0.829 action 31 stance 0 hp 100 flags 0x400001"));
+              playerAt(186).find("player at 51.707 50.500 20.829 action 31 stance 0 hp 100 flags 0x400001"));
     EXPECT_NE(std::string::npos, playerAt(186).find(" ladder 1"));
-    EXPECT_NE(std::string::npos, playerAt(248).find("0.000 action 60 stance 2 "));  // stepped off, crawling
+    EXPECT_NE(std::string::npos, playerAt(248).find("20.000 action 60 stance 2 "));  // stepped off, crawling
     EXPECT_NE(std::string::npos, playerAt(248).find("hud speed 0 stance 2 "));
     EXPECT_NE(std::string::npos, playerAt(248).find(" ladder 0"));
     EXPECT_NE(std::string::npos, playerAt(372).find("action 71 stance 0 hp 100 flags 0x820001"));  // swimming

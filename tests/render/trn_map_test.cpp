@@ -5,16 +5,27 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/nav.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/startup.h"
 #include "engine/util.h"
 #include "image8_writer.h"
 #include "mission/mission_env.h"
+#include "sample_ai.h"
+#include "sample_air.h"
 #include "sample_ground.h"
+#include "sample_gunship.h"
+#include "sample_movement.h"
 #include "sample_mp_mission.h"
+#include "sample_mpmenus.h"
+#include "sample_night.h"
+#include "sample_scenery.h"
+#include "sample_squad.h"
 #include "sample_units.h"
+#include "sample_vehicles.h"
 #include "sample_village.h"
+#include "sample_wrecks.h"
 #include "scratch.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
@@ -403,7 +414,7 @@ TEST(TerrainSettings, LoadConfigReadsBothFilesAndTakesTheMissionTileStrip) {
 }
 
 // The sample maps' ground as the mission writers read it is the ground the terrain loads from the
-// same files, and the multiplayer village stands on it.
+// same files, and every sample mission stands on it.
 namespace {
 
 // The sample map and the village map written into a scratch folder, either loaded as a mission
@@ -414,6 +425,8 @@ protected:
         file_Init();
         ASSERT_TRUE(fixtures::sample_AddTerrain(dir_.path()));
         ASSERT_TRUE(fixtures::sample_AddVillage(dir_.path()));
+        ASSERT_TRUE(fixtures::sample_AddNavGraph(dir_.path()));
+        ASSERT_TRUE(fixtures::sample_AddSquadMission(dir_.path()));
         load("sample");
     }
     void TearDown() override { terrain_fixture::clearMap(); }
@@ -473,22 +486,111 @@ TEST_F(SampleGroundMap, TheWritersGroundIsTheLoadedTerrains) {
     }
 }
 
-TEST_F(SampleGroundMap, EveryVillageObjectStandsOnTheGround) {
-    const fixtures::BmsMission m = fixtures::sampleMpMission();
-    constexpr int32_t kLadder = 2330;  // half sunk, so that a person walking in grabs it
+// How an object of a sample mission stands: most on the ground; a ladder half sunk so that a person
+// walking in grabs it; aircraft, their route and birds well over it; a few things set a little over
+// it (to fall, or on their mount); boats, their route and a swimmer on or under the water.
+enum class SampleStance { Ground, HalfSunk, Flying, Raised, Water };
+
+SampleStance sampleStanceOf(const fixtures::BmsObject& o) {
+    using namespace fixtures;
+    const int32_t id = o.missionId;
+    if (o.itemId == kSampleLadderId) return SampleStance::HalfSunk;
+    if (id == kSampleHeliMission ||
+        (o.itemId == 4000 && id >= kSampleHeliMission + 10 && id <= kSampleHeliMission + 13) ||
+        id == kSampleAiGunshipMission || o.itemId == 8196)
+        return SampleStance::Flying;
+    if ((o.itemId == kSampleLooseItemId && id == 23) || id == kSampleSearchlightMission ||
+        id == kSampleTruckGunMission || id == kSampleTruckMission)
+        return SampleStance::Raised;
+    if (id == kSampleBoatMission || id == kSamplePredatorMission || id == kVillageBoatMission ||
+        (o.itemId == 4000 && id >= kVillageLakeMarker && id < kVillageLakeMarker + 4))
+        return SampleStance::Water;
+    return SampleStance::Ground;
+}
+
+TEST_F(SampleGroundMap, EverySampleMissionStandsOnItsGround) {
     const struct {
-        const char* kind;
-        const std::vector<fixtures::BmsObject>* list;
-    } lists[] = {{"item", &m.items}, {"decoration", &m.decorations}, {"marker", &m.markers}, {"person", &m.people}};
-    int32_t checked = 0;
-    for (const auto& l : lists)
-        for (const fixtures::BmsObject& o : *l.list) {
-            const int32_t above = o.itemId == kLadder ? fixtures::U / 2 : 0;
-            EXPECT_EQ(trn_GetHeightSmooth(o.pos[0], o.pos[1]) + above, o.pos[2])
-                << l.kind << " " << o.itemId << " mission id " << o.missionId;
-            ++checked;
+        const char* name;
+        fixtures::BmsMission (*make)();
+        const char* map;
+    } missions[] = {
+        {"sample", fixtures::sampleMission, "sample"},
+        {"sample_night", fixtures::sampleNightMission, "sample"},
+        {"sample_air", fixtures::sampleAirMission, "sample"},
+        {"sample_squad", fixtures::sampleSquadMission, "sample"},
+        {"gunship", fixtures::sampleGunshipMission, "sample"},
+        {"sample_tdm", fixtures::sampleTeamMission, "sample"},
+        {"mp_village", fixtures::sampleMpMission, "sample"},
+        {"village", fixtures::villageMission, "village"},
+        {"village_n", fixtures::villageNightMission, "village"},
+    };
+    constexpr int32_t kClose = fixtures::U / 64, kHigh = 10 * fixtures::U;
+    for (const auto& mission : missions) {
+        const fixtures::BmsMission m = mission.make();
+        load(mission.map);
+        const int32_t water = env_State.waterHeight;
+        const struct {
+            const char* kind;
+            const std::vector<fixtures::BmsObject>* list;
+        } lists[] = {{"item", &m.items}, {"decoration", &m.decorations}, {"marker", &m.markers}, {"person", &m.people}};
+        int32_t flying = 0;
+        for (const auto& l : lists)
+            for (const fixtures::BmsObject& o : *l.list) {
+                const int32_t ground = trn_GetHeightSmooth(o.pos[0], o.pos[1]), z = o.pos[2];
+                const std::string what = std::string(mission.name) + " " + l.kind + " " + std::to_string(o.itemId) +
+                                         " mission id " + std::to_string(o.missionId) + " ground " +
+                                         std::to_string(ground / 65536.0) + " z " + std::to_string(z / 65536.0);
+                switch (sampleStanceOf(o)) {
+                case SampleStance::Ground: EXPECT_NEAR(z, ground, kClose) << what; break;
+                case SampleStance::HalfSunk: EXPECT_NEAR(z, ground + fixtures::U / 2, kClose) << what; break;
+                case SampleStance::Flying:
+                    EXPECT_GE(z - ground, kHigh) << what;
+                    ++flying;
+                    break;
+                case SampleStance::Raised:
+                    EXPECT_GT(z - ground, kClose) << what;
+                    EXPECT_LT(z - ground, kHigh) << what;
+                    break;
+                case SampleStance::Water:
+                    EXPECT_LT(ground, water) << what;
+                    EXPECT_GT(z, ground) << what;
+                    EXPECT_LE(z, water + kClose) << what;
+                    break;
+                }
+            }
+        if (std::string(mission.map) == "sample" && std::string(mission.name) != "mp_village") {
+            EXPECT_GE(flying, 8) << mission.name;  // the helicopter, its route and the birds at least
         }
-    EXPECT_GT(checked, 20);  // the huts, the pickups, the tower, the camps and the spawn points
+        // The location boxes reach over the ground under them: a person standing there is inside.
+        for (const fixtures::BmsBox& b : m.boxes) {
+            const int32_t cx = int32_t((int64_t(b.a[0]) + b.b[0]) / 2), cy = int32_t((int64_t(b.a[1]) + b.b[1]) / 2);
+            const int32_t body = trn_GetHeightSmooth(cx, cy) + fixtures::U;
+            EXPECT_LT(std::min(b.a[2], b.b[2]), body) << mission.name << " box kind " << b.kind;
+            EXPECT_GT(std::max(b.a[2], b.b[2]), body) << mission.name << " box kind " << b.kind;
+        }
+    }
+}
+
+// The navigation graphs the missions load: every node a little over the ground under it (1 unit; the
+// ladder's top 4), as the people standing on it.
+TEST_F(SampleGroundMap, TheNavigationGraphsStandOnTheirGround) {
+    const struct {
+        const char* file;
+        const char* map;
+    } graphs[] = {{"sample.ain", "sample"}, {"sample_squad.ain", "sample"}, {"village.ain", "village"}};
+    for (const auto& g : graphs) {
+        load(g.map);
+        const std::vector<uint8_t> bytes = testutil::readFile(dir_.file(g.file));
+        ASSERT_GT(ainav_LoadImage(bytes.data(), int32_t(bytes.size())), 0) << g.file;
+        ASSERT_GT(ainav_GetNodeCount(), 20) << g.file;
+        for (int32_t i = 0; i < ainav_GetNodeCount(); ++i) {
+            const NavNode* n = ainav_GetNode(i);
+            const int32_t above = n->z - trn_GetHeightSmooth(n->x, n->y);
+            EXPECT_GE(above, fixtures::U - 1) << g.file << " node " << i;
+            EXPECT_LE(above, 4 * fixtures::U + 1) << g.file << " node " << i;
+        }
+        ainav_FreeAll();
+    }
 }
 
 }  // namespace

@@ -139,7 +139,8 @@ TEST(WorldShot, TheSquadMenuIsDrawnWithItsRows) {
 // The squad mission on GL with the player on the hut's entrance: the room is offered, so the menu's
 // room row is available and the room marker is drawn; the menu's panel and the marker change the
 // view's pixels (inside the panel and outside it). Elsewhere no room is offered: the row is grey
-// and nothing outside the panel changes.
+// and nothing outside the panel changes. The camera looks at the hut from 5 over the plain (its
+// ground at 20).
 TEST(WorldShot, TheSquadMenuAndTheRoomMarkersAreDrawn) {
     testutil::ScratchDir dir;
     const std::string tools = testutil::buildDir() + "/tools/";
@@ -154,7 +155,7 @@ TEST(WorldShot, TheSquadMenuAndTheRoomMarkersAreDrawn) {
     for (const auto& c : cases) {
         const std::string out = dir.file("squad.txt");
         ASSERT_EQ(0, std::system(("SDL_VIDEODRIVER=offscreen " + tools + "world_shot " + dir.path() +
-                                  " sample_squad.bms 62 50,36,5,90,-15 " + dir.file("squad.pcx") + c.place +
+                                  " sample_squad.bms 62 50,36,25,90,-15 " + dir.file("squad.pcx") + c.place +
                                   " --menu squad > " + out)
                                      .c_str()));
         const std::string text = testutil::readText(out);

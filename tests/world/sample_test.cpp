@@ -50,7 +50,9 @@ TEST(SampleAir, PilotFliesTheSameFlightTwiceAndLands) {
     for (size_t at = first.find("  gunship tick "); at != std::string::npos; at = first.find("  gunship tick ", at + 1))
         lines.push_back(first.substr(at, first.find('\n', at) - at));
     ASSERT_GT(lines.size(), 60u);
-    int32_t liftOff = -1;
+    // Lifted off once 2 units over where it stood at the first report.
+    int32_t liftOff = -1, standing = 0;
+    ASSERT_EQ(1, std::sscanf(lines[0].c_str(), "  gunship tick %*d pos %*d %*d %d", &standing)) << lines[0];
     for (const std::string& l : lines) {
         int tick = 0, x = 0, y = 0, z = 0;
         unsigned rotor = 0;
@@ -58,7 +60,7 @@ TEST(SampleAir, PilotFliesTheSameFlightTwiceAndLands) {
         const size_t r = l.find(" rotor ");
         ASSERT_NE(std::string::npos, r);
         std::sscanf(l.c_str() + r, " rotor 0x%X", &rotor);
-        if (liftOff < 0 && z > 0x20000) {
+        if (liftOff < 0 && z > standing + 0x20000) {
             liftOff = tick;
             EXPECT_EQ(0x11C71C60u, rotor) << l;
         }
@@ -91,7 +93,7 @@ TEST(SampleMission, ProbeAndRunHeadless) {
     const std::string probe = testutil::readText(dir.file("probe.txt"));
     EXPECT_NE(std::string::npos, probe.find("sight 39 objects"));
     EXPECT_NE(std::string::npos, probe.find("scans\n      1 side 1 target "));
-    EXPECT_NE(std::string::npos, probe.find("looseflag    z    6.000 floor    0.000 on 0"));
+    EXPECT_NE(std::string::npos, probe.find("looseflag    z   26.000 floor   20.000 on 0"));
     EXPECT_NE(std::string::npos, probe.find("decoration ladder"));
     std::string runs[2];
     for (int i = 0; i < 2; ++i) {
@@ -101,7 +103,7 @@ TEST(SampleMission, ProbeAndRunHeadless) {
     }
     const std::string& a = runs[0];
     EXPECT_EQ(a, runs[1]);
-    EXPECT_NE(std::string::npos, a.find("loose 262 z 0.000 resting"));
+    EXPECT_NE(std::string::npos, a.find("loose 262 z 20.000 resting"));
     const size_t mid = a.find("tick 62 ");
     ASSERT_NE(std::string::npos, mid);
     EXPECT_NE(std::string::npos, a.find("doors 2/0/0/1", mid));  // closing after a full opening

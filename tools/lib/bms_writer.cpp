@@ -1,6 +1,7 @@
 #include "bms_writer.h"
 
 #include "sample_ai.h"
+#include "sample_ground.h"
 #include "sample_player.h"
 
 #include <algorithm>
@@ -216,38 +217,38 @@ BmsObject bmsObjectAt(int32_t itemId, int32_t missionId, int32_t x, int32_t y, i
     return o;
 }
 
-BmsMission sampleMission() {
+BmsMission sampleMissionLayout() {
     BmsMission m;
     m.name = "Sample Mission";
     m.environment = "sample";
     BmsObject jeep;
     jeep.itemId = 1200;
     jeep.missionId = 2;
-    jeep.pos[0] = 40 * U, jeep.pos[1] = 40 * U, jeep.pos[2] = 2 * U;
+    jeep.pos[0] = 40 * U, jeep.pos[1] = 40 * U, jeep.pos[2] = 0;
     jeep.heading = 45;
     jeep.group = 1;
     BmsObject barrel;
     barrel.itemId = 3100;
     barrel.missionId = 3;
-    barrel.pos[0] = 44 * U, barrel.pos[1] = 41 * U, barrel.pos[2] = 2 * U;
+    barrel.pos[0] = 44 * U, barrel.pos[1] = 41 * U, barrel.pos[2] = 0;
     BmsObject flag;
     flag.itemId = 3200;
     flag.missionId = 4;
-    flag.pos[0] = 60 * U, flag.pos[1] = 60 * U, flag.pos[2] = 2 * U;
+    flag.pos[0] = 60 * U, flag.pos[1] = 60 * U, flag.pos[2] = 0;
     BmsObject lift;
     lift.itemId = 2310;
     lift.missionId = 6;
-    lift.pos[0] = 56 * U, lift.pos[1] = 44 * U, lift.pos[2] = 2 * U;
+    lift.pos[0] = 56 * U, lift.pos[1] = 44 * U, lift.pos[2] = 0;
     m.items = {jeep, barrel, flag, lift};
     BmsObject hut;
     hut.itemId = 2300;
     hut.missionId = 5;
-    hut.pos[0] = 50 * U, hut.pos[1] = 50 * U, hut.pos[2] = 2 * U;
+    hut.pos[0] = 50 * U, hut.pos[1] = 50 * U, hut.pos[2] = 0;
     hut.heading = 90;
     BmsObject target;
     target.itemId = 2320;
     target.missionId = 7;
-    target.pos[0] = 46 * U, target.pos[1] = 56 * U, target.pos[2] = 2 * U;
+    target.pos[0] = 46 * U, target.pos[1] = 56 * U, target.pos[2] = 0;
     m.decorations = {hut, target};
     BmsObject marker1, marker2, waypoint;
     marker1.itemId = marker2.itemId = 4000;
@@ -265,7 +266,7 @@ BmsMission sampleMission() {
     BmsObject soldier;
     soldier.itemId = 10;
     soldier.missionId = 1;
-    soldier.pos[0] = 32 * U, soldier.pos[1] = 32 * U, soldier.pos[2] = 2 * U;
+    soldier.pos[0] = 32 * U, soldier.pos[1] = 32 * U, soldier.pos[2] = 0;
     soldier.group = 1;
     soldier.side = 1;
     soldier.aiName = "patrol";
@@ -282,6 +283,12 @@ BmsMission sampleMission() {
     sample_AddSceneryObjects(m);
     sample_AddEvents(m);
     sample_AddVehicleObjects(m);
+    return m;
+}
+
+BmsMission sampleMission() {
+    BmsMission m = sampleMissionLayout();
+    sample_StandOnGround(m, sampleMapGround());
     return m;
 }
 

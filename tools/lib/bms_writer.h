@@ -111,7 +111,10 @@ BmsObject bmsObjectAt(int32_t itemId, int32_t missionId, int32_t x, int32_t y, i
 // "group 3 dead" (win 0, a directive, the end for team 1), an area condition, a repeating and an
 // end event, over an area and a boundary area.
 void sample_AddEvents(BmsMission& m);
-// The sample data's mission on the sample terrain map ("sample.bms").
+// The sample data's mission ("sample.bms"): its layout, every height above the ground (0 for an
+// object standing on it), and the layout stood on the sample terrain map. The missions built on it
+// add their own objects to the layout and stand the whole on their map.
+BmsMission sampleMissionLayout();
 BmsMission sampleMission();
 bool sample_AddMission(const std::string& dir);
 

@@ -14,6 +14,8 @@
 #include "engine/scramble.h"
 #include "mission/mission_start.h"
 #include "net/netmode.h"
+#include "render/render_mission.h"
+#include "terrain/trn.h"
 #include "weapons/ammodef.h"
 #include "world/action.h"
 #include "world/dcb.h"
@@ -96,6 +98,11 @@ bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, con
         tool_UnloadMission();
         return false;
     }
+    // The ground the objects stand on, as a host without a view loads it: the map data only. A folder
+    // without the mission's map runs on flat ground at 0.
+    const MissionHeader& header = world_State.missionHeader;
+    const std::string settings = std::string(header.terrain, strnlen(header.terrain, sizeof header.terrain)) + ".trn";
+    if (header.terrain[0] && file_Exists(settings.c_str())) render_MissionLoadTerrain(header);
     world_InitGroupCounts();
     world_ResetTick();
     // As the mission start: every type in use enabled, each object bound to its definition's models,
@@ -118,6 +125,7 @@ bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, con
 void tool_UnloadMission() {
     ainav_FreeAll();
     ainav_FreePaths();
+    trn_FreeMapData();
     animmap_Shutdown();  // before the objects its instances belong to
     world_ClearAll();
     dcb_FreeArrays();

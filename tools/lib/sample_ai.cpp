@@ -1,6 +1,7 @@
 #include "sample_ai.h"
 
 #include "model_writer.h"
+#include "sample_ground.h"
 #include "sample_units.h"
 #include "write_bytes.h"
 
@@ -22,7 +23,7 @@ BmsObject fighter(int32_t itemId, int32_t id, int32_t x, int32_t y, uint8_t side
     BmsObject p;
     p.itemId = itemId;
     p.missionId = id;
-    p.pos[0] = x * U, p.pos[1] = y * U, p.pos[2] = 2 * U;
+    p.pos[0] = x * U, p.pos[1] = y * U;
     p.side = side;
     p.group = static_cast<int8_t>(side);
     p.attackRange = 12 * U;
@@ -72,9 +73,10 @@ void sample_AddAiModels(std::vector<PffWriterEntry>& entries) {
 }
 
 void sample_AddAiPeople(BmsMission& m) {
-    // Path 1 runs between the first two markers (30,30)-(70,30); path 2 crosses it at (50,30).
+    // Path 1 runs between the first two markers (30,30)-(70,30); path 2 crosses it at about (47,30),
+    // from the south-west so that the patrol, walking east, faces the enemy as they meet.
     const int32_t first = static_cast<int32_t>(m.markers.size());
-    m.markers.push_back(marker(13, 50, 12));
+    m.markers.push_back(marker(13, 44, 12));
     m.markers.push_back(marker(14, 50, 48));
     m.paths = {{0, {0, 1}}, {0, {0, 1}}, {0, {first, first + 1}}};
     if (!m.people.empty()) {
@@ -86,7 +88,7 @@ void sample_AddAiPeople(BmsMission& m) {
         patrol.fireInterval = f.fireInterval;
         patrol.orderKind = 1;
     }
-    BmsObject enemy = fighter(kSampleEnemyId, kSampleSoldierMissionId, 50, 12, 2);
+    BmsObject enemy = fighter(kSampleEnemyId, kSampleSoldierMissionId, 44, 12, 2);
     enemy.orderKind = 2;
     enemy.delay1 = 3;  // 3 x 62 >> 6: two respawns
     m.people.push_back(enemy);
@@ -99,14 +101,14 @@ void sample_AddAiPeople(BmsMission& m) {
     BmsObject post;
     post.itemId = kSamplePostId;
     post.missionId = kSamplePostMissionId;
-    post.pos[0] = 44 * U, post.pos[1] = 64 * U, post.pos[2] = 2 * U;
+    post.pos[0] = 44 * U, post.pos[1] = 64 * U;
     m.items.push_back(post);
 }
 
 namespace {
 
-// Nodes stand 1.0 above the markers' ground level, so that both a marker's point (at 0) and a
-// person standing at 2.0 count as on the node.
+// Nodes stand 1.0 above the ground, so that both a marker's point and a person standing there count
+// as on the node.
 AinNode navNode(int32_t x, int32_t y, uint8_t type = 0, uint8_t group = 0, int32_t z = 1) {
     AinNode n;
     n.x = x * U, n.y = y * U, n.z = z * U;
@@ -189,6 +191,10 @@ AinFile sampleNavGraph() {
     return f;
 }
 
-bool sample_AddNavGraph(const std::string& dir) { return writeBytes(dir + "/sample.ain", ainFile(sampleNavGraph())); }
+bool sample_AddNavGraph(const std::string& dir) {
+    AinFile graph = sampleNavGraph();
+    sample_StandOnGround(graph, sampleMapGround());
+    return writeBytes(dir + "/sample.ain", ainFile(graph));
+}
 
 }  // namespace fixtures

@@ -35,6 +35,7 @@ void sample_AddAiPeople(BmsMission& mission);
 // target, a marker) with watch points at its door, two-sided cover nodes behind its walls, the
 // ladder's foot and top joined by ladder links, the post and the water's edge, and a longer way
 // from the patrol line to the crossing path.
+// Its heights are above the ground; "sample.ain" holds it stood on the sample map.
 AinFile sampleNavGraph();
 bool sample_AddNavGraph(const std::string& dir);
 

@@ -2,6 +2,7 @@
 
 #include "gunship_ctrl_writer.h"
 #include "pilot_file.h"
+#include "sample_ground.h"
 #include "sample_units.h"
 #include "write_bytes.h"
 
@@ -30,11 +31,18 @@ std::vector<ItemDefBlock> sampleAirItemDefs() {
     };
 }
 
-BmsMission sampleAirMission() {
-    BmsMission m = sampleMission();
+BmsMission sampleAirLayout() {
+    BmsMission m = sampleMissionLayout();
     m.name = "sample_air";
-    m.items.push_back(bmsObjectAt(kSampleGunshipId, kSampleGunshipMission, 20, 20, 2));
+    // The player's gunship on the ground, the AI's flying 40 over it.
+    m.items.push_back(bmsObjectAt(kSampleGunshipId, kSampleGunshipMission, 20, 20, 0));
     m.items.push_back(bmsObjectAt(kSampleAiGunshipId, kSampleAiGunshipMission, 60, 20, 40));
+    return m;
+}
+
+BmsMission sampleAirMission() {
+    BmsMission m = sampleAirLayout();
+    sample_StandOnGround(m, sampleMapGround());
     return m;
 }
 

@@ -18,6 +18,8 @@ constexpr int32_t kSampleGunshipMission = 460;
 constexpr int32_t kSampleAiGunshipMission = 461;
 
 std::vector<ItemDefBlock> sampleAirItemDefs();
+// The air mission's layout (heights above the ground) and the mission on the sample map.
+BmsMission sampleAirLayout();
 BmsMission sampleAirMission();
 // Writes "sample_air.bms", "t4ctrl.cfg" and "sample_air.pilot" into the folder.
 bool sample_AddAirMission(const std::string& dir);

@@ -9,6 +9,7 @@
 #include "mislist_writer.h"
 #include "model_writer.h"
 #include "sample_air.h"
+#include "sample_ground.h"
 #include "sample_units.h"
 
 namespace fixtures {
@@ -117,12 +118,12 @@ std::vector<WeaponDefBlock> sampleGunshipWeaponDefs() {
 }
 
 BmsMission sampleGunshipMission() {
-    BmsMission m = sampleAirMission();
+    BmsMission m = sampleAirLayout();
     m.name = "Gunship Patrol";
     m.loadout = "gunship";  // the gunship is fitted from "gunship.ldo"
     // Pad A beside the gunship's start, pad B across the map by the casualty.
-    m.items.push_back(bmsObjectAt(kSampleFarpPadItem, 470, 30, 20, 1));
-    m.items.push_back(bmsObjectAt(kSampleFarpPadItem, 471, 80, 80, 1));
+    m.items.push_back(bmsObjectAt(kSampleFarpPadItem, 470, 30, 20, 0));
+    m.items.push_back(bmsObjectAt(kSampleFarpPadItem, 471, 80, 80, 0));
     // The casualty lies a unit from the named marker, so a run's crew reach it where they start.
     BmsObject casualty = bmsObjectAt(kGsmSoldier, kSampleCasualtyMission, 70, 76, 0);
     casualty.side = 1;
@@ -131,6 +132,7 @@ BmsMission sampleGunshipMission() {
     evac.orderValue = static_cast<uint8_t>(kSampleEvacRun);
     evac.markerName = "evac_lz";
     m.markers.push_back(evac);
+    sample_StandOnGround(m, sampleMapGround());
     return m;
 }
 

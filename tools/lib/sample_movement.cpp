@@ -93,13 +93,13 @@ void sample_AddMovementObjects(BmsMission& m) {
     BmsObject hazard;
     hazard.itemId = kSampleHazardId;
     hazard.missionId = 21;
-    hazard.pos[0] = 36 * U, hazard.pos[1] = 30 * U, hazard.pos[2] = 2 * U;
+    hazard.pos[0] = 36 * U, hazard.pos[1] = 30 * U;
     m.decorations.push_back(ladder);
     m.decorations.push_back(hazard);
     BmsObject powerup;
     powerup.itemId = kSamplePowerupId;
     powerup.missionId = 22;
-    powerup.pos[0] = 45 * U, powerup.pos[1] = 43 * U, powerup.pos[2] = 2 * U;
+    powerup.pos[0] = 45 * U, powerup.pos[1] = 43 * U;
     m.items.push_back(powerup);
     BmsObject flag;  // dropped in the air: it falls
     flag.itemId = kSampleLooseItemId;

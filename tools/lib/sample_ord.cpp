@@ -103,7 +103,7 @@ void sample_AddOrdnanceObjects(BmsMission& m) {
         BmsObject p;
         p.itemId = kSoldierItem;
         p.missionId = id;
-        p.pos[0] = x * U, p.pos[1] = y * U, p.pos[2] = 2 * U;
+        p.pos[0] = x * U, p.pos[1] = y * U;
         p.heading = heading;
         p.side = side;
         p.group = 4;
@@ -122,7 +122,6 @@ void sample_AddOrdnanceObjects(BmsMission& m) {
     m.items.push_back(field);
     soldier(kOrdMineWalkerId, 100, 40, 0, 2);  // in the middle of the field, its feet on the ground
     m.people.back().pos[1] = 40 * U + U / 2;   // on a marked small mine
-    m.people.back().pos[2] = 0;
 }
 
 }  // namespace fixtures

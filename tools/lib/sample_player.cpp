@@ -74,8 +74,8 @@ void sample_AddPlayer(BmsMission& m) {
     m.boxes.push_back(boxAround(59, 53, 1, 1, -3));  // a hurting patch on the way
     m.boxes.push_back(boxAround(58, 53, 8, 4, 3));   // reverb preset 3
     m.boxes.push_back(boxAround(58, 53, 8, 5, 7));   // music value 7
-    // Four metres to the player's right a deadly patch, reaching up over the terrain there (about
-    // 20 m high): a player who steps onto it dies within a few seconds, so the mission can be lost.
+    // Four metres to the player's right a deadly patch, reaching well over the ground: a player who
+    // steps onto it dies within a few seconds, so the mission can be lost.
     m.boxes.push_back(boxAround(62, 57, 1, 1, -40, 64));
 }
 

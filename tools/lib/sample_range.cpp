@@ -9,7 +9,7 @@ void sample_AddRangeObjects(BmsMission& m) {
     BmsObject shooter;
     shooter.itemId = kSoldierId;
     shooter.missionId = kRangeShooterId;
-    shooter.pos[0] = 20 * U, shooter.pos[1] = 90 * U, shooter.pos[2] = 2 * U;
+    shooter.pos[0] = 20 * U, shooter.pos[1] = 90 * U;
     shooter.side = 1;
     shooter.group = 2;
     m.people.push_back(shooter);
@@ -18,8 +18,8 @@ void sample_AddRangeObjects(BmsMission& m) {
         BmsObject t;
         t.itemId = kSoldierId;
         t.missionId = kRangeTargetIds[i];
-        t.pos[0] = targets[i][0] * U, t.pos[1] = targets[i][1] * U,
-        t.pos[2] = 2 * U;  // on the shooter's ground: hips level with the muzzle
+        t.pos[0] = targets[i][0] * U,
+        t.pos[1] = targets[i][1] * U;  // on the shooter's ground: hips level with the muzzle
         t.heading = 180;
         t.side = 2;
         t.group = 3;
@@ -28,7 +28,7 @@ void sample_AddRangeObjects(BmsMission& m) {
     BmsObject barrel;
     barrel.itemId = kBarrelId;
     barrel.missionId = kRangeBarrelId;
-    barrel.pos[0] = 17 * U, barrel.pos[1] = 98 * U, barrel.pos[2] = 2 * U;
+    barrel.pos[0] = 17 * U, barrel.pos[1] = 98 * U;
     m.items.push_back(barrel);
 }
 

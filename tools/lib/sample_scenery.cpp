@@ -52,25 +52,26 @@ void sample_AddSceneryModels(std::vector<PffWriterEntry>& entries) {
 }
 
 void sample_AddSceneryObjects(BmsMission& m) {
-    m.decorations.push_back(bmsObjectAt(8190, kSampleTreeMission, 200, -40, 20));
-    m.decorations.push_back(bmsObjectAt(8191, kSampleCraneMission, 210, -40, 20));
-    m.decorations.push_back(bmsObjectAt(8192, kSampleCraneMission + 1, 210, -40, 20));
-    m.decorations.push_back(bmsObjectAt(8193, kSampleTowerMission, 220, -40, 20));
-    m.items.push_back(bmsObjectAt(8194, kSampleLocoMission, 230, -60, 20));
-    m.items.push_back(bmsObjectAt(8195, 0, 230, -64, 20));
+    m.decorations.push_back(bmsObjectAt(8190, kSampleTreeMission, 200, -40, 0));
+    m.decorations.push_back(bmsObjectAt(8191, kSampleCraneMission, 210, -40, 0));
+    m.decorations.push_back(bmsObjectAt(8192, kSampleCraneMission + 1, 210, -40, 0));
+    m.decorations.push_back(bmsObjectAt(8193, kSampleTowerMission, 220, -40, 0));
+    m.items.push_back(bmsObjectAt(8194, kSampleLocoMission, 230, -60, 0));
+    m.items.push_back(bmsObjectAt(8195, 0, 230, -64, 0));
     for (int32_t i = 0; i < 3; ++i) {
-        BmsObject bird = bmsObjectAt(8196, i == 0 ? kSampleFlockMission : 0, 200 + 4 * i, -70, 64);
+        BmsObject bird =
+            bmsObjectAt(8196, i == 0 ? kSampleFlockMission : 0, 200 + 4 * i, -70, 44);  // flying, 44 over the ground
         bird.group = 9;
         m.items.push_back(bird);
     }
-    BmsObject diver = bmsObjectAt(8197, kSampleDiverMission, 100, -72, 20);  // on the pit's shore, facing it
+    BmsObject diver = bmsObjectAt(8197, kSampleDiverMission, 100, -72, 0);  // on the pit's shore, facing it
     diver.heading = 180;
     m.items.push_back(diver);
-    m.items.push_back(bmsObjectAt(8198, kSamplePredatorMission, 100, -95, 2));
-    BmsObject light = bmsObjectAt(8199, kSampleSearchlightMission, 240, -40, 24);
+    m.items.push_back(bmsObjectAt(8198, kSamplePredatorMission, 100, -95, 2));    // under the pit's water
+    BmsObject light = bmsObjectAt(8199, kSampleSearchlightMission, 240, -40, 4);  // raised on its mount
     light.side = 2;
     m.items.push_back(light);
-    m.items.push_back(bmsObjectAt(8200, kSampleGunMission, 250, -40, 20));
+    m.items.push_back(bmsObjectAt(8200, kSampleGunMission, 250, -40, 0));
 }
 
 }  // namespace fixtures

@@ -2,6 +2,7 @@
 
 #include "ain_writer.h"
 #include "sample_ai.h"
+#include "sample_ground.h"
 #include "sample_player.h"
 #include "sample_units.h"
 #include "write_bytes.h"
@@ -24,8 +25,8 @@ std::vector<ItemDefBlock> sampleSquadItemDefs() {
               {"hp", "0"}}}};
 }
 
-BmsMission sampleSquadMission() {
-    BmsMission m = sampleMission();
+BmsMission sampleSquadLayout() {
+    BmsMission m = sampleMissionLayout();
     m.name = "sample_squad";
     // The sample's own soldiers of the player's side make a team of their own, so the player's team
     // is the player and the wingmen.
@@ -37,13 +38,19 @@ BmsMission sampleSquadMission() {
         BmsObject w;
         w.itemId = kSampleSquadWingmanItems[i];
         w.missionId = kSampleSquadFirstMissionId + i;
-        w.pos[0] = (64 + 2 * i) * U, w.pos[1] = 55 * U, w.pos[2] = 2 * U;
+        w.pos[0] = (64 + 2 * i) * U, w.pos[1] = 55 * U;
         w.heading = 270;
         w.side = 1;
         w.group = 1;
         w.orderKind = 126;  // the brain gives the orders
         m.people.push_back(w);
     }
+    return m;
+}
+
+BmsMission sampleSquadMission() {
+    BmsMission m = sampleSquadLayout();
+    sample_StandOnGround(m, sampleMapGround());
     return m;
 }
 
@@ -66,8 +73,10 @@ AinFile sampleSquadNavGraph() {
 }
 
 bool sample_AddSquadMission(const std::string& dir) {
+    AinFile graph = sampleSquadNavGraph();
+    sample_StandOnGround(graph, sampleMapGround());
     return writeBytes(dir + "/sample_squad.bms", bmsFile(sampleSquadMission())) &&
-           writeBytes(dir + "/sample_squad.ain", ainFile(sampleSquadNavGraph()));
+           writeBytes(dir + "/sample_squad.ain", ainFile(graph));
 }
 
 }  // namespace fixtures

@@ -24,6 +24,8 @@ constexpr int32_t kSampleRoomMarkerItem = 2143;
 std::vector<ItemDefBlock> sampleSquadItemDefs();
 AinFile sampleSquadNavGraph();
 
+// The squad mission's layout (heights above the ground) and the mission on the sample map.
+BmsMission sampleSquadLayout();
 BmsMission sampleSquadMission();
 bool sample_AddSquadMission(const std::string& dir);
 

@@ -67,7 +67,7 @@ void sample_AddVehicleModels(std::vector<PffWriterEntry>& entries) {
 }
 
 void sample_AddVehicleObjects(BmsMission& m) {
-    // The helicopter's path: four markers in a square over the map, at 40 m.
+    // The helicopter's path: four markers in a square over the map, 40 m over the ground.
     const int32_t first = static_cast<int32_t>(m.markers.size());
     const int32_t corners[4][2] = {{-60, -60}, {60, -60}, {60, 60}, {-60, 60}};
     for (int32_t i = 0; i < 4; ++i)
@@ -75,8 +75,8 @@ void sample_AddVehicleObjects(BmsMission& m) {
     const int32_t heliPath = static_cast<int32_t>(m.paths.size());
     m.paths.push_back({0, {first, first + 1, first + 2, first + 3}});
     // The jeep's road: two markers north of it, driven to the end and stopped (flag bit 0).
-    m.markers.push_back(bmsObjectAt(4000, kSampleHeliMission + 14, 40, 60, 2));
-    m.markers.push_back(bmsObjectAt(4000, kSampleHeliMission + 15, 40, 90, 2));
+    m.markers.push_back(bmsObjectAt(4000, kSampleHeliMission + 14, 40, 60, 0));
+    m.markers.push_back(bmsObjectAt(4000, kSampleHeliMission + 15, 40, 90, 0));
     const int32_t roadPath = static_cast<int32_t>(m.paths.size());
     m.paths.push_back({1, {first + 4, first + 5}});
     BmsObject heli = bmsObjectAt(1250, kSampleHeliMission, -60, -60, 40);
@@ -85,12 +85,12 @@ void sample_AddVehicleObjects(BmsMission& m) {
     heli.group = 2;
     heli.aiName = kSampleHeliAi;
     m.items.push_back(heli);
-    BmsObject truck = bmsObjectAt(1260, kSampleGunTruckMission, 90, -40, 2);
+    BmsObject truck = bmsObjectAt(1260, kSampleGunTruckMission, 90, -40, 0);
     truck.side = 1;
     truck.aiName = kSampleJeepAi;
     truck.linkNumber = 5;
     m.items.push_back(truck);
-    BmsObject gun = bmsObjectAt(3260, kSampleTruckGunMission, 89, -40, 4);
+    BmsObject gun = bmsObjectAt(3260, kSampleTruckGunMission, 89, -40, 2);
     gun.linkNumber = 5;
     m.items.push_back(gun);
     for (BmsObject& it : m.items)

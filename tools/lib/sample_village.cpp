@@ -14,6 +14,7 @@
 #include "platform/bytes.h"
 #include "render_textures.h"
 #include "sample_ai.h"
+#include "sample_ground.h"
 #include "sample_gunship.h"
 #include "sample_movement.h"
 #include "sample_squad.h"
@@ -359,7 +360,7 @@ void shiftPosition(int32_t* pos) {
 }
 
 BmsObject villager(int32_t itemId, int32_t id, int32_t x, int32_t y, uint8_t side, int8_t group) {
-    BmsObject p = bmsObjectAt(itemId, id, x, y, 2);
+    BmsObject p = bmsObjectAt(itemId, id, x, y, 0);
     p.side = side;
     p.group = group;
     p.attackRange = 14 * U;
@@ -381,7 +382,6 @@ void addEvent(BmsMission& m, BmsEvent e, const std::vector<BmsCondition>& condit
 }
 
 constexpr int32_t kVillagePostMission = 241;  // a guard's order names its post in one byte
-constexpr int32_t kVillageLakeMarker = 311;   // the boat's four markers: 311..314
 constexpr int32_t kVillageLadderMission = 316;
 constexpr int32_t kVillageEvacRun = 2;
 constexpr const char* kVillageBoatAi = "vil_boat";
@@ -660,7 +660,7 @@ void setEnvironment(BmsMission& m, const char* name) {
 }  // namespace
 
 BmsMission villageMission() {
-    BmsMission m = sampleSquadMission();
+    BmsMission m = sampleSquadLayout();
     setEnvironment(m, kVillageDayEnvironment);
     m.name = "The Village";
     m.terrain = "village";
@@ -679,13 +679,13 @@ BmsMission villageMission() {
     for (int h = 0; h < kVillageHouses; ++h) {
         int32_t x = 0, y = 0;
         villageHousePlace(h, &x, &y);
-        m.decorations.push_back(bmsObjectAt(kVillageHouseId, kVillageHouseMission + h, x, y, 20));
+        m.decorations.push_back(bmsObjectAt(kVillageHouseId, kVillageHouseMission + h, x, y, 0));
     }
     {
         int32_t x = 0, y = 0;
         villageHousePlace(kVillageHouses - 1, &x, &y);
-        BmsObject ladder = bmsObjectAt(kSampleLadderId, kVillageLadderMission, x + 5, y, 20);
-        ladder.pos[2] += U / 2;
+        BmsObject ladder = bmsObjectAt(kSampleLadderId, kVillageLadderMission, x + 5, y, 0);
+        ladder.pos[2] = U / 2;  // half sunk, as the sample's: a person walking in grabs it
         m.decorations.push_back(ladder);
     }
     // The enemy: one squad in the houses, one at a post on the square with its three stations.
@@ -696,7 +696,7 @@ BmsMission villageMission() {
         s.heading = 180;
         m.people.push_back(s);
     }
-    BmsObject post = bmsObjectAt(kSamplePostId, kVillagePostMission, 60, -300, 20);
+    BmsObject post = bmsObjectAt(kSamplePostId, kVillagePostMission, 60, -300, 0);
     m.items.push_back(post);
     for (int i = 0; i < 3; ++i) {
         BmsObject g = villager(10, kVillageEnemyMission + 4 + i, 58 + 2 * i, -304, 2, 5);
@@ -710,10 +710,10 @@ BmsMission villageMission() {
     const int32_t lakeRing[4][2] = {{-85, 0}, {0, -55}, {85, 0}, {0, 55}};
     for (int i = 0; i < 4; ++i)
         m.markers.push_back(bmsObjectAt(4000, kVillageLakeMarker + i, kLakeX + lakeRing[i][0], kLakeY + lakeRing[i][1],
-                                        kVillageWaterHeight));
+                                        0));  // on the water: see below
     const int32_t boatPath = static_cast<int32_t>(m.paths.size());
     m.paths.push_back({0, {firstMarker, firstMarker + 1, firstMarker + 2, firstMarker + 3}});
-    BmsObject boat = bmsObjectAt(kVillageBoatId, kVillageBoatMission, kLakeX - 85, kLakeY, kVillageWaterHeight);
+    BmsObject boat = bmsObjectAt(kVillageBoatId, kVillageBoatMission, kLakeX - 85, kLakeY, 0);
     boat.side = 2;
     boat.group = 6;
     boat.orderKind = static_cast<uint8_t>(boatPath);
@@ -738,6 +738,13 @@ BmsMission villageMission() {
     BmsEvent evac;
     evac.delay = 120;
     addEvent(m, evac, {patrolMovedIn}, {{kStartRun, 2, kVillageCasualtyMission, kVillageEvacRun}, {kPlayDialog, 0, 3}});
+    sample_StandOnGround(m, villageMapGround());
+    // The boat and its markers ride on the lake, whatever its bed below them.
+    for (auto* list : {&m.items, &m.markers})
+        for (BmsObject& o : *list)
+            if ((o.itemId == kVillageBoatId && o.missionId == kVillageBoatMission) ||
+                (o.itemId == 4000 && o.missionId >= kVillageLakeMarker && o.missionId < kVillageLakeMarker + 4))
+                o.pos[2] = kVillageWaterHeight * U;
     return m;
 }
 
@@ -802,6 +809,7 @@ AinFile villageNavGraph() {
         both(target, marker);
         f.rooms[room].flags = 0x03;  // offered for clearing
     }
+    sample_StandOnGround(f, villageMapGround());
     return f;
 }
 

@@ -9,7 +9,7 @@
 //
 // The day mission "village.bms" lays the sample mission's whole cast (people, vehicles, scenery and
 // the collapsing tower, the targets, the ladder, the events) on the village plain, shifted by
-// kVillageShift so it stands on ground of the sample plain's height, and adds four two-storey houses
+// kVillageShift and stood on the village map's ground, and adds four two-storey houses
 // (door, windows, stairs, an interior for each floor), a ladder to a roof, two enemy squads holding
 // the houses, three squad mates, a patrol boat on the lake, a mounted gun, a transport run for a
 // casualty, a start cinematic, radio dialogs and a win and a lose ending. "village_n.bms" is the
@@ -50,6 +50,7 @@ inline constexpr int32_t kVillageHouseMission = 300;
 // is one more).
 inline constexpr int kVillageDoorPart = 3;
 inline constexpr int32_t kVillageBoatMission = 310;
+inline constexpr int32_t kVillageLakeMarker = 311;    // the boat's four markers on the lake: 311..314
 inline constexpr int32_t kVillageEnemyMission = 320;  // two squads of four: 320..323 and 324..327
 inline constexpr int32_t kVillageCasualtyMission = 340;
 inline constexpr int kVillageHouses = 4;

@@ -91,17 +91,17 @@ void sample_AddWreckModels(std::vector<PffWriterEntry>& entries) {
 }
 
 void sample_AddWreckObjects(BmsMission& m) {
-    m.items.push_back(bmsObjectAt(3110, kSampleBarrelMission, 130, 130, 20));
-    m.items.push_back(bmsObjectAt(1210, kSampleTruckMission, 140, 130, 24));
+    m.items.push_back(bmsObjectAt(3110, kSampleBarrelMission, 130, 130, 0));
+    m.items.push_back(bmsObjectAt(1210, kSampleTruckMission, 140, 130, 4));
     m.items.push_back(bmsObjectAt(1220, kSampleBoatMission, 100, -100, 5));
-    m.decorations.push_back(bmsObjectAt(2350, kSampleGlassMission, 150, 130, 20));
-    BmsObject first = bmsObjectAt(4010, kSampleSquibMission, 130, 150, 20);
+    m.decorations.push_back(bmsObjectAt(2350, kSampleGlassMission, 150, 130, 0));
+    BmsObject first = bmsObjectAt(4010, kSampleSquibMission, 130, 150, 0);
     first.goalId = kSampleSquibMission + 1;
-    BmsObject second = bmsObjectAt(4010, kSampleSquibMission + 1, 136, 150, 20);
+    BmsObject second = bmsObjectAt(4010, kSampleSquibMission + 1, 136, 150, 0);
     second.goalId = kSampleSquibMission + 2;
     m.markers.push_back(first);
     m.markers.push_back(second);
-    m.markers.push_back(bmsObjectAt(4000, kSampleSquibMission + 2, 140, 150, 20));
+    m.markers.push_back(bmsObjectAt(4000, kSampleSquibMission + 2, 140, 150, 0));
 }
 
 }  // namespace fixtures

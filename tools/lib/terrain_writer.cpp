@@ -228,10 +228,11 @@ namespace {
 // Surfaces: grass, sand over rows 400..511, snow on the ridge, tiles of cement and mud over x
 // 256..288, y -256..-240 (the tile file). Foliage kind 0 over rows 0..255, columns 128..255.
 // Quadrant 0 holds the ground: a plain at byte 40 (20 units), a ridge of byte 200 (100 units) over
-// columns 300..309 and a hollow of byte 0 around (row 100, column 100).
+// columns 300..309, cut by a pass over rows 330..455 (y 57..182, where the transport helicopters
+// fly in low from the east and out again), and a hollow of byte 0 around (row 100, column 100).
 uint8_t sampleHeight(int row, int col) {
     if (row >= 512 || col >= 512) return 40;
-    if (col >= 300 && col <= 309) return 200;
+    if (col >= 300 && col <= 309 && (row < 330 || row > 455)) return 200;
     int dr = row - 100, dc = col - 100;
     if (dr * dr + dc * dc < 400) return 0;
     return 40;
@@ -267,12 +268,12 @@ bool sample_AddTerrain(const std::string& dir) {
         "fog_rgb 128 144 160\r\nfog_level 300\r\nfog_type 1\r\nwater_height 10\r\n"
         "water_rgb 32 64 96\r\nsky_rgb 64 64 100\r\nsky_height 150\r\ntimeofday day\r\n";
 
-    // Surface types: grass, a band of sand over rows 200..255 and snow on the ridge.
+    // Surface types: grass, a band of sand over rows 200..255 and snow on the ridge (not in its pass).
     std::vector<uint8_t> chars(256 * 256, 2), foliage(256 * 256, 0);
     for (int r = 0; r < 256; ++r)
         for (int c = 0; c < 256; ++c) {
             if (r >= 100 && r < 128) chars[size_t(r) * 256 + c] = 5;
-            if (c >= 75 && c <= 77) chars[size_t(r) * 256 + c] = 3;
+            if (c >= 75 && c <= 77 && (r < 82 || r > 113)) chars[size_t(r) * 256 + c] = 3;
             if (r < 64 && c >= 32 && c < 64) foliage[size_t(r) * 256 + c] = 1;
         }
 
