@@ -222,6 +222,13 @@ void rebuildEventState() {
 
 void event_Reset() { rebuildEventState(); }
 
+void event_ResetCarried() {
+    event_State.loadParity = 1;
+    std::memset(event_State.missionVars, 0, sizeof event_State.missionVars);
+    event_State.calls = EventCallRecord{};
+    event_State.hooks = event_DefaultHooks();
+}
+
 void event_Clear() {
     const int32_t parity = event_State.loadParity;
     int32_t vars[kMissionVars];
@@ -237,6 +244,10 @@ void event_Clear() {
 
 int event_Load(const uint8_t* file, size_t size, size_t* offset) {
     event_Clear();
+    return event_LoadCleared(file, size, offset);
+}
+
+int event_LoadCleared(const uint8_t* file, size_t size, size_t* offset) {
     if (!file || !offset || *offset > size || size - *offset < 12) return 0;
     const uint8_t* p = file + *offset;
     const uint64_t e = get_u32le(p), c = get_u32le(p + 4), a = get_u32le(p + 8);
