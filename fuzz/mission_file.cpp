@@ -39,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     event_RunStartEvents();
     for (int32_t i = 0; i < 256; ++i) event_Evaluate();
     event_RunEndEvents();
-    event_Reset();
+    // The next load clears the tables with the world; what a clear keeps (the load parity, the
+    // variables, the call record) goes back to its start here, so no run depends on the last.
+    event_ResetCarried();
     ai_FreeTeams();
     return 0;
 }

@@ -16,6 +16,18 @@
 #include "engine/scramble.h"
 #include "engine/util_local.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define UTIL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UTIL_ASAN 1
+#endif
+#endif
+
+#ifdef UTIL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // Shared loader helpers
 
@@ -223,13 +235,13 @@ bool util_IsPlainFileName(const char* name) { return name && !std::strpbrk(name,
 // CRC-32/MPEG-2, sixteen bytes a step: table k holds the CRC effect of a byte followed by k zero
 // bytes, so the sixteen table lookups of a step are independent of each other.
 
-// Plain arrays: every index below is a byte, so the lookups need no bounds checks (which the
-// sanitizer build would otherwise make, and instrument, sixteen times a step).
+// Plain arrays, read as such: every index below is a byte, so the lookups need no bounds checks
+// (which the sanitizer build would otherwise make, and instrument, sixteen times a step), and no
+// accessor, which the sanitizer build could not inline into the unchecked sums below.
 
 constexpr int kCrcSlices = 16;
 struct CrcTables {
     uint32_t t[kCrcSlices][256];
-    constexpr const uint32_t* operator[](int k) const { return t[k]; }
 };
 
 static constexpr CrcTables makeCrcTables() {
@@ -247,12 +259,31 @@ static constexpr CrcTables kCrc = makeCrcTables();
 
 // The sums below index their tables only by bytes and branch on nothing in the data, so the
 // sanitizer build leaves out their coverage tracing and undefined-behaviour checks, which cost far
-// more than the sums themselves on every file and packet summed (the address checks stay).
+// more than the sums themselves on every file and packet summed. They read nothing but the span
+// they are given and their own constant tables, so the address checker checks that span once, up
+// front (crcCheckSpan), instead of each of the sixteen table lookups and two loads of every step:
+// an overrun is still reported, at the sum's entry, as the first bad byte of the span.
 #if defined(__clang__)
-#define UTIL_CRC_PLAIN __attribute__((no_sanitize("coverage", "undefined")))
+#define UTIL_CRC_PLAIN __attribute__((no_sanitize("coverage", "undefined", "address")))
+#elif defined(__GNUC__)
+#define UTIL_CRC_PLAIN __attribute__((no_sanitize("address")))
 #else
 #define UTIL_CRC_PLAIN
 #endif
+
+// In the address checker's builds: reports a read of the span that reaches a byte it guards (past
+// a block's end, freed, or never allocated) as the plain loads would have.
+static void crcCheckSpan(const uint8_t* p, int32_t length) {
+#ifdef UTIL_ASAN
+    void* bad = __asan_region_is_poisoned(const_cast<uint8_t*>(p), static_cast<size_t>(length));
+    if (bad)
+        __asan_report_error(__builtin_return_address(0), __builtin_frame_address(0), __builtin_frame_address(0), bad, 0,
+                            static_cast<size_t>(length));
+#else
+    (void)p;
+    (void)length;
+#endif
+}
 
 UTIL_CRC_PLAIN static inline uint64_t getU64be(const uint8_t* p) {
     uint64_t v;
@@ -263,13 +294,14 @@ UTIL_CRC_PLAIN static inline uint64_t getU64be(const uint8_t* p) {
 // The four lookups of one big-endian word whose first byte is followed by `after` more bytes.
 // The XORs are grouped in pairs so the lookups do not wait on one long chain.
 UTIL_CRC_PLAIN static inline uint32_t crcWord(uint32_t w, int after) {
-    return (kCrc[after + 3][w >> 24] ^ kCrc[after + 2][(w >> 16) & 0xFF]) ^
-           (kCrc[after + 1][(w >> 8) & 0xFF] ^ kCrc[after][w & 0xFF]);
+    return (kCrc.t[after + 3][w >> 24] ^ kCrc.t[after + 2][(w >> 16) & 0xFF]) ^
+           (kCrc.t[after + 1][(w >> 8) & 0xFF] ^ kCrc.t[after][w & 0xFF]);
 }
 
 UTIL_CRC_PLAIN uint32_t util_Crc32Continue(const void* data, int32_t length, uint32_t crc) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     if (!p || length <= 0) return crc;
+    crcCheckSpan(p, length);
     for (; length >= kCrcSlices; p += kCrcSlices, length -= kCrcSlices) {
         const uint64_t first = getU64be(p), second = getU64be(p + 8);
         // The second eight bytes do not depend on the running CRC.
@@ -277,7 +309,7 @@ UTIL_CRC_PLAIN uint32_t util_Crc32Continue(const void* data, int32_t length, uin
             crcWord(static_cast<uint32_t>(second >> 32), 4) ^ crcWord(static_cast<uint32_t>(second), 0);
         crc = (crcWord(crc ^ static_cast<uint32_t>(first >> 32), 12) ^ crcWord(static_cast<uint32_t>(first), 8)) ^ tail;
     }
-    for (; length > 0; ++p, --length) crc = (crc << 8) ^ kCrc[0][(crc >> 24) ^ *p];
+    for (; length > 0; ++p, --length) crc = (crc << 8) ^ kCrc.t[0][(crc >> 24) ^ *p];
     return crc;
 }
 

@@ -222,6 +222,13 @@ void rebuildEventState() {
 
 void event_Reset() { rebuildEventState(); }
 
+void event_ResetCarried() {
+    event_State.loadParity = 1;
+    std::memset(event_State.missionVars, 0, sizeof event_State.missionVars);
+    event_State.calls = EventCallRecord{};
+    event_State.hooks = event_DefaultHooks();
+}
+
 void event_Clear() {
     const int32_t parity = event_State.loadParity;
     int32_t vars[kMissionVars];
@@ -237,6 +244,10 @@ void event_Clear() {
 
 int event_Load(const uint8_t* file, size_t size, size_t* offset) {
     event_Clear();
+    return event_LoadCleared(file, size, offset);
+}
+
+int event_LoadCleared(const uint8_t* file, size_t size, size_t* offset) {
     if (!file || !offset || *offset > size || size - *offset < 12) return 0;
     const uint8_t* p = file + *offset;
     const uint64_t e = get_u32le(p), c = get_u32le(p + 4), a = get_u32le(p + 8);
@@ -246,8 +257,12 @@ int event_Load(const uint8_t* file, size_t size, size_t* offset) {
     event_State.events.resize(size_t(e));
     event_State.conditions.resize(size_t(c));
     event_State.actions.resize(size_t(a));
+    // Each record is built on the stack and stored whole: a field stored through a reference into
+    // the table is a null and alignment check each in the sanitizer build, and there a branch the
+    // fuzzer traces.
     const uint8_t* r = p + 12;
-    for (MissionEvent& ev : event_State.events) {
+    for (MissionEvent& slot : event_State.events) {
+        MissionEvent ev{};
         ev.flags = get_u32le(r);
         ev.firstCondition = get_u32le(r + 4);
         ev.firstAction = get_u32le(r + 8);
@@ -259,9 +274,11 @@ int event_Load(const uint8_t* file, size_t size, size_t* offset) {
         ev.conditionCount = int8_t(r[21]);
         ev.actionCount = int8_t(r[22]);
         ev.reserved = r[23];
+        slot = ev;
         r += kEventRecordSize;
     }
-    for (EventCondition& cd : event_State.conditions) {
+    for (EventCondition& slot : event_State.conditions) {
+        EventCondition cd{};
         cd.flags = get_u32le(r);
         cd.kind = get_u32le(r + 4);
         cd.subKind = get_u32le(r + 8);
@@ -269,9 +286,11 @@ int event_Load(const uint8_t* file, size_t size, size_t* offset) {
         cd.object = get_i32le(r + 16);
         cd.waypoint = get_i32le(r + 20);
         std::memcpy(cd.reserved, r + 24, 8);
+        slot = cd;
         r += kEventConditionSize;
     }
-    for (EventAction& ac : event_State.actions) {
+    for (EventAction& slot : event_State.actions) {
+        EventAction ac{};
         ac.reserved = get_u32le(r);
         ac.kind = get_u32le(r + 4);
         ac.subKind = get_u32le(r + 8);
@@ -280,6 +299,7 @@ int event_Load(const uint8_t* file, size_t size, size_t* offset) {
         ac.second = get_i32le(r + 20);
         ac.third = get_i32le(r + 24);
         ac.fourth = get_i32le(r + 28);
+        slot = ac;
         r += kEventActionSize;
     }
     bindEvents();

@@ -83,22 +83,40 @@ void forGroup(int32_t group, std::initializer_list<int> arrays, F f) {
 
 int32_t areaWord(int32_t area, int i) { return get_i32le(world_State.areas[area].raw + 4 * i); }
 
-bool insideArea(const DCB* o, int32_t area) {
+// An area's bounds, read once for all the objects tested against it; no z bounds unless its flags
+// ask for them.
+struct RuleBox {
+    int32_t lo[3], hi[3];
+    bool inside(const DCB* o) const {
+        return o->pos[0] >= lo[0] && o->pos[0] <= hi[0] && o->pos[1] >= lo[1] && o->pos[1] <= hi[1] &&
+               o->pos[2] >= lo[2] && o->pos[2] <= hi[2];
+    }
+};
+
+// False (nothing is inside) when the area does not exist.
+bool areaBox(int32_t area, RuleBox* out) {
     if (!ruleIn(area, world_State.areaCount) || !world_State.areas) return false;
     const bool zFlag = (areaWord(area, 7) & 2) != 0;
-    const int32_t zMin = zFlag ? areaWord(area, 5) : -kRuleNoZBound, zMax = zFlag ? areaWord(area, 6) : kRuleNoZBound;
-    return o->pos[0] >= areaWord(area, 1) && o->pos[0] <= areaWord(area, 2) && o->pos[1] >= areaWord(area, 3) &&
-           o->pos[1] <= areaWord(area, 4) && o->pos[2] >= zMin && o->pos[2] <= zMax;
+    RuleBox box;
+    box.lo[0] = areaWord(area, 1);
+    box.hi[0] = areaWord(area, 2);
+    box.lo[1] = areaWord(area, 3);
+    box.hi[1] = areaWord(area, 4);
+    box.lo[2] = zFlag ? areaWord(area, 5) : -kRuleNoZBound;
+    box.hi[2] = zFlag ? areaWord(area, 6) : kRuleNoZBound;
+    *out = box;
+    return true;
 }
 
 bool anyInArea(int32_t area, bool byGroup, int32_t key) {
-    if (!ruleIn(area, world_State.areaCount) || !world_State.areas) return false;  // nothing is inside
+    RuleBox box;
+    if (!areaBox(area, &box)) return false;
     for (int a : {RULE_PEOPLE, RULE_ITEMS}) {
         const DCB* objects = ruleArray(a);
         for (int32_t i = 0, count = ruleCount(a); i < count; ++i) {
             const DCB* o = &objects[i];
             if (!ruleUsed(o) || (byGroup ? o->group != key : o->mission_id != key)) continue;
-            if (insideArea(o, area)) return true;
+            if (box.inside(o)) return true;
         }
     }
     return false;
@@ -198,11 +216,12 @@ int32_t consumeSignal(uint32_t bit) {
 
 bool satchelInArea(int32_t area) {
     const int32_t satchel = ammodef_FindByName("satchel");
-    if (satchel < 0) return false;
+    RuleBox box;
+    if (satchel < 0 || !areaBox(area, &box)) return false;
     for (int32_t i = 0; i < ruleCount(RULE_ITEMS); ++i) {
         const DCB* o = &ruleArray(RULE_ITEMS)[i];
         if (!ruleUsed(o) || !ruleLive(o) || o->event != ord_SatchelEvent) continue;
-        if (ord_ChargeAmmo(o) == satchel && insideArea(o, area)) return true;
+        if (ord_ChargeAmmo(o) == satchel && box.inside(o)) return true;
     }
     return false;
 }

@@ -5,6 +5,7 @@
 // records are packed and unaligned, and the 64-bit build has different struct sizes.
 #pragma once
 
+#include <bit>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -12,14 +13,19 @@
 #include <cstring>
 #include <vector>
 
+// One unaligned load (or store) of the whole field, byte-swapped on a big-endian host: the
+// compilers make each a single move, and the address checker checks it once instead of per byte.
 inline uint16_t get_u16le(const void* p) {
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap16(v);
+    return v;
 }
 inline uint32_t get_u32le(const void* p) {
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-           (static_cast<uint32_t>(b[3]) << 24);
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+    return v;
 }
 inline int16_t get_i16le(const void* p) { return static_cast<int16_t>(get_u16le(p)); }
 inline int32_t get_i32le(const void* p) { return static_cast<int32_t>(get_u32le(p)); }
@@ -31,16 +37,12 @@ inline float get_f32le(const void* p) {
 }
 
 inline void put_u16le(void* p, uint16_t v) {
-    uint8_t* b = static_cast<uint8_t*>(p);
-    b[0] = static_cast<uint8_t>(v);
-    b[1] = static_cast<uint8_t>(v >> 8);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap16(v);
+    std::memcpy(p, &v, sizeof v);
 }
 inline void put_u32le(void* p, uint32_t v) {
-    uint8_t* b = static_cast<uint8_t*>(p);
-    b[0] = static_cast<uint8_t>(v);
-    b[1] = static_cast<uint8_t>(v >> 8);
-    b[2] = static_cast<uint8_t>(v >> 16);
-    b[3] = static_cast<uint8_t>(v >> 24);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+    std::memcpy(p, &v, sizeof v);
 }
 inline void put_i16le(void* p, int16_t v) { put_u16le(p, static_cast<uint16_t>(v)); }
 inline void put_i32le(void* p, int32_t v) { put_u32le(p, static_cast<uint32_t>(v)); }

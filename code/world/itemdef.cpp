@@ -738,8 +738,16 @@ void itemdef_BindClasses() {
 }
 
 int32_t itemdef_FindById(int32_t id) {
-    for (int32_t i = 0; i < g_table.count; ++i)
-        if (itemdef_Get(i)->id == id) return i;
+    // Chunk by chunk (a mission load asks once per object): one bounds step per chunk instead of
+    // itemdef_Get's per record.
+    for (size_t c = 0; c < g_table.chunks.size(); ++c) {
+        const int32_t start = g_table.chunkStart[c];
+        const int32_t end =
+            std::min(g_table.count, c + 1 < g_table.chunks.size() ? g_table.chunkStart[c + 1] : g_table.capacity);
+        const ItemDef* defs = g_table.chunks[c].get();
+        for (int32_t i = start; i < end; ++i)
+            if (defs[i - start].id == id) return i;
+    }
     return 0;
 }
 

@@ -251,51 +251,58 @@ void world_ParseMissionHeader(const uint8_t* b, MissionHeader* h) {
     h->info2Length = get_i16le(b + 582);
 }
 
-void world_ParseMissionObject(const uint8_t* b, MissionObject* r) {
-    *r = MissionObject{};
-    r->itemId = get_i32le(b + 0);
-    r->nameNumber = get_i32le(b + 4);
-    r->missionId = get_i32le(b + 8);
-    r->flags = get_u32le(b + 12);
-    for (int i = 0; i < 3; ++i) r->pos[i] = get_i32le(b + 16 + 4 * i);
-    r->radius = get_i32le(b + 28);
-    r->skills[0] = get_i16le(b + 32);
-    r->skills[1] = get_i16le(b + 34);
-    r->percentages[0] = get_i32le(b + 36);
-    r->percentages[1] = get_i32le(b + 40);
-    r->distance44 = get_i32le(b + 44);
-    r->distance48 = get_i32le(b + 48);
-    r->heading = get_i16le(b + 52);
-    r->pitch = get_i16le(b + 54);
-    r->startHeading = get_i16le(b + 56);
-    for (int i = 0; i < 4; ++i) r->delays[i] = get_i16le(b + 58 + 2 * i);
-    r->byteOption = b[66];
-    r->side = b[67];
-    r->mostPlayers = static_cast<int8_t>(b[68]);
-    r->fewestPlayers = static_cast<int8_t>(b[69]);
-    r->byteOptions[0] = b[70];
-    r->byteOptions[1] = b[71];
-    r->group = static_cast<int8_t>(b[72]);
-    r->orderKind = b[73];
-    r->orderValue = b[74];
-    r->viewAngle = static_cast<int8_t>(b[75]);
-    r->scriptWord = static_cast<int8_t>(b[76]);
-    r->delay5 = get_i32le(b + 84);
-    r->waypointId = get_i32le(b + 88);
-    r->waypointWord = get_i32le(b + 97);
-    copyFileText(r->aiName, sizeof r->aiName, b + 109, 8);
-    copyFileText(r->markerName, sizeof r->markerName, b + 117, 31);
-    r->linkNumber = b[149];
-    r->missionByte1 = b[150];
-    r->waypointLink = get_i16le(b + 152);
-    r->distance156 = get_i32le(b + 156);
-    r->goalId = get_i32le(b + 160);
-    r->missionByte4 = b[168];
+void world_ParseMissionObject(const uint8_t* bytes, MissionObject* out) {
+    // The record is copied in whole and parsed on the stack, then stored once. The sanitizer build
+    // checks each field's offset into the caller's buffer for overflow and each store through the
+    // pointer for null and alignment, and the fuzzer traces every one of those checks as a branch:
+    // about a hundred per record, against one check of the copy.
+    uint8_t b[kMissionObjectSize];
+    std::memcpy(b, bytes, sizeof b);
+    MissionObject record{};
+    record.itemId = get_i32le(b + 0);
+    record.nameNumber = get_i32le(b + 4);
+    record.missionId = get_i32le(b + 8);
+    record.flags = get_u32le(b + 12);
+    for (int i = 0; i < 3; ++i) record.pos[i] = get_i32le(b + 16 + 4 * i);
+    record.radius = get_i32le(b + 28);
+    record.skills[0] = get_i16le(b + 32);
+    record.skills[1] = get_i16le(b + 34);
+    record.percentages[0] = get_i32le(b + 36);
+    record.percentages[1] = get_i32le(b + 40);
+    record.distance44 = get_i32le(b + 44);
+    record.distance48 = get_i32le(b + 48);
+    record.heading = get_i16le(b + 52);
+    record.pitch = get_i16le(b + 54);
+    record.startHeading = get_i16le(b + 56);
+    for (int i = 0; i < 4; ++i) record.delays[i] = get_i16le(b + 58 + 2 * i);
+    record.byteOption = b[66];
+    record.side = b[67];
+    record.mostPlayers = static_cast<int8_t>(b[68]);
+    record.fewestPlayers = static_cast<int8_t>(b[69]);
+    record.byteOptions[0] = b[70];
+    record.byteOptions[1] = b[71];
+    record.group = static_cast<int8_t>(b[72]);
+    record.orderKind = b[73];
+    record.orderValue = b[74];
+    record.viewAngle = static_cast<int8_t>(b[75]);
+    record.scriptWord = static_cast<int8_t>(b[76]);
+    record.delay5 = get_i32le(b + 84);
+    record.waypointId = get_i32le(b + 88);
+    record.waypointWord = get_i32le(b + 97);
+    copyFileText(record.aiName, sizeof record.aiName, b + 109, 8);
+    copyFileText(record.markerName, sizeof record.markerName, b + 117, 31);
+    record.linkNumber = b[149];
+    record.missionByte1 = b[150];
+    record.waypointLink = get_i16le(b + 152);
+    record.distance156 = get_i32le(b + 156);
+    record.goalId = get_i32le(b + 160);
+    record.missionByte4 = b[168];
+    *out = record;
 }
 
 void dcb_CreateFromMission(DCB* slot, const MissionObject* record, const TextBank* bank) {
     if (!slot || !record) return;
-    *slot = DCB{};
+    std::construct_at(slot);  // in place: no 936-byte temporary to copy
     const MissionObject& r = *record;
     int32_t type = r.itemId;
     int32_t playerIndex = 0;
@@ -470,7 +477,8 @@ int world_LoadMissionImage(const uint8_t* file, size_t size) {
     world_State.areaCount = h.areaCount;
     world_State.missionHeader = h;
     size_t cursor = static_cast<size_t>(eventsAt);
-    if (!event_Load(file, size, &cursor) || size - cursor < 4) {
+    // The events were cleared with the world above.
+    if (!event_LoadCleared(file, size, &cursor) || size - cursor < 4) {
         log("Mission file: the event block runs past the end");
         world_ClearAll();
         return 0;

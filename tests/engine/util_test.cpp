@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -263,6 +264,28 @@ TEST(Crc32, CheckValueContinuationAndEveryLength) {
         ASSERT_EQ(bitwiseCrc(part), util_Crc32(part.data(), static_cast<int32_t>(n))) << n;
     }
 }
+
+#if defined(__SANITIZE_ADDRESS__)  // gcc
+#define UTIL_TEST_ASAN 1
+#elif defined(__has_feature)  // clang
+#if __has_feature(address_sanitizer)
+#define UTIL_TEST_ASAN 1
+#endif
+#endif
+#if defined(UTIL_TEST_ASAN)
+// The sum checks its span once instead of every load: a span past a block's end, in the sixteen-byte
+// steps or in the byte-wise tail, or over a freed block, is still reported.
+TEST(Crc32, SanitizerReportsASpanPastTheBlockOrFreed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::unique_ptr<uint8_t[]> block(new uint8_t[40]());
+    EXPECT_EQ(bitwiseCrc(std::vector<uint8_t>(40, 0)), util_Crc32(block.get(), 40));
+    EXPECT_DEATH(util_Crc32(block.get(), 41), "heap-buffer-overflow");
+    EXPECT_DEATH(util_Crc32(block.get() + 8, 48), "heap-buffer-overflow");
+    uint8_t* freed = new uint8_t[40]();
+    delete[] freed;
+    EXPECT_DEATH(util_Crc32(freed, 16), "heap-use-after-free");
+}
+#endif
 
 TEST(ReadInt, FormsAndValues) {
     using F = UtilIntForm;

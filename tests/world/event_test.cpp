@@ -131,6 +131,35 @@ TEST_F(EventTest, AClearKeepsTheVariablesAndEmptiesTheRest) {
     EXPECT_NE(nullptr, event_State.hooks.hasVehicleBlock);
 }
 
+// Resetting what a clear keeps, after the clear, leaves the state a reset leaves: the same digest,
+// call record and hooks.
+TEST_F(EventTest, AClearAndResettingWhatItKeepsAreAReset) {
+    BmsMission m;
+    addEvent(m, {}, {varAtLeast(1, 0)}, {setVar(1, 5)});
+    const auto dirty = [&] {
+        ASSERT_EQ(1, load(m));
+        event_Evaluate();
+        event_State.missionVars[9] = 8;
+        event_State.calls.messages = 2;
+        event_State.hooks.hasVehicleBlock = nullptr;
+        event_State.groupWaypoints[1][2] = 4;
+    };
+    dirty();
+    event_Reset();
+    const uint32_t reset = event_Digest(0);
+    for (const bool clearFirst : {true, false}) {
+        dirty();
+        ASSERT_NE(reset, event_Digest(0));
+        if (clearFirst) event_Clear();
+        event_ResetCarried();
+        if (!clearFirst) event_Clear();
+        EXPECT_EQ(reset, event_Digest(0)) << clearFirst;
+        EXPECT_EQ(0, event_State.calls.messages) << clearFirst;
+        EXPECT_NE(nullptr, event_State.hooks.hasVehicleBlock) << clearFirst;
+        EXPECT_EQ(0, event_Count()) << clearFirst;
+    }
+}
+
 TEST_F(EventTest, CountsPastTheFileFailTheLoadAndRangesOutsideTheTablesNeverFire) {
     BmsMission m;
     addEvent(m, {}, {}, {setVar(1, 5)});

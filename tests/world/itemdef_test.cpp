@@ -303,7 +303,9 @@ TEST_F(ItemDefTest, GrowthKeepsEveryDefinitionInPlace) {
     EXPECT_EQ(late, itemdef_Get(1049));
     EXPECT_EQ(0, grown->id);
     for (int i = 0; i < 1100; i += 97) EXPECT_EQ(i, itemdef_Get(i)->id) << i;
-    EXPECT_EQ(1099, itemdef_FindById(1099));
+    // The lookup by id crosses each chunk's first and last record, and misses ids past the count.
+    for (int32_t id : {999, 1000, 1049, 1050, 1099}) EXPECT_EQ(id, itemdef_FindById(id)) << id;
+    EXPECT_EQ(0, itemdef_FindById(1100));
     EXPECT_EQ(nullptr, itemdef_Get(1101));
     EXPECT_EQ(nullptr, itemdef_Get(-1));
 }
