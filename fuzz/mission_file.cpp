@@ -19,14 +19,6 @@
 #include "world/tick.h"
 #include "world/world_state.h"
 
-// The address checker's quarantine of freed blocks: 4 MB instead of 256. Every run frees less than
-// 1 MB (the fuzzer's copy of the input, the tables the load sized from it, the brains), so a block
-// freed during a run still sits in the quarantine, and a use of it is still caught, until well
-// after the run ends; the next run reads nothing the last one made. With the full quarantine
-// every run's input copy and tables land in memory last touched 256 MB of frees ago, faulted in
-// and out of the caches afresh: about a third of each run's time.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = fuzz_MissionDefinitions();
     if (!ready) return 0;
