@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#define FUZZ_TARGET(name)                                                 \
+#define FUZZ_TARGET(name)                                                    \
     extern "C" int brannochFuzzRun_##name(const uint8_t* data, size_t size); \
     extern "C" [[gnu::weak]] int brannochFuzzInit_##name(int* argc, char*** argv);
 #include "fuzz_target_list.inc"
