@@ -26,6 +26,8 @@ namespace {
 constexpr int32_t kNavgNewRecord = 52;
 constexpr int32_t kNavgLegacyRecord = 104;
 constexpr int32_t kNavgRoomRecord = 12;
+constexpr int32_t kNavSightPad = 0x2000;             // the nearest-node sight line's thickness
+constexpr int32_t kNavSightLift = 2 * kNavSightPad;  // and its height over the viewer's feet and the node
 constexpr size_t kNavgLeafEntries = 32;
 constexpr int64_t kNavgLeafExtent = 0x20000;
 constexpr int64_t kNavgSplitOverlap = 0x40000;
@@ -354,12 +356,19 @@ int32_t navgScore(const NavNode& n, const int32_t p[3]) {
     return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(h, 0) + std::max<int64_t>(v, 0), 0x7FFFFFFF));
 }
 
-// The viewer is also the query's second object: with none there, a viewer inside a building would
-// have the sight query read a missing object's flags.
+// The sight line runs twice its thickness above the viewer's position (its feet) and the node: the
+// query's terrain test lowers both ends by the thickness, and so tests the ground just above it,
+// where from the feet themselves it would start under the ground, and no one standing on terrain
+// would see a node; its sweep of objects is a line of that thickness clear of the ground. The viewer
+// is also the query's second object: with none there, a viewer inside a building would have the
+// sight query read a missing object's flags.
 bool navgSeen(DCB* viewer, int32_t node) {
     const NavNode& n = g_navGraph.nodes[node];
-    const int32_t at[3] = {n.x, n.y, n.z};
-    return query_LineOfSight(viewer, viewer, viewer->pos, at, 0x2000, 1, nullptr) != 0;
+    const int32_t from[3] = {
+        viewer->pos[0], viewer->pos[1],
+        static_cast<int32_t>(std::min<int64_t>(int64_t(viewer->pos[2]) + kNavSightLift, INT32_MAX))};
+    const int32_t at[3] = {n.x, n.y, static_cast<int32_t>(std::min<int64_t>(int64_t(n.z) + kNavSightLift, INT32_MAX))};
+    return query_LineOfSight(viewer, viewer, from, at, kNavSightPad, 1, nullptr) != 0;
 }
 
 }  // namespace

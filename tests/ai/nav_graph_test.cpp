@@ -2,7 +2,9 @@
 // group lists, nearest-node queries through the tree, cover values and occupancy.
 #include <random>
 
+#include "engine/mem.h"
 #include "nav_fixture.h"
+#include "terrain/trn.h"
 
 namespace navtest {
 namespace {
@@ -201,6 +203,51 @@ TEST_F(NavGraphTest, NearestNodeScoresAndTieBreaks) {
     EXPECT_EQ(0, ainav_FindNearestNode(above, 0x80000, nullptr));
     EXPECT_EQ(kNavNone, ainav_FindNearestNode(above, 0x7FFF, nullptr));
     EXPECT_EQ(kNavNone, ainav_FindNearestNode(nullptr, 0x80000, nullptr));
+}
+
+// Terrain at height 0 with a ridge 4.0 high over x 4.0 to 9.0 (depth columns 4 to 8), across every
+// row.
+struct NavRidge {
+    NavRidge() {
+        clear();
+        const size_t n = size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE;
+        trn_State.map.depth = static_cast<uint16_t*>(mem_AllocNamed(n * 2, 16, 0, "test depth"));
+        for (size_t i = 0; i < n; ++i)
+            trn_State.map.depth[i] = (i % TRN_MAP_SIZE) >= 4 && (i % TRN_MAP_SIZE) <= 8 ? 256 * 4 : 0;
+        for (auto& row : trn_State.map.sectors)
+            for (int32_t& e : row) e = 1;
+        trn_State.map.wrapMaskX = trn_State.map.wrapMaskY = -16;
+        trn_State.map.scale = 128;
+        trn_BuildHeightPyramid();
+    }
+    ~NavRidge() { clear(); }
+    static void clear() {
+        trn_Reset();
+        trn_ResetSettings();
+    }
+};
+
+// A soldier standing on the ground sees the nodes around it over the terrain, its own node too,
+// but not one behind the ridge.
+TEST_F(NavGraphTest, AViewerStandingOnTheTerrainSeesTheNodesAroundIt) {
+    NavRidge ridge;
+    DCB* viewer = person(0, 2 * U, 0, 0);
+    const struct {
+        const char* what;
+        int32_t x, y;
+        bool seen;
+    } cases[] = {{"its own node", 2 * U, 0, true},
+                 {"six units along the flat", 2 * U, 6 * U, true},
+                 {"behind the ridge", 10 * U, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AinFile f;
+        f.nodes = {node(c.x, c.y, U)};  // a node stands 1.0 above the ground
+        f.nodes[0].radius = 16;
+        ASSERT_EQ(1, load(f));
+        EXPECT_EQ(0, ainav_FindNearestNode(viewer->pos, 0x80000, nullptr));
+        EXPECT_EQ(c.seen ? 0 : kNavNone, ainav_FindNearestNode(viewer->pos, 0x80000, viewer));
+    }
 }
 
 TEST_F(NavGraphTest, TreeAnswersAsAScanNearTheNodes) {

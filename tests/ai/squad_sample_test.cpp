@@ -80,12 +80,13 @@ TEST(SquadSample, TheOrderedTakedownClearsTheHut) {
     EXPECT_NE(std::string::npos, a.find("throw tick ")) << a;
     EXPECT_NE(std::string::npos, a.find(" by 253 flashbang at 50,50,21\n")) << a;
     // The team's radio calls in order, each by a voiced speaker: room offered, attack begins (by a
-    // random wingman), the grenadier holds (voice 6), entering (the player), the attack is over,
-    // then 2 m spacing and hold fire.
+    // random wingman), the grenadier holds (voice 6), entering (the player), then the 2 m spacing
+    // and hold fire, ordered while the wingmen still walk the room's nodes to their positions, and
+    // the attack is over.
     std::string radio;
     for (size_t at = a.find("\n  radio "); at != std::string::npos; at = a.find("\n  radio ", at + 1))
         if (a.compare(at, 15, "\n  radio queue ") != 0) radio += squadLineAt(a, at + 9) + " ";
-    EXPECT_EQ("22/10000/0 23/250/2 24/253/6 25/10000/0 26/250/2 11/253/6 15/10000/0 ", radio);
+    EXPECT_EQ("22/10000/0 23/250/2 24/253/6 25/10000/0 11/250/2 15/10000/0 26/252/4 ", radio);
 
     // Holding the room: every wingman guards, the three clearing positions (nodes 15, 16 and 28)
     // each taken, the fourth wingman guarding the one it was first sent to.

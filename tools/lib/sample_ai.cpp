@@ -73,10 +73,10 @@ void sample_AddAiModels(std::vector<PffWriterEntry>& entries) {
 }
 
 void sample_AddAiPeople(BmsMission& m) {
-    // Path 1 runs between the first two markers (30,30)-(70,30); path 2 crosses it at about (47,30),
+    // Path 1 runs between the first two markers (30,30)-(70,30); path 2 crosses it at about (45,30),
     // from the south-west so that the patrol, walking east, faces the enemy as they meet.
     const int32_t first = static_cast<int32_t>(m.markers.size());
-    m.markers.push_back(marker(13, 44, 12));
+    m.markers.push_back(marker(13, 39, 12));
     m.markers.push_back(marker(14, 50, 48));
     m.paths = {{0, {0, 1}}, {0, {0, 1}}, {0, {first, first + 1}}};
     if (!m.people.empty()) {
@@ -88,7 +88,7 @@ void sample_AddAiPeople(BmsMission& m) {
         patrol.fireInterval = f.fireInterval;
         patrol.orderKind = 1;
     }
-    BmsObject enemy = fighter(kSampleEnemyId, kSampleSoldierMissionId, 44, 12, 2);
+    BmsObject enemy = fighter(kSampleEnemyId, kSampleSoldierMissionId, 39, 12, 2);
     enemy.orderKind = 2;
     enemy.delay1 = 3;  // 3 x 62 >> 6: two respawns
     m.people.push_back(enemy);
