@@ -2,9 +2,8 @@
 // group lists, nearest-node queries through the tree, cover values and occupancy.
 #include <random>
 
-#include "engine/mem.h"
 #include "nav_fixture.h"
-#include "terrain/trn.h"
+#include "ridge_terrain.h"
 
 namespace navtest {
 namespace {
@@ -205,32 +204,10 @@ TEST_F(NavGraphTest, NearestNodeScoresAndTieBreaks) {
     EXPECT_EQ(kNavNone, ainav_FindNearestNode(nullptr, 0x80000, nullptr));
 }
 
-// Terrain at height 0 with a ridge 4.0 high over x 4.0 to 9.0 (depth columns 4 to 8), across every
-// row.
-struct NavRidge {
-    NavRidge() {
-        clear();
-        const size_t n = size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE;
-        trn_State.map.depth = static_cast<uint16_t*>(mem_AllocNamed(n * 2, 16, 0, "test depth"));
-        for (size_t i = 0; i < n; ++i)
-            trn_State.map.depth[i] = (i % TRN_MAP_SIZE) >= 4 && (i % TRN_MAP_SIZE) <= 8 ? 256 * 4 : 0;
-        for (auto& row : trn_State.map.sectors)
-            for (int32_t& e : row) e = 1;
-        trn_State.map.wrapMaskX = trn_State.map.wrapMaskY = -16;
-        trn_State.map.scale = 128;
-        trn_BuildHeightPyramid();
-    }
-    ~NavRidge() { clear(); }
-    static void clear() {
-        trn_Reset();
-        trn_ResetSettings();
-    }
-};
-
 // A soldier standing on the ground sees the nodes around it over the terrain, its own node too,
 // but not one behind the ridge.
 TEST_F(NavGraphTest, AViewerStandingOnTheTerrainSeesTheNodesAroundIt) {
-    NavRidge ridge;
+    testutil::RidgeTerrain ridge;  // flat at 0, a ridge 4.0 high over x 4.0 to 9.0
     DCB* viewer = person(0, 2 * U, 0, 0);
     const struct {
         const char* what;

@@ -3,9 +3,8 @@
 // person extension.
 #include "character/organic_update.h"
 #include "ai_fixture.h"
-#include "engine/mem.h"
 #include "mission/mission.h"
-#include "terrain/trn.h"
+#include "ridge_terrain.h"
 #include "world/classes.h"
 #include "world/world_state.h"
 
@@ -155,30 +154,8 @@ TEST_F(UpdateTest, CorpseInViewWaitsAndRespawnsOnlyOutOfSight) {
     EXPECT_EQ(2, count(OUT_RESPAWN));
 }
 
-// Flat ground at height 0 with a ridge 4.0 high over x 4.0 to 9.0 (depth columns 4 to 8, one
-// whole block of the terrain ray's coarse heights), across every row.
-struct Ridge {
-    Ridge() {
-        clear();
-        const size_t n = size_t{TRN_MAP_SIZE} * TRN_MAP_SIZE;
-        trn_State.map.depth = static_cast<uint16_t*>(mem_AllocNamed(n * 2, 16, 0, "test depth"));
-        for (size_t i = 0; i < n; ++i)
-            trn_State.map.depth[i] = (i % TRN_MAP_SIZE) >= 4 && (i % TRN_MAP_SIZE) <= 8 ? 256 * 4 : 0;
-        for (auto& row : trn_State.map.sectors)
-            for (int32_t& e : row) e = 1;
-        trn_State.map.wrapMaskX = trn_State.map.wrapMaskY = -16;
-        trn_State.map.scale = 128;
-        trn_BuildHeightPyramid();
-    }
-    ~Ridge() { clear(); }
-    static void clear() {
-        trn_Reset();
-        trn_ResetSettings();
-    }
-};
-
 TEST_F(UpdateTest, CorpseOnTheGroundHeldWhileThePlayerSeesIt) {
-    Ridge ridge;
+    testutil::RidgeTerrain ridge;
     DCB* viewer = addPerson(9, 12 * U, -10 * U);
     viewer->think = nullptr;
     viewer->body_box[2] = 7 * U / 4;  // the eye 1.75 above the ground
