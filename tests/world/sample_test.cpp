@@ -150,6 +150,32 @@ TEST(SampleMission, KilledObjectsWreckInOrder) {
     EXPECT_NE(std::string::npos, a.find("pieces 0 ", last));
 }
 
+// Routes over the sample's graph on its terrain: along the patrol line over the jump link (6 -> 7,
+// attribute 1), up the ladder (23 -> 24, attribute 8), and into the hut by node 15 until that link
+// is marked as one where someone got stuck, then by node 16.
+TEST(SampleMission, SoldiersRouteOverJumpsLaddersAndAroundDanger) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    const std::string out = dir.file("routes.txt");
+    ASSERT_EQ(0, std::system((testutil::buildDir() + "/tools/world_run " + dir.path() +
+                              " sample.bms 10 --route 1:8@2 --route 1:24@3 --route 1:17@4 --danger 14:15@5"
+                              " --route 1:17@6 > " +
+                              out)
+                                 .c_str()));
+    const std::string a = testutil::readText(out);
+    EXPECT_NE(std::string::npos, a.find("route 1 start 0 goal 8 result 1: 1(0) 2(0) 3(0) 4(0) 5(0) 6(0) 7(1) 8(0)\n"))
+        << a;
+    EXPECT_NE(std::string::npos, a.find("route 1 start 0 goal 24 result 1: ")) << a;
+    EXPECT_NE(std::string::npos, a.find(" 23(0) 24(8)\n")) << a;
+    const size_t before = a.find("route 1 start 0 goal 17 result 1: ");
+    const size_t danger = a.find("danger 14 -> 15: 26214400\n");
+    ASSERT_NE(std::string::npos, before) << a;
+    ASSERT_NE(std::string::npos, danger) << a;
+    EXPECT_LT(before, danger);
+    EXPECT_NE(std::string::npos, a.substr(before, danger - before).find(" 14(0) 15(0) 17(0)\n")) << a;
+    EXPECT_NE(std::string::npos, a.find(" 14(0) 16(0) 17(0)\n", danger)) << a;
+}
+
 // The sample mission's soldiers on a networked host, with every fired round landing at once: the
 // patrol and the enemy walk their crossing paths, meet and fight; the enemy dies, respawns twice
 // and its third death is final; two runs with one seed agree.
