@@ -364,10 +364,11 @@ int32_t navgScore(const NavNode& n, const int32_t p[3]) {
 // sight query read a missing object's flags.
 bool navgSeen(DCB* viewer, int32_t node) {
     const NavNode& n = g_navGraph.nodes[node];
-    const int32_t from[3] = {
-        viewer->pos[0], viewer->pos[1],
-        static_cast<int32_t>(std::min<int64_t>(int64_t(viewer->pos[2]) + kNavSightLift, INT32_MAX))};
-    const int32_t at[3] = {n.x, n.y, static_cast<int32_t>(std::min<int64_t>(int64_t(n.z) + kNavSightLift, INT32_MAX))};
+    const auto lifted = [](int32_t z) {
+        return static_cast<int32_t>(std::min<int64_t>(int64_t(z) + kNavSightLift, INT32_MAX));
+    };
+    const int32_t from[3] = {viewer->pos[0], viewer->pos[1], lifted(viewer->pos[2])};
+    const int32_t at[3] = {n.x, n.y, lifted(n.z)};
     return query_LineOfSight(viewer, viewer, from, at, kNavSightPad, 1, nullptr) != 0;
 }
 
