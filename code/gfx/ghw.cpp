@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gfx/frame_report.h"
 #include "platform/window.h"
 
 namespace {
@@ -486,6 +487,7 @@ int32_t ghw_EndScene() {
 
 int32_t ghw_Present() {
     ++g_dev.frameCounter;
+    framerep_EndFrame();
     if (g_objectHooks.resetPerFrameTotals) g_objectHooks.resetPerFrameTotals();
     g_dev.forceAll = 1;
     if (!g_dev.device) return -1;
