@@ -29,6 +29,7 @@
 #include "multiplayer/playerlink.h"
 #include "multiplayer/server_listing.h"
 #include "multiplayer/team_stats.h"
+#include "net/ban.h"
 #include "net/net.h"
 #include "net/net_listing.h"
 #include "platform/bytes.h"
@@ -48,6 +49,9 @@
 ServerState server_State;
 
 namespace {
+
+// "banlist.txt" holds the operator's list of players' online ids: readable by the owner only.
+constexpr int32_t kServerBanListMode = 0600;
 
 void table_Unlink(ServerPlayerList* l, ServerPlayer* p) {
     (p->prev ? p->prev->next : l->first) = p->next;
@@ -458,6 +462,8 @@ void server_Start() {
     // A fresh game-over record with its "ServerGameOverStats" text and empty ranked lists.
     server_BuildGameOverStats(0, 0);
     srvwin_State.winnerCount = 0;
+    // The online ids the operator banned ("banlist.txt", a fresh file when it cannot be read).
+    ban_InitServerLists(kServerBanListMode);
     msg_BuildHandlerIndex(&s.handlerIndex, &s.handlerIndexLength, server_MessageTable());
     server_FreePlayerTable(&s.table);
     s.probeCounter = 0;
@@ -510,6 +516,7 @@ void server_Start() {
 
 void server_Stop() {
     server_FreeUnits();
+    ban_FreeServerLists();
     server_FreePlayerTable(&server_State.table);
     msg_BuildHandlerIndex(&server_State.handlerIndex, &server_State.handlerIndexLength, nullptr);
     if (net_State.playerAdded == PlayerAddedCB) net_State.playerAdded = nullptr;

@@ -14,6 +14,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -126,8 +127,11 @@ bool writeBody(std::FILE* f, const BanList* list) {
 
 }  // namespace
 
+// The list and its entries are blocks of the C library's heap, not of the engine's heaps: the
+// server's list lives from a server start to its stop, which the engine heaps' re-initialisation
+// does not follow.
 BanList* ban_ListCreate() {
-    auto* list = static_cast<BanList*>(mem_Alloc(sizeof(BanList), 0));
+    auto* list = static_cast<BanList*>(std::malloc(sizeof(BanList)));
     if (list) *list = BanList{nullptr, nullptr, 0};
     return list;
 }
@@ -138,7 +142,7 @@ void ban_ListDestroy(BanList** list) {
         BanEntry* e = (*list)->first;
         ban_ListRemove(&e);
     }
-    mem_Free(*list);
+    std::free(*list);
     *list = nullptr;
 }
 
@@ -146,7 +150,7 @@ BanEntry* ban_ListAdd(BanList* list, const char* name, const char* value) {
     if (!list || !name || !*name) return nullptr;
     if (!value) value = "";
     size_t nameLen = std::strlen(name), valueLen = std::strlen(value);
-    auto* e = static_cast<BanEntry*>(mem_Alloc(sizeof(BanEntry) + nameLen + valueLen + 2, 0));
+    auto* e = static_cast<BanEntry*>(std::malloc(sizeof(BanEntry) + nameLen + valueLen + 2));
     if (!e) return nullptr;
     e->name = reinterpret_cast<char*>(e + 1);
     e->value = e->name + nameLen + 1;
@@ -168,7 +172,7 @@ void ban_ListRemove(BanEntry** entry) {
     (e->prev ? e->prev->next : list->first) = e->next;
     (e->next ? e->next->prev : list->last) = e->prev;
     --list->count;
-    mem_Free(e);
+    std::free(e);
     *entry = nullptr;
 }
 

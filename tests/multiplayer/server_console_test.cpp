@@ -97,6 +97,28 @@ TEST_F(CommandTest, OnlyTheHostBansUnbansAndParks) {
     ban_FreeServerLists();
 }
 
+// A started server keeps the operator's ban list itself: the console bans and unbans by slot, and
+// "banlist.txt" follows every change; a stopped server holds no list.
+TEST_F(CommandTest, AStartedServerBansAndUnbansThroughItsConsole) {
+    testutil::ScratchDir dir;
+    server_Stop();
+    server_Start();
+    ASSERT_TRUE(testutil::fileExists("banlist.txt"));  // none could be read: a fresh one
+    ServerPlayer* b = player(6, "bob", 1);
+    str_Copy(b->onlineId, sizeof b->onlineId, "PC77");
+    const std::string slot = std::to_string(b->slot);
+    EXPECT_EQ(1, server_ConsoleCommand(("BAN " + slot).c_str()));
+    EXPECT_NE(std::string::npos, testutil::readText("banlist.txt").find("BAN \"PC77\" \"bob\""));
+    EXPECT_EQ(1, server_ConsoleCommand(("UNBAN " + slot).c_str()));
+    EXPECT_EQ(std::string::npos, testutil::readText("banlist.txt").find("BAN \"PC77\""));
+    EXPECT_EQ(1, server_ConsoleCommand(("BAN " + slot).c_str()));
+    server_Stop();
+    EXPECT_EQ(nullptr, ban_State.serverList);
+    server_Start();  // the next start reads the list back
+    ASSERT_NE(nullptr, ban_State.serverList);
+    EXPECT_NE(nullptr, ban_ListFind(ban_State.serverList, "pc77"));
+}
+
 TEST_F(CommandTest, TheHostIsNeverBanned) {
     testutil::ScratchDir dir;
     ban_InitServerLists(0);
