@@ -253,7 +253,7 @@ void client_OnFireClock(void*, const uint8_t* p, int n) {
 
 void client_OnGameInfo(void*, const uint8_t* p, int n) {
     GameInfo copy = server_GameInfo;
-    if (score_UnpackGameInfo(&copy, p, n) <= 0) return client_RefuseMessage(0x55, "not a game information record");
+    if (score_UnpackGameInfo(&copy, p, n) != 0) return client_RefuseMessage(0x55, "not a game information record");
     client_CountMessage(0x55);
     if (!server_IsHost()) server_GameInfo = copy;
 }

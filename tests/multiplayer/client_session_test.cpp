@@ -15,6 +15,7 @@
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/gameover.h"
 #include "multiplayer/hud_takeover.h"
+#include "multiplayer/score.h"
 #include "multiplayer/server.h"
 #include "net/netmode.h"
 #include "weapons/round.h"
@@ -200,6 +201,42 @@ TEST_F(ClientSession, CooperativeObjectivesAreNamedMarkersAndBadSlotsAreRefused)
         deliver(0x0a, bad);
         EXPECT_EQ(refused + 1, client_State.refused) << c.pairs << " " << c.slot;
     }
+}
+
+// A pure client takes the host's game information whole: name, mission, type, size, points and
+// limits; a record cut short is refused and leaves the client's copy as it was.
+TEST_F(ClientSession, GameInformationFromTheHostIsTakenWhole) {
+    GameInfo host{};
+    host.valid = 1;
+    std::strcpy(host.gameName, "Night Raid");
+    std::strcpy(host.mission, "Harbour");
+    host.gameType = 7;
+    host.maxPlayers = 12;
+    for (int i = 0; i < kScorePointCount; ++i) host.points[i] = 3 * i - 5;
+    host.limitCount = 2;
+    host.limits[0] = {7, 3};
+    host.limits[1] = {8, 20};
+    std::vector<uint8_t> b(512);
+    int32_t n = 0;
+    ASSERT_EQ(0, score_PackGameInfo(&host, b.data(), int32_t(b.size()), &n));
+    b.resize(size_t(n));
+    score_ClearGameInfo(&server_GameInfo);
+    deliver(0x55, b);
+    EXPECT_EQ(0u, client_State.refused);
+    EXPECT_EQ(1, server_GameInfo.valid);
+    EXPECT_STREQ("Night Raid", server_GameInfo.gameName);
+    EXPECT_STREQ("Harbour", server_GameInfo.mission);
+    EXPECT_EQ(7, server_GameInfo.gameType);
+    EXPECT_EQ(12, server_GameInfo.maxPlayers);
+    EXPECT_EQ(0, std::memcmp(host.points, server_GameInfo.points, sizeof host.points));
+    ASSERT_EQ(2, server_GameInfo.limitCount);
+    EXPECT_EQ(8, server_GameInfo.limits[1].kind);
+    EXPECT_EQ(20, server_GameInfo.limits[1].value);
+    b.pop_back();
+    deliver(0x55, b);
+    EXPECT_EQ(1u, client_State.refused);
+    EXPECT_STREQ("Night Raid", server_GameInfo.gameName);
+    score_ClearGameInfo(&server_GameInfo);
 }
 
 TEST_F(ClientSession, GameOverKeepsTheResultAndFeedsTheOverlayTable) {
