@@ -10,6 +10,7 @@
 #include "engine/text.h"
 #include "engine/util.h"
 #include "multiplayer/client.h"
+#include "multiplayer/client_text.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/mpwire_client.h"
@@ -45,6 +46,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 SrvmsgState srvmsg_State;
 
@@ -256,12 +258,11 @@ void shd_RemoveItem(DCB* o) {
     server_RemoveObject(o);
 }
 
-// Replaces byte-7 sound escapes of a client's text.
-void shd_StripBells(char* text) {
-    char* out = text;
-    for (const char* in = text; *in; ++in)
-        if (*in != 7) *out++ = *in;
-    *out = 0;
+// Removes a client's sound escapes from its text in place, exactly as the receiving clients read
+// them: byte 7 with two hexadecimal digits, and a cut escape with the rest of the text.
+void shd_StripSoundEscapes(char* text) {
+    const std::string raw(text);
+    client_StripSoundEscapes(raw.c_str(), text, static_cast<int32_t>(raw.size() + 1));
 }
 
 }  // namespace
@@ -442,7 +443,7 @@ void server_OnText(void* ctx, const uint8_t* payload, int length) {
     const int32_t kind = server_TextKind(r.v[0], p->team, p->hostOwn);
     if (kind == 7) return;
     char* text = r.text[0];
-    if (!p->hostOwn) shd_StripBells(text);
+    if (!p->hostOwn) shd_StripSoundEscapes(text);
     const char* colon = std::strchr(text, ':');
     const char* message = colon ? colon + 1 : text;
     char line[kWireClientTextMax + 24];
@@ -710,7 +711,7 @@ void server_OnTagText(void* ctx, const uint8_t* payload, int length) {
     WireClientRecord r;
     if (!shd_Decode(p, WIRE_C_TAG, payload, length, &r) || !shd_RelayAllowed(p, WIRE_C_TAG)) return;
     str_Copy(p->tagText, sizeof p->tagText, r.text[0]);
-    shd_StripBells(p->tagText);
+    shd_StripSoundEscapes(p->tagText);
     WireWriter w = wire_Writer(server_SendBuffer()->payload, kServerSendBufferSize);
     wire_PutU16(&w, static_cast<uint32_t>(shd_Index(p->person)));
     wire_PutString(&w, p->tagText, 31);
@@ -731,7 +732,7 @@ void server_OnMapMarker(void* ctx, const uint8_t* payload, int length) {
     if (!shd_RelayAllowed(p, WIRE_C_MAP_MARKER)) return;
     char text[32];
     str_Copy(text, sizeof text, r.text[0]);
-    shd_StripBells(text);
+    shd_StripSoundEscapes(text);
     uint8_t b[64];
     const int n = server_PackMarker(b, sizeof b, text, r.v[1], r.v[2], r.v[3], p->slot);
     int32_t flags = SRF_IN_GAME | SRF_TEAM | SRF_NOT_MUTING | (target ? SRF_TARGET : 0);

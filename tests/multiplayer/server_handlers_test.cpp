@@ -189,9 +189,12 @@ TEST_F(HandlerTest, TextGapAndTeamKinds) {
     handle(a, 0x0b, msg(0x0b, {0}, {"again"}));
     EXPECT_EQ(2u, sent(c, WIRE_TEXT).size());
 
-    // A kind-4 text from team 1 is sent to team 1 only, as kind 1; bells are stripped.
+    // A kind-4 text from team 1 is sent to team 1 only, as kind 1; sound escapes are stripped.
     mpFake().now += 1000;
-    handle(a, 0x0b, msg(0x0b, {4}, {"\x07go"}));
+    handle(a, 0x0b,
+           msg(0x0b, {4},
+               {"\x07"
+                "0Ago"}));
     EXPECT_EQ(2u, sent(c, WIRE_TEXT).size());
     got = sent(b, WIRE_TEXT);
     ASSERT_EQ(3u, got.size());
@@ -202,6 +205,39 @@ TEST_F(HandlerTest, TextGapAndTeamKinds) {
     mpFake().now += 1000;
     for (int i = 0; i < 100; ++i) handle(a, 0x0b, msg(0x0b, {0}, {"spam"}));
     EXPECT_EQ(3u, sent(c, WIRE_TEXT).size());
+}
+
+// A player's sound escapes never reach the others: the relay drops what the receiving client's
+// reading drops, the code's digits included, and a cut escape ends the text.
+TEST_F(HandlerTest, RelayedTextLosesWholeSoundEscapes) {
+    ServerPlayer* a = player(11, 1, 1);
+    ServerPlayer* c = player(13, 3, 2);
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"a\x07"
+                  "01b",
+                  "p11: ab"},
+                 {"x\x07"
+                  "fFy\x07"
+                  "00z",
+                  "p11: xyz"},
+                 {"a\x07", "p11: a"},
+                 {"a\x07"
+                  "1",
+                  "p11: a"},
+                 {"a\x07"
+                  "1zb",
+                  "p11: a"},
+                 {"plain", "p11: plain"}};
+    size_t seen = 0;
+    for (const auto& t : cases) {
+        mpFake().now += 1000;
+        handle(a, 0x0b, msg(0x0b, {0}, {t.in}));
+        const auto got = sent(c, WIRE_TEXT);
+        ASSERT_EQ(++seen, got.size()) << t.out;
+        EXPECT_STREQ(t.out, reinterpret_cast<const char*>(got.back().data() + 1));
+    }
 }
 
 TEST_F(HandlerTest, TextKindRule) {
