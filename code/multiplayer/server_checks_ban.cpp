@@ -2,13 +2,14 @@
 // "banned.txt" (written only by this server, owner-only, one quoted name per line) and the check
 // admission makes against them.
 #include "character/console.h"
+#include "engine/path.h"
 #include "engine/text.h"
+#include "engine/util.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_checks.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
-#include "net/ban.h"
 #include "net/net.h"
 #include "platform/bytes.h"
 #include "platform/diskfile.h"
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -62,6 +62,21 @@ void sban_Append(uint32_t address, const char* name) {
     server_CleanText(s.bannedNames[s.bannedNameCount++], kSbanNameSize, name);
 }
 
+// Empties the banned lists before "banned.txt" is read.
+void sban_Clear() {
+    server_State.bannedAddressCount = server_State.bannedNameCount = 0;
+    srvchk_State.bannedChanged = 0;
+}
+
+// The line handler of "banned.txt" for the definition-file reader (blanks, tabs and commas
+// separate words, quotes group them, "//" and ";" start comments); stops at the 512th entry.
+int32_t sban_Line(const TokenLine* line, int32_t) {
+    if (!line) return 0;
+    if (server_ReadBanLine(line->count, line->word)) return 0;
+    server_QueueLog("banned.txt: more than 512 entries; the rest are not read");
+    return 1;
+}
+
 }  // namespace
 
 char* server_CleanText(char* dest, int32_t capacity, const char* text) {
@@ -97,33 +112,17 @@ bool server_ReadBanLine(int32_t count, const char* const* tokens) {
 }
 
 int32_t server_ReadBannedText(const char* text, int32_t length) {
-    ServerState& s = server_State;
-    s.bannedAddressCount = s.bannedNameCount = 0;
-    srvchk_State.bannedChanged = 0;
+    sban_Clear();
     if (!text || length <= 0) return 0;
-    const std::string copy(text, static_cast<size_t>(length));
-    const char* at = copy.c_str();
-    char line[256], words[256];
-    while (ban_ReadLine(at, &at, line, sizeof line) >= 0) {
-        const char* tokens[2] = {};
-        const int32_t n = ban_SplitWords(line, words, sizeof words, tokens, 2);
-        if (n < 1 || tokens[0][0] == '/') continue;
-        if (!server_ReadBanLine(n, tokens)) {
-            server_QueueLog("banned.txt: more than 512 entries; the rest are not read");
-            break;
-        }
-    }
-    return s.bannedAddressCount;
+    std::string copy(text, static_cast<size_t>(length));  // the reader cuts the lines in place
+    util_ReadTextBuffer(copy.data(), length, sban_Line);
+    return server_State.bannedAddressCount;
 }
 
 int32_t server_ReadBannedFile() {
-    const int h = plat_FileOpenRead(kSbanFile);
-    if (h < 0) return server_ReadBannedText(nullptr, 0);
-    const int64_t size = plat_FileSize(h);
-    std::vector<char> bytes(size > 0 && size < (1 << 20) ? static_cast<size_t>(size) : 0);
-    const int32_t got = bytes.empty() ? 0 : plat_FileRead(h, bytes.data(), static_cast<int32_t>(bytes.size()));
-    plat_FileClose(h);
-    return server_ReadBannedText(bytes.data(), got > 0 ? got : 0);
+    sban_Clear();
+    util_ReadTextFileStdio(path_Resolve(kSbanFile).c_str(), sban_Line);
+    return server_State.bannedAddressCount;
 }
 
 void server_WriteBannedList() {

@@ -466,6 +466,27 @@ TEST_F(CheckTest, BanFileLinesAndNames) {
     EXPECT_TRUE(server_IsBanned(0x0302010A, "someone"));
 }
 
+// "banned.txt" is read as a definition file: commas separate words as blanks do, "//" and ";"
+// start comments, quotes keep a name whole.
+TEST_F(CheckTest, BanFileReadsAsADefinitionFile) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::writeFile(dir.file("banned.txt"),
+                                    "9.8.7.6,Comma\n"
+                                    "1.2.3.4 Semi;colon\n"
+                                    "5.6.7.8 // no name\n"
+                                    "; a note\n"
+                                    "4.3.2.1 \"Semi;co, kept\"\n"));
+    ASSERT_EQ(4, server_ReadBannedFile());
+    const struct {
+        uint32_t address;
+        const char* name;
+    } want[] = {{0x06070809, "Comma"}, {0x04030201, "Semi"}, {0x08070605, "?"}, {0x01020304, "Semi;co, kept"}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(want[i].address, server_State.bannedAddresses[i]) << i;
+        EXPECT_STREQ(want[i].name, server_State.bannedNames[i]) << i;
+    }
+}
+
 TEST_F(CheckTest, ABannedPlayerIsRefusedOnRejoin) {
     server_State.settings.connectionType = 2;
     mpFake().names[9] = "Eve";
