@@ -14,6 +14,7 @@
 #include "multiplayer/mpwire.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/session_info.h"
+#include "multiplayer/session_start.h"
 #include "net/net.h"
 
 namespace {
@@ -58,9 +59,7 @@ void premenu_PublishSession() {
                                  c.servermsg};
     mission_BuildSessionInfo(info, premenuSessionSeed(mission_State.missionFile, game), srvmsg_State.session,
                              &srvmsg_State.sessionNumber);
-    srvmsg_State.serverInfoLength =
-        mission_BuildServerInfo(srvmsg_State.serverInfo, sizeof srvmsg_State.serverInfo, info);
-    ++srvmsg_State.serverInfoVersion;
+    session_RebuildServerInfo(info);  // also the mission file name of the set-up stream
 }
 
 int32_t premenu_TakeJoinedGame(const char* missionFile, int32_t gameType) {

@@ -1,8 +1,13 @@
 #include "multiplayer/session_start.h"
 
 #include "multiplayer/server_handlers.h"
+#include "multiplayer/server_player.h"
+#include "platform/bytes.h"
 
 void session_RebuildServerInfo(const SessionHostValues& host) {
+    // The file name every joining client is told in the set-up stream (and loads from its own
+    // data folder).
+    str_Copy(server_State.missionFile, sizeof server_State.missionFile, host.missionFile ? host.missionFile : "");
     SrvmsgState& s = srvmsg_State;
     s.serverInfoLength = mission_BuildServerInfo(s.serverInfo, int32_t(sizeof s.serverInfo), host);
     ++s.serverInfoVersion;

@@ -7,7 +7,8 @@
 
 #include "multiplayer/session_info.h"
 
-// Host: the server's block rebuilt from the values and its version counted up.
+// Host: the server's block rebuilt from the values and its version counted up; the server's
+// mission file name (sent in every set-up stream) becomes the values' one.
 void session_RebuildServerInfo(const SessionHostValues& host);
 // The process's server information from the server's block (host) or the host's answers (client);
 // 0, or the client's wait result.

@@ -98,12 +98,7 @@ void mshSendWeaponNames() {
 // The host rebuilds the server information (a new version for the clients); with a local player the
 // process then reads it: the host from its own block, a client by asking its server.
 void mshServerInformation() {
-    if (server_IsHost()) {
-        // The file name every joining client is told (and loads from its own data folder).
-        const char* file = mission_State.hooks.missionFile ? mission_State.hooks.missionFile() : nullptr;
-        str_Copy(server_State.missionFile, sizeof server_State.missionFile, file ? file : "");
-        program_BuildHostServerInfo();
-    }
+    if (server_IsHost()) program_BuildHostServerInfo();  // also names the mission file to the clients
     if (mission_State.localPlayer) session_FetchServerInfo();
 }
 

@@ -6,12 +6,14 @@
 
 #include "../common/units.h"
 #include "box_model.h"
+#include "multiplayer/client_handlers.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/objnet.h"
 #include "multiplayer/server_frame.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_relay.h"
 #include "multiplayer/server_win.h"
+#include "multiplayer/session_start.h"
 #include "terrain/env.h"
 #include "world/itemdef.h"
 #include "world/mission_load.h"
@@ -117,6 +119,26 @@ TEST_F(SfServer, SetupStreamSendsOneStepATickInOrder) {
     EXPECT_EQ(SPS_SETUP_SENT, p->state);
     server_UpdatePlayer(p);
     EXPECT_TRUE(take(p).empty());
+}
+
+// A host that publishes its server information names the same mission file in every set-up
+// stream: the stream's first message carries it as a bare name a client takes.
+TEST_F(SfServer, TheSetupStreamNamesThePublishedMissionFile) {
+    const SessionHostValues host{9, 1, 1, 1, 0, "mp", "mp_village.bms", "", "The Village", "hello"};
+    session_RebuildServerInfo(host);
+    ServerPlayer* p = add(7, "joiner");
+    take(p);
+    server_SetPlayerState(p, SPS_SETUP_REQUESTED);
+    server_UpdatePlayer(p);
+    const auto sent = take(p);
+    ASSERT_EQ(std::vector<int>({0x28}), types(sent));
+    WireReader r = wire_Reader(sent[0].second.data(), int(sent[0].second.size()));
+    char title[64], file[64];
+    wire_GetString(&r, title, sizeof title);
+    wire_GetString(&r, file, sizeof file);
+    ASSERT_FALSE(r.failed);
+    EXPECT_STREQ("mp_village.bms", file);
+    EXPECT_TRUE(client_IsBareMissionName(file));
 }
 
 TEST_F(SfServer, StalledClientStallsTheStreamAndNothingIsSkipped) {
