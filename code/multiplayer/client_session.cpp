@@ -32,6 +32,7 @@
 #include "world/volume.h"
 #include "world/world_state.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -136,11 +137,13 @@ void client_OnMissionHeader(void*, const uint8_t* p, int n) {
 void client_OnGameState(void*, const uint8_t* p, int n) {
     if (!p || n < wire_MinLengthToClient(WIRE_GAME_STATE) || n < kClisessGameStateFixed)
         return client_RefuseMessage(0x0a, "a game state shorter than its fixed part");
-    const int32_t pairs = static_cast<int16_t>(get_u16le(p + 142));
+    const int32_t sent = static_cast<int16_t>(get_u16le(p + 142));
     const bool coop = client_State.gameType == kClisessCoopType;
-    // The co-operative pairs are bounded by the objective list and must lie inside the payload.
-    if (coop && (pairs < 0 || pairs > kClientObjectives || int64_t(kClisessGameStateFixed) + 4 * int64_t(pairs) > n))
-        return client_RefuseMessage(0x0a, "co-operative pairs past the objective list or the payload");
+    // The co-operative pairs must lie inside the payload; the objective list keeps the first ones
+    // that fit (a server may send up to 128).
+    if (coop && (sent < 0 || int64_t(kClisessGameStateFixed) + 4 * int64_t(sent) > n))
+        return client_RefuseMessage(0x0a, "co-operative pairs past the payload");
+    const int32_t pairs = std::min(sent, kClientObjectives);
     for (int32_t i = 0; coop && i < pairs; ++i) {
         const int32_t slot = static_cast<int16_t>(get_u16le(p + kClisessGameStateFixed + 4 * i));
         if (slot < 0 || slot >= DCB_MARKERS) return client_RefuseMessage(0x0a, "a marker slot outside the markers");

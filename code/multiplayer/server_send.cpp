@@ -15,6 +15,7 @@
 #include "platform/bytes.h"
 #include "world/dcb.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -28,6 +29,8 @@ constexpr int16_t kReliable = -1;
 constexpr int16_t kTextLifetime = 80;
 constexpr int32_t kProtectionFrames = 620;
 constexpr int32_t kPlayerInfoCode = 55;
+constexpr int32_t kObjectivePairsMax = 128;  // co-operative objectives sent on entering the game
+constexpr int32_t kWaypointMarkByte = 2;     // the mission byte that marks a waypoint as an objective
 
 uint32_t send_DrawFiller(void*) { return server_Random(); }
 
@@ -150,7 +153,23 @@ int server_PackGameState(uint8_t* dst, int capacity, const ServerPlayer* p) {
     wire_PutU16(&w, person ? static_cast<uint32_t>(person->pitch) >> 16 : 0);
     wire_PutU16(&w, person ? static_cast<uint32_t>(person->roll) >> 16 : 0);
     for (int32_t pool : p->pools.pools) wire_PutU32(&w, static_cast<uint32_t>(pool));
-    wire_PutU16(&w, 0);  // no objective pairs until the objective lists exist
+    // Team 1's objectives: {marker slot, name number} of the waypoints in the group of the first
+    // waypoint marked as an objective (the name number is the waypoint's id).
+    const int32_t countAt = w.length;
+    wire_PutU16(&w, 0);
+    const DCB* markers = dcb_Arrays.markers;
+    const int32_t markerCount = markers ? std::min(dcb_Arrays.markerCount, int32_t(DCB_MARKERS)) : 0;
+    int32_t group = -1, pairs = 0;
+    for (int32_t i = 0; p->team == 1 && i < markerCount && pairs < kObjectivePairsMax; ++i) {
+        const DCB& m = markers[i];
+        if (!m.def_index || !m.mission_bytes[kWaypointMarkByte]) continue;
+        if (group < 0) group = m.group;
+        if (m.group != group) continue;
+        wire_PutU16(&w, static_cast<uint32_t>(i));
+        wire_PutU16(&w, static_cast<uint32_t>(m.goal_id));
+        ++pairs;
+    }
+    if (!w.failed && countAt + 2 <= capacity) put_u16le(dst + countAt, static_cast<uint16_t>(pairs));
     return w.length;
 }
 

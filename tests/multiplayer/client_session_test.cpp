@@ -17,6 +17,8 @@
 #include "multiplayer/hud_takeover.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
+#include "multiplayer/server_player.h"
+#include "multiplayer/server_send.h"
 #include "net/netmode.h"
 #include "weapons/round.h"
 #include "weapons/round_hit.h"
@@ -31,6 +33,7 @@
 #include "textbank_writer.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -237,6 +240,60 @@ TEST_F(ClientSession, GameInformationFromTheHostIsTakenWhole) {
     EXPECT_EQ(1u, client_State.refused);
     EXPECT_STREQ("Night Raid", server_GameInfo.gameName);
     score_ClearGameInfo(&server_GameInfo);
+}
+
+// What a co-operative host sends on entering the game is what its clients list: team 1 gets the
+// waypoints of the first group holding a waypoint marked as an objective, named by their ids; the
+// client keeps as many as its list holds.
+TEST_F(ClientSession, CooperativeClientListsTheHostsObjectives) {
+    client_State.gameType = 2;
+    struct Marker {
+        int16_t group;
+        uint8_t marked;
+        int32_t id;
+    } const markers[] = {{3, 0, 10}, {5, 1, 11}, {4, 1, 12}, {5, 0, 13}, {5, 1, 14}};
+    for (int i = 0; i < 5; ++i) {
+        DCB& m = dcb_Arrays.markers[i];
+        m.def_index = 1;
+        m.group = markers[i].group;
+        m.mission_bytes[2] = markers[i].marked;
+        m.goal_id = markers[i].id;
+    }
+    dcb_Arrays.markerCount = 5;
+    auto host = std::make_unique<ServerPlayer>();
+    host->team = 1;
+    std::vector<uint8_t> b(1024);
+    b.resize(size_t(server_PackGameState(b.data(), int(b.size()), host.get())));
+    deliver(0x0a, b);
+    ASSERT_EQ(2, client_State.objectiveCount);
+    EXPECT_EQ(DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS + 1, client_State.objectives[0]);
+    EXPECT_EQ(DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS + 4, client_State.objectives[1]);
+    EXPECT_EQ(11, client_State.objectiveNames[0]);
+    EXPECT_EQ(14, client_State.objectiveNames[1]);
+    // Another team gets none.
+    host->team = 2;
+    b.assign(1024, 0);
+    b.resize(size_t(server_PackGameState(b.data(), int(b.size()), host.get())));
+    deliver(0x0a, b);
+    EXPECT_EQ(0, client_State.objectiveCount);
+    // A group of 200 marked waypoints: 128 are sent, the list keeps its first 31.
+    for (int i = 0; i < 200; ++i) {
+        DCB& m = dcb_Arrays.markers[i];
+        m.def_index = 1;
+        m.group = 7;
+        m.mission_bytes[2] = 1;
+        m.goal_id = 100 + i;
+    }
+    dcb_Arrays.markerCount = 200;
+    host->team = 1;
+    b.assign(1024, 0);
+    b.resize(size_t(server_PackGameState(b.data(), int(b.size()), host.get())));
+    EXPECT_EQ(128, get_u16le(b.data() + 142));
+    const uint32_t refused = client_State.refused;
+    deliver(0x0a, b);
+    EXPECT_EQ(refused, client_State.refused);
+    ASSERT_EQ(31, client_State.objectiveCount);
+    EXPECT_EQ(130, client_State.objectiveNames[30]);
 }
 
 TEST_F(ClientSession, GameOverKeepsTheResultAndFeedsTheOverlayTable) {

@@ -330,9 +330,9 @@ TEST_F(Client, ShortAndHostilePayloadsAreRefused) {
     put_u32le(piece.data() + 8, 170);
     deliver(0x61, piece);
     EXPECT_EQ(0, session_State.record[175]);
-    // 200 co-operative pairs do not fit the 31-entry objective list.
+    // 200 co-operative pairs announced in a payload that holds 100 of them.
     client_State.gameType = 2;
-    std::vector<uint8_t> state(144 + 800, 0);
+    std::vector<uint8_t> state(144 + 400, 0);
     put_u16le(state.data() + 142, 200);
     deliver(0x0a, state);
     EXPECT_EQ(1, client_State.notInGame);
