@@ -108,6 +108,8 @@
 #include "mission/mission.h"
 #include "mission/wac_run.h"
 #include "mission_tool.h"
+#include "multiplayer/client_objects.h"
+#include "multiplayer/cmdlink.h"
 #include "multiplayer/outgoing.h"
 #include "net/netmode.h"
 #include "particles/ptlmgr.h"
@@ -633,9 +635,25 @@ bool startCommands(bool record) {
     return true;
 }
 
+// world_run runs no server: the stance requests the commands sent (message 29) get the answer the
+// server's person-state relay gives (message 0x39), before the next frame.
+void relayStances() {
+    for (int32_t i = 0; i < client_OutgoingCount; ++i) {
+        const ClientMessage& m = client_Outgoing[i];
+        const int32_t index = player_State.object ? dcb_PersonIndex(player_State.object) - 1 : -1;
+        if (m.type != 29 || m.size < 2 || index < 0) continue;
+        uint8_t b[4];
+        put_u16le(b, static_cast<uint16_t>(index));
+        std::memcpy(b + 2, m.data, 2);
+        client_OnPersonCode(nullptr, b, 4);
+    }
+    client_ClearOutgoing();
+}
+
 void commandFrame(int32_t t) {
     mission_tick = t;
     cmd_ProcessFrame(t);
+    relayStances();
     if (player_State.object)
         std::printf("tick %d intent 0x%X person_flags 0x%X\n", t, cmdact_State.intent,
                     player_State.object->person_flags);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "character/player.h"
 #include "multiplayer/client.h"
 #include "net/netmode.h"
 #include "world/dcb.h"
@@ -35,13 +34,6 @@ int32_t client_Send(int32_t type, const void* data, int32_t size, int32_t flags,
     m.lifetime = lifetime;
     m.size = size < 0 ? 0 : size > int32_t(sizeof m.data) ? int32_t(sizeof m.data) : size;
     if (data && m.size) std::memcpy(m.data, data, size_t(m.size));
-    // The host's answer to a stance request (message 29: the 16-bit stance command), given at
-    // once until the server exists: crouched and prone states as the answer would set them.
-    if (type == 29 && m.size >= 2) {
-        const int32_t stance = m.data[0] | (m.data[1] << 8);
-        player_State.modeWords[0] = stance == 170;
-        player_State.modeWords[1] = stance == 171;
-    }
     return rc;
 }
 

@@ -340,6 +340,7 @@ TEST_F(Commands, SoldierCommandsSetIntentsAndSendStances) {
     me.riding = nullptr;
 
     cmd_Execute(170, 0, 0, 0, 0);
+    player_State.modeWords[0] = 1;  // the server's answer: crouched
     cmd_Execute(170, 0, 0, 0, 0);
     ASSERT_EQ(2, client_OutgoingCount);
     for (int32_t i = 0; i < 2; ++i) {
