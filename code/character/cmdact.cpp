@@ -538,13 +538,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         a.saveScores ^= 1;
         console_AddChatMessage(a.saveScores ? "Save Scores: On" : "Save Scores: Off", 0xFFFFFFFFu, 930);
         return 1;
-    case CMD_OVERLAY_MENU:
-        if (server_Networked()) {
-            if (param1 >= 0 && param2 >= 0 && param3 >= 0) client_SendOperator(22, param1, param2);
-        } else {
-            player_ToggleOverlayMenu();
-        }
-        return 1;
+    case CMD_OVERLAY_MENU: client_SendWeaponChoice(param1, param2, param3); return 1;
     case CMD_ATTACHED_PITCH_DEC: a.attachedPitch -= param1; return 1;
     case CMD_ATTACHED_PITCH_INC: a.attachedPitch += param1; return 1;
     case CMD_ATTACHED_YAW_INC:

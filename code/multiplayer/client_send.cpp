@@ -4,6 +4,7 @@
 
 #include <strings.h>
 #include "character/player.h"
+#include "character/player_local.h"
 #include "engine/bytes.h"
 #include "engine/containers.h"
 #include "multiplayer/client.h"
@@ -342,7 +343,8 @@ void client_SendPartState(DCB* object, int32_t element) {
 void client_ReportAnimState(DCB* object, int32_t door) { client_SendPartState(object, door); }
 
 void client_SendWeaponChoice(int32_t a, int32_t b, int32_t c) {
-    if (!server_IsNetworked() || a < 0 || b < 0 || c < 0) return;
+    if (!server_IsNetworked()) return player_ToggleOverlayMenu();
+    if (a < 0 || b < 0 || c < 0) return;
     const uint8_t zero[4] = {};
     client_Send(WIRE_C_WEAPON_CHOICE, zero, 4, 1, kSendReliable);
 }

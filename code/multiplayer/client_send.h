@@ -65,7 +65,6 @@ int32_t client_PackNamedPosition(uint8_t* out, int32_t capacity, uint16_t recipi
                                  const int32_t position[3]);
 void client_SendMuteToggle(int32_t slot, int32_t kindFlag);
 void client_SendPartState(DCB* object, int32_t element);
-void client_SendWeaponChoice(int32_t a, int32_t b, int32_t c);
 void client_SendLoadoutChoice(int32_t classCode, int32_t class2, int32_t class1, int32_t class0, const int32_t items[3],
                               const int32_t counts[3]);
 void client_RequestLoad();

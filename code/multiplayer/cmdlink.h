@@ -41,6 +41,10 @@ int32_t server_ConsoleCommand(const char* line);
 int32_t client_SendCommandWord(const char* line);
 // Operator requests: appended to the outgoing list with the request as the type.
 void client_SendOperator(int32_t request, int32_t a, int32_t b);
+// The weapon-choice command: networked, when no index is negative, asks the server to reload the
+// player's weapons from its weapon-name list (message 0x16); in single play it opens or closes the
+// loadout overlay instead.
+void client_SendWeaponChoice(int32_t a, int32_t b, int32_t c);
 // Co-operative game (after the mission the prompt keys load saves as in single player).
 extern int32_t client_Coop;
 // The host's server screen is shown; its display switch.

@@ -363,6 +363,19 @@ TEST_F(Commands, SoldierCommandsSetIntentsAndSendStances) {
     me.inventory = nullptr;
 }
 
+// The weapon-choice command asks the server for the weapons of the player's list: four zero bytes
+// in message 0x16, and nothing while any of its indices is negative.
+TEST_F(Commands, WeaponChoiceAsksTheServerToReloadTheList) {
+    UseSoldier();
+    server_SetNetworked(1);
+    cmd_Execute(50, 1, 2, 3, 0);
+    cmd_Execute(50, 0, -1, 0, 0);
+    ASSERT_EQ(1, client_OutgoingCount);
+    EXPECT_EQ(0x16, client_Outgoing[0].type);
+    ASSERT_EQ(4, client_Outgoing[0].size);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(0, client_Outgoing[0].data[i]) << i;
+}
+
 // The restart's respawn point is typeable at the console: anything outside the static list sends 0.
 TEST_F(Commands, RestartOutsideTheStaticListSendsIndexZero) {
     UseSoldier();
