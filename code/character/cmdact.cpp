@@ -588,7 +588,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
                            command == CMD_TALKRED ? console_SendRedChat : console_SendBlueChat);
         return 1;
     case CMD_RESETGAMES:
-        if (server_Networked() && server_IsHost()) client_SendOperator(106, 0, 0);
+        if (server_Networked() && server_IsHost()) server_EndMissionNow();
         return 1;
     case CMD_BAN: client_SendOperator(107, param1, 0); return 1;
     case CMD_LAST_GAME:

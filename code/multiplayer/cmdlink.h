@@ -58,3 +58,6 @@ void server_SetFireMissionCount(int32_t count);
 extern int32_t server_FireMissions;
 void server_SetNetDelay(int32_t delay);
 extern int32_t server_NetDelay;
+// The host's "reset the games": the running game ends at once (no winner) and the per-game counts of
+// flag captures and team objectives start again.
+void server_EndMissionNow();

@@ -138,7 +138,6 @@ int32_t server_OpenSession(int32_t kind, const void* session, const char* addres
 // At mission start and end on a networked host: every packet in, every packet out.
 void server_FlushConnections();
 void server_ReadyRobots();
-void server_EndMissionNow();
 void server_TickRobots();
 ServerPlayer* server_FindNearestEnemy(ServerPlayer* player);
 void server_CheckDrowning();

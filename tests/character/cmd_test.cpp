@@ -22,6 +22,7 @@
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "multiplayer/cmdlink.h"
+#include "multiplayer/server_win.h"
 #include "net/netmode.h"
 #include "scratch.h"
 #include "sndtrig_writer.h"
@@ -374,6 +375,27 @@ TEST_F(Commands, WeaponChoiceAsksTheServerToReloadTheList) {
     EXPECT_EQ(0x16, client_Outgoing[0].type);
     ASSERT_EQ(4, client_Outgoing[0].size);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(0, client_Outgoing[0].data[i]) << i;
+}
+
+// "resetgames" on a networked host ends the running game at once, with the counts of captured flags
+// and reached objectives starting again; elsewhere it does nothing.
+TEST_F(Commands, ResetGamesEndsTheHostsGameNow) {
+    UseSoldier();
+    srvwin_Reset();
+    server_SetNetworked(1);
+    cmd_Execute(106, 0, 0, 0, 0);
+    EXPECT_EQ(0, srvwin_State.gameOver) << "not a host";
+    server_SetHost(1);
+    srvwin_State.flagCaptures = 3;
+    srvwin_State.limits.flagsCaptured[1] = 2;
+    srvwin_State.limits.objectivesDone[0] = 1;
+    cmd_Execute(106, 0, 0, 0, 0);
+    EXPECT_EQ(1, srvwin_State.gameOver);
+    EXPECT_EQ(0, srvwin_State.winner);
+    EXPECT_EQ(0, srvwin_State.flagCaptures);
+    EXPECT_EQ(0, srvwin_State.limits.flagsCaptured[1]);
+    EXPECT_EQ(0, srvwin_State.limits.objectivesDone[0]);
+    srvwin_Reset();
 }
 
 // The restart's respawn point is typeable at the console: anything outside the static list sends 0.
