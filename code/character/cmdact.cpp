@@ -548,8 +548,12 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
                                  -kYawLimit, kYawLimit);
         return 1;
     }
-    case CMD_PUNT_CRC: client_SendOperator(57, param1, 0); return 1;
-    case CMD_PUNT_LOG: client_SendOperator(58, 0, 0); return 1;
+    case CMD_PUNT_CRC:
+        if (server_IsHost()) server_ShowPuntCounts();
+        return 1;
+    case CMD_PUNT_LOG:
+        if (server_IsHost()) server_WritePuntLog();
+        return 1;
     case CMD_DROP_WEAPON: player_TryDropWeapon(player_State.object); return 1;
     case CMD_BRIEFING:
         if (server_Networked()) {

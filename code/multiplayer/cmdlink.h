@@ -61,3 +61,8 @@ extern int32_t server_NetDelay;
 // The host's "reset the games": the running game ends at once (no winner) and the per-game counts of
 // flag captures and team objectives start again.
 void server_EndMissionNow();
+// The host operator's punt commands: "1:%i 2:%i ..." with the counts of height-map and tile-strip
+// check punts on the host's chat lines; "punt.log" written (owner-only: it holds names and
+// addresses; nothing when it cannot be written).
+void server_ShowPuntCounts();
+void server_WritePuntLog();

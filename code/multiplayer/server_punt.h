@@ -1,6 +1,8 @@
 // The punt history the operator's "punt.log" is written from, and the reason names.
 #pragma once
 
+#include "multiplayer/cmdlink.h"
+
 #include <cstdint>
 #include <string>
 
@@ -26,9 +28,6 @@ void srvpunt_Reset();
 
 // The name of a punt reason code ("NULL" for a code without one).
 const char* server_PuntReasonName(int32_t code);
-// "1:%i 2:%i ..." with the code-9 and code-10 counts on the host's chat lines.
-void server_ShowPuntCounts();
 // The text of "punt.log" (two lines and a blank per punt, in history order); the punts written.
 int32_t server_FormatPuntLog(std::string* out);
-// Writes "punt.log" (owner-only: it holds names and addresses); nothing when it cannot be written.
-void server_WritePuntLog();
+// server_ShowPuntCounts and server_WritePuntLog, the operator's commands, are in cmdlink.h.

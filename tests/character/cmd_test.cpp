@@ -22,6 +22,7 @@
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "multiplayer/cmdlink.h"
+#include "multiplayer/server_player.h"
 #include "multiplayer/server_win.h"
 #include "net/netmode.h"
 #include "scratch.h"
@@ -396,6 +397,28 @@ TEST_F(Commands, ResetGamesEndsTheHostsGameNow) {
     EXPECT_EQ(0, srvwin_State.limits.flagsCaptured[1]);
     EXPECT_EQ(0, srvwin_State.limits.objectivesDone[0]);
     srvwin_Reset();
+}
+
+// The operator's punt commands on the host: the check punt counts on the chat lines and
+// "punt.log"; a client has no server to report on.
+TEST_F(Commands, PuntCommandsReportTheHostsPunts) {
+    testutil::ScratchDir dir;
+    UseSoldier();
+    console_Reset();
+    server_SetNetworked(1);
+    server_State.puntCounts[0] = 2;
+    server_State.puntCounts[1] = 5;
+    cmd_Execute(57, 0, 0, 0, 0);
+    cmd_Execute(58, 0, 0, 0, 0);
+    EXPECT_STREQ("", console_State.messages[MSG_CHAT_HISTORY][0].text);
+    EXPECT_FALSE(testutil::fileExists("punt.log"));
+    server_SetHost(1);
+    cmd_Execute(57, 0, 0, 0, 0);
+    EXPECT_STREQ("1:0 2:2 3:5 4:0 5:0 6:0 7:0 8:0", console_State.messages[MSG_CHAT_HISTORY][0].text);
+    cmd_Execute(58, 0, 0, 0, 0);
+    EXPECT_TRUE(testutil::fileExists("punt.log"));
+    server_State.puntCounts[0] = server_State.puntCounts[1] = 0;
+    console_Reset();
 }
 
 // The restart's respawn point is typeable at the console: anything outside the static list sends 0.
