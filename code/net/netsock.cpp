@@ -191,6 +191,13 @@ void netsock_SetLog(int (*log)(const char* line)) {
     g_badLines = RateLimit{kNetSockBadLinesPerSecond, kNetSockBadLinesPerAddress, kNetSockBadLinesPerSecond};
 }
 
+void netsock_Log(const char* line) {
+    std::lock_guard<std::mutex> hold(g_badLock);
+    g_log(line);
+}
+
+void netsock_SetJoinsPerAddress(int limit) { netsock_State.joinsPerAddress = limit > 0 ? limit : 0; }
+
 void netsock_LogBad(const char* layer, uint32_t address, uint16_t port, const char* reason) {
     std::lock_guard<std::mutex> hold(g_badLock);
     int held = 0;

@@ -50,10 +50,11 @@ struct NetSockConnection {
     int pending;           // accepted, no player created yet
     unsigned acceptedAt;   // when the join was accepted (ms)
     uint32_t acceptOrder;  // joins accepted before it, so the oldest is known within a millisecond
+    uint32_t wrongKeys;    // keyed packets from its address and port with another key
 };
 
 // Half-open joins: an accepted join that has created no player within this time frees its slot,
-// and one source address holds at most this many of them.
+// and one source address holds at most this many of them (a new one displaces the oldest).
 constexpr unsigned kNetSockPendingMs = 5000;
 constexpr int kNetSockPendingPerAddress = 2;
 
@@ -104,6 +105,8 @@ struct NetSockState {
     uint32_t hostPlayerId;
     int ownPlayer;  // host: index of its own player, -1 for none
     uint32_t sessionRandom;
+    int joinsPerAddress;   // host: players one address may hold, 0 for no limit
+    uint32_t acceptCount;  // host: joins accepted so far (the order of half-open joins)
     // option files
     int timeout;
     int invisible;

@@ -85,6 +85,7 @@ protected:
         netsock_SetLog(nullptr);
         netsock_SetLossRandom(nullptr);
         netsock_SetPrivilegedBlock(0, 0, 0);
+        netsock_SetJoinsPerAddress(0);
         netsock_SetClock(nullptr);
         socket_SetBackend(nullptr);
         net_Reset();
@@ -235,13 +236,16 @@ TEST_F(HostSession, HalfOpenJoinsNeverLockTheSession) {
         deliver(connectRequest(2000 + i, ""), 0x0000007F | ((i + 1) << 16), static_cast<uint16_t>(7000 + i));
     EXPECT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, nullptr), NETSOCK_OK);
 
-    // A third half-open join from one address is refused.
+    // A third half-open join from one address displaces the first: the address holds two.
     deliver(connectRequest(1, ""), kClientB, 5001);
     deliver(connectRequest(2, ""), kClientB, 5002);
     auto third = deliver(connectRequest(3, ""), kClientB, 5003);
     ASSERT_EQ(third.size(), 1u);
-    EXPECT_EQ(third[0].p.result, 2u);
-    EXPECT_EQ(third[0].p.reason, static_cast<uint32_t>(NSR_CLOSED));
+    EXPECT_EQ(third[0].p.result, 1u);
+    int fromB = 0;
+    for (int i = 1; i < netsock_State.maxPlayers; ++i)
+        fromB += netsock_State.connections[i].inUse && netsock_State.connections[i].address == kClientB;
+    EXPECT_EQ(fromB, 2);
 
     for (int s = 0; s < 4; ++s) {
         g_hostNow += 1000;
@@ -252,6 +256,93 @@ TEST_F(HostSession, HalfOpenJoinsNeverLockTheSession) {
     netsock_HostService();
     EXPECT_EQ(inUse(), 1);  // only the connection with a player is left
     EXPECT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, nullptr), NETSOCK_OK);
+}
+
+// Forged joins naming an address (two every 4 seconds, none ever completed) never keep a real
+// client at that address out.
+TEST_F(HostSession, ForgedJoinsNeverShutOutTheirAddress) {
+    host("", 8);
+    const uint32_t local = 0x0100007F;  // 127.0.0.1
+    int admitted = 0;
+    for (uint32_t round = 0; round < 10; ++round) {
+        deliver(connectRequest(900 + 2 * round, ""), local, static_cast<uint16_t>(40000 + 2 * round));
+        deliver(connectRequest(901 + 2 * round, ""), local, static_cast<uint16_t>(40001 + 2 * round));
+        const uint16_t port = static_cast<uint16_t>(5000 + round);
+        auto a = deliver(connectRequest(round + 1, ""), local, port);
+        ASSERT_EQ(a.size(), 1u);
+        if (a[0].p.result != 1u) continue;
+        auto made = deliver(createRequest(a[0].p.key, "Real"), local, port);
+        ASSERT_EQ(made.size(), 1u);
+        admitted += made[0].p.result == 0u;
+        auto leave = sessionPacket(NSP_DISCONNECT, 8);
+        put_u32le(leave.data() + 4, a[0].p.key);
+        deliver(leave, local, port);
+        for (int s = 0; s < 4; ++s) {
+            g_hostNow += 1000;
+            netsock_HostService();
+        }
+    }
+    EXPECT_EQ(admitted, 10);
+}
+
+// With a limit, one address holds at most that many players whatever it sends, and others still
+// get in; without one (the default) an address may fill the session.
+TEST_F(HostSession, JoinsPerAddressLimitKeepsSeatsForOthers) {
+    host("", 8);
+    auto joinAndCreate = [this](uint32_t address, uint16_t port, uint32_t id) {
+        auto a = deliver(connectRequest(id, ""), address, port);
+        if (a.size() != 1u || a[0].p.result != 1u) return false;
+        auto made = deliver(createRequest(a[0].p.key, "P"), address, port);
+        return made.size() == 1u && made[0].p.result == 0u;
+    };
+    netsock_SetJoinsPerAddress(2);
+    int squatted = 0;
+    for (uint32_t i = 0; i < 40; ++i) squatted += joinAndCreate(kClientA, static_cast<uint16_t>(6000 + i), 100 + i);
+    EXPECT_EQ(squatted, 2);
+    EXPECT_TRUE(joinAndCreate(kClientB, 5000, 1));
+    // Two joins accepted before either creates its player: only one of them may complete.
+    uint32_t keys[2];
+    for (uint32_t i = 0; i < 2; ++i) {
+        auto a = deliver(connectRequest(200 + i, ""), 0x0C00007F, static_cast<uint16_t>(7000 + i));
+        ASSERT_EQ(a.size(), 1u);
+        keys[i] = a[0].p.key;
+    }
+    netsock_SetJoinsPerAddress(1);
+    auto first = deliver(createRequest(keys[0], "P"), 0x0C00007F, 7000);
+    auto second = deliver(createRequest(keys[1], "P"), 0x0C00007F, 7001);
+    EXPECT_EQ(first[0].p.result, 0u);
+    EXPECT_EQ(second[0].p.result, 1u);
+    EXPECT_EQ(netsock_CurrentPlayers(), 4);
+
+    netsock_SetJoinsPerAddress(0);
+    int more = 0;
+    for (uint32_t i = 0; i < 10; ++i) more += joinAndCreate(kClientA, static_cast<uint16_t>(8000 + i), 300 + i);
+    EXPECT_EQ(more, 3);  // the seats that were left
+}
+
+// Someone who knows a player's address and port may guess at its key: the wrong keys are counted
+// and logged once past the bound, and the player's own packets keep flowing.
+TEST_F(HostSession, WrongKeyGuessesAreLoggedOnceAndNeverHurtTheConnection) {
+    host();
+    const uint32_t key = join(kClientA, 5000, 77);
+    deliver(createRequest(key, "Alice"));
+    drain();
+    int delivered = 0;
+    for (uint32_t i = 0; i < 4 * kNetSockWrongKeysLogged; ++i) {
+        deliver(userData(key + 1 + i, 4));
+        if (i % 8 == 0) {
+            deliver(userData(key, 4));
+            delivered += static_cast<int>(drain().size());
+        }
+    }
+    EXPECT_EQ(delivered, static_cast<int>(kNetSockWrongKeysLogged / 2));
+    EXPECT_EQ(netsock_Stats().packetsIgnored, static_cast<int32_t>(4 * kNetSockWrongKeysLogged));
+    int warned = 0;
+    for (const std::string& line : g_lines) warned += line.find("wrong key") != std::string::npos;
+    EXPECT_EQ(warned, 1);
+    ASSERT_FALSE(g_lines.empty());
+    EXPECT_EQ(g_lines.back(), "netsock: " + std::to_string(kNetSockWrongKeysLogged) +
+                                  " packets with a wrong key for the connection of 127.0.0.10:5000");
 }
 
 TEST_F(HostSession, PlayersAreCreatedOnlyWithTheConnectionKey) {
