@@ -139,19 +139,6 @@ void onEnumRequest(const NetSockPacket& p, uint32_t address, uint16_t port) {
     sendTo(m, 284, address, port);
 }
 
-// The oldest half-open join from the address and how many it holds.
-NetSockConnection* oldestPendingFrom(uint32_t address, int* count) {
-    NetSockConnection* oldest = nullptr;
-    *count = 0;
-    for (int i = 1; i < netsock_State.maxPlayers; ++i) {
-        NetSockConnection& c = netsock_State.connections[i];
-        if (!c.inUse || !c.pending || c.address != address) continue;
-        ++*count;
-        if (!oldest || static_cast<int32_t>(c.acceptOrder - oldest->acceptOrder) < 0) oldest = &c;
-    }
-    return oldest;
-}
-
 // 1 when the address already holds as many players as one address may.
 int joinLimitReached(uint32_t address) {
     if (netsock_State.joinsPerAddress <= 0) return 0;
@@ -196,12 +183,9 @@ void onConnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
         return;
     }
     if (joinLimitReached(address)) return refuseConnect(address, port, p.clientId, NSR_CLOSED);
-    // Anyone can send a join naming any address, and only a join whose sender got the key back
-    // completes: so a new join displaces the oldest half-open one from its address rather than
-    // being refused behind joins that may be forged.
-    int pending = 0;
-    NetSockConnection* displaced = oldestPendingFrom(address, &pending);
-    if (pending >= kNetSockPendingPerAddress) dropConnection(displaced);
+    // Anyone can send a join naming any address; only the sender that got the key back can use it,
+    // so a join counts against its address only once the key came back (its player exists). Joins
+    // still half-open count for nothing: a full table gives the oldest one's slot to the next join.
     NetSockConnection* c = takeConnectionSlot(address, port);
     if (!c) return refuseConnect(address, port, p.clientId, NSR_CLOSED);
     *c = NetSockConnection{};

@@ -53,10 +53,9 @@ struct NetSockConnection {
     uint32_t wrongKeys;    // keyed packets from its address and port with another key
 };
 
-// Half-open joins: an accepted join that has created no player within this time frees its slot,
-// and one source address holds at most this many of them (a new one displaces the oldest).
+// Half-open joins: an accepted join that has created no player within this time frees its slot
+// (and a join that finds the table full takes the oldest one's).
 constexpr unsigned kNetSockPendingMs = 5000;
-constexpr int kNetSockPendingPerAddress = 2;
 
 enum { NETSOCK_MODE_HOST = 1, NETSOCK_MODE_CLIENT = 2 };
 

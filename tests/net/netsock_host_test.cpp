@@ -214,8 +214,8 @@ TEST_F(HostSession, FullSessionRefusesAndOnlyTheConfiguredBlockMayEvictSlotOne) 
 }
 
 // Joins that never create their player (forged ones, whose sender never sees the key) cannot
-// lock a session: a client that completes at once still gets in, one address holds at most two
-// of them, and each frees its slot after 5 seconds.
+// lock a session: a client that completes at once still gets in, and each frees its slot after 5
+// seconds.
 TEST_F(HostSession, HalfOpenJoinsNeverLockTheSession) {
     host("", 8);  // seven connections
     for (uint32_t i = 0; i < 40; ++i)
@@ -236,16 +236,12 @@ TEST_F(HostSession, HalfOpenJoinsNeverLockTheSession) {
         deliver(connectRequest(2000 + i, ""), 0x0000007F | ((i + 1) << 16), static_cast<uint16_t>(7000 + i));
     EXPECT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, nullptr), NETSOCK_OK);
 
-    // A third half-open join from one address displaces the first: the address holds two.
+    // Half-open joins from one address are not held against it: a third is accepted too.
     deliver(connectRequest(1, ""), kClientB, 5001);
     deliver(connectRequest(2, ""), kClientB, 5002);
     auto third = deliver(connectRequest(3, ""), kClientB, 5003);
     ASSERT_EQ(third.size(), 1u);
     EXPECT_EQ(third[0].p.result, 1u);
-    int fromB = 0;
-    for (int i = 1; i < netsock_State.maxPlayers; ++i)
-        fromB += netsock_State.connections[i].inUse && netsock_State.connections[i].address == kClientB;
-    EXPECT_EQ(fromB, 2);
 
     for (int s = 0; s < 4; ++s) {
         g_hostNow += 1000;
