@@ -280,6 +280,11 @@ int netsock_QuePut(NetQue* q, const void* data, int length, uint32_t value, uint
     return 1;
 }
 
+int netsock_QueEmpty(NetQue* q) {
+    std::lock_guard<std::mutex> hold(q->lock);
+    return !q->ring || q->read == q->write;
+}
+
 int netsock_QueTake(NetQue* q, void* dst, int room, int* length, uint32_t* value, uint32_t* value2) {
     std::lock_guard<std::mutex> hold(q->lock);
     *length = 0;
@@ -512,8 +517,10 @@ int netsock_Receive(void* destination, int* length, uint32_t* sender) {
     *length = 0;
     *sender = 0;
     if (!netsock_State.sessionActive) return NETSOCK_NO_SESSION;
-    if (netsock_State.mode == NETSOCK_MODE_HOST) netsock_HostPump();
-    else netsock_ClientPump();
+    // A host drains the socket when its queue runs dry (a pump takes every waiting datagram, so
+    // pumping again while messages wait would only ask the socket again); a client always pumps.
+    if (netsock_State.mode != NETSOCK_MODE_HOST) netsock_ClientPump();
+    else if (netsock_QueEmpty(&netsock_State.receive)) netsock_HostPump();
     int rc = netsock_QueTake(&netsock_State.receive, destination, room, length, sender, nullptr);
     if (rc < 0) return NETSOCK_BAD_ARGUMENT;
     return rc ? NETSOCK_OK : NETSOCK_NOTHING;

@@ -440,9 +440,9 @@ int netsock_SendToPlayer(const void* payload, int length, uint32_t playerId) {
     NetSockPlayer* p = findPlayer(playerId);
     if (!p || p->connection < 0) return NETSOCK_NO_PLAYER;
     const NetSockConnection& c = netsock_State.connections[p->connection];
-    const int rc = netsock_QueueUserData(NSP_TO_CLIENT, c.clientId, payload, length, c.address, c.port);
-    netsock_HostService();
-    return rc;
+    // Queued only: the frame's datagrams leave together at the next service (the frame's end, the
+    // wait for the next frame or the next pump), in one batch.
+    return netsock_QueueUserData(NSP_TO_CLIENT, c.clientId, payload, length, c.address, c.port);
 }
 
 int netsock_GetPlayerInfo(uint32_t playerId, NetSockPlayerDesc* out) {

@@ -136,6 +136,8 @@ int netsock_QueOpen(NetQue* q);
 void netsock_QueClose(NetQue* q);
 // 1 when stored; 0 when refused (empty message or the queue is full for its priority).
 int netsock_QuePut(NetQue* q, const void* data, int length, uint32_t value, uint32_t value2, int lowPriority);
+// 1 when no message waits.
+int netsock_QueEmpty(NetQue* q);
 // 1 with a message, 0 when empty, -1 when the message was larger than the room (dropped).
 int netsock_QueTake(NetQue* q, void* dst, int room, int* length, uint32_t* value, uint32_t* value2);
 // Starts the queues, the loss rule and the clock of a new session.

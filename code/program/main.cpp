@@ -856,6 +856,11 @@ static const LoopState* firstState() {
         return 1;
     });
     if (!step("mpmenu_ReadAutoRestart", [] { return mpmenu_ReadAutoRestart("autores.bin"); })) return &fe_MainMenu;
+    // A dedicated host has no listener: its sounds keep their handles but nothing is mixed.
+    step("audio_RunSilent", [] {
+        audio_RunSilent();
+        return 1;
+    });
     fe_GameCounter = 0;
     step("mission_StartServer", [] {
         mission_StartServer();

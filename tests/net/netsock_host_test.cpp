@@ -1,4 +1,5 @@
 // The session protocol's host side, driven packet by packet over the scripted socket backend.
+#include "net/inet.h"
 #include "net/net.h"
 #include "net/netsock.h"
 #include "net/netsock_local.h"
@@ -339,6 +340,74 @@ TEST_F(HostSession, WrongKeyGuessesAreLoggedOnceAndNeverHurtTheConnection) {
     ASSERT_FALSE(g_lines.empty());
     EXPECT_EQ(g_lines.back(), "netsock: " + std::to_string(kNetSockWrongKeysLogged) +
                                   " packets with a wrong key for the connection of 127.0.0.10:5000");
+}
+
+// The scripted backend with batch calls, counting them.
+struct HostBatchCalls {
+    int sends = 0;
+    int sent = 0;
+    int receives = 0;
+} g_hostBatch;
+
+const UdpBackend* countingBatchBackend() {
+    static const UdpBackend b = [] {
+        UdpBackend x = *FakeUdp::backend();
+        x.sendMany = [](UdpSocket* sock, const UdpDatagram* list, int count) -> int {
+            ++g_hostBatch.sends;
+            int rc = UDP_OK;
+            for (int i = 0; i < count; ++i) {
+                const int r =
+                    FakeUdp::backend()->sendTo(sock, list[i].data, list[i].length, list[i].address, list[i].port);
+                if (rc == UDP_OK) rc = r;
+                ++g_hostBatch.sent;
+            }
+            return rc;
+        };
+        x.receiveMany = [](UdpSocket* sock, UdpDatagram* list, int count, int* received) -> int {
+            ++g_hostBatch.receives;
+            *received = 0;
+            for (int i = 0; i < count; ++i) {
+                UdpDatagram& d = list[i];
+                d.error = FakeUdp::backend()->receiveFrom(sock, d.data, d.length, &d.length, &d.address, &d.port);
+                if (d.error == UDP_EWOULDBLOCK) break;
+                ++*received;
+            }
+            return *received > 0 ? UDP_OK : UDP_EWOULDBLOCK;
+        };
+        return x;
+    }();
+    return &b;
+}
+
+// A frame's sends to every player leave in one batch call at the frame's end, not one call each;
+// a receive pass drains the socket in batches and does not ask it again while messages wait.
+TEST_F(HostSession, FrameSendsLeaveInOneBatchAndReceivesDrainInBatches) {
+    socket_SetBackend(countingBatchBackend());
+    host("", 9);
+    uint32_t keys[8];
+    for (uint32_t i = 0; i < 8; ++i) {
+        const uint16_t port = static_cast<uint16_t>(5000 + i);
+        keys[i] = join(kClientA, port, 10 + i);
+        ASSERT_EQ(deliver(createRequest(keys[i], "P"), kClientA, port).size(), 1u);
+    }
+    drain();
+    g_hostBatch = HostBatchCalls{};
+    FakeUdp::get().sent.clear();
+    for (uint32_t i = 0; i < 8; ++i) ASSERT_EQ(netsock_SendToPlayer("abc", 3, kNetSockPlayerIdBase + i), NETSOCK_OK);
+    EXPECT_EQ(g_hostBatch.sends, 0);
+    inet_HostFlush();
+    EXPECT_EQ(g_hostBatch.sends, 1);
+    EXPECT_EQ(g_hostBatch.sent, 8);
+    EXPECT_EQ(FakeUdp::get().sentCopy().size(), 8u);
+
+    for (uint32_t i = 0; i < 8; ++i) {
+        auto p = userData(keys[i], 4);
+        std::vector<uint8_t> d(p.size() + 4);
+        socket_EncodeShort(p.data(), static_cast<int>(p.size()), d.data(), static_cast<int>(d.size()));
+        FakeUdp::get().push(d, kClientA, static_cast<uint16_t>(5000 + i));
+    }
+    EXPECT_EQ(drain().size(), 8u);
+    EXPECT_LE(g_hostBatch.receives, 3);  // the batch of 8, the empty answer after it, the last look
 }
 
 TEST_F(HostSession, PlayersAreCreatedOnlyWithTheConnectionKey) {

@@ -530,10 +530,11 @@ TEST_F(StartupOrder, AutoRestartResumesInPreMenuOnlyWithItsFile) {
     run();
     const auto from = std::find(g_trace.begin(), g_trace.end(), "charattr_Load");
     ASSERT_NE(g_trace.end(), from);
-    const std::vector<std::string> expected = {"charattr_Load",          "fe_Restart",          "profile_Read",
-                                               "mpmenu_ReadAutoRestart", "mission_StartServer", "fe_Stop",
-                                               "loop_Run PreMenu"};
-    EXPECT_EQ(expected, std::vector<std::string>(from, from + 7));
+    // A dedicated host has no listener: its sound output is closed before the mission starts.
+    const std::vector<std::string> expected = {
+        "charattr_Load",   "fe_Restart",          "profile_Read", "mpmenu_ReadAutoRestart",
+        "audio_RunSilent", "mission_StartServer", "fe_Stop",      "loop_Run PreMenu"};
+    EXPECT_EQ(expected, std::vector<std::string>(from, from + 8));
 }
 
 // --- The program itself ------------------------------------------------------------------------------
