@@ -146,6 +146,12 @@ void audio_DSoundRelease() {
     releaseLocked();
 }
 
+void audio_RunSilent() {
+    std::lock_guard<std::mutex> hold(g_out.lock);
+    releaseLocked();
+    g_out.mode = MODE_SILENT;
+}
+
 void audio_DSoundRestart() {
     Hold hold(g_out.lock);
     if (g_out.active || g_out.waiting) startLocked(hold);

@@ -30,6 +30,9 @@ void audio_Start();
 void audio_Stop();
 // 1 between `audio_Start` and `audio_Stop` (the music player asks before it opens a bank).
 int audio_IsStarted();
+// Closes the output and keeps it closed for the rest of the run, as when no device opens: every
+// play call still works and returns handles, and nothing is mixed (a program with no listener).
+void audio_RunSilent();
 
 // Pan, volume and send are 0..255 (pan: 0 ahead, 64 left, 128 behind, 192 right); rate is a 16.16
 // pitch factor (0x10000 plays the sound at its own rate). A channel of 24 or more, or a sound

@@ -5,7 +5,9 @@
 #include "net/netsock_local.h"
 #include "net/socket.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -234,10 +236,14 @@ const uint8_t* inet_Receive(int* length, uint32_t* sender) {
 
 int inet_HostWait(int timeoutMs) {
     if (!netsock_State.initialised || !netsock_IsHosting() || !socket_IsOpen()) return 0;
-    const int rc = socket_WaitReadable(timeoutMs);
-    if (rc < 0) return 0;
-    if (rc == 1) netsock_HostPump();
+    netsock_HostService();
+    if (timeoutMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+    netsock_HostPump();
     return 1;
+}
+
+void inet_HostFlush() {
+    if (netsock_State.initialised && netsock_IsHosting()) netsock_HostService();
 }
 
 int inet_SendToHost(const void* data, int length) {

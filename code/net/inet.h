@@ -21,7 +21,10 @@ int inet_SendToHost(const void* data, int length);
 int inet_SendToPlayer(uint32_t player, const void* data, int length);
 // Players counted by the driver from the player-added and player-removed messages.
 int inet_CurrentPlayers();
-// A host's idle wait: up to timeoutMs on the game socket, moving what arrives into the session's
-// receive queue at once (so a burst does not overflow the socket while the frame waits). 1 when it
-// waited; 0 when no hosted session has a socket that can wait (the caller sleeps instead).
+// A host's wait for the rest of a frame: sends what the frame queued (one batch), sleeps up to
+// timeoutMs once, then drains the game socket into the session's receive queue in batches. One
+// wake-up a frame however many datagrams arrive; the socket's buffer holds them meanwhile. 1 when
+// it waited; 0 when no hosted session has a socket (the caller sleeps instead).
 int inet_HostWait(int timeoutMs);
+// Sends what a hosted session queued, in one batch (the end of a frame's sends).
+void inet_HostFlush();

@@ -214,8 +214,11 @@ void msg_LinkSendResendRequest(E& e, int mode) {
     e.countResendRequest();
 }
 
-// Answers a resend request. Entries ahead of the next sequence are not answered; neither is a
-// second request before the next send step, nor what passes the byte budget: each is counted.
+// Answers a resend request. The next sequence is the one after the last sent as the request
+// arrives; an entry 0 stands for it. An entry above it (compared unsigned, so a number near the top
+// of the range is not taken for an old one) is not answered, nor is a sequence the request already
+// named, a second request before the next send step, or what passes the byte budget: each of these
+// but the repeat is counted. Answering the next sequence moves the counter on once.
 template <class E>
 void msg_LinkAnswerResendRequest(E& e, const uint8_t* packet, int length) {
     MsgConnection* c = e.conn;
@@ -226,17 +229,23 @@ void msg_LinkAnswerResendRequest(E& e, const uint8_t* packet, int length) {
         return;
     }
     --b->requestsLeft;
+    const uint32_t next = c->lastSequenceSent + 1;
+    uint32_t answered[MSG_RESEND_ENTRIES];
+    int answeredCount = 0;
     bool askedNext = false;
     const int end = length < MSG_RESEND_REQUEST_MAX ? length : MSG_RESEND_REQUEST_MAX;
     if (length > MSG_RESEND_REQUEST_MAX) ++b->refused;
     for (int pos = MSG_PACKET_HEAD; pos + 4 <= end; pos += 4) {
-        const uint32_t next = c->lastSequenceSent + 1;
         uint32_t asked = get_u32le(packet + pos);
         if (asked == 0) asked = next;
-        if (!msg_SeqAtOrBefore(asked, next) || b->bytesLeft <= 0) {
+        if (asked > next || b->bytesLeft <= 0) {
             ++b->refused;
             continue;
         }
+        bool repeat = false;
+        for (int i = 0; i < answeredCount && !repeat; ++i) repeat = answered[i] == asked;
+        if (repeat) continue;
+        answered[answeredCount++] = asked;
         askedNext |= asked == next;
         b->bytesLeft -= msg_LinkResendPacket(e, asked);
     }

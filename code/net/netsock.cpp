@@ -191,6 +191,13 @@ void netsock_SetLog(int (*log)(const char* line)) {
     g_badLines = RateLimit{kNetSockBadLinesPerSecond, kNetSockBadLinesPerAddress, kNetSockBadLinesPerSecond};
 }
 
+void netsock_Log(const char* line) {
+    std::lock_guard<std::mutex> hold(g_badLock);
+    g_log(line);
+}
+
+void netsock_SetJoinsPerAddress(int limit) { netsock_State.joinsPerAddress = limit > 0 ? limit : 0; }
+
 void netsock_LogBad(const char* layer, uint32_t address, uint16_t port, const char* reason) {
     std::lock_guard<std::mutex> hold(g_badLock);
     int held = 0;
@@ -271,6 +278,11 @@ int netsock_QuePut(NetQue* q, const void* data, int length, uint32_t value, uint
     q->write = (q->write + 1) % kNetQueSize;
     ++q->count;
     return 1;
+}
+
+int netsock_QueEmpty(NetQue* q) {
+    std::lock_guard<std::mutex> hold(q->lock);
+    return !q->ring || q->read == q->write;
 }
 
 int netsock_QueTake(NetQue* q, void* dst, int room, int* length, uint32_t* value, uint32_t* value2) {
@@ -505,8 +517,10 @@ int netsock_Receive(void* destination, int* length, uint32_t* sender) {
     *length = 0;
     *sender = 0;
     if (!netsock_State.sessionActive) return NETSOCK_NO_SESSION;
-    if (netsock_State.mode == NETSOCK_MODE_HOST) netsock_HostPump();
-    else netsock_ClientPump();
+    // A host drains the socket when its queue runs dry (a pump takes every waiting datagram, so
+    // pumping again while messages wait would only ask the socket again); a client always pumps.
+    if (netsock_State.mode != NETSOCK_MODE_HOST) netsock_ClientPump();
+    else if (netsock_QueEmpty(&netsock_State.receive)) netsock_HostPump();
     int rc = netsock_QueTake(&netsock_State.receive, destination, room, length, sender, nullptr);
     if (rc < 0) return NETSOCK_BAD_ARGUMENT;
     return rc ? NETSOCK_OK : NETSOCK_NOTHING;

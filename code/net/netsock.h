@@ -198,6 +198,15 @@ void netsock_SetLog(int (*log)(const char* line));
 // Logs a bad packet from the address within that budget, the line led by the name of the layer
 // that dropped it ("netsock", "dplay").
 void netsock_LogBad(const char* layer, uint32_t address, uint16_t port, const char* reason);
+// Writes a line where the bad-packet lines go, outside their budget (for notices that come once).
+void netsock_Log(const char* line);
+// The players one source address may hold at once on a host: a join or a player creation from an
+// address that already holds that many is refused. 0 (the default) sets no limit, as a local
+// network or players behind one router need.
+void netsock_SetJoinsPerAddress(int limit);
+// Packets with a wrong connection key for one connection after which the host logs that someone
+// may be guessing its key (once per connection; the packets are dropped as ever).
+constexpr uint32_t kNetSockWrongKeysLogged = 64;
 // The random source of the "LOSEPCKT.NFO" loss rule (null: the built-in generator, seeded with the
 // time of day at each session start).
 void netsock_SetLossRandom(uint32_t (*random)());

@@ -105,8 +105,14 @@ void netsock_ClientDispatch(const uint8_t* data, int length) {
                                   &net_State.unknownClientPackets);
     switch (p.type) {
     case NSP_CREATE_ANSWER:
-    case NSP_DESTROY_ANSWER:
-    case NSP_DISCONNECT_ANSWER: onAnswer(p); break;
+    case NSP_DESTROY_ANSWER: onAnswer(p); break;
+    case NSP_DISCONNECT_ANSWER:
+        // Asked for, it ends our disconnect. Unasked, a "done" with our random id means the host
+        // dropped our connection (a keyed disconnect, or a slot taken over): the session is gone.
+        if (netsock_State.request.active && netsock_State.request.answer == NSP_DISCONNECT_ANSWER) onAnswer(p);
+        else if (p.result == 0 && p.clientId == netsock_State.clientId && !netsock_State.lost) sessionLost();
+        else ++netsock_State.stats.packetsIgnored;
+        break;
     case NSP_SESSION_LOST:
         // Only the host knows our connection key. Without it the notice is a hint that anyone
         // who knows the host's address could forge: the session stays until the host's silence

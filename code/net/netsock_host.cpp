@@ -5,6 +5,7 @@
 #include "net/netsock.h"
 #include "net/netsock_local.h"
 #include "net/socket.h"
+#include "platform/udp.h"
 
 #include <cstdio>
 #include <cstring>
@@ -138,13 +139,15 @@ void onEnumRequest(const NetSockPacket& p, uint32_t address, uint16_t port) {
     sendTo(m, 284, address, port);
 }
 
-int pendingFrom(uint32_t address) {
+// 1 when the address already holds as many players as one address may.
+int joinLimitReached(uint32_t address) {
+    if (netsock_State.joinsPerAddress <= 0) return 0;
     int n = 0;
     for (int i = 1; i < netsock_State.maxPlayers; ++i) {
         const NetSockConnection& c = netsock_State.connections[i];
-        n += c.inUse && c.pending && c.address == address;
+        n += c.inUse && c.hasPlayer && c.address == address;
     }
-    return n;
+    return n >= netsock_State.joinsPerAddress;
 }
 
 // A slot for a new join: a free one; else the oldest half-open join's, so that joins nobody
@@ -179,7 +182,10 @@ void onConnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
         else ++netsock_State.stats.packetsIgnored;
         return;
     }
-    if (pendingFrom(address) >= kNetSockPendingPerAddress) return refuseConnect(address, port, p.clientId, NSR_CLOSED);
+    if (joinLimitReached(address)) return refuseConnect(address, port, p.clientId, NSR_CLOSED);
+    // Anyone can send a join naming any address; only the sender that got the key back can use it,
+    // so a join counts against its address only once the key came back (its player exists). Joins
+    // still half-open count for nothing: a full table gives the oldest one's slot to the next join.
     NetSockConnection* c = takeConnectionSlot(address, port);
     if (!c) return refuseConnect(address, port, p.clientId, NSR_CLOSED);
     *c = NetSockConnection{};
@@ -190,16 +196,28 @@ void onConnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
     c->key = netsock_Random();
     c->pending = 1;
     c->acceptedAt = netsock_Now();
-    static uint32_t g_accepted = 0;
-    c->acceptOrder = ++g_accepted;
+    c->acceptOrder = ++netsock_State.acceptCount;
     answerConnect(address, port, c->clientId, 0, c->key);
+}
+
+// A keyed packet with another key than its connection's: counted, and logged once the count
+// passes the bound (someone who knows the player's address and port may be guessing the key).
+void countWrongKey(NetSockConnection* c) {
+    ++netsock_State.stats.packetsIgnored;
+    if (++c->wrongKeys != kNetSockWrongKeysLogged) return;
+    char from[16], line[160];
+    plat_UdpFormatAddress(c->address, from, sizeof from);
+    str_Format(line, sizeof line, "netsock: %u packets with a wrong key for the connection of %s:%u", c->wrongKeys,
+               from, c->port);
+    netsock_Log(line);
 }
 
 // The connection of a keyed request, or null (counted as ignored).
 NetSockConnection* keyedConnection(const NetSockPacket& p, uint32_t address, uint16_t port) {
     NetSockConnection* c = findConnection(address, port);
     if (c && c->key == p.key) return c;
-    ++netsock_State.stats.packetsIgnored;
+    if (c) countWrongKey(c);
+    else ++netsock_State.stats.packetsIgnored;
     return nullptr;
 }
 
@@ -215,7 +233,7 @@ void onCreatePlayer(const NetSockPacket& p, uint32_t address, uint16_t port) {
         return;
     }
     NetSockPlayer* player = playerOn(connectionIndex(c));
-    if (!player) {
+    if (!player && !joinLimitReached(address)) {
         player = createPlayer(&p.player, connectionIndex(c));
         if (player) {
             c->pending = 0;
@@ -245,10 +263,7 @@ void onDisconnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
         if (netsock_ReplyAllowed(address)) answerWord(NSP_DISCONNECT_ANSWER, 0, 1, address, port);
         return;
     }
-    if (c->key != p.key) {
-        ++netsock_State.stats.packetsIgnored;
-        return;
-    }
+    if (c->key != p.key) return countWrongKey(c);
     const uint32_t clientId = c->clientId;
     dropConnection(c);
     answerWord(NSP_DISCONNECT_ANSWER, clientId, 0, address, port);
@@ -425,9 +440,9 @@ int netsock_SendToPlayer(const void* payload, int length, uint32_t playerId) {
     NetSockPlayer* p = findPlayer(playerId);
     if (!p || p->connection < 0) return NETSOCK_NO_PLAYER;
     const NetSockConnection& c = netsock_State.connections[p->connection];
-    const int rc = netsock_QueueUserData(NSP_TO_CLIENT, c.clientId, payload, length, c.address, c.port);
-    netsock_HostService();
-    return rc;
+    // Queued only: the frame's datagrams leave together at the next service (the frame's end, the
+    // wait for the next frame or the next pump), in one batch.
+    return netsock_QueueUserData(NSP_TO_CLIENT, c.clientId, payload, length, c.address, c.port);
 }
 
 int netsock_GetPlayerInfo(uint32_t playerId, NetSockPlayerDesc* out) {

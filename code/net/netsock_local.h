@@ -50,12 +50,12 @@ struct NetSockConnection {
     int pending;           // accepted, no player created yet
     unsigned acceptedAt;   // when the join was accepted (ms)
     uint32_t acceptOrder;  // joins accepted before it, so the oldest is known within a millisecond
+    uint32_t wrongKeys;    // keyed packets from its address and port with another key
 };
 
-// Half-open joins: an accepted join that has created no player within this time frees its slot,
-// and one source address holds at most this many of them.
+// Half-open joins: an accepted join that has created no player within this time frees its slot
+// (and a join that finds the table full takes the oldest one's).
 constexpr unsigned kNetSockPendingMs = 5000;
-constexpr int kNetSockPendingPerAddress = 2;
 
 enum { NETSOCK_MODE_HOST = 1, NETSOCK_MODE_CLIENT = 2 };
 
@@ -104,6 +104,8 @@ struct NetSockState {
     uint32_t hostPlayerId;
     int ownPlayer;  // host: index of its own player, -1 for none
     uint32_t sessionRandom;
+    int joinsPerAddress;   // host: players one address may hold, 0 for no limit
+    uint32_t acceptCount;  // host: joins accepted so far (the order of half-open joins)
     // option files
     int timeout;
     int invisible;
@@ -134,6 +136,8 @@ int netsock_QueOpen(NetQue* q);
 void netsock_QueClose(NetQue* q);
 // 1 when stored; 0 when refused (empty message or the queue is full for its priority).
 int netsock_QuePut(NetQue* q, const void* data, int length, uint32_t value, uint32_t value2, int lowPriority);
+// 1 when no message waits.
+int netsock_QueEmpty(NetQue* q);
 // 1 with a message, 0 when empty, -1 when the message was larger than the room (dropped).
 int netsock_QueTake(NetQue* q, void* dst, int room, int* length, uint32_t* value, uint32_t* value2);
 // Starts the queues, the loss rule and the clock of a new session.

@@ -104,7 +104,7 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
     t.throttle = (menu_IsLoaded() || (server_IsHost() && server_IsNetworked())) ? 1 : 0;
     // A throttled pass waits for one frame period, in one sleep for the whole missing time (the
     // clock may wake it early: it then sleeps again for what is left), at most 500 ms in all. A
-    // networked host waits on the game socket instead, draining what arrives, then waits again.
+    // networked host sends what its frame queued first and drains the game socket after the sleep.
     const uint32_t due = static_cast<uint32_t>(t.throttle) * kFrameUnits;
     for (unsigned slept = 0; !t.fixedStep && t.accumulated < due && slept < kMaxSleepMs;) {
         const unsigned missing = (due - t.accumulated + kUnitsPerMs - 1) / kUnitsPerMs;
@@ -131,6 +131,8 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
         if (s->tick) s->tick();
         ++t.stepCounter;
     }
+    // The datagrams the frames queued leave now, together, not after the draw.
+    if (server_IsHost() && server_IsNetworked()) inet_HostFlush();
     if (!g_pending) {
         if (frameResult == 0 && s->draw) {
             t.drawReset = 0;

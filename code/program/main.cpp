@@ -10,6 +10,7 @@
 #include <cctype>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -61,6 +62,7 @@
 #include "net/inet.h"
 #include "net/msg.h"
 #include "net/net.h"
+#include "net/netsock.h"
 #include "net/netsvc.h"
 #include "particles/pfx.h"
 #include "particles/pfx_device.h"
@@ -372,13 +374,22 @@ static const struct {
     {"/16", sw_Colour16},
     {"/r", sw_Record},
     {"/p", nullptr},
-    {"/script", nullptr},  // scripted menu input for headless runs (program/run_script.h)
+    {"/script", nullptr},     // scripted menu input for headless runs (program/run_script.h)
+    {"/joinlimit", nullptr},  // a host's limit of players per address (net/netsock.h)
 };
 
 static void setModName(const char* name) {
     if (std::strlen(name) >= 12) return;
     str_Format(main_PackList[0], sizeof main_PackList[0], "%s.pff", name);
     str_Copy(server_ModName, sizeof server_ModName, name);
+}
+
+// "/joinlimit N": a host admits at most N players from one address (0, or a word that is not a
+// number of 0 or more, sets no limit: players behind one router share an address).
+static void setJoinLimit(const char* word) {
+    char* end = nullptr;
+    const long n = std::strtol(word, &end, 10);
+    netsock_SetJoinsPerAddress(end != word && *end == '\0' && n > 0 && n <= 1024 ? static_cast<int>(n) : 0);
 }
 
 // Compares every word after the program path with the switch table; 0 when a switch ends the
@@ -395,6 +406,7 @@ static int applySwitches() {
             } else if (i + 1 < count) {
                 word = words.word[++i];
                 if (strcasecmp(sw.name, "/p") == 0) mission_SetPlayback(word);
+                else if (strcasecmp(sw.name, "/joinlimit") == 0) setJoinLimit(word);
                 else if (strcasecmp(sw.name, "/script") == 0) {
                     if (!runscript_Load(word)) return 0;  // a script that cannot run ends the program
                 } else setModName(word);
@@ -844,6 +856,11 @@ static const LoopState* firstState() {
         return 1;
     });
     if (!step("mpmenu_ReadAutoRestart", [] { return mpmenu_ReadAutoRestart("autores.bin"); })) return &fe_MainMenu;
+    // A dedicated host has no listener: its sounds keep their handles but nothing is mixed.
+    step("audio_RunSilent", [] {
+        audio_RunSilent();
+        return 1;
+    });
     fe_GameCounter = 0;
     step("mission_StartServer", [] {
         mission_StartServer();

@@ -118,8 +118,8 @@ public:
     }
 
     // `mp_node client <folder> <address> <args>` and `mp_node peer <address> <args>`. Each waits for
-    // the new process's first line (its admission, or its join's answer) before the next starts:
-    // the session takes at most two half-open joins from one address.
+    // the new process's first line (its admission, or its join's answer) before the next starts, so
+    // they join in the order started.
     ToolRun& startClient(const std::string& args) { return join("client " + folder() + " " + address() + " " + args); }
     ToolRun& startPeer(const std::string& args) { return join("peer " + address() + " " + args); }
     // `count` clients, the i-th with the arguments `argsOf(i)`.

@@ -150,6 +150,29 @@ TEST_F(AudioOutput, DeviceThatCannotOpenLeavesTheProgramSilent) {
     mem_Free(s);
 }
 
+// A program with no listener closes the output for good: sounds still play by handle, nothing
+// is mixed, and neither a start nor the window's activation opens it again.
+TEST_F(AudioOutput, SilentRunClosesTheOutputForGood) {
+    start(2);
+    ASSERT_NE(nullptr, audio_OutputDevice());
+    audio_RunSilent();
+    EXPECT_EQ(nullptr, audio_OutputDevice());
+    EXPECT_EQ(1, g_rec.closes);
+    Aud1Sound* s = dcSound(8000, 60000);
+    const ChannelHandle h = audio_PlayLooped(s, 0, 255, 0, 0x10000, 4);
+    EXPECT_NE(0u, h);
+    EXPECT_EQ(h, audio_IsPlaying(h));
+    g_clockMs += 1000;
+    audio_TimerRefill();
+    audio_DSoundRestart();
+    audio_Stop();
+    start(2);
+    EXPECT_EQ(1, g_rec.opens);
+    EXPECT_EQ(nullptr, audio_OutputDevice());
+    audio_StopAll();
+    mem_Free(s);
+}
+
 TEST_F(AudioOutput, ChannelToggleRestartsWithTheNewFrameSize) {
     const int sequence[] = {2, 6, 2};
     for (int channels : sequence) {

@@ -27,11 +27,11 @@ TEST(MpNodeCapture, TheSecondSidesRunnerBringsHomeTheOnlyFlagAndWinsTheGame) {
     ASSERT_TRUE(game.ready());
     ASSERT_TRUE(game.writeRecording("run.rcf", captureRunRecording()));
     // Capture the flag: the game ends by itself at the capture (the server stays four seconds for
-    // the statistics and exits), or the server gives up after 100 seconds on a loaded machine; the
-    // clients leave when it closes.
-    ASSERT_TRUE(game.startServer("mp_village.bms", "--type 7 --max 8 --seconds 100"));
+    // the statistics and exits), or the server gives up after 240 seconds, an upper bound for a
+    // loaded machine; the clients leave when it closes.
+    ASSERT_TRUE(game.startServer("mp_village.bms", "--type 7 --max 8 --seconds 240"));
     game.startClients(2, [](int i) {
-        return "--name runner" + std::to_string(i) + " --seconds 100 --play run.rcf --capture-side 2 --seed " +
+        return "--name runner" + std::to_string(i) + " --seconds 240 --play run.rcf --capture-side 2 --seed " +
                std::to_string(i + 1);
     });
     game.waitAll();

@@ -55,19 +55,21 @@ TEST(MpNodeCheats, OnlyTheCheatersArePuntedAndTheRemovedOneLeaves) {
     // with 40 units claimed over 60 frames of its own counting while one passed; the stale one
     // answers the model checksums with zeros; the flier climbs 32 units while its history is
     // fresh and stays up there; the speeder walks to and fro by its state reports alone, each as
-    // far as the server lets one go, until the server judges speeds (30 seconds into the game)
-    // and kills it.
+    // far as the server lets one go, until the server has judged its speed (after 30 of the
+    // server's seconds, counted in its frames, which a loaded machine runs late) and killed it: the
+    // dash ends at its person's death, its count of frames being only an upper bound.
     const Cheat cheats[] = {
         {"mapper", "badmap 20\nstay 4\n", 9, "HMCRC", true},
         {"jumper", "enter 20\nwalk 70\nteleport 1\nstay 3\n", 19, nullptr, false},
         {"inflater", "enter 20\nwalk 70\ninflate 1\nstay 3\n", 19, nullptr, false},
         {"stale", "enter 20\nwalk 10\nmodels 0\nstay 4\n", 32, nullptr, true},
         {"flier", "enter 20\nfly 4\nhover 400\nstay 2\n", 22, "FALL", false},
-        {"speeder", "enter 20\nwalk 1\ndash 2400\nstay 1\n", 19, "FAST", false},
+        {"speeder", "enter 20\nwalk 1\ndash 6000\nstay 1\n", 19, "FAST", false},
     };
-    // The server outlasts the clients' start and play by far: its end would end their sessions. No
-    // team kill is allowed.
-    ASSERT_TRUE(game.startServer("mp_village.bms", "--type 1 --max 11 --seconds 42 --kill-limit 0"));
+    // The server runs until all ten have been in the game and left (its end would end their
+    // sessions), however long a loaded machine makes that; its time is only an upper bound. No team
+    // kill is allowed.
+    ASSERT_TRUE(game.startServer("mp_village.bms", "--type 1 --max 11 --seconds 240 --until-left 10 --kill-limit 0"));
     const testutil::ToolRun& server = game.server;
     game.startClients(
         3, [](int i) { return "--name c" + std::to_string(i) + " --seconds 24 --seed " + std::to_string(i + 1); });

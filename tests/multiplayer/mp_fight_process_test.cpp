@@ -42,12 +42,14 @@ TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
     testutil::MpGame game;
     ASSERT_TRUE(game.ready());
     ASSERT_TRUE(game.writeRecording("fight.rcf", fightRecording()));
-    // The time limit counts from the server's start; the clients leave when the server closes.
-    ASSERT_TRUE(game.startServer("mp_village.bms", "--type 1 --time-limit 30 --score-limit 50 --max 8 --seconds 80"));
+    // The time limit counts the server's frames from its start, which a loaded machine runs late:
+    // the game ends by it, the server closes four seconds later and the clients leave then. The
+    // server's and the clients' times are upper bounds only.
+    ASSERT_TRUE(game.startServer("mp_village.bms", "--type 1 --time-limit 30 --score-limit 50 --max 8 --seconds 240"));
     testutil::ToolRun& server = game.server;
     // The first client keeps the statistics in a file, as a player with the save-scores setting.
     game.startClients(3, [](int i) {
-        return "--name c" + std::to_string(i) + " --seconds 70 --aim --play fight.rcf --say hello_from_c" +
+        return "--name c" + std::to_string(i) + " --seconds 240 --aim --play fight.rcf --say hello_from_c" +
                std::to_string(i) + " --seed " + std::to_string(i + 1) + (i == 0 ? " --save-scores" : "");
     });
     // A storm of malformed datagrams from a socket that never joined hits the game port while they

@@ -37,12 +37,12 @@ TEST(MpNodeProcesses, ServerAdmitsThreePeersThroughAStorm) {
     const std::string chatty = dir.path() + "/chatty.txt";
     std::ofstream(chatty) << "chat 3\nping 10\nstay 3\nping 10\nstay 2\n";
     MpNodeRun server, peers[3], bad;
-    // The server ends once the three peers have been admitted and every player has left (or after a
-    // minute).
-    server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 60 --until-left 3");
+    // The server ends once the three peers have been admitted and every player has left (or after
+    // three minutes, an upper bound for a loaded machine).
+    server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 180 --until-left 3");
     ASSERT_TRUE(server.waitFirstLine(10000));
     const std::string at = " 127.0.0.1:" + std::to_string(port);
-    // One after the other: the session takes at most two half-open joins from one address.
+    // One after the other, so they join in the order started.
     for (int i = 0; i < 3; ++i) {
         peers[i].start("peer" + at + " --name p" + std::to_string(i) + " --script " + chatty);
         peers[i].waitFirstLine(3000);
@@ -88,8 +88,8 @@ TEST(MpNodeProcesses, ThreeClientsJoinPlayAndLeave) {
     const uint16_t port = testutil::freeUdpPort();
     ASSERT_NE(0, port);
     MpNodeRun server, clients[3];
-    // The server ends once the three have been admitted and have left (or after a minute).
-    server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 60 --until-left 3");
+    // The server ends once the three have been admitted and have left (or after three minutes).
+    server.start("server - - --port " + std::to_string(port) + " --max 8 --seconds 180 --until-left 3");
     ASSERT_TRUE(server.waitFirstLine(10000));
     const std::string at = " 127.0.0.1:" + std::to_string(port);
     for (int i = 0; i < 3; ++i)

@@ -104,29 +104,48 @@ TEST_F(MsgLink, ResendRequestListsWhatIsMissing) {
               e.sent[1]);
 }
 
-TEST_F(MsgLink, EntryZeroSendsEmptyNextPackets) {
-    LinkEnd e;
-    MsgConnection* c = e.end.connection();
-    for (int i = 0; i < 3; ++i) {
-        msg_Queue(c, 1, MSGF_DEFAULT, 0, "x", 1);
-        e.end.sendPending();
+// Each request arrives after three packets went out (the counter at 3, next sequence 4).
+TEST_F(MsgLink, ResendRequestAnswersEachSequenceOnceAndNothingAhead) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> entries;
+        std::vector<uint32_t> answered;  // sequences of the packets sent back, in order
+        uint32_t counterAfter;
+    };
+    std::vector<uint32_t> zeros(32, 0u), upTo33;
+    for (uint32_t s = 1; s <= 33; ++s) upTo33.push_back(s);
+    const Case cases[] = {
+        {"one entry 0: an empty next packet and the counter step", {0}, {4}, 5},
+        {"the next sequence named, then 0 for it", {4, 0}, {4}, 5},
+        {"32 entries 0", zeros, {4}, 5},
+        {"1 to 33", upTo33, {1, 2, 3, 4}, 5},
+        {"a repeated old sequence", {2, 2, 2}, {2}, 3},
+        {"one past the next", {5}, {}, 3},
+        {"near the top of the range", {0xFFFFFFF0u}, {}, 3},
+        {"top of the range, then an old one", {0xFFFFFFFFu, 1}, {1}, 3},
+    };
+    for (const Case& k : cases) {
+        LinkEnd e;
+        MsgConnection* c = e.end.connection();
+        for (int i = 0; i < 3; ++i) {
+            msg_Queue(c, 1, MSGF_DEFAULT, 0, "x", 1);
+            e.end.sendPending();
+        }
+        ASSERT_EQ(3u, c->lastSequenceSent);
+        e.sent.clear();
+        std::vector<uint8_t> req(8 + 4 * k.entries.size());
+        put_u32le(req.data(), 0);
+        put_u32le(req.data() + 4, 0);
+        for (size_t i = 0; i < k.entries.size(); ++i) put_u32le(req.data() + 8 + 4 * i, k.entries[i]);
+        e.end.receivePacket(req.data(), static_cast<int>(req.size()), MSGP_NETWORK | MSGP_FRESH);
+        std::vector<uint32_t> got;
+        for (const auto& p : e.sent) got.push_back(get_u32le(p.data()));
+        EXPECT_EQ(k.answered, got) << k.what;
+        EXPECT_EQ(k.counterAfter, c->lastSequenceSent) << k.what;
+        if (!e.sent.empty() && got.back() == 4u) {
+            EXPECT_EQ(8u, e.sent.back().size()) << k.what;  // the next one is empty
+        }
     }
-    const uint32_t n = c->lastSequenceSent + 1;  // 4
-    e.sent.clear();
-    uint8_t req[16];
-    put_u32le(req, 0);
-    put_u32le(req + 4, 0);
-    put_u32le(req + 8, n);
-    put_u32le(req + 12, 0);
-    e.end.receivePacket(req, sizeof req, MSGP_NETWORK | MSGP_FRESH);
-    ASSERT_EQ(2u, e.sent.size());
-    EXPECT_EQ(8u, e.sent[0].size());
-    EXPECT_EQ(n, get_u32le(e.sent[0].data()));
-    EXPECT_EQ(8u, e.sent[1].size());
-    EXPECT_EQ(n + 1, get_u32le(e.sent[1].data()));
-    msg_Queue(c, 1, MSGF_DEFAULT, 0, "y", 1);
-    e.end.sendPending();
-    EXPECT_EQ(n + 3, get_u32le(e.sent.back().data()));
 }
 
 TEST_F(MsgLink, EmptyResendRequestResendsNothing) {

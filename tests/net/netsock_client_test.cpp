@@ -132,6 +132,31 @@ TEST_F(ClientSide, SessionLostNeedsTheConnectionKey) {
     EXPECT_EQ(lostCount(), 1);
 }
 
+// A "done" answer to a disconnect we never sent means the host dropped our connection: with our
+// random id it ends the session at once; with another id, or a refusal, it is ignored.
+TEST_F(ClientSide, UnaskedDisconnectAnswerWithOurIdLosesTheSession) {
+    joined();
+    auto done = [](uint32_t clientId, uint32_t result) {
+        auto m = packet(NSP_DISCONNECT_ANSWER, 12);
+        put_u32le(m.data() + 4, clientId);
+        put_u32le(m.data() + 8, result);
+        return m;
+    };
+    auto lostCount = [this] {
+        int n = 0;
+        for (const auto& m : drain()) n += get_u16le(m.data()) == NSP_SESSION_LOST;
+        return n;
+    };
+    push(done(0xABCE, 0));
+    push(done(0xABCD, 1));
+    push(done(0xABCD, 0), 0x0300007F);  // not from the host
+    EXPECT_EQ(lostCount(), 0);
+    push(done(0xABCD, 0));
+    EXPECT_EQ(lostCount(), 1);
+    push(done(0xABCD, 0));
+    EXPECT_EQ(lostCount(), 0);  // told once
+}
+
 TEST_F(ClientSide, UserDataFromTheHostNeedsOurIdAndTheHostsAddress) {
     joined();
     auto m = packet(NSP_TO_CLIENT, 16 + 3);

@@ -1,4 +1,5 @@
 // The session protocol's host side, driven packet by packet over the scripted socket backend.
+#include "net/inet.h"
 #include "net/net.h"
 #include "net/netsock.h"
 #include "net/netsock_local.h"
@@ -85,6 +86,7 @@ protected:
         netsock_SetLog(nullptr);
         netsock_SetLossRandom(nullptr);
         netsock_SetPrivilegedBlock(0, 0, 0);
+        netsock_SetJoinsPerAddress(0);
         netsock_SetClock(nullptr);
         socket_SetBackend(nullptr);
         net_Reset();
@@ -213,8 +215,8 @@ TEST_F(HostSession, FullSessionRefusesAndOnlyTheConfiguredBlockMayEvictSlotOne) 
 }
 
 // Joins that never create their player (forged ones, whose sender never sees the key) cannot
-// lock a session: a client that completes at once still gets in, one address holds at most two
-// of them, and each frees its slot after 5 seconds.
+// lock a session: a client that completes at once still gets in, and each frees its slot after 5
+// seconds.
 TEST_F(HostSession, HalfOpenJoinsNeverLockTheSession) {
     host("", 8);  // seven connections
     for (uint32_t i = 0; i < 40; ++i)
@@ -235,13 +237,12 @@ TEST_F(HostSession, HalfOpenJoinsNeverLockTheSession) {
         deliver(connectRequest(2000 + i, ""), 0x0000007F | ((i + 1) << 16), static_cast<uint16_t>(7000 + i));
     EXPECT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, nullptr), NETSOCK_OK);
 
-    // A third half-open join from one address is refused.
+    // Half-open joins from one address are not held against it: a third is accepted too.
     deliver(connectRequest(1, ""), kClientB, 5001);
     deliver(connectRequest(2, ""), kClientB, 5002);
     auto third = deliver(connectRequest(3, ""), kClientB, 5003);
     ASSERT_EQ(third.size(), 1u);
-    EXPECT_EQ(third[0].p.result, 2u);
-    EXPECT_EQ(third[0].p.reason, static_cast<uint32_t>(NSR_CLOSED));
+    EXPECT_EQ(third[0].p.result, 1u);
 
     for (int s = 0; s < 4; ++s) {
         g_hostNow += 1000;
@@ -252,6 +253,161 @@ TEST_F(HostSession, HalfOpenJoinsNeverLockTheSession) {
     netsock_HostService();
     EXPECT_EQ(inUse(), 1);  // only the connection with a player is left
     EXPECT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, nullptr), NETSOCK_OK);
+}
+
+// Forged joins naming an address (two every 4 seconds, none ever completed) never keep a real
+// client at that address out.
+TEST_F(HostSession, ForgedJoinsNeverShutOutTheirAddress) {
+    host("", 8);
+    const uint32_t local = 0x0100007F;  // 127.0.0.1
+    int admitted = 0;
+    for (uint32_t round = 0; round < 10; ++round) {
+        deliver(connectRequest(900 + 2 * round, ""), local, static_cast<uint16_t>(40000 + 2 * round));
+        deliver(connectRequest(901 + 2 * round, ""), local, static_cast<uint16_t>(40001 + 2 * round));
+        const uint16_t port = static_cast<uint16_t>(5000 + round);
+        auto a = deliver(connectRequest(round + 1, ""), local, port);
+        ASSERT_EQ(a.size(), 1u);
+        if (a[0].p.result != 1u) continue;
+        auto made = deliver(createRequest(a[0].p.key, "Real"), local, port);
+        ASSERT_EQ(made.size(), 1u);
+        admitted += made[0].p.result == 0u;
+        auto leave = sessionPacket(NSP_DISCONNECT, 8);
+        put_u32le(leave.data() + 4, a[0].p.key);
+        deliver(leave, local, port);
+        for (int s = 0; s < 4; ++s) {
+            g_hostNow += 1000;
+            netsock_HostService();
+        }
+    }
+    EXPECT_EQ(admitted, 10);
+}
+
+// With a limit, one address holds at most that many players whatever it sends, and others still
+// get in; without one (the default) an address may fill the session.
+TEST_F(HostSession, JoinsPerAddressLimitKeepsSeatsForOthers) {
+    host("", 8);
+    auto joinAndCreate = [this](uint32_t address, uint16_t port, uint32_t id) {
+        auto a = deliver(connectRequest(id, ""), address, port);
+        if (a.size() != 1u || a[0].p.result != 1u) return false;
+        auto made = deliver(createRequest(a[0].p.key, "P"), address, port);
+        return made.size() == 1u && made[0].p.result == 0u;
+    };
+    netsock_SetJoinsPerAddress(2);
+    int squatted = 0;
+    for (uint32_t i = 0; i < 40; ++i) squatted += joinAndCreate(kClientA, static_cast<uint16_t>(6000 + i), 100 + i);
+    EXPECT_EQ(squatted, 2);
+    EXPECT_TRUE(joinAndCreate(kClientB, 5000, 1));
+    // Two joins accepted before either creates its player: only one of them may complete.
+    uint32_t keys[2];
+    for (uint32_t i = 0; i < 2; ++i) {
+        auto a = deliver(connectRequest(200 + i, ""), 0x0C00007F, static_cast<uint16_t>(7000 + i));
+        ASSERT_EQ(a.size(), 1u);
+        keys[i] = a[0].p.key;
+    }
+    netsock_SetJoinsPerAddress(1);
+    auto first = deliver(createRequest(keys[0], "P"), 0x0C00007F, 7000);
+    auto second = deliver(createRequest(keys[1], "P"), 0x0C00007F, 7001);
+    EXPECT_EQ(first[0].p.result, 0u);
+    EXPECT_EQ(second[0].p.result, 1u);
+    EXPECT_EQ(netsock_CurrentPlayers(), 4);
+
+    netsock_SetJoinsPerAddress(0);
+    int more = 0;
+    for (uint32_t i = 0; i < 10; ++i) more += joinAndCreate(kClientA, static_cast<uint16_t>(8000 + i), 300 + i);
+    EXPECT_EQ(more, 3);  // the seats that were left
+}
+
+// Someone who knows a player's address and port may guess at its key: the wrong keys are counted
+// and logged once past the bound, and the player's own packets keep flowing.
+TEST_F(HostSession, WrongKeyGuessesAreLoggedOnceAndNeverHurtTheConnection) {
+    host();
+    const uint32_t key = join(kClientA, 5000, 77);
+    deliver(createRequest(key, "Alice"));
+    drain();
+    int delivered = 0;
+    for (uint32_t i = 0; i < 4 * kNetSockWrongKeysLogged; ++i) {
+        deliver(userData(key + 1 + i, 4));
+        if (i % 8 == 0) {
+            deliver(userData(key, 4));
+            delivered += static_cast<int>(drain().size());
+        }
+    }
+    EXPECT_EQ(delivered, static_cast<int>(kNetSockWrongKeysLogged / 2));
+    EXPECT_EQ(netsock_Stats().packetsIgnored, static_cast<int32_t>(4 * kNetSockWrongKeysLogged));
+    int warned = 0;
+    for (const std::string& line : g_lines) warned += line.find("wrong key") != std::string::npos;
+    EXPECT_EQ(warned, 1);
+    ASSERT_FALSE(g_lines.empty());
+    EXPECT_EQ(g_lines.back(), "netsock: " + std::to_string(kNetSockWrongKeysLogged) +
+                                  " packets with a wrong key for the connection of 127.0.0.10:5000");
+}
+
+// The scripted backend with batch calls, counting them.
+struct HostBatchCalls {
+    int sends = 0;
+    int sent = 0;
+    int receives = 0;
+} g_hostBatch;
+
+const UdpBackend* countingBatchBackend() {
+    static const UdpBackend b = [] {
+        UdpBackend x = *FakeUdp::backend();
+        x.sendMany = [](UdpSocket* sock, const UdpDatagram* list, int count) -> int {
+            ++g_hostBatch.sends;
+            int rc = UDP_OK;
+            for (int i = 0; i < count; ++i) {
+                const int r =
+                    FakeUdp::backend()->sendTo(sock, list[i].data, list[i].length, list[i].address, list[i].port);
+                if (rc == UDP_OK) rc = r;
+                ++g_hostBatch.sent;
+            }
+            return rc;
+        };
+        x.receiveMany = [](UdpSocket* sock, UdpDatagram* list, int count, int* received) -> int {
+            ++g_hostBatch.receives;
+            *received = 0;
+            for (int i = 0; i < count; ++i) {
+                UdpDatagram& d = list[i];
+                d.error = FakeUdp::backend()->receiveFrom(sock, d.data, d.length, &d.length, &d.address, &d.port);
+                if (d.error == UDP_EWOULDBLOCK) break;
+                ++*received;
+            }
+            return *received > 0 ? UDP_OK : UDP_EWOULDBLOCK;
+        };
+        return x;
+    }();
+    return &b;
+}
+
+// A frame's sends to every player leave in one batch call at the frame's end, not one call each;
+// a receive pass drains the socket in batches and does not ask it again while messages wait.
+TEST_F(HostSession, FrameSendsLeaveInOneBatchAndReceivesDrainInBatches) {
+    socket_SetBackend(countingBatchBackend());
+    host("", 9);
+    uint32_t keys[8];
+    for (uint32_t i = 0; i < 8; ++i) {
+        const uint16_t port = static_cast<uint16_t>(5000 + i);
+        keys[i] = join(kClientA, port, 10 + i);
+        ASSERT_EQ(deliver(createRequest(keys[i], "P"), kClientA, port).size(), 1u);
+    }
+    drain();
+    g_hostBatch = HostBatchCalls{};
+    FakeUdp::get().sent.clear();
+    for (uint32_t i = 0; i < 8; ++i) ASSERT_EQ(netsock_SendToPlayer("abc", 3, kNetSockPlayerIdBase + i), NETSOCK_OK);
+    EXPECT_EQ(g_hostBatch.sends, 0);
+    inet_HostFlush();
+    EXPECT_EQ(g_hostBatch.sends, 1);
+    EXPECT_EQ(g_hostBatch.sent, 8);
+    EXPECT_EQ(FakeUdp::get().sentCopy().size(), 8u);
+
+    for (uint32_t i = 0; i < 8; ++i) {
+        auto p = userData(keys[i], 4);
+        std::vector<uint8_t> d(p.size() + 4);
+        socket_EncodeShort(p.data(), static_cast<int>(p.size()), d.data(), static_cast<int>(d.size()));
+        FakeUdp::get().push(d, kClientA, static_cast<uint16_t>(5000 + i));
+    }
+    EXPECT_EQ(drain().size(), 8u);
+    EXPECT_LE(g_hostBatch.receives, 3);  // the batch of 8, the empty answer after it, the last look
 }
 
 TEST_F(HostSession, PlayersAreCreatedOnlyWithTheConnectionKey) {

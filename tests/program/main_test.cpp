@@ -35,6 +35,8 @@
 #include "multiplayer/server.h"
 #include "net/msg.h"
 #include "net/net.h"
+#include "net/netsock.h"
+#include "net/netsock_local.h"
 #include "net/netsvc.h"
 #include "particles/pfx.h"
 #include "pff_writer.h"
@@ -67,6 +69,7 @@ void resetFlags() {
     loadscr_ShowBar = 0;
     mission_RecordSwitch = mission_PlaybackSwitch = 0;
     mission_PlaybackFile[0] = 0;
+    netsock_SetJoinsPerAddress(0);
 }
 
 int parse(const char* line) {
@@ -101,6 +104,10 @@ TEST(CommandLine, SwitchTable) {
         {"prog /mod /D", "mod=/D"},  // "/D" comes before "/mod" in the table
         {"prog /r /P kqvrc003.rcf", "r p=kqvrc003.rcf"},
         {"prog /p", ""},
+        {"prog /joinlimit 2 /w", "w joinlimit=2"},
+        {"prog /JOINLIMIT 0", ""},
+        {"prog /joinlimit -3", ""},
+        {"prog /joinlimit two /w", "w"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(1, parse(c.line)) << c.line;
@@ -121,6 +128,7 @@ TEST(CommandLine, SwitchTable) {
         if (main_State.colorDepth == 16) set.push_back("16");
         if (mission_RecordSwitch) set.push_back("r");
         if (mission_PlaybackSwitch) set.push_back(std::string("p=") + mission_PlaybackFile);
+        if (netsock_State.joinsPerAddress) set.push_back("joinlimit=" + std::to_string(netsock_State.joinsPerAddress));
         if (main_PackList[0][0]) {
             EXPECT_EQ(std::string(server_ModName) + ".pff", main_PackList[0]) << c.line;
             set.push_back(std::string("mod=") + server_ModName);
@@ -522,10 +530,11 @@ TEST_F(StartupOrder, AutoRestartResumesInPreMenuOnlyWithItsFile) {
     run();
     const auto from = std::find(g_trace.begin(), g_trace.end(), "charattr_Load");
     ASSERT_NE(g_trace.end(), from);
-    const std::vector<std::string> expected = {"charattr_Load",          "fe_Restart",          "profile_Read",
-                                               "mpmenu_ReadAutoRestart", "mission_StartServer", "fe_Stop",
-                                               "loop_Run PreMenu"};
-    EXPECT_EQ(expected, std::vector<std::string>(from, from + 7));
+    // A dedicated host has no listener: its sound output is closed before the mission starts.
+    const std::vector<std::string> expected = {
+        "charattr_Load",   "fe_Restart",          "profile_Read", "mpmenu_ReadAutoRestart",
+        "audio_RunSilent", "mission_StartServer", "fe_Stop",      "loop_Run PreMenu"};
+    EXPECT_EQ(expected, std::vector<std::string>(from, from + 8));
 }
 
 // --- The program itself ------------------------------------------------------------------------------
