@@ -189,6 +189,15 @@ bool cam_SeesThroughEyesOf(const DCB* object) {
     return object && cam_State.target == object && cam_State.mode == kCamEye && !cine_IsCameraActive();
 }
 
+void cam_RestoreDefault() {
+    DCB* me = player_State.object;
+    if (!me) return;
+    cam_SetTarget(me, cam_State.mode);
+    cam_State.orbit_yaw = 0;
+    cam_State.orbit_pitch = kCamDefaultOrbitPitch;
+    cam_State.distance = (me->flags & 4) && cam_State.mode != kCamEye ? kCamDeadDistance : kCamDefaultDistance;
+}
+
 bool cam_ViewPosition(int32_t position[3]) {
     if (cine_IsCameraActive()) {
         cine_GetCameraPose(position, nullptr);

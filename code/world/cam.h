@@ -49,6 +49,9 @@ bool cam_SeesThroughEyesOf(const DCB* object);
 // Where the view stands (16.16): a scripted camera's place while one runs, else the target camera's
 // last place; before the camera has a target, the object it belongs to. False when there is none.
 bool cam_ViewPosition(int32_t position[3]);
+// The default camera back: the local player followed in the current mode from the start orbit
+// and distance (what the camera commands turned and zoomed is undone).
+void cam_RestoreDefault();
 // Once per game step: the bob filter, the orbit turn intents and the quarter-step smoothing.
 void cam_SmoothTarget();
 // Once per rendered frame: position and angles of the view. Without a target or local player

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "character/cmd.h"
 #include "character/cmdact.h"
 #include "engine/sndtrig.h"
 #include "gfx/face.h"
@@ -177,6 +178,26 @@ TEST_F(CamTest, BobFollowsTheVelocityChange) {
     EXPECT_EQ((0 - 0 - 0x10000 + 16) >> 5, cam_State.bob[0]);
     EXPECT_EQ(0x10000, cam_State.lastVelocity[0]);
 }
+// The restore-camera command brings back the default camera: the local player followed from the
+// start orbit and distance in the mode in use.
+TEST_F(CamTest, RestoreCommandBringsBackTheDefaultCamera) {
+    cam_SetTarget(jeep, kCamChase);
+    cam_State.orbit_yaw = 0x123456;
+    cmdact_SystemCommand(CMD_CAMERA_UP, 0, 0, 0, 0);
+    cmdact_SystemCommand(CMD_CAMERA_ZOOM_OUT, 0, 0, 0, 0);
+    ASSERT_NE(kCamDefaultOrbitPitch, cam_State.orbit_pitch);
+    ASSERT_NE(kCamDefaultDistance, cam_State.distance);
+    EXPECT_EQ(1, cmdact_SystemCommand(CMD_CAMERA_RESTORE, 0, 0, 0, 0));
+    EXPECT_EQ(me, cam_State.target);
+    EXPECT_EQ(kCamChase, cam_State.mode);
+    EXPECT_EQ(0, cam_State.orbit_yaw);
+    EXPECT_EQ(kCamDefaultOrbitPitch, cam_State.orbit_pitch);
+    EXPECT_EQ(kCamDefaultDistance, cam_State.distance);
+    cmdact_SystemCommand(CMD_CAMERA_ZOOM_IN, 0, 0, 0, 0);  // the same target: only the orbit and distance
+    cmdact_SystemCommand(CMD_CAMERA_RESTORE, 0, 0, 0, 0);
+    EXPECT_EQ(kCamDefaultDistance, cam_State.distance);
+}
+
 // The faces ask the camera: the player's own face is out of reach while the view is the player's
 // eyes and back in reach from the chase view; distances are measured from where the camera stands.
 TEST_F(CamTest, FacesSeeTheViewThroughTheCamera) {
