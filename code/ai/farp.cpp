@@ -388,6 +388,8 @@ int32_t farp_ParsePosLine(const TokenLine* line, int32_t lineNumber) {
         const int32_t i = farpNumber(line->word[1]), n = icon ? 17 : 14;
         if (i < 0 || i >= n) {
             farpSkip(key, lineNumber, icon ? "index outside 0-16" : "index outside 0-13");
+        } else if (line->count < 4) {
+            farpSkip(key, lineNumber, "x or y missing");
         } else {
             int32_t* at = icon ? l.icon[i] : l.armhp[i];
             at[0] = farpNumber(line->word[2]);
@@ -397,7 +399,8 @@ int32_t farp_ParsePosLine(const TokenLine* line, int32_t lineNumber) {
         static constexpr const char* kColours[4] = {"FARPCOLOR", "FARPGRAYED", "fontcolor", "highlight"};
         static constexpr const char* kCounts[4] = {"Hydracount", "Stingercount", "Hellfirecount", "HardPointcount"};
         for (int32_t k = 0; k < 4; ++k) {
-            if (is(kColours[k])) l.colour[k] = farpColour(line);
+            if (is(kColours[k]) && line->count < 4) farpSkip(key, lineNumber, "red, green or blue missing");
+            else if (is(kColours[k])) l.colour[k] = farpColour(line);
             if (is(kCounts[k])) {
                 l.count[k][0] = farpNumber(line->word[1]);
                 l.count[k][1] = farpNumber(line->word[2]);

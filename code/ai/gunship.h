@@ -134,7 +134,7 @@ struct GunshipState {
     int32_t frameMove[3];   // the frame's displacement, applied a quarter a step
     int16_t weaponType;     // the current weapon choice (ai/gunship_weapons.h), 6 the cannon
     uint8_t weaponPending;  // a bay launch waits for the doors
-    uint8_t spare;
+    uint8_t turretBits;     // the last flight step's turret: 1 on target, 2 at a limit
 };
 static_assert(sizeof(GunshipState) <= 140, "the gunship state fits the class-state bytes");
 

@@ -217,10 +217,10 @@ void gsTurret(GsFrame& f) {
                                           0x7FFFFF80, limits[2], limits[3]);
     s->turretYaw = static_cast<int16_t>(yaw);
     s->turretPitch = static_cast<int16_t>(pitch);
-    uint32_t bits = 0;
+    uint8_t bits = 0;
     if (ry < 0 || rp < 0) bits |= 2;
     if (target && ry > 0 && rp > 0) bits |= 1;
-    gunship_SetTurretBits(f.g, bits);
+    s->turretBits = bits;
     for (int a = 0; a < 3; ++a) s->aimPoint[a] = aim[a];
 }
 

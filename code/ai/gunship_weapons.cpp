@@ -651,7 +651,7 @@ void gunship_MissileWarning(DCB* g) {
     if (w.warningLevel == 0) w.firstWarningTick = -1;
 }
 
-// ---- the aim the flight model reads and the turret bits ----
+// ---- the aim the flight model reads ----
 
 void gunship_AimPoint(DCB* g, int32_t out[3], DCB** hit) {
     if (hit) *hit = nullptr;
@@ -659,8 +659,6 @@ void gunship_AimPoint(DCB* g, int32_t out[3], DCB** hit) {
     gswCutLine(aim.launch, aim.point);
     std::memcpy(out, aim.point, sizeof aim.point);
 }
-
-void gunship_SetTurretBits(DCB*, uint32_t) {}
 
 // ---- loadouts ----
 

@@ -14,8 +14,6 @@ void gunship_AimPoint(DCB* gunship, int32_t out[3], DCB** hit);
 // The current weapon's turret limits as 16-bit angles: yaw high, yaw low, pitch high, pitch low
 // (gunship_turret.cpp).
 void gunship_TurretLimits(const DCB* gunship, int32_t limits[4]);
-// The turret bits of the person extension (1 on target, 2 at a limit).
-void gunship_SetTurretBits(DCB* gunship, uint32_t bits);
 // The stub wings (model parts 12 and 13) fall off as debris (gunship_debris.cpp); the pieces
 // thrown, 0 without a model.
 int32_t gunship_DropStubWings(DCB* gunship);

@@ -62,7 +62,8 @@ const char* text_FillTemplate(const char* templ, const char* a, const char* b, c
 
 // Formats data values with a format that comes from data (a text bank): the format is used only
 // when its conversions are exactly those the caller lists in `expected` ('d' an int32_t, matching
-// %d or %i; 's' a text, matching %s; each with flags, width and precision), else `fallback` (the
-// caller's own format for the same values). Writes at most size - 1 characters and the end; the
-// length written.
+// %d or %i with any of the length modifiers l, ll and h; 's' a text, matching %s; each with flags,
+// width and precision), else `fallback` (the caller's own format for the same values, held to the
+// same rule; when neither fits the text is empty). Writes at most size - 1 characters and the end;
+// the length written.
 int32_t text_FormatData(char* out, int32_t size, const char* format, const char* expected, const char* fallback, ...);

@@ -101,7 +101,8 @@ void premenu_PublishSession();
 int32_t premenu_LearnJoinedGame();
 // The checks and the copy of premenu_LearnJoinedGame for a record's two values (same results).
 int32_t premenu_TakeJoinedGame(const char* missionFile, int32_t gameType);
-// The next entry of the server's mission rotation (nothing while there is none).
+// The next entry of the server's mission rotation (wrapping) becomes the mission to start, its file
+// and whether it is loose; nothing while the rotation is empty.
 void premenu_NextRotation();
 // The network modules back to menu use.
 void premenu_ResetNetwork();

@@ -43,8 +43,6 @@ struct MenuCallbackEntry {
 constexpr int32_t kMenuCallbackCount = 226;
 // The front end's table: 226 entries and the empty end entry.
 const MenuCallbackEntry* menu_CallbackTable();
-// The function of the table's entries whose screens are not built yet: traces its name, returns 0.
-int32_t menu_PendingCallback(void* element, int32_t value);
 
 struct MenuImage;
 // The callbacks of a callback-drawn image. Render: the phase (0 windows and buttons, 1 sprites),

@@ -16,9 +16,8 @@
 #include "render/noop.h"
 #include "weapons/loadout.h"
 
-// The front end's callback table. Entries whose screens are not built yet hold
-// menu_PendingCallback, which traces its entry's name and answers 0; the loadout screen's entries
-// hand over to the weapons' loadout commands of the same name (weapons/loadout.h).
+// The front end's callback table. The loadout screen's entries hand over to the weapons' loadout
+// commands of the same name (weapons/loadout.h).
 
 namespace {
 
@@ -55,31 +54,6 @@ int32_t menuLoadoutRoute(void* element, int32_t value) {
 }
 
 }  // namespace
-
-int32_t menu_PendingCallback(void* element, int32_t value) {
-    // A button's refresh calls (value 0, twice a frame) are not reported: only calls that ask for
-    // the screen's work. The entry's name is found again through the primitive holding it.
-    const char* name = "?";
-    if (element) {
-        for (int32_t i = 0; i < menu_State.button.count; ++i) {
-            auto* b = static_cast<MenuButton*>(menu_State.button.entries[i].record);
-            if (b == element) {
-                if (value == 0) return 0;
-                name = b->callback;
-            }
-        }
-        for (int32_t i = 0; i < menu_State.screen.count; ++i) {
-            auto* e = static_cast<MenuScreenElement*>(menu_State.screen.entries[i].record);
-            if (e == element) name = e->callbackName;
-        }
-        for (int32_t i = 0; i < menu_State.scrollbar.count; ++i) {
-            auto* s = static_cast<MenuScrollBar*>(menu_State.scrollbar.entries[i].record);
-            if (s == element) name = s->name;
-        }
-    }
-    menu_Trace("menu callback %s is not built yet", name);
-    return 0;
-}
 
 namespace {
 
@@ -319,18 +293,18 @@ const MenuCallbackEntry* menu_CallbackTable() { return kMenuCallbackTable; }
 
 namespace {
 
-// The image callbacks of screens not built yet: each traces the name the image binds it by and
-// draws nothing.
+// The weapon picture ("render_wep") has no drawing of its own: each of its callbacks traces the
+// name the image binds it by and draws nothing.
 int32_t menuPendingImageRender(int32_t, int32_t, uint32_t, MenuImage* image, const int32_t*, uint32_t) {
-    menu_Trace("menu image callback %s is not built yet", image ? image->renderCb : "?");
+    menu_Trace("menu image callback %s has no drawing", image ? image->renderCb : "?");
     return 0;
 }
 int32_t menuPendingImageInit(MenuImage* image, const char*, int32_t, char**) {
-    menu_Trace("menu image callback %s is not built yet", image ? image->initCb : "?");
+    menu_Trace("menu image callback %s has no drawing", image ? image->initCb : "?");
     return 0;
 }
 int32_t menuPendingImageUninit(MenuImage* image) {
-    menu_Trace("menu image callback %s is not built yet", image ? image->uninitCb : "?");
+    menu_Trace("menu image callback %s has no drawing", image ? image->uninitCb : "?");
     return 0;
 }
 

@@ -15,9 +15,7 @@ namespace {
 int32_t pilotRunTable(const char* name, void* element, int32_t value) {
     for (const MenuCallbackEntry* e = menu_CallbackTable(); e->name[0]; ++e) {
         if (std::strcmp(e->name, name) != 0) continue;
-        if (e->fn != menu_PendingCallback) return e->fn ? e->fn(element, value) : 0;
-        menu_Trace("menu callback %s is not built yet", name);
-        return 0;
+        return e->fn ? e->fn(element, value) : 0;
     }
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "multiplayer/mpnet.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_frame.h"
+#include "multiplayer/server_log.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_spawn.h"
 #include "multiplayer/session_info.h"
@@ -544,7 +545,13 @@ void fe_ApplySessionOptions() {
     str_Copy(o.gameTitle, sizeof o.gameTitle, mission_State.missionFile);
 }
 
-void premenu_NextRotation() {}
+void premenu_NextRotation() {
+    char name[32] = {};
+    int32_t loose = 0;
+    if (!server_NextMission(name, &loose)) return;
+    str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, name);
+    mission_State.missionOnDisk = loose ? 1 : 0;
+}
 
 void premenu_ResetNetwork() {
     premenu_State.step = 0;

@@ -13,7 +13,7 @@
 #include "gfx/model_cache.h"
 #include "hud/hud.h"
 #include "hud/hud_state.h"
-#include "mission/cine.h"
+#include "mission/mission.h"
 #include "render/water.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -107,7 +107,7 @@ int32_t hud_DrawCircle3D(const int32_t centre[3], int32_t radius, uint32_t color
 void hud_StepUpdate() {
     aiveh_PumpMessages();
     water_TickWakes();  // the world renderer's short-lived effects age once a tick
-    cine_Update();
+    mission_CineUpdate();
     const DCB* p = player_State.object;
     hud_MeterStep(p ? float(p->hit_points) : 0.0f, p ? float(p->meter2) : 0.0f);
 }

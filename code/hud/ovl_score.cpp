@@ -68,7 +68,7 @@ void ovlTopPlayersHeading(char* out, int32_t size, int32_t first, int32_t last) 
         std::snprintf(out, size_t(size), "%s", ovlText("TOPPLAYERS", "!Top Players"));
         return;
     }
-    constexpr const char* kDefault = "!Top Players (%d-%d)";
+    constexpr const char* kDefault = "!Top Players (%ld-%ld)";
     text_FormatData(out, size, ovlText("TOPPLAYERS_XXXTOXXX", kDefault), "dd", kDefault, first + 1, last + 1);
 }
 
@@ -258,7 +258,7 @@ void ovl_FormatWinCondition(char* out, int32_t size, const GameInfoLimit* entry)
         "VIRAVIV_ENDGAMECOND_XP",        "VIRAVIV_ENDGAMECOND_ENEMYKILLS", "VIRAVIV_ENDGAMECOND_ZONETIME",
         "VIRAVIV_ENDGAMECOND_BLUETGTS",  "VIRAVIV_ENDGAMECOND_REDTGTS",    "VIRAVIV_ENDGAMECOND_FLAGS",
         "VIRAVIV_ENDGAMECOND_BLUEFLAGS", "VIRAVIV_ENDGAMECOND_REDFLAGS",   "VIRAVIV_ENDGAMECOND_TIMELIMIT"};
-    constexpr const char* kDefault = "!?? %d";
+    constexpr const char* kDefault = "!?? %ld";
     const char* format = entry->kind >= 0 && entry->kind < 9 ? ovlText(keys[entry->kind], kDefault) : kDefault;
     text_FormatData(out, size, format, "d", kDefault, entry->value);
 }

@@ -147,10 +147,6 @@ void cine_RenderPasses();
 void cine_DrawOverlay();
 void cine_CreateTarget();
 void cine_FreeTarget();
-// The frame's names for the three drawing steps.
-void cine_RenderViews();
-void cine_DrawFrame();
-void cine_Draw2D();
 
 // ---- scripts
 

@@ -180,7 +180,3 @@ void CineEditFade::Draw() {
                                    {r, b, 0.5f, 1, colour, 0, 1, 1, 0, 0}};
     ghw_DrawPrimitive(GFXPT_TRIANGLESTRIP, quad, 4);
 }
-
-void cine_RenderViews() { cine_Render(); }
-void cine_DrawFrame() { cine_RenderPasses(); }
-void cine_Draw2D() { cine_DrawOverlay(); }

@@ -1,6 +1,7 @@
 #include "mission/cmdlink.h"
 
 #include "mission/savegame.h"
+#include "world/cam.h"
 
 #include <cstdio>
 
@@ -24,7 +25,7 @@ void world_QuickLoad(const char* name) {
     save_RequestFileLoad(name);
 }
 
-void mission_RestoreCamera() {}
+void mission_RestoreCamera() { cam_RestoreDefault(); }
 
 void mission_SetPlayback(const char* fileName) {
     if (!fileName) return;

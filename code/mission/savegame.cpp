@@ -27,7 +27,7 @@
 // (ai/aiveh_save.cpp) or, for a person, its extension (extWords) with 1288 set to 1; 1292 a
 // vehicle's counters and side word 6 (snapVehicleWords) or a person's own links, and 1316 its pose
 // bytes (personBytes); 1360 its animation, 1380 a cross-fade, 1408 its variants (snapBuildAnim),
-// 1416 its body box (personBytes); 1452 think code (0 none, 1-6 the wreck sequences of kSaveThinks,
+// 1416 its body box (personBytes), 1428 the sequence a cross-fade leaves (snapBuildAnim); 1452 think code (0 none, 1-6 the wreck sequences of kSaveThinks,
 // 0xFFFF any other); 1456 0xFFFF when the object has a second function. Links to other objects are
 // 1-based indices.
 //
@@ -417,6 +417,11 @@ void personBytes(DCB* o, uint8_t* s, bool write) {
 constexpr int32_t kSnapAnim = 1360, kSnapAnimFade = 1380, kSnapAnimVariant = 1408;
 static_assert(kSnapAnimVariant + 8 <= kSnapPersonBox && kSnapPersonBox + 12 <= kSnapThink,
               "the body box sits between the animation and the think code");
+// During a cross-fade the track fading out still plays the sequence of the action before, whose
+// root motion carries the person on: that sequence as its action's slot and its name's CRC.
+constexpr int32_t kSnapAnimFrom = 1428;
+static_assert(kSnapPersonBox + 12 <= kSnapAnimFrom && kSnapAnimFrom + 8 <= kSnapThink,
+              "the fading sequence sits between the body box and the think code");
 
 // An action's variants form a ring the whole animation map shares: a person keeps the variant it
 // plays and the ring's next one, each by its name's CRC (0 none), so the variants go on in turn.
@@ -444,6 +449,21 @@ void snapRestoreVariant(AnimInstance* a, const uint8_t* s) {
     if (SequenceRecord* next = snapFindVariant(head, get_u32le(s + kSnapAnimVariant + 4))) a->slots[a->action] = next;
 }
 
+// The slot whose ring holds a record playing `bones` (0 none) and that record.
+int32_t snapFindPlaying(const AnimInstance* a, const BonesData* bones, SequenceRecord** found) {
+    *found = nullptr;
+    if (!a->slots || !bones) return 0;
+    for (int32_t slot = 1; slot < kAnimSlots; ++slot) {
+        SequenceRecord* head = a->slots[slot];
+        SequenceRecord* r = head;
+        for (int32_t i = 0; r && i < kAnimSlots; ++i, r = r->next) {
+            if (r->bones == bones) return *found = r, slot;
+            if (r->next == head) break;
+        }
+    }
+    return 0;
+}
+
 void snapBuildAnim(const DCB* o, uint8_t* s) {
     const AnimInstance* a = o->anim;
     if (!a) return;
@@ -457,6 +477,11 @@ void snapBuildAnim(const DCB* o, uint8_t* s) {
         put_u32le(s + kSnapAnimVariant + 4, snapVariantKey(a->slots[a->action]));
     }
     if (!a->next_track.bones) return;
+    SequenceRecord* from = nullptr;
+    if (const int32_t slot = snapFindPlaying(a, a->track.bones, &from)) {
+        put_i32le(s + kSnapAnimFrom, slot);
+        put_u32le(s + kSnapAnimFrom + 4, snapVariantKey(from));
+    }
     put_i32le(s + kSnapAnimFade, 1);
     put_u32le(s + kSnapAnimFade + 4, std::bit_cast<uint32_t>(a->next_track.phase));
     put_u32le(s + kSnapAnimFade + 8, std::bit_cast<uint32_t>(a->next_track.rate));
@@ -487,6 +512,10 @@ void snapRestoreAnim(DCB* o, const uint8_t* s) {
         a->fade_left = std::clamp(get_i32le(s + kSnapAnimFade + 16), 1, 1 << 16);
         a->fade_weight = snapUnitFloat(s + kSnapAnimFade + 20, 0.0f);
         a->fade_step = snapUnitFloat(s + kSnapAnimFade + 24, 0.0f);
+        const int32_t fromSlot = get_i32le(s + kSnapAnimFrom);
+        if (a->slots && fromSlot > 0 && fromSlot < kAnimSlots)
+            if (SequenceRecord* from = snapFindVariant(a->slots[fromSlot], get_u32le(s + kSnapAnimFrom + 4)))
+                a->track.bones = from->bones;
     } else {
         a->track.bones = bones;
         a->next_track = AnimTrack{};

@@ -282,13 +282,14 @@ void keywordThen(WacCompileRun& c) {
 
 void keywordElse(WacCompileRun& c) {
     if (c.inCondition) return wacFail(c, "ELSE before THEN");
-    // An ELSE with no open block would have no target: it is refused rather than written.
-    if (c.openCount == 0) return wacFail(c, "ELSE without IF");
     if (!wacRoom(c, 1)) return;
-    OpenBlock& top = c.open[c.openCount - 1];
-    c.code[top.word] |= static_cast<uint32_t>(c.pos + 1);
-    top = {c.pos, top.line};
+    // An ELSE with no open block is written with no target, so the check before a run refuses the code.
+    const int32_t at = c.pos;
     wacEmit(c, WAC_ELSE_WORD);
+    if (c.openCount == 0) return wacFail(c, "ELSE without IF");
+    OpenBlock& top = c.open[c.openCount - 1];
+    c.code[top.word] |= static_cast<uint32_t>(at + 1);
+    top = {at, top.line};
 }
 
 void keywordEndif(WacCompileRun& c) {

@@ -18,7 +18,9 @@
 #include "engine/mem.h"
 #include "engine/path.h"
 #include "engine/pff.h"
+#include "engine/sndtrig.h"
 #include "engine/util.h"
+#include "engine/wsnd.h"
 #include "frontend/cfg_detail.h"
 #include "gfx/ghw.h"
 #include "gfx/model_cache.h"
@@ -556,9 +558,19 @@ int32_t pfx_SystemVisible(ParticleSystem* system) {
     return 0;
 }
 
-ParticleSoundSet* pfx_FindCollideSound(const char*) { return nullptr; }
+ParticleSoundSet* pfx_FindCollideSound(const char* name) {
+    if (!name || !name[0]) return nullptr;
+    if (SndTrigSet* set = sndtrig_FindSet(name, wsnd_BankB())) return set;
+    return sndtrig_FindSet(name, wsnd_BankA());
+}
 
-ParticleSoundSet* pfx_PlayCollideSound(const char* name, ParticleSoundSet* set, const float*) {
+ParticleSoundSet* pfx_PlayCollideSound(const char* name, ParticleSoundSet* set, const float position[3]) {
     if (!set && name) set = pfx_FindCollideSound(name);
+    if (!set || !position) return set;
+    const Vec3F at{position[0], position[1], position[2]};
+    FixVec fix{};
+    math_D3DToFixVector(&fix, &at);
+    const int32_t pos[3] = {fix.x, fix.y, fix.z};
+    wsnd_PlayAtVolume(set, pos, 255);
     return set;
 }

@@ -198,6 +198,9 @@ int32_t pfx_ToggleDraw();
 int32_t pfx_SphereVisible(const float centre[3], float radius);
 int32_t pfx_SystemVisible(ParticleSystem* system);
 
-// ---- collision sounds (no sound bank serves particles yet: every name finds nothing)
+// ---- collision sounds
+// The sound set of the name: the mission's sound bank first, then the common one; null for none.
 ParticleSoundSet* pfx_FindCollideSound(const char* name);
+// Plays the set (found by name when none is given) at a particle-space position at full volume;
+// the set, or null when there is none.
 ParticleSoundSet* pfx_PlayCollideSound(const char* name, ParticleSoundSet* set, const float position[3]);

@@ -222,7 +222,8 @@ struct ParticleGraphic {
     void ClearFunctions();
 };
 
-struct ParticleSoundSet;  // the effect-call layer's collision sound sets
+struct SndTrigSet;
+using ParticleSoundSet = SndTrigSet;  // a collision sound: a set of the world sound banks
 
 struct ParticleDefData {
     char id[kParticleIdLen];

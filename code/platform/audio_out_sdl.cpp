@@ -60,7 +60,7 @@ static void sdlAudioRelease() {
     g_sdlAudioHeld = false;
 }
 
-// The device opens paused: SDL feeds it silence until the ring exists.
+// The device opens paused: SDL feeds it silence while it has no ring.
 static AudioOutDevice* sdlAudioOpen(int rate, int channels) {
     if (rate <= 0 || channels <= 0) return nullptr;
     if (!sdlAudioHold()) return nullptr;

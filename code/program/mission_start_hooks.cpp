@@ -131,10 +131,11 @@ void program_InstallMissionStartHooks() {
                (cfg_Settings.disable_pshaders ? uint32_t{R3D_SWITCH_NO_PS} : 0u);
     };
     h.resetClientMission = client_ResetMission;
-    // The HUD's pictures, then (networked only) the client's net-lag icon, the last picture the
-    // start loads before the fonts.
+    // The HUD's pictures and its display corners from the player's model, then (networked only) the
+    // client's net-lag icon, the last picture the start loads before the fonts.
     h.loadTextures = [] {
         hud_LoadTextures();
+        hud_InitMfdCorners();
         client_LoadNetIcon(&client_State.icon, kMshNetIconColour);
     };
     h.sendMissionLoaded = mshSendLoaded;

@@ -22,7 +22,6 @@
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
 #include "hud/hud_frame.h"
-#include "mission/cine.h"
 #include "mission/cmdlink.h"
 #include "mission/mission.h"
 #include "mission/mission_env.h"
@@ -110,7 +109,7 @@ bool openFrame(FramePlan& f) {
     if (ghw_CheckDevice() != 0 || !p || mission_State.loadPending) return false;
     f.player = p;
     mark(2);
-    f.cinematic = cine_IsRunning();
+    f.cinematic = mission_CineIsRunning() != 0;
     mark(3);
     f.terrainOn = !(dcb_State.indoorFlags & 2), f.skyOn = !(dcb_State.indoorFlags & 4);
     if (render_State.missionFlags & 0x10) dcb_State.indoorFlags |= 2;
@@ -204,9 +203,9 @@ bool drawScene(FramePlan& f) {
     render_SetMainCamera(1.0f, 1.0f);
     if (f.cinematic) {
         mark(15);
-        cine_RenderViews();
+        mission_CineRender();
         if (ghw_BeginScene() != 0) return false;
-        cine_DrawFrame();
+        mission_CineEndCheck();
         return true;
     }
     mark(16);
@@ -354,7 +353,7 @@ void drawBorder() {
 void drawScreenLayers(const FramePlan& f) {
     mark(27);
     r3d_ResetFrameStats();
-    if (f.cinematic) cine_Draw2D();
+    if (f.cinematic) mission_CineDrawOverlay();
     light_FrameModes();
     ovl_Draw(&draw2d_State.screen);
 }

@@ -82,5 +82,6 @@ void ord_AddGunAmmo(DCB* object, int32_t n, int32_t ammoClass);
 void ord_SetGunAmmo(DCB* object, int32_t n, int32_t ammoClass);
 
 // The emplaced guns themselves: weapons/emplaced.h.
-// After a load: the gun's action word, timing words and firing state from its weapon.
+// After a load: the gun's embedded slot starts its weapon's steps afresh (no step under way, no
+// burst, cold barrels), and its round type and barrel spin come from the weapon again.
 void ord_ResetEmplacedGun(DCB* gun, int32_t weaponIndex);

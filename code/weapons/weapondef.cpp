@@ -266,7 +266,7 @@ void sightLine(WeaponDef* d, const TokenLine* t) {
         if (same(t->word[7], "scale")) s.scale = 1;
         if (same(t->word[7], "slide")) {
             s.slide = 1;
-            s.slideValue = integer(t->word[8]);
+            s.slideValue = t->count > 8 ? integer(t->word[8]) : 0;
         }
     }
 }

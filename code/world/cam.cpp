@@ -185,6 +185,32 @@ void cam_SmoothTarget() {
     g_smoothYaw = target->yaw;
 }
 
+bool cam_SeesThroughEyesOf(const DCB* object) {
+    return object && cam_State.target == object && cam_State.mode == kCamEye && !cine_IsCameraActive();
+}
+
+void cam_RestoreDefault() {
+    DCB* me = player_State.object;
+    if (!me) return;
+    cam_SetTarget(me, cam_State.mode);
+    cam_State.orbit_yaw = 0;
+    cam_State.orbit_pitch = kCamDefaultOrbitPitch;
+    cam_State.distance = (me->flags & 4) && cam_State.mode != kCamEye ? kCamDeadDistance : kCamDefaultDistance;
+}
+
+bool cam_ViewPosition(int32_t position[3]) {
+    if (cine_IsCameraActive()) {
+        cine_GetCameraPose(position, nullptr);
+    } else if (cam_State.target) {
+        std::memcpy(position, cam_State.position, sizeof cam_State.position);
+    } else if (const DCB* camera = dcb_State.listenerObject) {
+        std::memcpy(position, camera->pos, sizeof camera->pos);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void cam_Update() {
     DCB* target = cam_State.target;
     DCB* me = player_State.object;

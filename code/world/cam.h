@@ -43,6 +43,15 @@ void cam_Clear();
 // and distance; the same target with another mode keeps them, except that a dead local player's
 // chase starts 10.0 away. Sets the sound trigger mask: 2 for the eye, 4 for the others.
 void cam_SetTarget(DCB* target, int32_t mode);
+// True when the view is the object's own eyes: the camera follows it in the eye mode and no
+// scripted camera runs.
+bool cam_SeesThroughEyesOf(const DCB* object);
+// Where the view stands (16.16): a scripted camera's place while one runs, else the target camera's
+// last place; before the camera has a target, the object it belongs to. False when there is none.
+bool cam_ViewPosition(int32_t position[3]);
+// The default camera back: the local player followed in the current mode from the start orbit
+// and distance (what the camera commands turned and zoomed is undone).
+void cam_RestoreDefault();
 // Once per game step: the bob filter, the orbit turn intents and the quarter-step smoothing.
 void cam_SmoothTarget();
 // Once per rendered frame: position and angles of the view. Without a target or local player

@@ -2,14 +2,11 @@
 
 #include "character/player.h"
 #include "gfx/face.h"
+#include "world/cam.h"
 #include "world/dcb.h"
 #include "world/tick.h"
 
 namespace {
-
-// Whether the local player sees through its own eyes (the player's face is then not drawn): never,
-// until the camera modes exist.
-constexpr bool kFirstPersonView = false;
 
 bool ownerPosition(const DCB* owner, int32_t* x, int32_t* y) {
     *x = owner->pos[0];
@@ -25,14 +22,14 @@ uint32_t ownerState(const DCB* owner) {
     return state;
 }
 
-bool firstPersonView() { return kFirstPersonView; }
+// Whether the local player sees through its own eyes (the player's face is then not drawn).
+bool firstPersonView() { return cam_SeesThroughEyesOf(player_State.object); }
 
-// The camera stands at the object it belongs to until the camera itself exists.
 bool cameraPosition(int32_t* x, int32_t* y) {
-    const DCB* camera = dcb_State.listenerObject;
-    if (!camera) return false;
-    *x = camera->pos[0];
-    *y = camera->pos[1];
+    int32_t at[3] = {};
+    if (!cam_ViewPosition(at)) return false;
+    *x = at[0];
+    *y = at[1];
     return true;
 }
 

@@ -3,6 +3,7 @@
 // pad taken off from excluded in a networked game that is not co-operative.
 #include <unistd.h>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "ai/farp.h"
@@ -89,6 +90,34 @@ TEST_F(Farp, LayoutFile) {
     EXPECT_STREQ("", l.piece[1]);
     EXPECT_EQ(3, l.count[1][0]);
     EXPECT_EQ(4, farp_State.skippedLines);
+}
+
+// A line short of its x, y or blue leaves the layout as it was, even right after a full line whose
+// later words the reader's buffer still holds.
+TEST_F(Farp, ShortLinesChangeNothing) {
+    const struct {
+        fixtures::FarpPosLine full, shortLine;
+    } cases[] = {
+        {{"iconpos", {"3", "4", "5"}}, {"iconpos", {"3"}}},
+        {{"iconpos", {"3", "4", "5"}}, {"iconpos", {"3", "6"}}},
+        {{"ARMHP", {"2", "7", "8"}}, {"ARMHP", {"2"}}},
+        {{"fontcolor", {"1", "2", "5"}}, {"fontcolor", {"255"}}},
+        {{"FARPCOLOR", {"1", "2", "5"}}, {"FARPCOLOR", {"255", "9"}}},
+        {{"highlight", {"1", "2", "5"}}, {"highlight", {}}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(fixtures::writeFarpPos(path, {c.full}));
+        farp_State.posPath = path.c_str();
+        farp_LoadPos();
+        const FarpLayout before = farp_State.layout;
+        ASSERT_TRUE(fixtures::writeFarpPos(path, {c.full, c.shortLine}));
+        farp_LoadPos();
+        std::remove(path.c_str());
+        const FarpLayout& l = farp_State.layout;
+        EXPECT_EQ(0, std::memcmp(&before.icon, &l.icon, sizeof l.icon)) << c.shortLine.first;
+        EXPECT_EQ(0, std::memcmp(&before.armhp, &l.armhp, sizeof l.armhp)) << c.shortLine.first;
+        EXPECT_EQ(0, std::memcmp(&before.colour, &l.colour, sizeof l.colour)) << c.shortLine.first;
+    }
 }
 
 TEST_F(Farp, OptionsSkipWhatTheRulesForbid) {

@@ -301,9 +301,10 @@ TEST_F(GunshipTest, TheTurretFollowsTheLookWithinTheWeaponsRange) {
         const char* what;
         int32_t weapon;
         int32_t yaw;
+        uint8_t bits;  // the step's turret bits: 2 held at a limit (1 on a locked target)
     } cases[] = {
-        {"no range named: the turret turns with the look", 0, 0x4000},
-        {"held at the weapon's 30 degrees", 7, 0x1555},
+        {"no range named: the turret turns with the look", 0, 0x4000, 0},
+        {"held at the weapon's 30 degrees", 7, 0x1555, 2},
     };
     for (const auto& c : cases) {
         g->weapon_index = c.weapon;
@@ -313,6 +314,7 @@ TEST_F(GunshipTest, TheTurretFollowsTheLookWithinTheWeaponsRange) {
         frame();
         EXPECT_NEAR(c.yaw, st()->turretYaw, 1) << c.what;
         EXPECT_NEAR(0, st()->turretPitch, 1) << c.what;  // level: within the 10 up and 20 down
+        EXPECT_EQ(c.bits, st()->turretBits) << c.what;
         st()->viewYaw = 0;
     }
     *gun = kept;

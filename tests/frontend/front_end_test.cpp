@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/server.h"
+#include "multiplayer/server_log.h"
 #include "net/net.h"
 #include "net/netmode.h"
 #include "program/loop.h"
@@ -171,6 +173,36 @@ TEST_F(FrontEnd, PostMenuEndsTheProgramWithoutTheMenus) {
     EXPECT_FALSE(testutil::fileExists(dir.file("autores.bin")));
     EXPECT_EQ(1, fe_PostMenuPump());
     EXPECT_EQ(0, fe_State.menusLoaded);
+}
+
+// A hosting server set to cycle goes to the next mission of its rotation (wrapping) with that
+// mission's loose-file flag; set to replay it starts the same mission again.
+TEST_F(FrontEnd, CyclingHostPlaysTheRotationsNextMission) {
+    server_SetNetworked(1);
+    server_SetHost(1);
+    server_InitMissionCycle(3);
+    server_AddMissionCycle("a.bms", 0);
+    server_AddMissionCycle("b.bms", 1);
+    server_AddMissionCycle("c.bms", 0);
+    server_SetCurrentMission("c.bms");
+    std::snprintf(mission_State.missionFile, sizeof mission_State.missionFile, "c.bms");
+    mission_State.missionOnDisk = 0;
+    const struct {
+        int32_t replay;
+        const char* mission;
+        int32_t onDisk;
+    } steps[] = {{2, "a.bms", 0}, {2, "b.bms", 1}, {1, "b.bms", 1}, {2, "c.bms", 0}, {2, "a.bms", 0}};
+    for (const auto& step : steps) {
+        premenu_State.replay = step.replay;
+        mission_State.exitCode = 3;
+        loop_SetNextState(nullptr);
+        fe_PostMenuInit();
+        EXPECT_EQ(1, fe_PostMenuPump());
+        EXPECT_EQ(&fe_PreMenu, loop_GetNextState());
+        EXPECT_STREQ(step.mission, mission_State.missionFile);
+        EXPECT_EQ(step.onDisk, mission_State.missionOnDisk);
+    }
+    srvlog_Reset();
 }
 
 TEST_F(FrontEnd, SinglePlayerPassesPreMenuWithoutTheNetwork) {

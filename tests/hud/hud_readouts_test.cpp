@@ -46,6 +46,32 @@ TEST(HudReadouts, DataFormatsOnlyWithTheExpectedConversions) {
     EXPECT_STREQ("123", t);
 }
 
+// Integer conversions of a data format may carry l, ll or h; the values stay 32-bit, and a default
+// with a length modifier formats alike. A text conversion takes none.
+TEST(HudReadouts, DataFormatsTakeLengthModifiersOnIntegers) {
+    char t[48];
+    const struct {
+        const char* format;
+        int32_t value;
+        const char* out;
+    } cases[] = {
+        {"XP %ld", 12, "XP 12"}, {"XP %ld", -7, "XP -7"}, {"%lld pts", -2147483647 - 1, "-2147483648 pts"},
+        {"%5li|", 42, "   42|"}, {"%hd", 70000, "4464"},  {"%-4.3ld|", 5, "005 |"},
+        {"%hhd", 12, "!?? 12"},  {"%lx", 12, "!?? 12"},   {"%Ld", 12, "!?? 12"},
+        {"%l", 12, "!?? 12"},
+    };
+    for (const auto& c : cases) {
+        text_FormatData(t, sizeof t, c.format, "d", "!?? %ld", c.value);
+        EXPECT_STREQ(c.out, t) << c.format;
+    }
+    text_FormatData(t, sizeof t, "%ls (%ld)", "sd", "%s (%d)", "rank", 3);
+    EXPECT_STREQ("rank (3)", t);
+    text_FormatData(t, sizeof t, nullptr, "dd", "!Top Players (%ld-%ld)", 1, 10);
+    EXPECT_STREQ("!Top Players (1-10)", t);
+    text_FormatData(t, sizeof t, "%s", "d", "%s", 12);  // neither fits: nothing is formatted
+    EXPECT_STREQ("", t);
+}
+
 TEST(HudReadouts, PowerupsBlinkBelowFortyAndFillColumnsOfFour) {
     EXPECT_FALSE(hud_PowerupShown(39, 0));
     EXPECT_TRUE(hud_PowerupShown(39, 8));

@@ -543,4 +543,27 @@ TEST_F(WacRun, BrokenCodeDoesNotRun) {
     wacc_State.code = nullptr;
 }
 
+// An ELSE outside any block is written and refused by the check before a run: none of the script runs,
+// neither the calls before it nor those after.
+TEST_F(WacRun, ElseWithoutIfStopsTheWholeScript) {
+    wacc_State.code = nullptr;
+    wacc_Reset();
+    wacc_SetResolver({runEffect, runFace, runSoundSet, runAnim, runAmmo, runMusic});
+    wacc_State.code = buffer_.data();
+    const std::string text = "set V1 1\nELSE set V2 2";
+    int32_t pos = 0;
+    wac_Compile("x.wac", &pos, WAC_CODE_LIMIT, text.data(), int32_t(text.size()));
+    buffer_[size_t(pos++)] = WAC_END_WORD;
+    wacc_State.codeWords = pos;
+    EXPECT_STREQ(wacc_State.error, "x.wac (2) ELSE without IF");
+    EXPECT_EQ(buffer_[3], uint32_t(WAC_ELSE_WORD));
+    testing::internal::CaptureStderr();
+    wac_Start();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(v(1), 0);
+    EXPECT_EQ(v(2), 0);
+    EXPECT_NE(log.find("the script does not run"), std::string::npos);
+    wacc_State.code = nullptr;
+}
+
 }  // namespace

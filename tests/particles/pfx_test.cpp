@@ -13,6 +13,8 @@
 #include "engine/mem.h"
 #include "engine/pff.h"
 #include "engine/scramble.h"
+#include "engine/sndtrig.h"
+#include "engine/wsnd.h"
 #include "frontend/cfg_detail.h"
 #include "image_fixtures.h"
 #include "mission/event.h"
@@ -22,8 +24,10 @@
 #include "ptl_sample.h"
 #include "ptl_writer.h"
 #include "scratch.h"
+#include "sndtrig_writer.h"
 #include "terrain/env.h"
 #include "textbank_writer.h"
+#include "wav_writer.h"
 #include "world/dcb.h"
 
 namespace {
@@ -156,6 +160,36 @@ TEST(EmitterKinds, TopAlignedAngleFollowsScreenMotion) {
 }
 
 // A definitions folder: "ptl" and "tga" beside each other.
+// Collision sounds are sets of the world sound banks: the mission's bank before the common one.
+TEST(CollideSounds, NamesFindTheirSetsAndPlay) {
+    testutil::ScratchDir dir;
+    const fixtures::Bytes wav = fixtures::wavPcm16(std::vector<int16_t>(64, 100), 1, 22050);
+    ASSERT_TRUE(testutil::writeFile("s.wav", wav.data(), wav.size()));
+    fixtures::SndTrigBankSpec common;
+    common.sounds = {{"S", 1, "s.wav", {}}};
+    fixtures::SndTrigLayerSpec layer;
+    layer.members = {{0, 0x10000, 0, 255, 255}};
+    common.sets = {{"CLINK", 0x10000, 0, 100, 0, {layer}}, {"THUD", 0x10000, 0, 100, 0, {layer}}};
+    fixtures::SndTrigBankSpec mission = common;
+    mission.sets = {{"CLINK", 0x10000, 0, 100, 0, {layer}}};
+    const fixtures::Bytes a = fixtures::sndtrigBank(common), b = fixtures::sndtrigBank(mission);
+    ASSERT_TRUE(testutil::writeFile("A.LWF", a.data(), a.size()));
+    ASSERT_TRUE(testutil::writeFile("B.LWF", b.data(), b.size()));
+    wsnd_InitBanks("A.LWF", "B.LWF");
+    ParticleSoundSet* clink = pfx_FindCollideSound("CLINK");
+    EXPECT_NE(nullptr, clink);
+    EXPECT_EQ(sndtrig_FindSet("CLINK", wsnd_BankB()), clink);
+    EXPECT_EQ(sndtrig_FindSet("THUD", wsnd_BankA()), pfx_FindCollideSound("THUD"));
+    EXPECT_EQ(nullptr, pfx_FindCollideSound("NOPE"));
+    EXPECT_EQ(nullptr, pfx_FindCollideSound(""));
+    const float at[3] = {1.0f, 2.0f, 3.0f};
+    EXPECT_EQ(clink, pfx_PlayCollideSound("CLINK", nullptr, at));
+    EXPECT_EQ(clink, pfx_PlayCollideSound(nullptr, clink, at));
+    EXPECT_EQ(nullptr, pfx_PlayCollideSound("NOPE", nullptr, at));
+    sndtrig_Free(wsnd_BankA());
+    sndtrig_Free(wsnd_BankB());
+}
+
 class Folder {
 public:
     Folder() { ::mkdir(dir.file("ptl").c_str(), 0755), ::mkdir(dir.file("tga").c_str(), 0755); }

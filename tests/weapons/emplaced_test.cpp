@@ -2,6 +2,7 @@
 // leaving (a refused use changes nothing, a release cuts a running step), the search for the
 // nearest gun, destruction and the linked guns.
 #include "weapons/emplaced.h"
+#include "weapons/ord.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,33 @@ TEST_F(EmplacedTest, SpawnEmbedsTheNamedWeapon) {
     gunDef->attributes = ITEMATTR_EWEAP;
     std::strncpy(gunDef->primary_weapon, "NONE", sizeof gunDef->primary_weapon - 1);
     EXPECT_EQ(nullptr, ord_GetEmplacedWeapon(gun(1))->def);
+}
+
+// After a load the gun's slot takes up its weapon afresh: a step, a burst and the heat that were
+// under way are gone, and the round type is the weapon's again; the gun's own rounds stay.
+TEST_F(EmplacedTest, ALoadedGunStartsItsWeaponsStepsAfresh) {
+    DCB* g = gun(0);
+    InventorySlot* slot = ord_GetEmplacedWeapon(g);
+    ASSERT_NE(nullptr, slot);
+    const InventorySlot fresh = *slot;
+    slot->state = 3;
+    slot->countdown = 17;
+    slot->burstCount = 2;
+    slot->heat = 9;
+    slot->zeroStep = 4;
+    ord_GunState(g)->roundType = 77;
+    ord_GunState(g)->spinCountdown = 40;
+    g->ammo_kind = 31;
+    ord_ResetEmplacedGun(g, g->weapon_index);
+    EXPECT_EQ(fresh.state, slot->state);
+    EXPECT_EQ(fresh.countdown, slot->countdown);
+    EXPECT_EQ(fresh.burstCount, slot->burstCount);
+    EXPECT_EQ(0, slot->heat);
+    EXPECT_EQ(-1, slot->zeroStep);
+    EXPECT_EQ(fresh.def, slot->def);
+    EXPECT_EQ(wpn_GetDef(g->weapon_index)->roundType, ord_GunState(g)->roundType);
+    EXPECT_EQ(0, ord_GunState(g)->spinCountdown);
+    EXPECT_EQ(31, g->ammo_kind);
 }
 
 TEST_F(EmplacedTest, AimIsHeldWithinTheWeaponsLimits) {

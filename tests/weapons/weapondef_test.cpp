@@ -164,6 +164,21 @@ TEST_F(WeaponDefTest, FailureLines) {
     EXPECT_EQ(-1, wpn_GetDef(1)->roundType);
 }
 
+// A "slide" sight without its value slides by 0, not by a word left over from the line before.
+TEST_F(WeaponDefTest, SlideSightWithoutValueSlidesByZero) {
+    ASSERT_TRUE(fixtures::writeBytes("sight.tga", {0}));
+    ASSERT_EQ(
+        0,
+        load({{"M16", {{"sights", "sight.tga 1 2 3 4 add slide 9"}, {"sights", "sight.tga 5 6 7 8 add slide"}}, {}}}));
+    const WeaponDef* d = wpn_GetDef(1);
+    ASSERT_NE(nullptr, d);
+    ASSERT_EQ(2, d->sightCount);
+    EXPECT_EQ(9, d->sights[0].slideValue);
+    EXPECT_EQ(1, d->sights[1].slide);
+    EXPECT_EQ(0, d->sights[1].slideValue);
+    EXPECT_EQ(8, d->sights[1].values[3]);
+}
+
 TEST_F(WeaponDefTest, DefaultActionsAreNamedAfterTheWeapon) {
     load({{"M16", {}, {{"fire", {"anything 1"}}}}});
     const WeaponDef* d = wpn_GetDef(1);

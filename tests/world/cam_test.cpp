@@ -1,11 +1,16 @@
 // The target camera: target and mode changes, the dead player's pull-in, the chase probing, the
 // eye pose and the fly-by point.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "character/cmd.h"
 #include "character/cmdact.h"
 #include "engine/sndtrig.h"
+#include "gfx/face.h"
 #include "terrain/env.h"
 #include "world/cam.h"
+#include "world/faceowner.h"
 #include "world_fixture.h"
 
 namespace {
@@ -173,4 +178,52 @@ TEST_F(CamTest, BobFollowsTheVelocityChange) {
     EXPECT_EQ((0 - 0 - 0x10000 + 16) >> 5, cam_State.bob[0]);
     EXPECT_EQ(0x10000, cam_State.lastVelocity[0]);
 }
+// The restore-camera command brings back the default camera: the local player followed from the
+// start orbit and distance in the mode in use.
+TEST_F(CamTest, RestoreCommandBringsBackTheDefaultCamera) {
+    cam_SetTarget(jeep, kCamChase);
+    cam_State.orbit_yaw = 0x123456;
+    cmdact_SystemCommand(CMD_CAMERA_UP, 0, 0, 0, 0);
+    cmdact_SystemCommand(CMD_CAMERA_ZOOM_OUT, 0, 0, 0, 0);
+    ASSERT_NE(kCamDefaultOrbitPitch, cam_State.orbit_pitch);
+    ASSERT_NE(kCamDefaultDistance, cam_State.distance);
+    EXPECT_EQ(1, cmdact_SystemCommand(CMD_CAMERA_RESTORE, 0, 0, 0, 0));
+    EXPECT_EQ(me, cam_State.target);
+    EXPECT_EQ(kCamChase, cam_State.mode);
+    EXPECT_EQ(0, cam_State.orbit_yaw);
+    EXPECT_EQ(kCamDefaultOrbitPitch, cam_State.orbit_pitch);
+    EXPECT_EQ(kCamDefaultDistance, cam_State.distance);
+    cmdact_SystemCommand(CMD_CAMERA_ZOOM_IN, 0, 0, 0, 0);  // the same target: only the orbit and distance
+    cmdact_SystemCommand(CMD_CAMERA_RESTORE, 0, 0, 0, 0);
+    EXPECT_EQ(kCamDefaultDistance, cam_State.distance);
+}
+
+// The faces ask the camera: the player's own face is out of reach while the view is the player's
+// eyes and back in reach from the chase view; distances are measured from where the camera stands.
+TEST_F(CamTest, FacesSeeTheViewThroughTheCamera) {
+    world_InstallFaceHooks();
+    face_Reset();
+    face_State.attachmentCount = 2;
+    FaceAttachment& mine = face_State.attachments[0];
+    FaceAttachment& other = face_State.attachments[1];
+    mine.owner = me, mine.x = me->pos[0], mine.y = me->pos[1], mine.rig = -1;
+    other.owner = jeep, other.x = jeep->pos[0] + 0x40000, other.y = jeep->pos[1], other.rig = -1;
+    cam_SetTarget(me, kCamEye);
+    cam_Update();
+    face_RenderAll();
+    EXPECT_EQ(FACE_FAR, mine.distance);
+    EXPECT_EQ(0, mine.active);
+    EXPECT_EQ(0x40000, other.distance);
+    cam_SetTarget(me, kCamChase);
+    cam_Update();
+    face_RenderAll();
+    EXPECT_EQ(1, mine.active);
+    const int64_t dx = std::abs(int64_t(other.x) - cam_State.position[0]);
+    const int64_t dy = std::abs(int64_t(other.y) - cam_State.position[1]);
+    EXPECT_EQ(std::max(dx, dy) + std::min(dx, dy) / 2, other.distance);
+    EXPECT_NE(0x40000, other.distance);
+    face_Reset();
+    face_SetWorldHooks(nullptr);
+}
+
 }  // namespace

@@ -42,4 +42,26 @@ TEST(SampleSaveLoad, TheLoadedGameStandsWhereItWasSavedAndPlaysOnAlike) {
     EXPECT_EQ(savedEnd, testutil::readText(dir.file("dump_end.txt")));
 }
 
+// Saved at frames with no round in flight and no door moving, the loaded game plays on to the digest
+// of the unbroken run: the walking people go on from their saved step, the sequence that a running
+// cross-fade leaves carrying them as before.
+TEST(SampleSaveLoad, EverySaveFrameWithoutARoundInFlightPlaysOnAlike) {
+    testutil::ScratchDir dir;
+    const std::string tools = testutil::buildDir() + "/tools/";
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    const std::string run = "cd " + dir.path() + " && " + tools + "mission_run " + dir.path() + " sample.bms --seed 3 ";
+    for (const int frame : {10, 30, 50, 70, 90, 110, 130, 150, 170, 190, 210}) {
+        const std::string at = std::to_string(frame);
+        ASSERT_EQ(0, std::system((run + "--frames 220 --save " + at + " --dump > save.txt").c_str()));
+        const std::string saved = testutil::readText(dir.file("dump_save.txt"));
+        ASSERT_NE(std::string::npos, saved.find(" round 00000000 ")) << "a round flies at frame " << frame;
+        ASSERT_EQ(0, std::system((run + "--frames 220 --load run_save.bmx > load.txt").c_str()));
+        const std::string save = testutil::readText(dir.file("save.txt")),
+                          load = testutil::readText(dir.file("load.txt"));
+        ASSERT_NE(std::string::npos, load.find("load run_save.bmx frame " + at + " loads 1 ")) << load;
+        EXPECT_EQ(sampleSaveWord(save, "end frame 220", "digest "), sampleSaveWord(load, "end frame 220", "digest "))
+            << "saved at frame " << frame;
+    }
+}
+
 }  // namespace
