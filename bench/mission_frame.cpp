@@ -123,7 +123,7 @@ const std::string& mfDataFolder() {
 
 // The mission started as mission_run starts it, each frame drawn.
 struct MfMission {
-    bool ok = false;
+    bool ok = false, arrays = false, started = false;
     fixtures::ToolFolder folder;
     fixtures::ShotDevice device;
     std::string cwd;
@@ -133,6 +133,7 @@ struct MfMission {
         if (mfDataFolder().empty() || !device.ok() || !folder.open("bench_mission_frame", mfDataFolder().c_str()))
             return;
         if (dcb_AllocArrays() != 1) return;
+        arrays = true;
         file_SetLooseFirst(1);
         itemdef_Load("items.def", kScrambleDefinitionSeed);
         itemdef_LoadHitPointFile("hparmdta.csv", kScrambleDefinitionSeed);
@@ -154,9 +155,14 @@ struct MfMission {
         std::snprintf(mission_State.missionFile, sizeof mission_State.missionFile, "grown.bms");
         plat_ScriptAnswerKey(' ');
         mission_InitLoop();
+        started = true;
         ok = loop_GetNextState() == nullptr && player_State.object != nullptr;
     }
+    // The mission ends as the loop ends "Game Loop" (its exit callback) while the device is still
+    // there, and the object arrays go: a repetition starts the next mission from nothing.
     ~MfMission() {
+        if (started) Vudavo_Clear();
+        if (arrays) dcb_FreeArrays();
         if (!cwd.empty()) std::filesystem::current_path(cwd);
     }
     MfMission(const MfMission&) = delete;

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "scratch.h"
+#include "smoke.h"
 
 namespace {
 
@@ -269,6 +270,6 @@ void BM_MenuToFirstMissionFrame(benchmark::State& state) {
     state.counters["mission_med"] = suMedian(times);
     state.counters["peak_rss_mb"] = *std::max_element(peaks.begin(), peaks.end());
 }
-BENCHMARK(BM_MenuToFirstMissionFrame)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_MenuToFirstMissionFrame)->Iterations(bench::fullOr(5, 1))->UseRealTime();
 
 }  // namespace
