@@ -182,6 +182,9 @@ SweepResult sweep_RunProbe(const SweepProbe& probe, const std::string& dir, cons
     for (std::string& w : plan.words) plan.args.push_back(w.data());
     plan.args.push_back(nullptr);
     plan.failed = kSweepExecFailed + plan.words[0] + ": ";
+    // Output still buffered in this process would otherwise be written a second time by the child
+    // (a checker's own exit in the child may flush it into the program's log).
+    std::fflush(nullptr);
     const long long start = sweepNowMs();
     const pid_t pid = fork();
     if (pid < 0) {
