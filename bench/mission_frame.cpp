@@ -39,6 +39,7 @@
 #include "program/sound_world.h"
 #include "render/frame.h"
 #include "scratch.h"
+#include "smoke.h"
 #include "tool_folder.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -229,7 +230,7 @@ void BM_MissionFrame(benchmark::State& state) {
     state.counters["rss_mb"] = mfStatusMb("VmRSS:");
     state.counters["hwm_mb"] = mfStatusMb("VmHWM:");
 }
-BENCHMARK(BM_MissionFrame)->Iterations(620);
+BENCHMARK(BM_MissionFrame)->Iterations(bench::fullOr(620, 62));
 
 // The mission start and its first frame, wall time (the start reads files): `mission_run` on the
 // grown mission for one frame, a fresh process each iteration, so the time holds the process's own
@@ -254,6 +255,6 @@ void BM_MissionStartToFirstFrame(benchmark::State& state) {
     state.counters["start_min"] = *std::min_element(times.begin(), times.end());
     state.counters["start_med"] = mfMedian(times);
 }
-BENCHMARK(BM_MissionStartToFirstFrame)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_MissionStartToFirstFrame)->Iterations(bench::fullOr(3, 1))->UseRealTime();
 
 }  // namespace
