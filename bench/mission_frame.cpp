@@ -39,6 +39,7 @@
 #include "program/sound_world.h"
 #include "render/frame.h"
 #include "scratch.h"
+#include "smoke.h"
 #include "tool_folder.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -123,7 +124,7 @@ const std::string& mfDataFolder() {
 
 // The mission started as mission_run starts it, each frame drawn.
 struct MfMission {
-    bool ok = false;
+    bool ok = false, arrays = false, started = false;
     fixtures::ToolFolder folder;
     fixtures::ShotDevice device;
     std::string cwd;
@@ -133,6 +134,7 @@ struct MfMission {
         if (mfDataFolder().empty() || !device.ok() || !folder.open("bench_mission_frame", mfDataFolder().c_str()))
             return;
         if (dcb_AllocArrays() != 1) return;
+        arrays = true;
         file_SetLooseFirst(1);
         itemdef_Load("items.def", kScrambleDefinitionSeed);
         itemdef_LoadHitPointFile("hparmdta.csv", kScrambleDefinitionSeed);
@@ -154,9 +156,14 @@ struct MfMission {
         std::snprintf(mission_State.missionFile, sizeof mission_State.missionFile, "grown.bms");
         plat_ScriptAnswerKey(' ');
         mission_InitLoop();
+        started = true;
         ok = loop_GetNextState() == nullptr && player_State.object != nullptr;
     }
+    // The mission ends as the loop ends "Game Loop" (its exit callback) while the device is still
+    // there, and the object arrays go: a repetition starts the next mission from nothing.
     ~MfMission() {
+        if (started) Vudavo_Clear();
+        if (arrays) dcb_FreeArrays();
         if (!cwd.empty()) std::filesystem::current_path(cwd);
     }
     MfMission(const MfMission&) = delete;
@@ -223,7 +230,7 @@ void BM_MissionFrame(benchmark::State& state) {
     state.counters["rss_mb"] = mfStatusMb("VmRSS:");
     state.counters["hwm_mb"] = mfStatusMb("VmHWM:");
 }
-BENCHMARK(BM_MissionFrame)->Iterations(620);
+BENCHMARK(BM_MissionFrame)->Iterations(bench::fullOr(620, 62));
 
 // The mission start and its first frame, wall time (the start reads files): `mission_run` on the
 // grown mission for one frame, a fresh process each iteration, so the time holds the process's own
@@ -248,6 +255,6 @@ void BM_MissionStartToFirstFrame(benchmark::State& state) {
     state.counters["start_min"] = *std::min_element(times.begin(), times.end());
     state.counters["start_med"] = mfMedian(times);
 }
-BENCHMARK(BM_MissionStartToFirstFrame)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_MissionStartToFirstFrame)->Iterations(bench::fullOr(3, 1))->UseRealTime();
 
 }  // namespace

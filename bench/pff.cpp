@@ -12,6 +12,7 @@
 #include "pff_writer.h"
 #include "platform/diskfile.h"
 #include "scratch.h"
+#include "smoke.h"
 
 namespace {
 
@@ -25,6 +26,12 @@ PffArchive* openPack(const std::string& path, const std::vector<fixtures::PffWri
     if (!mem_State.sysHeap.region) mem_InitSys();
     if (!fixtures::pff_WriteFile(path, entries)) return nullptr;
     return pff_Open(path.c_str());
+}
+
+// The entry sizes the loads are timed at, in MiB: 8 and 64, only 8 in the test command's pass.
+void pffSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(8);
+    if (!bench::smokePass()) b->Arg(64);
 }
 
 void BM_PffLookup20000(benchmark::State& state) {
@@ -88,7 +95,7 @@ void BM_PffLoadIntoAgainstRead(benchmark::State& state) {
         [&] { c.plainRead(c.plainHandle, c.plain.data()); });
     state.SetBytesProcessed(state.iterations() * state.range(0) << 20);
 }
-BENCHMARK(BM_PffLoadIntoAgainstRead)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PffLoadIntoAgainstRead)->Apply(pffSizes)->Unit(benchmark::kMillisecond);
 
 // Into a new block from the current heap, freed after each load; the reference reads into a block
 // of the same size from the same heap.
@@ -108,7 +115,7 @@ void BM_PffLoadEntryAgainstRead(benchmark::State& state) {
             mem_Free(p);
         });
 }
-BENCHMARK(BM_PffLoadEntryAgainstRead)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PffLoadEntryAgainstRead)->Apply(pffSizes)->Unit(benchmark::kMillisecond);
 
 // The first load from a pack: open it, load the entry into the caller's buffer, close it, against
 // opening the file, reading the same bytes into a buffer and closing it.
@@ -128,6 +135,6 @@ void BM_PffOpenLoadCloseAgainstRead(benchmark::State& state) {
             plat_FileClose(h);
         });
 }
-BENCHMARK(BM_PffOpenLoadCloseAgainstRead)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PffOpenLoadCloseAgainstRead)->Apply(pffSizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "image_fixtures.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
+#include "smoke.h"
 
 namespace {
 
@@ -90,7 +91,10 @@ void BM_VariantLoadsAgainstPlainLoad(benchmark::State& state) {
     state.counters["bump_mpix_s"] = double(kSide) * kSide / convert / 1e6;
     state.counters["plain_ms"] = p / double(state.iterations()) * 1e3;
 }
-BENCHMARK(BM_VariantLoadsAgainstPlainLoad)->Unit(benchmark::kMillisecond)->Iterations(8)->Repetitions(5);
+BENCHMARK(BM_VariantLoadsAgainstPlainLoad)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench::fullOr(8, 1))
+    ->Repetitions(int(bench::fullOr(5, 1)));
 
 // A cached hit among 2,000 registered textures against the bare lookup of its key.
 void BM_CachedLoadAgainstBareLookup(benchmark::State& state) {
@@ -125,6 +129,6 @@ void BM_CachedLoadAgainstBareLookup(benchmark::State& state) {
     state.counters["hits_per_s"] = lookups / hit;
     state.counters["ratio_to_bare"] = hit / bare;
 }
-BENCHMARK(BM_CachedLoadAgainstBareLookup)->Repetitions(5);
+BENCHMARK(BM_CachedLoadAgainstBareLookup)->Repetitions(int(bench::fullOr(5, 1)));
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "scratch.h"
+#include "smoke.h"
 
 namespace {
 
@@ -141,7 +142,12 @@ void BM_StartupToMainMenu(benchmark::State& state) {
     state.counters["menu_min"] = *std::min_element(times.begin(), times.end());
     state.counters["menu_med"] = suMedian(times);
 }
-BENCHMARK(BM_StartupToMainMenu)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime();
+// A first start, and a later one (not in the test command's pass, where one start shows it works).
+void suStarts(benchmark::internal::Benchmark* b) {
+    b->Arg(0);
+    if (!bench::smokePass()) b->Arg(1);
+}
+BENCHMARK(BM_StartupToMainMenu)->Apply(suStarts)->Iterations(1)->UseRealTime();
 
 // Clock ticks of CPU the process and its threads have used (utime + stime of /proc/PID/stat).
 long long suCpuTicks(pid_t pid) {
@@ -182,7 +188,7 @@ void BM_IdleMainMenu(benchmark::State& state) {
         usleep(500000);  // the screen's first updates and the music's start
         const long long c0 = suCpuTicks(program->pid);
         const double t0 = suWallMs();
-        usleep(2000000);
+        usleep(unsigned(bench::fullOr(2000000, 200000)));  // 0.2 s in the test command's pass
         const long long c1 = suCpuTicks(program->pid);
         const double wall = suWallMs() - t0;
         percents.push_back(100.0 * double(c1 - c0) * 1000.0 / double(sysconf(_SC_CLK_TCK)) / wall);
@@ -269,6 +275,6 @@ void BM_MenuToFirstMissionFrame(benchmark::State& state) {
     state.counters["mission_med"] = suMedian(times);
     state.counters["peak_rss_mb"] = *std::max_element(peaks.begin(), peaks.end());
 }
-BENCHMARK(BM_MenuToFirstMissionFrame)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_MenuToFirstMissionFrame)->Iterations(bench::fullOr(5, 1))->UseRealTime();
 
 }  // namespace

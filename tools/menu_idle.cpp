@@ -55,7 +55,7 @@
 namespace {
 
 struct IdleTally {
-    int64_t presents = 0;    // counted from the null device's call log
+    int64_t presents = 0;    // counted by the null device
     uint32_t rendersAt = 0;  // menu renders when the measured time began
     bool null = false;
     bool always = false;
@@ -66,14 +66,12 @@ struct IdleTally {
 };
 IdleTally g_idle;
 
-// Posted to the main thread every 100 ms: counts the presents the null device recorded and empties
-// its log, so that a long run neither grows the log nor spends its time in it.
+// Posted to the main thread every 100 ms: adds the presents the null device counted since the last
+// tally and starts its record over.
 void idleTally(intptr_t) {
     GfxDevice* dev = ghw_GetDevice();
     if (!g_idle.null || !dev) return;
-    if (const std::vector<GfxCall>* calls = gfxnull_Calls(dev)) {
-        for (const GfxCall& c : *calls) g_idle.presents += c.op == GFXCALL_PRESENT;
-    }
+    g_idle.presents += gfxnull_CallCount(dev, GFXCALL_PRESENT);
     gfxnull_ClearCalls(dev);
 }
 void idleQuit(intptr_t) { sys_State.quit = 1; }

@@ -35,6 +35,7 @@
 #include "engine/file.h"
 #include "engine/mem.h"
 #include "engine/util.h"
+#include "platform/diskfile.h"
 #include "platform/image_codec.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -528,15 +529,11 @@ int image_EncodePCX(const ImageRec* image, const PcxWriteOptions& options, std::
 int image_WritePCX(const ImageRec* image, const char* path, const PcxWriteOptions& options) {
     if (!path || !*path) return IMAGE_NOT_FOUND;
     if (!image || !image->pixels || image->width < 1 || image->height < 1) return IMAGE_NO_MEMORY;
-    const std::string temp = std::string(path) + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return IMAGE_NOT_FOUND;
-    int r = pcxEncode(image, options, [f](const uint8_t* bytes, size_t n) { return std::fwrite(bytes, 1, n, f) == n; });
-    // A short write or a failed close (full disk) must not pass for a written picture.
-    if (std::fclose(f) != 0 && r == IMAGE_OK) r = IMAGE_NOT_FOUND;
-    if (r == IMAGE_OK && std::rename(temp.c_str(), path) != 0) r = IMAGE_NOT_FOUND;
-    if (r != IMAGE_OK) std::remove(temp.c_str());
-    return r;
+    std::vector<uint8_t> bytes;
+    const int r = image_EncodePCX(image, options, &bytes);
+    if (r != IMAGE_OK) return r;
+    // A short write or a failed sync (full disk) must not pass for a written picture.
+    return plat_FileWriteWhole(path, bytes.data(), bytes.size(), 0644) ? IMAGE_OK : IMAGE_NOT_FOUND;
 }
 
 int image_CreateBlank(ImageRec8* image, int width, int height) {

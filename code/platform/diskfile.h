@@ -14,8 +14,10 @@ int plat_FileOpenMemory(const void* data, int32_t size);
 // Creates (or truncates) a file for reading and writing; handle or -1.
 int plat_FileCreate(const char* path);
 // Replaces the file at `path` by `size` bytes only once they are all on disk: they go to
-// "<path>.tmp" (created with `mode`, e.g. 0600 for a file only its owner may read), which is then
-// renamed over the path. False (the old file untouched, the temporary removed) on any failure.
+// "<path>.tmp" (created with `mode`, e.g. 0600 for a file only its owner may read), which is
+// synced to the disk and then renamed over the path, and the folder is synced after, so a power
+// loss at any moment leaves the old file or the new one whole. False (the old file untouched, the
+// temporary removed) on any failure. Every whole-file save of the program goes through here.
 bool plat_FileWriteWhole(const char* path, const void* data, size_t size, unsigned mode);
 // Reads up to count bytes, retrying short reads until the end of the file; bytes read or -1.
 int32_t plat_FileRead(int handle, void* buffer, int32_t count);

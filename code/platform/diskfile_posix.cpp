@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -39,6 +40,14 @@ MemoryFile* memoryFile(int handle) {
 }
 
 bool isMemoryHandle(int handle) { return handle >= kMemoryBase && handle < kMemoryBase + kMemorySlots; }
+
+// fsync, retried when a signal interrupts it.
+bool syncDescriptor(int fd) {
+    int r;
+    do r = ::fsync(fd);
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+}
 
 }  // namespace
 
@@ -80,11 +89,22 @@ bool plat_FileWriteWhole(const char* path, const void* data, size_t size, unsign
         if (n <= 0) break;
         done += size_t(n);
     }
-    bool ok = done == size;
+    // The bytes reach the disk before the name moves over to them, so a power loss leaves either
+    // the old file or the whole new one; once renamed, the folder's entry is made lasting too.
+    bool ok = done == size && syncDescriptor(fd);
     ok = ::close(fd) == 0 && ok;
     ok = ok && std::rename(temp.c_str(), path) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    if (!ok) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        syncDescriptor(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 int32_t plat_FileRead(int handle, void* buffer, int32_t count) {

@@ -2,6 +2,7 @@
 #include "platform/gfxdev_local.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace {
@@ -32,6 +33,10 @@ public:
 
     GfxResult Present(PlatWindow*) override {
         Record(GFXCALL_PRESENT);
+        // The list keeps the frame just presented and forgets the ones before it, so a device that
+        // runs for hours holds one frame of calls while a test still reads the frame it drew.
+        calls.erase(calls.begin(), calls.begin() + std::ptrdiff_t(frameStart));
+        frameStart = calls.size();
         return cooperative == GFX_OK ? GFX_OK : GFX_ERR_DEVICELOST;
     }
 
@@ -87,8 +92,16 @@ public:
         return GFX_OK;
     }
 
+    // Where the calls of the frame after the last present begin in `calls`.
+    size_t frameStart = 0;
+    // Calls of each kind since the device was made or its list cleared, over every frame.
+    std::array<uint64_t, 32> opCounts{};
+
 protected:
-    void OnCall(const GfxCall& call) override { calls.push_back(call); }
+    void OnCall(const GfxCall& call) override {
+        calls.push_back(call);
+        if (call.op < opCounts.size()) ++opCounts[call.op];
+    }
 
 private:
     // Any write to a surface's bytes (an unlocked write lock, a copy into it) forgets its solid area.
@@ -212,7 +225,15 @@ const std::vector<GfxCall>* gfxnull_Calls(GfxDevice* device) {
     return d ? &d->calls : nullptr;
 }
 void gfxnull_ClearCalls(GfxDevice* device) {
-    if (NullDevice* d = AsNull(device)) d->calls.clear();
+    if (NullDevice* d = AsNull(device)) {
+        d->calls.clear();
+        d->frameStart = 0;
+        d->opCounts.fill(0);
+    }
+}
+uint64_t gfxnull_CallCount(GfxDevice* device, GfxCallOp op) {
+    NullDevice* d = AsNull(device);
+    return d && op < d->opCounts.size() ? d->opCounts[op] : 0;
 }
 void gfxnull_SetCooperativeLevel(GfxDevice* device, GfxResult level) {
     if (NullDevice* d = AsNull(device)) d->cooperative = level;

@@ -69,10 +69,14 @@ struct GfxCall {
     uint32_t a, b, c, d;
 };
 
-// The calls a null device recorded since it was made or since the last clear. Both answer
-// nothing for a device of another backend.
+// The calls a null device recorded since it was made or since the last clear, reaching back at
+// most to the start of the frame last presented: each present forgets the frames before that one.
+// Both answer nothing for a device of another backend.
 const std::vector<GfxCall>* gfxnull_Calls(GfxDevice* device);
 void gfxnull_ClearCalls(GfxDevice* device);
+// How many calls of one kind the device recorded since it was made or since the last clear, over
+// every frame (what a run of many presents did, where the list holds only the last frame).
+uint64_t gfxnull_CallCount(GfxDevice* device, GfxCallOp op);
 // What `TestCooperativeLevel` answers from now on (GFX_ERR_DEVICELOST, GFX_ERR_DEVICENOTRESET or
 // GFX_OK). A successful `Reset` sets it back to GFX_OK.
 void gfxnull_SetCooperativeLevel(GfxDevice* device, GfxResult level);

@@ -48,11 +48,8 @@ protected:
         const std::vector<uint8_t> f = fixtures::makeMovie(w, h, 30, fixtures::solidFrames(w, h, colors));
         ASSERT_TRUE(testutil::writeFile("movie.frm", f.data(), f.size()));
     }
-    int Count(GfxCallOp op) const {
-        int n = 0;
-        for (const GfxCall& c : Calls()) n += c.op == op;
-        return n;
-    }
+    // Calls of one kind since the last clear, over all the frames the movie presented.
+    int Count(GfxCallOp op) const { return int(gfxnull_CallCount(ghw_GetDevice(), op)); }
     // Posts one key press to the window procedure (or sets the quit flag for key 0) once
     // `presents` frames have been presented.
     void PressAfter(int presents, int vk) {

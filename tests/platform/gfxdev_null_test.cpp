@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -139,6 +140,55 @@ TEST_F(NullDevice, LossAndResetAreInjected) {
     GfxViewport v{};
     dev_->GetViewport(&v);
     EXPECT_EQ(16u, v.width);
+}
+
+// A device that presents frame after frame keeps only the frame last presented and the one being
+// drawn: the list does not grow with the run, and a test still reads every call of the last frame
+// and the count of each kind of call over the run.
+TEST_F(NullDevice, CallListHoldsTheLastFrameOnly) {
+    const float verts[3 * 4] = {};
+    auto drawFrame = [&](uint32_t frame) {
+        dev_->Clear(0, nullptr, GFXCLEAR_TARGET, 0xFF000000u | frame, 1.0f, 0);
+        dev_->BeginScene();
+        for (uint32_t i = 0; i < 1 + frame % 7; ++i) dev_->DrawPrimitiveUP(GFXPT_TRIANGLELIST, 1, verts, 16);
+        dev_->EndScene();
+    };
+    const uint32_t frames = 20000;
+    size_t largest = 0;
+    for (uint32_t f = 0; f < frames; ++f) {
+        drawFrame(f);
+        ASSERT_EQ(GFX_OK, dev_->Present(nullptr));
+        largest = std::max(largest, gfxnull_Calls(dev_)->capacity());
+    }
+    EXPECT_LE(largest, 64u) << "the list grew with the run";
+    auto expectFrame = [&](const std::vector<GfxCall>& calls, size_t from, uint32_t frame) {
+        ASSERT_EQ(from + 4 + 1 + frame % 7, calls.size());
+        EXPECT_EQ(GFXCALL_CLEAR, calls[from].op);
+        EXPECT_EQ(0xFF000000u | frame, calls[from].b);
+        EXPECT_EQ(GFXCALL_BEGINSCENE, calls[from + 1].op);
+        for (size_t i = from + 2; i < calls.size() - 2; ++i) EXPECT_EQ(GFXCALL_DRAW, calls[i].op);
+        EXPECT_EQ(GFXCALL_ENDSCENE, calls[calls.size() - 2].op);
+        EXPECT_EQ(GFXCALL_PRESENT, calls.back().op);
+    };
+    expectFrame(*gfxnull_Calls(dev_), 0, frames - 1);
+    // The counts by kind still cover the whole run.
+    EXPECT_EQ(frames, gfxnull_CallCount(dev_, GFXCALL_PRESENT));
+    EXPECT_EQ(frames, gfxnull_CallCount(dev_, GFXCALL_CLEAR));
+    // While the next frame is drawn the last one stays readable in front of it.
+    drawFrame(frames);
+    const size_t lastSize = 4 + 1 + (frames - 1) % 7;
+    ASSERT_LT(lastSize, gfxnull_Calls(dev_)->size());
+    EXPECT_EQ(GFXCALL_PRESENT, (*gfxnull_Calls(dev_))[lastSize - 1].op);
+    EXPECT_EQ(0xFF000000u | frames, (*gfxnull_Calls(dev_))[lastSize].b);
+    ASSERT_EQ(GFX_OK, dev_->Present(nullptr));
+    expectFrame(*gfxnull_Calls(dev_), 0, frames);
+    // A clear starts the list over; the next frame is all it then holds.
+    gfxnull_ClearCalls(dev_);
+    drawFrame(3);
+    ASSERT_EQ(GFX_OK, dev_->Present(nullptr));
+    expectFrame(*gfxnull_Calls(dev_), 0, 3);
+    EXPECT_EQ(1u, gfxnull_CallCount(dev_, GFXCALL_PRESENT));
+    EXPECT_EQ(4u, gfxnull_CallCount(dev_, GFXCALL_DRAW));
 }
 
 // Every surface starts with zero bytes, small or large, made new or remade by a reset after the

@@ -36,10 +36,17 @@ std::string sweepExpand(const std::string& word, const std::string& dir) {
     return out;
 }
 
-[[noreturn]] void sweepChild(const std::vector<std::string>& words, const std::string& dir,
-                             const std::string& logPath) {
+// The forked child: between fork and exec it makes only async-signal-safe calls (the parent may
+// hold an allocator's or a checker's lock at the fork), so everything it needs is built before.
+struct SweepChildPlan {
+    std::vector<std::string> words;
+    std::vector<char*> args;
+    std::string failed;  // "corrupt_sweep: cannot start <program>: "
+};
+
+[[noreturn]] void sweepChild(const SweepChildPlan& plan, const char* dir, const char* logPath) {
     setpgid(0, 0);
-    const int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fd = open(logPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) {
         dup2(fd, 1);
         dup2(fd, 2);
@@ -47,12 +54,12 @@ std::string sweepExpand(const std::string& word, const std::string& dir) {
     }
     const int devnull = open("/dev/null", O_RDONLY);
     if (devnull >= 0) dup2(devnull, 0);
-    std::vector<char*> args;
-    for (const std::string& w : words) args.push_back(const_cast<char*>(w.c_str()));
-    args.push_back(nullptr);
-    if (chdir(dir.c_str()) == 0) execv(args[0], args.data());
-    const std::string text = kSweepExecFailed + words[0] + ": " + std::strerror(errno) + "\n";
-    (void)!write(2, text.data(), text.size());
+    if (chdir(dir) == 0) execv(plan.args[0], plan.args.data());
+    const char* why = strerrordesc_np(errno);
+    if (!why) why = "unknown error";
+    (void)!write(2, plan.failed.data(), plan.failed.size());
+    (void)!write(2, why, std::strlen(why));
+    (void)!write(2, "\n", 1);
     _exit(127);
 }
 
@@ -170,15 +177,21 @@ SweepResult sweep_RunProbe(const SweepProbe& probe, const std::string& dir, cons
     SweepResult result;
     if (probe.argv.empty()) return result;
     SweepWatch watch(opened ? dir : std::string());
-    std::vector<std::string> words;
-    for (const std::string& w : probe.argv) words.push_back(sweepExpand(w, dir));
+    SweepChildPlan plan;
+    for (const std::string& w : probe.argv) plan.words.push_back(sweepExpand(w, dir));
+    for (std::string& w : plan.words) plan.args.push_back(w.data());
+    plan.args.push_back(nullptr);
+    plan.failed = kSweepExecFailed + plan.words[0] + ": ";
+    // Output still buffered in this process would otherwise be written a second time by the child
+    // (a checker's own exit in the child may flush it into the program's log).
+    std::fflush(nullptr);
     const long long start = sweepNowMs();
     const pid_t pid = fork();
     if (pid < 0) {
         result.message = "fork failed";
         return result;
     }
-    if (pid == 0) sweepChild(words, dir, logPath);
+    if (pid == 0) sweepChild(plan, dir.c_str(), logPath.c_str());
     setpgid(pid, pid);
 
     // A program that runs until told to stop gets SIGTERM at its run time; one that has not ended by
