@@ -2,7 +2,9 @@
 // input steps through the input layer's queues and prints the menu state after each step: the
 // active screen, the shown windows, every button's state, value and checked bit, the focused field
 // and its text, the scroll positions, the callbacks called and the trace lines; then writes the
-// picture. Time is the steps' own (33 ms and one timer tick a frame), so a run is repeatable.
+// picture. Time is the steps' own (33 ms and one timer tick a frame), so a run is repeatable. The
+// step "fit" (either form) prints each shown window, button, text or scroll bar that leaves its
+// window or its box, or shows a missing text ("  misfit ..."), or "  fit SCREEN" when none does.
 //   menu_shot <folder> --frontend [--step STEP]... runs the program's loop states from "MainMenu"
 //             instead: each step runs frames of the current state ("frames N" counts frames; "end N"
 //             ends a running mission with exit code N) and every state change, screen, movie and the
@@ -19,11 +21,12 @@
 //             and the game-state messages it took), the server's players and their states on a host,
 //             and where each player's person stands in this copy; "play NAME" plays the
 //             recording NAME in the next mission, as the program's "/p NAME" does. --peer "STEP;STEP;..." also starts a
-//             second copy of the tool in the same folder as its own process with those steps (for
-//             hosting in one and joining in the other over the loopback); its lines follow this
-//             copy's, each after "peer| ", and its exit status joins this one's.
+//             second copy of the tool in the same folder (or the one --peer-folder DIR names) as its
+//             own process with those steps (for hosting in one and joining in the other over the
+//             loopback); its lines follow this copy's, each after "peer| ", and its exit status joins
+//             this one's.
 //   menu_shot <folder> <menu file> <screen> [--step "click X Y" | "press X Y" | "release X Y" |
-//             "key NAME" | "type TEXT" | "frames N"]... [--size WxH] [--out shot.pcx] [--null] [--keylist]
+//             "key NAME" | "type TEXT" | "frames N" | "fit"]... [--size WxH] [--out shot.pcx] [--null] [--keylist]
 //             [--caps FILE]
 // The settings, the key bindings and the pilots are read from the folder first, as the program does
 // at start-up; --keylist copies the current pilot's bindings into the command table at the end and
@@ -72,6 +75,7 @@
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"
 #include "gfx/model.h"
+#include "menu_fit.h"
 #include "menu_tool.h"
 #include "mission/cmdlink.h"
 #include "mission/mission.h"
@@ -234,6 +238,12 @@ bool shotStep(const std::string& step, int width, int height, fixtures::PfxShot*
         }
         if (w == "frames") {
             for (int i = 0; i < x && i < 100000; ++i) shotFrame(width, height, shot);
+            return true;
+        }
+        if (w == "fit") {
+            const std::vector<std::string> faults = fixtures::menuFit_Faults();
+            for (const std::string& f : faults) std::printf("  misfit %s\n", f.c_str());
+            if (faults.empty()) std::printf("  fit %s\n", menu_ActiveScreen());
             return true;
         }
         const std::string rest = step.size() > w.size() + 1 ? step.substr(w.size() + 1) : "";
@@ -645,9 +655,8 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
     fe_State.onMovie = feShotMovie;
     options_State.onSetting = shotSetting;
     options_State.onRestart = shotRestart;
-    // The loop history holds the running state, as the loop runner keeps it.
-    loop_SetNextState(&fe_MainMenu);
-    loop_SetNextState(nullptr);
+    // The loop history holds the running state at its bottom, as the loop runner starts it.
+    loop_BeginHistory(&fe_MainMenu);
     g_feCurrent = &fe_MainMenu;
     fe_MainMenuInit();
     menu_State.msTick = shotMs;
@@ -720,9 +729,12 @@ int main(int argc, char** argv) {
         GfxBackend backend = GFX_BACKEND_GL;
         ShotCaps caps;
         const char* peerSteps = nullptr;
+        const char* peerFolder = argv[1];
         for (int i = 3; i < argc; ++i) {
             if (std::strcmp(argv[i], "--peer") == 0 && i + 1 < argc) {
                 peerSteps = argv[++i];
+            } else if (std::strcmp(argv[i], "--peer-folder") == 0 && i + 1 < argc) {
+                peerFolder = argv[++i];
             } else if (std::strcmp(argv[i], "--step") == 0 && i + 1 < argc) {
                 steps.emplace_back(argv[++i]);
             } else if (std::strcmp(argv[i], "--null") == 0) {
@@ -745,7 +757,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
             self[n] = '\0';
-            if (!feShotStartPeer(self, argv[1], peerSteps, backend == GFX_BACKEND_NULL, &peer)) {
+            if (!feShotStartPeer(self, peerFolder, peerSteps, backend == GFX_BACKEND_NULL, &peer)) {
                 std::fprintf(stderr, "menu_shot: the peer does not start\n");
                 return 1;
             }

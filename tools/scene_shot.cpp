@@ -13,7 +13,7 @@
 // command map open on tab 0..5 after --mouse X Y in its 640x480 input space and --click; its buttons
 // are printed "cmap button: ..."), --overlay quit|score|briefing|objectives|recent|
 // emotes|pause|help|legend|endgame|serverinfo (that window over a whole frame; its draws are printed
-// "overlay: ..."), --page N (the window's page), --stats FILE (writes the statistics file of the
+// "overlay: ...", and each text that leaves its box "overlay misfit: ..."), --page N (the window's page), --stats FILE (writes the statistics file of the
 // built end-of-game table into the folder and ends), --out FILE (default "<map>.pcx" in the folder).
 // Prints "<map>: P patches, T triangles, N tiles, D decals", and for a frame "steps: ..." in order.
 // The sample map's lake fills the hollow around (100, -100): "--camera 100 -140 60 --yaw 90
@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
                 shot.tiles, shot.decals);
     for (const std::string& name : shot.drawList) std::printf("drawn: %s\n", name.c_str());
     for (const std::string& line : shot.overlayDraws) std::printf("overlay: %s\n", line.c_str());
+    for (const std::string& line : shot.overlayMisfits) std::printf("overlay misfit: %s\n", line.c_str());
     for (const std::string& line : shot.cmapButtons) std::printf("cmap button: %s\n", line.c_str());
     if (!shot.frameSteps.empty()) {
         std::printf("steps:");

@@ -40,7 +40,10 @@ namespace {
 void premenuShow(const char* section, const char* key) {
     PreGameState& s = premenu_State;
     str_Copy(s.statusText, sizeof s.statusText, fe_TextOrMissing(text_State.errorBank, section, key));
-    menu_BindTextField("tGameStatus", s.statusText, 128, nullptr, nullptr);
+    // "PreMenu" runs without menus (the pre-game screen binds the field when it shows): the text
+    // waits in the buffer until then.
+    if (menu_RegFind(&menu_State.text, "tGameStatus"))
+        menu_BindTextField("tGameStatus", s.statusText, 128, nullptr, nullptr);
 }
 
 void premenuFail(const char* section, const char* key, int32_t error) {

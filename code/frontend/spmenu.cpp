@@ -593,7 +593,8 @@ int32_t loadgame_image(void* element, int32_t value) {
 int32_t loadgame_Start(void* element, int32_t value) {
     MenuButton* b = spButton(element);
     if (value == 0) {
-        if (b && spParam(b->param1) == 1 && spmenu_State.loadSlot == -1) b->state = 3;
+        // Disabled while no slot is chosen, enabled again once one is.
+        if (b && spParam(b->param1) == 1) spNeedsMission(b, spmenu_State.loadSlot != -1);
         return 0;
     }
     MenuButton* accept = menu_FindButton("bBASP_Accept");

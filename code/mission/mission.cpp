@@ -178,16 +178,24 @@ void mission_Reset() {
     mstart_Reset();
 }
 
-uint32_t mission_Digest() {
+uint32_t mission_StateDigest(uint32_t parts[kMissionDigestParts]) {
     uint32_t crc = world_StateDigest();
-    crc = world_DigestWord(crc, int32_t(aiveh_Digest()));
+    if (parts) parts[0] = crc;
+    const uint32_t vehicles = aiveh_Digest();
+    crc = world_DigestWord(crc, int32_t(vehicles));
+    if (parts) parts[1] = vehicles;
     crc = event_Digest(crc);
+    if (parts) parts[2] = event_Digest(0);
     uint8_t script[WAC_STATE_BYTES];
     wac_SaveState(script);
-    crc = world_DigestWord(crc, int32_t(util_Crc32(script, WAC_STATE_BYTES)));
-    crc = world_DigestWord(crc, mission_State.frameCounter);
-    return world_DigestWord(crc, mission_State.exitCode);
+    const uint32_t scriptCrc = util_Crc32(script, WAC_STATE_BYTES);
+    crc = world_DigestWord(crc, int32_t(scriptCrc));
+    if (parts) parts[3] = scriptCrc;
+    if (parts) parts[4] = uint32_t(mission_State.frameCounter);
+    return world_DigestWord(crc, mission_State.frameCounter);
 }
+
+uint32_t mission_Digest() { return world_DigestWord(mission_StateDigest(), mission_State.exitCode); }
 
 bool mission_PostMenuPending() { return loop_GetNextState() == &fe_PostMenu; }
 

@@ -151,6 +151,10 @@ void mission_CheckLocalDeath();
 // The mission's state digest: the world's objects, the AI vehicles (their drawn altitude offsets
 // among them, so the run's seed reaches it), the events, the frame counter and the exit code.
 uint32_t mission_Digest();
+// The same without the exit code: what a saved game holds, so a save and its load compare. With
+// `parts`, also each part alone: objects, AI vehicles, events, script, frame counter.
+constexpr int32_t kMissionDigestParts = 5;
+uint32_t mission_StateDigest(uint32_t parts[kMissionDigestParts] = nullptr);
 // Mission start (restart 0 first start, 1 single-player restart in place) and tear-down.
 void Vudavo_Start(int32_t restart);
 void Vudavo_Clear();

@@ -1486,6 +1486,8 @@ int32_t world_QuickSave(int32_t slot, const char* title) {
     if (save_MakeSlotName(saveProfileNumber(), saveMissionFile(), at, name, sizeof name))
         code = save_Write(name, title);
     if (code == SAVE_OK) {
+        ++save_State.written;
+        save_State.writtenDigest = mission_StateDigest(save_State.writtenParts);
         char line[128];
         const char* format = text_GetOr("Overlays", "VIRAVIV_SAVEGAME", "Game saved (%d left)");
         text_FormatData(line, sizeof line, format, "d", "Game saved (%d left)", m.savesLeft);
@@ -1531,6 +1533,8 @@ int32_t save_LoadPending() {
     }
     world_RebuildNeighbourLists();
     world_InitGroupCounts();
+    ++save_State.restored;
+    save_State.restoredDigest = mission_StateDigest(save_State.restoredParts);
     saveMessage("VIRAVIV_LOADGAME", kSaveLoadedTicks);
     saveFlipColour();
     save_State.failure = SAVE_FAIL_NONE;

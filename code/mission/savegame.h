@@ -47,6 +47,11 @@ struct SaveState {
     int32_t failure = SAVE_FAIL_NONE;
     int32_t loads = 0;  // the loads counter of the statistics block
     char lastError[128] = {};
+    // Saves written and loads restored in this run, each with the mission's state digest at that
+    // moment (a load's digest equals its save's when the file kept everything).
+    int32_t written = 0, restored = 0;
+    uint32_t writtenDigest = 0, restoredDigest = 0;
+    uint32_t writtenParts[5] = {}, restoredParts[5] = {};  // mission_StateDigest's parts
     SaveHooks hooks = {nullptr, nullptr, nullptr, nullptr, nullptr};
 };
 extern SaveState save_State;

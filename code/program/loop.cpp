@@ -162,11 +162,15 @@ static void runState(const LoopState* s) {
     if (s->exit) s->exit();
 }
 
-void loop_Run(const LoopState* state) {
+void loop_BeginHistory(const LoopState* state) {
     g_historyIndex = 0;
     g_pending = nullptr;
     g_current = state;
     if (state) g_history[0] = historyCopy(*state);
+}
+
+void loop_Run(const LoopState* state) {
+    loop_BeginHistory(state);
     loop_Timing.accumulated = kUnitsPerMs;
     while (g_current) {
         runState(g_current);

@@ -49,6 +49,9 @@ extern int32_t loop_BackArgument;
 extern int32_t loop_CaptureStep;
 
 void loop_Run(const LoopState* state);
+// The history as loop_Run starts it (the state alone, at its bottom, and running), without running
+// it: for tools that run the states' frames themselves.
+void loop_BeginHistory(const LoopState* state);
 void loop_SetNextState(const LoopState* state);
 // Multiplies the time the runner still has to run (a camera cross-fade slows the steps it covers and
 // gives the time back at its end); the result stays within the runner's 500 ms limit.

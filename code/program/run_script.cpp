@@ -13,6 +13,7 @@
 #include "gfx/frame_report.h"
 #include "gfx/ghw.h"
 #include "mission/mission.h"
+#include "mission/savegame.h"
 #include "platform/image_codec.h"
 #include "platform/window.h"
 #include "program/loop.h"
@@ -183,6 +184,26 @@ void runscriptGiveUp(const RunScriptStep& s) {
     plat_PushQuit();
 }
 
+void runscriptDigestLine(const char* what, uint32_t digest, const uint32_t* parts) {
+    std::printf("game %s digest %08x (objects %08x vehicles %08x events %08x script %08x frame %u)\n", what, digest,
+                parts[0], parts[1], parts[2], parts[3], parts[4]);
+    std::fflush(stdout);
+}
+
+// A save written or a load restored since the last pass: its line with the mission's state digest
+// at that moment and its parts ("game saved digest D (...)", "game loaded digest D (...)").
+void runscriptSavesAndLoads() {
+    RunScriptState& r = runscript_State;
+    if (save_State.written != r.savesSeen) {
+        r.savesSeen = save_State.written;
+        runscriptDigestLine("saved", save_State.writtenDigest, save_State.writtenParts);
+    }
+    if (save_State.restored != r.loadsSeen) {
+        r.loadsSeen = save_State.restored;
+        runscriptDigestLine("loaded", save_State.restoredDigest, save_State.restoredParts);
+    }
+}
+
 }  // namespace
 
 bool runscript_Parse(const char* text, size_t size, std::vector<RunScriptStep>* steps, std::string* error) {
@@ -254,6 +275,7 @@ bool runscript_Load(const char* path) {
 
 void runscript_Pass() {
     RunScriptState& r = runscript_State;
+    if (!r.file.empty()) runscriptSavesAndLoads();
     if (r.releaseIn > 0 && --r.releaseIn == 0) {
         runscriptMouse(PLAT_EV_MOUSEUP, r.clickX, r.clickY, 0);
         return;  // the release gets a pass of its own

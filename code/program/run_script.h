@@ -2,7 +2,8 @@
 // loop runner feeds to the platform's scripted input, one step at a time, each waiting for the
 // screen or loop state it names. While a script runs the loop counts exactly one frame period a
 // pass (no clock, no waiting), so a run through the menus into a mission and back is the same run
-// every time, and each mission's end prints its digest on the standard output.
+// every time, and each mission's end prints its digest on the standard output, as does each saved
+// game written ("game saved digest D") and restored ("game loaded digest D").
 //
 // One step a line; blank lines and lines starting with '#' are skipped:
 //   screen NAME     wait until the active menu screen is NAME (case ignored)
@@ -52,12 +53,13 @@ struct RunScriptStep {
 struct RunScriptState {
     int32_t active = 0;  // a script was loaded and has not finished
     std::vector<RunScriptStep> steps;
-    size_t next = 0;                 // the step being run
-    int32_t waited = 0;              // passes the current step has waited
-    int32_t releaseIn = 0;           // passes until a click's release (0: none pending)
-    int32_t clickX = 0, clickY = 0;  // the window pixel of the last click
-    int32_t missionEnds = 0;         // missions ended while the script ran
-    int32_t refused = 0;             // the last load failed (the program then ends with status 2)
+    size_t next = 0;                       // the step being run
+    int32_t waited = 0;                    // passes the current step has waited
+    int32_t releaseIn = 0;                 // passes until a click's release (0: none pending)
+    int32_t clickX = 0, clickY = 0;        // the window pixel of the last click
+    int32_t missionEnds = 0;               // missions ended while the script ran
+    int32_t refused = 0;                   // the last load failed (the program then ends with status 2)
+    int32_t savesSeen = 0, loadsSeen = 0;  // the saved games written and restored, as last printed
     std::string file;
 };
 extern RunScriptState runscript_State;

@@ -164,7 +164,7 @@ TEST_F(MenuIdleFrames, AnIdleMenuPresentsOnce) {
 TEST_F(MenuIdleFrames, TheTurningModelPresentsOncePerStep) {
     StartModel();
     input_State.mouse.x = 620;  // inside the model's window
-    input_State.mouse.y = 390;
+    input_State.mouse.y = 220;
     std::vector<int> presenting;
     for (int p = 0; p < 300; ++p) {
         if (idlePresents(Pass())) presenting.push_back(p);
@@ -291,9 +291,9 @@ TEST_F(MenuIdleFrames, LeavingFramesOutShowsWhatDrawingEveryPassShows) {
     };
     // Moves, hovers, clicks on the check box and the volume arrow, then the name field and a key.
     const std::vector<Step> script = {
-        {10, 60, 40, 0, 0},   {20, 310, 160, 0, 0}, {24, 305, 265, 0, 0},   {30, 305, 265, 1, 0}, {32, 305, 265, 0, 0},
-        {40, 485, 410, 1, 0}, {42, 485, 410, 0, 0}, {50, 20, 20, 0, 0},     {60, 620, 390, 0, 0}, {70, 20, 20, 0, 0},
-        {80, 305, 350, 1, 0}, {82, 305, 350, 0, 0}, {90, 305, 350, 0, 'Q'},
+        {10, 60, 40, 0, 0},   {20, 310, 160, 0, 0}, {24, 305, 380, 0, 0},   {30, 305, 380, 1, 0}, {32, 305, 380, 0, 0},
+        {40, 485, 465, 1, 0}, {42, 485, 465, 0, 0}, {50, 20, 20, 0, 0},     {60, 620, 220, 0, 0}, {70, 20, 20, 0, 0},
+        {80, 305, 420, 1, 0}, {82, 305, 420, 0, 0}, {90, 305, 420, 0, 'Q'},
     };
     auto run = [&](bool always, std::vector<IdleCalls>* frames) {
         Open();

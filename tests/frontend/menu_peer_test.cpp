@@ -1,6 +1,7 @@
 // Hosting and joining through the menus between two processes: menu_shot hosts a team game on the
-// sample data's host screen while its peer process searches the local network from the multiplayer
-// screen, joins the listed game and plays; each copy plays a recording through the game's own
+// sample data's host screen while its peer process takes the second pilot on the pilot screen,
+// searches the local network from the multiplayer screen, joins the listed game and plays (each
+// player under his own pilot's name, and no screen shows a missing text); each copy plays a recording through the game's own
 // command path, so its player walks; both players enter the game, each copy sees the other walk, and
 // both print the same players; then each turns to face the other and fires until the host's
 // server kills a player, whom the joined copy sees dead, and with a kill limit of 1 that kill ends
@@ -29,11 +30,12 @@ struct MenuPeerRun {
     std::string host, peer;  // each process's lines
 };
 
-// Runs the host with its steps and the peer with its own; splits the output by process.
-MenuPeerRun menuPeerRun(const std::string& folder, const std::vector<std::string>& hostSteps,
-                        const std::vector<std::string>& peerSteps) {
+// Runs the host with its steps in `folder` and the peer with its own in `peerFolder`; splits the
+// output by process.
+MenuPeerRun menuPeerRun(const std::string& folder, const std::string& peerFolder,
+                        const std::vector<std::string>& hostSteps, const std::vector<std::string>& peerSteps) {
     std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + testutil::buildDir() +
-                          "/tools/menu_shot " + folder + " --frontend --null";
+                          "/tools/menu_shot " + folder + " --frontend --null --peer-folder " + peerFolder;
     for (const std::string& s : hostSteps) command += " --step '" + s + "'";
     std::string joined;
     for (const std::string& s : peerSteps) joined += s + ";";
@@ -140,39 +142,62 @@ fixtures::Recording menuPeerRecording(const std::string& name) {
 
 TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     testutil::ScratchDir dir;
-    const std::string folder = dir.path() + "/s";
-    ASSERT_TRUE(testutil::copySampleData(folder));
+    // Each copy runs in a folder of its own, as two players' machines do: its own settings and
+    // pilots.
+    const std::string folder = dir.path() + "/s", peerFolder = dir.path() + "/p";
     // A port of its own, so that runs side by side do not meet.
     const uint16_t port = testutil::freeUdpPort();
     ASSERT_NE(0, port);
-    std::ifstream in(folder + "/kqv.cfg", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string cfg =
-        std::regex_replace(text.str(), std::regex("mp_gameport[^\r\n]*"), "mp_gameport = " + std::to_string(port));
-    ASSERT_NE(cfg, text.str());
-    // A low kill limit, so that a game with kills ends by it.
-    const std::string limited = std::regex_replace(cfg, std::regex("max_kills[^\r\n]*"), "max_kills = 1");
-    ASSERT_NE(limited, cfg);
-    std::ofstream(folder + "/kqv.cfg", std::ios::binary) << limited;
+    for (const std::string& f : {folder, peerFolder}) {
+        ASSERT_TRUE(testutil::copySampleData(f));
+        std::ifstream in(f + "/kqv.cfg", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string cfg =
+            std::regex_replace(text.str(), std::regex("mp_gameport[^\r\n]*"), "mp_gameport = " + std::to_string(port));
+        ASSERT_NE(cfg, text.str());
+        // A low kill limit, so that a game with kills ends by it.
+        const std::string limited = std::regex_replace(cfg, std::regex("max_kills[^\r\n]*"), "max_kills = 1");
+        ASSERT_NE(limited, cfg);
+        std::ofstream(f + "/kqv.cfg", std::ios::binary) << limited;
+    }
     ASSERT_TRUE(fixtures::writeRecording(folder + "/host.rcf", menuPeerRecording("Host")));
-    ASSERT_TRUE(fixtures::writeRecording(folder + "/join.rcf", menuPeerRecording("Join")));
+    ASSERT_TRUE(fixtures::writeRecording(peerFolder + "/join.rcf", menuPeerRecording("Join")));
 
     // Main menu -> multiplayer -> local network -> host -> team deathmatch -> the first team mission (the village) ->
     // start; play, list the players while the peer plays too, and stay until the peer has listed them.
-    const std::vector<std::string> host = {"play host.rcf", "click 310 505", "click 530 90", "click 530 210",
-                                           "click 40 30",   "click 50 90",   "click 50 430", "until Game Loop 20",
+    const std::vector<std::string> host = {"play host.rcf", "click 310 205", "click 530 90", "click 530 210",
+                                           "click 100 45",  "click 50 90",   "click 50 430", "until Game Loop 20",
                                            "ingame 30 2",   "people",        "wait 4",       "people",
                                            "hunt 20",       "people",        "over 15",      "people",
                                            "scores",        "wait 4"};
-    // Main menu -> multiplayer -> local network -> search until the game is listed -> choose it ->
-    // join -> play -> list the players.
-    const std::vector<std::string> peer = {"play join.rcf", "click 310 505", "click 530 90",  "click 530 130",
-                                           "listed 20",     "click 40 80",   "click 530 170", "until Game Loop 20",
+    // Main menu -> the pilot screen: the second pilot (Enter ends the edit of its name), accept (so
+    // that the two players play under pilots of their own) -> multiplayer -> local network -> search until
+    // the game is listed -> choose it -> join -> play -> list the players.
+    const std::vector<std::string> peer = {"play join.rcf", "click 310 275", "click 145 185", "key Enter",
+                                           "click 345 470", "click 310 205", "click 530 90",  "click 530 130",
+                                           "listed 20",     "click 60 80",   "click 530 170", "until Game Loop 20",
                                            "ingame 30",     "people",        "wait 4",        "people",
                                            "hunt 20",       "people",        "over 15",       "scores"};
-    const MenuPeerRun run = menuPeerRun(folder, host, peer);
+    const MenuPeerRun run = menuPeerRun(folder, peerFolder, host, peer);
     ASSERT_EQ(0, run.status) << run.host << run.peer;
+    // Every screen both copies passed showed its texts: none stands for a missing one.
+    EXPECT_EQ(std::string::npos, run.host.find("??")) << run.host;
+    EXPECT_EQ(std::string::npos, run.peer.find("??")) << run.peer;
+    // The two players play under their own pilots' names, as both copies list them.
+    for (const std::string* lines : {&run.host, &run.peer}) {
+        std::map<int, std::string> names;
+        std::istringstream in(*lines);
+        for (std::string l; std::getline(in, l);) {
+            int slot = 0;
+            char name[32] = {};
+            if (std::sscanf(l.c_str(), "  score roster slot %d name \"%31[^\"]\"", &slot, name) == 2)
+                names[slot] = name;
+        }
+        ASSERT_EQ(2u, names.size()) << *lines;
+        EXPECT_EQ("Recruit", names.at(0)) << *lines;
+        EXPECT_EQ("Medic", names.at(1)) << *lines;
+    }
     EXPECT_NE(std::string::npos, run.host.find("  reached Game Loop")) << run.host;
     EXPECT_NE(std::string::npos, run.peer.find("  reached Game Loop")) << run.peer;
     EXPECT_NE(std::string::npos, run.host.find("  reached in game")) << run.host;

@@ -25,7 +25,7 @@
 
 namespace {
 
-enum SampleTextBank { kGameBank, kMissionBank, kKeyHelpBank };
+enum SampleTextBank { kGameBank, kMissionBank, kKeyHelpBank, kErrorBank };
 using SampleTextKey = std::tuple<SampleTextBank, std::string, std::string>;  // bank, section, key
 
 // Every key the code's own sources name, by the shape of the lookup. Each shape starts with a fixed
@@ -56,6 +56,13 @@ std::set<SampleTextKey> keysNamedInCode() {
         {"\"STROVR_", false, std::regex("\"(STROVR_[A-Z_]+)\""), kGameBank, "Overlays"},
         {"\"VIRAVIV", false, std::regex("\"(VIRAVIV[A-Z0-9_]+)\""), kGameBank, "Overlays"},
         {"\"LT_", false, std::regex("\"(LT_[A-Z_]+)\""), kGameBank, "LoadingText"},
+        // The error bank: the pre-game screen's progress and failure texts.
+        {"premenuShow(", false, std::regex("premenuShow\\(" + lit + sep + lit), kErrorBank, nullptr},
+        {"premenuFail(", false, std::regex("premenuFail\\(" + lit + sep + lit), kErrorBank, nullptr},
+        {"fe_TextOrMissing(text_State.errorBank", false,
+         std::regex("fe_TextOrMissing\\(text_State\\.errorBank" + sep + lit + sep + lit), kErrorBank, nullptr},
+        {"\"CV", false, std::regex("\"(CV[A-Z]+)\""), kErrorBank, "MP Errors"},
+        {"\"STRE_", false, std::regex("\"(STRE_[A-Z]+)\""), kErrorBank, "Generic Error Strings"},
     };
     constexpr size_t kLongestMatch = 400;  // a lookup with its two literals, spread over lines
     std::set<SampleTextKey> keys;
@@ -99,13 +106,13 @@ std::set<SampleTextKey> keysOfTables() {
 
 struct SampleTexts : ::testing::Test {
     testutil::ScratchDir dir;
-    TextBank* banks[3] = {};
+    TextBank* banks[4] = {};
 
     void SetUp() override {
         ASSERT_TRUE(fixtures::writeStartupTextBanks(dir.path()));
         ASSERT_TRUE(fixtures::overlayShot_AddMissionTexts(dir.path()));
-        const char* files[3] = {"gametext.bin", "sample.bin", "keyhelp.bin"};
-        for (int b = 0; b < 3; ++b) {
+        const char* files[4] = {"gametext.bin", "sample.bin", "keyhelp.bin", "gameerr.bin"};
+        for (int b = 0; b < 4; ++b) {
             banks[b] = text_LoadBank(dir.file(files[b]).c_str(), 0);
             ASSERT_NE(nullptr, banks[b]) << files[b];
         }
@@ -123,11 +130,13 @@ TEST_F(SampleTexts, EveryKeyTheCodeLooksUpResolvesInTheSampleBanks) {
     for (const SampleTextKey& k :
          {SampleTextKey{kGameBank, "hud", "mto"}, SampleTextKey{kGameBank, "Overlays", "PAGE"},
           SampleTextKey{kKeyHelpBank, "Keys", "MWHLUP"}, SampleTextKey{kGameBank, "client", "STRCLI07"},
-          SampleTextKey{kGameBank, "Canned Msg", "STRCND_SSKBX"}})
+          SampleTextKey{kGameBank, "Canned Msg", "STRCND_SSKBX"},
+          SampleTextKey{kErrorBank, "Generic Strings", "PRE_CONNECTED"},
+          SampleTextKey{kErrorBank, "MP Errors", "CVBADSPASS"}})
         EXPECT_EQ(1u, named.count(k)) << std::get<1>(k) << "/" << std::get<2>(k);
     std::set<SampleTextKey> all = named;
     for (const SampleTextKey& k : keysOfTables()) all.insert(k);
-    const char* bankNames[3] = {"gametext.bin", "sample.bin", "keyhelp.bin"};
+    const char* bankNames[4] = {"gametext.bin", "sample.bin", "keyhelp.bin", "gameerr.bin"};
     for (const auto& [bank, section, key] : all) {
         const TextEntry* entry = text_Find(banks[bank], section.c_str(), key.c_str());
         EXPECT_TRUE(entry && entry->text && entry->text[0])

@@ -75,7 +75,9 @@ CineScript sampleIntroScript() {
                                  {cl("TTID", {"INTRO_TYPE"}), cl("TEXT_POINT", {"64", "96"}), cl("FONTINDEX", {"0"})}));
     s.blocks.push_back(cineBlock("TEXTFADE", 160, 200,
                                  {cl("FLAGS", {"RENDER_LAST"}), cl("TTID", {"INTRO_TITLE"}),
-                                  cl("TEXT_POINT", {"0", "650"}), cl("TEXT_DIMENSION", {"1024", "80"}),
+                                  // Mid-screen, clear of the typed lines above and the place
+                                  // caption at the foot.
+                                  cl("TEXT_POINT", {"0", "340"}), cl("TEXT_DIMENSION", {"1024", "80"}),
                                   cl("FONTINDEX", {"-2"}), cl("FADEIN_TICKS", {"30"}), cl("FADEOUT_TICKS", {"30"})}));
     s.blocks.push_back(cineBlock("CHAPTERMARKER", 300, 0, {}));
     return s;

@@ -11,6 +11,7 @@
 #include "engine/mixer.h"
 #include "engine/scramble.h"
 #include "engine/sys.h"
+#include "engine/text.h"
 #include "frontend/cfg.h"
 #include "frontend/keymap.h"
 #include "gfx/canvas.h"
@@ -54,6 +55,11 @@ bool menuTool_Start(const char* tool, const char* folder, int width, int height)
     }
     charattr_Load();
     score_LoadTable();
+    // The text banks, as start-up reads them: the errors (the pre-game screen's progress and
+    // failures), the game's texts and the key names.
+    if (!text_State.errorBank) text_State.errorBank = text_LoadBank("gameerr.bin", 4096);
+    if (!text_State.gameBank) text_State.gameBank = text_LoadBank("gametext.bin", 4096);
+    if (!text_State.keyHelpBank) text_State.keyHelpBank = text_LoadBank("keyhelp.bin", 4096);
     mission_Reset();
     program_InstallMissionHooks();
     // The network as the program starts it: the socket driver, the game's answers to the network
@@ -90,6 +96,10 @@ void menuTool_Stop() {
     audio_Stop();
     pfxScene_Close();
     dcb_FreeArrays();
+    for (TextBank** bank : {&text_State.errorBank, &text_State.gameBank, &text_State.keyHelpBank}) {
+        if (*bank) mem_Free(*bank);
+        *bank = nullptr;
+    }
 }
 
 }  // namespace fixtures

@@ -1,5 +1,5 @@
 // The program's start-up as the headless menu tools need it around the front end: the folder
-// entered, the objects, definitions, classes and score rules read, the mission hooks and the
+// entered, the objects, definitions, classes, score rules and text banks read, the mission hooks and the
 // network's modules in place, then (after the tool reads the settings) the mode, the command table
 // and the keys from them, and silent sound output.
 #pragma once

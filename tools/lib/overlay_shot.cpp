@@ -14,6 +14,8 @@
 #include "character/console.h"
 #include "engine/mem.h"
 #include "engine/text.h"
+#include "gfx/canvas.h"
+#include "gfx/font.h"
 #include "hud/keyhelp.h"
 #include "hud/ovl.h"
 #include "mission/event.h"
@@ -29,6 +31,7 @@ namespace {
 struct OverlayShotRun {
     bool ownBanks = false;
     bool ownMissionBank = false;
+    bool ownFonts = false;
     GameOverTable table{};
     NetModeState netmode{};
 };
@@ -117,6 +120,9 @@ void overlayShot_Begin(const std::string& name, int32_t page) {
         text_State.keyHelpBank = overlayShotBank("keyhelp.bin", 4097);
     }
     r.netmode = netmode_State;
+    // The mission's fonts for the screen's width, as a mission start loads them.
+    r.ownFonts = !font_State.shared[FONT_DISPLAY_LARGE].font;
+    if (r.ownFonts) mission_LoadFonts(draw2d_State.screen.width > 0 ? draw2d_State.screen.width : 1024);
     ovl_State.recording = 1;
     ovl_State.hooks.checkSlot = overlayShotSaves;
     ovl_State.hooks.milliseconds = overlayShotClock;
@@ -165,6 +171,30 @@ void overlayShot_Begin(const std::string& name, int32_t page) {
     }
 }
 
+std::vector<std::string> overlayShot_Misfits() {
+    std::vector<std::string> out;
+    const int32_t screenWidth = draw2d_State.screen.width > 0 ? draw2d_State.screen.width : 1024;
+    for (int32_t i = 0; i < ovl_State.drawnCount; ++i) {
+        const OvlDrawn& d = ovl_State.drawn[i];
+        if (d.kind != OVL_DRAWN_TEXT || !d.font || !d.font->font || !d.text[0]) continue;
+        // The box it stands in: the last one drawn before it around its anchor.
+        const OvlDrawn* box = nullptr;
+        for (int32_t j = i - 1; j >= 0 && !box; --j) {
+            const OvlDrawn& b = ovl_State.drawn[j];
+            if (b.kind == OVL_DRAWN_BOX && d.x1 >= b.x1 && d.x1 <= b.x2 && d.y1 >= b.y1 && d.y1 <= b.y2) box = &b;
+        }
+        if (!box) continue;
+        const int32_t width = int32_t(int64_t(font_TextWidth(d.text, d.font)) * 1024 / screenWidth);
+        const int32_t left = d.x2 == 1 ? d.x1 - width / 2 : d.x2 == 2 ? d.x1 - width : d.x1;
+        if (left >= box->x1 && left + width <= box->x2) continue;
+        char line[256];
+        std::snprintf(line, sizeof line, "text \"%s\" at %d..%d leaves its box %d..%d", d.text, left, left + width,
+                      box->x1, box->x2);
+        out.push_back(line);
+    }
+    return out;
+}
+
 std::vector<std::string> overlayShot_End() {
     std::vector<std::string> lines;
     for (int32_t i = 0; i < ovl_State.drawnCount; ++i) {
@@ -187,6 +217,8 @@ std::vector<std::string> overlayShot_End() {
     clientgo_Reset();
     server_GameInfo.valid = 0;
     ovl_State.recording = 0;
+    if (r.ownFonts) mission_FreeFonts();
+    r.ownFonts = false;
     ovl_State.hooks.checkSlot = nullptr;
     ovl_State.hooks.milliseconds = nullptr;
     if (r.ownMissionBank) {

@@ -17,6 +17,10 @@ bool overlayShot_Known(const std::string& name);
 // Opens the window on `page` (the score or server information page); loads the folder's
 // "gametext.bin" and "keyhelp.bin" when no game bank is loaded.
 void overlayShot_Begin(const std::string& name, int32_t page);
+// Each text of the last frame that leaves the box it stands in (the last box drawn before it around
+// its anchor), measured in its font as drawn: "text "T" at L..R leaves its box X1..X2". Call before
+// overlayShot_End.
+std::vector<std::string> overlayShot_Misfits();
 // What the overlays drew in the last frame, one line each: "box x1,y1-x2,y2 caption",
 // "text x,y colour text", "line ...", "bar ..."; then closes the window.
 std::vector<std::string> overlayShot_End();

@@ -61,11 +61,11 @@ BmsMission sampleTeamMission() {
 std::vector<MenuFileBlock> mpMenuBlocks() {
     std::vector<MenuFileBlock> b = {
         {"BUTTON", "btnMulti",
-         mpAt("startwnd", 200, 420,
+         mpAt("startwnd", 200, 115,
               {{"STRING", "STARTUP_MULTI"}, {"CALLBACK", "change_screen"}, {"PARAM1", "Multiplayer"}})},
         mpWindow("mpwnd", 20, 20, 760, 560, 1),
-        mpWindow("MP_LAN", 20, 60, 460, 380, 2),
-        mpText("TXTMP_PlayerName", "mpwnd", 20, 10),
+        mpWindow("MP_LAN", 40, 60, 460, 380, 2),
+        mpText("TXTMP_PlayerName", "mpwnd", 20, 20),
         mpText("TXTMP_Status", "mpwnd", 20, 470),
         {"BUTTON", "bMPType",
          mpAt("mpwnd", 500, 60,
@@ -106,53 +106,114 @@ std::vector<MenuFileBlock> mpMenuBlocks() {
                   {"UNINIT_CALLBACK", "uninitmp"},
                   {"UNINIT_DATA", "bMPSearch"},
                   {"PUMP", "pumpmpgamesearch"}}});
-    // The host screen.
+    // The host screen: the game type and its missions on the left, the option tabs on the right.
     for (MenuFileBlock w :
-         {mpWindow("hostwnd", 20, 20, 760, 560, 1), mpWindow("MP_HGAME", 400, 60, 360, 400, 2),
-          mpWindow("MP_HTEAM", 400, 60, 360, 400, 2), mpWindow("MP_HWEAP", 400, 60, 360, 400, 2),
-          mpWindow("MP_HLARK", 400, 60, 360, 400, 2), mpWindow("MP_HGAME_SCORE", 400, 470, 360, 40, 3),
-          mpWindow("MP_HGAME_KOTHTIME", 400, 470, 360, 40, 3)})
+         {mpWindow("hostwnd", 20, 20, 760, 560, 1), mpWindow("MP_HGAME", 400, 70, 360, 400, 2),
+          mpWindow("MP_HTEAM", 400, 70, 360, 400, 2), mpWindow("MP_HWEAP", 400, 70, 360, 400, 2),
+          mpWindow("MP_HLARK", 400, 70, 360, 400, 2), mpWindow("MP_HGAME_SCORE", 400, 480, 360, 40, 3),
+          mpWindow("MP_HGAME_KOTHTIME", 400, 480, 360, 40, 3)})
         b.push_back(w);
     for (const char* t : {"tHostStatus", "tHostRecommended"})
         b.push_back(mpText(t, "hostwnd", 20, t[5] == 'S' ? 520 : 490));
-    b.push_back(mpText("TXTHOPT_VARIABLE", "MP_HGAME", 10, 130));
+    // The game-type button names the type (the list of their names by number) and steps it up; the
+    // arrow beside it steps it down.
+    b.push_back({"LIST",
+                 "lGameType",
+                 {{"TYPE", "TEXT"},
+                  {"DEATHMATCH_MP", "0"},
+                  {"TEAM_DEATHMATCH_MP", "1"},
+                  {"UNKNOWN_GAME_TYPE_MP", "2"},
+                  {"TEAM_KING_OF_THE_HILL_MP", "3"},
+                  {"KING_OF_THE_HILL_MP", "4"},
+                  {"SEARCH_AND_DESTROY_MP", "5"},
+                  {"ATTACK_AND_DEFEND_MP", "6"},
+                  {"CAPTURE_THE_FLAG_MP", "7"},
+                  {"FLAGBALL_MP", "8"}}});
+    b.push_back({"BUTTON",
+                 "bHostTypeDn",
+                 {{"WND", "hostwnd"},
+                  {"IMAGE", "arrowdn"},
+                  {"X", "20"},
+                  {"Y", "19"},
+                  {"CALLBACK", "hostslcttype_dn"},
+                  {"PARAM1", "bHost_Mis"}}});
+    b.push_back(
+        {"BUTTON", "bHostTypeUp",
+         mpAt("hostwnd", 50, 14, {{"STRING", "lGameType"}, {"CALLBACK", "hostslcttype_up"}, {"PARAM1", "bHost_Mis"}})});
+    // The game tab: each stepper's label on its button and its number beside it; the score limit
+    // between its two arrows, its unit after them; the switches as boxes.
     const struct {
         const char* name;
+        const char* label;
         const char* callback;
         const char* param1;
         int y;
         const char* text;
     } steppers[] = {
-        {"bHostPlayers", "hostgame_inc_players", "1", 10, "tHostPlayers"},
-        {"bHostTime", "hostgame_inc_time", "5", 50, "tHostTime"},
-        {"bHostTimeout", "hostgame_respawn", "10", 90, "tHostTimeout"},
-        {"bMPScoreR", "hostgame_inc_score", "1", 130, "tHostScore"},
-        {"bMPScoreL", "hostgame_inc_score", "-1", 170, ""},
-        {"bHostFF", "hostgame_inc_ff", "4", 210, ""},
-        {"bHostTracers", "hostgame_tracers", "10", 250, ""},
-        {"bHostDedicated", "hostsrvplay", "", 290, ""},
-        {"bHostReplay", "set_replay", "1", 330, ""},
+        {"bHostPlayers", "HO_PLAYERS", "hostgame_inc_players", "1", 10, "tHostPlayers"},
+        {"bHostTime", "HO_TIME", "hostgame_inc_time", "5", 50, "tHostTime"},
+        {"bHostTimeout", "HO_RESPAWN", "hostgame_respawn", "10", 90, "tHostTimeout"},
+        {"bHostReplay", "HO_REPLAY", "set_replay", "1", 290, ""},
     };
     for (const auto& s : steppers) {
-        b.push_back({"BUTTON", s.name, mpAt("MP_HGAME", 10, s.y, {{"CALLBACK", s.callback}, {"PARAM1", s.param1}})});
-        if (s.text[0]) b.push_back(mpText(s.text, "MP_HGAME", 230, s.y));
+        b.push_back({"BUTTON", s.name,
+                     mpAt("MP_HGAME", 10, s.y, {{"STRING", s.label}, {"CALLBACK", s.callback}, {"PARAM1", s.param1}})});
+        if (s.text[0]) b.push_back(mpText(s.text, "MP_HGAME", 225, s.y + 8));
     }
-    b.push_back({"BUTTON", "bHost_MaxScore", mpAt("MP_HGAME", 300, 130, {{"STRING", "HO_SCORE_DM"}})});
+    b.push_back({"BUTTON",
+                 "bHost_MaxScore",
+                 {{"WND", "MP_HGAME"},
+                  {"STRING", "HO_SCORE_LIMIT"},
+                  {"FONT", "menufont"},
+                  {"X", "15"},
+                  {"Y", "138"},
+                  {"FLAGS", "LEFT"}}});
+    b.push_back({"BUTTON",
+                 "bMPScoreL",
+                 {{"WND", "MP_HGAME"},
+                  {"IMAGE", "arrowdn"},
+                  {"X", "120"},
+                  {"Y", "135"},
+                  {"CALLBACK", "hostgame_inc_score"},
+                  {"PARAM1", "-1"}}});
+    b.push_back(mpText("tHostScore", "MP_HGAME", 150, 138));
+    b.push_back({"BUTTON",
+                 "bMPScoreR",
+                 {{"WND", "MP_HGAME"},
+                  {"IMAGE", "arrowup"},
+                  {"X", "195"},
+                  {"Y", "135"},
+                  {"CALLBACK", "hostgame_inc_score"},
+                  {"PARAM1", "1"}}});
+    b.push_back(mpText("TXTHOPT_VARIABLE", "MP_HGAME", 225, 138));
+    const char* const switches[][4] = {{"bHostFF", "HO_FF", "hostgame_inc_ff", "175"},
+                                       {"bHostTracers", "HO_TRACERS", "hostgame_tracers", "215"},
+                                       {"bHostDedicated", "HO_DEDICATED", "hostsrvplay", "255"}};
+    for (const auto& w : switches)
+        b.push_back({"BUTTON",
+                     w[0],
+                     {{"WND", "MP_HGAME"},
+                      {"IMAGE", "checkbox"},
+                      {"STRING", w[1]},
+                      {"FONT", "menufont"},
+                      {"X", "10"},
+                      {"Y", w[3]},
+                      {"FLAGS", "RIGHT+CHECKBOX"},
+                      {"CALLBACK", w[2]}}});
     b.push_back(
-        {"BUTTON", "bHostLives", mpAt("MP_HTEAM", 10, 10, {{"CALLBACK", "hostgame_inc_lives"}, {"PARAM1", "1"}})});
-    b.push_back(mpText("tHostLives", "MP_HTEAM", 230, 10));
+        {"BUTTON", "bHostLives",
+         mpAt("MP_HTEAM", 10, 10, {{"STRING", "HO_LIVES"}, {"CALLBACK", "hostgame_inc_lives"}, {"PARAM1", "1"}})});
+    b.push_back(mpText("tHostLives", "MP_HTEAM", 225, 18));
     b.push_back(
-        {"BUTTON", "bHostFFKills", mpAt("MP_HTEAM", 10, 50, {{"CALLBACK", "hostgame_ff_kills"}, {"PARAM1", "1"}})});
-    b.push_back(mpText("tHostFF", "MP_HTEAM", 230, 50));
+        {"BUTTON", "bHostFFKills",
+         mpAt("MP_HTEAM", 10, 50, {{"STRING", "HO_FFKILLS"}, {"CALLBACK", "hostgame_ff_kills"}, {"PARAM1", "1"}})});
+    b.push_back(mpText("tHostFF", "MP_HTEAM", 225, 58));
     b.push_back(
-        {"BUTTON", "bHostSpeed", mpAt("MP_HLARK", 10, 10, {{"CALLBACK", "hostgame_internet_speed"}, {"PARAM1", "1"}})});
+        {"BUTTON", "bHostSpeed",
+         mpAt("MP_HLARK", 10, 10, {{"STRING", "HO_SPEED"}, {"CALLBACK", "hostgame_internet_speed"}, {"PARAM1", "1"}})});
     b.push_back(
         {"BUTTON", "bHostTabUp",
-         mpAt("hostwnd", 400, 10, {{"STRING", "HO_TAB"}, {"CALLBACK", "hostgame_OptionTab"}, {"PARAM1", "1"}})});
-    b.push_back(
-        {"BUTTON", "bHostTypeUp", mpAt("hostwnd", 20, 10, {{"CALLBACK", "hostslcttype_up"}, {"PARAM1", "bHost_Mis"}})});
-    b.push_back({"BUTTON", "bHostTypeDn",
-                 mpAt("hostwnd", 230, 10, {{"CALLBACK", "hostslcttype_dn"}, {"PARAM1", "bHost_Mis"}})});
+         mpAt("hostwnd", 400, 14, {{"STRING", "HO_TAB"}, {"CALLBACK", "hostgame_OptionTab"}, {"PARAM1", "1"}})});
     mpRows(b, "hostwnd", "bHost_Mis", "hostgame_SelMisson", "", 20, 60, 10);
     b.push_back(
         {"BUTTON",
@@ -243,6 +304,17 @@ std::vector<std::pair<std::string, std::string>> mpMenuTexts() {
             {"MP_HO_ERROR_3", "The game cannot be hosted."},
             {"HG_RECOMMENDED_MAXPLAYERS", "Recommended: %d"},
             {"HO_SCORE_DM", "Kills"},
+            {"HO_SCORE_LIMIT", "Score limit"},
+            {"HO_PLAYERS", "Max players"},
+            {"HO_TIME", "Time limit"},
+            {"HO_RESPAWN", "Respawn wait"},
+            {"HO_REPLAY", "Replay"},
+            {"HO_FF", "Friendly fire"},
+            {"HO_TRACERS", "Tracers"},
+            {"HO_DEDICATED", "Dedicated host"},
+            {"HO_LIVES", "Team lives"},
+            {"HO_FFKILLS", "Team kills allowed"},
+            {"HO_SPEED", "Connection speed"},
             {"HO_SCORE_KOTH", "Minutes"},
             {"HO_SCORE_FLAG", "Captures"},
             {"HO_SCORE_NA", "-"},

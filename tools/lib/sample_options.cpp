@@ -81,7 +81,7 @@ MenuFileBlock optScreen(const char* name, const char* wnd, OptPairs extra = {}) 
 std::vector<MenuFileBlock> menuOptionsBlocks() {
     std::vector<MenuFileBlock> b;
     b.push_back({"BUTTON", "btnOptions",
-                 optAt("startwnd", "button", 420, 80,
+                 optAt("startwnd", "button", 200, 150,
                        {{"STRING", "STARTUP_OPTIONS"}, {"CALLBACK", "change_screen"}, {"PARAM1", "Options"}})});
     // The main menu's model picture: its lid turns while the mouse is over it, so an idle menu stays still.
     b.push_back(
@@ -100,7 +100,7 @@ std::vector<MenuFileBlock> menuOptionsBlocks() {
                  "wMenuModel",
                  {{"IMAGE", "imgMenuModel"},
                   {"X", "560"},
-                  {"Y", "330"},
+                  {"Y", "160"},
                   {"WIDTH", "120"},
                   {"HEIGHT", "120"},
                   {"ZORDER", "2"}}});

@@ -43,31 +43,34 @@ void pilotRows(std::vector<MenuFileBlock>& b) {
 }
 
 void pilotOptions(std::vector<MenuFileBlock>& b) {
-    auto option = [&](const char* name, const char* str, const char* callback, int y, const char* flags) {
-        MenuPairs p = {{"WND", "pilotwnd"}, {"IMAGE", "checkbox"},    {"STRING", str},       {"FONT", "menufont"},
+    // Face and class step through their choices (a labelled button each); the two switches are
+    // boxes with their labels beside them.
+    auto option = [&](const char* name, const char* image, const char* str, const char* callback, int y,
+                      const char* flags) {
+        MenuPairs p = {{"WND", "pilotwnd"}, {"IMAGE", image},         {"STRING", str},       {"FONT", "menufont"},
                        {"X", "300"},        {"Y", std::to_string(y)}, {"CALLBACK", callback}};
         if (flags[0]) p.push_back({"FLAGS", flags});
         b.push_back(pilotButton(name, p));
     };
-    option("bFace", "PILOT_FACE", "changeface", 60, "RIGHT");
+    option("bFace", "button", "PILOT_FACE", "changeface", 60, "");
     b.back().pairs.push_back({"PARAM1", "1"});
-    option("bClass", "PILOT_CLASS", "changecharacter", 100, "RIGHT");
-    option("bAutoReload", "PILOT_AUTORELOAD", "autoreload", 140, "RIGHT+CHECKBOX");
-    option("bAutoCry", "PILOT_AUTOCRY", "autocry", 180, "RIGHT+CHECKBOX");
-    auto action = [&](const char* name, const char* str, const char* callback, int x, const char* param2) {
+    option("bClass", "button", "PILOT_CLASS", "changecharacter", 100, "");
+    option("bAutoReload", "checkbox", "PILOT_AUTORELOAD", "autoreload", 140, "RIGHT+CHECKBOX");
+    option("bAutoCry", "checkbox", "PILOT_AUTOCRY", "autocry", 180, "RIGHT+CHECKBOX");
+    auto action = [&](const char* name, const char* str, const char* callback, int x, int y, const char* param2) {
         b.push_back(pilotButton(name, {{"WND", "pilotwnd"},
                                        {"IMAGE", "button"},
                                        {"STRING", str},
                                        {"FONT", "menufont"},
                                        {"X", std::to_string(x)},
-                                       {"Y", "390"},
+                                       {"Y", std::to_string(y)},
                                        {"CALLBACK", callback},
                                        {"PARAM1", "Startup"},
                                        {"PARAM2", param2}}));
     };
-    action("bDeletePilot", "PILOT_DELETE", "delete_player", 20, "");
-    action("bBACPMP_Accept", "PILOT_ACCEPT", "pchange_screen", 230, "0");
-    action("bPilotCancel", "PILOT_CANCEL", "pchange_screen", 440, "1");
+    action("bDeletePilot", "PILOT_DELETE", "delete_player", 40, 300, "");
+    action("bBACPMP_Accept", "PILOT_ACCEPT", "pchange_screen", 170, 390, "0");
+    action("bPilotCancel", "PILOT_CANCEL", "pchange_screen", 385, 390, "1");
     for (int i = 1; i <= 11; ++i) {
         b.push_back(pilotText("pilotwnd", "tPilotsStat" + std::to_string(i), 300, 200 + 14 * i));
         b.push_back(pilotText("pilotwnd", "tPilotsStat" + std::to_string(i) + "mp", 450, 200 + 14 * i));

@@ -1,6 +1,7 @@
 #include "sample_squad.h"
 
 #include "ain_writer.h"
+#include "mislist_writer.h"
 #include "sample_ai.h"
 #include "sample_ground.h"
 #include "sample_player.h"
@@ -76,7 +77,11 @@ bool sample_AddSquadMission(const std::string& dir) {
     AinFile graph = sampleSquadNavGraph();
     sample_StandOnGround(graph, sampleMapGround());
     return writeBytes(dir + "/sample_squad.bms", bmsFile(sampleSquadMission())) &&
-           writeBytes(dir + "/sample_squad.ain", ainFile(graph));
+           writeBytes(dir + "/sample_squad.ain", ainFile(graph)) &&
+           writeBytes(dir + "/sample_squad.bin",
+                      missionTextBank("Squad Sweep",
+                                      "Lead your four wingmen against the enemy at the hut: order them "
+                                      "to follow, hold or clear the room, and bring them all back."));
 }
 
 }  // namespace fixtures

@@ -289,7 +289,10 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
         input_State.mouse = MouseState{};
     }
     cmapscr_State.mapMode = 0;
-    if (!o.overlay.empty()) r->overlayDraws = overlayShot_End();
+    if (!o.overlay.empty()) {
+        r->overlayMisfits = overlayShot_Misfits();
+        r->overlayDraws = overlayShot_End();
+    }
     r->frameSteps.assign(frame_State.trace.steps, frame_State.trace.steps + frame_State.trace.count);
     for (int l = 0; l < 8; ++l) r->patches += trndraw_State.patchesDrawn[l];
     r->triangles = trndraw_State.triangles;

@@ -71,6 +71,7 @@ struct SceneShotResult {
     float insideScreen[2] = {-1, -1};   // where the person in its front room is
     std::vector<int32_t> frameSteps;    // the frame's steps, in order (whole frames only)
     std::vector<std::string> overlayDraws;
+    std::vector<std::string> overlayMisfits;  // overlayShot_Misfits of that frame
     // With the command map open: its live buttons as "text x1 y1 x2 y2", in pool order.
     std::vector<std::string> cmapButtons;  // what the overlay window drew (overlay_shot.h)
     std::vector<SceneShotResult> more;     // the results of `moreFrames`, in order

@@ -1,0 +1,121 @@
+// Every screen of the sample data's menus fits: the program's own front end walks them (the main
+// menu, the new-game screen with each campaign and a long briefing, the options pages, the pilot
+// screen, the credits, the multiplayer and host screens with every tab and game type) and on each
+// no window leaves the screen, no button, text or scroll bar leaves its window, no label is wider
+// than its button and no text stands for a missing one ("??KEY??"). The in-game windows with a
+// fixed box (the quit prompt, the pause box, the emotes menu) keep their texts inside it at the
+// smallest and a large screen.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sample_data.h"
+#include "scratch.h"
+
+namespace {
+
+std::string menuFitRun(const std::string& command) {
+    std::string out;
+    std::FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char line[1024];
+    while (std::fgets(line, sizeof line, p)) out += line;
+    const int status = pclose(p);
+    EXPECT_EQ(0, status) << command << "\n" << out;
+    return out;
+}
+
+TEST(MenuFit, EveryScreenOfTheSampleMenusFits) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    // Walks from the main menu, each in a run of its own; every step is followed by a check of the
+    // screen it leads to. A step is a click in the menus' 800 x 600 layout; the screen named beside
+    // it is the one the click must reach ("" stays on the screen).
+    struct Step {
+        const char* click;
+        const char* screen;
+    };
+    const std::vector<std::vector<Step>> walks = {
+        // The new-game screen: the first campaign's first mission with its long briefing, scrolled
+        // twice; the second and third campaigns; the three instant-action missions.
+        {{"", "Startup"},
+         {"310 160", "SinglePlayer"},
+         {"80 125", ""},
+         {"715 405", ""},
+         {"715 405", ""},
+         {"100 85", ""},
+         {"100 85", ""},
+         {"80 315", ""},
+         {"80 355", ""},
+         {"80 395", ""}},
+        // The options and each of their pages.
+        {{"310 240", "Options"}, {"310 95", "OptSound"}},
+        {{"310 240", "Options"}, {"310 145", "OptMouse"}},
+        {{"310 240", "Options"}, {"310 195", "OptVideo"}},
+        {{"310 240", "Options"}, {"310 245", "OptControls"}},
+        {{"310 240", "Options"}, {"310 295", "OptGame"}},
+        // The pilot screen and the credits.
+        {{"310 275", "PilotSetup"}},
+        {{"310 310", "Credits"}},
+        // The multiplayer screen on the local network, the host screen on each of its option tabs,
+        // then with each game type.
+        {{"310 205", "Multiplayer"},
+         {"530 90", ""},
+         {"530 210", "HostGame"},
+         {"430 45", ""},
+         {"430 45", ""},
+         {"430 45", ""},
+         {"430 45", ""},
+         {"100 45", ""},
+         {"100 45", ""},
+         {"100 45", ""},
+         {"100 45", ""},
+         {"100 45", ""},
+         {"100 45", ""},
+         {"100 45", ""},
+         {"100 45", ""},
+         {"100 45", ""}},
+    };
+    for (const std::vector<Step>& walk : walks) {
+        std::string command = "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                              testutil::buildDir() + "/tools/menu_shot " + dir.path() + " --frontend --null";
+        std::vector<std::string> expected;
+        std::string screen;
+        for (const Step& s : walk) {
+            if (s.click[0]) command += std::string(" --step 'click ") + s.click + "'";
+            command += " --step 'frames 2' --step fit";
+            if (s.screen[0]) screen = s.screen;
+            expected.push_back("  fit " + screen + "\n");
+        }
+        const std::string out = menuFitRun(command);
+        EXPECT_EQ(std::string::npos, out.find("misfit")) << out;
+        EXPECT_EQ(std::string::npos, out.find("??")) << out;
+        // Each check ran on the screen the walk meant (a click that missed would check another).
+        size_t at = 0;
+        for (const std::string& e : expected) {
+            const size_t found = out.find(e, at);
+            ASSERT_NE(std::string::npos, found) << e << out;
+            at = found + e.size();
+        }
+    }
+}
+
+TEST(MenuFit, TheInGameWindowsKeepTheirTextsInTheirBoxes) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    for (const char* size : {"640x480", "1024x768"}) {
+        for (const char* window : {"quit", "pause", "emotes", "score"}) {
+            const std::string out =
+                menuFitRun("cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                           testutil::buildDir() + "/tools/scene_shot " + dir.path() + " --null --size " + size +
+                           " --overlay " + window + " --out " + dir.file("shot.pcx"));
+            EXPECT_NE(std::string::npos, out.find("overlay: box ")) << size << " " << window << "\n" << out;
+            EXPECT_EQ(std::string::npos, out.find("overlay misfit")) << size << " " << window << "\n" << out;
+            EXPECT_EQ(std::string::npos, out.find("??")) << size << " " << window << "\n" << out;
+        }
+    }
+}
+
+}  // namespace
