@@ -16,6 +16,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -85,6 +86,8 @@ struct Mixer {
     int32_t envelope = 0;
     std::atomic<int> level1{0};
     std::atomic<int> level2{0};
+    int32_t mixPeak = 0;  // largest output word (magnitude) since the last level update
+    std::atomic<int> mixLevel{0};
     std::atomic<int> preset{0};
     int streamVolume = 255;
     uint32_t pairCounter = 0;
@@ -339,10 +342,16 @@ void finishFrame(const int16_t sums[8], const ReverbPreset& preset, uint8_t* out
         const int16_t frame[6] = {static_cast<int16_t>(w[FL]), static_cast<int16_t>(w[FR]),
                                   static_cast<int16_t>(w[CE]), g_mixer.bassSum[LF],
                                   static_cast<int16_t>(w[RL]), static_cast<int16_t>(w[RR])};
-        for (int i = 0; i < 6; ++i) put_i16le(out + 2 * i, frame[i]);
+        for (int i = 0; i < 6; ++i) {
+            put_i16le(out + 2 * i, frame[i]);
+            g_mixer.mixPeak = std::max(g_mixer.mixPeak, std::abs(int32_t(frame[i])));
+        }
     } else {
-        put_i16le(out, audio_Sat16(audio_Sat16(w[FL] - g_mixer.bassSum[FL]) + g_mixer.bassSum[LF]));
-        put_i16le(out + 2, audio_Sat16(audio_Sat16(w[FR] - g_mixer.bassSum[FR]) + g_mixer.bassSum[LF]));
+        const int16_t left = audio_Sat16(audio_Sat16(w[FL] - g_mixer.bassSum[FL]) + g_mixer.bassSum[LF]);
+        const int16_t right = audio_Sat16(audio_Sat16(w[FR] - g_mixer.bassSum[FR]) + g_mixer.bassSum[LF]);
+        put_i16le(out, left);
+        put_i16le(out + 2, right);
+        g_mixer.mixPeak = std::max({g_mixer.mixPeak, std::abs(int32_t(left)), std::abs(int32_t(right))});
     }
     if ((n & 1023) == 0) {
         const int64_t e = g_mixer.envelope;
@@ -351,6 +360,13 @@ void finishFrame(const int16_t sums[8], const ReverbPreset& preset, uint8_t* out
         g_mixer.level1.store(l1, std::memory_order_relaxed);
         g_mixer.level2.store((l1 + g_mixer.level2.load(std::memory_order_relaxed)) >> 1, std::memory_order_relaxed);
         g_mixer.envelope = 0;
+        // The mix level: the squared peak on the same scale as the speech, averaged twice with the
+        // previous level.
+        const int64_t peak = g_mixer.mixPeak;
+        const int m = static_cast<int>(std::clamp<int64_t>(((peak * peak) >> 15) - 0x400, 0, 0x3FF));
+        const int old = g_mixer.mixLevel.load(std::memory_order_relaxed);
+        g_mixer.mixLevel.store((((m + old) >> 1) + old) >> 1, std::memory_order_relaxed);
+        g_mixer.mixPeak = 0;
     }
     g_mixer.frameCounter = n + 1;
 }
@@ -525,6 +541,8 @@ void audio_ResetMixState() {
     g_mixer.envelope = 0;
     g_mixer.level1 = 0;
     g_mixer.level2 = 0;
+    g_mixer.mixPeak = 0;
+    g_mixer.mixLevel = 0;
 }
 
 void audio_MgrInit() {
@@ -712,6 +730,11 @@ uint32_t audio_Mix(void* dst, uint32_t bytes) {
     if (!hold.owns_lock() || !g_mixer.running) return 0;
     bool busy[AUDIO_CHANNELS];
     busyChannels(busy);
+    if (std::none_of(busy, busy + AUDIO_CHANNELS, [](bool b) { return b; })) {
+        // Nothing plays: the tail of the reverb and the bass ring do not count as a level.
+        g_mixer.mixPeak = 0;
+        g_mixer.mixLevel.store(0, std::memory_order_relaxed);
+    }
     const ReverbPreset preset = reverb_Preset(g_mixer.preset.load(std::memory_order_relaxed));
     const uint32_t frames = bytes / static_cast<uint32_t>(g_mixer.frameBytes);
     uint8_t* out = static_cast<uint8_t*>(dst);
@@ -724,3 +747,4 @@ void audio_SetReverbPreset(int preset) { g_mixer.preset.store(std::clamp(preset,
 
 int audio_SpeechLevel1() { return g_mixer.level1.load(std::memory_order_relaxed); }
 int audio_SpeechLevel2() { return g_mixer.level2.load(std::memory_order_relaxed); }
+int audio_MixLevel() { return g_mixer.mixLevel.load(std::memory_order_relaxed); }

@@ -65,9 +65,10 @@ uint32_t audio_Mix(void* dst, uint32_t bytes);
 // Speech levels 0..1023 from channel 0: the first for skin lighting, the smoother second for the jaw.
 int audio_SpeechLevel1();
 int audio_SpeechLevel2();
-// The smoothed output level of the whole mix, 0..1023; 0 while nothing plays. (The mix is not
-// measured yet: it stays 0.)
-constexpr int32_t audio_MixLevel = 0;
+// The smoothed output level of the whole mix, 0..1023, updated every 1024 frames from the largest
+// output word since the last update (peak squared >> 15, minus 0x400, clamped to 0..0x3FF, then
+// averaged twice with the previous level); 0 after a mix call in which nothing plays.
+int audio_MixLevel();
 
 // The eight gains of a channel's current sound (front left, front right, centre, low frequency,
 // rear left, rear right, two sends).

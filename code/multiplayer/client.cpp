@@ -220,7 +220,7 @@ int32_t client_Connect(int32_t kind, int32_t setting1, int32_t setting2, const c
     net_RegisterDriver(NET_DRIVER_SOCKETS, inet_Driver());
     if (net_SelectDriver(NET_DRIVER_SOCKETS) != 0) return 0;
     // Online listing and statistics reporting need the service's three strings, which the settings
-    // do not carry yet: reporting stays off in both kinds.
+    // do not carry: reporting stays off in both kinds.
     const int32_t port = gamePort != 0 ? gamePort : kClientDefaultPort;
     net_SetPorts(port, 0);
     net_SetOption(0);

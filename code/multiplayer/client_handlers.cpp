@@ -428,7 +428,7 @@ bool client_IsBareMissionName(const char* name) {
 }
 
 const MsgHandler* client_HandlerTable() {
-    // Types handled by later work (objects, texts, the roster) go to client_OnIgnored for now.
+    // The types marked "-" carry nothing the client acts on and share client_OnIgnored.
     static const MsgHandler kTable[] = {
         {0x01, "-", client_OnIgnored},
         {0x02, "game settings", client_OnGameSettings},

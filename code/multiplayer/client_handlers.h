@@ -4,8 +4,8 @@
 //
 // Every handler reads its payload through a checked reader (multiplayer/mpwire.h): a payload
 // shorter than its layout, a count past its list or an offset outside its record is dropped and
-// counted in client_State.refused. Types whose handling belongs to later work (objects, texts,
-// the roster) reach client_OnIgnored, which only counts them.
+// counted in client_State.refused. Types 1, 0x17, 0x4f, 0x5b, 0x5c and 0x62 carry nothing the
+// client acts on: they share client_OnIgnored, which does nothing.
 #pragma once
 
 #include <cstdint>

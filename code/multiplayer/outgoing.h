@@ -1,7 +1,6 @@
 // What the character code asks the host to send: deaths, sound events, object events and
 // respawn counts, and the broadcast every server message leaves through. Each call also appends
-// one record to a bounded outgoing list that tools and tests read (deaths, sound events and respawn
-// counts are only recorded there until their messages exist).
+// one record to a bounded outgoing list that tools and tests read.
 #pragma once
 
 #include <cstdint>

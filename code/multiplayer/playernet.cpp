@@ -9,7 +9,7 @@
 #include "multiplayer/outgoing.h"
 
 int32_t client_slot = -1;
-// No message of the session sets a game state yet: the music variable it feeds stays 0.
+// No server message carries a game state: the music variable it feeds stays 0.
 int32_t client_gamestate = 0;
 int32_t client_ServerTime = 0;
 int32_t client_PoofMode = 0;

@@ -1,4 +1,5 @@
-// Server calls of the scenery classes that the multiplayer code does not provide yet.
+// The server calls the scenery classes make: the kill box, the sound event, the flag's return
+// notice and the effect message.
 #pragma once
 
 #include <cstdint>

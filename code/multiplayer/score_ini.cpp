@@ -10,6 +10,7 @@
 #include "multiplayer/score.h"
 #include "net/ban.h"
 #include "net/msg.h"
+#include "platform/diskfile.h"
 
 namespace {
 
@@ -153,15 +154,7 @@ size_t score_FormatIni(const ScoreRule* table, char* out, size_t capacity) {
 int32_t score_WriteIni(const ScoreRule* table, const char* fileName) {
     if (!table || !fileName || !*fileName) return -1;
     const std::string text = scoreIniText(table);
-    const std::string tmp = std::string(fileName) + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return -1;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), fileName) != 0) {
-        std::remove(tmp.c_str());
-        return -1;
-    }
-    return 0;
+    return plat_FileWriteWhole(fileName, text.data(), text.size(), 0644) ? 0 : -1;
 }
 
 int32_t score_ReadIni(ScoreRule* table, const char* fileName) {

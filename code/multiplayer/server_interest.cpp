@@ -36,7 +36,7 @@ bool sint_Eligible(const ServerPlayer* p) {
 int64_t sint_Abs(int64_t v) { return v < 0 ? -v : v; }
 int32_t sint_AbsDiff(int32_t a, int32_t b) { return static_cast<int32_t>(sint_Abs(int64_t(a) - b) & 0x7fffffff); }
 
-// The 3D distance in 16.16 (whole-unit work later); each axis saturated so that far-apart objects
+// The 3D distance in 16.16 (callers shift it to whole units); each axis saturated so that far-apart objects
 // never overflow the estimate.
 int32_t sint_Distance(const DCB* a, const DCB* b) {
     const auto axis = [](int32_t u, int32_t v) {

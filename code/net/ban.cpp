@@ -23,6 +23,7 @@
 #include "engine/mem.h"
 #include "engine/path.h"
 #include "net/msg.h"
+#include "platform/diskfile.h"
 
 BanState ban_State;
 
@@ -107,22 +108,23 @@ char* loadText(const char* fileName) {
     return text;
 }
 
-bool writeLine(std::FILE* f, const std::string& line) {
-    return std::fputs(line.c_str(), f) >= 0 && std::fputs("\r\n", f) >= 0;
+void appendBanLine(std::string& out, const std::string& line) {
+    out += line;
+    out += "\r\n";
 }
 
-bool writeBody(std::FILE* f, const BanList* list) {
-    for (const char* line : kBanHeader)
-        if (!writeLine(f, line)) return false;
+std::string banFileText(const BanList* list) {
+    std::string out;
+    for (const char* line : kBanHeader) appendBanLine(out, line);
     for (const BanEntry* e = list->first; e; e = e->next) {
         std::string pcid = fileSafe(e->name);
         if (pcid.empty()) continue;  // would be ignored when read back
         std::string name = fileSafe(e->value);
         std::string line = "BAN \"" + pcid + "\"";
         if (!name.empty()) line += " \"" + name + "\"";
-        if (!writeLine(f, line)) return false;
+        appendBanLine(out, line);
     }
-    return true;
+    return out;
 }
 
 }  // namespace
@@ -247,19 +249,12 @@ BanList* ban_ReadFile(const char* fileName) {
     return list;
 }
 
-int32_t ban_WriteFile(const BanList* list, int32_t /*mode*/, const char* fileName) {
+int32_t ban_WriteFile(const BanList* list, int32_t mode, const char* fileName) {
     if (!list || !fileName || !*fileName) return -1;
     const std::string path = path_Resolve(fileName);
-    const std::string temp = path + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return -1;
-    bool ok = writeBody(f, list);
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return -1;
-    }
-    return 0;
+    const std::string text = banFileText(list);
+    return plat_FileWriteWhole(path.c_str(), text.data(), text.size(), mode > 0 ? unsigned(mode) & 0777u : 0644u) ? 0
+                                                                                                                  : -1;
 }
 
 void ban_InitServerLists(int32_t mode) {

@@ -49,8 +49,8 @@ int32_t ban_SplitWords(const char* text, char* buffer, int32_t bufferSize, const
 
 // The list stored in the file, or null when it cannot be read or its version is not 1.
 BanList* ban_ReadFile(const char* fileName);
-// Writes the whole file (to a temporary file renamed over the old one); 0 or -1. The permission
-// mode is kept for the callers; files are created with the process's default mode.
+// Writes the whole file (to a temporary file, on the disk before it is renamed over the old one);
+// 0 or -1. A new file gets the permission bits of `mode` (0644 when it is not above 0).
 int32_t ban_WriteFile(const BanList* list, int32_t mode, const char* fileName);
 
 struct BanState {

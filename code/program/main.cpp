@@ -626,9 +626,10 @@ static int setHooks() {
     gunship_State.hooks.gameOver = [] { return mission_gameover != 0; };
     gunship_State.hooks.noteTargeted = [](DCB* g, DCB* target) { main_NoteVehicleSighting(g, target, 1); };
     gunship_State.hooks.noteWaypoint = main_NoteVehicleWaypoint;
-    // No stopping client to ask yet: the vehicles' target choice never pauses for one.
+    // The client is stopping once its connection is lost (its waits end, the game is left): the
+    // vehicles then choose no targets.
     aiveh_State.hooks = {main_SendVehicleTarget, main_NoteVehicleWaypoint, main_NoteVehicleSighting,
-                         main_SendVehicleDestroyed, nullptr};
+                         main_SendVehicleDestroyed, [] { return client_State.connectionLost; }};
     return 1;
 }
 

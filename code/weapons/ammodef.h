@@ -121,7 +121,9 @@ struct AmmoDef {
     uint8_t tracerRate;
     uint8_t recoil;  // 24
     // Hit reactions: the burning state a hit sets (0 none) and the knockback kind (1 blast, 2 push,
-    // 3 view shake, 4 light push, 0 none). No file key sets them yet, so both stay 0.
+    // 3 view shake, 4 light push, 0 none). The ammunition file has no key for either, so every
+    // definition read from it holds 0 in both and its hits neither set burning nor knock back; only
+    // a definition built in code sets them. (Area blasts push by "kz_physics" instead.)
     uint8_t burn;
     uint8_t knockback;
 };

@@ -88,6 +88,7 @@ void organicHit(DCB* o) {
     o->goal_ref = dcb_GetWeaponAnim(o, info->part, static_cast<int32_t>(q), 1);
     const AmmoDef* ammo = ammoOf(info);
     DCB* shooter = info->shooter;
+    // Ammunition read from the file holds 0 in both reaction bytes: the call then changes nothing.
     world_ApplyKnockback(o, ammo ? ammo->burn : 0, ammo ? ammo->knockback : 0, round->pos[0], round->pos[1],
                          round->pos[2], shooter);
     const int32_t effect = hitEffect(ammo);

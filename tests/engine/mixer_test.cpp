@@ -332,6 +332,34 @@ TEST(MixerChannels, SpeechLevelsFollowChannelZero) {
     mem_Free(s);
 }
 
+// The mix level follows the loudest output word of each 1024-frame block, whatever the channel;
+// a quiet mix stays at 0, and a call with nothing playing drops it to 0 at once.
+TEST(MixerChannels, MixLevelFollowsTheOutputPeak) {
+    for (const int16_t value : {int16_t(30000), int16_t(2000)}) {
+        startMixer();
+        Aud1Sound* s = dcSound(value, 4000);
+        audio_Play(12, s, 64, 255, 0, 0x10000);
+        const std::vector<int16_t> out = mix(1025);
+        // Frame 0 updates the level (silent: the output is delayed); frame 1024 ends the next block.
+        int64_t peak = 0;
+        for (size_t i = 2; i < out.size(); ++i) peak = std::max<int64_t>(peak, std::abs(out[i]));
+        const int block = static_cast<int>(std::clamp<int64_t>(((peak * peak) >> 15) - 1024, 0, 1023));
+        EXPECT_EQ(block / 4, audio_MixLevel()) << value;
+        if (value == 30000) {
+            EXPECT_GT(audio_MixLevel(), 100);
+            mix(1024);  // the block ending at frame 2048: the level moves halfway and half again
+            EXPECT_GT(audio_MixLevel(), block / 4);
+        } else {
+            EXPECT_EQ(0, audio_MixLevel());
+        }
+        audio_StopAll();
+        mix(64);  // the stop plays the silent sound once
+        mix(64);
+        EXPECT_EQ(0, audio_MixLevel()) << value;
+        mem_Free(s);
+    }
+}
+
 TEST(MixerStream, Pcm8AndAdpcmBuffersQueueOnChannelsOneAndTwo) {
     startMixer();
     audio_SetMusicVolume(255);

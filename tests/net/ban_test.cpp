@@ -4,6 +4,7 @@
 #include "scratch.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <utility>
@@ -12,6 +13,12 @@
 namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+unsigned banTestUmask() {
+    const mode_t m = ::umask(022);
+    ::umask(m);
+    return unsigned(m);
+}
 
 Pairs entries(const BanList* list) {
     Pairs out;
@@ -206,6 +213,19 @@ TEST(BanFile, ServerStartWritesAFreshFileWhenNoneLoads) {
     ASSERT_NE(nullptr, ban_State.serverList);
     EXPECT_EQ((Pairs{{"Z9", "Zed"}}), entries(ban_State.serverList));
     ban_FreeServerLists();
+}
+
+TEST(BanFile, NewFileTakesTheCallersPermissionBits) {
+    testutil::ScratchDir dir;
+    BanList* list = listOf({{"A", ""}});
+    ASSERT_EQ(0, ban_WriteFile(list, 0600, "owner.txt"));
+    ASSERT_EQ(0, ban_WriteFile(list, 0, "default.txt"));
+    ban_ListDestroy(&list);
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(dir.file("owner.txt").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+    ASSERT_EQ(0, ::stat(dir.file("default.txt").c_str(), &st));
+    EXPECT_EQ(0644u & ~banTestUmask(), st.st_mode & 0777u);
 }
 
 TEST(BanFile, WriteFailsCleanlyIntoAMissingFolder) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/aiveh.h"
 #include "autores_writer.h"
 #include "engine/file.h"
 #include "engine/mem.h"
@@ -32,6 +33,7 @@
 #include "hud/hud.h"
 #include "mission/cmdlink.h"
 #include "mission/mission.h"
+#include "multiplayer/client.h"
 #include "multiplayer/server.h"
 #include "net/msg.h"
 #include "net/net.h"
@@ -430,6 +432,12 @@ TEST_F(StartupOrder, StartUpEmptiesTheSharedFontsSizesTheCanvasAndHooksTheNetCou
     for (const FontHandle& h : font_State.shared) EXPECT_EQ(0.0f, h.xScale);
     EXPECT_EQ(640, draw2d_State.screen.width);
     EXPECT_EQ(479, draw2d_State.screen.clipBottom);
+    // The vehicles' target choice asks the client whether it is stopping: its lost connection.
+    ASSERT_NE(nullptr, aiveh_State.hooks.clientStopped);
+    client_State.connectionLost = 1;
+    EXPECT_EQ(1, aiveh_State.hooks.clientStopped());
+    client_State.connectionLost = 0;
+    EXPECT_EQ(0, aiveh_State.hooks.clientStopped());
 
     // The counters draw in the text font through the canvas.
     ASSERT_EQ(0, ghw_Init());
