@@ -2,9 +2,11 @@
 // keys: the marksman rifle scoped, the sidearm raised, three shots, a reload, a grenade thrown. The
 // frame report of chosen frames says what each frame drew: the weapon in hand with its motion, the
 // crosshair and the rounds read-out falling with each shot and full again after the reload, the
-// muzzle flash, the range while scoped, and the scorch and particles the grenade leaves.
+// muzzle flash, the range while scoped, the scorch and particles the grenade leaves, and the
+// carbine's tracers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -124,6 +126,30 @@ TEST(SampleFirstPersonRun, WeaponHudAndShotsShowFrameByFrame) {
     const FirstPersonFrame burst = firstPersonFrame(text, 440);
     EXPECT_NE(nullptr, burst.Find("effect", "scorch")) << text;
     EXPECT_GT(burst.particles, 0);
+}
+
+// The carbine's rounds: every third one carries a tracer, drawn as it flies away from the player.
+TEST(SampleFirstPersonRun, CarbineRoundsShowTracers) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    const std::string out = dir.file("run.txt");
+    const std::string run = "cd " + dir.path() + " && " + testutil::buildDir() + "/tools/mission_run " + dir.path() +
+                            " sample.bms --seed 3 --frames 125 --skipcine 125 --loadout WPN_CAR15AUTO,WPN_colt45" +
+                            " --keys 1@5,Fire@100,Fire@104,Fire@108,Fire@112 --report 99,101,113 > " + out;
+    ASSERT_EQ(0, std::system(run.c_str()));
+    const std::string text = testutil::readText(out);
+    EXPECT_EQ(nullptr, firstPersonFrame(text, 99).Find("effect", "tracer")) << text;
+    const FirstPersonFrame first = firstPersonFrame(text, 101);
+    ASSERT_NE(nullptr, first.Find("weapon", "WPN_CAR15AUTO")) << text;
+    EXPECT_NE(nullptr, first.Find("effect", "muzzleflash"));
+    EXPECT_NE(nullptr, first.Find("effect", "tracer"));
+    // Four shots later two tracers fly, the first one far out by now.
+    int32_t tracers = 0;
+    long farthest = 0;
+    for (const FirstPersonNote& n : firstPersonFrame(text, 113).notes)
+        if (n.kind == "effect" && n.name == "tracer") ++tracers, farthest = std::max(farthest, n.value);
+    EXPECT_EQ(2, tracers);
+    EXPECT_GT(farthest, 100);
 }
 
 }  // namespace

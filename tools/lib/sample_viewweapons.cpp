@@ -308,11 +308,13 @@ void sample_AddViewWeapons(std::vector<PffWriterEntry>& entries) {
                        fpPicture(4, 12, [](int, int y) -> uint32_t { return y < 3 ? 0xFFE0B040u : 0xFFC8A030u; }),
                        false});
     // The carbine's sight: a dark aperture ring round a clear middle with the front post standing in it.
-    entries.push_back({"rifsght.tga", fpPicture(64, 64, [](int x, int y) -> uint32_t {
-                           const int dx = x - 32, dy = y - 32, d2 = dx * dx + dy * dy;
-                           const bool post = x >= 31 && x <= 32 && y >= 32 && y <= 48;
-                           return post || (d2 >= 22 * 22 && d2 <= 30 * 30) ? 0xE0181818u : 0u;
-                       }),
+    entries.push_back({"rifsght.tga",
+                       fpPicture(64, 64,
+                                 [](int x, int y) -> uint32_t {
+                                     const int dx = x - 32, dy = y - 32, d2 = dx * dx + dy * dy;
+                                     const bool post = x >= 31 && x <= 32 && y >= 32 && y <= 48;
+                                     return post || (d2 >= 22 * 22 && d2 <= 30 * 30) ? 0xE0181818u : 0u;
+                                 }),
                        false});
     // The sidearm's sight: a ring with a dot, clear elsewhere.
     entries.push_back({"pistsght.tga",

@@ -62,7 +62,8 @@ void sampleDressHandWeapons(std::vector<WeaponDefBlock>& weapons) {
         }
 }
 
-// The rounds' look: a flash and its light at the muzzle of the people's guns, a puff where a
+// The rounds' look: a flash and its light at the muzzle of the people's guns, the rifles' tracer
+// (every third round), a puff where a
 // round strikes the ground or a person, and a scorch mark where a grenade or rocket bursts.
 void sampleDressAmmo(std::vector<AmmoDefBlock>& ammo) {
     for (AmmoDefBlock& b : ammo) {
@@ -77,6 +78,10 @@ void sampleDressAmmo(std::vector<AmmoDefBlock>& ammo) {
             b.effects.push_back({"stone", "Effect_BullVStone"});
             b.effects.push_back({"cement", "Effect_BullVStone"});
             b.effects.push_back({"metal", "Effect_BullVMetal"});
+        }
+        if (b.name == "AMMO_RIFLE") {
+            b.keys.push_back({"frndlyTrcrID", "3606"});
+            b.keys.push_back({"foeTrcrID", "3606"});
         }
         if (b.name == "AMMO_RIFLE" || b.name == "AMMO_PISTOL" || b.name == "AMMO_BUCKSHOT") {
             b.keys.push_back({"flag", "muzzle1"});
