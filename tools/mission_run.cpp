@@ -38,6 +38,16 @@
 // ("models N held H stale S": the cached models, the pointers to models the definitions, the HUD,
 // the sky, the foliage, the scenery groups and the objects keep, and how many of those are not in the
 // cache), and again once the tear-down has run ("cleared models N held H").
+// Further --keys: Fire (the fire command, once; Fire*N fires on N frames in a row), Reload, Scope,
+// Binoc, Nvg, the weapon keys 1 to 9, Primary, Sidearm, Frag (the fragmentation grenades), Hold
+// (the right button pressed: a throw starts), Throw (its release) and Crouch, each as the player's key would run it; each prints the current weapon's clip and
+// pool rounds.
+// --loadout NAME,NAME,... gives the local player those weapons, as a pilot's loadout does.
+// --skipcine F ends any cinematic on the frames up to F, as a player skipping the opening sees the
+// mission at once.
+// --report F,F,... draws frame F (as well as every 16th) with the frame report on and prints what
+// it drew, one "drew F: KIND NAME DETAIL VALUE" line a thing, then "particles F: N", the live
+// particle systems.
 // --pack reads the mission and all its data from the folder's packs only, as the program without "/D"
 // reads a campaign mission, instead of the mission as a loose file and loose files first.
 #include <algorithm>
@@ -57,11 +67,14 @@
 #include "character/cmd.h"
 #include "character/cmdact.h"
 #include "character/player.h"
+#include "character/player_local.h"
 #include "engine/file.h"
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/scramble.h"
 #include "engine/util.h"
+#include "frontend/profile.h"
+#include "gfx/frame_report.h"
 #include "gfx/ghw.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
@@ -78,6 +91,8 @@
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/mpwire.h"
 #include "net/netmode.h"
+#include "particles/pfx.h"
+#include "particles/ptlmgr.h"
 #include "platform/window.h"
 #include "program/gunship_hooks.h"
 #include "program/loop.h"
@@ -91,9 +106,13 @@
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "tool_folder.h"
+#include "weapons/ammopool.h"
 #include "weapons/round.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpndigest.h"
+#include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
+#include "world/cam.h"
 #include "world/class_scenery.h"
 #include "world/dcb.h"
 #include "world/debris.h"
@@ -108,6 +127,29 @@
 #include "world/world_state.h"
 
 namespace {
+
+// The frames --report draws and prints, and the frame being played.
+struct RunReport {
+    std::vector<long> frames;
+    long now = 0;
+    bool Wanted() const { return std::find(frames.begin(), frames.end(), now) != frames.end(); }
+};
+RunReport g_runReport;
+
+bool parseReportFrames(const char* text, std::vector<long>* frames) {
+    std::string list = text;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = list.find(',', start);
+        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        long f = 0;
+        if (!fixtures::parseCount(item.c_str(), 1, 1000000, &f)) return false;
+        frames->push_back(f);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return !frames->empty();
+}
 
 // Every pointer to a model that outlives a frame, as the definitions, the HUD, the sky, the foliage,
 // the scenery groups and the objects keep them; `stale` counts those that are not in the cache.
@@ -186,6 +228,8 @@ void printCineTick() {
                 pos[1], pos[2], angles[0], angles[1], angles[2], c.barsShown, c.frameDrawn);
 }
 
+constexpr int32_t kRunKeyRightPress = -2;  // the right button going down: a throw starts
+
 struct RunKey {
     int32_t command;
     long frame;
@@ -206,10 +250,28 @@ bool parseKeys(const char* text, std::vector<RunKey>* keys) {
             if (!fixtures::parseCount(item.c_str() + at + 1, 1, 1000000, &frame)) return false;
             item.resize(at);
         }
-        if (item == "M") keys->push_back({CMD_MAP_TOGGLE, frame, item});
-        else if (item == "Esc") keys->push_back({CMD_ESCAPE, frame, item});
-        else return false;
-        next = frame + 1;
+        long repeat = 1;
+        const size_t star = item.find('*');
+        if (star != std::string::npos) {
+            if (!fixtures::parseCount(item.c_str() + star + 1, 1, 1000, &repeat)) return false;
+            item.resize(star);
+        }
+        static const struct {
+            const char* name;
+            int32_t command;
+        } kNamed[] = {{"M", CMD_MAP_TOGGLE},      {"Esc", CMD_ESCAPE},        {"Fire", CMD_ATTACK_1},
+                      {"Throw", CMD_ATTACK_2},    {"Reload", CMD_MAGAZINE},   {"Scope", CMD_SCOPE},
+                      {"Binoc", CMD_BINOCULARS},  {"Nvg", CMD_NVG},           {"Primary", CMD_PRIMARY},
+                      {"Sidearm", CMD_SECONDARY}, {"Frag", CMD_FRAG_GRENADE}, {"Crouch", CMD_CROUCH},
+                      {"Hold", kRunKeyRightPress}};
+        int32_t command = -1;
+        for (const auto& k : kNamed)
+            if (item == k.name) command = k.command;
+        // The weapon keys 1 to 9 by their digit.
+        if (item.size() == 1 && item[0] >= '1' && item[0] <= '9') command = CMD_KNIFE + (item[0] - '1');
+        if (command == -1) return false;
+        for (long r = 0; r < repeat; ++r) keys->push_back({command, frame + r, item});
+        next = frame + repeat;
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -472,11 +534,12 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine] "
-            "[--save F] [--load FILE] [--dump] [--keys M,Esc@F] [--pack] [--census] [--door ID@F[:P]] "
+            "[--save F] [--load FILE] [--dump] [--keys M,Esc,Fire*N,Reload@F] [--report F,F] [--pack] [--census] "
+            "[--door ID@F[:P]] "
             "[--then MISSION]...\n");
         return 2;
     }
-    long seed = 0, frames = 62 * 60, saveAt = -1;
+    long seed = 0, frames = 62 * 60, saveAt = -1, skipCine = 0;
     std::string loadFile;
     int32_t flags[3] = {0, 1, 1};
     bool defeat = false, cine = false, dump = false, fromPack = false, census = false;
@@ -490,6 +553,16 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--frames" && more && fixtures::parseCount(argv[i + 1], 1, 1000000, &frames)) {
             ++i;
+        } else if (a == "--report" && more && parseReportFrames(argv[i + 1], &g_runReport.frames)) {
+            ++i;
+        } else if (a == "--skipcine" && more && fixtures::parseCount(argv[i + 1], 1, 1000000, &skipCine)) {
+            ++i;
+        } else if (a == "--loadout" && more) {
+            // The names each end in a zero, the list in an empty name.
+            std::string list = argv[++i];
+            std::replace(list.begin(), list.end(), ',', '\0');
+            list.push_back('\0');
+            profile_UnpackWeaponNames(profile_WeaponList, list.data(), int32_t(list.size()));
         } else if (a == "--keys" && more && parseKeys(argv[i + 1], &keys)) {
             ++i;
         } else if (a == "--flags" && more && parseFlags(argv[i + 1], flags)) {
@@ -546,7 +619,8 @@ int main(int argc, char** argv) {
     // The mission's picture on the null device: every 16th frame (drawing each one would cost more
     // than the whole simulation), and whenever a cinematic still waits for its first drawn frame.
     mission_State.hooks.renderFrame = [] {
-        if (mission_State.frameCounter % 16 == 0 || (cine_State.active && !cine_State.frameDrawn))
+        if (mission_State.frameCounter % 16 == 0 || (cine_State.active && !cine_State.frameDrawn) ||
+            g_runReport.Wanted())
             mission_RenderFrame();
     };
     for (size_t played = 0; played < missions.size(); ++played) {
@@ -579,6 +653,7 @@ int main(int argc, char** argv) {
             loadFile.clear();
         }
         while (!ended && frame < frames) {
+            if (frame < skipCine) cine_State.active = 0;
             loop_Timing.firstFrame = 1;
             loop_Timing.lastSteps = 1;
             loop_Timing.framesDue = 1;
@@ -596,12 +671,36 @@ int main(int argc, char** argv) {
             }
             for (const RunKey& k : keys) {
                 if (k.frame != frame) continue;
-                cmd_Execute(k.command, 0, 0, 0, 0);
-                std::printf("key %s frame %ld open %d tab %d mode %d\n", k.name.c_str(), frame, cmap_IsOpen(),
-                            cmapscr_State.tab, cmapscr_State.mapMode);
+                if (k.command == kRunKeyRightPress) cmdact_RightPress();
+                else cmd_Execute(k.command, 0, 0, 0, 0);
+                if (k.command == CMD_MAP_TOGGLE || k.command == CMD_ESCAPE) {
+                    std::printf("key %s frame %ld open %d tab %d mode %d\n", k.name.c_str(), frame, cmap_IsOpen(),
+                                cmapscr_State.tab, cmapscr_State.mapMode);
+                } else {
+                    const InventorySlot* slot = player_CurrentSlot();
+                    const WeaponDef* w = slot ? slot->def : nullptr;
+                    std::printf("key %s frame %ld player %d weapon %s clip %d pool %d state %d\n", k.name.c_str(),
+                                frame, player_State.object ? 1 : 0, w ? w->name : "-", slot ? slot->clip : -1,
+                                w && player_State.object ? wpn_PeekAmmo(w->ammoClass, player_State.object) : -1,
+                                slot ? slot->state : -1);
+                }
             }
             for (int t = 0; t < 4; ++t) mission_Tick();
+            g_runReport.now = frame;
+            framerep_Enable(g_runReport.Wanted());
             mission_Draw();
+            if (g_runReport.Wanted()) {
+                const std::string drew = framerep_Text();
+                size_t at = 0;
+                while (at < drew.size()) {
+                    size_t end = drew.find('\n', at);
+                    if (end == std::string::npos) end = drew.size();
+                    std::printf("drew %ld: %s\n", frame, drew.substr(at, end - at).c_str());
+                    at = end + 1;
+                }
+                std::printf("particles %ld: %d\n", frame, pfx_Manager() ? pfx_Manager()->GetSystemCount() : 0);
+                framerep_Enable(false);
+            }
             if (census) countDoorOpenings();
             for (const DoorVisit& v : doorVisits) doorVisitStep(v, frame);
             if (defeat && mission_State.frameCounter == 62 && player_State.object) player_State.object->hit_points = 0;

@@ -457,6 +457,8 @@ int32_t player_ChargeStartTick() {
     return at ? at : 1;
 }
 
+void cmdact_LatchBinoculars() { cmdact_State.binocularsInUse = cmdact_State.binocularsRequested; }
+
 void cmdact_RightPress() {
     const WeaponDef* w = player_CurrentWeaponDef();
     InventorySlot* s = player_CurrentSlot();

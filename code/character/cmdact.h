@@ -125,6 +125,8 @@ void cmdact_MissionStart();
 int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, int32_t param3, int32_t alternate);
 // Offered every key event before the table; true when it took the key.
 bool cmd_PromptKey(int32_t key);
+// Once a client frame: the binoculars come up (or go down) as they were last asked for.
+void cmdact_LatchBinoculars();
 // A right-button press: records the throw start when the current weapon is a grenade that may be
 // thrown now, else clears it.
 void cmdact_RightPress();

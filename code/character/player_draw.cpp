@@ -14,6 +14,7 @@
 #include "gfx/canvas.h"
 #include "gfx/ctrlreg.h"
 #include "gfx/draw2d.h"
+#include "gfx/frame_report.h"
 #include "gfx/material.h"
 #include "gfx/model_draw.h"
 #include "gfx/r3d.h"
@@ -161,11 +162,18 @@ void player_RenderViewWeapon(float) {
         const uint32_t flags = player_State.object->flags;
         if (flags & (kFirstFlashFlag | kSecondFlashFlag))
             player_State.local.flashVariant = (player_State.local.flashVariant + 1) % 3;
-        model_State.ctrlRegs[firstFlash] = (flags & kFirstFlashFlag) ? player_State.local.flashVariant + 1 : 0;
-        model_State.ctrlRegs[secondFlash] = (flags & kSecondFlashFlag) ? player_State.local.flashVariant + 1 : 0;
+        // Registers hold 16.16 numbers: the flash parts see 1, 2 or 3 while their flag is set, 0
+        // (hidden) otherwise.
+        const int32_t variant = (player_State.local.flashVariant + 1) << 16;
+        model_State.ctrlRegs[firstFlash] = (flags & kFirstFlashFlag) ? variant : 0;
+        model_State.ctrlRegs[secondFlash] = (flags & kSecondFlashFlag) ? variant : 0;
         model_Draw(rm, pose);
         model_State.ctrlRegs[firstFlash] = model_State.ctrlRegs[secondFlash] = 0;
+        if (flags & (kFirstFlashFlag | kSecondFlashFlag))
+            framerep_Note(FDRAW_EFFECT, "muzzleflash", w->name, player_State.local.flashVariant);
     }
+    if (rm && (w->animObject || rm->segmentCount <= kMaxUnanimatedBones))
+        framerep_Note(FDRAW_WEAPON, w->name, w->viewModel->name, s->state);
     // Whatever was drawn, the world's near plane is back for the next camera.
     r3d_SetNearPlane(kWorldNearPlane);
 }
@@ -233,5 +241,6 @@ void player_DrawWeaponOverlays() {
         const float uv[4] = {0, 0, 1, 1};
         const float rect[4] = {float(r[0]), float(r[1]), float(r[2]), float(r[3])};
         ghw_DrawTexturedRect(uv, rect);
+        framerep_Note(FDRAW_EFFECT, "sight", w->name, i);
     }
 }

@@ -124,6 +124,9 @@ int32_t player_initPlayer() {
     player_State.local.zoomClick = findSound("PLR_ZOOM");
     player_State.local.waypointReached = findSound("PLR_WAYPOINT");
     cmdact_State.dotSize = 1;
+    // A mission starts with the weapon in hand and the map inside the HUD; the first-person view key
+    // and the gun key take them away.
+    cmdact_State.viewWord = 3;
     if (world_State.missionHeader.flags & 0x400000) cmdact_State.nightVision = 1;
 
     // 4. The local player's person. Without one nothing below can work: the start stops.

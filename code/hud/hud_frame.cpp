@@ -15,6 +15,7 @@
 #include "engine/text.h"
 #include "gfx/canvas.h"
 #include "gfx/font.h"
+#include "gfx/frame_report.h"
 #include "gfx/imagefile.h"
 #include "gfx/material.h"
 #include "gfx/r3d.h"
@@ -193,8 +194,10 @@ void hud_DrawAmmo() {
     char text[32];
     hud_FormatAmmo(s.weaponMode, s.rounds, s.magazines, text, sizeof text);
     const int32_t* L = hud_State.layout.values;
-    if (text[0])
+    if (text[0]) {
         hudText(hud_Shift(L[HL_AMMOCOUNTX], -3), hud_Shift(L[HL_AMMOCOUNTY], 2), text, hud_State.color, DRAW2D_LEFT);
+        framerep_Note(FDRAW_HUD, "ammo", text, s.rounds == -1 ? s.magazines : s.rounds);
+    }
     hud_DrawWeaponName();
 }
 
@@ -205,6 +208,7 @@ void hud_DrawPing() {
     std::snprintf(text, sizeof text, "%ld %s", long(ping), text_GetOr("Overlays", "MS", "!MS"));
     const int32_t* L = hud_State.layout.values;
     hudText(L[HL_HUDPINGX], L[HL_HUDPINGY], text, hud_State.color, L[HL_HUDPINGRIGHT] ? DRAW2D_RIGHT : DRAW2D_LEFT);
+    framerep_Note(FDRAW_HUD, "ping", text, ping);
 }
 
 void hud_Draw2D(DCB* player) {
@@ -224,6 +228,7 @@ void hud_Draw2D(DCB* player) {
             hud_FormatClock(t, text_Get("Overlays", "VIRAVIV50"), text, sizeof text);
             const int32_t* L = hud_State.layout.values;
             hudText(L[HL_HUDTIMECLOCK], L[HL_HUDTIMECLOCK + 1], text, hud_State.color, DRAW2D_LEFT);
+            framerep_Note(FDRAW_HUD, "clock", text, t);
         }
     }
     if (!optics_IsActive()) hud_DrawUsePrompts();
@@ -240,6 +245,7 @@ void hud_DrawSpinMapFrame() {
     const int32_t* L = hud_State.layout.values;
     const int32_t l = L[HL_HUDSPINMAPX1], t = L[HL_HUDSPINMAPY1], r = L[HL_HUDSPINMAPX2], b = L[HL_HUDSPINMAPY2];
     hud_DrawSpinMap(l, t, r, b, 1);
+    framerep_Note(FDRAW_HUD, "map", "", cmdact_State.viewWord);
     hud_DrawDamageSectors(l, t, r, b);
     hud_DrawCompassRing(l, t, r, b);
     hud_DrawThreatRingAt(l, t, r, b);

@@ -8,6 +8,7 @@
 #include "engine/text.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
+#include "gfx/frame_report.h"
 #include "gfx/ghw.h"
 #include "gfx/material.h"
 #include "hud/hud.h"
@@ -199,6 +200,7 @@ void hud_DrawDamageBar(int32_t fraction, int32_t hitPoints) {
     char points[16];
     std::snprintf(points, sizeof points, "%d", hitPoints);
     hud_DrawBarAt(HL_HUDHLTHX, fraction, label && label[0] ? label : "Hud_Malfunction", points);
+    framerep_Note(FDRAW_HUD, "health", points, hitPoints);
 }
 
 void hud_DrawPowerBarFraction(float fraction) {
@@ -206,6 +208,7 @@ void hud_DrawPowerBarFraction(float fraction) {
     char percent[16];
     std::snprintf(percent, sizeof percent, "%d%c", int32_t(fraction * 100.0f), '%');
     hud_DrawBarAt(HL_HUDPWRX, int32_t(fraction * 65536.0f), nullptr, percent);
+    framerep_Note(FDRAW_HUD, "power", percent, int32_t(fraction * 100.0f));
 }
 
 void hud_DrawPowerBar() {
@@ -263,6 +266,7 @@ int32_t hud_DrawClipPicturesOf(const HudWeaponLook& w, int32_t ammoMode, int32_t
     if (w.clip.material)
         hud_DrawPicture(w.clipPos[0] + dx, w.clipPos[1] + dy, w.clip.width, w.clip.height, w.clip.width, w.clip.height,
                         w.clip.material, uint32_t(L.baseAlpha & 0xff) << 24 | 0xffffff);
+    if (w.clip.material) framerep_Note(FDRAW_HUD, "clip", "", clip);
     if (!w.rounds.material) return 0;
     const int32_t rest = L.baseAlpha, cap = L.highAlpha;
     const int32_t v = rest - x + 255;
@@ -271,6 +275,7 @@ int32_t hud_DrawClipPicturesOf(const HudWeaponLook& w, int32_t ammoMode, int32_t
     for (int32_t i = 0; i < k; ++i)
         hud_DrawPicture(w.roundPos[0] + dx + i * w.roundPos[2], w.roundPos[1] + dy + i * w.roundPos[3], w.rounds.width,
                         w.rounds.height, w.rounds.width, w.rounds.height, w.rounds.material, alpha << 24 | 0xffffff);
+    framerep_Note(FDRAW_HUD, "rounds", "", k < 0 ? 0 : k);
     return k < 0 ? 0 : k;
 }
 
@@ -286,6 +291,7 @@ int32_t hud_DrawWeaponIconOf(const HudWeaponLook& w, int32_t tick) {
     const int32_t alpha = (v > L.highAlpha ? L.highAlpha : v < 0 ? 0 : v) & 0xff;
     hud_DrawPicture(L.values[HL_HUDWPNICON], L.values[HL_HUDWPNICON + 1], w.icon.width, w.icon.height, w.icon.width,
                     w.icon.height, w.icon.material, uint32_t(alpha) << 24 | 0xffffff);
+    framerep_Note(FDRAW_HUD, "icon", "", alpha);
     return alpha;
 }
 
@@ -319,6 +325,7 @@ uint32_t hud_DrawStanceOf(const HudPictureSlot* const pictures[kHudStances], int
                         p.height, int32_t(p.width * s >> 16), int32_t(p.height * s >> 16), p.material, c);
     };
     drawOne(hud_State.stanceCurrent, color);
+    framerep_Note(FDRAW_HUD, "stance", L.stance[hud_State.stanceCurrent].name, hud_State.stanceCurrent);
     if (255 - x > 0) drawOne(hud_State.stancePrevious, uint32_t((255 - x) / 4) << 24 | rgb);
     return color;
 }
@@ -362,6 +369,7 @@ void hud_DrawRoomPrompt() {
     if (binding[0]) hud_DrawText(L[HL_roomtktxtpos], L[HL_roomtktxtpos + 1], binding, c, DRAW2D_LEFT);
     if (const HudPictureSlot* p = hud_FindPicture("H_roomtd.tga"))
         hud_DrawPicture(L[HL_roomtkpos], L[HL_roomtkpos + 1], p->width, p->height, p->width, p->height, p->material, c);
+    framerep_Note(FDRAW_HUD, "room", binding);
 }
 
 const char* hud_TeamStatusKey(int32_t gameType, int32_t team, uint32_t sideFlags, uint32_t* color,
@@ -397,6 +405,7 @@ void hud_DrawTeamStatus() {
     if (second)
         hud_DrawText(L[HL_HUDTEAMXY] + hud_TextWidth(text) + 5, L[HL_HUDTEAMXY + 1], text_Get("client", second), color,
                      DRAW2D_LEFT);
+    framerep_Note(FDRAW_HUD, "team", text, player->side);
 }
 
 const char* hud_TakeoverKey(int32_t kind, bool spawnPoint, const char** fallback) {
@@ -425,4 +434,5 @@ void hud_DrawTakeover() {
     const char* key =
         hud_TakeoverKey(def ? def->category : -1, def && (def->attributes & ITEMATTR_SPAWNPOINT), &fallback);
     hud_DrawText(16, 196 + 2, text_GetOr("Overlays", key, fallback), c, DRAW2D_LEFT);
+    framerep_Note(FDRAW_HUD, "takeover", text_GetOr("Overlays", key, fallback), t.elapsed);
 }

@@ -9,6 +9,7 @@
 #include "character/player.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
+#include "gfx/frame_report.h"
 #include "gfx/ghw.h"
 #include "gfx/image.h"
 #include "gfx/material.h"
@@ -660,6 +661,7 @@ int32_t hud_DrawNameTags(int32_t mode) {
                 hud_DrawTextScreen(x, y - h, text, color, DRAW2D_CENTER);
             }
         }
+        framerep_Note(FDRAW_HUD, "nametag", e->name ? e->name : "", int32_t(metres));
         ++drawn;
     }
     return drawn;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "character/player.h"
@@ -12,6 +13,7 @@
 #include "engine/util.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
+#include "gfx/frame_report.h"
 #include "gfx/material.h"
 #include "hud/hud.h"
 #include "hud/hud_marks.h"
@@ -351,6 +353,7 @@ int32_t hud_DrawDamageSectors(int32_t l, int32_t t, int32_t r, int32_t b) {
                                  us[k],        vs[k],        us[k], vs[k]};
         ghw_MaterialSelect(slice.material, 0x300000);
         ghw_DrawPrimitive(GFXPT_TRIANGLEFAN, v, 4);
+        framerep_Note(FDRAW_HUD, "damage", a ? "hit" : "near miss", i);
         ++drawn;
     }
     return drawn;
@@ -411,7 +414,10 @@ int32_t hud_DrawCrosshair(DCB* player) {
         bool clipped;
         if (hudWorldToCanvas(aim, &x, &y, &clipped)) {
             if (clipped) color = 0xffff0101u;
-            if (hud_DrawMarkerQuad(x, y, picture->width, picture->height, picture->material, color)) drawn |= 1;
+            if (hud_DrawMarkerQuad(x, y, picture->width, picture->height, picture->material, color)) {
+                framerep_Note(FDRAW_HUD, "marker", "target", clipped ? 1 : 0);
+                drawn |= 1;
+            }
         }
     }
     int32_t x = 512, y = 384;
@@ -426,8 +432,12 @@ int32_t hud_DrawCrosshair(DCB* player) {
     if (target && !s.hasTarget && ownSide && friendly && allyOn) color = 0xffff0101u;
     const bool rising = (player->flags & 0x2000) && player->vel[2] > 0;
     const HudPicture& cross = s.weapon->crosshair;
-    if (!optics_IsActive() && !rising && hud_DrawMarkerQuad(x, y, cross.width, cross.height, cross.material, color))
+    if (!optics_IsActive() && !rising && hud_DrawMarkerQuad(x, y, cross.width, cross.height, cross.material, color)) {
+        char at[24];
+        std::snprintf(at, sizeof at, "%d,%d", int(x), int(y));
+        framerep_Note(FDRAW_HUD, "crosshair", at, color == 0xffffffffu ? 0 : 1);  // 1: not white
         drawn |= 2;
+    }
     if (target && target->def && target->def->category == ITEM_PERSON && allyOn && friendly) {
         static const int32_t kArms[4][4] = {{-13, -13, -3, -3}, {-13, 13, -3, 3}, {13, 13, 3, 3}, {13, -13, 3, -3}};
         for (const auto& a : kArms)

@@ -23,7 +23,7 @@
 namespace {
 
 // The blend of the HUD's pictures: alpha-blended, lit by the vertex colour.
-constexpr uint32_t kHudPictureBlend = 0x4000;
+constexpr uint32_t kHudPictureBlend = 0x631;
 constexpr uint32_t kHudImageWhiteAlpha = 0x200000;
 
 void hudPictureLog(const char* name, const char* why) {

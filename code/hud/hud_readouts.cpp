@@ -18,6 +18,7 @@
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
 #include "gfx/font.h"
+#include "gfx/frame_report.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
@@ -87,6 +88,7 @@ int32_t hroDrawLines(const MessageLine* lines, int32_t key, bool chat) {
         const uint32_t colour = chat ? (line.colour & 0xffffffu) | uint32_t(std::min(v, 255)) << 24 : line.colour;
         std::snprintf(hud_State.lastText, sizeof hud_State.lastText, "%s", line.text);
         if (hud_Font()->font && line.text[0]) font_DrawLeftAlpha(hud_Font(), x, y, line.text, colour, 0);
+        framerep_Note(FDRAW_HUD, chat ? "chat" : "system", line.text, line.ticks);
         y = hud_Shift(y, spacing);
         ++drawn;
     }
@@ -133,6 +135,7 @@ int32_t hud_Draw3DHud(DCB* player) {
     render_DrawAttachedObject(player);
     hroDrawModel(hud, m);
     r3d_FlushTranslucent();
+    framerep_Note(FDRAW_HUD, "hudmodel", hud->name);
     // The powerup models, each in its own cell of the view.
     const int32_t w = f.width / 10, h = f.height / 10;
     int32_t drawn = 0;
@@ -144,6 +147,7 @@ int32_t hud_Draw3DHud(DCB* player) {
         r3d_SetViewportFront(f.left + column * w, f.top + row * h, w, h);
         hroDrawModel(hud_State.model[i], m);
         r3d_FlushTranslucent();
+        framerep_Note(FDRAW_HUD, "powerup", hud_State.model[i] ? hud_State.model[i]->name : "", amount);
         ++drawn;
     }
     r3d_SetViewport(f.left, f.top, f.width, f.height);
@@ -169,17 +173,21 @@ void hud_DrawTitle() {
         if (!info || !info->valid) return;
         hud_FormatTitle(true, ovl_GetGameTypeName(info->gameType), nullptr, text, sizeof text);
         hud_DrawText(L[HL_HUDTITLEX], L[HL_HUDTITLEY], text, hud_State.color, DRAW2D_RIGHT);
+        framerep_Note(FDRAW_HUD, "title", text);
         hud_DrawPing();
         return;
     }
     hud_FormatTitle(false, nullptr, text_GetMissionAlt("info", "title"), text, sizeof text);
-    if (text[0]) hud_DrawText(L[HL_HUDTITLEX], L[HL_HUDTITLEY], text, hud_State.color, DRAW2D_RIGHT);
+    if (!text[0]) return;
+    hud_DrawText(L[HL_HUDTITLEX], L[HL_HUDTITLEY], text, hud_State.color, DRAW2D_RIGHT);
+    framerep_Note(FDRAW_HUD, "title", text);
 }
 
 void hud_DrawRangeAt(int32_t key) {
     char text[64];
     hud_FormatRange(hud_Status.shownDistance, text, sizeof text);
     hud_DrawText(hud_State.layout.values[key], hud_State.layout.values[key + 1], text, hud_State.color, DRAW2D_LEFT);
+    framerep_Note(FDRAW_HUD, "range", text, hud_Status.shownDistance >> 16);
 }
 
 void hud_FormatZero(int32_t zeroStep, int32_t stepLength, char* out, int32_t size) {
@@ -201,9 +209,11 @@ int32_t hud_DrawScopeReadouts() {
     char text[64];
     hud_FormatZero(slot->zeroStep, d->zeroStepLength, text, sizeof text);
     hud_DrawText(L[HL_HUDSCOPEZEROXY], L[HL_HUDSCOPEZEROXY + 1], text, hud_State.color, DRAW2D_LEFT);
+    framerep_Note(FDRAW_HUD, "zero", text, slot->zeroStep);
     if (!scoped) return 2;
     text_FormatData(text, sizeof text, text_Get("hud", "hud_scope_mag"), "d", "%d", slot->magnification);
     hud_DrawText(L[HL_HUDSCOPEMAGXY], L[HL_HUDSCOPEMAGXY + 1], text, hud_State.color, DRAW2D_LEFT);
+    framerep_Note(FDRAW_HUD, "magnification", text, slot->magnification);
     return 3;
 }
 
@@ -211,7 +221,9 @@ void hud_DrawWeaponName() {
     const WeaponDef* d = hud_Status.weapon;
     if (!d) return;
     const int32_t* L = hud_State.layout.values;
-    hud_DrawText(L[HL_HUDWIPX], L[HL_HUDWIPX + 1], text_Get("WepDes", d->name), hud_State.color, DRAW2D_LEFT);
+    const char* name = text_Get("WepDes", d->name);
+    hud_DrawText(L[HL_HUDWIPX], L[HL_HUDWIPX + 1], name, hud_State.color, DRAW2D_LEFT);
+    framerep_Note(FDRAW_HUD, "weapon", name[0] ? name : d->name);
 }
 
 int32_t hud_GetTargetName(const DCB* object, char* out, int32_t size) {
@@ -264,6 +276,7 @@ int32_t hud_DrawWaypointInfo(const DCB* player) {
     draw2d_ToScreen(&draw2d_State.screen, &x2, &y2);
     draw2d_Rect(&draw2d_State.screen, x1, y1, x2, y2, 0, hud_State.color);
     hud_DrawText(hud_Shift(x, -4), y, text, hud_State.color, DRAW2D_RIGHT);
+    framerep_Note(FDRAW_HUD, "waypoint", name, metres);
     return metres;
 }
 
@@ -276,6 +289,7 @@ int32_t hud_DrawCarried(const DCB* player) {
     const int32_t* L = hud_State.layout.values;
     hud_DrawPicture(L[HL_cargopos], L[HL_cargopos + 1], p.width, p.height, p.width, p.height, p.material,
                     hud_State.color);
+    framerep_Note(FDRAW_HUD, "carried", flag ? "flag" : "document");
     return flag ? HUDPIC_FLAG : HUDPIC_DOCUMENT;
 }
 
@@ -329,6 +343,7 @@ int32_t hud_DrawUsePrompts() {
             const int32_t w = hud_TextWidth(text), h = hud_TextHeight();
             draw2d_Rect(&draw2d_State.screen, p[0] - w / 2, p[1] - 2, p[0] + w / 2 + 5, p[1] + h + 1, 0, colour);
             hud_DrawTextScreen(p[0], p[1], text, colour, DRAW2D_CENTER);
+            framerep_Note(FDRAW_HUD, "prompt", text, int32_t(distance >> 16));
             ++drawn;
         }
     }

@@ -15,6 +15,7 @@
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
 #include "gfx/font.h"
+#include "gfx/frame_report.h"
 #include "hud/hud_draw.h"
 #include "hud/keyhelp.h"
 #include "hud/ovl.h"
@@ -386,19 +387,28 @@ void ovl_Draw(Canvas2D* canvas) {
     if (a.briefing) {
         if (networked) ovl_DrawServerInfo();
         else ovlDrawBriefing();
+        framerep_Note(FDRAW_OVERLAY, networked ? "serverinfo" : "briefing");
     }
-    if (a.objectives) ovlDrawObjectives(8, 160, a.objectives);
+    if (a.objectives) {
+        ovlDrawObjectives(8, 160, a.objectives);
+        framerep_Note(FDRAW_OVERLAY, "objectives", "", a.objectives);
+    }
     keyhelp_Draw();
     if (a.quitPrompt) {
         ovl_DrawQuitPrompt(canvas);
         if (!networked && ovl_CountSavedGames() > 0) ovlDrawSlotList();
+        framerep_Note(FDRAW_OVERLAY, "quit");
     }
     if (!over) {
         if (a.scorePage) ovlDrawScorePage();
         if (a.recentMessages) ovl_DrawRecentMessages(canvas);
         if (a.emoteMenu) ovlDrawEmotes();
+        if (a.scorePage) framerep_Note(FDRAW_OVERLAY, "score");
+        if (a.recentMessages) framerep_Note(FDRAW_OVERLAY, "messages");
+        if (a.emoteMenu) framerep_Note(FDRAW_OVERLAY, "emotes");
     } else {
         ovlDrawGameOver();
+        framerep_Note(FDRAW_OVERLAY, "gameover");
     }
     if (client_ConnectionLost()) {
         if (!over) {
@@ -411,6 +421,10 @@ void ovl_Draw(Canvas2D* canvas) {
     if (mission_paused) {
         ovlBox(canvas, 310, 320, 714, 448, nullptr, 255);
         ovlPrint(ovlLargeFont(), 512, 364, ovlText("VIRAVIV7", ""), s.promptColour, OVL_CENTRE);
+        framerep_Note(FDRAW_OVERLAY, "paused");
     }
-    if (console_IsInputActive()) ovlDrawTextEntry(canvas);
+    if (console_IsInputActive()) {
+        ovlDrawTextEntry(canvas);
+        framerep_Note(FDRAW_OVERLAY, "input");
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "character/cmdact.h"
 #include "engine/music.h"
 #include "engine/wsnd.h"
 #include "frontend/fe_frame.h"
@@ -87,7 +88,10 @@ void program_InstallMissionHooks() {
     // Every frame the client takes what its server sent (through the loopback queues on a host) and
     // sends what it queued, then reports its player's position; the world stands still while the
     // start delay runs.
-    mission_State.hooks.clientFrame = [] { client_Frame(); };
+    mission_State.hooks.clientFrame = [] {
+        client_Frame();
+        cmdact_LatchBinoculars();
+    };
     mission_State.hooks.sendPosition = client_SendFramePosition;
     mission_State.hooks.clientStartDelay = client_GetStartDelay;
     mission_State.hooks.serverStartDelay = [] { return server_GetStartDelay() > 0 ? 1 : 0; };

@@ -8,6 +8,7 @@
 
 #include "engine/sys.h"
 #include "frontend/cfg.h"
+#include "frontend/fe_premenu.h"
 #include "frontend/profile.h"
 #include "frontend/spmenu.h"
 #include "gfx/r3d.h"
@@ -150,9 +151,11 @@ void program_InstallMissionStartHooks() {
         client_StartDelay = 0;
     };
     h.serverLoading = [] { server_BeginMissionLoad(msg_Now()); };
-    // A first start: the pilot's settings, and the HUD shown.
+    // A first start: the pilot's settings, the session's options (with the loadout the player is
+    // armed with), and the HUD shown.
     h.applyProfile = [] {
         profile_SetFromBrowser();
+        fe_ApplySessionOptions();
         hud_State.hidden = 0;
     };
     h.copyWeaponNames = profile_CopyRestartWeapons;

@@ -15,6 +15,7 @@
 #include "gfx/draw2d.h"
 #include "gfx/envcube.h"
 #include "gfx/face.h"
+#include "gfx/frame_report.h"
 #include "gfx/ghw.h"
 #include "gfx/light.h"
 #include "gfx/material.h"
@@ -39,6 +40,7 @@
 #include "render/render_util.h"
 #include "render/scar.h"
 #include "render/sky.h"
+#include "render/trn_draw.h"
 #include "render/trn_view.h"
 #include "render/view_setup.h"
 #include "render/world_pass.h"
@@ -219,6 +221,12 @@ bool drawScene(FramePlan& f) {
     light_DisableAll();
     if (f.nightPicture) {
         mark(17);
+        framerep_Note(FDRAW_EFFECT, "nightvision",
+                      f.binoculars ? "binoculars"
+                      : f.scoped   ? "scope"
+                      : f.sighted  ? "sight"
+                                   : "eye",
+                      cmdact_State.nightVision);
         ghw_SetClearColor(0);
         ghw_SetClearDepth(kViewClearDepth);
         ghw_Clear(nullptr, 3);
@@ -244,7 +252,10 @@ bool drawScene(FramePlan& f) {
     mark(19);
     if (f.skyOn) render_SetView();
     if (f.viewWeapon) player_DrawViewWeapon();
-    if (f.terrainOn) trn_DrawView(f.scoped || f.binoculars);
+    if (f.terrainOn) {
+        trn_DrawView(f.scoped || f.binoculars);
+        if (trndraw_State.decalCount > 0) framerep_Note(FDRAW_EFFECT, "scorch", "", trndraw_State.decalCount);
+    }
     render_SetMainCamera(1.0f, 1.0f);
     pfx_SetLodScale(mission_ParticleLodScale(pfx_DetailLevel));
     render_World(&view_State.current);
@@ -267,9 +278,15 @@ void drawPictureLayers(const FramePlan& f) {
     }
     if (f.commandMapOnly) return;
     mark(20);
-    if (f.binoculars) optics_DrawBinocularOverlay();
-    else if (f.sighted) player_DrawWeaponOverlays();
-    else if (f.scoped) optics_DrawScopeMask();
+    if (f.binoculars) {
+        optics_DrawBinocularOverlay();
+        framerep_Note(FDRAW_EFFECT, "binoculars", "", optics_IsActive());
+    } else if (f.sighted) {
+        player_DrawWeaponOverlays();
+    } else if (f.scoped) {
+        optics_DrawScopeMask();
+        framerep_Note(FDRAW_EFFECT, "scope", "", optics_IsActive());
+    }
     if (server_IsNetworked()) {
         hud_DrawMessageLines();
         if (f.dead) mission_DrawOverlays();
@@ -289,9 +306,11 @@ void drawFlashes(const FramePlan& f) {
     if (p.whiteFlash)
         render_DrawFade(&draw2d_State.screen, draw2d_State.screen.width, draw2d_State.screen.height,
                         mission_FlashColour(0, p.whiteFlash), 2);
-    if (p.redFlash && cam_State.mode != kCamFlyBy)
+    if (p.redFlash && cam_State.mode != kCamFlyBy) {
         render_DrawFade(&draw2d_State.screen, draw2d_State.screen.width, draw2d_State.screen.height,
                         mission_FlashColour(1, p.redFlash), 0);
+        framerep_Note(FDRAW_EFFECT, "redflash", "", p.redFlash);
+    }
     if (p.blueTint)
         render_DrawFade(&draw2d_State.screen, draw2d_State.screen.width, draw2d_State.screen.height,
                         mission_FlashColour(2, p.blueTint), 0);

@@ -12,6 +12,7 @@
 #include "character/playerweapon.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
+#include "gfx/frame_report.h"
 #include "gfx/light.h"
 #include "multiplayer/client.h"
 #include "multiplayer/server.h"
@@ -81,7 +82,8 @@ constexpr int32_t kPresetFragmentAge = 400;
 constexpr int32_t kDirtTicks = 10;
 
 // Shooter marks of a shot: muzzle flashes, the not-silenced mark and "shot fired".
-constexpr uint32_t kMarkMuzzle1 = 0x800, kMarkMuzzle2 = 0x1000, kMarkLoud = 0x4000, kMarkShot = 0x8000000;
+constexpr uint32_t kMarkMuzzle1 = kShotMuzzleFlash1, kMarkMuzzle2 = kShotMuzzleFlash2, kMarkLoud = 0x4000,
+                   kMarkShot = 0x8000000;
 
 uint32_t mpattrib() { return server_GameInfo.mpattrib; }
 
@@ -776,6 +778,8 @@ void round_TracerDrawPrep(DCB* object) {
         c = std::llround(std::sqrt(sq));
     }
     r->tracer = round_TracerValues(r, class_Sat(c), player_State.weapon.scopeState != 0);
+    framerep_Note(FDRAW_EFFECT, "tracer", object->def ? object->def->name : "",
+                  int32_t(std::min<int64_t>(c >> 16, INT32_MAX)));
 }
 
 uint32_t round_Digest(uint32_t crc) {

@@ -24,6 +24,9 @@ constexpr int32_t kRoundGravity = 167;       // 16.16 units per tick squared
 constexpr int32_t kRoundSinkGravity = 20;    // a thrown grenade under water
 constexpr int32_t kTracerResetFrames = 248;  // a longer pause restarts the tracer count
 
+// The marks a shot leaves on its shooter's object flags while its muzzle flashes show.
+constexpr uint32_t kShotMuzzleFlash1 = 0x800, kShotMuzzleFlash2 = 0x1000;
+
 // Run-time bits the round code adds to the ammunition flag word it copies.
 enum : uint32_t {
     kRoundWaterHit = 0x1,

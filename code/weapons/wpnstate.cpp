@@ -220,6 +220,9 @@ void wpn_Tick(InventorySlot* s) {
     }
     ActionFn fn = a && a->fn ? a->fn : kDefaults[s->state];
     fn(a, s, s->owner);
+    // The muzzle flashes a shot marks on its shooter show while the shot is fired and recoils.
+    if (s->owner && s->state != kStateFire && s->state != kStateRecoil)
+        s->owner->flags &= ~(kShotMuzzleFlash1 | kShotMuzzleFlash2);
 }
 
 void wpn_TickAll() {

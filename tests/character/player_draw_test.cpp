@@ -2,7 +2,8 @@
 // the eye lights only the lower-right quarter of the frame, lit by the light the world gives the
 // person, its sight overlay draws at depth 0.1, a model of more bones than the unanimated limit
 // draws nothing, the near plane is 0.2 after every path, and the null device records the same
-// draws.
+// draws. The sample's carbine, held at its view offset in a 640 x 480 frame, covers the bottom
+// right, and its flash part shows at the muzzle only while the shot's flash mark is set.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -20,6 +21,7 @@
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
 #include "model_shot.h"
+#include "sample_viewweapons.h"
 #include "shot_scene.h"
 #include "terrain/env.h"
 #include "weapons/weapondef.h"
@@ -162,6 +164,66 @@ TEST(ViewWeaponDraw, OverlayDrawsOverTheFrameAtDepthOneTenth) {
     const auto q = litQuarters(f);
     EXPECT_GT(q[0], 10);  // the overlay's corner of the screen (8 x 6 pixels)
     EXPECT_GT(q[3], 4);   // and the weapon
+}
+
+// The sample carbine drawn from the eye (its flash mark set or not) in a 640 x 480 frame.
+std::vector<uint32_t> drawSampleCarbine(bool flashing) {
+    constexpr int32_t kW = 640, kH = 480;
+    std::vector<uint32_t> pixels;
+    fixtures::ShotDevice device(GFX_BACKEND_GL, kW, kH);
+    if (!device.ok()) return pixels;
+    r3d_MissionInit(100.0f);
+    model_InitSystem(0x6);
+    const int32_t at[3] = {24, -40, -38};  // the carbine's "pos" in the sample's weapon.def
+    fixtures::EyeWeapon eye(5.0f, fixtures::mdl_SampleViewWeapon(fixtures::VIEWWPN_RIFLE), at, 60.0f);
+    EXPECT_TRUE(eye.ok());
+    if (!eye.ok()) return pixels;
+    model_CreateBuffers();
+    model_BuildMaterials();
+    fixtures::shot_SetScene(kW, kH, 5.0f);
+    eye.Hold();
+    if (flashing) player_State.object->flags |= 0x800;
+    draw2d_State.screen.width = kW, draw2d_State.screen.height = kH;
+    const EnvState savedEnv = env_State;  // a white sky and ambient light the person
+    env_State.sun.current = 0;
+    env_State.sky.current = env_State.ambient.current = 0xFFFFFF;
+    light_ResetPool();
+    ghw_BeginScene();
+    ghw_SetClearColor(0xFF000000);
+    ghw_Clear(nullptr, 3);
+    player_DrawViewWeapon();
+    r3d_FlushTranslucent();
+    ghw_EndScene();
+    pixels.assign(size_t(kW) * kH, 0);
+    ghw_GetSnapshot(nullptr, pixels.data(), int32_t(pixels.size()), 1);
+    player_State.object = nullptr;
+    env_State = savedEnv;
+    model_FreeMaterials();
+    model_ClearVBFlags();
+    model_FreeAll();
+    return pixels;
+}
+
+TEST(ViewWeaponDraw, SampleCarbineCoversTheBottomRightAndFlashesOnlyWhenMarked) {
+    const std::vector<uint32_t> still = drawSampleCarbine(false);
+    if (still.empty()) GTEST_SKIP() << "no GL device";
+    const std::vector<uint32_t> shot = drawSampleCarbine(true);
+    ASSERT_EQ(still.size(), shot.size());
+    constexpr int32_t kW = 640, kH = 480;
+    const auto lit = [&](const std::vector<uint32_t>& px, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        int32_t n = 0;
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x) n += (px[size_t(y) * kW + size_t(x)] & 0xFFFFFF) != 0;
+        return n;
+    };
+    // The weapon: the bottom-right quarter well covered, the top half and the left third clear.
+    EXPECT_GT(lit(still, kW / 2, kH / 2, kW, kH), kW * kH / 40);
+    EXPECT_EQ(0, lit(still, 0, 0, kW, kH / 2 - 40));
+    EXPECT_EQ(0, lit(still, 0, 0, kW / 3, kH));
+    // The flash adds lit pixels, all of them in the right half, where the muzzle is.
+    const int32_t added = lit(shot, 0, 0, kW, kH) - lit(still, 0, 0, kW, kH);
+    EXPECT_GT(added, 20);
+    EXPECT_EQ(lit(still, 0, 0, kW / 2, kH), lit(shot, 0, 0, kW / 2, kH));
 }
 
 }  // namespace

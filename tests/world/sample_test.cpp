@@ -16,7 +16,7 @@ TEST(SampleItems, DumpShowsNamedBoundDefinitions) {
     const std::string dump = testutil::buildDir() + "/tools/itemdef_dump " + dir.path() + " > " + dir.file("dump.txt");
     ASSERT_EQ(0, std::system(dump.c_str()));
     const std::string text = testutil::readText(dir.file("dump.txt"));
-    EXPECT_NE(std::string::npos, text.find("definitions 69 "));
+    EXPECT_NE(std::string::npos, text.find("definitions 70 "));
     EXPECT_NE(std::string::npos,
               text.find("index 1 id 10 category 3 attributes 0x00500000 hp 100 armor 2/2 score 10 name \"Soldier\" "
                         "object org1 think org1 visual org0 input null disk ORGANIC"));
@@ -29,6 +29,7 @@ TEST(SampleItems, DumpShowsNamedBoundDefinitions) {
         std::string::npos,
         text.find("attributes 0x00000180 hp 0 armor 0/0 score 0 name \"Hut\" object bldg think door visual door"));
     EXPECT_NE(std::string::npos, text.find("name \"gunship\" object tvrk think tvrk visual tvrk input pilot"));
+    EXPECT_NE(std::string::npos, text.find("visual trcr")) << "the rifles' tracer";
 }
 
 // The air mission flown from the sample controls file: one printout for two runs; the gunship stays

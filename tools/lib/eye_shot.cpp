@@ -18,6 +18,7 @@ namespace fixtures {
 
 namespace {
 std::vector<uint8_t> g_bytes;
+constexpr int32_t kEyeBoxAt[3] = {128, -38, -26};  // ahead, to the right, below the eye (1/256 units)
 int32_t readBox(ModelNode* node, const char*) { return model_ReadMemory(node, g_bytes.data(), g_bytes.size()); }
 }  // namespace
 
@@ -29,8 +30,18 @@ struct EyeWeapon::State {
     int overlayTexture = 0;
 };
 
-EyeWeapon::EyeWeapon(float distance) : state_(new State) {
-    g_bytes = mdl_Write(mdl_SampleBox(0.04f, "T.TGA"));
+EyeWeapon::EyeWeapon(float distance) : EyeWeapon(distance, mdl_SampleBox(0.04f, "T.TGA"), kEyeBoxAt, 60.0f) {
+    // The box's sight overlay in the top-left corner.
+    if (!ok_) return;
+    State& s = *state_;
+    s.w.sightCount = 1;
+    s.w.sights[0].texture = reinterpret_cast<GTexture*>(&s.overlayTexture);
+    s.w.sights[0].values[0] = 0, s.w.sights[0].values[1] = 0;  // the top-left corner
+    s.w.sights[0].values[2] = 128, s.w.sights[0].values[3] = 96;
+}
+
+EyeWeapon::EyeWeapon(float distance, const MdlFile& model, const int32_t at[3], float fov) : state_(new State) {
+    g_bytes = mdl_Write(model);
     model_SetReader(readBox);
     ModelNode* node = model_Load("EYEWEAPON", nullptr);
     model_SetReader(nullptr);
@@ -41,13 +52,8 @@ EyeWeapon::EyeWeapon(float distance) : state_(new State) {
     s.me.pos[0] = -static_cast<int32_t>(distance * 65536.0f);
     s.w.flags = kPlayerWpnAlwaysDraw;
     s.w.viewModel = node;
-    s.w.renderFov = 60.0f;
-    const int32_t at[3] = {128, -38, -26};  // ahead, to the right, below the eye (1/256 units)
+    s.w.renderFov = fov;
     for (int32_t i = 0; i < 3; ++i) s.w.viewPos[i] = s.w.currentViewPos[i] = at[i];
-    s.w.sightCount = 1;
-    s.w.sights[0].texture = reinterpret_cast<GTexture*>(&s.overlayTexture);
-    s.w.sights[0].values[0] = 0, s.w.sights[0].values[1] = 0;  // the top-left corner
-    s.w.sights[0].values[2] = 128, s.w.sights[0].values[3] = 96;
     s.slot.def = &s.w;
     s.slot.owner = &s.me;
     s.me.inventory = &s.slot;

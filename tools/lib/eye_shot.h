@@ -9,12 +9,19 @@ struct RenderModel;
 struct WeaponDef;
 
 namespace fixtures {
+struct MdlFile;
+}
+
+namespace fixtures {
 
 class EyeWeapon {
 public:
     // Loads the box model (the model system set up by the caller, who builds its buffers and
     // materials afterwards); the scene camera stands `distance` back along game x.
     explicit EyeWeapon(float distance);
+    // The same with a model of the caller's (its textures as the model names them) held at the view
+    // offset `at` (x ahead, y left, z down negative; 1/256 units) with the field of view `fov`.
+    EyeWeapon(float distance, const MdlFile& model, const int32_t at[3], float fov);
     ~EyeWeapon();
     EyeWeapon(const EyeWeapon&) = delete;
     EyeWeapon& operator=(const EyeWeapon&) = delete;

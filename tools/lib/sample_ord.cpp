@@ -1,5 +1,8 @@
 #include "sample_ord.h"
 
+#include <cstring>
+
+#include "image_fixtures.h"
 #include "model_writer.h"
 #include "sample_units.h"
 
@@ -27,6 +30,8 @@ std::vector<ItemDefBlock> sampleOrdnanceItemDefs() {
         body("seekerbody", "103602", "stng"),
         body("flarebody", "103603", "gflr"),
         body("artilleryholder", "103604", "arty"),
+        // The rifles' tracer: a glowing streak drawn where the round flies.
+        {"tracer", {{"id", "103606"}, {"type", "object"}, {"graphic", "tracer"}, {"render_function", "trcr"}}},
         {"minefield",
          {{"id", "103605"},
           {"type", "object"},
@@ -90,6 +95,17 @@ void sample_PatchOrdnanceAmmo(std::vector<AmmoDefBlock>& ammo) {
 }
 
 void sample_AddOrdnanceModels(std::vector<PffWriterEntry>& entries) {
+    // The tracer: a thin streak 0.6 long along game x (model z), in a hot yellow.
+    MdlFile tracer = mdl_SampleBox(1.0f, "TRACER.TGA");
+    for (std::vector<uint8_t>& v : tracer.vertices) {
+        float pos[3];
+        std::memcpy(pos, v.data(), sizeof pos);
+        pos[0] *= 0.015f, pos[1] *= 0.015f, pos[2] *= 0.3f;
+        std::memcpy(v.data(), pos, sizeof pos);
+    }
+    tracer.occluders.clear();
+    entries.push_back({"TRACER.3DI", mdl_Write(tracer), false});
+    entries.push_back({"TRACER.TGA", makeTgaArgb(4, 4, std::vector<uint32_t>(16, 0xFFFFE060u)), false});
     MdlFile field = mdl_SampleBox(1.0f, "SAMPLEBOX.TGA");  // its bounds reach every mine
     field.points.push_back({U / 2, 0, 0, 0, "smlmarked"});
     field.points.push_back({-U / 2, 0, 0, 0, "smlmarked"});

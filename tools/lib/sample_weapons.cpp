@@ -1,24 +1,111 @@
 #include "sample_weapons.h"
 
+#include <string>
 #include <utility>
 
 #include "ammodef_writer.h"
 #include "powerup_writer.h"
 #include "sample_armory.h"
 #include "sample_gunship.h"
+#include "sample_viewweapons.h"
 #include "weapondef_writer.h"
 
 namespace fixtures {
 
+namespace {
+
+// The first-person model and HUD pictures of each of the people's hand weapons, and the actions
+// their changes and reloads take time for (the reload only for those with a clip of rounds).
+void sampleDressHandWeapons(std::vector<WeaponDefBlock>& weapons) {
+    const struct {
+        const char* name;
+        SampleViewWeapon kind;
+        bool rounds;
+    } kDress[] = {{"WPN_RIFLE_A", VIEWWPN_RIFLE, true},
+                  {"WPN_RIFLE_B", VIEWWPN_RIFLE, true},
+                  {"WPN_MARKSMAN", VIEWWPN_MARKSMAN, true},
+                  {"WPN_SHOTGUN", VIEWWPN_RIFLE, true},
+                  {"WPN_PISTOL", VIEWWPN_PISTOL, true},
+                  {"WPN_LAUNCHER", VIEWWPN_LAUNCHER, false},
+                  {"WPN_GRENADEFB", VIEWWPN_GRENADE, false},
+                  {"WPN_GRENADEHE", VIEWWPN_GRENADE, false},
+                  {"WPN_GRENADESM", VIEWWPN_GRENADE, false},
+                  {"WPN_KNIFE", VIEWWPN_KNIFE, false},
+                  {"WPN_MEDPACK", VIEWWPN_GRENADE, false},
+                  {"WPN_SATCHEL", VIEWWPN_GRENADE, false},
+                  {"WPN_MG", VIEWWPN_RIFLE, true},
+                  {"WPN_CAR15AUTO", VIEWWPN_RIFLE, true},
+                  {"WPN_CAR15", VIEWWPN_RIFLE, true},
+                  {"WPN_M21", VIEWWPN_MARKSMAN, true},
+                  {"WPN_M60", VIEWWPN_RIFLE, true},
+                  {"WPN_RemmingtonSG", VIEWWPN_RIFLE, true},
+                  {"WPN_colt45", VIEWWPN_PISTOL, true},
+                  {"WPN_M9Beretta", VIEWWPN_PISTOL, true},
+                  {"WPN_AT4", VIEWWPN_LAUNCHER, false},
+                  {"WPN_SATCHEL_CHARGE", VIEWWPN_GRENADE, false},
+                  {"WPN_SATCHEL_DETONATOR", VIEWWPN_GRENADE, false}};
+    for (WeaponDefBlock& b : weapons)
+        for (const auto& d : kDress) {
+            if (b.name != d.name) continue;
+            for (auto& key : sample_ViewWeaponKeys(d.kind)) b.keys.push_back(std::move(key));
+            if (d.kind == VIEWWPN_PISTOL || d.kind == VIEWWPN_RIFLE) b.keys.push_back({"flags", "Sighted"});
+            const auto has = [&b](const char* state) {
+                for (const WeaponActionBlock& a : b.actions)
+                    if (a.state == state) return true;
+                return false;
+            };
+            // Lowering and raising run once a tick until the weapon is down (up): they need an end
+            // delay to run at all. A reload takes a second.
+            if (!has("switchfrom")) b.actions.push_back({"switchfrom", {"delayend 1"}});
+            if (!has("switchto")) b.actions.push_back({"switchto", {"delayend 1"}});
+            if (d.rounds && !has("reload")) b.actions.push_back({"reload", {"delaystart 31", "delayend 31"}});
+        }
+}
+
+// The rounds' look: a flash and its light at the muzzle of the people's guns, the rifles' tracer
+// (every third round), a puff where a
+// round strikes the ground or a person, and a scorch mark where a grenade or rocket bursts.
+void sampleDressAmmo(std::vector<AmmoDefBlock>& ammo) {
+    for (AmmoDefBlock& b : ammo) {
+        if (b.name == "default") {
+            for (AmmoEffectLine& e : b.effects)
+                if (e.tag == "dirt") e.particle = "Effect_BullVDirt";
+                else if (e.tag == "flesh" || e.tag == "player") e.particle = "Effect_BullVFlesh";
+                else if (e.tag == "obj") e.particle = "Effect_BullVMetal";
+                else if (e.tag == "water") e.particle = "Effect_Splash";
+            for (const char* tag : {"grass", "sand", "packeddirt", "mud", "snow"})
+                b.effects.push_back({tag, tag == std::string("snow") ? "Effect_BullVSnow" : "Effect_BullVDirt"});
+            b.effects.push_back({"stone", "Effect_BullVStone"});
+            b.effects.push_back({"cement", "Effect_BullVStone"});
+            b.effects.push_back({"metal", "Effect_BullVMetal"});
+        }
+        if (b.name == "AMMO_RIFLE") {
+            b.keys.push_back({"frndlyTrcrID", "3606"});
+            b.keys.push_back({"foeTrcrID", "3606"});
+        }
+        if (b.name == "AMMO_RIFLE" || b.name == "AMMO_PISTOL" || b.name == "AMMO_BUCKSHOT") {
+            b.keys.push_back({"flag", "muzzle1"});
+            b.keys.push_back({"MF_Light", "1"});
+        }
+        if (b.name == "AMMO_GRENADE" || b.name == "AMMO_ROCKET") b.keys.push_back({"scorch_id", "2"});
+    }
+}
+
+}  // namespace
+
 void sample_AddWeaponDefs(std::vector<PffWriterEntry>& entries) {
-    entries.push_back({"ammo.def", ammoDefFile(sampleAmmoDefs(), true), false});
+    std::vector<AmmoDefBlock> ammo = sampleAmmoDefs();
+    sampleDressAmmo(ammo);
+    entries.push_back({"ammo.def", ammoDefFile(ammo, true), false});
     // The gunship's and the armory's weapons follow the people's, which keep their indices.
     std::vector<WeaponDefBlock> weapons = sampleWeaponDefs();
     for (WeaponDefBlock& b : sampleGunshipWeaponDefs()) weapons.push_back(std::move(b));
     for (WeaponDefBlock& b : sampleArmoryWeaponDefs()) weapons.push_back(std::move(b));
     for (WeaponDefBlock& b : sampleLoadoutWeaponDefs()) weapons.push_back(std::move(b));
+    sampleDressHandWeapons(weapons);
     entries.push_back({"weapon.def", weaponDefFile(sampleMaxCarry(), weapons, true), false});
     entries.push_back({"powerup.def", powerupDefFile(samplePowerupDefs(), true), false});
+    sample_AddViewWeapons(entries);
 }
 
 }  // namespace fixtures

@@ -1,0 +1,155 @@
+// The sample mission played headless through "Game Loop" with a soldier's loadout and the player's
+// keys: the marksman rifle scoped, the sidearm raised, three shots, a reload, a grenade thrown. The
+// frame report of chosen frames says what each frame drew: the weapon in hand with its motion, the
+// crosshair and the rounds read-out falling with each shot and full again after the reload, the
+// muzzle flash, the range while scoped, the scorch and particles the grenade leaves, and the
+// carbine's tracers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sample_data.h"
+#include "scratch.h"
+
+namespace {
+
+struct FirstPersonNote {
+    std::string kind, name, detail;
+    long value = 0;
+};
+
+// The notes of one frame ("drew F: KIND NAME DETAIL VALUE" lines) and its live particle systems.
+struct FirstPersonFrame {
+    std::vector<FirstPersonNote> notes;
+    long particles = -1;
+
+    const FirstPersonNote* Find(const std::string& kind, const std::string& name) const {
+        for (const FirstPersonNote& n : notes)
+            if (n.kind == kind && n.name == name) return &n;
+        return nullptr;
+    }
+};
+
+FirstPersonFrame firstPersonFrame(const std::string& run, long frame) {
+    FirstPersonFrame f;
+    const std::string drew = "drew " + std::to_string(frame) + ": ";
+    const std::string particles = "particles " + std::to_string(frame) + ": ";
+    std::istringstream lines(run);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, particles.size(), particles) == 0) f.particles = std::atol(line.c_str() + particles.size());
+        if (line.compare(0, drew.size(), drew) != 0) continue;
+        std::istringstream words(line.substr(drew.size()));
+        FirstPersonNote n;
+        words >> n.kind >> n.name >> n.detail >> n.value;
+        f.notes.push_back(n);
+    }
+    return f;
+}
+
+long firstPersonRounds(const FirstPersonFrame& f) {
+    const FirstPersonNote* n = f.Find("hud", "ammo");
+    return n ? n->value : -1;
+}
+
+TEST(SampleFirstPersonRun, WeaponHudAndShotsShowFrameByFrame) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    const std::string out = dir.file("run.txt");
+    // 1: the marksman rifle, scoped and back; 2: the sidearm, three shots, R; 5: a grenade held and
+    // thrown.
+    const std::string keys =
+        "1@5,Scope@110,Scope@140,2@150,Fire@240,Fire@250,Fire@260,Reload@270,5@325,Hold@400,Throw@410";
+    const std::string reports = "100,130,235,241,251,261,320,420,440";
+    const std::string run = "cd " + dir.path() + " && " + testutil::buildDir() + "/tools/mission_run " + dir.path() +
+                            " sample.bms --seed 3 --frames 445 --skipcine 445 --loadout " +
+                            "WPN_M21,WPN_colt45,WPN_GRENADEHE,WPN_KNIFE --keys " + keys + " --report " + reports +
+                            " > " + out;
+    ASSERT_EQ(0, std::system(run.c_str()));
+    const std::string text = testutil::readText(out);
+
+    // The rifle in hand under the crosshair; at the eye the scope's picture with range, zero and
+    // magnification, and neither the crosshair nor the model.
+    const FirstPersonFrame rifle = firstPersonFrame(text, 100);
+    ASSERT_NE(nullptr, rifle.Find("weapon", "WPN_M21")) << text;
+    EXPECT_EQ("FPSCOPED.3DI", rifle.Find("weapon", "WPN_M21")->detail);
+    EXPECT_EQ(nullptr, rifle.Find("hud", "range"));
+    const FirstPersonFrame scoped = firstPersonFrame(text, 130);
+    EXPECT_NE(nullptr, scoped.Find("effect", "scope")) << text;
+    const FirstPersonNote* range = scoped.Find("hud", "range");
+    ASSERT_NE(nullptr, range) << text;
+    EXPECT_GT(range->value, 0);
+    EXPECT_NE(nullptr, scoped.Find("hud", "zero"));
+    EXPECT_NE(nullptr, scoped.Find("hud", "magnification"));
+    EXPECT_EQ(nullptr, scoped.Find("hud", "crosshair"));
+    EXPECT_EQ(nullptr, scoped.Find("weapon", "WPN_M21"));
+
+    // The sidearm raised: idle, a white crosshair in the middle of the screen, its full clip, and
+    // the rest of the HUD.
+    const FirstPersonFrame raised = firstPersonFrame(text, 235);
+    const FirstPersonNote* weapon = raised.Find("weapon", "WPN_colt45");
+    ASSERT_NE(nullptr, weapon) << text;
+    EXPECT_EQ("FPPISTOL.3DI", weapon->detail);
+    EXPECT_EQ(0, weapon->value);  // idle
+    const FirstPersonNote* cross = raised.Find("hud", "crosshair");
+    ASSERT_NE(nullptr, cross) << text;
+    EXPECT_EQ("512,384", cross->detail);
+    EXPECT_EQ(0, cross->value);  // white
+    EXPECT_EQ(12, firstPersonRounds(raised));
+    for (const char* element : {"weapon", "health", "map", "icon", "stance"})
+        EXPECT_NE(nullptr, raised.Find("hud", element)) << element;
+    EXPECT_EQ(nullptr, raised.Find("effect", "muzzleflash"));
+
+    // Each shot: the fire motion, the flash at the muzzle, one round fewer.
+    const FirstPersonFrame shot = firstPersonFrame(text, 241);
+    ASSERT_NE(nullptr, shot.Find("weapon", "WPN_colt45")) << text;
+    EXPECT_EQ(2, shot.Find("weapon", "WPN_colt45")->value);  // fire
+    EXPECT_NE(nullptr, shot.Find("effect", "muzzleflash"));
+    EXPECT_EQ(11, firstPersonRounds(shot));
+    EXPECT_EQ(10, firstPersonRounds(firstPersonFrame(text, 251)));
+    EXPECT_EQ(9, firstPersonRounds(firstPersonFrame(text, 261)));
+    // The reload: its motion, and the clip full again from the pool.
+    const FirstPersonFrame reloaded = firstPersonFrame(text, 320);
+    ASSERT_NE(nullptr, reloaded.Find("weapon", "WPN_colt45")) << text;
+    EXPECT_EQ(4, reloaded.Find("weapon", "WPN_colt45")->value);  // reload
+    EXPECT_EQ(12, firstPersonRounds(reloaded));
+    EXPECT_EQ(nullptr, reloaded.Find("effect", "muzzleflash")) << "the flash ends with the shot";
+
+    // The grenade in hand; once it has burst, a scorch mark on the ground and particles alive.
+    const FirstPersonFrame held = firstPersonFrame(text, 420);
+    EXPECT_NE(nullptr, held.Find("weapon", "WPN_GRENADEHE")) << text;
+    EXPECT_EQ(nullptr, held.Find("effect", "scorch"));
+    const FirstPersonFrame burst = firstPersonFrame(text, 440);
+    EXPECT_NE(nullptr, burst.Find("effect", "scorch")) << text;
+    EXPECT_GT(burst.particles, 0);
+}
+
+// The carbine's rounds: every third one carries a tracer, drawn as it flies away from the player.
+TEST(SampleFirstPersonRun, CarbineRoundsShowTracers) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    const std::string out = dir.file("run.txt");
+    const std::string run = "cd " + dir.path() + " && " + testutil::buildDir() + "/tools/mission_run " + dir.path() +
+                            " sample.bms --seed 3 --frames 125 --skipcine 125 --loadout WPN_CAR15AUTO,WPN_colt45" +
+                            " --keys 1@5,Fire@100,Fire@104,Fire@108,Fire@112 --report 99,101,113 > " + out;
+    ASSERT_EQ(0, std::system(run.c_str()));
+    const std::string text = testutil::readText(out);
+    EXPECT_EQ(nullptr, firstPersonFrame(text, 99).Find("effect", "tracer")) << text;
+    const FirstPersonFrame first = firstPersonFrame(text, 101);
+    ASSERT_NE(nullptr, first.Find("weapon", "WPN_CAR15AUTO")) << text;
+    EXPECT_NE(nullptr, first.Find("effect", "muzzleflash"));
+    EXPECT_NE(nullptr, first.Find("effect", "tracer"));
+    // Four shots later two tracers fly, the first one far out by now.
+    int32_t tracers = 0;
+    long farthest = 0;
+    for (const FirstPersonNote& n : firstPersonFrame(text, 113).notes)
+        if (n.kind == "effect" && n.name == "tracer") ++tracers, farthest = std::max(farthest, n.value);
+    EXPECT_EQ(2, tracers);
+    EXPECT_GT(farthest, 100);
+}
+
+}  // namespace
