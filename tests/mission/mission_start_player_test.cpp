@@ -53,12 +53,16 @@ TEST_F(MissionStartPlayer, AfterTheLoadedAnswerThePeriodicGatheringGivesThePlaye
     DCB* enemyBarrel = put(&dcb_Arrays.items[1], kBarrel, 101 * U);
     dcb_Arrays.itemCount = 2;
     player_State.object = player;
-    client_State.connection = nullptr;
+    // Single play run from the menus holds a loopback link to its own server; it is never used here.
+    MsgConnection link{};
+    MsgConnection* const loopback = &link;
     const struct {
         int32_t networked;
+        MsgConnection* connection;
         bool held;  // after the frame: a networked game's answer comes over its link, not here
-    } cases[] = {{0, false}, {1, true}};
+    } cases[] = {{0, nullptr, false}, {0, loopback, false}, {1, nullptr, true}};
     for (const auto& c : cases) {
+        client_State.connection = c.connection;
         server_SetNetworked(c.networked);
         server_SetHost(1);
         srvframe_Reset();
@@ -77,6 +81,7 @@ TEST_F(MissionStartPlayer, AfterTheLoadedAnswerThePeriodicGatheringGivesThePlaye
         ASSERT_EQ(1, enemy->neighbour_count);
         EXPECT_EQ(enemyBarrel, enemy->neighbours[0]);
     }
+    client_State.connection = nullptr;
     mission_paused = 0;
     server_SetNetworked(0);
     server_SetHost(0);
