@@ -38,7 +38,8 @@ TEST(SampleSaveLoad, TheLoadedGameStandsWhereItWasSavedAndPlaysOnAlike) {
     EXPECT_EQ(saved, testutil::readText(dir.file("dump_load.txt")));
     // The generators are seeded afresh at the save as the load's start seeds them.
     EXPECT_EQ(sampleSaveWord(save, "end frame 600", "digest "), sampleSaveWord(load, "end frame 600", "digest "));
-    EXPECT_NE(std::string::npos, load.find("end frame 600 exit 0 winner -1 ")) << "the load runs on as the unbroken run";
+    EXPECT_NE(std::string::npos, load.find("end frame 600 exit 0 winner -1 "))
+        << "the load runs on as the unbroken run";
     EXPECT_EQ(savedEnd, testutil::readText(dir.file("dump_end.txt")));
 }
 
