@@ -18,6 +18,8 @@
 // --keys M,M,Esc@F presses the map key (M) and Escape (Esc) as commands, one a frame from frame 1, or
 // from frame F for a key written KEY@F; after each it prints the command map's open flag, tab and
 // map mode.
+// --fight prints, with each status line, the local player's hit points, place and side, the live
+// people of each side, and each person that has the player for its target.
 // --census prints, once the mission has started and again at the end, what it stands on and
 // holds: the map's extent from its sector map, the lowest and highest ground and the share under the
 // water (sampled every 4 units over the extent), the environment's time of day (1 dawn .. 4 night)
@@ -201,6 +203,32 @@ void printStatus() {
     std::printf(" script run %d ifs %d V10 %d G0 %d\n", wac_State.block.ticks, wac_State.passedIfs - passedBefore,
                 event_GetVar(10), wac_State.block.g[0]);
     passedBefore = wac_State.passedIfs;
+}
+
+// With --fight: the local player's hit points, place and side, and how many people of each side
+// still live.
+void printFight() {
+    const DCB* p = player_State.object;
+    int32_t alive[3] = {0, 0, 0};
+    for (const DcbSpan& span : dcb_ObjectArrays())
+        for (int32_t i = 0; span.array && i < span.count; ++i) {
+            const DCB& o = span.array[i];
+            if (o.person_ext && o.side < 3 && o.hit_points > 0 && !(o.flags & DCB_DESTROYED)) ++alive[o.side];
+        }
+    if (!p) {
+        std::printf("fight no player alive %d %d %d\n", alive[0], alive[1], alive[2]);
+        return;
+    }
+    std::printf("fight player hp %d at %d %d %d side %d alive %d %d %d", p->hit_points, p->pos[0] >> 16,
+                p->pos[1] >> 16, p->pos[2] >> 16, p->side, alive[0], alive[1], alive[2]);
+    // Who has the player for a target: mission id, place, action and hit points.
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
+        const DCB& o = dcb_Arrays.people[i];
+        if (o.person_ext && o.person_ext->target == p)
+            std::printf(" aim %d@%d,%d a%d hp%d", o.mission_id, o.pos[0] >> 16, o.pos[1] >> 16, o.goal_id,
+                        o.hit_points);
+    }
+    std::printf("\n");
 }
 
 // The cinematic's list when it changed since the last call (its size and first start tell).
@@ -542,7 +570,7 @@ int main(int argc, char** argv) {
     long seed = 0, frames = 62 * 60, saveAt = -1, skipCine = 0;
     std::string loadFile;
     int32_t flags[3] = {0, 1, 1};
-    bool defeat = false, cine = false, dump = false, fromPack = false, census = false;
+    bool defeat = false, fight = false, cine = false, dump = false, fromPack = false, census = false;
     std::vector<RunKey> keys;
     std::vector<DoorVisit> doorVisits;
     std::vector<std::string> missions = {argv[2]};
@@ -569,6 +597,8 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--defeat") {
             defeat = true;
+        } else if (a == "--fight") {
+            fight = true;
         } else if (a == "--then" && more) {
             missions.push_back(argv[++i]);
         } else if (a == "--pack") {
@@ -709,6 +739,7 @@ int main(int argc, char** argv) {
                 printCineTick();
             }
             if (mission_State.frameCounter % 62 == 0) printStatus();
+            if (fight && mission_State.frameCounter % 62 == 0) printFight();
             if (mission_State.frameCounter == saveAt) {
                 const int32_t code = save_Write("run_save.bmx", "run");
                 std::printf("save frame %d code %d digest %08x\n", mission_State.frameCounter, code, mission_Digest());

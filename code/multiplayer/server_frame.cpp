@@ -264,6 +264,10 @@ void server_ResetFrameTimers() {
 
 void server_SetMissionState(int32_t state) { server_State.gameOn = state; }
 
+// Single play answers its own loaded report here whether or not its client holds a loopback link:
+// the server's handler of that report only admits players who asked for the set-up, which the
+// host's own player never does outside a networked game, so the person would stay held (unseen by
+// every scan and untouched by rounds) for the whole mission.
 void server_NoteOwnMissionLoaded() {
     if (server_IsHost() && !server_IsNetworked()) srvframe_State.ownLoaded = 1;
 }

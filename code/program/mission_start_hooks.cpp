@@ -4,7 +4,9 @@
 // its answer (0x59).
 #include "program/mission_start_hooks.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/sys.h"
 #include "frontend/cfg.h"
@@ -157,6 +159,12 @@ void program_InstallMissionStartHooks() {
         profile_SetFromBrowser();
         fe_ApplySessionOptions();
         hud_State.hidden = 0;
+        // Single play started from the mission list without a visit to the loadout screen has no
+        // weapon list yet: it takes the one a restart takes (the pilot's, the mission's default, or
+        // the fallback rifle), so the player does not start unarmed.
+        const bool listed = std::any_of(std::begin(profile_WeaponList), std::end(profile_WeaponList),
+                                        [](const WeaponListEntry& e) { return e.inUse && e.name[0]; });
+        if (!server_Networked() && !listed) profile_CopyRestartWeapons();
     };
     h.copyWeaponNames = profile_CopyRestartWeapons;
     h.resetClientFrame = client_ResetFrameCounters;

@@ -137,8 +137,8 @@ TEST_F(ProfileFile, FileFromTheWriterReadsFieldByFieldAndRoundTrips) {
 }
 
 // The sample's pilot file, read as the program reads it after its default key set: record 0 is the
-// program's own default pilot byte for byte, record 1 the same but for what makes it the medic, and
-// the unnamed three the program's empty records; the key bindings survive the merge unchanged.
+// program's own default pilot byte for byte but for its single-play list, record 1 the same but for
+// what makes it the medic, and the unnamed three the program's empty records with that list; the key bindings survive the merge unchanged.
 TEST_F(ProfileFile, SamplePilotsAreTheProgramsDefaultsWhereTheyDoNotDiffer) {
     ASSERT_TRUE(fixtures::sample_AddKeyFiles("."));
     ASSERT_TRUE(fixtures::sample_AddPilots("."));
@@ -158,6 +158,10 @@ TEST_F(ProfileFile, SamplePilotsAreTheProgramsDefaultsWhereTheyDoNotDiffer) {
             std::snprintf(expected.macros[m], sizeof expected.macros[m], "%s", macros[m].second.c_str());
         }
         std::snprintf(expected.name, sizeof expected.name, "%s", i == 0 ? "Recruit" : i == 1 ? "Medic" : "Empty");
+        // Single play's list: the rifle and the sidearm (nothing of the launcher's category, which
+        // the start would put in hand first).
+        std::memset(expected.loadouts[0], 0, sizeof expected.loadouts[0]);
+        std::memcpy(expected.loadouts[0], "WPN_CAR15AUTO\0WPN_colt45", sizeof "WPN_CAR15AUTO\0WPN_colt45");
         if (i == 1) {
             expected.characterClass = 6;
             expected.face = 1;

@@ -61,7 +61,7 @@ const std::string& goldenSampleData() {
 }
 
 struct GoldenCase {
-    const char* recording;  // none: the player stands and waits, and the menus come back
+    const char* recording;  // none: the player stands and waits (the squad kills him), and the menus come back
     const char* digestFile;
     int winner;  // 1: the player's side won; 2: the mission was lost
     const char* name;
@@ -100,8 +100,8 @@ TEST_P(GoldenRun, GoesThroughTheMenusAndEndsOnTheStoredDigest) {
 INSTANTIATE_TEST_SUITE_P(Sample, GoldenRun,
                          ::testing::Values(GoldenCase{"kqvrc900.rcf", "sample_win.digest", 1, "Won"},
                                            GoldenCase{"kqvrc901.rcf", "sample_lose.digest", 2, "Lost"},
-                                           GoldenCase{nullptr, "sample_menus.digest", 1, "BackToTheMenus"},
-                                           GoldenCase{nullptr, "sample_menus.digest", 1, "FromThePackOnly", ""}),
+                                           GoldenCase{nullptr, "sample_menus.digest", 2, "BackToTheMenus"},
+                                           GoldenCase{nullptr, "sample_menus.digest", 2, "FromThePackOnly", ""}),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
 TEST(GoldenRunScript, ABadScriptEndsTheProgramWithItsReason) {

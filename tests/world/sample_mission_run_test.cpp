@@ -1,39 +1,115 @@
-// The sample mission run headless through "Game Loop": the intro cinematic, the start events, the
-// delayed kill of the target group, its "group dead" event winning for team 1 and the victory ending
-// that follows; one seed, one digest, another seed another.
+// The sample missions run headless through "Game Loop": the intro cinematic, the start events with
+// the objectives shown, and what a player who does nothing meets: no objective is met and the
+// mission is never won, while the enemy finds him in the open, fires and wounds him; the sample
+// mission is then lost and its defeat ending runs. One seed, one digest, another seed another.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "sample_data.h"
 #include "scratch.h"
 
-TEST(SampleMissionRun, EndsWithTeamOneWinningAndOneDigestPerSeed) {
+namespace {
+
+struct SampleRunLine {
+    int frame = 0;
+    std::string text;
+};
+
+// Runs mission_run on the mission with --fight and returns its lines; each "fight" line is given
+// the frame of the status line before it.
+std::vector<SampleRunLine> sampleRunFight(const testutil::ScratchDir& dir, const std::string& mission,
+                                          const std::string& more, const std::string& out) {
+    const std::string run = "cd " + dir.path() + " && " + testutil::buildDir() + "/tools/mission_run " + dir.path() +
+                            " " + mission + " " + more + " --fight > " + dir.file(out);
+    EXPECT_EQ(0, std::system(run.c_str())) << run;
+    const std::string text = testutil::readText(dir.file(out));
+    std::vector<SampleRunLine> lines;
+    int frame = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind("frame ", 0) == 0) frame = std::atoi(line.c_str() + 6);
+        lines.push_back({frame, line});
+        at = end + 1;
+    }
+    return lines;
+}
+
+TEST(SampleMissionRun, WaitingWinsNothingAndTheEnemyKillsThePlayerOneDigestPerSeed) {
     testutil::ScratchDir dir;
-    const std::string tools = testutil::buildDir() + "/tools/";
     ASSERT_TRUE(testutil::copySampleData(dir.path()));
     std::string runs[3];
+    int unmet = 0, statusLines = 0;
     for (int i = 0; i < 3; ++i) {
-        const std::string out = dir.file("mission" + std::to_string(i) + ".txt");
-        const std::string run = "cd " + dir.path() + " && " + tools + "mission_run " + dir.path() +
-                                " sample.bms --seed " + (i < 2 ? "3" : "2") + " --frames 1200 > " + out;
-        ASSERT_EQ(0, std::system(run.c_str()));
-        runs[i] = testutil::readText(out);
+        const std::string seed = i < 2 ? "3" : "2";
+        for (const SampleRunLine& l :
+             sampleRunFight(dir, "sample.bms", "--seed " + seed + " --frames 3000", "run" + std::to_string(i))) {
+            runs[i] += l.text + "\n";
+            if (i != 0 || l.text.rfind("frame ", 0) != 0) continue;
+            ++statusLines;
+            unmet += l.text.find(" win 00000000 ") != std::string::npos;
+        }
     }
     EXPECT_EQ(runs[0], runs[1]);
     const std::string& a = runs[0];
-    EXPECT_NE(std::string::npos, a.find("frame 62 fired 3 win 00000000"));  // start event, area, repeat
+    // The start event, the objectives' start event, the area and the repeat; the two objectives
+    // and the one "must not" are shown from the start.
+    EXPECT_NE(std::string::npos, a.find("frame 62 fired 4 win 00000000 lose 00000000 directives 00000006 00000002"));
     EXPECT_NE(std::string::npos, a.find(" V 0 1 1 1 "));
-    // The start reported the loaded mission with the program's version word, after the key wait
-    // that the mission's own loading picture asks for was answered.
     EXPECT_NE(std::string::npos, a.find("mission loaded sample.bms ")) << a.substr(0, 400);
     EXPECT_NE(std::string::npos, a.find(" version 01050005"));
-    // The victory ending runs (its picture part holds the game far longer than this run).
-    EXPECT_NE(std::string::npos, a.find("exit 0 winner 1 next none digest "));
-    EXPECT_NE(std::string::npos, a.find(" mode 1 phase 5/0 "));
-    // Another seed: the same story, but what the mission drew from its generators differs.
+    // 3000 frames of waiting meet no objective and win nothing; the squad kills the player and the
+    // defeat ending runs.
+    EXPECT_EQ(3000 / 62, statusLines);
+    EXPECT_EQ(statusLines, unmet) << "an objective was met";
+    EXPECT_NE(std::string::npos, a.find("fight player hp -"));
+    EXPECT_NE(std::string::npos, a.find("end frame 3000 exit 0 winner 2 next none digest "));
+    EXPECT_NE(std::string::npos, a.find(" mode 2 phase 0/2 "));
     auto digest = [](const std::string& run) { return run.substr(run.rfind(" digest ")); };
-    EXPECT_NE(std::string::npos, runs[2].find("exit 0 winner 1 next none digest "));
+    EXPECT_NE(std::string::npos, runs[2].find("winner 2 next none digest "));
     EXPECT_NE(digest(runs[0]), digest(runs[2]));
 }
+
+struct SampleFightCase {
+    const char* mission;
+    const char* switches;
+    int byFrame;  // the player has been aimed at and wounded by this frame
+};
+
+class SampleEnemyFires : public ::testing::TestWithParam<SampleFightCase> {};
+
+TEST_P(SampleEnemyFires, OnAPlayerStandingInTheOpenWithinTheStatedTime) {
+    const SampleFightCase& c = GetParam();
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    const std::vector<SampleRunLine> lines =
+        sampleRunFight(dir, c.mission, std::string(c.switches) + " --frames " + std::to_string(c.byFrame), "run");
+    int aimed = -1, wounded = -1;
+    for (const SampleRunLine& l : lines) {
+        if (l.text.rfind("fight player hp ", 0) != 0) continue;
+        if (aimed < 0 && l.text.find(" aim ") != std::string::npos) aimed = l.frame;
+        if (wounded < 0 && std::atoi(l.text.c_str() + 16) < 100) wounded = l.frame;
+    }
+    ASSERT_GE(aimed, 0) << c.mission << ": no enemy took the player for a target";
+    ASSERT_GE(wounded, 0) << c.mission << ": the player took no damage";
+    // Nobody fires during the intro: the enemy comes after the start.
+    EXPECT_GT(aimed, 450) << c.mission;
+    EXPECT_LE(aimed, wounded) << c.mission;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, SampleEnemyFires,
+                         ::testing::Values(SampleFightCase{"sample.bms", "", 1600},
+                                           SampleFightCase{"sample_night.bms", "--pack", 1600},
+                                           SampleFightCase{"gunship.bms", "--pack", 1600},
+                                           SampleFightCase{"village.bms", "--pack", 2500}),
+                         [](const ::testing::TestParamInfo<SampleFightCase>& info) {
+                             std::string name = info.param.mission;
+                             return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace

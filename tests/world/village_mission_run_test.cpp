@@ -1,7 +1,7 @@
 // The campaign's village missions run headless from the packs, as the program without "/D" starts
 // them: the 2 km map with its hills, lake and water level, the four houses with both floors'
-// interiors registered, both teams and the vehicles with their AI; the day mission plays to team 1's
-// win or, with the player killed, to the defeat ending; one seed gives one run, another seed another
+// interiors registered, both teams and the vehicles with their AI; the day mission is not won by
+// waiting, and with the player killed it goes to the defeat ending; one seed gives one run, another seed another
 // digest; the houses' doors swing open on a touch; the night variant starts on the same map under
 // its own sky.
 #include <gtest/gtest.h>
@@ -49,7 +49,7 @@ protected:
 testutil::ScratchDir* VillageMissionRun::dir = nullptr;
 
 // What the day mission stands on and holds, and how it ends.
-TEST_F(VillageMissionRun, DayMissionOnTheVillageMapEndsInTeamOnesWin) {
+TEST_F(VillageMissionRun, DayMissionOnTheVillageMapIsNotWonByWaiting) {
     const std::string a = run(fixtures::kVillageMissionFile, 3, 1200);
     EXPECT_NE(std::string::npos, a.find("mission loaded village.bms ")) << a.substr(0, 300);
     // 2048 units a side round the origin; a lake bed and a pit under the water at 10 units, the plain
@@ -101,10 +101,17 @@ TEST_F(VillageMissionRun, DayMissionOnTheVillageMapEndsInTeamOnesWin) {
     EXPECT_GE(side1, 12);
     EXPECT_GE(side2, 12);
     EXPECT_EQ(4, vehicles);
-    // The start cinematic, the events and the victory ending run on the village as on the sample.
-    EXPECT_NE(std::string::npos, a.find("exit 0 winner 1 next none digest "))
+    // The start cinematic and the events run; no objective is met by waiting, so no ending runs.
+    EXPECT_NE(std::string::npos, a.find("exit 0 winner -1 next none digest "))
         << a.substr(a.size() > 400 ? a.size() - 400 : 0);
-    EXPECT_NE(std::string::npos, a.find(" mode 1 phase 5/0 "));
+    int statusLines = 0, unmet = 0;
+    for (size_t at = a.find(" fired "); at != std::string::npos; at = a.find(" fired ", at + 1)) {
+        ++statusLines;
+        unmet += a.compare(a.find(" win ", at), 14, " win 00000000 ") == 0;
+    }
+    EXPECT_GT(statusLines, 0);
+    EXPECT_EQ(statusLines, unmet) << "an objective was met";
+    EXPECT_NE(std::string::npos, a.find(" mode 0 phase 0/0 "));
 }
 
 TEST_F(VillageMissionRun, OneDigestPerSeedAndTheDefeatEnding) {
@@ -113,7 +120,8 @@ TEST_F(VillageMissionRun, OneDigestPerSeedAndTheDefeatEnding) {
         std::string more;
         const char* ending;
     };
-    const Case cases[] = {{3, "", "winner 1"}, {3, "", "winner 1"}, {2, "", "winner 1"}, {3, "--defeat", "winner 2"}};
+    const Case cases[] = {
+        {3, "", "winner -1"}, {3, "", "winner -1"}, {2, "", "winner -1"}, {3, "--defeat", "winner 2"}};
     std::string runs[4];
     for (int i = 0; i < 4; ++i) {
         runs[i] = run(fixtures::kVillageMissionFile, cases[i].seed, 900, cases[i].more);

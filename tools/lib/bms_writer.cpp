@@ -10,6 +10,7 @@
 #include "fixed_field.h"
 #include "platform/bytes.h"
 #include "sample_movement.h"
+#include "sample_objectives.h"
 #include "sample_ord.h"
 #include "sample_range.h"
 #include "sample_scenery.h"
@@ -30,6 +31,8 @@ void putObject(std::vector<uint8_t>& out, const BmsObject& o) {
     put_u32le(r + 12, o.flags);
     for (int i = 0; i < 3; ++i) put_i32le(r + 16 + 4 * i, o.pos[i]);
     put_i32le(r + 28, o.radius);
+    put_i16le(r + 32, o.skills[0]);
+    put_i16le(r + 34, o.skills[1]);
     put_i32le(r + 44, o.attackRange);
     put_i32le(r + 48, o.chaseRange);
     put_i16le(r + 52, o.heading);
@@ -195,18 +198,15 @@ void sample_AddEvents(BmsMission& m) {
         m.actionRecords.insert(m.actionRecords.end(), actions.begin(), actions.end());
         m.eventRecords.push_back(e);
     };
-    BmsEvent start, delayed, plain, repeating, end;
+    BmsEvent start, plain, repeating, end;
     start.flags = 2;
-    delayed.delay = 200;
     repeating.flags = 1;
     repeating.rearmTime = 124;
     end.flags = 4;
-    add(start, {}, {{5, 1, 1, 1}, {6, 0, 1}});                           // V1 = 1, triggered text 1
-    add(delayed, {{0, 4, 5, 1, 1, 0}}, {{2, 0, 3}});                     // V1 >= 1: kill group 3, later
-    add(plain, {{0, 1, 4, 3, 0, 0}}, {{14, 0, 0}, {35, 0, 0, 1}, {8}});  // group 3 dead: win 0, directive, end
-    add(plain, {{0, 1, 10, 1, 1, 0}}, {{5, 1, 2, 1}});                   // group 1 inside area 1: V2 = 1
-    add(repeating, {}, {{5, 4, 3}});                                     // V3 + 1 every 128 frames
-    add(end, {}, {{5, 1, 4, 1}});                                        // at the end: V4 = 1
+    add(start, {}, {{5, 1, 1, 1}, {6, 0, 1}});          // V1 = 1, triggered text 1
+    add(plain, {{0, 1, 10, 1, 1, 0}}, {{5, 1, 2, 1}});  // group 1 inside area 1: V2 = 1
+    add(repeating, {}, {{5, 4, 3}});                    // V3 + 1 every 128 frames
+    add(end, {}, {{5, 1, 4, 1}});                       // at the end: V4 = 1
 }
 
 BmsObject bmsObjectAt(int32_t itemId, int32_t missionId, int32_t x, int32_t y, int32_t z) {
@@ -288,6 +288,8 @@ BmsMission sampleMissionLayout() {
 
 BmsMission sampleMission() {
     BmsMission m = sampleMissionLayout();
+    sample_AddCrossing(m);
+    sample_AddObjectives(m, sampleObjectives(), sampleMustNots());
     sample_StandOnGround(m, sampleMapGround());
     return m;
 }

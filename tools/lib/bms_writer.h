@@ -18,6 +18,7 @@ struct BmsObject {
     uint32_t flags = 0;
     int32_t pos[3] = {0, 0, 0};
     int32_t radius = 0;
+    int16_t skills[2] = {0, 0};  // a person's aim and second skill, 0..100 (100: no sway)
     int16_t heading = 0, pitch = 0;
     uint8_t side = 0;
     int8_t mostPlayers = 0, fewestPlayers = 0;
@@ -107,12 +108,12 @@ std::vector<uint8_t> bmsFile(const BmsMission& mission);
 // An object of the item at a place given in whole world units.
 BmsObject bmsObjectAt(int32_t itemId, int32_t missionId, int32_t x, int32_t y, int32_t z);
 
-// The sample mission's events: a start event (V1, triggered text 1), a delayed kill of group 3,
-// "group 3 dead" (win 0, a directive, the end for team 1), an area condition, a repeating and an
-// end event, over an area and a boundary area.
+// The sample layout's events: a start event (V1, triggered text 1), an area condition, a repeating
+// and an end event, over an area and a boundary area. The objectives come with each mission.
 void sample_AddEvents(BmsMission& m);
 // The sample data's mission ("sample.bms"): its layout, every height above the ground (0 for an
-// object standing on it), and the layout stood on the sample terrain map. The missions built on it
+// object standing on it), and the layout with the crossing, its squad and the objectives stood on
+// the sample terrain map. The missions built on it
 // add their own objects to the layout and stand the whole on their map.
 BmsMission sampleMissionLayout();
 BmsMission sampleMission();

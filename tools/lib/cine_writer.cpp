@@ -104,13 +104,28 @@ std::vector<std::pair<std::string, std::string>> sampleCineTexts() {
 }
 
 std::vector<uint8_t> sampleEpilogPicture(bool victory) {
-    constexpr int w = 64, h = 48;
+    // Victory: a sky-blue to gold sunrise with a broad green tick; defeat: a dark red dusk with a
+    // grey cross. The two can be told apart at a glance, in colour and in shape.
+    constexpr int w = 128, h = 96;
     std::vector<uint32_t> pixels(size_t(w) * h);
+    const auto nearLine = [](int x, int y, int x0, int y0, int x1, int y1, int half) {
+        const int dx = x1 - x0, dy = y1 - y0;
+        const int along = (x - x0) * dx + (y - y0) * dy, length2 = dx * dx + dy * dy;
+        if (along < 0 || along > length2) return false;
+        const int across = (x - x0) * dy - (y - y0) * dx;
+        return int64_t(across) * across <= int64_t(half) * half * length2;
+    };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const uint32_t v = uint32_t(64 + 2 * y);
-            pixels[size_t(y) * w + x] =
-                victory ? 0xFF000000u | (v << 8) | uint32_t(32 + x) : 0xFF000000u | (v << 16) | 32;
+            uint32_t r, g, b;
+            if (victory) {
+                r = uint32_t(80 + 160 * y / h), g = uint32_t(140 + 80 * y / h), b = uint32_t(230 - 190 * y / h);
+                if (nearLine(x, y, 34, 50, 56, 72, 5) || nearLine(x, y, 56, 72, 96, 26, 5)) r = 40, g = 200, b = 60;
+            } else {
+                r = uint32_t(110 - 80 * y / h), g = uint32_t(20 + 10 * y / h), b = uint32_t(30 + 20 * y / h);
+                if (nearLine(x, y, 38, 22, 90, 74, 5) || nearLine(x, y, 90, 22, 38, 74, 5)) r = g = b = 170;
+            }
+            pixels[size_t(y) * w + x] = 0xFF000000u | r << 16 | g << 8 | b;
         }
     return makeTgaArgb(w, h, pixels);
 }

@@ -33,7 +33,8 @@ CineScript sampleIntroScript();
 CineScript sampleEndScript();
 // The "CineText" texts the sample scripts name.
 std::vector<std::pair<std::string, std::string>> sampleCineTexts();
-// The epilogue pictures "amr_Epil.tga" (victory) and "amr_Epl2.tga" (defeat): 64 x 48 gradients.
+// The epilogue pictures "amr_Epil.tga" (victory: a sunrise with a green tick) and "amr_Epl2.tga"
+// (defeat: a red dusk with a grey cross), 128 x 96.
 std::vector<uint8_t> sampleEpilogPicture(bool victory);
 // Writes "sample.cin", "sample.end", "couri20b.fnt", "amr_Epil.tga" and "amr_Epl2.tga" into the folder.
 bool sample_AddCinematics(const std::string& folder);

@@ -1,5 +1,8 @@
 #include "golden_run.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "write_bytes.h"
 
 namespace fixtures {
@@ -8,6 +11,9 @@ namespace {
 
 constexpr uint32_t kGoldenForward = 152;
 constexpr uint32_t kGoldenTurn = 167;
+constexpr uint32_t kGoldenFire = 149;
+constexpr uint32_t kGoldenLookDown = 154;
+constexpr uint32_t kGoldenReload = 210;
 
 // Holds the forward key from tick `from` to tick `to`, each record carrying the time held so far.
 void goldenWalk(Recording* r, int32_t from, int32_t to) {
@@ -42,8 +48,25 @@ Recording goldenWinRecording() {
     Recording r;
     r.playerName = "Golden";
     r.missionFile = "sample.bms";
-    r.commands.push_back({kGoldenTurn, 5, 32768});  // turn about, away from the hurting patch
-    goldenWalk(&r, 10, 40);                         // three metres away, then wait for the mission's end
+    r.commands.push_back({kGoldenTurn, 5, 32768});  // turn about, to face the crossing in the east
+    r.commands.push_back({kGoldenLookDown, 460, 0, 1});
+    // Bursts at the squad holding the crossing, the aim swept a degree every four ticks across
+    // five degrees either side, a fresh magazine after each burst.
+    constexpr int32_t kFrom = 470, kTo = 1600, kBurst = 90, kPause = 50, kStep = 182, kSweep = 5;
+    int32_t sweep = 0, way = 1;
+    for (int32_t t = kFrom; t <= kTo; t += kBurst + kPause) {
+        for (int32_t u = t; u < t + kBurst && u <= kTo; ++u) {
+            r.commands.push_back({kGoldenFire, u, 0, 12 * (u - t + 1)});
+            if (u % 4 != 0) continue;
+            if (std::abs(sweep + way) > kSweep) way = -way;
+            sweep += way;
+            r.commands.push_back({kGoldenTurn, u, kStep * way});
+        }
+        r.commands.push_back({kGoldenReload, t + kBurst, 0, 3});
+    }
+    goldenWalk(&r, kTo + kPause + 20, kTo + kPause + 620);  // east into the crossing
+    std::stable_sort(r.commands.begin(), r.commands.end(),
+                     [](const RecCommand& a, const RecCommand& b) { return a.tick < b.tick; });
     return r;
 }
 

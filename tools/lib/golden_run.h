@@ -2,9 +2,9 @@
 // ("golden.txt": the main menu's play button, the first campaign mission, start, the key wait of
 // the loading picture, Enter on the ending's page, back on the new-game screen after "Post Menu",
 // quit) and two recordings of
-// the sample player: "kqvrc900.rcf" keeps out of harm until the mission is won, "kqvrc901.rcf"
-// steps onto the deadly patch beside the start and stays there until the player dies and the
-// mission is lost.
+// the sample player: "kqvrc900.rcf" turns to the crossing, shoots the squad holding it as it
+// comes and walks into the crossing, which wins the mission; "kqvrc901.rcf" steps onto the deadly
+// patch beside the start and stays there until the player dies and the mission is lost.
 // Run: brannoch /script golden.txt /p kqvrc900.rcf (headless; each mission end prints its digest).
 #pragma once
 

@@ -47,12 +47,15 @@ std::string creditsText(const CreditsScript& s) {
     return out;
 }
 
-std::vector<uint8_t> missionTextBank(const std::string& title, const std::string& briefing) {
+std::vector<uint8_t> missionTextBank(const std::string& title, const std::string& briefing,
+                                     const std::vector<TextBankSection>& more) {
     TextBankSection info{"Info", {}};
     if (!title.empty()) info.keys.push_back({"TITLE", title});
     if (!briefing.empty()) info.keys.push_back({"BRIEFING", briefing});
     if (info.keys.empty()) info.keys.push_back({"NOTE", "-"});
-    return buildTextBank({info});
+    std::vector<TextBankSection> sections = {info};
+    sections.insert(sections.end(), more.begin(), more.end());
+    return buildTextBank(sections);
 }
 
 void sample_AddCampaignMissions(std::vector<PffWriterEntry>& entries) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "textbank_writer.h"
+
 namespace fixtures {
 
 struct MisListBlock {
@@ -32,7 +34,9 @@ struct CreditsScript {
 // "nlist.kda" in the text form of configuration label files.
 std::string creditsText(const CreditsScript& script);
 
-// A mission's text bank with section "Info" (TITLE and BRIEFING; an empty text leaves its key out).
-std::vector<uint8_t> missionTextBank(const std::string& title, const std::string& briefing);
+// A mission's text bank with section "Info" (TITLE and BRIEFING; an empty text leaves its key out)
+// followed by the `more` sections.
+std::vector<uint8_t> missionTextBank(const std::string& title, const std::string& briefing,
+                                     const std::vector<TextBankSection>& more = {});
 
 }  // namespace fixtures

@@ -6,6 +6,7 @@
 #include "cine_writer.h"
 #include "gameover_writer.h"
 #include "pfx_scene.h"
+#include "sample_objectives.h"
 #include "textbank_writer.h"
 #include "write_bytes.h"
 
@@ -72,15 +73,16 @@ bool overlayShot_AddMissionTexts(const std::string& folder) {
     std::string briefing;
     for (int i = 1; i <= 40; ++i)
         briefing += "Day " + std::to_string(i) +
-                    ": hold the bridge at the river crossing and keep the road to the village open. ";
-    return writeTextBank(folder + "/sample.bin",
-                         {{"info",
-                           {{"title", "Sample Mission"},
-                            {"briefing", briefing},
-                            {"briefing2", "Keep your squad together and watch the tree line."}}},
-                          {"WinConditions", {{"STRWINCOND001", "Hold the bridge"}}},
-                          {"Misc", {{"STRMISC_NEWOBJECTIVE", "New objective"}}},
-                          {"CineText", sampleCineTexts()}});
+                    ": reach the crossing east of the hut, defeat the squad holding it and keep your fire off the "
+                    "friendly patrol. ";
+    std::vector<TextBankSection> sections = {{"info",
+                                              {{"title", "Sample Mission"},
+                                               {"briefing", briefing},
+                                               {"briefing2", "Keep your squad together and watch the tree line."}}},
+                                             {"CineText", sampleCineTexts()}};
+    for (TextBankSection& t : sampleObjectiveTexts(sampleObjectives(), sampleMustNots()))
+        sections.push_back(std::move(t));
+    return writeTextBank(folder + "/sample.bin", sections);
 }
 
 bool overlayShot_Known(const std::string& n) {

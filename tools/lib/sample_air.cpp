@@ -35,7 +35,10 @@ BmsMission sampleAirLayout() {
     BmsMission m = sampleMissionLayout();
     m.name = "sample_air";
     // The player's gunship on the ground, the AI's flying 40 over it.
-    m.items.push_back(bmsObjectAt(kSampleGunshipId, kSampleGunshipMission, 20, 20, 0));
+    // The player's side: the enemy's sensors take it for a target.
+    BmsObject gunship = bmsObjectAt(kSampleGunshipId, kSampleGunshipMission, 20, 20, 0);
+    gunship.side = 1;
+    m.items.push_back(gunship);
     m.items.push_back(bmsObjectAt(kSampleAiGunshipId, kSampleAiGunshipMission, 60, 20, 40));
     return m;
 }

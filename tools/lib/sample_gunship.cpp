@@ -10,7 +10,9 @@
 #include "model_writer.h"
 #include "sample_air.h"
 #include "sample_ground.h"
+#include "sample_objectives.h"
 #include "sample_units.h"
+#include "sample_vehicles.h"
 
 namespace fixtures {
 
@@ -117,6 +119,20 @@ std::vector<WeaponDefBlock> sampleGunshipWeaponDefs() {
         gsmWeapon("WPN_ARTY", "AMMO_ARTILLERY", 1, 3, ""),        gsmWeapon("WPN_FLARE", "AMMO_FLARE", 1, 200, "")};
 }
 
+namespace {
+
+constexpr int8_t kGsmHeliGroup = 13;
+
+std::vector<SampleObjective> gunshipObjectives() {
+    std::vector<SampleObjective> o = {
+        {0, kGsmHeliGroup, "Destroy the enemy helicopter", "The enemy helicopter is down."}};
+    const std::vector<SampleObjective> crossing = sampleObjectives();
+    o.push_back(crossing[1]);
+    return o;
+}
+
+}  // namespace
+
 BmsMission sampleGunshipMission() {
     BmsMission m = sampleAirLayout();
     m.name = "Gunship Patrol";
@@ -132,6 +148,11 @@ BmsMission sampleGunshipMission() {
     evac.orderValue = static_cast<uint8_t>(kSampleEvacRun);
     evac.markerName = "evac_lz";
     m.markers.push_back(evac);
+    // The enemy helicopter flies as a group of its own, so its objective counts it alone.
+    for (BmsObject& it : m.items)
+        if (it.missionId == kSampleHeliMission) it.group = kGsmHeliGroup;
+    sample_AddCrossing(m);
+    sample_AddObjectives(m, gunshipObjectives(), sampleMustNots());
     sample_StandOnGround(m, sampleMapGround());
     return m;
 }
@@ -140,8 +161,10 @@ void sample_AddGunshipMission(std::vector<PffWriterEntry>& entries) {
     entries.push_back({kSampleGunshipMissionFile, bmsFile(sampleGunshipMission()), false});
     entries.push_back({"gunship.bin",
                        missionTextBank("Gunship Patrol",
-                                       "Lift off, destroy the enemy helicopter and jeeps with the cannon and rockets, "
-                                       "rearm at a pad and cover the casualty's pick-up."),
+                                       "Destroy the enemy helicopter that patrols the valley and defeat the squad "
+                                       "holding the crossing east of your start; rearm at a pad and cover the "
+                                       "casualty's pick-up.",
+                                       sampleObjectiveTexts(gunshipObjectives(), sampleMustNots())),
                        false});
     const std::string aip = aipText(sampleTransportAip());
     entries.push_back({"H_VhelmN.aip", std::vector<uint8_t>(aip.begin(), aip.end()), false});

@@ -1,6 +1,7 @@
 #include "sample_night.h"
 
 #include "mislist_writer.h"
+#include "sample_objectives.h"
 #include "write_bytes.h"
 
 namespace fixtures {
@@ -28,7 +29,9 @@ void sample_AddNightMission(std::vector<PffWriterEntry>& entries) {
     entries.push_back({kSampleNightMissionFile, bmsFile(sampleNightMission()), false});
     entries.push_back({"sample_night.bin",
                        missionTextBank("Sample Mission by Night",
-                                       "The sample mission after dark: the same patrol, the same targets, less light."),
+                                       "The sample mission after dark: reach the crossing east of the hut and "
+                                       "defeat the squad holding it, with less light.",
+                                       sampleObjectiveTexts(sampleObjectives(), sampleMustNots())),
                        false});
 }
 

@@ -213,7 +213,9 @@ std::vector<PilotFixture> samplePilots() {
     };
     PilotFixture base;
     for (const auto& macro : pilotMacroTexts()) base.macros.push_back(macro.second);
-    base.loadout0 = defaultLoadout(0);
+    // Single play starts with the rifle in hand (the start selects the launcher's category first,
+    // so the sample's pilots carry none of its weapons) and the sidearm.
+    base.loadout0 = {"WPN_CAR15AUTO", "WPN_colt45"};
     for (int list = 1; list <= 4; ++list) base.loadoutsMp[list - 1] = defaultLoadout(list);
     base.bindings = sampleDefaultBindings();
     std::vector<PilotFixture> pilots(5, base);

@@ -3,6 +3,7 @@
 #include "anim_writer.h"
 #include "person_motion.h"
 #include "sample_anims.h"
+#include "sample_objectives.h"
 #include "sample_units.h"
 
 namespace fixtures {
@@ -69,6 +70,8 @@ void sample_AddPlayer(BmsMission& m) {
     p.missionId = kSamplePlayerMissionId;
     p.pos[0] = 62 * U, p.pos[1] = 53 * U;
     p.heading = 270;  // toward the ladder, whose face looks along +x
+    p.side = 1;       // the friendly side: the enemy's scans take it for a target
+    p.group = kSamplePlayerGroup;
     m.people.push_back(p);
     m.boxes.push_back(boxAround(54, 53, 4, 1, 2));   // heals 2 every 16 steps
     m.boxes.push_back(boxAround(59, 53, 1, 1, -3));  // a hurting patch on the way

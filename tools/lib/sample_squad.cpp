@@ -1,11 +1,12 @@
 #include "sample_squad.h"
 
 #include "ain_writer.h"
-#include "mislist_writer.h"
 #include "sample_ai.h"
 #include "sample_ground.h"
+#include "sample_objectives.h"
 #include "sample_player.h"
 #include "sample_units.h"
+#include "textbank_writer.h"
 #include "write_bytes.h"
 
 namespace fixtures {
@@ -49,8 +50,19 @@ BmsMission sampleSquadLayout() {
     return m;
 }
 
+namespace {
+
+// The wingmen are group 1 here.
+std::vector<SampleMustNot> sampleSquadMustNots() {
+    return {{1, "Do not fire on your squad", "You fired on your own squad."}};
+}
+
+}  // namespace
+
 BmsMission sampleSquadMission() {
     BmsMission m = sampleSquadLayout();
+    sample_AddCrossing(m);
+    sample_AddObjectives(m, sampleObjectives(), sampleSquadMustNots());
     sample_StandOnGround(m, sampleMapGround());
     return m;
 }
@@ -76,12 +88,17 @@ AinFile sampleSquadNavGraph() {
 bool sample_AddSquadMission(const std::string& dir) {
     AinFile graph = sampleSquadNavGraph();
     sample_StandOnGround(graph, sampleMapGround());
-    return writeBytes(dir + "/sample_squad.bms", bmsFile(sampleSquadMission())) &&
-           writeBytes(dir + "/sample_squad.ain", ainFile(graph)) &&
-           writeBytes(dir + "/sample_squad.bin",
-                      missionTextBank("Squad Sweep",
-                                      "Lead your four wingmen against the enemy at the hut: order them "
-                                      "to follow, hold or clear the room, and bring them all back."));
+    std::vector<TextBankSection> texts = {
+        {"Info",
+         {{"TITLE", "Squad Sweep"},
+          {"BRIEFING",
+           "Lead your four squad mates to the crossing east of the hut and defeat the squad holding it. Give "
+           "orders from the squad-order menu."}}}};
+    for (TextBankSection& t : sampleObjectiveTexts(sampleObjectives(), sampleSquadMustNots()))
+        texts.push_back(std::move(t));
+    return writeTextBank(dir + "/sample_squad.bin", texts) &&
+           writeBytes(dir + "/sample_squad.bms", bmsFile(sampleSquadMission())) &&
+           writeBytes(dir + "/sample_squad.ain", ainFile(graph));
 }
 
 }  // namespace fixtures

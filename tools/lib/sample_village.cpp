@@ -17,6 +17,7 @@
 #include "sample_ground.h"
 #include "sample_gunship.h"
 #include "sample_movement.h"
+#include "sample_objectives.h"
 #include "sample_squad.h"
 #include "sample_units.h"
 #include "sndtrig_writer.h"
@@ -359,6 +360,18 @@ void shiftPosition(int32_t* pos) {
     pos[1] += kVillageShift[1] * U;
 }
 
+// The village's objectives: the squad at the crossing east of the start, then the houses; the
+// player's own squad (group 1) must not come under his fire.
+std::vector<SampleObjective> villageObjectives() {
+    std::vector<SampleObjective> o = sampleObjectives();
+    o.push_back({0, 4, "Clear the houses of the village", "The houses are clear."});
+    return o;
+}
+
+std::vector<SampleMustNot> villageMustNots() {
+    return {{1, "Do not fire on your squad", "You fired on your own squad."}};
+}
+
 BmsObject villager(int32_t itemId, int32_t id, int32_t x, int32_t y, uint8_t side, int8_t group) {
     BmsObject p = bmsObjectAt(itemId, id, x, y, 0);
     p.side = side;
@@ -367,6 +380,7 @@ BmsObject villager(int32_t itemId, int32_t id, int32_t x, int32_t y, uint8_t sid
     p.chaseRange = 10 * U;
     p.searchRange = 30 * U;
     p.fireInterval = 1;
+    p.skills[0] = p.skills[1] = kSampleEnemySkill;
     return p;
 }
 
@@ -496,18 +510,21 @@ std::vector<uint8_t> missionBank(bool night) {
     std::vector<std::pair<std::string, std::string>> dialog;
     for (const VillageLine& line : kVillageLines) dialog.push_back({line.sound, line.text});
     const std::string title = night ? "The Village by Night" : "The Village";
-    return buildTextBank(
-        {{"Info",
-          {{"TITLE", title},
-           {"BRIEFING",
-            "Two enemy squads hold the village by the lake. Clear the four houses with your squad, keep the "
-            "street open for the truck and bring the casualty at the square out on the transport run."}}},
-         {"WinConditions", {{"STRWINCOND001", "Clear the village"}, {"STRWINCOND002", "Keep the squad alive"}}},
-         {"CineText",
-          {{"LOCALE", night ? "The village\nBy the lake\n0200 hours" : "The village\nBy the lake\n0700 hours"},
-           {"INTRO_TITLE", title},
-           {"END_TITLE", "The village is clear"}}},
-         {"Mission Dialog", dialog}});
+    std::vector<TextBankSection> sections = {
+        {"Info",
+         {{"TITLE", title},
+          {"BRIEFING",
+           "Enemy squads hold the village by the lake. Reach the crossing east of your start and defeat "
+           "the squad holding it, then clear the four houses with your squad. Keep your fire off your "
+           "own men."}}},
+        {"CineText",
+         {{"LOCALE", night ? "The village\nBy the lake\n0200 hours" : "The village\nBy the lake\n0700 hours"},
+          {"INTRO_TITLE", title},
+          {"END_TITLE", "The village is clear"}}},
+        {"Mission Dialog", dialog}};
+    for (TextBankSection& t : sampleObjectiveTexts(villageObjectives(), villageMustNots()))
+        sections.push_back(std::move(t));
+    return buildTextBank(sections);
 }
 
 bool writeMissionFiles(const std::string& dir, const std::string& stem) {
@@ -661,6 +678,7 @@ void setEnvironment(BmsMission& m, const char* name) {
 
 BmsMission villageMission() {
     BmsMission m = sampleSquadLayout();
+    sample_AddCrossing(m);  // shifted with the rest of the layout below
     setEnvironment(m, kVillageDayEnvironment);
     m.name = "The Village";
     m.terrain = "village";
@@ -738,6 +756,7 @@ BmsMission villageMission() {
     BmsEvent evac;
     evac.delay = 120;
     addEvent(m, evac, {patrolMovedIn}, {{kStartRun, 2, kVillageCasualtyMission, kVillageEvacRun}, {kPlayDialog, 0, 3}});
+    sample_AddObjectives(m, villageObjectives(), villageMustNots());
     sample_StandOnGround(m, villageMapGround());
     // The boat and its markers ride on the lake, whatever its bed below them.
     for (auto* list : {&m.items, &m.markers})
