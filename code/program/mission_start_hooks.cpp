@@ -159,9 +159,8 @@ void program_InstallMissionStartHooks() {
         profile_SetFromBrowser();
         fe_ApplySessionOptions();
         hud_State.hidden = 0;
-        // Single play started from the mission list without a visit to the loadout screen has no
-        // weapon list yet: it takes the one a restart takes (the pilot's, the mission's default, or
-        // the fallback rifle), so the player does not start unarmed.
+        // Where neither the pilot nor the mission names a loadout, single play takes the list a
+        // restart takes (the fallback rifle among them), so the player does not start unarmed.
         const bool listed = std::any_of(std::begin(profile_WeaponList), std::end(profile_WeaponList),
                                         [](const WeaponListEntry& e) { return e.inUse && e.name[0]; });
         if (!server_Networked() && !listed) profile_CopyRestartWeapons();
