@@ -119,8 +119,11 @@ void program_InstallMissionStartHooks() {
     h.flush = mshFlush;
     h.serverInformation = mshServerInformation;
     h.buildGameInfo = [] { score_BuildGameInfo(&server_GameInfo); };
+    // A networked host's own client sizes its roster from the game's player slots (a pure client
+    // learns its size from the admission).
     h.sessionInformation = [] {
         if (server_IsNetworked() && server_IsHost()) server_ResetPings();
+        if (mission_State.localPlayer) client_PrepareRoster(server_State.settings.sessionSlots);
     };
     h.requestSetup = client_RequestSetup;
     h.requestSync = client_RequestSync;

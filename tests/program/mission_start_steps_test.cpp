@@ -16,6 +16,7 @@
 #include "mission/mission.h"
 #include "mission/mission_start.h"
 #include "multiplayer/client.h"
+#include "multiplayer/client_roster.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_log.h"
@@ -110,6 +111,29 @@ TEST_F(MissionStartSteps, TheServerInformationIsRebuiltAndReadByALocalPlayer) {
                          session_State.info.serverName);
         }
     }
+}
+
+// A networked host with a player of its own sizes its client's roster from the game's player slots
+// (capped at 51); a dedicated host and single play leave the roster alone.
+TEST_F(MissionStartSteps, ANetworkedHostsPlayerGetsARosterOfTheGamesSlots) {
+    const struct {
+        int32_t networked, localPlayer, slots, expected;  // expected -1: no roster made
+    } cases[] = {{1, 1, 12, 12}, {1, 1, 80, 51}, {1, 0, 12, -1}, {0, 1, 12, -1}};
+    for (const auto& c : cases) {
+        client_RosterFree();
+        server_SetNetworked(c.networked);
+        mission_State.localPlayer = c.localPlayer;
+        server_State.settings.sessionSlots = c.slots;
+        mstart_State.hooks.sessionInformation();
+        if (c.expected < 0) {
+            EXPECT_EQ(nullptr, client_Roster()) << c.networked << c.localPlayer;
+            continue;
+        }
+        ASSERT_NE(nullptr, client_Roster()) << c.slots;
+        EXPECT_EQ(c.expected, client_Roster()->count);
+        EXPECT_EQ(c.expected, client_State.rosterSize);
+    }
+    client_RosterFree();
 }
 
 TEST_F(MissionStartSteps, TheClientsFrameCountStartsOverWithEachMission) {
