@@ -35,6 +35,7 @@
 #include "platform/bytes.h"
 #include "program/dedicated_host.h"
 #include "weapons/wpnslots.h"
+#include "world/dcb.h"
 
 namespace {
 
@@ -125,6 +126,8 @@ void program_InstallMissionStartHooks() {
         if (server_IsNetworked() && server_IsHost()) server_ResetPings();
         if (mission_State.localPlayer) client_PrepareRoster(server_State.settings.sessionSlots);
     };
+    // A pure client's object the server owns asks for its state by its combined object index.
+    h.requestObjectState = [](DCB* object) { client_RequestObjectState(dcb_PersonIndex(object) - 1); };
     h.requestSetup = client_RequestSetup;
     h.requestSync = client_RequestSync;
     h.hudLoadDefs = hud_LoadDefs;

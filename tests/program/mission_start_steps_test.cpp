@@ -17,6 +17,7 @@
 #include "mission/mission_start.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_roster.h"
+#include "multiplayer/cmdlink.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_log.h"
@@ -26,9 +27,11 @@
 #include "net/msg.h"
 #include "net/net.h"
 #include "net/netmode.h"
+#include "platform/bytes.h"
 #include "program/dedicated_host.h"
 #include "program/mission_start_hooks.h"
 #include "weapons/loadout.h"
+#include "world/dcb.h"
 
 namespace {
 
@@ -134,6 +137,22 @@ TEST_F(MissionStartSteps, ANetworkedHostsPlayerGetsARosterOfTheGamesSlots) {
         EXPECT_EQ(c.expected, client_State.rosterSize);
     }
     client_RosterFree();
+}
+
+// A pure client's server-owned object asks the server for its state: 0x0d with the object's
+// combined index, sent once (no lifetime).
+TEST_F(MissionStartSteps, AServerOwnedObjectAsksTheServerForItsState) {
+    ASSERT_EQ(1, dcb_AllocArrays());
+    DCB* item = &dcb_Arrays.items[3];
+    client_ClearOutgoing();
+    mstart_State.hooks.requestObjectState(item);
+    ASSERT_EQ(1, client_OutgoingCount);
+    EXPECT_EQ(0x0d, client_Outgoing[0].type);
+    EXPECT_EQ(0, client_Outgoing[0].lifetime);
+    ASSERT_EQ(2, client_Outgoing[0].size);
+    EXPECT_EQ(dcb_PersonIndex(item) - 1, int32_t(get_u16le(client_Outgoing[0].data)));
+    client_ClearOutgoing();
+    dcb_FreeArrays();
 }
 
 TEST_F(MissionStartSteps, TheClientsFrameCountStartsOverWithEachMission) {
