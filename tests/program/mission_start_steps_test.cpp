@@ -139,6 +139,22 @@ TEST_F(MissionStartSteps, ANetworkedHostsPlayerGetsARosterOfTheGamesSlots) {
     client_RosterFree();
 }
 
+// A networked host's series of missions starts the monitor's figures with the settings' maximum
+// players; single play keeps its figures.
+TEST_F(MissionStartSteps, ANetworkedHostStartsItsStatusFiguresWithTheSeries) {
+    const int32_t savedMax = cfg_Settings.maxplayers;
+    cfg_Settings.maxplayers = 12;
+    for (int32_t networked : {0, 1}) {
+        srvlog_Reset();
+        server_SetNetworked(networked);
+        mission_StartServer();
+        EXPECT_EQ(networked ? 12 : 0, srvlog_State.maxPlayers) << networked;
+        EXPECT_EQ(0, server_StatusTimes()->kind);
+    }
+    cfg_Settings.maxplayers = savedMax;
+    srvlog_Reset();
+}
+
 // A pure client's server-owned object asks the server for its state: 0x0d with the object's
 // combined index, sent once (no lifetime).
 TEST_F(MissionStartSteps, AServerOwnedObjectAsksTheServerForItsState) {
