@@ -594,7 +594,11 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
     case CMD_RESETGAMES:
         if (server_Networked() && server_IsHost()) server_EndMissionNow();
         return 1;
-    case CMD_BAN: client_SendOperator(107, param1, 0); return 1;
+    case CMD_BAN:
+        // The host bans the player of the slot itself; a client hands the request to its server.
+        if (server_Networked() && server_IsHost()) server_BanPlayer(param1);
+        else client_SendOperator(107, param1, 0);
+        return 1;
     case CMD_LAST_GAME:
     case CMD_LOCKGAME: {
         if (!server_Networked() || !server_IsHost()) return 1;
