@@ -596,7 +596,11 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
     case CMD_RESETGAMES:
         if (server_Networked() && server_IsHost()) server_EndMissionNow();
         return 1;
-    case CMD_BAN: client_SendOperator(107, param1, 0); return 1;
+    case CMD_BAN:
+        // The host bans the player of the slot itself; a client hands the request to its server.
+        if (server_Networked() && server_IsHost()) server_BanPlayer(param1);
+        else client_SendOperator(107, param1, 0);
+        return 1;
     case CMD_LAST_GAME:
     case CMD_LOCKGAME: {
         if (!server_Networked() || !server_IsHost()) return 1;
@@ -609,15 +613,11 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
     case CMD_REPEATCOMMAND: console_ExecuteLine(console_State.entry.lastLine); return 1;
     case CMD_DEBUG_DISPLAY: a.debugDisplay ^= 4; return 1;
     case CMD_HUDONOFF: hud_ToggleMode(); return 1;
-    case CMD_POOF: client_SendOperator(56, (cmd_State.cheatWord & CHEAT_UNSEEN) ? 0 : 1, 0); return 1;
-    case CMD_GHOST: {
-        const int32_t v = (cmd_State.cheatWord & CHEAT_UNSEEN) && p && (p->flags & DCB_HELD) ? 0 : 1;
-        client_SendOperator(56, v, v);
-        return 1;
-    }
+    case CMD_POOF: client_SendDevRequest(0, 0); return 1;
+    case CMD_GHOST: client_SendDevRequest(1, 0); return 1;
     case CMD_GPS: a.positionDisplay ^= 1; return 1;
-    case CMD_WARP: client_SendOperator(59, param1, 0); return 1;
-    case CMD_KILL: client_SendOperator(65, param1, 0); return 1;
+    case CMD_WARP: client_SendDevRequest(2, uint32_t(param1)); return 1;
+    case CMD_KILL: client_SendDevRequest(3, uint32_t(param1)); return 1;
     case CMD_TOGGLE_ITEM:
         if (cmdact_PlayerDead() || mission_gameover) restartCommand(param1);
         return 1;

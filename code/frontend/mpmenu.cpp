@@ -21,6 +21,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_listing.h"
+#include "multiplayer/server_log.h"
 #include "multiplayer/server_player.h"
 #include "net/net.h"
 #include "net/netmode.h"
@@ -334,7 +335,8 @@ int32_t menus_Backmp(void* element, int32_t value) {
 }
 
 void mpmenu_ResetNetwork() {
-    server_PostListing(1);  // the game leaves the online listing
+    if (server_IsNetworked() && server_IsHost()) server_StatusEnd();  // the session's SERVER report
+    server_PostListing(1);                                            // the game leaves the online listing
     server_SetNetworked(0);
     server_SetHost(0);
     premenu_State.hosting = 0;

@@ -14,6 +14,7 @@
 #include "hud/hud.h"
 #include "hud/hud_state.h"
 #include "mission/mission.h"
+#include "multiplayer/client.h"
 #include "render/water.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -108,8 +109,7 @@ void hud_StepUpdate() {
     aiveh_PumpMessages();
     water_TickWakes();  // the world renderer's short-lived effects age once a tick
     mission_CineUpdate();
-    const DCB* p = player_State.object;
-    hud_MeterStep(p ? float(p->hit_points) : 0.0f, p ? float(p->meter2) : 0.0f);
+    hud_MeterStep(float(client_GetHealth()), float(client_GetSecondMeter()));
 }
 
 void hud_SetMeterRegisters() {

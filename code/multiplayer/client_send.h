@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/math.h"
+#include "multiplayer/cmdlink.h"
 
 struct DCB;
 struct JoinRequest;
@@ -72,8 +73,6 @@ void client_RequestObjectState(int32_t objectIndex);
 // Stores a 10-byte record {byte code; byte length (0 free); 8 bytes word XOR kClientWordScramble}.
 // 0 when stored, -1 when all 16 are in use by other codes or the record is bad.
 int32_t client_StoreCommandWord(const uint8_t* record);
-// Developer requests (game commands 129, 131, 132, 133): kind 0..3.
-void client_SendDevRequest(int32_t kind, uint32_t value);
 // Replaces every occurrence of the marker (letter case ignored) in place within the text's
 // `capacity` bytes; a replacement that would run past the buffer stops there. The count replaced.
 int32_t client_ReplaceMarker(char* text, int32_t capacity, const char* marker, const char* replacement);

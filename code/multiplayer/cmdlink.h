@@ -66,3 +66,11 @@ void server_EndMissionNow();
 // addresses; nothing when it cannot be written).
 void server_ShowPuntCounts();
 void server_WritePuntLog();
+// The host's ban of a player by network address and name (connection types 1, 2 and 4): the
+// lists keep the newest 512; the player is told 0x2a {1} and leaves once it is flushed. 0 when
+// banned, -1 otherwise.
+int32_t server_BanPlayer(int32_t slot);
+// The developer requests of the game commands, each reliable: kind 0 asks to vanish or come back
+// (0x38 {1 unless hidden, 0}), kind 1 the held form of it (0x38 {v, v}, v 0 when hidden and the
+// local person is held, else 1), kind 2 a warp (0x3b {value}), kind 3 a kill (0x41 {value}).
+void client_SendDevRequest(int32_t kind, uint32_t value);

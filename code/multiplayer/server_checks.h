@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "multiplayer/cmdlink.h"
+
 struct ServerPlayer;
 
 // One reported position and the reporting client's frame number.
@@ -99,10 +101,7 @@ void server_ClearAirborne(ServerPlayer* player);
 // -1 without a hook or when it refused.
 int32_t sys_CallEventHook(int32_t handle, int32_t code, int32_t value);
 
-// The host's ban of a player by network address and name (connection types 1, 2 and 4): the
-// lists keep the newest 512; the player is told 0x2a {1} and leaves once it is flushed. 0 when
-// banned, -1 otherwise.
-int32_t server_BanPlayer(int32_t slot);
+// The host's ban of a player: server_BanPlayer (multiplayer/cmdlink.h).
 // Writes "banned.txt" when the lists changed: one "%20s   \"%s\"\n" line per entry.
 void server_WriteBannedList();
 // Whether the address or name is in the banned lists ("?" stands for no name and matches none).

@@ -91,6 +91,26 @@ void server_SendResendRequest(ServerPlayer* player, int mode) {
     msg_LinkSendResendRequest(e, mode);
 }
 
+namespace {
+
+void server_EndReceivePass(ServerPlayer* p) {
+    MsgConnection* c = &p->connection;
+    while (StoredPacket* stored = server_NextPendingPacket(p, c->lastInOrder + 1)) {
+        server_ReceivePacket(p, stored->data, stored->length, MSGP_FROM_STORE | 0x20);
+        msg_DropPending(&stored);
+    }
+    if (p->hostOwn) return;
+    const unsigned now = msg_Now();
+    if (p->gap) {
+        if (p->pending.count > 0) server_SendResendRequest(p, 1);
+    } else if (static_cast<int32_t>(now - c->receiveDeadline) > 0) {
+        server_SendResendRequest(p, 2);
+        c->receiveDeadline = now + MSG_RECEIVE_TIMEOUT_MS;
+    }
+}
+
+}  // namespace
+
 void server_ReceiveAll() {
     ServerPlayerTable* t = server_State.table;
     if (!t) return;
@@ -110,12 +130,11 @@ void server_ReceiveAll() {
         if (p->robot) continue;
         server_ReceivePacket(p, buffer, length, source | MSGP_FRESH);
     }
+    // The stored packets now in order (a gap that cannot close is given up), then a request for
+    // what is missing after a gap or a silence; the host's own record never asks.
     for (ServerPlayer* p = t->inUse.first; p;) {
         ServerPlayer* next = p->next;
-        if (!p->robot) {
-            ServerEnd e(p);
-            msg_LinkEndReceivePass(e, !p->hostOwn);
-        }
+        if (!p->robot) server_EndReceivePass(p);
         p = next;
     }
 }

@@ -8,6 +8,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_handlers.h"
+#include "multiplayer/server_log.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/session_info.h"
 #include "multiplayer/session_start.h"
@@ -54,6 +55,7 @@ void program_InstallHostStart() {
         fe_SetHostedGame(mission_State.gameType);
         server_Stop();
         server_Start();
+        server_StatusStart();  // the outside monitor's figures count from the series' start
     };
     MissionStartHooks& h = mstart_State.hooks;
     if (h.sessionInformation != dedicatedBuildSessionRecords) g_hostSessionInformation = h.sessionInformation;

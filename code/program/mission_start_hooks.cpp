@@ -38,6 +38,7 @@
 #include "platform/bytes.h"
 #include "program/dedicated_host.h"
 #include "weapons/wpnslots.h"
+#include "world/dcb.h"
 
 namespace {
 
@@ -122,9 +123,14 @@ void program_InstallMissionStartHooks() {
     h.flush = mshFlush;
     h.serverInformation = mshServerInformation;
     h.buildGameInfo = [] { score_BuildGameInfo(&server_GameInfo); };
+    // A networked host's own client sizes its roster from the game's player slots (a pure client
+    // learns its size from the admission).
     h.sessionInformation = [] {
         if (server_IsNetworked() && server_IsHost()) server_ResetPings();
+        if (mission_State.localPlayer) client_PrepareRoster(server_State.settings.sessionSlots);
     };
+    // A pure client's object the server owns asks for its state by its combined object index.
+    h.requestObjectState = [](DCB* object) { client_RequestObjectState(dcb_PersonIndex(object) - 1); };
     h.requestSetup = client_RequestSetup;
     h.requestSync = client_RequestSync;
     h.hudLoadDefs = hud_LoadDefs;

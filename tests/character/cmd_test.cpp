@@ -13,6 +13,7 @@
 #include "character/cmdact.h"
 #include "character/console.h"
 #include "character/player.h"
+#include "engine/bytes.h"
 #include "engine/input.h"
 #include "engine/sndtrig.h"
 #include "engine/sys.h"
@@ -21,6 +22,7 @@
 #include "mission/cmdlink.h"
 #include "mission/event.h"
 #include "mission/mission.h"
+#include "multiplayer/client.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_win.h"
@@ -419,6 +421,44 @@ TEST_F(Commands, PuntCommandsReportTheHostsPunts) {
     EXPECT_TRUE(testutil::fileExists("punt.log"));
     server_State.puntCounts[0] = server_State.puntCounts[1] = 0;
     console_Reset();
+}
+
+// The developer commands go to the server as its requests, reliable: vanish (129) and its held form
+// (131) follow the hidden state the server last sent, not the local cheat word; warp (132) and kill
+// (133) carry their value alone.
+TEST_F(Commands, DeveloperCommandsSendTheServerTheirRequests) {
+    UseSoldier();
+    server_SetNetworked(1);
+    cmd_State.cheatWord |= CHEAT_UNSEEN;  // a local cheat, unknown to the server: no part in these
+    const struct {
+        int32_t hidden, held;
+        uint32_t poof, ghost;  // the first word of 129's and 131's requests
+    } cases[] = {{0, 0, 1, 1}, {0, 1, 1, 1}, {1, 0, 0, 1}, {1, 1, 0, 0}};
+    for (const auto& c : cases) {
+        client_ClearOutgoing();
+        client_State.hidden = c.hidden;
+        me.flags = c.held ? uint32_t{DCB_HELD} : 0u;
+        cmd_Execute(129, 0, 0, 0, 0);
+        cmd_Execute(131, 0, 0, 0, 0);
+        cmd_Execute(132, 7, 0, 0, 0);
+        cmd_Execute(133, -2, 0, 0, 0);
+        ASSERT_EQ(4, client_OutgoingCount) << c.hidden << c.held;
+        const struct {
+            int32_t type, size;
+            uint32_t words[2];
+        } want[] = {
+            {0x38, 8, {c.poof, 0}}, {0x38, 8, {c.ghost, c.ghost}}, {0x3b, 4, {7, 0}}, {0x41, 4, {0xfffffffe, 0}}};
+        for (int i = 0; i < 4; ++i) {
+            const ClientMessage& m = client_Outgoing[i];
+            EXPECT_EQ(want[i].type, m.type) << i;
+            EXPECT_EQ(-1, m.lifetime) << i;
+            ASSERT_EQ(want[i].size, m.size) << i;
+            for (int w = 0; w < m.size / 4; ++w) EXPECT_EQ(want[i].words[w], get_u32le(m.data + 4 * w)) << i << w;
+        }
+    }
+    cmd_State.cheatWord = 0;
+    client_State.hidden = 0;
+    me.flags = 0;
 }
 
 // The restart's respawn point is typeable at the console: anything outside the static list sends 0.

@@ -341,8 +341,17 @@ TEST_F(MpMenuTest, NetworkResetTakesTheGameOffTheListing) {
     server_State.settings.connectionType = 1;
     str_Copy(netsvc_State.results.label, sizeof netsvc_State.results.label, "LBL");
     srvlist_Reset();
+    srvlog_Reset();
+    netsvc_State.results.monitorAddress = 0x0100007f;  // the online service's monitor
+    netsvc_State.results.monitorPort = 9;
     mpmenu_ResetNetwork();
+    netsvc_State.results.monitorAddress = 0;
+    netsvc_State.results.monitorPort = 0;
     EXPECT_STREQ("LBL Port = -1 DELETE", srvlist_State.lastRecord);
+    // The hosted session ended: its SERVER report went to the monitor, and the bracket is closed.
+    EXPECT_NE(nullptr, std::strstr(srvlog_State.lastReport, "SERVER"));
+    EXPECT_EQ(0, srvlog_State.maxPlayers);
+    srvlog_Reset();
     EXPECT_FALSE(server_IsNetworked());
     EXPECT_FALSE(server_IsHost());
     netsvc_State.results.label[0] = 0;

@@ -14,6 +14,8 @@
 #include "hud/hud.h"
 #include "hud/hud_state.h"
 #include "hud_writer.h"
+#include "multiplayer/client.h"
+#include "net/netmode.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 
@@ -212,6 +214,18 @@ TEST_F(HudDefs, MetersFollowTheirValuesAnEighthATickIntoTheModelRegisters) {
     EXPECT_EQ(0, model_State.ctrlRegs[model_CtrlRegIndex("HUD_HEALTH")]);
     player_State.object = nullptr;
     model_CtrlRegReset();
+}
+
+TEST_F(HudDefs, APureClientsMetersFollowTheValuesTheServerSent) {
+    // No local person on a pure client: the meters come from the client's copy of its values.
+    player_State.object = nullptr;
+    netmode_State.networked = 1, netmode_State.host = 0;
+    client_State.player.hitPoints = 64, client_State.player.secondMeter = 32;
+    hud_StepUpdate();
+    EXPECT_FLOAT_EQ(8.0f, hud_State.healthMeter);
+    EXPECT_FLOAT_EQ(4.0f, hud_State.secondMeter);
+    client_Reset();
+    netmode_Reset();
 }
 
 TEST_F(HudDefs, RunTimeTexturesAreTheSameEveryTime) {

@@ -6,8 +6,10 @@
 
 #include "ai/farp.h"
 #include "character/charattr.h"
+#include "character/cmd.h"
 #include "gfx/model.h"
 #include "mp_peer.h"
+#include "multiplayer/cmdlink.h"
 #include "multiplayer/server_checks.h"
 #include "multiplayer/server_log.h"
 #include "multiplayer/server_punt.h"
@@ -485,6 +487,28 @@ TEST_F(CheckTest, BanFileReadsAsADefinitionFile) {
         EXPECT_EQ(want[i].address, server_State.bannedAddresses[i]) << i;
         EXPECT_STREQ(want[i].name, server_State.bannedNames[i]) << i;
     }
+}
+
+// The ban command on the host bans the player of the slot at once; a pure client hands the slot to
+// its server as an operator request.
+TEST_F(CheckTest, TheBanCommandBansOnTheHostAndAsksFromAClient) {
+    server_State.settings.connectionType = 2;
+    mpFake().names[9] = "Eve";
+    ServerPlayer* p = add(9, "Eve");
+    ASSERT_NE(nullptr, p);
+    client_ClearOutgoing();
+    cmd_Execute(107, p->slot, 0, 0, 0);
+    EXPECT_STREQ("Eve", server_State.bannedNames[0]);
+    EXPECT_FALSE(p->inUse);
+    for (int32_t i = 0; i < client_OutgoingCount; ++i) EXPECT_NE(107, client_Outgoing[i].type) << i;
+
+    server_SetHost(0);
+    cmd_Execute(107, 3, 0, 0, 0);
+    server_SetHost(1);
+    ASSERT_EQ(1, client_OutgoingCount);
+    EXPECT_EQ(107, client_Outgoing[0].type);
+    EXPECT_EQ(3u, get_u32le(client_Outgoing[0].data));
+    client_ClearOutgoing();
 }
 
 TEST_F(CheckTest, ABannedPlayerIsRefusedOnRejoin) {

@@ -16,6 +16,8 @@
 #include "mission/mission.h"
 #include "mission/mission_start.h"
 #include "multiplayer/client.h"
+#include "multiplayer/client_roster.h"
+#include "multiplayer/cmdlink.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_log.h"
@@ -25,9 +27,11 @@
 #include "net/msg.h"
 #include "net/net.h"
 #include "net/netmode.h"
+#include "platform/bytes.h"
 #include "program/dedicated_host.h"
 #include "program/mission_start_hooks.h"
 #include "weapons/loadout.h"
+#include "world/dcb.h"
 
 namespace {
 
@@ -110,6 +114,61 @@ TEST_F(MissionStartSteps, TheServerInformationIsRebuiltAndReadByALocalPlayer) {
                          session_State.info.serverName);
         }
     }
+}
+
+// A networked host with a player of its own sizes its client's roster from the game's player slots
+// (capped at 51); a dedicated host and single play leave the roster alone.
+TEST_F(MissionStartSteps, ANetworkedHostsPlayerGetsARosterOfTheGamesSlots) {
+    const struct {
+        int32_t networked, localPlayer, slots, expected;  // expected -1: no roster made
+    } cases[] = {{1, 1, 12, 12}, {1, 1, 80, 51}, {1, 0, 12, -1}, {0, 1, 12, -1}};
+    for (const auto& c : cases) {
+        client_RosterFree();
+        server_SetNetworked(c.networked);
+        mission_State.localPlayer = c.localPlayer;
+        server_State.settings.sessionSlots = c.slots;
+        mstart_State.hooks.sessionInformation();
+        if (c.expected < 0) {
+            EXPECT_EQ(nullptr, client_Roster()) << c.networked << c.localPlayer;
+            continue;
+        }
+        ASSERT_NE(nullptr, client_Roster()) << c.slots;
+        EXPECT_EQ(c.expected, client_Roster()->count);
+        EXPECT_EQ(c.expected, client_State.rosterSize);
+    }
+    client_RosterFree();
+}
+
+// A networked host's series of missions starts the monitor's figures with the settings' maximum
+// players; single play keeps its figures.
+TEST_F(MissionStartSteps, ANetworkedHostStartsItsStatusFiguresWithTheSeries) {
+    const int32_t savedMax = cfg_Settings.maxplayers;
+    cfg_Settings.maxplayers = 12;
+    for (int32_t networked : {0, 1}) {
+        srvlog_Reset();
+        server_SetNetworked(networked);
+        mission_StartServer();
+        EXPECT_EQ(networked ? 12 : 0, srvlog_State.maxPlayers) << networked;
+        EXPECT_EQ(0, server_StatusTimes()->kind);
+    }
+    cfg_Settings.maxplayers = savedMax;
+    srvlog_Reset();
+}
+
+// A pure client's server-owned object asks the server for its state: 0x0d with the object's
+// combined index, sent once (no lifetime).
+TEST_F(MissionStartSteps, AServerOwnedObjectAsksTheServerForItsState) {
+    ASSERT_EQ(1, dcb_AllocArrays());
+    DCB* item = &dcb_Arrays.items[3];
+    client_ClearOutgoing();
+    mstart_State.hooks.requestObjectState(item);
+    ASSERT_EQ(1, client_OutgoingCount);
+    EXPECT_EQ(0x0d, client_Outgoing[0].type);
+    EXPECT_EQ(0, client_Outgoing[0].lifetime);
+    ASSERT_EQ(2, client_Outgoing[0].size);
+    EXPECT_EQ(dcb_PersonIndex(item) - 1, int32_t(get_u16le(client_Outgoing[0].data)));
+    client_ClearOutgoing();
+    dcb_FreeArrays();
 }
 
 TEST_F(MissionStartSteps, TheClientsFrameCountStartsOverWithEachMission) {
