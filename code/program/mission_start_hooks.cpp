@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "ai/gunship.h"
+#include "character/player.h"
 #include "engine/sys.h"
 #include "frontend/cfg.h"
 #include "frontend/profile.h"
@@ -139,7 +141,11 @@ void program_InstallMissionStartHooks() {
     };
     h.sendMissionLoaded = mshSendLoaded;
     h.resetMissionCounters = server_ResetMissionCounters;
-    h.hudMissionReset = cmap_Reset;
+    // The local player now has an object: a gunship is flown from here on; then the map's reset.
+    h.hudMissionReset = [] {
+        gunship_BindLocalPlayer(player_State.object);
+        cmap_Reset();
+    };
     h.readyRobots = server_ReadyRobots;
     h.resetFrameTimers = server_ResetFrameTimers;
     h.tileValues = server_MapChecks;
