@@ -17,7 +17,9 @@
 // object's digest words, one line an object, so the two can be compared line by line.
 // --keys M,M,Esc@F presses the map key (M) and Escape (Esc) as commands, one a frame from frame 1, or
 // from frame F for a key written KEY@F; after each it prints the command map's open flag, tab and
-// map mode.
+// map mode. A key written C<number>[:A1[:A2]]@F-G gives that game command (with its arguments) on
+// every frame from F to G, as a held key does. When the player flies a gunship, every 10th frame
+// prints it ("pilot frame ... pos X Y Z flags ... cannon ... farp menu ...").
 // --census prints, once the mission has started and again at the end, what it stands on and
 // holds: the map's extent from its sector map, the lowest and highest ground and the share under the
 // water (sampled every 4 units over the extent), the environment's time of day (1 dawn .. 4 night)
@@ -51,6 +53,8 @@
 
 #include "ai/aiveh.h"
 #include "ai/brain.h"
+#include "ai/farp.h"
+#include "ai/gunship.h"
 #include "ai/nav.h"
 #include "ai/trun.h"
 #include "character/animmap.h"
@@ -161,6 +165,17 @@ void printStatus() {
     passedBefore = wac_State.passedIfs;
 }
 
+// The player's gunship, when the player flies one: its place in whole units, its flags (engine,
+// gear, landed), its cannon rounds and rounds fired, and whether the arming point's menu is open.
+void printPilot(long frame) {
+    const DCB* g = player_State.object;
+    if (!g || g != gunship_State.localGunship) return;
+    const GunshipState* s = gunship_StateOf(const_cast<DCB*>(g));
+    std::printf("pilot frame %ld %s pos %d %d %d flags 0x%X cannon %d farp menu %d\n", frame,
+                g->def ? g->def->name : "", g->pos[0] >> 16, g->pos[1] >> 16, g->pos[2] >> 16, s->flags,
+                s->cannonRounds, farp_State.menuOpen);
+}
+
 // The cinematic's list when it changed since the last call (its size and first start tell).
 void printCineEvents() {
     static size_t lastCount = 0;
@@ -190,7 +205,30 @@ struct RunKey {
     int32_t command;
     long frame;
     std::string name;
+    long last = 0;  // a game command given every frame from `frame` to `last`
+    int32_t param1 = 0, param2 = 0;
 };
+
+// "C258@1-90", "C259:0:-3000@100-140": game command 258 (with its two arguments) on every frame of
+// the range, as a held key gives it.
+bool parseCommandKey(const std::string& item, long frame, const std::string& range, RunKey* key) {
+    long number = 0, first = frame, last = frame, a1 = 0, a2 = 0;
+    const std::string body = item.substr(1);
+    const size_t c1 = body.find(':');
+    if (!fixtures::parseCount(body.substr(0, c1).c_str(), 1, 767, &number)) return false;
+    if (c1 != std::string::npos) {
+        const std::string rest = body.substr(c1 + 1);
+        const size_t c2 = rest.find(':');
+        a1 = std::strtol(rest.substr(0, c2).c_str(), nullptr, 10);
+        if (c2 != std::string::npos) a2 = std::strtol(rest.substr(c2 + 1).c_str(), nullptr, 10);
+    }
+    const size_t dash = range.find('-');
+    if (dash != std::string::npos && (!fixtures::parseCount(range.substr(0, dash).c_str(), 1, 1000000, &first) ||
+                                      !fixtures::parseCount(range.substr(dash + 1).c_str(), first, 1000000, &last)))
+        return false;
+    *key = RunKey{static_cast<int32_t>(number), first, item, last, static_cast<int32_t>(a1), static_cast<int32_t>(a2)};
+    return true;
+}
 
 // "M,M,Esc@40": each key a frame after the one before (the first at frame 1) unless given its own.
 bool parseKeys(const char* text, std::vector<RunKey>* keys) {
@@ -202,11 +240,18 @@ bool parseKeys(const char* text, std::vector<RunKey>* keys) {
         std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         long frame = next;
         const size_t at = item.find('@');
+        std::string range;
         if (at != std::string::npos) {
-            if (!fixtures::parseCount(item.c_str() + at + 1, 1, 1000000, &frame)) return false;
+            range = item.substr(at + 1);
+            if (!fixtures::parseCount(range.substr(0, range.find('-')).c_str(), 1, 1000000, &frame)) return false;
             item.resize(at);
         }
-        if (item == "M") keys->push_back({CMD_MAP_TOGGLE, frame, item});
+        RunKey command;
+        if (!item.empty() && item[0] == 'C') {
+            if (!parseCommandKey(item, frame, range, &command)) return false;
+            keys->push_back(command);
+            frame = command.last;
+        } else if (item == "M") keys->push_back({CMD_MAP_TOGGLE, frame, item});
         else if (item == "Esc") keys->push_back({CMD_ESCAPE, frame, item});
         else return false;
         next = frame + 1;
@@ -472,7 +517,7 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine] "
-            "[--save F] [--load FILE] [--dump] [--keys M,Esc@F] [--pack] [--census] [--door ID@F[:P]] "
+            "[--save F] [--load FILE] [--dump] [--keys M,Esc@F,C258@F-G] [--pack] [--census] [--door ID@F[:P]] "
             "[--then MISSION]...\n");
         return 2;
     }
@@ -595,7 +640,8 @@ int main(int argc, char** argv) {
                 continue;
             }
             for (const RunKey& k : keys) {
-                if (k.frame != frame) continue;
+                if (k.last && frame >= k.frame && frame <= k.last) cmd_Execute(k.command, k.param1, k.param2, 0, 0);
+                if (k.last || k.frame != frame) continue;
                 cmd_Execute(k.command, 0, 0, 0, 0);
                 std::printf("key %s frame %ld open %d tab %d mode %d\n", k.name.c_str(), frame, cmap_IsOpen(),
                             cmapscr_State.tab, cmapscr_State.mapMode);
@@ -610,6 +656,7 @@ int main(int argc, char** argv) {
                 printCineTick();
             }
             if (mission_State.frameCounter % 62 == 0) printStatus();
+            if (mission_State.frameCounter % 10 == 0) printPilot(frame);
             if (mission_State.frameCounter == saveAt) {
                 const int32_t code = save_Write("run_save.bmx", "run");
                 std::printf("save frame %d code %d digest %08x\n", mission_State.frameCounter, code, mission_Digest());
