@@ -17,7 +17,9 @@
 // object's digest words, one line an object, so the two can be compared line by line.
 // --keys M,M,Esc@F presses the map key (M) and Escape (Esc) as commands, one a frame from frame 1, or
 // from frame F for a key written KEY@F; after each it prints the command map's open flag, tab and
-// map mode.
+// map mode. A key written C<number>[:A1[:A2]]@F-G gives that game command (with its arguments) on
+// every frame from F to G, as a held key does. When the player flies a gunship, every 10th frame
+// prints it ("pilot frame ... pos X Y Z flags ... cannon ... farp menu ...").
 // --fight prints, with each status line, the local player's hit points, place and side, the live
 // people of each side, and each person that has the player for its target.
 // --census prints, once the mission has started and again at the end, what it stands on and
@@ -63,6 +65,8 @@
 
 #include "ai/aiveh.h"
 #include "ai/brain.h"
+#include "ai/farp.h"
+#include "ai/gunship.h"
 #include "ai/nav.h"
 #include "ai/trun.h"
 #include "character/animmap.h"
@@ -231,6 +235,17 @@ void printFight() {
     std::printf("\n");
 }
 
+// The player's gunship, when the player flies one: its place in whole units, its flags (engine,
+// gear, landed), its cannon rounds and rounds fired, and whether the arming point's menu is open.
+void printPilot(long frame) {
+    const DCB* g = player_State.object;
+    if (!g || g != gunship_State.localGunship) return;
+    const GunshipState* s = gunship_StateOf(const_cast<DCB*>(g));
+    std::printf("pilot frame %ld %s pos %d %d %d flags 0x%X cannon %d farp menu %d\n", frame,
+                g->def ? g->def->name : "", g->pos[0] >> 16, g->pos[1] >> 16, g->pos[2] >> 16, s->flags,
+                s->cannonRounds, farp_State.menuOpen);
+}
+
 // The cinematic's list when it changed since the last call (its size and first start tell).
 void printCineEvents() {
     static size_t lastCount = 0;
@@ -262,7 +277,30 @@ struct RunKey {
     int32_t command;
     long frame;
     std::string name;
+    long last = 0;  // a game command given every frame from `frame` to `last`
+    int32_t param1 = 0, param2 = 0;
 };
+
+// "C258@1-90", "C259:0:-3000@100-140": game command 258 (with its two arguments) on every frame of
+// the range, as a held key gives it.
+bool parseCommandKey(const std::string& item, long frame, const std::string& range, RunKey* key) {
+    long number = 0, first = frame, last = frame, a1 = 0, a2 = 0;
+    const std::string body = item.substr(1);
+    const size_t c1 = body.find(':');
+    if (!fixtures::parseCount(body.substr(0, c1).c_str(), 1, 767, &number)) return false;
+    if (c1 != std::string::npos) {
+        const std::string rest = body.substr(c1 + 1);
+        const size_t c2 = rest.find(':');
+        a1 = std::strtol(rest.substr(0, c2).c_str(), nullptr, 10);
+        if (c2 != std::string::npos) a2 = std::strtol(rest.substr(c2 + 1).c_str(), nullptr, 10);
+    }
+    const size_t dash = range.find('-');
+    if (dash != std::string::npos && (!fixtures::parseCount(range.substr(0, dash).c_str(), 1, 1000000, &first) ||
+                                      !fixtures::parseCount(range.substr(dash + 1).c_str(), first, 1000000, &last)))
+        return false;
+    *key = RunKey{static_cast<int32_t>(number), first, item, last, static_cast<int32_t>(a1), static_cast<int32_t>(a2)};
+    return true;
+}
 
 // "M,M,Esc@40": each key a frame after the one before (the first at frame 1) unless given its own.
 bool parseKeys(const char* text, std::vector<RunKey>* keys) {
@@ -274,8 +312,10 @@ bool parseKeys(const char* text, std::vector<RunKey>* keys) {
         std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         long frame = next;
         const size_t at = item.find('@');
+        std::string range;
         if (at != std::string::npos) {
-            if (!fixtures::parseCount(item.c_str() + at + 1, 1, 1000000, &frame)) return false;
+            range = item.substr(at + 1);
+            if (!fixtures::parseCount(range.substr(0, range.find('-')).c_str(), 1, 1000000, &frame)) return false;
             item.resize(at);
         }
         long repeat = 1;
@@ -297,9 +337,17 @@ bool parseKeys(const char* text, std::vector<RunKey>* keys) {
             if (item == k.name) command = k.command;
         // The weapon keys 1 to 9 by their digit.
         if (item.size() == 1 && item[0] >= '1' && item[0] <= '9') command = CMD_KNIFE + (item[0] - '1');
-        if (command == -1) return false;
-        for (long r = 0; r < repeat; ++r) keys->push_back({command, frame + r, item});
-        next = frame + repeat;
+        if (command == -1 && item.size() > 1 && item[0] == 'C' && item[1] >= '0' && item[1] <= '9') {
+            // A game command by its number, held over the range.
+            RunKey held;
+            if (!parseCommandKey(item, frame, range, &held)) return false;
+            keys->push_back(held);
+            next = held.last + 1;
+        } else {
+            if (command == -1) return false;
+            for (long r = 0; r < repeat; ++r) keys->push_back({command, frame + r, item});
+            next = frame + repeat;
+        }
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -562,8 +610,8 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine] "
-            "[--save F] [--load FILE] [--dump] [--keys M,Esc,Fire*N,Reload@F] [--report F,F] [--pack] [--census] "
-            "[--door ID@F[:P]] "
+            "[--save F] [--load FILE] [--dump] [--keys M,Esc,Fire*N,Reload@F,C258@F-G] [--report F,F] [--pack] "
+            "[--census] [--door ID@F[:P]] "
             "[--then MISSION]...\n");
         return 2;
     }
@@ -700,6 +748,10 @@ int main(int argc, char** argv) {
                 continue;
             }
             for (const RunKey& k : keys) {
+                if (k.last) {
+                    if (frame >= k.frame && frame <= k.last) cmd_Execute(k.command, k.param1, k.param2, 0, 0);
+                    continue;
+                }
                 if (k.frame != frame) continue;
                 if (k.command == kRunKeyRightPress) cmdact_RightPress();
                 else cmd_Execute(k.command, 0, 0, 0, 0);
@@ -740,6 +792,7 @@ int main(int argc, char** argv) {
             }
             if (mission_State.frameCounter % 62 == 0) printStatus();
             if (fight && mission_State.frameCounter % 62 == 0) printFight();
+            if (mission_State.frameCounter % 10 == 0) printPilot(frame);
             if (mission_State.frameCounter == saveAt) {
                 const int32_t code = save_Write("run_save.bmx", "run");
                 std::printf("save frame %d code %d digest %08x\n", mission_State.frameCounter, code, mission_Digest());

@@ -240,6 +240,9 @@ int32_t gunship_RotorFraction(const GunshipState* s);
 // The gunship is the one the local player flies (gunship_State.localGunship, else the local
 // player's object).
 bool gunship_IsLocal(const DCB* gunship);
+// At mission start, once the local player has an object: when that object is a gunship the player
+// flies it (pilot commands, arming point, flight model act on it); otherwise no gunship is flown here.
+void gunship_BindLocalPlayer(DCB* playerObject);
 
 int32_t gunship_Event(DCB* gunship, int32_t event, int32_t param);
 void gunship_Spawn(DCB* gunship);

@@ -154,6 +154,14 @@ bool gunship_IsLocal(const DCB* g) {
     return g && (g == gunship_State.localGunship || (player_State.object == g && !gunship_State.localGunship));
 }
 
+void gunship_BindLocalPlayer(DCB* playerObject) {
+    const bool flies = playerObject && playerObject->def && playerObject->def->spawn == gunship_Spawn;
+    gunship_State.localGunship = flies ? playerObject : nullptr;
+    // It was spawned before it became the player's: spawned again as the local one, it takes the
+    // mission's loadout, its shadow and the engine start.
+    if (flies) gunship_Spawn(playerObject);
+}
+
 // ---- damage ----
 
 void gunship_TakeDamage(DCB* g, int32_t amount) {

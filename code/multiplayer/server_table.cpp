@@ -587,9 +587,12 @@ void server_CountMissionObjects() {
 // player-driven person, else its first person, and marks it as the local player's.
 static void spawnHostSlot() {
     DCB* chosen = nullptr;
-    for (int32_t i = 0; i < dcb_Arrays.peopleCount && !chosen; ++i)
-        if (dcb_Arrays.people[i].def_index && dcb_Arrays.people[i].think == organic_PlayerThink)
-            chosen = &dcb_Arrays.people[i];
+    // The mission's player: a person the player moves, or a vehicle in the people array flown by the
+    // player (the player's gunship, the one object there with a second think function).
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount && !chosen; ++i) {
+        const DCB& o = dcb_Arrays.people[i];
+        if (o.def_index && (o.think == organic_PlayerThink || o.think2)) chosen = &dcb_Arrays.people[i];
+    }
     for (int32_t i = 0; i < dcb_Arrays.peopleCount && !chosen; ++i)
         if (dcb_Arrays.people[i].def_index) chosen = &dcb_Arrays.people[i];
     if (!chosen) return;

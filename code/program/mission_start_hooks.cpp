@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "ai/gunship.h"
+#include "character/player.h"
 #include "engine/sys.h"
 #include "frontend/cfg.h"
 #include "frontend/fe_premenu.h"
@@ -149,7 +151,11 @@ void program_InstallMissionStartHooks() {
     };
     h.sendMissionLoaded = mshSendLoaded;
     h.resetMissionCounters = server_ResetMissionCounters;
-    h.hudMissionReset = cmap_Reset;
+    // The local player now has an object: a gunship is flown from here on; then the map's reset.
+    h.hudMissionReset = [] {
+        gunship_BindLocalPlayer(player_State.object);
+        cmap_Reset();
+    };
     h.readyRobots = server_ReadyRobots;
     h.resetFrameTimers = server_ResetFrameTimers;
     h.tileValues = server_MapChecks;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ai/gunship_local.h"
+#include "ai/pilot.h"
 #include "engine/bytes.h"
 #include "frontend/pilot_settings.h"
 #include "gunship_fixture.h"
@@ -52,6 +53,34 @@ TEST_F(GunshipTest, SpawnState) {
     gunship_State.options.altLockType = 1;
     gunship_Spawn(g);
     EXPECT_EQ(GS_SPAWN_FLAGS | GS_STORES, st()->flags);
+}
+
+// The local player's object at mission start decides what is flown: a gunship becomes the local
+// one (pilot commands reach it), anything else leaves no gunship flown, also after one was.
+TEST_F(GunshipTest, ThePlayersOwnGunshipIsTheOneFlownAndAPersonFliesNone) {
+    itemdef_Get(0)->spawn = gunship_Spawn;
+    ItemDef* person = itemdef_Grow();
+    std::strncpy(person->name, "soldier", sizeof person->name - 1);
+    gunship_State.localGunship = nullptr;
+    DCB* player = &dcb_Arrays.people[0];
+    *player = *g;
+    player->def_index = 1;
+    player->def = itemdef_Get(0);
+    gunship_BindLocalPlayer(player);
+    EXPECT_EQ(player, gunship_State.localGunship);
+    EXPECT_EQ(500, st(player)->cannonRounds);                  // spawned again as the local one: its loadout fitted
+    EXPECT_EQ(1, gunship_PilotCommand(player, 258, 0, 0, 0));  // climb
+    EXPECT_EQ(12u, gunship_State.pilot.controlBits & PILOT_COLLECTIVE_MASK);
+
+    DCB* soldier = &dcb_Arrays.people[1];
+    *soldier = DCB{};
+    soldier->def_index = 2;
+    soldier->def = person;
+    gunship_BindLocalPlayer(soldier);
+    EXPECT_EQ(nullptr, gunship_State.localGunship);
+    EXPECT_EQ(0, gunship_PilotCommand(soldier, 258, 0, 0, 0));  // nothing is flown: passed on
+    gunship_BindLocalPlayer(nullptr);
+    EXPECT_EQ(nullptr, gunship_State.localGunship);
 }
 
 TEST_F(GunshipTest, ThePlayersSettingsReachTheGunshipAtSpawn) {

@@ -194,7 +194,8 @@ TEST_F(SampleGunshipData, EventOrdersOtherThanTransportRunsAreRefused) {
 }
 
 TEST_F(SampleGunshipData, ArmingPointMenuDrawsOverTheView) {
-    const std::string shot = "gunship.bms 40 gunship " + dir->file("farp.pcx") + " --pilot sample_air.pilot";
+    // From the pilot's seat: the player's own gunship would fill much of a chase view.
+    const std::string shot = "gunship.bms 40 cockpit " + dir->file("farp.pcx") + " --pilot sample_air.pilot";
     std::string plain, menu, null;
     ASSERT_EQ(0, run("world_shot", shot, &plain)) << plain;
     ASSERT_EQ(0, run("world_shot", shot + " --menu farp", &menu)) << menu;

@@ -3,6 +3,7 @@
 // run without leaving, and one seed gives one printout.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -45,6 +46,28 @@ testutil::ScratchDir* SampleCampaignRun::dir = nullptr;
 TEST_F(SampleCampaignRun, SampleMission) { expectSteadyRun("sample.bms", "0,1,1", true); }
 
 TEST_F(SampleCampaignRun, GunshipMission) { expectSteadyRun("gunship.bms", "0,1,1", true); }
+
+// The gunship campaign's player is the gunship itself: from the same mission start as the program,
+// held pilot commands lift it off its start (the climb starts the rotor), and the cyclic carries it
+// away over the ground.
+TEST_F(SampleCampaignRun, GunshipMissionIsFlownByThePlayer) {
+    const std::string out = dir->file("pilot.txt");
+    const std::string run = "cd " + dir->path() + " && " + testutil::buildDir() + "/tools/mission_run " + dir->path() +
+                            " gunship.bms --pack --seed 3 --frames 330 --keys C258@1-300,C259:0:-8000@230-260 > " + out;
+    ASSERT_EQ(0, std::system(run.c_str()));
+    const std::string text = testutil::readText(out);
+    int place[2][3] = {};
+    for (int k = 0; k < 2; ++k) {
+        const std::string key = k == 0 ? "pilot frame 10 gunship pos " : "pilot frame 330 gunship pos ";
+        const size_t at = text.find(key);
+        ASSERT_NE(std::string::npos, at) << text;
+        ASSERT_EQ(3, std::sscanf(text.c_str() + at + key.size(), "%d %d %d", &place[k][0], &place[k][1], &place[k][2]));
+    }
+    EXPECT_EQ(20, place[0][0]);                // where the mission places it
+    EXPECT_GT(place[1][2], place[0][2] + 15);  // it climbed
+    EXPECT_GT(std::abs(place[1][0] - place[0][0]) + std::abs(place[1][1] - place[0][1]), 5);  // and moved
+    EXPECT_NE(std::string::npos, text.find("end frame 330 exit 0 ")) << text;
+}
 
 TEST_F(SampleCampaignRun, NightMission) { expectSteadyRun("sample_night.bms", "0,1,1", true); }
 

@@ -21,6 +21,7 @@ struct PilotRun {
     bool pendingOnce = false;
     DCB* gunship = nullptr;
     DCB* copy = nullptr;
+    bool inPeople = false;  // the player's gunship: the game loop's character tick moves it, here we do
 };
 PilotRun g_pilotRun;
 // The client copy lives outside the object block, so it is neither in the world's digest nor a
@@ -34,6 +35,10 @@ bool pilotIsGunship(const DCB* o) { return o->def_index && o->def && o->def->spa
 bool pilot_Start(const std::vector<PilotLine>& lines, bool copy) {
     g_pilotRun = PilotRun{};
     g_pilotRun.lines = lines;
+    // A mission whose player is the gunship places it among the people.
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount && !g_pilotRun.gunship; ++i)
+        if (pilotIsGunship(&dcb_Arrays.people[i])) g_pilotRun.gunship = &dcb_Arrays.people[i];
+    g_pilotRun.inPeople = g_pilotRun.gunship != nullptr;
     for (int32_t i = 0; i < dcb_Arrays.itemCount && !g_pilotRun.gunship; ++i)
         if (pilotIsGunship(&dcb_Arrays.items[i])) g_pilotRun.gunship = &dcb_Arrays.items[i];
     if (!g_pilotRun.gunship) return false;
@@ -68,6 +73,7 @@ void pilot_BeforeTick(int32_t tick) {
 void pilot_AfterTick(int32_t tick) {
     PilotRun& r = g_pilotRun;
     if (!r.gunship) return;
+    if (r.inPeople) gunship_Move(r.gunship);
     if ((tick & 3) == 0) {  // the frame runs on every 4th step
         r.pendingOnce = false;
         gunship_State.pilot = PilotControls{};

@@ -11,8 +11,9 @@
 
 namespace fixtures {
 
-// Makes the first "tvrk" item of the loaded mission the local gunship (spawned again as such) and,
-// when `copy`, a client copy beside it; false when the mission has none.
+// Makes the loaded mission's first gunship (the player's in the people array, else the first "tvrk"
+// item) the local gunship (spawned again as such) and, when `copy`, a client copy beside it; false
+// when the mission has none.
 bool pilot_Start(const std::vector<PilotLine>& lines, bool copy);
 // Before the world tick: the controls of the tick's frame.
 void pilot_BeforeTick(int32_t tick);

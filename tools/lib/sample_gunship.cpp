@@ -11,6 +11,7 @@
 #include "sample_air.h"
 #include "sample_ground.h"
 #include "sample_objectives.h"
+#include "sample_player.h"
 #include "sample_units.h"
 #include "sample_vehicles.h"
 
@@ -137,6 +138,15 @@ BmsMission sampleGunshipMission() {
     BmsMission m = sampleAirLayout();
     m.name = "Gunship Patrol";
     m.loadout = "gunship";  // the gunship is fitted from "gunship.ldo"
+    // The player is the gunship: it stands in the people array where the layout placed it as an
+    // item, and the layout's soldier who would be the player is left out.
+    for (auto it = m.items.begin(); it != m.items.end(); ++it) {
+        if (it->missionId != kSampleGunshipMission) continue;
+        m.people.push_back(*it);
+        m.items.erase(it);
+        break;
+    }
+    std::erase_if(m.people, [](const BmsObject& o) { return o.missionId == kSamplePlayerMissionId; });
     // Pad A beside the gunship's start, pad B across the map by the casualty.
     m.items.push_back(bmsObjectAt(kSampleFarpPadItem, 470, 30, 20, 0));
     m.items.push_back(bmsObjectAt(kSampleFarpPadItem, 471, 80, 80, 0));
