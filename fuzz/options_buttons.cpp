@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t i = 0; i < menu_State.button.count; ++i) {
             auto* b = static_cast<MenuButton*>(menu_State.button.entries[i].record);
             const MenuCallbackEntry* e = fuzzOptionsEntry(b->callback);
-            if (!e || !e->fn || e->fn == menu_PendingCallback) continue;
+            if (!e || !e->fn) continue;
             if (fuzzOptionsActs(b->callback)) e->fn(b, e->integer == 0 ? 1 : e->integer);
             e->fn(b, 0);
         }
