@@ -89,16 +89,19 @@ std::string drawnMenusInto(int chooserClicks) {
     return s + "click 80 125\nframes 5\nanswer\nclick 420 455\nstate Game Loop\n";
 }
 
-// Whether a picture holds a pixel of the grey checks a texture that did not load shows.
+// Whether a picture shows the grey checks of a texture that did not load: both of their greys, a
+// few pixels each (a lone pixel of one of them is a shaded texture that happens to match).
 bool drawnHasPlaceholderPixel(const DecodedImage& image) {
     uint32_t row[8] = {};
     model_PlaceholderPixels(row, 8, 1);  // x ^ y from 0 to 7: both squares of the check
     const size_t n = size_t(image.width) * size_t(image.height);
+    int dark = 0, light = 0;
     for (size_t i = 0; i < n; ++i) {
         const uint32_t p = image.pixels[i] & 0xFFFFFFu;
-        if (p == (row[0] & 0xFFFFFFu) || p == (row[4] & 0xFFFFFFu)) return true;
+        dark += p == (row[0] & 0xFFFFFFu);
+        light += p == (row[4] & 0xFFFFFFu);
     }
-    return false;
+    return dark >= 4 && light >= 4;
 }
 
 DecodedImage drawnReadShot(const std::string& path) {
