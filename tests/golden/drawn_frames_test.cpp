@@ -3,7 +3,7 @@
 // print what the frame at each named moment drew while its `shot` steps keep the pictures. The
 // people stand drawn through their visual class with their own models (none with a texture that
 // did not load), the player's own body shows in the chase view and not in its own eyes' view, and
-// the village's houses stand in view from the player's start.
+// the village's houses and its watchtower stand in view from the player's start.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -184,6 +184,11 @@ TEST(DrawnFrames, TheVillagesHousesStandInViewFromTheStart) {
     EXPECT_GE(houses.size(), 4u) << run.output;
     for (const DrawnThing& h : houses) EXPECT_EQ("VILLAGEHOUSE.3DI", h.detail);
     EXPECT_FALSE(drawnOfKind(reports.at(16), "person", "Soldier").empty()) << run.output;
+    // The watchtower, twelve units tall, stands in view too (drawn once however many passes).
+    const std::vector<DrawnThing> tower = drawnOfKind(reports.at(16), "object", "watchtower");
+    ASSERT_EQ(1u, tower.size()) << run.output;
+    EXPECT_EQ("SAMPLETOWER.3DI", tower[0].detail);
+    EXPECT_EQ(0, tower[0].value) << "its texture loaded";
     DecodedImage shot = drawnReadShot(dir.file("village.png"));
     ASSERT_GT(shot.width, 0);
     EXPECT_FALSE(drawnHasPlaceholderPixel(shot));
