@@ -11,6 +11,7 @@ void framerep_Enable(bool on) {
     framerep_State.enabled = on ? 1 : 0;
     if (!on) {
         framerep_State.current.clear();
+        framerep_State.noted.clear();
         framerep_State.dropped = 0;
     }
 }
@@ -37,11 +38,18 @@ void framerep_Note(int32_t kind, const char* name, const char* detail, int32_t v
     n.value = value;
 }
 
+void framerep_NoteOnce(const void* who, int32_t kind, const char* name, const char* detail, int32_t value) {
+    FrameReportState& s = framerep_State;
+    if (!s.enabled || (who && !s.noted.insert(who).second)) return;
+    framerep_Note(kind, name, detail, value);
+}
+
 void framerep_EndFrame() {
     FrameReportState& s = framerep_State;
     if (!s.enabled) return;
     s.last.swap(s.current);
     s.current.clear();
+    s.noted.clear();
     s.lastDropped = s.dropped;
     s.dropped = 0;
     ++s.frames;

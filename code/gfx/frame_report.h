@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 enum FrameDrawKind : int32_t {
@@ -34,8 +35,9 @@ struct FrameReportState {
     int32_t frames = 0;   // frames closed since the reset
     int32_t dropped = 0;  // notes past the limit in the frame being drawn
     int32_t lastDropped = 0;
-    std::vector<FrameDrawNote> current;  // the frame being drawn
-    std::vector<FrameDrawNote> last;     // the last presented frame
+    std::vector<FrameDrawNote> current;     // the frame being drawn
+    std::vector<FrameDrawNote> last;        // the last presented frame
+    std::unordered_set<const void*> noted;  // the things noted once in the frame being drawn
 };
 extern FrameReportState framerep_State;
 void framerep_Reset();
@@ -45,6 +47,9 @@ void framerep_Enable(bool on);
 // Notes one drawn thing in the frame being drawn; nothing while noting is off. Texts are cut to
 // their field's size.
 void framerep_Note(int32_t kind, const char* name, const char* detail = "", int32_t value = 0);
+// Notes a thing the frame may draw several times (its shadow, its reflection, a second pass of
+// its windows) once: a later note of the same `who` in the same frame is dropped.
+void framerep_NoteOnce(const void* who, int32_t kind, const char* name, const char* detail = "", int32_t value = 0);
 // Closes the frame (the present calls it): its notes become the last frame's.
 void framerep_EndFrame();
 

@@ -29,7 +29,9 @@ uint32_t g_orMask = 0;
 uint32_t g_andMask = 0xFFFFFFFFu;
 int32_t g_placeholderClamp = 1;
 uint32_t g_textureFlags = 0;
-int32_t g_envOption = 0;
+// Model textures get their device textures (the menus' model scenes draw before any mission
+// start sets the switch); a dedicated server's mission start turns it off.
+int32_t g_envOption = 1;
 uint32_t* g_checksums = nullptr;
 int32_t g_checksumCount = 0;
 void (*g_loadRefresh)() = nullptr;

@@ -30,6 +30,7 @@ ModelNode* model_Load(const char* name, int32_t* loadedNow);
 // and the placeholder clamp apply to the next successful load only.
 void model_SetLoadOptions(uint32_t orMask, uint32_t clearMask);
 void model_SetTextureDetail(int32_t level);  // 2: 0x20000, 1: 0x10000, else 0
+// 1 (the default): model textures get device textures; 0: they are named objects without one.
 void model_SetEnvOption(int32_t on);
 void model_SetPlaceholderClamp(int32_t value);  // stores ~value; non-zero clamps placeholders to 256
 void model_MarkNoChecksum(ModelNode* model);

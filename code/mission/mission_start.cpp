@@ -390,6 +390,10 @@ bool startModules(int32_t restart, const char* file) {
         // The model cache starts empty with each mission (the last one's end freed it): the
         // models are read again as the mission's definitions, objects and terrain ask for them.
         model_InitSystem(mstart_State.hooks.modelSwitches());
+        // A game that draws (it makes its environment cubes) gives the model textures their
+        // device textures; a dedicated server keeps them as named objects without one.
+        const MissionState& s = mission_State;
+        model_SetEnvOption(!s.localPlayer && server_Networked() ? 0 : 1);
         forgetDefinitionModels();
         mstart_State.hooks.hudRelease();
         face_Init();

@@ -287,10 +287,11 @@ void render_DrawObject(DCB* o, int32_t apparent, int32_t result) {
     }
     g_objectSide = o->side;
     drawLevel(o, model, apparent, result);
-    // People note themselves from their own drawer (which may skip the one seen from its eyes).
+    // People note themselves from their own drawer (which may skip the one seen from its eyes); an
+    // object drawn in several passes is noted once.
     if (framerep_State.enabled && dcb_Category(o) != ITEM_PERSON &&
         render_ChooseLevel(model, apparent, render_State.lodScale).level >= 0)
-        framerep_Note(FDRAW_OBJECT, o->def ? o->def->name : "", model->name, model->placeholderTextures);
+        framerep_NoteOnce(o, FDRAW_OBJECT, o->def ? o->def->name : "", model->name, model->placeholderTextures);
     scar_DrawObject(o, render_ChooseLevel(model, apparent, render_State.lodScale).level);
 }
 

@@ -48,13 +48,14 @@ MatrixF g_drawPose[kPoseParts];                                   // the people'
 MatrixF g_halfTurn;
 MatrixF g_identity;
 
-// The model the world pass drew a person with (its side's, or its dead one), for the frame report;
-// the note's value counts the model's textures that showed the grey placeholder.
+// The model the world pass drew a person with (its side's, or its dead one), for the frame report,
+// once a frame however many passes draw the person; the note's value counts the model's textures
+// that showed the grey placeholder.
 void noteDrawnPerson(const DCB* p) {
     if (!framerep_State.enabled) return;
     const ModelNode* m = (p->flags & DCB_SHOW_DEAD) && p->model_dead ? p->model_dead : p->model;
     if (p->flags & DCB_PLAYER_SLOT) m = dcb_ChooseModel(p);
-    framerep_Note(FDRAW_PERSON, p->def ? p->def->name : "", m ? m->name : "", m ? m->placeholderTextures : 0);
+    framerep_NoteOnce(p, FDRAW_PERSON, p->def ? p->def->name : "", m ? m->name : "", m ? m->placeholderTextures : 0);
 }
 
 // The render level's part count as the palettes hold it; a level with more parts is logged once.

@@ -29,6 +29,23 @@ TEST_F(FrameReportTest, APresentKeepsWhatTheFrameNotedAndStartsAnEmptyOne) {
     EXPECT_EQ(framerep_Text(), "");
 }
 
+TEST_F(FrameReportTest, AThingDrawnInSeveralPassesIsNotedOnceAFrame) {
+    framerep_Enable(true);
+    const int soldier = 0, hut = 0;
+    for (int pass = 0; pass < 3; ++pass) {  // main pass, shadow, reflection
+        framerep_NoteOnce(&soldier, FDRAW_PERSON, "SOLD01", "sold01.3di");
+        framerep_NoteOnce(&hut, FDRAW_OBJECT, "HUT", "hut01.3di");
+    }
+    framerep_NoteOnce(nullptr, FDRAW_OBJECT, "ANON");  // no identity: every note kept
+    framerep_NoteOnce(nullptr, FDRAW_OBJECT, "ANON");
+    framerep_EndFrame();
+    EXPECT_EQ(framerep_Text(),
+              "person SOLD01 sold01.3di 0\nobject HUT hut01.3di 0\nobject ANON - 0\nobject ANON - 0\n");
+    framerep_NoteOnce(&soldier, FDRAW_PERSON, "SOLD01", "sold01.3di");  // the next frame notes it again
+    framerep_EndFrame();
+    EXPECT_EQ(framerep_Find(FDRAW_PERSON, "SOLD01").size(), 1u);
+}
+
 TEST_F(FrameReportTest, NotesPastTheLimitAreCountedAndLongTextsCut) {
     framerep_Enable(true);
     const std::string longName(100, 'n');

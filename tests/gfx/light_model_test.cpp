@@ -98,8 +98,8 @@ TEST_F(LitModel, PerPixelLayerDrawsOncePerLight) {
 }
 
 // The sample box on the headless GL device with the scene lights dark: a point light just in front
-// of its near face lights the face through model drawing's device lights; without it the face is
-// black.
+// of its near face lights the face (its placeholder texture) through model drawing's device lights;
+// without it the face is black.
 TEST_F(LitModel, PointLightBesideTheBoxLightsItsNearSide) {
     Open(GFX_BACKEND_GL);
     if (HasFatalFailure()) return;
@@ -130,7 +130,8 @@ TEST_F(LitModel, PointLightBesideTheBoxLightsItsNearSide) {
         centre[withLight] = px[size_t(24 * 64 + 32)] & 0xFFFFFF;
     }
     EXPECT_EQ(0u, centre[0]) << "no scene light, no ambient: the box is black";
-    EXPECT_GT(int(centre[1] & 255), 16) << std::hex << centre[1];
+    // The box's texture file is not there: the face shows the grey checks (0x30 and 0x50) lit.
+    EXPECT_GT(int(centre[1] & 255), 8) << std::hex << centre[1];
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // print what the frame at each named moment drew while its `shot` steps keep the pictures. The
 // people stand drawn through their visual class with their own models (none with a texture that
 // did not load), the player's own body shows in the chase view and not in its own eyes' view, and
-// the village's houses stand in view from the player's start.
+// the village's houses and its watchtower stand in view from the player's start.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -89,16 +89,19 @@ std::string drawnMenusInto(int chooserClicks) {
     return s + "click 80 125\nframes 5\nanswer\nclick 420 455\nstate Game Loop\n";
 }
 
-// Whether a picture holds a pixel of the grey checks a texture that did not load shows.
+// Whether a picture shows the grey checks of a texture that did not load: both of their greys, a
+// few pixels each (a lone pixel of one of them is a shaded texture that happens to match).
 bool drawnHasPlaceholderPixel(const DecodedImage& image) {
     uint32_t row[8] = {};
     model_PlaceholderPixels(row, 8, 1);  // x ^ y from 0 to 7: both squares of the check
     const size_t n = size_t(image.width) * size_t(image.height);
+    int dark = 0, light = 0;
     for (size_t i = 0; i < n; ++i) {
         const uint32_t p = image.pixels[i] & 0xFFFFFFu;
-        if (p == (row[0] & 0xFFFFFFu) || p == (row[4] & 0xFFFFFFu)) return true;
+        dark += p == (row[0] & 0xFFFFFFu);
+        light += p == (row[4] & 0xFFFFFFu);
     }
-    return false;
+    return dark >= 4 && light >= 4;
 }
 
 DecodedImage drawnReadShot(const std::string& path) {
@@ -181,6 +184,11 @@ TEST(DrawnFrames, TheVillagesHousesStandInViewFromTheStart) {
     EXPECT_GE(houses.size(), 4u) << run.output;
     for (const DrawnThing& h : houses) EXPECT_EQ("VILLAGEHOUSE.3DI", h.detail);
     EXPECT_FALSE(drawnOfKind(reports.at(16), "person", "Soldier").empty()) << run.output;
+    // The watchtower, twelve units tall, stands in view too (drawn once however many passes).
+    const std::vector<DrawnThing> tower = drawnOfKind(reports.at(16), "object", "watchtower");
+    ASSERT_EQ(1u, tower.size()) << run.output;
+    EXPECT_EQ("SAMPLETOWER.3DI", tower[0].detail);
+    EXPECT_EQ(0, tower[0].value) << "its texture loaded";
     DecodedImage shot = drawnReadShot(dir.file("village.png"));
     ASSERT_GT(shot.width, 0);
     EXPECT_FALSE(drawnHasPlaceholderPixel(shot));

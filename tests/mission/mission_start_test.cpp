@@ -19,6 +19,8 @@
 #include "engine/sys.h"
 #include "frontend/fe.h"
 #include "gfx/model_cache.h"
+#include "gfx/model_material.h"
+#include "gfx/texture.h"
 #include "mission/loadscr.h"
 #include "mission/mission.h"
 #include "model_writer.h"
@@ -234,6 +236,29 @@ TEST_F(MissionStart, TheStartTakesTheModelChecksumsByNameAndTheEndFreesThemWithT
     model_GetChecksums(&sums, &count);
     EXPECT_EQ(0, count);
     EXPECT_EQ(0, model_State.listCount);
+    model_SetReader(nullptr);
+}
+
+// A game with a player at this machine draws its models: their textures get device textures,
+// also after the menus' model scenes; a dedicated server keeps them without.
+TEST_F(MissionStart, ModelTexturesGetDeviceTexturesUnlessTheServerIsDedicated) {
+    model_SetReader(startModelReader);
+    mstart_State.hooks.hudLoadDefs = startLoadZetaThenAlpha;
+    for (const int32_t localPlayer : {1, 0}) {
+        mission_State.localPlayer = localPlayer;
+        Vudavo_Start(0);
+        ModelNode* alpha = nullptr;
+        for (ModelNode* m = model_State.list; m; m = m->next)
+            if (strcasecmp(m->name, "alpha.3di") == 0) alpha = m;
+        ASSERT_NE(nullptr, alpha);
+        ASSERT_GT(alpha->textureCount, 0);
+        GTexture* t = model_LoadMeshTexture(alpha, 0, 0);
+        ASSERT_NE(nullptr, t);
+        EXPECT_EQ(localPlayer != 0, t->texture != nullptr) << "local player " << localPlayer;
+        Vudavo_Clear();
+        ghw_TextureFreeAll();  // the next start makes its textures afresh
+    }
+    model_SetEnvOption(1);
     model_SetReader(nullptr);
 }
 

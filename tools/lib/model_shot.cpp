@@ -86,7 +86,6 @@ bool ShotDevice::Render(const ShotOptions& o, ShotResult* r) {
     model_SetSkinBlender(blend);
     model_InitSystem(o.switches);
     model_SetColorVariant(o.variant);
-    model_SetEnvOption(1);  // textures get their device textures, as when environment cubes are made
     ModelNode* node = model_Load(o.model.c_str(), nullptr);
     bool ok = false;
     if (!node) {
@@ -101,7 +100,6 @@ bool ShotDevice::Render(const ShotOptions& o, ShotResult* r) {
         ok = true;
     }
     model_SetColorVariant(0);
-    model_SetEnvOption(0);
     model_FreeMaterials();
     model_ClearVBFlags();
     model_FreeAll();

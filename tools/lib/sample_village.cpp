@@ -18,6 +18,7 @@
 #include "sample_gunship.h"
 #include "sample_movement.h"
 #include "sample_objectives.h"
+#include "sample_scenery.h"
 #include "sample_squad.h"
 #include "sample_units.h"
 #include "sndtrig_writer.h"
@@ -693,6 +694,9 @@ BmsMission villageMission() {
         shiftPosition(b.a);
         shiftPosition(b.b);
     }
+    // The watchtower stands on the plain ahead of the player's start, between it and the houses.
+    for (BmsObject& o : m.decorations)
+        if (o.missionId == kSampleTowerMission) o.pos[0] = 130 * U, o.pos[1] = -262 * U;
     // The four houses, doors to the west, and a ladder to the roof of the last one.
     for (int h = 0; h < kVillageHouses; ++h) {
         int32_t x = 0, y = 0;
