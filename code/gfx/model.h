@@ -263,6 +263,7 @@ struct ModelNode {
     int32_t twoLayer;
     int32_t indexTotal;  // running index total across all levels
     char name[32];
+    int32_t placeholderTextures;  // textures that did not load and show the grey placeholder
     int32_t excludeBuffers;
     int32_t excludeChecksums;
     uint32_t blendOr;

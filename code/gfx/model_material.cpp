@@ -127,6 +127,7 @@ GTexture* model_LoadMeshTexture(ModelNode* model, int32_t record, int32_t which)
     std::vector<uint32_t> px(size_t(w) * size_t(h));
     model_PlaceholderPixels(px.data(), w, h);
     slot = ghw_TextureCreateFromPixels(name, px.data(), w, h, 0, flags);
+    if (slot) ++model->placeholderTextures;
     return slot;
 }
 

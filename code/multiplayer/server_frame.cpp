@@ -265,7 +265,7 @@ void server_ResetFrameTimers() {
 void server_SetMissionState(int32_t state) { server_State.gameOn = state; }
 
 void server_NoteOwnMissionLoaded() {
-    if (server_IsHost() && !server_IsNetworked() && !client_State.connection) srvframe_State.ownLoaded = 1;
+    if (server_IsHost() && !server_IsNetworked()) srvframe_State.ownLoaded = 1;
 }
 
 // The answer to single play's own loaded report: the local person has been placed and now stands

@@ -127,9 +127,11 @@ ServerPlayerFrame* srvframe_Slot(const ServerPlayer* player);
 // ---- The frame -------------------------------------------------------------------------------
 void server_Frame();
 void server_ResetFrameTimers();
-// Single play's host has no link to itself: the mission start's report that the mission is loaded
-// is taken here, and the next frame answers it as the report's handler would (the local person
-// enters the game and is no longer held). Nothing for a networked game or over a link.
+// Single play's host answers its own player here: the mission start's report that the mission is
+// loaded is taken here, and the next frame answers it as the report's handler would (the local
+// person enters the game and is no longer held), whether or not the client also sent it over its
+// loopback link (whose handler takes no such report outside a networked game). Nothing for a
+// networked game.
 void server_NoteOwnMissionLoaded();
 // The mission's game runs (0 no mission: the per-player update does nothing).
 void server_SetMissionState(int32_t state);

@@ -20,6 +20,7 @@
 #include "engine/pff.h"
 #include "engine/util.h"
 #include "frontend/cfg_detail.h"
+#include "gfx/frame_report.h"
 #include "gfx/ghw.h"
 #include "gfx/model_cache.h"
 #include "mission/event.h"
@@ -528,6 +529,7 @@ void pfx_Draw() {
     g_manager->BeginFrame();
     g_manager->DrawAll(&camera.m[0][0]);
     g_manager->EndFrame();
+    framerep_Note(FDRAW_PARTICLES, "particles", "", g_manager->quads_drawn);
 }
 
 void pfx_SetLodScale(float scale) {

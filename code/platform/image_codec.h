@@ -18,3 +18,8 @@ bool plat_DecodePng(const void* data, size_t size, int maxSide, int64_t maxPixel
                     std::vector<uint32_t>* pixels);
 bool plat_DecodeJpeg(const void* data, size_t size, int maxSide, int64_t maxPixels, int* width, int* height,
                      std::vector<uint32_t>* pixels);
+
+// Encodes 0x00RRGGBB pixels (rows from the top, the top byte ignored) as an opaque 8-bit RGB PNG
+// file. False (and `out` emptied) when a side is below 1 or above 16384, the pixels are fewer than
+// the sides say, or the encoder fails.
+bool plat_EncodePng(int width, int height, const uint32_t* pixels, size_t count, std::vector<uint8_t>* out);

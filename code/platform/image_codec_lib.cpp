@@ -46,6 +46,38 @@ bool plat_DecodePng(const void* data, size_t size, int maxSide, int64_t maxPixel
     return true;
 }
 
+bool plat_EncodePng(int width, int height, const uint32_t* pixels, size_t count, std::vector<uint8_t>* out) {
+    out->clear();
+    if (!pixels || width < 1 || height < 1 || width > 16384 || height > 16384 ||
+        count < static_cast<size_t>(width) * static_cast<size_t>(height))
+        return false;
+    png_image img;
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    img.width = static_cast<png_uint_32>(width);
+    img.height = static_cast<png_uint_32>(height);
+    img.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    for (size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
+        rgb[3 * i] = static_cast<uint8_t>(pixels[i] >> 16);
+        rgb[3 * i + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+        rgb[3 * i + 2] = static_cast<uint8_t>(pixels[i]);
+    }
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&img, nullptr, &size, 0, rgb.data(), width * 3, nullptr) || size == 0) {
+        png_image_free(&img);
+        return false;
+    }
+    out->resize(size);
+    if (!png_image_write_to_memory(&img, out->data(), &size, 0, rgb.data(), width * 3, nullptr)) {
+        png_image_free(&img);
+        out->clear();
+        return false;
+    }
+    out->resize(size);
+    return true;
+}
+
 namespace {
 struct JpegError {
     jpeg_error_mgr mgr;

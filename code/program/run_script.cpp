@@ -9,7 +9,11 @@
 
 #include "character/player.h"
 #include "frontend/menu.h"
+#include "gfx/canvas.h"
+#include "gfx/frame_report.h"
+#include "gfx/ghw.h"
 #include "mission/mission.h"
+#include "platform/image_codec.h"
 #include "platform/window.h"
 #include "program/loop.h"
 #include "world/dcb.h"
@@ -22,6 +26,7 @@ namespace {
 
 constexpr size_t kRunScriptMaxSteps = 10000;
 constexpr size_t kRunScriptMaxName = 31;
+constexpr size_t kRunScriptMaxPath = 255;
 constexpr int32_t kRunScriptClickHold = 2;
 
 // A whole number in [low, high], decimal or 0x hex, with nothing after it.
@@ -84,9 +89,19 @@ bool runscriptParseLine(const std::vector<std::string>& w, const std::string& re
         *why = "expected frames N with N in 1..100000";
         return false;
     }
-    const bool bare = op == "answer" || op == "missionover" || op == "quit";
+    if (op == "shot") {
+        s->op = RUNSCRIPT_SHOT;
+        s->name = count == 2 ? w[1] : "";
+        if (!s->name.empty() && s->name.size() <= kRunScriptMaxPath) return true;
+        *why = "expected one file name of at most 255 characters";
+        return false;
+    }
+    const bool bare = op == "answer" || op == "missionover" || op == "quit" || op == "report";
     if (bare && count == 1) {
-        s->op = op == "answer" ? RUNSCRIPT_ANSWER : op == "quit" ? RUNSCRIPT_QUIT : RUNSCRIPT_MISSION_OVER;
+        s->op = op == "answer"   ? RUNSCRIPT_ANSWER
+                : op == "quit"   ? RUNSCRIPT_QUIT
+                : op == "report" ? RUNSCRIPT_REPORT
+                                 : RUNSCRIPT_MISSION_OVER;
         return true;
     }
     *why = bare ? op + " takes no value" : "unknown step \"" + op + "\"";
@@ -118,6 +133,26 @@ const char* runscriptStateName() {
     return s ? s->name : "";
 }
 
+void runscriptShot(const RunScriptStep& s) {
+    std::string error;
+    if (!runscript_WriteShot(s.name.c_str(), &error))
+        std::fprintf(stderr, "script %s line %d: shot %s: %s\n", runscript_State.file.c_str(), s.line, s.name.c_str(),
+                     error.c_str());
+}
+
+void runscriptReport(const RunScriptStep& s) {
+    const FrameReportState& f = framerep_State;
+    std::printf("report line %d frame %d things %d\n", s.line, f.frames, int(f.last.size()));
+    const std::string text = framerep_Text();
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::printf("drew: %.*s\n", int(end - at), text.c_str() + at);
+        at = end + 1;
+    }
+}
+
 // Runs the current step; true when it is done and the next one may run in the same pass.
 bool runscriptStep(const RunScriptStep& s) {
     switch (s.op) {
@@ -134,6 +169,8 @@ bool runscriptStep(const RunScriptStep& s) {
     case RUNSCRIPT_MISSION_OVER: return loop_CurrentState() == &mission_GameLoop && mission_gameover != 0;
     case RUNSCRIPT_FRAMES: return runscript_State.waited >= s.a;
     case RUNSCRIPT_QUIT: plat_PushQuit(); return true;
+    case RUNSCRIPT_SHOT: runscriptShot(s); return true;
+    case RUNSCRIPT_REPORT: runscriptReport(s); return true;
     }
     return true;
 }
@@ -211,6 +248,7 @@ bool runscript_Load(const char* path) {
     runscript_State.file = path;
     runscript_State.active = 1;
     loop_Timing.fixedStep = 1;
+    framerep_Enable(true);
     return true;
 }
 
@@ -248,4 +286,35 @@ void runscript_StateEnding(const LoopState* state) {
                 m.exitCode, m.winner, player ? player->hit_points : 0, at[0] >> 16, at[1] >> 16, at[2] >> 16,
                 mission_Digest());
     std::fflush(stdout);
+}
+
+bool runscript_WriteShot(const char* path, std::string* error) {
+    const int32_t w = draw2d_State.screen.width, h = draw2d_State.screen.height;
+    if (w < 1 || h < 1 || w > 16384 || h > 16384) {
+        *error = "no picture to read";
+        return false;
+    }
+    // The back buffer keeps the presented picture until the next frame clears it.
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0);
+    const int32_t rect[4] = {0, 0, w, h};
+    if (ghw_GetSnapshot(rect, pixels.data(), int32_t(pixels.size()), 1) != 0) {
+        *error = "the picture cannot be read back";
+        return false;
+    }
+    std::vector<uint8_t> png;
+    if (!plat_EncodePng(w, h, pixels.data(), pixels.size(), &png)) {
+        *error = "the picture cannot be encoded";
+        return false;
+    }
+    std::FILE* f = std::fopen(path, "wb");
+    const bool written = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    if (f && std::fclose(f) != 0) {
+        *error = "cannot be written";
+        return false;
+    }
+    if (!written) {
+        *error = "cannot be written";
+        return false;
+    }
+    return true;
 }

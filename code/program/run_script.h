@@ -13,6 +13,12 @@
 //   answer          hold a space back for the next wait for a key (a mission's loading picture)
 //   missionover     wait until the running mission is over (won or lost: its ending shows)
 //   frames N        wait N passes (1..100000)
+//   shot FILE       write the last presented picture to FILE as a PNG (read back from the graphics
+//                   device; a file that cannot be written is said on the error output, and the
+//                   script goes on)
+//   report          print what the last presented frame drew, one "drew: KIND NAME DETAIL VALUE"
+//                   line a thing (e.g. "drew: person SOLD01 sold01.3di 0"), after a "report line N
+//                   frame F things K" line; loading a script turns the frame's noting on
 //   quit            close the window: the program ends as from its close button
 // A step that waits more than 100000 passes gives up: the program says which step and ends.
 #pragma once
@@ -32,12 +38,14 @@ enum RunScriptOp : int32_t {
     RUNSCRIPT_MISSION_OVER,
     RUNSCRIPT_FRAMES,
     RUNSCRIPT_QUIT,
+    RUNSCRIPT_SHOT,
+    RUNSCRIPT_REPORT,
 };
 
 struct RunScriptStep {
     RunScriptOp op = RUNSCRIPT_FRAMES;
     int32_t a = 0, b = 0;  // click: X Y; key: the code; frames: the count
-    std::string name;      // screen, state
+    std::string name;      // screen, state; shot: the file
     int32_t line = 0;      // in the file, for messages
 };
 
@@ -58,7 +66,8 @@ void runscript_Reset();
 constexpr int32_t kRunScriptMaxWait = 100000;
 
 // Parses a script's text; false with the reason in `error` ("line N: ..."): an unknown step, a
-// missing or out-of-range number, a name longer than 31 characters, more than 10000 steps.
+// missing or out-of-range number, a name longer than 31 characters, a shot file name longer than
+// 255 characters, more than 10000 steps.
 bool runscript_Parse(const char* text, size_t size, std::vector<RunScriptStep>* steps, std::string* error);
 // Reads and parses the file and starts the script (the loop's fixed step on); false with a message
 // on the error output (and `refused` set) when it cannot be read or parsed.
@@ -68,3 +77,6 @@ void runscript_Pass();
 // Before a loop state's exit: the end of "Game Loop" prints "mission end frame F exit E winner W
 // player hp H digest D" (the mission's digest before its world is cleared).
 void runscript_StateEnding(const LoopState* state);
+// The last presented picture (0x00RRGGBB, rows from the top) written to `path` as a PNG file;
+// false with the reason in `error` (no picture to read, the encoder or the file failed).
+bool runscript_WriteShot(const char* path, std::string* error);

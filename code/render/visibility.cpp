@@ -740,6 +740,9 @@ void render_BuildVisibility() {
     g_reflection = false;
     eyeFromView();
     if (!view_State.currentValid) return;
+    // The terrain's sight tests look from this view.
+    const FixMatrix& m = view_State.current.view;
+    trn_SetMainCamera(view_State.current.position, m.m[0], m.m[2]);
     render_CollectBuildings(0);
     render_SortOccluders();
     render_ComputeCellVisibility();

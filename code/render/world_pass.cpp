@@ -10,6 +10,7 @@
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
 #include "gfx/font.h"
+#include "gfx/frame_report.h"
 #include "gfx/ghw.h"
 #include "gfx/light.h"
 #include "gfx/material.h"
@@ -286,6 +287,10 @@ void render_DrawObject(DCB* o, int32_t apparent, int32_t result) {
     }
     g_objectSide = o->side;
     drawLevel(o, model, apparent, result);
+    // People note themselves from their own drawer (which may skip the one seen from its eyes).
+    if (framerep_State.enabled && dcb_Category(o) != ITEM_PERSON &&
+        render_ChooseLevel(model, apparent, render_State.lodScale).level >= 0)
+        framerep_Note(FDRAW_OBJECT, o->def ? o->def->name : "", model->name, model->placeholderTextures);
     scar_DrawObject(o, render_ChooseLevel(model, apparent, render_State.lodScale).level);
 }
 

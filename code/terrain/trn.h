@@ -298,6 +298,10 @@ int trn_IntersectSegment(const TrnPoint* a, const TrnPoint* b, TrnPoint* hit);
 int trn_LineOfSight(const TrnPoint* a, const TrnPoint* b, TrnPoint* hit);
 int trn_SegmentClear(const TrnPoint* a, const TrnPoint* b);
 int trn_CameraSeesPoint(const TrnPoint* position, int32_t height);
+// The main view's camera that trn_CameraSeesPoint tests from: its position (16.16) and the first
+// and third rows of its world-to-camera matrix (10.22). The world pass sets it for every main view
+// it builds lists for.
+void trn_SetMainCamera(const int32_t position[3], const int32_t row0[3], const int32_t row2[3]);
 int trn_CheckRayPrecondition();
 
 // The main view's camera as the terrain views leave it: position and the 10.22 rotation rows.

@@ -295,6 +295,15 @@ int trn_LineOfSight(const TrnPoint* a, const TrnPoint* b, TrnPoint* hit) { retur
 int trn_SegmentClear(const TrnPoint* a, const TrnPoint* b) { return trn_MarchSegment(a, b, nullptr); }
 int trn_CheckRayPrecondition() { return 1; }
 
+void trn_SetMainCamera(const int32_t position[3], const int32_t row0[3], const int32_t row2[3]) {
+    TrnCamera& cam = trn_State.mainCamera;
+    cam.position = {position[0], position[1], position[2]};
+    for (int i = 0; i < 3; ++i) {
+        cam.row0[i] = row0[i];
+        cam.row2[i] = row2[i];
+    }
+}
+
 int trn_CameraSeesPoint(const TrnPoint* p, int32_t height) {
     const TrnCamera& cam = trn_State.mainCamera;
     TrnPoint t{p->x, static_cast<int32_t>(int64_t(p->y)), static_cast<int32_t>(int64_t(p->z) + height)};

@@ -14,6 +14,7 @@
 #include "engine/util.h"
 #include "gfx/ctrlreg.h"
 #include "gfx/face.h"
+#include "gfx/frame_report.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
 #include "mission/cine.h"
@@ -46,6 +47,15 @@ MatrixF g_drawPose[kPoseParts];                                   // the people'
 // animation's bones.
 MatrixF g_halfTurn;
 MatrixF g_identity;
+
+// The model the world pass drew a person with (its side's, or its dead one), for the frame report;
+// the note's value counts the model's textures that showed the grey placeholder.
+void noteDrawnPerson(const DCB* p) {
+    if (!framerep_State.enabled) return;
+    const ModelNode* m = (p->flags & DCB_SHOW_DEAD) && p->model_dead ? p->model_dead : p->model;
+    if (p->flags & DCB_PLAYER_SLOT) m = dcb_ChooseModel(p);
+    framerep_Note(FDRAW_PERSON, p->def ? p->def->name : "", m ? m->name : "", m ? m->placeholderTextures : 0);
+}
 
 // The render level's part count as the palettes hold it; a level with more parts is logged once.
 int32_t paletteParts(const RenderModel* rm) {
@@ -347,6 +357,7 @@ void objdraw_SkinDraw(RenderModel* rm, void*, DCB* p, int32_t lod) {
     if (p->face_handle) face_BindTextures(p->face_handle);
     render(rm, g_drawPose);
     if (p->face_handle) face_UnbindTextures();
+    noteDrawnPerson(p);
 
     // The squad marker over members of the local player's group in a single-player mission.
     if (!server_IsNetworked() && (world_State.missionHeader.flags & 0x100000) && player_State.object &&

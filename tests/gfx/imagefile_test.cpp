@@ -9,6 +9,7 @@
 
 #include "engine/bytes.h"
 #include "image_fixtures.h"
+#include "platform/image_codec.h"
 #include "scratch.h"
 
 using fixtures::makePcx;
@@ -493,4 +494,29 @@ TEST(ImageSeedWriters, PngAndFlatJpegDecode) {
         for (int i = 0; i < 16 * 8; ++i) EXPECT_EQ(0xFF808080u, dec.pixels[i]) << components << " at " << i;
         image_FreeDecoded(&dec);
     }
+}
+
+// A picture written as a PNG reads back with the same colours, opaque, whatever its top byte held;
+// sides out of range or too few pixels write nothing.
+TEST(ImagePngWriter, WritesOpaquePixelsThatDecodeBack) {
+    const std::vector<uint32_t> pixels = {0x00FF0000u, 0x1200FF00u, 0xFF0000FFu, 0x00505050u, 0x00303030u, 0x7FFFFFFFu};
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(plat_EncodePng(3, 2, pixels.data(), pixels.size(), &png));
+    DecodedImage dec;
+    ASSERT_EQ(IMAGE_OK, image_DecodeFile(&dec, png.data(), png.size(), 0));
+    ASSERT_EQ(3, dec.width);
+    ASSERT_EQ(2, dec.height);
+    for (size_t i = 0; i < pixels.size(); ++i) EXPECT_EQ(pixels[i] | 0xFF000000u, dec.pixels[i]) << i;
+    image_FreeDecoded(&dec);
+
+    const struct {
+        int width, height;
+        size_t count;
+    } refused[] = {{0, 2, 6}, {3, 0, 6}, {16385, 1, 16385}, {3, 2, 5}};
+    for (const auto& r : refused) {
+        png.assign(4, 1);
+        EXPECT_FALSE(plat_EncodePng(r.width, r.height, pixels.data(), r.count, &png)) << r.width << "x" << r.height;
+        EXPECT_TRUE(png.empty());
+    }
+    EXPECT_FALSE(plat_EncodePng(1, 1, nullptr, 1, &png));
 }

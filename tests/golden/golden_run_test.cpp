@@ -120,9 +120,9 @@ TEST(GoldenRunScript, ParsesEveryStepAndRefusesBadLines) {
     std::string error;
     const std::string good =
         "# comment\r\n\nscreen Startup\nclick 310 0x10\r\nkey 0x1B\nanswer\n"
-        "state  Game Loop \nmissionover\nframes 100000\nquit\n";
+        "state  Game Loop \nmissionover\nframes 100000\nquit\nshot  out/a.png \nreport\n";
     ASSERT_TRUE(runscript_Parse(good.data(), good.size(), &steps, &error)) << error;
-    ASSERT_EQ(8u, steps.size());
+    ASSERT_EQ(10u, steps.size());
     EXPECT_EQ(RUNSCRIPT_SCREEN, steps[0].op);
     EXPECT_EQ("Startup", steps[0].name);
     EXPECT_EQ(3, steps[0].line);
@@ -135,6 +135,9 @@ TEST(GoldenRunScript, ParsesEveryStepAndRefusesBadLines) {
     EXPECT_EQ(RUNSCRIPT_MISSION_OVER, steps[5].op);
     EXPECT_EQ(100000, steps[6].a);
     EXPECT_EQ(RUNSCRIPT_QUIT, steps[7].op);
+    EXPECT_EQ(RUNSCRIPT_SHOT, steps[8].op);
+    EXPECT_EQ("out/a.png", steps[8].name);
+    EXPECT_EQ(RUNSCRIPT_REPORT, steps[9].op);
 
     const struct {
         std::string text;
@@ -158,6 +161,10 @@ TEST(GoldenRunScript, ParsesEveryStepAndRefusesBadLines) {
         {"quit now", "line 1: quit takes no value"},
         {"answer 1", "line 1: answer takes no value"},
         {"missionover now", "line 1: missionover takes no value"},
+        {"report all", "line 1: report takes no value"},
+        {"shot", "line 1: expected one file name"},
+        {"shot a.png b.png", "line 1: expected one file name"},
+        {"shot " + std::string(256, 'f'), "line 1: expected one file name"},
         {std::string("scr\0en A", 8), "line 1: a zero byte"},
     };
     for (const auto& b : bad) {

@@ -53,11 +53,16 @@ TEST_F(MissionStartPlayer, AfterTheLoadedAnswerThePeriodicGatheringGivesThePlaye
     DCB* enemyBarrel = put(&dcb_Arrays.items[1], kBarrel, 101 * U);
     dcb_Arrays.itemCount = 2;
     player_State.object = player;
-    client_State.connection = nullptr;
+    // The program's single play runs its client over a loopback link to its own server, whose
+    // handler takes no loaded report from a host's own player outside a networked game: the link
+    // changes nothing here (only the report looks at it, and only at whether there is one).
+    alignas(16) unsigned char linkMarker[64] = {};
+    MsgConnection* const loopback = reinterpret_cast<MsgConnection*>(linkMarker);
     const struct {
         int32_t networked;
+        bool link;
         bool held;  // after the frame: a networked game's answer comes over its link, not here
-    } cases[] = {{0, false}, {1, true}};
+    } cases[] = {{0, false, false}, {0, true, false}, {1, false, true}};
     for (const auto& c : cases) {
         server_SetNetworked(c.networked);
         server_SetHost(1);
@@ -67,9 +72,11 @@ TEST_F(MissionStartPlayer, AfterTheLoadedAnswerThePeriodicGatheringGivesThePlaye
         mission_RebuildNeighboursWithPlayer(player);
         ASSERT_EQ(1, enemy->neighbour_count);
         ASSERT_EQ(enemyBarrel, enemy->neighbours[0]);
+        client_State.connection = c.link ? loopback : nullptr;
         server_NoteOwnMissionLoaded();
+        client_State.connection = nullptr;
         server_Frame();
-        EXPECT_EQ(c.held, (player->flags & DCB_HELD) != 0) << c.networked;
+        EXPECT_EQ(c.held, (player->flags & DCB_HELD) != 0) << c.networked << " link " << c.link;
         for (int32_t step = 0; step < 33; ++step) world_Tick(step);  // one periodic gathering
         if (c.held) continue;
         ASSERT_EQ(1, player->neighbour_count);

@@ -1,0 +1,190 @@
+// What the program draws, looked at through its own script steps: the program goes through the
+// menus into a mission, a recording walks and turns the player, and the script's `report` steps
+// print what the frame at each named moment drew while its `shot` steps keep the pictures. The
+// people stand drawn through their visual class with their own models (none with a texture that
+// did not load), the player's own body shows in the chase view and not in its own eyes' view, and
+// the village's houses stand in view from the player's start.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gfx/imagefile.h"
+#include "gfx/model_material.h"
+#include "rec_writer.h"
+#include "sample_data.h"
+#include "scratch.h"
+
+namespace {
+
+constexpr uint32_t kDrawnTurnCommand = 167;
+constexpr uint32_t kDrawnForwardCommand = 152;
+
+struct DrawnRun {
+    int status = -1;
+    std::string output;
+};
+
+DrawnRun drawnRunProgram(const std::string& folder, const std::string& args) {
+    const std::string command = "cd '" + folder + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                                "ASAN_OPTIONS=detect_leaks=0 LSAN_OPTIONS=detect_leaks=0 timeout 300 '" +
+                                testutil::buildDir() + "/brannoch' " + args + " 2>&1";
+    DrawnRun run;
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return run;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) run.output.append(buffer, n);
+    const int status = pclose(p);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// One drawn thing of a report: "KIND NAME DETAIL VALUE".
+struct DrawnThing {
+    std::string kind, name, detail;
+    int value = 0;
+};
+
+// The reports of a run by the script line of their step.
+std::map<int, std::vector<DrawnThing>> drawnReports(const std::string& output) {
+    std::map<int, std::vector<DrawnThing>> reports;
+    std::istringstream in(output);
+    std::string line;
+    int current = -1;
+    while (std::getline(in, line)) {
+        int at = 0;
+        if (std::sscanf(line.c_str(), "report line %d", &at) == 1) {
+            current = at;
+            reports[current];
+        } else if (current >= 0 && line.rfind("drew: ", 0) == 0) {
+            std::istringstream words(line.substr(6));
+            DrawnThing t;
+            words >> t.kind >> t.name >> t.detail >> t.value;
+            reports[current].push_back(t);
+        }
+    }
+    return reports;
+}
+
+std::vector<DrawnThing> drawnOfKind(const std::vector<DrawnThing>& things, const std::string& kind,
+                                    const std::string& name = "") {
+    std::vector<DrawnThing> found;
+    for (const DrawnThing& t : things)
+        if (t.kind == kind && (name.empty() || t.name == name)) found.push_back(t);
+    return found;
+}
+
+// The menu road into a campaign's first mission: `chooserClicks` steps of the campaign chooser
+// from the first campaign.
+std::string drawnMenusInto(int chooserClicks) {
+    std::string s = "screen Startup\nframes 5\nclick 310 160\nscreen SinglePlayer\nframes 5\n";
+    for (int i = 0; i < chooserClicks; ++i) s += "click 80 75\nframes 5\n";
+    return s + "click 80 125\nframes 5\nanswer\nclick 420 455\nstate Game Loop\n";
+}
+
+// Whether a picture holds a pixel of the grey checks a texture that did not load shows.
+bool drawnHasPlaceholderPixel(const DecodedImage& image) {
+    uint32_t row[8] = {};
+    model_PlaceholderPixels(row, 8, 1);  // x ^ y from 0 to 7: both squares of the check
+    const size_t n = size_t(image.width) * size_t(image.height);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t p = image.pixels[i] & 0xFFFFFFu;
+        if (p == (row[0] & 0xFFFFFFu) || p == (row[4] & 0xFFFFFFu)) return true;
+    }
+    return false;
+}
+
+DecodedImage drawnReadShot(const std::string& path) {
+    DecodedImage image;
+    const std::vector<uint8_t> bytes = testutil::readFile(path);
+    EXPECT_FALSE(bytes.empty()) << path;
+    if (!bytes.empty()) {
+        EXPECT_EQ(IMAGE_OK, image_DecodeFile(&image, bytes.data(), bytes.size(), 1)) << path;
+    }
+    return image;
+}
+
+TEST(DrawnFrames, PeopleInTheirModelsAndThePlayersBodyInTheChaseView) {
+    testutil::ScratchDir dir(false);
+    std::filesystem::copy(testutil::sampleData(), dir.path(), std::filesystem::copy_options::recursive);
+    // The second campaign's first mission starts in the open with soldiers ahead (the first's
+    // opening keeps a camera of its own until the mission is decided). A small turn and a few steps;
+    // the script looks through the player's eyes, then switches to the chase view (F4).
+    fixtures::Recording r;
+    r.playerName = "Drawn";
+    r.missionFile = "gunship.bms";
+    r.commands.push_back({kDrawnTurnCommand, 5, 2048});
+    for (int32_t t = 10; t <= 30; ++t) r.commands.push_back({kDrawnForwardCommand, t, 0, 12 * (t - 9)});
+    ASSERT_TRUE(fixtures::writeRecording(dir.file("drawn.rcf"), r));
+    const std::string script = drawnMenusInto(1) +
+                               "frames 200\n"  // line 13: walked and turned, the player's own view
+                               "report\n"      // 14
+                               "shot eyes.png\n"
+                               "key 115\n"
+                               "frames 10\n"
+                               "report\n"  // 18: the chase view
+                               "shot chase.png\n"
+                               "quit\n";
+    ASSERT_TRUE(testutil::writeFile(dir.file("drawn.txt"), script));
+    const DrawnRun run = drawnRunProgram(dir.path(), "/script drawn.txt /p drawn.rcf");
+    ASSERT_EQ(0, run.status) << run.output;
+    const auto reports = drawnReports(run.output);
+    ASSERT_EQ(1u, reports.count(14)) << run.output;
+    ASSERT_EQ(1u, reports.count(18)) << run.output;
+
+    for (int at : {14, 18}) {
+        const std::vector<DrawnThing> people = drawnOfKind(reports.at(at), "person");
+        EXPECT_GE(people.size(), 3u) << "line " << at << "\n" << run.output;
+        for (const DrawnThing& p : people) {
+            EXPECT_EQ(0, p.value) << p.name << " " << p.detail << " drew a texture that did not load";
+            EXPECT_NE("-", p.detail) << p.name;
+        }
+        const std::vector<DrawnThing> soldiers = drawnOfKind(reports.at(at), "person", "Soldier");
+        ASSERT_FALSE(soldiers.empty()) << run.output;
+        EXPECT_EQ("sold01.3DI", soldiers[0].detail);
+    }
+    // Through its own eyes the player is not drawn; from behind, in its side's model, it is.
+    EXPECT_TRUE(drawnOfKind(reports.at(14), "person", "Player").empty()) << run.output;
+    const std::vector<DrawnThing> body = drawnOfKind(reports.at(18), "person", "Player");
+    ASSERT_EQ(1u, body.size()) << run.output;
+    EXPECT_EQ("plyr01.3DI", body[0].detail);
+
+    for (const char* name : {"eyes.png", "chase.png"}) {
+        DecodedImage shot = drawnReadShot(dir.file(name));
+        ASSERT_GT(shot.width, 0) << name;
+        EXPECT_FALSE(drawnHasPlaceholderPixel(shot)) << name;
+        image_FreeDecoded(&shot);
+    }
+}
+
+TEST(DrawnFrames, TheVillagesHousesStandInViewFromTheStart) {
+    testutil::ScratchDir dir(false);
+    std::filesystem::copy(testutil::sampleData(), dir.path(), std::filesystem::copy_options::recursive);
+    const std::string script = drawnMenusInto(2) +
+                               "frames 300\n"  // line 15: the opening over, the player's own view
+                               "report\n"      // 16
+                               "shot village.png\n"
+                               "quit\n";
+    ASSERT_TRUE(testutil::writeFile(dir.file("drawn.txt"), script));
+    const DrawnRun run = drawnRunProgram(dir.path(), "/script drawn.txt");
+    ASSERT_EQ(0, run.status) << run.output;
+    const auto reports = drawnReports(run.output);
+    ASSERT_EQ(1u, reports.count(16)) << run.output;
+    const std::vector<DrawnThing> houses = drawnOfKind(reports.at(16), "object", "vhouse");
+    EXPECT_GE(houses.size(), 4u) << run.output;
+    for (const DrawnThing& h : houses) EXPECT_EQ("VILLAGEHOUSE.3DI", h.detail);
+    EXPECT_FALSE(drawnOfKind(reports.at(16), "person", "Soldier").empty()) << run.output;
+    DecodedImage shot = drawnReadShot(dir.file("village.png"));
+    ASSERT_GT(shot.width, 0);
+    EXPECT_FALSE(drawnHasPlaceholderPixel(shot));
+    image_FreeDecoded(&shot);
+}
+
+}  // namespace
