@@ -17,7 +17,7 @@
 //                   device; a file that cannot be written is said on the error output, and the
 //                   script goes on)
 //   report          print what the last presented frame drew, one "drew: KIND NAME DETAIL VALUE"
-//                   line a thing (e.g. "drew: person SOLD01 sold01.3di 0"), after a "report line N
+//                   line a thing (e.g. "drew: person Soldier sold01.3DI 0"), after a "report line N
 //                   frame F things K" line; loading a script turns the frame's noting on
 //   quit            close the window: the program ends as from its close button
 // A step that waits more than 100000 passes gives up: the program says which step and ends.
