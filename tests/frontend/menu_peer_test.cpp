@@ -217,23 +217,26 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
 
     // Main menu -> multiplayer -> local network -> host -> team deathmatch -> the first team mission (the village) ->
     // start; play, list the players while the peer plays too, and stay until the peer has listed them.
-    // In the game each copy reports a frame with the score list, turns the overlay mode on to the kill
-    // list and reports again, and once the end-of-game pages have come up (a few seconds after the
+    // In the game each copy reports a frame with the other player in view, then one with the score
+    // list (the server sends it every five seconds, and a copy lists a player once it has the
+    // player's name: the second list has them all), turns the overlay mode on to the kill list and
+    // reports again, and once the end-of-game pages have come up (a few seconds after the
     // table) reports them.
     const std::vector<std::string> host = {"play host.rcf", "click 310 505", "click 530 90", "click 530 210",
                                            "click 40 30",   "click 50 90",   "click 50 430", "until Game Loop 20",
                                            "ingame 30 2",   "people",        "wait 4",       "people",
-                                           "report",        "overlay",       "report",       "overlay",
-                                           "hunt 20",       "people",        "over 15",      "people",
-                                           "scores",        "wait 7",        "report",       "wait 4"};
+                                           "report",        "wait 6",        "report",       "overlay",
+                                           "report",        "overlay",       "hunt 20",      "people",
+                                           "over 15",       "people",        "scores",       "wait 7",
+                                           "report",        "wait 4"};
     // Main menu -> multiplayer -> local network -> search until the game is listed -> choose it ->
     // join -> play -> list the players.
     const std::vector<std::string> peer = {"play join.rcf", "click 310 505", "click 530 90",  "click 530 130",
                                            "listed 20",     "click 40 80",   "click 530 170", "until Game Loop 20",
                                            "ingame 30",     "people",        "wait 4",        "people",
-                                           "report",        "overlay",       "report",        "overlay",
-                                           "hunt 20",       "people",        "over 15",       "scores",
-                                           "wait 7",        "report"};
+                                           "report",        "wait 6",        "report",        "overlay",
+                                           "report",        "overlay",       "hunt 20",       "people",
+                                           "over 15",       "scores",        "wait 7",        "report"};
     const MenuPeerRun run = menuPeerRun(folder, host, peer);
     ASSERT_EQ(0, run.status) << run.host << run.peer;
     EXPECT_NE(std::string::npos, run.host.find("  reached Game Loop")) << run.host;
@@ -321,8 +324,8 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     // list beside it; the kill list after the overlay-mode command; at the end, the end-of-game pages.
     const std::vector<std::vector<std::string>> hostReports = menuPeerReports(run.host),
                                                 peerReports = menuPeerReports(run.peer);
-    ASSERT_EQ(3u, hostReports.size()) << run.host;
-    ASSERT_EQ(3u, peerReports.size()) << run.peer;
+    ASSERT_EQ(4u, hostReports.size()) << run.host;
+    ASSERT_EQ(4u, peerReports.size()) << run.peer;
     const struct {
         const std::string* lines;
         const std::vector<std::vector<std::string>>* reports;
@@ -333,19 +336,19 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
         ASSERT_EQ(1u, models.count(1 - c.own)) << *c.lines;
         const std::vector<std::string> people = menuPeerDrawn((*c.reports)[0], "person player");
         EXPECT_NE(people.end(), std::find(people.begin(), people.end(), models.at(1 - c.own) + " 0")) << *c.lines;
-        EXPECT_FALSE(menuPeerDrawn((*c.reports)[0], "overlay scorelist").empty()) << *c.lines;
-        EXPECT_TRUE(menuPeerDrawn((*c.reports)[1], "overlay scorelist").empty()) << *c.lines;
+        EXPECT_EQ(3u, menuPeerDrawn((*c.reports)[1], "overlay scorelist").size()) << *c.lines;
+        EXPECT_TRUE(menuPeerDrawn((*c.reports)[2], "overlay scorelist").empty()) << *c.lines;
     }
-    EXPECT_EQ(menuPeerDrawn(hostReports[0], "overlay scorelist"), menuPeerDrawn(peerReports[0], "overlay scorelist"))
+    EXPECT_EQ(menuPeerDrawn(hostReports[1], "overlay scorelist"), menuPeerDrawn(peerReports[1], "overlay scorelist"))
         << run.host << run.peer;
-    const std::vector<std::string> hostKills = menuPeerKillRows(hostReports[1]);
+    const std::vector<std::string> hostKills = menuPeerKillRows(hostReports[2]);
     EXPECT_EQ(2u, hostKills.size()) << run.host;
-    EXPECT_EQ(hostKills, menuPeerKillRows(peerReports[1])) << run.host << run.peer;
-    const std::vector<std::string> hostPages = menuPeerEndPages(hostReports[2]);
+    EXPECT_EQ(hostKills, menuPeerKillRows(peerReports[2])) << run.host << run.peer;
+    const std::vector<std::string> hostPages = menuPeerEndPages(hostReports[3]);
     EXPECT_EQ(2, std::count_if(hostPages.begin(), hostPages.end(),
                                [](const std::string& l) { return l.rfind("overlay endrow ", 0) == 0; }))
         << run.host;
-    EXPECT_EQ(hostPages, menuPeerEndPages(peerReports[2])) << run.host << run.peer;
+    EXPECT_EQ(hostPages, menuPeerEndPages(peerReports[3])) << run.host << run.peer;
 }
 
 }  // namespace
