@@ -19,7 +19,11 @@
 //             seconds); "scores" prints the game's players and, once the game is over, its score table;
 //             "people" prints this copy's client (in the game or not, its start delay, the messages it refused
 //             and the game-state messages it took), the server's players and their states on a host,
-//             and where each player's person stands in this copy; "play NAME" plays the
+//             and where each player's person stands in this copy and the model it is drawn with; "report"
+//             prints what the last frame drew ("  drew: KIND NAME DETAIL VALUE" a thing, as the frame
+//             report holds it); "shot FILE" writes the last presented picture to FILE as a PNG;
+//             "overlay" turns the overlay mode on to its next list (score list, kill list, none) as
+//             its command does, and runs a frame; "play NAME" plays the
 //             recording NAME in the next mission, as the program's "/p NAME" does. --peer "STEP;STEP;..." also starts a
 //             second copy of the tool in the same folder (or the one --peer-folder DIR names) as its
 //             own process with those steps (for hosting in one and joining in the other over the
@@ -73,6 +77,7 @@
 #include "gfx/canvas.h"
 #include "gfx/display.h"
 #include "gfx/draw2d.h"
+#include "gfx/frame_report.h"
 #include "gfx/ghw.h"
 #include "gfx/model.h"
 #include "menu_fit.h"
@@ -80,6 +85,7 @@
 #include "mission/cmdlink.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
+#include "multiplayer/client_overlays.h"
 #include "multiplayer/client_roster.h"
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/gameover.h"
@@ -95,6 +101,7 @@
 #include "platform/window.h"
 #include "program/loop.h"
 #include "program/mission_hooks.h"
+#include "program/run_script.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "write_bytes.h"
@@ -436,8 +443,23 @@ void feShotPeople() {
         char look[17] = "none";
         if (model && model->textures && model->textureCount > 0)
             std::snprintf(look, sizeof look, "%.16s", reinterpret_cast<const char*>(model->textures));
-        std::printf("  person slot %d pos %d %d %d hp %d side %d look %s\n", p->net_word, p->pos[0], p->pos[1],
-                    p->pos[2], p->hit_points, p->side, look);
+        std::printf("  person slot %d pos %d %d %d hp %d side %d look %s draws %s\n", p->net_word, p->pos[0], p->pos[1],
+                    p->pos[2], p->hit_points, p->side, look, model ? model->name : "none");
+    }
+}
+
+// What the last presented frame drew, one "  drew: KIND NAME DETAIL VALUE" line a thing, after a
+// "  report frame F things K" line.
+void feShotReport() {
+    const FrameReportState& f = framerep_State;
+    std::printf("  report frame %d things %d\n", f.frames, int(f.last.size()));
+    const std::string text = framerep_Text();
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::printf("  drew: %.*s\n", int(end - at), text.c_str() + at);
+        at = end + 1;
     }
 }
 
@@ -666,6 +688,8 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
     input_State.mouse.x = width / 2;
     input_State.mouse.y = height / 2;
     shotClickSettle(width, height);
+    // The frames note what they draw, for the "report" step.
+    framerep_Enable(true);
     feShotPrint("start");
     int rc = 0;
     for (const std::string& step : steps) {
@@ -698,6 +722,16 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
             feShotScores();
         } else if (step == "people") {
             feShotPeople();
+        } else if (step == "report") {
+            feShotReport();
+        } else if (step == "overlay") {
+            // The overlay-mode command: score list, kill list, none, in turn; a frame shows the new one.
+            client_CycleOverlayMode();
+            feShotFrame(width, height);
+        } else if (step.rfind("shot ", 0) == 0 && step.size() > 5) {
+            std::string error;
+            if (!runscript_WriteShot(step.c_str() + 5, &error))
+                std::printf("  shot %s not written: %s\n", step.c_str() + 5, error.c_str());
         } else if (step.rfind("play ", 0) == 0 && step.size() > 5) {
             mission_SetPlayback(step.c_str() + 5);
         } else if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "end") == 0) {

@@ -10,6 +10,7 @@
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
 #include "gfx/font.h"
+#include "gfx/frame_report.h"
 #include "hud/ovl.h"
 #include "hud/ovl_local.h"
 #include "mission/mission.h"
@@ -22,6 +23,18 @@
 namespace {
 
 constexpr uint32_t kOvlWhite = 0xFFFFFFFFu;
+
+// The end-of-game pages note what they show in the frame report: the title ("endtitle"), the team
+// scores ("endteams"), and each player's or team's row as its name and values ("endrow",
+// "endteam"), so that copies of one game can be compared line by line.
+void ovlNoteRow(const char* kind, const char* name, const int32_t* values, int32_t count) {
+    if (!framerep_State.enabled) return;
+    char line[160];
+    int32_t n = std::snprintf(line, sizeof line, "%s", name);
+    for (int32_t i = 0; i < count && n >= 0 && n < int32_t(sizeof line); ++i)
+        n += std::snprintf(line + n, sizeof line - size_t(n), " %d", int(values[i]));
+    framerep_Note(FDRAW_OVERLAY, kind, line);
+}
 
 // Appends printf-style text to a string; formats here are the program's own.
 template <typename... Args>
@@ -113,7 +126,10 @@ void ovlDrawMissionOver(const GameOverTable* t, int32_t gameType) {
     const char* title = team ? ovlWinnerText(t) : ovlText("VIRAVIV_MISSIONOVER", "!Mission Over");
     ovlBox(&draw2d_State.screen, 8, 8, 1015, 760, title, 255);
     ovlPrint(ovlLargeFont(), 512, 300, title, ovl_State.textColour, OVL_CENTRE);
+    framerep_Note(FDRAW_OVERLAY, "endtitle", title);
     if (!team) return;
+    const int32_t scores[2] = {t->blueScore, t->redScore};
+    ovlNoteRow("endteams", "", scores, 2);
     char line[160];
     std::snprintf(line, sizeof line, "%.100s : %d", ovlText("VIRAVIV_BLUETEAM", "!Blue Team"), int(t->blueScore));
     ovlPrint(ovlLargeFont(), 512, 412, line, ovl_State.textColour, OVL_CENTRE);
@@ -125,6 +141,7 @@ void ovlDrawPlayerPages(const GameOverTable* t) {
     OverlayState& s = ovl_State;
     ovl_LayoutScoreColumns(40, 1008);
     ovlBox(&draw2d_State.screen, 8, 8, 1015, 760, ovlText("VIRAVIV_ENDGAME", "!End Game"), 255);
+    framerep_Note(FDRAW_OVERLAY, "endtitle", ovlText("VIRAVIV_ENDGAME", "!End Game"));
     const int32_t first = 17 * s.scorePage;
     const int32_t last = std::min(first + 16, ovlPlayers(t) - 1);
     char heading[128];
@@ -145,6 +162,7 @@ void ovlDrawTeamPages(const GameOverTable* t) {
     OverlayState& s = ovl_State;
     ovl_LayoutScoreColumns(40, 984);
     ovlBox(&draw2d_State.screen, 8, 8, 1015, 768, ovlWinnerText(t), 255);
+    framerep_Note(FDRAW_OVERLAY, "endtitle", ovlWinnerText(t));
     const int32_t local = ovlLocalTeam(t);
     const int32_t other = local == 1 ? 2 : 1;
     switch (s.scorePage) {
@@ -343,13 +361,17 @@ void ovl_DrawPlayerRow(int32_t player, int32_t y, uint32_t colour) {
     char text[kGameOverNameSize + 1];
     ovlName(t, player, text, sizeof text);
     ovlPrint(ovlTextFont(), s.tableLeft, y, text, colour, OVL_LEFT);
+    int32_t shown[kOvlColumns] = {};
+    int32_t shownCount = 0;
     for (int32_t i = 0; i < s.columnCount; ++i) {
         const int32_t f = s.columns[i].field;
         if (f < 0 || f >= ovlFields(t)) continue;
         char value[24];
         ovl_FormatFieldValue(value, sizeof value, t->fields[f].kind, t->players[player].values[f], false);
         ovlPrint(ovlTextFont(), s.columns[i].centre, y, value, colour, OVL_CENTRE);
+        if (shownCount < kOvlColumns) shown[shownCount++] = t->players[player].values[f];
     }
+    ovlNoteRow("endrow", text, shown, shownCount);
 }
 
 void ovl_DrawTeamRow(int32_t team, int32_t y, uint32_t colour) {
@@ -357,13 +379,17 @@ void ovl_DrawTeamRow(int32_t team, int32_t y, uint32_t colour) {
     const GameOverTable* t = ovlTable();
     if (!t || team < 0 || team >= kGameOverTeams) return;
     ovlPrint(ovlTextFont(), s.tableLeft, y, ovlTeamName(team), colour, OVL_LEFT);
+    int32_t shown[kOvlColumns] = {};
+    int32_t shownCount = 0;
     for (int32_t i = 0; i < s.columnCount; ++i) {
         const int32_t f = s.columns[i].field;
         if (f < 0 || f >= ovlFields(t)) continue;
         char value[24];
         ovl_FormatFieldValue(value, sizeof value, t->fields[f].kind, t->teamTotals[team][f], false);
         ovlPrint(ovlTextFont(), s.columns[i].centre, y, value, colour, OVL_CENTRE);
+        if (shownCount < kOvlColumns) shown[shownCount++] = t->teamTotals[team][f];
     }
+    ovlNoteRow("endteam", ovlTeamName(team), shown, shownCount);
     ovlLine(s.tableLeft, y - 4, s.tableRight, y - 4, colour);
     ovlLine(s.tableLeft, y + 20, s.tableRight, y + 20, colour);
 }

@@ -141,6 +141,10 @@ int32_t client_LoadPendingSave() {
     return g_clientHooks.loadPendingSave() == 0 ? 0 : -1;
 }
 
+void client_NoteMissionOver(int32_t winner) {
+    if (g_clientHooks.missionOver) g_clientHooks.missionOver(winner);
+}
+
 void client_SetExitCode(int32_t code) {
     client_State.exitCode = code;
     if (g_clientHooks.setExitCode) g_clientHooks.setExitCode(code);

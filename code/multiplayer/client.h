@@ -30,11 +30,15 @@ struct ClientMissionHooks {
     int32_t (*escapePressed)();            // 1 when Escape waits in the key queue (taken)
     void (*showLoading)(int32_t percent);  // the loading screen's progress
     void (*chat)(const char* text, int32_t colour);
-    void (*setExitCode)(int32_t code);  // the mission's exit code
-    uint32_t (*wallSeconds)();          // the wall clock of the clock check (null: the system's)
-    int32_t (*loadPendingSave)();       // loads the pending save game and clears its flag; 0 loaded
+    void (*setExitCode)(int32_t code);    // the mission's exit code
+    uint32_t (*wallSeconds)();            // the wall clock of the clock check (null: the system's)
+    int32_t (*loadPendingSave)();         // loads the pending save game and clears its flag; 0 loaded
+    void (*missionOver)(int32_t winner);  // the server ended the game: the mission is over, won by `winner`
 };
 void client_SetMissionHooks(const ClientMissionHooks* hooks);
+// The server ended the game (its game-over or mission-end message on a joined copy): the mission
+// takes it as over, so that its end-of-game pages show.
+void client_NoteMissionOver(int32_t winner);
 // The mission's load of the pending save game (message 0x59): 0 when it loaded, -1 when it failed
 // or no mission is there to load it.
 int32_t client_LoadPendingSave();

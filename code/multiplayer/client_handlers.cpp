@@ -158,6 +158,7 @@ void client_OnMissionEnd(void*, const uint8_t*, int) {
     client_CountMessage(0x21);
     if (!server_IsHost()) {
         client_State.missionOver = 1;
+        client_NoteMissionOver(client_State.gameOverWinner);
         client_SetExitCode(kExitMissionEnded);
     }
     ++client_State.endedMissions;

@@ -5,6 +5,7 @@
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
 #include "gfx/font.h"
+#include "gfx/frame_report.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_roster.h"
 #include "multiplayer/client_session.h"
@@ -45,15 +46,17 @@ enum : int32_t { CLOV_LEFT, CLOV_CENTRE };
 
 const FontHandle* clov_Font() { return &font_State.shared[FONT_TEXT]; }
 
-void clov_Begin() {
+void clov_Begin(const char* list) {
     clov_State.drawnCount = 0;
     clov_State.boxes = 0;
+    clov_State.list = list;
 }
 
 void clov_Text(int32_t x, int32_t y, const char* text, uint32_t colour, int32_t align = CLOV_LEFT) {
     if (align == CLOV_CENTRE) font_DrawCenterV(clov_Font(), x, y, text, colour, 0);
     else font_DrawLeftV(clov_Font(), x, y, text, colour, 0);
     ClovState& s = clov_State;
+    framerep_Note(FDRAW_OVERLAY, s.list ? s.list : "", text);
     if (s.drawnCount >= kClovDrawnMax) return;
     ClovDrawn& d = s.drawn[s.drawnCount++];
     str_Copy(d.text, sizeof d.text, text);
@@ -170,7 +173,7 @@ void client_TurnKillListPage(int32_t step) {
 }
 
 void client_DrawScoreList(Canvas2D*) {
-    clov_Begin();
+    clov_Begin("scorelist");
     const ClitextState& s = clitext_State;
     const uint32_t colour = clov_HudColour();
     const int32_t count = s.scoreCount < 0 ? 0 : s.scoreCount > kScoreListMax ? kScoreListMax : s.scoreCount;
@@ -225,7 +228,7 @@ void client_DrawScoreList(Canvas2D*) {
 }
 
 void client_DrawKillList(Canvas2D* canvas) {
-    clov_Begin();
+    clov_Begin("killlist");
     ClovState& st = clov_State;
     const ClitextState& s = clitext_State;
     if (st.hooks.drawBox)
@@ -306,7 +309,7 @@ void client_DumpStats(Canvas2D*, const PlayerStatsRecord* r) {
 }
 
 void client_DrawStats(Canvas2D* canvas) {
-    clov_Begin();
+    clov_Begin("stats");
     ClitextState& s = clitext_State;
     if (s.hasStats) client_DumpStats(canvas, &s.stats);
     if (!s.historyShown || s.historyCount <= 0) return;

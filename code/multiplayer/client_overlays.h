@@ -3,7 +3,8 @@
 // message 0x4c and the chat history's event lines. Texts go through the shared text font on the
 // 1024 x 768 virtual screen; the panel box and the HUD colour come from the hooks the HUD installs
 // (without them no box is drawn and the score list is white). Every line drawn is also kept in
-// clov_State.drawn, so tests and headless tools read back what a frame showed.
+// clov_State.drawn, so tests and headless tools read back what a frame showed, and noted in the
+// frame report as an overlay line ("scorelist", "killlist" or "stats" with the line's text).
 #pragma once
 
 #include <cstdint>
@@ -31,7 +32,8 @@ struct ClovState {
     ClientOverlayHooks hooks;
     ClovDrawn drawn[kClovDrawnMax];  // the lines of the last drawing call
     int32_t drawnCount;
-    int32_t boxes;  // panels drawn by the last call
+    int32_t boxes;     // panels drawn by the last call
+    const char* list;  // the name the last call's lines are noted under in the frame report
 };
 extern ClovState clov_State;
 void clov_Reset();

@@ -224,6 +224,7 @@ void client_OnGameOver(void*, const uint8_t* p, int n) {
     t.redScore = m.scores[1];
     t.localRow = s.gameOverRow;
     t.overTick = c.gameOverTick;
+    if (!server_IsHost()) client_NoteMissionOver(m.winner);
     if (!s.notInGame) {
         const uint8_t b[2] = {0, 0};
         clisess_Reply(0x2b, b, 2);

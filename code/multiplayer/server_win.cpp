@@ -310,8 +310,11 @@ void server_MissionOver(int32_t winner) {
     server_GameState = 2;
     if (server_IsHost() && client_HasLocalPlayer) w.overStamp = static_cast<int32_t>(msg_Now());
     if (server_IsNetworked() && server_State.settings.connectionType == 1) w.serviceNoted = net_NoteGameEnded();
-    if (server_IsNetworked()) return;
     const ServerEndingHooks& h = w.hooks;
+    if (server_IsNetworked()) {
+        if (h.gameOver) h.gameOver(winner);
+        return;
+    }
     if (h.resetDialogs) h.resetDialogs();
     if (h.muteWorldSounds) h.muteWorldSounds();
     if (winner == 1 && h.startVictory) h.startVictory();

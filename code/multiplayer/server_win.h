@@ -48,6 +48,8 @@ struct ServerEndingHooks {
     void (*startVictory)();
     void (*startDefeat)();
     void (*musicCue)(int32_t cue);
+    // A networked game ended: the host's mission is over, won by `winner` (its end-of-game pages).
+    void (*gameOver)(int32_t winner);
 };
 
 // The hosted game's values the win test reads.

@@ -129,6 +129,7 @@ void program_InstallMissionHooks() {
     // The world sounds fall silent (the cinematic's clear gives them back) and the ending's music cue plays.
     ending.muteWorldSounds = wsnd_MuteEffects;
     ending.musicCue = [](int32_t cue) { music_PostEvent(cue); };
+    ending.gameOver = mission_MissionOver;
     // The endings list the mission's saved games and show the failure text.
     cine_State.hooks.countSavedGames = ovl_CountSavedGames;
     cine_State.hooks.slotInfo = ovl_GetSlotInfo;

@@ -113,6 +113,7 @@ void mshInstallClientHooks() {
     ClientMissionHooks hooks{};
     hooks.setExitCode = [](int32_t code) { mission_State.exitCode = code; };
     hooks.loadPendingSave = [] { return save_AnswerLoad() ? 0 : -1; };
+    hooks.missionOver = mission_MissionOver;
     client_SetMissionHooks(&hooks);
 }
 

@@ -127,6 +127,63 @@ int menuPeerRows(const std::string& scores) {
     return rows;
 }
 
+// The frames a copy's "report" steps printed, in order: each the "drew: ..." lines of one frame.
+std::vector<std::vector<std::string>> menuPeerReports(const std::string& text) {
+    std::vector<std::vector<std::string>> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        if (l.rfind("  report frame ", 0) == 0) out.emplace_back();
+        else if (l.rfind("  drew: ", 0) == 0 && !out.empty()) out.back().push_back(l.substr(8));
+    }
+    return out;
+}
+
+// The lines of one report of a kind and name ("overlay killlist", "person player"...), as their
+// detail and value.
+std::vector<std::string> menuPeerDrawn(const std::vector<std::string>& report, const std::string& kindAndName) {
+    std::vector<std::string> out;
+    for (const std::string& l : report)
+        if (l.rfind(kindAndName + " ", 0) == 0) out.push_back(l.substr(kindAndName.size() + 1));
+    return out;
+}
+
+// The end-of-game pages of a report: the title, team scores and rows in the order drawn.
+std::vector<std::string> menuPeerEndPages(const std::vector<std::string>& report) {
+    std::vector<std::string> out;
+    for (const std::string& l : report)
+        if (l.rfind("overlay end", 0) == 0) out.push_back(l);
+    return out;
+}
+
+// The kill list's lines cut to their position, slot and name (the class and the ping that follow
+// are this copy's own: its own side's classes, the pings it measured).
+std::vector<std::string> menuPeerKillRows(const std::vector<std::string>& report) {
+    std::vector<std::string> out;
+    for (const std::string& l : menuPeerDrawn(report, "overlay killlist")) {
+        char position[8] = {}, slot[8] = {}, name[40] = {};
+        if (std::sscanf(l.c_str(), "%7s %7s %39s", position, slot, name) == 3 && slot[0] == '#')
+            out.push_back(std::string(position) + " " + slot + " " + name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The model each player's person is drawn with while alive, as the first "people" step printed it:
+// slot -> model.
+std::map<int, std::string> menuPeerModels(const std::string& text) {
+    std::map<int, std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        int slot = 0;
+        char model[40] = {};
+        const size_t at = l.find(" draws ");
+        if (at != std::string::npos && std::sscanf(l.c_str(), "  person slot %d", &slot) == 1 &&
+            std::sscanf(l.c_str() + at, " draws %39s", model) == 1)
+            out.emplace(slot, model);
+    }
+    return out;
+}
+
 // One side's play through the game's command path: the player walks ahead from its spawn point and
 // fires in bursts once under way.
 fixtures::Recording menuPeerRecording(const std::string& name) {
@@ -166,19 +223,27 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
 
     // Main menu -> multiplayer -> local network -> host -> team deathmatch -> the first team mission (the village) ->
     // start; play, list the players while the peer plays too, and stay until the peer has listed them.
+    // In the game each copy reports a frame with the other player in view, then one with the score
+    // list (the server sends it every five seconds, and a copy lists a player once it has the
+    // player's name: the second list has them all), turns the overlay mode on to the kill list and
+    // reports again, and once the end-of-game pages have come up (a few seconds after the
+    // table) reports them.
     const std::vector<std::string> host = {"play host.rcf", "click 310 205", "click 530 90", "click 530 210",
                                            "click 100 45",  "click 50 90",   "click 50 430", "until Game Loop 20",
                                            "ingame 30 2",   "people",        "wait 4",       "people",
-                                           "hunt 20",       "people",        "over 15",      "people",
-                                           "scores",        "wait 4"};
+                                           "report",        "wait 6",        "report",       "overlay",
+                                           "report",        "overlay",       "hunt 20",      "people",
+                                           "over 15",       "people",        "scores",       "wait 7",
+                                           "report",        "wait 4"};
     // Main menu -> the pilot screen: the second pilot (Enter ends the edit of its name), accept (so
     // that the two players play under pilots of their own) -> multiplayer -> local network -> search until
     // the game is listed -> choose it -> join -> play -> list the players.
-    const std::vector<std::string> peer = {"play join.rcf", "click 310 275", "click 145 185", "key Enter",
-                                           "click 345 470", "click 310 205", "click 530 90",  "click 530 130",
-                                           "listed 20",     "click 60 80",   "click 530 170", "until Game Loop 20",
-                                           "ingame 30",     "people",        "wait 4",        "people",
-                                           "hunt 20",       "people",        "over 15",       "scores"};
+    const std::vector<std::string> peer = {
+        "play join.rcf", "click 310 275", "click 145 185", "key Enter",   "click 345 470", "click 310 205",
+        "click 530 90",  "click 530 130", "listed 20",     "click 60 80", "click 530 170", "until Game Loop 20",
+        "ingame 30",     "people",        "wait 4",        "people",      "report",        "wait 6",
+        "report",        "overlay",       "report",        "overlay",     "hunt 20",       "people",
+        "over 15",       "scores",        "wait 7",        "report"};
     const MenuPeerRun run = menuPeerRun(folder, peerFolder, host, peer);
     ASSERT_EQ(0, run.status) << run.host << run.peer;
     // Every screen both copies passed showed its texts: none stands for a missing one.
@@ -278,6 +343,36 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
         EXPECT_NE(looks.at(0).substr(0, looks.at(0).find(' ')), looks.at(1).substr(0, looks.at(1).find(' ')))
             << *c.lines;
     }
+    // What each copy drew: in the game, the other player's person in its own model with every
+    // texture loaded (the copy's own person is seen through its eyes, not drawn), with the score
+    // list beside it; the kill list after the overlay-mode command; at the end, the end-of-game pages.
+    const std::vector<std::vector<std::string>> hostReports = menuPeerReports(run.host),
+                                                peerReports = menuPeerReports(run.peer);
+    ASSERT_EQ(4u, hostReports.size()) << run.host;
+    ASSERT_EQ(4u, peerReports.size()) << run.peer;
+    const struct {
+        const std::string* lines;
+        const std::vector<std::vector<std::string>>* reports;
+        int own;
+    } drawn[] = {{&run.host, &hostReports, 0}, {&run.peer, &peerReports, 1}};
+    for (const auto& c : drawn) {
+        const std::map<int, std::string> models = menuPeerModels(*c.lines);
+        ASSERT_EQ(1u, models.count(1 - c.own)) << *c.lines;
+        const std::vector<std::string> people = menuPeerDrawn((*c.reports)[0], "person player");
+        EXPECT_NE(people.end(), std::find(people.begin(), people.end(), models.at(1 - c.own) + " 0")) << *c.lines;
+        EXPECT_EQ(3u, menuPeerDrawn((*c.reports)[1], "overlay scorelist").size()) << *c.lines;
+        EXPECT_TRUE(menuPeerDrawn((*c.reports)[2], "overlay scorelist").empty()) << *c.lines;
+    }
+    EXPECT_EQ(menuPeerDrawn(hostReports[1], "overlay scorelist"), menuPeerDrawn(peerReports[1], "overlay scorelist"))
+        << run.host << run.peer;
+    const std::vector<std::string> hostKills = menuPeerKillRows(hostReports[2]);
+    EXPECT_EQ(2u, hostKills.size()) << run.host;
+    EXPECT_EQ(hostKills, menuPeerKillRows(peerReports[2])) << run.host << run.peer;
+    const std::vector<std::string> hostPages = menuPeerEndPages(hostReports[3]);
+    EXPECT_EQ(2, std::count_if(hostPages.begin(), hostPages.end(),
+                               [](const std::string& l) { return l.rfind("overlay endrow ", 0) == 0; }))
+        << run.host;
+    EXPECT_EQ(hostPages, menuPeerEndPages(peerReports[3])) << run.host << run.peer;
 }
 
 }  // namespace
