@@ -117,32 +117,32 @@ DecodedImage drawnReadShot(const std::string& path) {
 TEST(DrawnFrames, PeopleInTheirModelsAndThePlayersBodyInTheChaseView) {
     testutil::ScratchDir dir(false);
     std::filesystem::copy(testutil::sampleData(), dir.path(), std::filesystem::copy_options::recursive);
-    // The second campaign's first mission starts in the open with soldiers ahead (the first's
-    // opening keeps a camera of its own until the mission is decided). A small turn and a few steps;
-    // the script looks through the player's eyes, then switches to the chase view (F4).
+    // The village (the third campaign) starts in the open with soldiers and houses ahead once its
+    // opening is over. A small turn and a few steps; the script looks through the player's eyes,
+    // then switches to the chase view (F4).
     fixtures::Recording r;
     r.playerName = "Drawn";
-    r.missionFile = "gunship.bms";
-    r.commands.push_back({kDrawnTurnCommand, 5, 2048});
-    for (int32_t t = 10; t <= 30; ++t) r.commands.push_back({kDrawnForwardCommand, t, 0, 12 * (t - 9)});
+    r.missionFile = "village.bms";
+    r.commands.push_back({kDrawnTurnCommand, 305, 1024});
+    for (int32_t t = 310; t <= 330; ++t) r.commands.push_back({kDrawnForwardCommand, t, 0, 12 * (t - 309)});
     ASSERT_TRUE(fixtures::writeRecording(dir.file("drawn.rcf"), r));
-    const std::string script = drawnMenusInto(1) +
-                               "frames 200\n"  // line 13: walked and turned, the player's own view
-                               "report\n"      // 14
+    const std::string script = drawnMenusInto(2) +
+                               "frames 360\n"  // line 15: walked and turned, the player's own view
+                               "report\n"      // 16
                                "shot eyes.png\n"
                                "key 115\n"
                                "frames 10\n"
-                               "report\n"  // 18: the chase view
+                               "report\n"  // 20: the chase view
                                "shot chase.png\n"
                                "quit\n";
     ASSERT_TRUE(testutil::writeFile(dir.file("drawn.txt"), script));
     const DrawnRun run = drawnRunProgram(dir.path(), "/script drawn.txt /p drawn.rcf");
     ASSERT_EQ(0, run.status) << run.output;
     const auto reports = drawnReports(run.output);
-    ASSERT_EQ(1u, reports.count(14)) << run.output;
-    ASSERT_EQ(1u, reports.count(18)) << run.output;
+    ASSERT_EQ(1u, reports.count(16)) << run.output;
+    ASSERT_EQ(1u, reports.count(20)) << run.output;
 
-    for (int at : {14, 18}) {
+    for (int at : {16, 20}) {
         const std::vector<DrawnThing> people = drawnOfKind(reports.at(at), "person");
         EXPECT_GE(people.size(), 3u) << "line " << at << "\n" << run.output;
         for (const DrawnThing& p : people) {
@@ -154,8 +154,8 @@ TEST(DrawnFrames, PeopleInTheirModelsAndThePlayersBodyInTheChaseView) {
         EXPECT_EQ("sold01.3DI", soldiers[0].detail);
     }
     // Through its own eyes the player is not drawn; from behind, in its side's model, it is.
-    EXPECT_TRUE(drawnOfKind(reports.at(14), "person", "Player").empty()) << run.output;
-    const std::vector<DrawnThing> body = drawnOfKind(reports.at(18), "person", "Player");
+    EXPECT_TRUE(drawnOfKind(reports.at(16), "person", "Player").empty()) << run.output;
+    const std::vector<DrawnThing> body = drawnOfKind(reports.at(20), "person", "Player");
     ASSERT_EQ(1u, body.size()) << run.output;
     EXPECT_EQ("plyr01.3DI", body[0].detail);
 

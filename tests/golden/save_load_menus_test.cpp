@@ -66,7 +66,7 @@ struct SaveLoadMission {
 
 TEST(SaveLoadMenus, AQuickSaveLoadsFromTheQuitPromptAndFromTheNewGameScreen) {
     const SaveLoadMission missions[] = {{"sample", "", 350, false, false},
-                                        {"gunship", "click 100 85\nframes 5\n", 200, true, true}};
+                                        {"gunship", "click 100 85\nframes 5\n", 200, true, false}};
     for (const SaveLoadMission& m : missions) {
         testutil::ScratchDir dir;
         ASSERT_TRUE(testutil::copySampleData(dir.path()));

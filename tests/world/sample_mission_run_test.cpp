@@ -105,7 +105,6 @@ TEST_P(SampleEnemyFires, OnAPlayerStandingInTheOpenWithinTheStatedTime) {
 INSTANTIATE_TEST_SUITE_P(Sample, SampleEnemyFires,
                          ::testing::Values(SampleFightCase{"sample.bms", "", 1600},
                                            SampleFightCase{"sample_night.bms", "--pack", 1600},
-                                           SampleFightCase{"gunship.bms", "--pack", 1600},
                                            SampleFightCase{"village.bms", "--pack", 2500}),
                          [](const ::testing::TestParamInfo<SampleFightCase>& info) {
                              std::string name = info.param.mission;

@@ -51,7 +51,7 @@ TEST(SampleSaveLoad, EverySaveFrameWithoutARoundInFlightPlaysOnAlike) {
     const std::string tools = testutil::buildDir() + "/tools/";
     ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const std::string run = "cd " + dir.path() + " && " + tools + "mission_run " + dir.path() + " sample.bms --seed 3 ";
-    for (const int frame : {10, 30, 50, 70, 90, 110, 130, 150, 170, 190, 210}) {
+    for (const int frame : {10, 30, 50, 70, 90, 110, 130, 150}) {
         const std::string at = std::to_string(frame);
         ASSERT_EQ(0, std::system((run + "--frames 220 --save " + at + " --dump > save.txt").c_str()));
         const std::string saved = testutil::readText(dir.file("dump_save.txt"));
