@@ -6,8 +6,6 @@
 // the village's houses and its watchtower stand in view from the player's start.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -17,6 +15,7 @@
 
 #include "gfx/imagefile.h"
 #include "gfx/model_material.h"
+#include "program_run.h"
 #include "rec_writer.h"
 #include "sample_data.h"
 #include "scratch.h"
@@ -25,26 +24,6 @@ namespace {
 
 constexpr uint32_t kDrawnTurnCommand = 167;
 constexpr uint32_t kDrawnForwardCommand = 152;
-
-struct DrawnRun {
-    int status = -1;
-    std::string output;
-};
-
-DrawnRun drawnRunProgram(const std::string& folder, const std::string& args) {
-    const std::string command = "cd '" + folder + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                                "ASAN_OPTIONS=detect_leaks=0 LSAN_OPTIONS=detect_leaks=0 timeout 300 '" +
-                                testutil::buildDir() + "/brannoch' " + args + " 2>&1";
-    DrawnRun run;
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) return run;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) run.output.append(buffer, n);
-    const int status = pclose(p);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 // One drawn thing of a report: "KIND NAME DETAIL VALUE".
 struct DrawnThing {
@@ -136,7 +115,7 @@ TEST(DrawnFrames, PeopleInTheirModelsAndThePlayersBodyInTheChaseView) {
                                "shot chase.png\n"
                                "quit\n";
     ASSERT_TRUE(testutil::writeFile(dir.file("drawn.txt"), script));
-    const DrawnRun run = drawnRunProgram(dir.path(), "/script drawn.txt /p drawn.rcf");
+    const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/script drawn.txt /p drawn.rcf");
     ASSERT_EQ(0, run.status) << run.output;
     const auto reports = drawnReports(run.output);
     ASSERT_EQ(1u, reports.count(16)) << run.output;
@@ -176,7 +155,7 @@ TEST(DrawnFrames, TheVillagesHousesStandInViewFromTheStart) {
                                "shot village.png\n"
                                "quit\n";
     ASSERT_TRUE(testutil::writeFile(dir.file("drawn.txt"), script));
-    const DrawnRun run = drawnRunProgram(dir.path(), "/script drawn.txt");
+    const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/script drawn.txt");
     ASSERT_EQ(0, run.status) << run.output;
     const auto reports = drawnReports(run.output);
     ASSERT_EQ(1u, reports.count(16)) << run.output;

@@ -7,39 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "program_run.h"
 #include "sample_data.h"
 #include "scratch.h"
 
 namespace {
-
-struct GoldenProgramRun {
-    int status = -1;
-    std::string output;  // standard output and error together
-};
-
-// Runs the built program in `folder` with the arguments (no quoting needed: plain words only).
-GoldenProgramRun goldenRunProgram(const std::string& folder, const std::string& args) {
-    const std::string command = "cd '" + folder + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                                "ASAN_OPTIONS=detect_leaks=0 LSAN_OPTIONS=detect_leaks=0 timeout 300 '" +
-                                testutil::buildDir() + "/brannoch' " + args + " 2>&1";
-    GoldenProgramRun run;
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) return run;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) run.output.append(buffer, n);
-    const int status = pclose(p);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 std::vector<std::string> goldenLinesStarting(const std::string& text, const std::string& prefix) {
     std::vector<std::string> lines;
@@ -75,8 +53,8 @@ TEST_P(GoldenRun, GoesThroughTheMenusAndEndsOnTheStoredDigest) {
     testutil::ScratchDir dir(false);
     std::filesystem::copy(goldenSampleData(), dir.path(), std::filesystem::copy_options::recursive);
     const std::string playback = c.recording ? std::string(" /p ") + c.recording : "";
-    const GoldenProgramRun run =
-        goldenRunProgram(dir.path(), c.switches + std::string("/script golden.txt") + playback);
+    const testutil::ProgramRun run =
+        testutil::runProgram(dir.path(), c.switches + std::string("/script golden.txt") + playback);
     ASSERT_EQ(0, run.status) << run.output;
     const std::vector<std::string> ends = goldenLinesStarting(run.output, "mission end ");
     ASSERT_EQ(1u, ends.size()) << run.output;
@@ -107,10 +85,10 @@ INSTANTIATE_TEST_SUITE_P(Sample, GoldenRun,
 TEST(GoldenRunScript, ABadScriptEndsTheProgramWithItsReason) {
     testutil::ScratchDir dir(false);
     ASSERT_TRUE(testutil::writeFile(dir.file("bad.txt"), "screen Startup\nclick 10\n"));
-    GoldenProgramRun run = goldenRunProgram(dir.path(), "/script bad.txt");
+    testutil::ProgramRun run = testutil::runProgram(dir.path(), "/script bad.txt");
     EXPECT_EQ(2, run.status);
     EXPECT_NE(std::string::npos, run.output.find("script bad.txt: line 2: expected click X Y")) << run.output;
-    run = goldenRunProgram(dir.path(), "/script absent.txt");
+    run = testutil::runProgram(dir.path(), "/script absent.txt");
     EXPECT_EQ(2, run.status);
     EXPECT_NE(std::string::npos, run.output.find("script absent.txt: cannot be read")) << run.output;
 }

@@ -11,29 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "program_run.h"
 #include "sample_data.h"
 #include "scratch.h"
 
 namespace {
 
-struct SaveLoadRun {
-    int status = -1;
-    std::string output;
-};
-
-SaveLoadRun saveLoadProgram(const std::string& folder, const std::string& script, const std::string& text) {
-    SaveLoadRun run;
-    if (!testutil::writeFile(folder + "/" + script, text)) return run;
-    const std::string command = "cd '" + folder + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                                "ASAN_OPTIONS=detect_leaks=0 timeout 300 '" + testutil::buildDir() +
-                                "/brannoch' /w /script " + script + " 2>&1";
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p) return run;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) run.output.append(buffer, n);
-    run.status = pclose(p);
-    return run;
+testutil::ProgramRun saveLoadProgram(const std::string& folder, const std::string& script, const std::string& text) {
+    if (!testutil::writeFile(folder + "/" + script, text)) return {};
+    return testutil::runProgram(folder, "/w /script " + script);
 }
 
 // The lines that start with `prefix`, from it on.
@@ -75,7 +61,7 @@ TEST(SaveLoadMenus, AQuickSaveLoadsFromTheQuitPromptAndFromTheNewGameScreen) {
         const std::string toMission = toScreen + m.campaign + "click 80 125\nframes 5\n";
         // Play and save; in the gunship patrol open the quit prompt and load slot 1 from its list.
         const std::string prompt = m.fromPrompt ? "key 27\nframes 20\nkey 49\nframes 60\n" : "";
-        const SaveLoadRun play =
+        const testutil::ProgramRun play =
             saveLoadProgram(dir.path(), "play.txt",
                             toMission + "answer\nclick 420 455\nstate Game Loop\nframes " +
                                 std::to_string(m.saveFrame) + "\nkey 116\nframes 30\n" + prompt + "quit\n");
@@ -90,7 +76,7 @@ TEST(SaveLoadMenus, AQuickSaveLoadsFromTheQuitPromptAndFromTheNewGameScreen) {
         EXPECT_EQ(std::string::npos, play.output.find("refused")) << m.name << "\n" << play.output;
 
         // The next run: the same mission on the new-game screen, "Load game", slot 1, load.
-        const SaveLoadRun load =
+        const testutil::ProgramRun load =
             saveLoadProgram(dir.path(), "load.txt",
                             toScreen + "click 80 125\nframes 5\n" +
                                 "click 80 465\nscreen LoadGame_SP\nframes 5\nclick 80 125\n"

@@ -186,18 +186,23 @@ std::vector<uint8_t> bmsFile(const BmsMission& m) {
     return out;
 }
 
+int32_t bms_AddEvent(BmsMission& m, BmsEvent e, const std::vector<BmsCondition>& conditions,
+                     const std::vector<BmsAction>& actions) {
+    e.firstCondition = static_cast<uint32_t>(m.conditionRecords.size());
+    e.firstAction = static_cast<uint32_t>(m.actionRecords.size());
+    e.conditions = static_cast<int8_t>(conditions.size());
+    e.actions = static_cast<int8_t>(actions.size());
+    m.conditionRecords.insert(m.conditionRecords.end(), conditions.begin(), conditions.end());
+    m.actionRecords.insert(m.actionRecords.end(), actions.begin(), actions.end());
+    m.eventRecords.push_back(e);
+    return static_cast<int32_t>(m.eventRecords.size()) - 1;
+}
+
 void sample_AddEvents(BmsMission& m) {
     // Area 1 around the patrol's start, area 2 a boundary around the whole map.
     m.areas = {{1, 20 * U, 44 * U, 20 * U, 44 * U, 0, 0, 0}, {2, -2000 * U, 2000 * U, -2000 * U, 2000 * U, 0, 0, 1}};
-    const auto add = [&m](BmsEvent e, std::vector<BmsCondition> conditions, std::vector<BmsAction> actions) {
-        e.firstCondition = static_cast<uint32_t>(m.conditionRecords.size());
-        e.firstAction = static_cast<uint32_t>(m.actionRecords.size());
-        e.conditions = static_cast<int8_t>(conditions.size());
-        e.actions = static_cast<int8_t>(actions.size());
-        m.conditionRecords.insert(m.conditionRecords.end(), conditions.begin(), conditions.end());
-        m.actionRecords.insert(m.actionRecords.end(), actions.begin(), actions.end());
-        m.eventRecords.push_back(e);
-    };
+    const auto add = [&m](BmsEvent e, const std::vector<BmsCondition>& conditions,
+                          const std::vector<BmsAction>& actions) { bms_AddEvent(m, e, conditions, actions); };
     BmsEvent start, plain, repeating, end;
     start.flags = 2;
     repeating.flags = 1;

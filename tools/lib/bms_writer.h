@@ -105,6 +105,11 @@ struct BmsMission {
 
 std::vector<uint8_t> bmsFile(const BmsMission& mission);
 
+// Appends an event with its conditions and actions (their first indices and counts set from where
+// they land); the event's index.
+int32_t bms_AddEvent(BmsMission& m, BmsEvent e, const std::vector<BmsCondition>& conditions,
+                     const std::vector<BmsAction>& actions);
+
 // An object of the item at a place given in whole world units.
 BmsObject bmsObjectAt(int32_t itemId, int32_t missionId, int32_t x, int32_t y, int32_t z);
 

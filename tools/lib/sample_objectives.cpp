@@ -18,18 +18,6 @@ constexpr uint32_t kObjActTeamOneWins = 8, kObjActTeamTwoWins = 9;
 // Header bytes: the win list's text numbers (base + n) and the lose list's.
 constexpr int kObjWinList = 187, kObjLoseList = 195;
 
-int32_t objAddEvent(BmsMission& m, BmsEvent e, const std::vector<BmsCondition>& conditions,
-                    const std::vector<BmsAction>& actions) {
-    e.firstCondition = static_cast<uint32_t>(m.conditionRecords.size());
-    e.firstAction = static_cast<uint32_t>(m.actionRecords.size());
-    e.conditions = static_cast<int8_t>(conditions.size());
-    e.actions = static_cast<int8_t>(actions.size());
-    m.conditionRecords.insert(m.conditionRecords.end(), conditions.begin(), conditions.end());
-    m.actionRecords.insert(m.actionRecords.end(), actions.begin(), actions.end());
-    m.eventRecords.push_back(e);
-    return static_cast<int32_t>(m.eventRecords.size()) - 1;
-}
-
 std::string objKey(const char* format, size_t n) {
     char key[40];
     std::snprintf(key, sizeof key, format, int(n));
@@ -64,7 +52,7 @@ void sample_AddObjectives(BmsMission& m, const std::vector<SampleObjective>& win
     }
     BmsEvent start;
     start.flags = kObjStartEvent;
-    objAddEvent(m, start, {}, shown);
+    bms_AddEvent(m, start, {}, shown);
     std::vector<BmsCondition> allMet;
     for (size_t n = 1; n <= wins.size(); ++n) {
         const SampleObjective& o = wins[n - 1];
@@ -75,14 +63,14 @@ void sample_AddObjectives(BmsMission& m, const std::vector<SampleObjective>& win
         } else {
             when.push_back({0, kObjCondGroup, kObjGroupInArea, kSamplePlayerGroup, o.area, 0});
         }
-        const int32_t e = objAddEvent(m, BmsEvent{}, when, {{kObjActWin, 0, int32_t(n)}});
+        const int32_t e = bms_AddEvent(m, BmsEvent{}, when, {{kObjActWin, 0, int32_t(n)}});
         allMet.push_back({0, kObjCondEvent, 0, e, 0, 0});
     }
-    if (!allMet.empty()) objAddEvent(m, BmsEvent{}, allMet, {{kObjActTeamOneWins}});
+    if (!allMet.empty()) bms_AddEvent(m, BmsEvent{}, allMet, {{kObjActTeamOneWins}});
     for (size_t n = 1; n <= mustNots.size(); ++n)
-        objAddEvent(m, BmsEvent{},
-                    {{0, kObjCondGroup, kObjGroupHitGroup, kSamplePlayerGroup, mustNots[n - 1].group, 0}},
-                    {{kObjActLose, 0, int32_t(n)}, {kObjActTeamTwoWins}});
+        bms_AddEvent(m, BmsEvent{},
+                     {{0, kObjCondGroup, kObjGroupHitGroup, kSamplePlayerGroup, mustNots[n - 1].group, 0}},
+                     {{kObjActLose, 0, int32_t(n)}, {kObjActTeamTwoWins}});
 }
 
 std::vector<TextBankSection> sampleObjectiveTexts(const std::vector<SampleObjective>& wins,
@@ -116,8 +104,8 @@ void sample_AddCrossing(BmsMission& m) {
     const int32_t path = static_cast<int32_t>(m.paths.size());
     m.paths.push_back({0, {first}});
     constexpr uint32_t kObjCondVariable = 4, kObjAtLeast = 5, kObjActGroupPath = 1;
-    objAddEvent(m, BmsEvent{}, {{0, kObjCondVariable, kObjAtLeast, 3, 5, 0}},
-                {{kObjActGroupPath, 0, kSampleCrossingGroup, path, 0}});
+    bms_AddEvent(m, BmsEvent{}, {{0, kObjCondVariable, kObjAtLeast, 3, 5, 0}},
+                 {{kObjActGroupPath, 0, kSampleCrossingGroup, path, 0}});
 }
 
 std::vector<SampleObjective> sampleObjectives() {

@@ -385,17 +385,6 @@ BmsObject villager(int32_t itemId, int32_t id, int32_t x, int32_t y, uint8_t sid
     return p;
 }
 
-void addEvent(BmsMission& m, BmsEvent e, const std::vector<BmsCondition>& conditions,
-              const std::vector<BmsAction>& actions) {
-    e.firstCondition = static_cast<uint32_t>(m.conditionRecords.size());
-    e.firstAction = static_cast<uint32_t>(m.actionRecords.size());
-    e.conditions = static_cast<int8_t>(conditions.size());
-    e.actions = static_cast<int8_t>(actions.size());
-    m.conditionRecords.insert(m.conditionRecords.end(), conditions.begin(), conditions.end());
-    m.actionRecords.insert(m.actionRecords.end(), actions.begin(), actions.end());
-    m.eventRecords.push_back(e);
-}
-
 constexpr int32_t kVillagePostMission = 241;  // a guard's order names its post in one byte
 constexpr int32_t kVillageLadderMission = 316;
 constexpr int32_t kVillageEvacRun = 2;
@@ -753,13 +742,14 @@ BmsMission villageMission() {
     // and the transport helicopter is called for the casualty (dialog 3).
     const BmsCondition patrolMovedIn{0, 4, 5, 1, 1, 0};
     constexpr uint32_t kPlayDialog = 7, kStartRun = 39;
-    addEvent(m, BmsEvent{}, {patrolMovedIn}, {{kPlayDialog, 0, 1}});
+    bms_AddEvent(m, BmsEvent{}, {patrolMovedIn}, {{kPlayDialog, 0, 1}});
     BmsEvent boatReport;
     boatReport.delay = 400;
-    addEvent(m, boatReport, {patrolMovedIn}, {{kPlayDialog, 0, 2}});
+    bms_AddEvent(m, boatReport, {patrolMovedIn}, {{kPlayDialog, 0, 2}});
     BmsEvent evac;
     evac.delay = 120;
-    addEvent(m, evac, {patrolMovedIn}, {{kStartRun, 2, kVillageCasualtyMission, kVillageEvacRun}, {kPlayDialog, 0, 3}});
+    bms_AddEvent(m, evac, {patrolMovedIn},
+                 {{kStartRun, 2, kVillageCasualtyMission, kVillageEvacRun}, {kPlayDialog, 0, 3}});
     sample_AddObjectives(m, villageObjectives(), villageMustNots());
     sample_StandOnGround(m, villageMapGround());
     // The boat and its markers ride on the lake, whatever its bed below them.

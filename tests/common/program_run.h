@@ -1,0 +1,36 @@
+// Runs the built program headless (offscreen video, no sound device) in a folder with plain-word
+// arguments, as a player would start it there, and keeps what it printed and how it ended. The
+// checkers' leak reports are off: the program ends through its own shutdown, which the tests of
+// the libraries check.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "scratch.h"
+
+namespace testutil {
+
+struct ProgramRun {
+    int status = -1;     // the exit code; -1 when the program was killed or did not start
+    std::string output;  // standard output and error together
+};
+
+inline ProgramRun runProgram(const std::string& folder, const std::string& args) {
+    const std::string command = "cd '" + folder + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                                "ASAN_OPTIONS=detect_leaks=0 LSAN_OPTIONS=detect_leaks=0 timeout 300 '" + buildDir() +
+                                "/brannoch' " + args + " 2>&1";
+    ProgramRun run;
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p) return run;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) run.output.append(buffer, n);
+    const int status = pclose(p);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+}  // namespace testutil
