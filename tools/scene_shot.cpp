@@ -6,7 +6,10 @@
 // --scorch X Y (an impact scorch on the ground there first), --water H (the water plane at H units in
 // place of the environment's; 0: no water), --mapview (the command map's view
 // of the colour map over the top right), --objects H (a building and two people through the world
-// pass, the camera H units over the ground), --frame normal|night|scope|nightscope|binoculars
+// pass, the camera H units over the ground), --people N (N of the folder's soldiers of "items.def"
+// 10 units ahead of the camera, drawn through their visual class and model as the program draws
+// them, the camera 1.7 units over the ground unless placed; the frame's drawn things are printed
+// "drew: ..."), --frame normal|night|scope|nightscope|binoculars
 // (a whole mission frame from a local player's own view: plain, with night vision, through a raised
 // scope without or with night vision, or night vision through binoculars), --hud (the HUD over the
 // frame, laid out by the folder's "hudpos.def"; --mappage 1|2 opens the small or full map page), --cmap TAB (the
@@ -45,7 +48,7 @@ int usage() {
     std::fprintf(
         stderr,
         "usage: scene_shot <folder> [--null] [--map NAME] [--camera X Y Z] [--yaw DEG] [--pitch DEG] [--fov DEG]"
-        " [--size WxH] [--scorch X Y] [--water H] [--mapview] [--objects H] [--frame "
+        " [--size WxH] [--scorch X Y] [--water H] [--mapview] [--objects H] [--people N] [--frame "
         "normal|night|scope|nightscope|binoculars] [--hud [--mappage 1|2]] [--cmap TAB [--mouse X Y] [--click]] "
         "[--overlay NAME] [--page N] [--stats FILE] "
         "[--out FILE]\n");
@@ -59,6 +62,7 @@ int main(int argc, char** argv) {
     fixtures::SceneShotOptions o;
     std::string out, stats;
     double page = 0, mouseY = 0;
+    bool cameraGiven = false;
     const double far = 1.0e6;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -71,6 +75,7 @@ int main(int argc, char** argv) {
             o.map = argv[++i];
         } else if (a == "--camera" && has(3) && real(argv[i + 1], -far, far, &o.x) &&
                    real(argv[i + 2], -far, far, &o.y) && real(argv[i + 3], -far, far, &o.z)) {
+            cameraGiven = true;
             i += 3;
         } else if (a == "--scorch" && has(2) && real(argv[i + 1], -far, far, &o.scorchX) &&
                    real(argv[i + 2], -far, far, &o.scorchY)) {
@@ -84,6 +89,9 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--objects" && has(1) && real(argv[i + 1], 0.1, 100, &o.aboveGround)) {
             o.objects = true;
+            ++i;
+        } else if (a == "--people" && has(1) && real(argv[i + 1], 1, 8, &page)) {
+            o.people = int32_t(page);
             ++i;
         } else if (a == "--fov" && has(1) && real(argv[i + 1], 5, 170, &o.fovDegrees)) {
             ++i;
@@ -131,6 +139,8 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
+    // People are looked at from a person's eye height unless the camera is placed.
+    if (o.people > 0 && !cameraGiven && o.aboveGround <= 0) o.aboveGround = 1.7;
     // The command map is drawn by a whole mission frame.
     if (o.cmapTab >= 0 && o.frame == fixtures::SceneShotOptions::Frame::None)
         o.frame = fixtures::SceneShotOptions::Frame::Normal;
@@ -152,6 +162,7 @@ int main(int argc, char** argv) {
     std::printf("%s: %d patches, %d triangles, %d tiles, %d decals\n", o.map.c_str(), shot.patches, shot.triangles,
                 shot.tiles, shot.decals);
     for (const std::string& name : shot.drawList) std::printf("drawn: %s\n", name.c_str());
+    for (const std::string& line : shot.drawnReport) std::printf("drew: %s\n", line.c_str());
     for (const std::string& line : shot.overlayDraws) std::printf("overlay: %s\n", line.c_str());
     for (const std::string& line : shot.overlayMisfits) std::printf("overlay misfit: %s\n", line.c_str());
     for (const std::string& line : shot.cmapButtons) std::printf("cmap button: %s\n", line.c_str());

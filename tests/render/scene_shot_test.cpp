@@ -1,6 +1,7 @@
 // The sample map through the terrain views (`tools/scene_shot`): on headless GL the colour map's
 // green on the ground, a scorch where one was added and the command map's view filling its
-// rectangle; the null device runs the same passes. The terrain's mission start and end on the null
+// rectangle; the null device runs the same passes. A sample soldier drawn as the program draws
+// people, in its own textures. The terrain's mission start and end on the null
 // device: their call order, the dedicated host's shorter path, and no device object left after
 // two missions in a row. The environment cube drawn on the first two frames only.
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "gfx/envcube.h"
 #include "gfx/light.h"
 #include "gfx/material.h"
+#include "gfx/model_material.h"
 #include "gfx/r3d.h"
 #include "gfx/texture.h"
 #include "hud_writer.h"
@@ -33,6 +35,7 @@
 #include "render/trn_draw.h"
 #include "render/trn_view.h"
 #include "render/world_pass.h"
+#include "sample_data.h"
 #include "sample_optics.h"
 #include "sample_scars.h"
 #include "sample_sky.h"
@@ -101,6 +104,49 @@ protected:
     }
     testutil::ScratchDir dir;
 };
+
+// A soldier of the folder's items 10 units ahead, drawn as the program draws people: through its
+// visual class with its own skinned model and textures, a figure of hundreds of pixels where the
+// same frame without it shows the ground and sky, no pixel of it in the greys of a texture that did
+// not load, and the frame report naming it with its model; the null device reports the same.
+TEST_F(SceneShot, SampleSoldierDrawnThroughItsVisualClass) {
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    SceneShotOptions o;
+    o.width = 640, o.height = 480;
+    o.aboveGround = 1.7;
+    o.pitchDegrees = -5;
+    o.people = 1;
+    // The same frame with the soldier 10 units behind the camera, out of view.
+    SceneShotOptions behind = o;
+    behind.peopleDistance = -10;
+    SceneShotResult empty, gl, null;
+    ASSERT_TRUE(fixtures::scene_Render(behind, &empty)) << empty.error;
+    ASSERT_TRUE(fixtures::scene_Render(o, &gl)) << gl.error;
+    SceneShotOptions n = o;
+    n.backend = GFX_BACKEND_NULL;
+    ASSERT_TRUE(fixtures::scene_Render(n, &null)) << null.error;
+    EXPECT_EQ((std::vector<std::string>{"person soldier sold01.3DI 0"}), gl.drawnReport);
+    EXPECT_EQ(gl.drawnReport, null.drawnReport);
+    EXPECT_TRUE(empty.drawnReport.empty());
+
+    // The placeholder's checks are two greys, which the light shades into other greys: a soldier
+    // in them is grey all over, one in its uniform only at its boots and gun.
+    uint32_t grey[8] = {};
+    model_PlaceholderPixels(grey, 8, 1);  // both squares of the check
+    int changed = 0, placeholder = 0, neutral = 0;
+    ASSERT_EQ(empty.pixels.size(), gl.pixels.size());
+    for (size_t i = 0; i < gl.pixels.size(); ++i) {
+        const uint32_t p = gl.pixels[i] & 0xFFFFFF;
+        if (p == (empty.pixels[i] & 0xFFFFFF)) continue;
+        ++changed;
+        placeholder += p == (grey[0] & 0xFFFFFF) || p == (grey[4] & 0xFFFFFF);
+        const int r = Channel(p, 0), g = Channel(p, 1), b = Channel(p, 2);
+        neutral += std::max({r, g, b}) - std::min({r, g, b}) <= 8;
+    }
+    EXPECT_GE(changed, 400);
+    EXPECT_EQ(0, placeholder);
+    EXPECT_LT(neutral * 4, changed) << neutral << " of " << changed << " pixels grey";
+}
 
 // A person behind the building's occluder is never drawn; one beside it is, and one in its front
 // room seen through the open door; the null device draws the same list.

@@ -1,11 +1,17 @@
 #include "scene_shot.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <memory>
 
 #include "model_shot.h"
 #include "model_writer.h"
 #include "overlay_shot.h"
 
+#include "character/animmap.h"
+#include "character/bone.h"
+#include "character/bonefile.h"
 #include "character/cmdact.h"
 #include "character/player.h"
 #include "character/player_local.h"
@@ -15,9 +21,12 @@
 #include "engine/input.h"
 #include "engine/math.h"
 #include "engine/mem.h"
+#include "engine/pff.h"
+#include "engine/scramble.h"
 #include "engine/util.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
+#include "gfx/frame_report.h"
 #include "gfx/ghw.h"
 #include "gfx/material.h"
 #include "gfx/model.h"
@@ -176,6 +185,132 @@ bool placeObjects(const SceneShotOptions& o, ShotObjects* objects) {
     return true;
 }
 
+// The folder's packs, mounted sorted by name one per archive slot as the program finds them, and
+// unmounted and closed when it goes.
+class ShotPacks {
+public:
+    ShotPacks() {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".pff") names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            if (packs_.size() >= size_t(kFileArchiveSlots)) break;
+            if (PffArchive* pack = pff_Open(name.c_str())) {
+                file_MountArchive(int(packs_.size()), pack);
+                packs_.push_back(pack);
+            }
+        }
+    }
+    ~ShotPacks() {
+        for (size_t i = 0; i < packs_.size(); ++i) {
+            file_MountArchive(int(i), nullptr);
+            pff_Close(packs_[i]);
+        }
+    }
+    ShotPacks(const ShotPacks&) = delete;
+    ShotPacks& operator=(const ShotPacks&) = delete;
+
+private:
+    std::vector<PffArchive*> packs_;
+};
+
+// The shot's people: the folder's person items, their models and animation map loaded as a
+// mission loads them, so that the world pass draws them through their visual class.
+struct ShotPeople {
+    bool started = false;  // definitions, animation maps and models to free
+    std::unique_ptr<ShotPacks> packs;
+    std::vector<DCB*> placed;
+};
+
+constexpr const char* kShotPersonItems[2] = {"soldier", "enemy"};
+
+bool placePeople(const SceneShotOptions& o, ShotPeople* people, std::string* error) {
+    if (!dcb_Arrays.people) {
+        if (dcb_AllocArrays() != 1) {
+            *error = "no memory for the people";
+            return false;
+        }
+        dcb_ClearAll();
+    }
+    // The packs' directories live on the system heap.
+    if (!mem_State.sysHeap.region && mem_InitSys() != 0) {
+        *error = "no memory for the packs";
+        return false;
+    }
+    people->started = true;
+    people->packs = std::make_unique<ShotPacks>();
+    itemdef_Load("items.def", kScrambleDefinitionSeed);
+    itemdef_BindClasses();
+    animmap_Init();
+    bone_Init(kBoneMaxBones, 62.0f, anim_NextVariantCB);
+    animmap_Load("soldier", kAnimMapSeed, nullptr);  // an instance without sequences when missing
+    const double yaw = o.yawDegrees * 3.14159265358979 / 180.0;
+    const double ahead[2] = {std::cos(yaw), std::sin(yaw)}, left[2] = {-ahead[1], ahead[0]};
+    for (int32_t i = 0; i < o.people; ++i) {
+        const char* item = kShotPersonItems[i % 2];
+        const int32_t index = itemdef_FindByName(item);
+        ItemDef* def = index > 0 ? itemdef_Get(index) : nullptr;
+        if (!def || def->category != ITEM_PERSON) {
+            *error = std::string("no person item ") + item + " in items.def";
+            return false;
+        }
+        dcb_EnableItemType(index);
+        if (!def->models[0]) {
+            *error = std::string("no model for the person item ") + item;
+            return false;
+        }
+        // 0 straight ahead, then 2 units to the left, 2 to the right, 4 to the left, ...
+        const double side = double((i + 1) / 2 * 2) * (i % 2 ? 1.0 : -1.0);
+        const double x = o.x + o.peopleDistance * ahead[0] + side * left[0];
+        const double y = o.y + o.peopleDistance * ahead[1] + side * left[1];
+        DCB* p = &dcb_Arrays.people[dcb_Arrays.peopleCount++];
+        p->def_index = index;
+        p->def = def;
+        p->model = def->models[0];
+        p->pos[0] = fix(x), p->pos[1] = fix(y), p->pos[2] = trn_GetHeight(p->pos[0], p->pos[1]);
+        p->yaw = p->prev_pos[3] = p->lower_yaw = p->upper_yaw = int32_t(angleWord(o.yawDegrees + 180));
+        p->hit_points = int16_t(def->hp);
+        p->terrain_retest = 100;  // the shot's single frame skips the terrain's sight test
+        str_Copy(p->name, sizeof p->name, item);
+        dcb_SetupModel(p);
+        dcb_RefreshMatrix(p);
+        people->placed.push_back(p);
+        if (!animmap_CreateInstance(p)) {
+            *error = std::string("no animation map soldier for the person item ") + item;
+            return false;
+        }
+        AnimMotion motion;
+        for (int u = 0; u < 20; ++u) anim_Update(&motion, p->anim, p);
+    }
+    model_CreateBuffers();
+    model_BuildMaterials();
+    return true;
+}
+
+// Their animations, while the objects still stand.
+void unposePeople(ShotPeople* people) {
+    if (!people->started) return;
+    for (DCB* p : people->placed)
+        if (p->anim) animmap_FreeInstance(p);
+    people->placed.clear();
+    animmap_Shutdown();
+}
+
+// Their models, definitions and packs, once the mission's end has let go of its own models.
+void freePeople(ShotPeople* people) {
+    if (!people->started) return;
+    model_FreeMaterials();
+    model_ClearVBFlags();
+    model_FreeAll();
+    itemdef_ClearRuntime();
+    itemdef_FreeAll();
+    people->packs.reset();
+}
+
 void drawFrame(const SceneShotOptions& o, SceneShotResult* r) {
     ghw_BeginScene();
     ghw_SetClearColor(0xFF000000u | (env_State.fog.current & 0xFFFFFF));
@@ -190,12 +325,15 @@ void drawFrame(const SceneShotOptions& o, SceneShotResult* r) {
     for (int l = 0; l < 8; ++l) r->patches += trndraw_State.patchesDrawn[l];
     r->triangles = trndraw_State.triangles;
     r->foliageTiles = trn_State.walk.foliageCount;
-    if (!g_objects) {
+    if (o.people > 0) framerep_Enable(true);
+    if (!g_objects && o.people <= 0) {
         // Without the world pass the water still takes its two turns after the terrain.
         trn_WaterPass(0, 0);
         trn_WaterPass(1, 0);
     } else {
         render_World(&view_State.current);
+    }
+    if (g_objects) {
         const DCB* people = dcb_Arrays.people;
         project(people[0].pos[0] / 65536.0, people[0].pos[1] / 65536.0, people[0].pos[2] / 65536.0 + 1.0, o,
                 r->hiddenScreen);
@@ -213,6 +351,16 @@ void drawFrame(const SceneShotOptions& o, SceneShotResult* r) {
         r->mapTriangles = trn_DrawMapView(&mv);
     }
     ghw_EndScene();
+    if (o.people > 0) {
+        framerep_EndFrame();
+        const std::string text = framerep_Text();
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            if (end > at) r->drawnReport.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        framerep_Enable(false);
+    }
     r->pixels.assign(size_t(o.width) * size_t(o.height), 0);
     if (o.backend != GFX_BACKEND_NULL) ghw_GetSnapshot(nullptr, r->pixels.data(), int32_t(r->pixels.size()), 1);
 }
@@ -322,6 +470,10 @@ bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
         r->error = "bad size";
         return false;
     }
+    if (o.people < 0 || o.people > 8) {
+        r->error = "people: 0 to 8";
+        return false;
+    }
     static bool heaps = [] {
         mem_SetHeapSizes(160u << 20, 16u << 20, 16u << 20);
         math_InitSinTable();
@@ -339,6 +491,10 @@ bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
     MissionHeader header{};
     str_Copy(header.terrain, sizeof header.terrain, o.map.c_str());
     str_Copy(header.terrain2, sizeof header.terrain2, o.map.c_str());
+    // The people's models are read into a model system started as a mission start starts it,
+    // before the map's own models.
+    ShotPeople people;
+    if (o.people > 0) model_InitSystem(R3D_SWITCH_NO_VS | R3D_SWITCH_NO_PS);
     render_MissionStart(header);
     env_StartMission();
     if (o.waterHeight >= 0) env_State.waterHeight = fix(o.waterHeight);
@@ -352,6 +508,8 @@ bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
         objects.result = r;
         if (o.objects && !placeObjects(o, &objects)) r->error = "cannot place the objects";
         if (o.objects && r->error.empty()) g_objects = &objects;
+        if (o.people > 0 && r->error.empty() && !placePeople(o, &people, &r->error))
+            r->error = "cannot place the people: " + r->error;
         if (o.scorch) trn_AddScorch(fix(o.scorchX), fix(o.scorchY), 2);
         r->decals = trndraw_State.decalCount;
         if (o.frame != SceneShotOptions::Frame::None) drawMissionFrame(o, r);
@@ -366,14 +524,14 @@ bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
             drawMissionFrame(k, &r->more.back());
         }
         g_objects = nullptr;
-        if (o.objects) {
-            render_ClearPortalLinks();
-            dcb_FreeArrays();
-        }
+        unposePeople(&people);
+        if (o.objects) render_ClearPortalLinks();
+        if (o.objects || o.people > 0) dcb_FreeArrays();
         freeModel(objects.house);
         freeModel(objects.person);
     }
     render_MissionEnd();
+    freePeople(&people);
     return ok;
 }
 

@@ -34,6 +34,13 @@ struct SceneShotOptions {
     // object drawers are not part of the shot); buildings draw nothing but are listed.
     bool objects = false;
     int32_t markerSize = 5;
+    // People drawn as the program draws them: `people` (0..8) of the folder's person items
+    // ("soldier" and "enemy" of "items.def" in turn) loaded with their models and "soldier"
+    // animation map, standing on the ground `peopleDistance` units straight ahead of the camera
+    // (the second and later ones 2 units apart to the sides), facing it in their idle pose, drawn
+    // through the world pass by their visual class.
+    int32_t people = 0;
+    double peopleDistance = 10;
     // A whole frame through the mission frame in place of the terrain views alone: the camera is
     // a local player's own view (standing 1.0 below it): plain, with night vision, a scope raised,
     // both, or night vision through raised binoculars (the folder holds "Binoculr.tga").
@@ -75,6 +82,9 @@ struct SceneShotResult {
     // With the command map open: its live buttons as "text x1 y1 x2 y2", in pool order.
     std::vector<std::string> cmapButtons;  // what the overlay window drew (overlay_shot.h)
     std::vector<SceneShotResult> more;     // the results of `moreFrames`, in order
+    // With people: the frame report of the terrain-view frame, one "KIND NAME DETAIL VALUE" line a
+    // drawn thing (a person as "person ITEM MODEL PLACEHOLDERS").
+    std::vector<std::string> drawnReport;
     std::string error;
 };
 
