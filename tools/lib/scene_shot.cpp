@@ -8,6 +8,7 @@
 #include "model_shot.h"
 #include "model_writer.h"
 #include "overlay_shot.h"
+#include "tool_folder.h"
 
 #include "character/animmap.h"
 #include "character/bone.h"
@@ -185,44 +186,11 @@ bool placeObjects(const SceneShotOptions& o, ShotObjects* objects) {
     return true;
 }
 
-// The folder's packs, mounted sorted by name one per archive slot as the program finds them, and
-// unmounted and closed when it goes.
-class ShotPacks {
-public:
-    ShotPacks() {
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = it->path().filename().string();
-            if (name.size() > 4 && name.substr(name.size() - 4) == ".pff") names.push_back(name);
-        }
-        std::sort(names.begin(), names.end());
-        for (const std::string& name : names) {
-            if (packs_.size() >= size_t(kFileArchiveSlots)) break;
-            if (PffArchive* pack = pff_Open(name.c_str())) {
-                file_MountArchive(int(packs_.size()), pack);
-                packs_.push_back(pack);
-            }
-        }
-    }
-    ~ShotPacks() {
-        for (size_t i = 0; i < packs_.size(); ++i) {
-            file_MountArchive(int(i), nullptr);
-            pff_Close(packs_[i]);
-        }
-    }
-    ShotPacks(const ShotPacks&) = delete;
-    ShotPacks& operator=(const ShotPacks&) = delete;
-
-private:
-    std::vector<PffArchive*> packs_;
-};
-
 // The shot's people: the folder's person items, their models and animation map loaded as a
 // mission loads them, so that the world pass draws them through their visual class.
 struct ShotPeople {
-    bool started = false;  // definitions, animation maps and models to free
-    std::unique_ptr<ShotPacks> packs;
+    bool started = false;               // definitions, animation maps and models to free
+    std::unique_ptr<ToolFolder> packs;  // the folder's packs, mounted as the program finds them
     std::vector<DCB*> placed;
 };
 
@@ -242,7 +210,8 @@ bool placePeople(const SceneShotOptions& o, ShotPeople* people, std::string* err
         return false;
     }
     people->started = true;
-    people->packs = std::make_unique<ShotPacks>();
+    people->packs = std::make_unique<ToolFolder>();
+    people->packs->mountPacks();
     itemdef_Load("items.def", kScrambleDefinitionSeed);
     itemdef_BindClasses();
     animmap_Init();

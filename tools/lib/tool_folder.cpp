@@ -25,6 +25,11 @@ bool ToolFolder::open(const char* tool, const char* folder) {
         return false;
     }
     file_Init();
+    mountPacks();
+    return true;
+}
+
+void ToolFolder::mountPacks() {
     std::vector<std::string> names;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
@@ -39,7 +44,6 @@ bool ToolFolder::open(const char* tool, const char* folder) {
             packs_.push_back(pack);
         }
     }
-    return true;
 }
 
 ToolFolder::~ToolFolder() {

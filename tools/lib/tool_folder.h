@@ -19,6 +19,8 @@ public:
     // Enters `folder`, makes the system heap and the file layer and mounts every ".pff" file in
     // it, sorted by name, one per archive slot. On failure prints "<tool>: ..." and returns false.
     bool open(const char* tool, const char* folder);
+    // Mounts every ".pff" file of the current folder, sorted by name, one per archive slot.
+    void mountPacks();
 
 private:
     std::vector<PffArchive*> packs_;
