@@ -111,7 +111,8 @@ TEST_F(ServerWordsTest, OnlineIdIsVerifiedUnderTheIssuedKeysAndTheBanList) {
     server_State.settings.onlineLogin = 1;
     server_State.pcidKeys[0] = 0x1234567;
     server_State.pcidKeys[3] = 0x1777777;
-    ban_State.serverList = ban_ListCreate();
+    // The started server holds its ban list; the operator bans one id.
+    ASSERT_NE(nullptr, ban_State.serverList);
     ban_ListAdd(ban_State.serverList, "BADGUY", "someone");
     auto extra = [](const std::string& value) { return std::string("PUBPCID\0", 8) + value + std::string(1, '\0'); };
     struct Case {
