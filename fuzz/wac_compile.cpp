@@ -38,7 +38,10 @@ bool fuzzWacArgumentValid(uint32_t w) {
     }
 }
 
-void fuzzWacCheck(const uint32_t* code, int32_t words) {
+// Checks the compiled code's shape; true when it holds an ELSE with no target, which the compiler
+// writes for an ELSE outside any block so that the check before a run refuses the whole script.
+bool fuzzWacCheck(const uint32_t* code, int32_t words) {
+    bool untargetedElse = false;
     if (words < 1 || words > WAC_CODE_LIMIT + 1 || code[words - 1] != WAC_END_WORD) std::abort();
     if (wacc_State.poolCount < 1 || wacc_State.poolCount >= WAC_POOL_CELLS || wacc_State.pool[0] != 0) std::abort();
     if (wacc_State.stringUsed >= WAC_STRING_LIMIT) std::abort();
@@ -50,7 +53,8 @@ void fuzzWacCheck(const uint32_t* code, int32_t words) {
             ++i;
         } else if (top == 0x54 || top == 0x45) {
             const int32_t to = static_cast<int32_t>(w & 0xFFFFFF);
-            if (to <= i || to >= words) std::abort();
+            if (top == 0x45 && to == 0) untargetedElse = true;
+            else if (to <= i || to >= words) std::abort();
             ++i;
         } else {
             const uint32_t args = w >> 16 & 0xFF, index = w & 0x7FFF;
@@ -63,6 +67,7 @@ void fuzzWacCheck(const uint32_t* code, int32_t words) {
             i += 1 + want;
         }
     }
+    return untargetedElse;
 }
 
 }  // namespace
@@ -77,12 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wac_Compile("game.wac", &pos, WAC_CODE_LIMIT, game.data(), static_cast<int32_t>(game.size()));
     wac_Compile("fuzz.wac", &pos, WAC_CODE_LIMIT, reinterpret_cast<const char*>(data), static_cast<int32_t>(size));
     buffer[static_cast<size_t>(pos++)] = WAC_END_WORD;
-    fuzzWacCheck(buffer.data(), pos);
+    const bool untargetedElse = fuzzWacCheck(buffer.data(), pos);
     wacc_State.codeWords = pos;
     wac_Reset();
     wac_State.hooks = {fuzzWacReport, fuzzWacExit};
     wac_Start();
-    if (!wac_State.checked) std::abort();  // what the compiler writes always passes the check
+    // What the compiler writes passes the check, but for an ELSE outside any block, which fails it.
+    if ((wac_State.checked != 0) == untargetedElse) std::abort();
     for (int32_t run = 1; run < 16; ++run) wac_Run(buffer.data());
     wac_Reset();
     wacc_State.code = nullptr;
