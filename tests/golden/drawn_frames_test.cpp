@@ -52,6 +52,16 @@ std::map<int, std::vector<DrawnThing>> drawnReports(const std::string& output) {
     return reports;
 }
 
+// Writes the script into the run's folder and plays it through the program with the further
+// arguments; the program's output, or an empty text when it did not end well (the failure is
+// reported).
+std::string drawnPlay(const testutil::ScratchDir& dir, const std::string& script, const std::string& args) {
+    EXPECT_TRUE(testutil::writeFile(dir.file("drawn.txt"), script));
+    const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/script drawn.txt" + args);
+    EXPECT_EQ(0, run.status) << run.output;
+    return run.status == 0 ? run.output : std::string();
+}
+
 std::vector<DrawnThing> drawnOfKind(const std::vector<DrawnThing>& things, const std::string& kind,
                                     const std::string& name = "") {
     std::vector<DrawnThing> found;
@@ -114,28 +124,27 @@ TEST(DrawnFrames, PeopleInTheirModelsAndThePlayersBodyInTheChaseView) {
                                "report\n"  // 20: the chase view
                                "shot chase.png\n"
                                "quit\n";
-    ASSERT_TRUE(testutil::writeFile(dir.file("drawn.txt"), script));
-    const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/script drawn.txt /p drawn.rcf");
-    ASSERT_EQ(0, run.status) << run.output;
-    const auto reports = drawnReports(run.output);
-    ASSERT_EQ(1u, reports.count(16)) << run.output;
-    ASSERT_EQ(1u, reports.count(20)) << run.output;
+    const std::string output = drawnPlay(dir, script, " /p drawn.rcf");
+    ASSERT_FALSE(output.empty());
+    const auto reports = drawnReports(output);
+    ASSERT_EQ(1u, reports.count(16)) << output;
+    ASSERT_EQ(1u, reports.count(20)) << output;
 
     for (int at : {16, 20}) {
         const std::vector<DrawnThing> people = drawnOfKind(reports.at(at), "person");
-        EXPECT_GE(people.size(), 3u) << "line " << at << "\n" << run.output;
+        EXPECT_GE(people.size(), 3u) << "line " << at << "\n" << output;
         for (const DrawnThing& p : people) {
             EXPECT_EQ(0, p.value) << p.name << " " << p.detail << " drew a texture that did not load";
             EXPECT_NE("-", p.detail) << p.name;
         }
         const std::vector<DrawnThing> soldiers = drawnOfKind(reports.at(at), "person", "Soldier");
-        ASSERT_FALSE(soldiers.empty()) << run.output;
+        ASSERT_FALSE(soldiers.empty()) << output;
         EXPECT_EQ("sold01.3DI", soldiers[0].detail);
     }
     // Through its own eyes the player is not drawn; from behind, in its side's model, it is.
-    EXPECT_TRUE(drawnOfKind(reports.at(16), "person", "Player").empty()) << run.output;
+    EXPECT_TRUE(drawnOfKind(reports.at(16), "person", "Player").empty()) << output;
     const std::vector<DrawnThing> body = drawnOfKind(reports.at(20), "person", "Player");
-    ASSERT_EQ(1u, body.size()) << run.output;
+    ASSERT_EQ(1u, body.size()) << output;
     EXPECT_EQ("plyr01.3DI", body[0].detail);
 
     for (const char* name : {"eyes.png", "chase.png"}) {
@@ -154,18 +163,17 @@ TEST(DrawnFrames, TheVillagesHousesStandInViewFromTheStart) {
                                "report\n"      // 16
                                "shot village.png\n"
                                "quit\n";
-    ASSERT_TRUE(testutil::writeFile(dir.file("drawn.txt"), script));
-    const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/script drawn.txt");
-    ASSERT_EQ(0, run.status) << run.output;
-    const auto reports = drawnReports(run.output);
-    ASSERT_EQ(1u, reports.count(16)) << run.output;
+    const std::string output = drawnPlay(dir, script, "");
+    ASSERT_FALSE(output.empty());
+    const auto reports = drawnReports(output);
+    ASSERT_EQ(1u, reports.count(16)) << output;
     const std::vector<DrawnThing> houses = drawnOfKind(reports.at(16), "object", "vhouse");
-    EXPECT_GE(houses.size(), 4u) << run.output;
+    EXPECT_GE(houses.size(), 4u) << output;
     for (const DrawnThing& h : houses) EXPECT_EQ("VILLAGEHOUSE.3DI", h.detail);
-    EXPECT_FALSE(drawnOfKind(reports.at(16), "person", "Soldier").empty()) << run.output;
+    EXPECT_FALSE(drawnOfKind(reports.at(16), "person", "Soldier").empty()) << output;
     // The watchtower, twelve units tall, stands in view too (drawn once however many passes).
     const std::vector<DrawnThing> tower = drawnOfKind(reports.at(16), "object", "watchtower");
-    ASSERT_EQ(1u, tower.size()) << run.output;
+    ASSERT_EQ(1u, tower.size()) << output;
     EXPECT_EQ("SAMPLETOWER.3DI", tower[0].detail);
     EXPECT_EQ(0, tower[0].value) << "its texture loaded";
     DecodedImage shot = drawnReadShot(dir.file("village.png"));
