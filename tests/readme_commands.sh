@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Every command the README shows is run here as written, or skipped for a reason given below: the
-# lines of its shell blocks (```sh) and the commands written inline in backquotes (a command split
+# Every command the README and the pages under docs/ show is run here as written, or skipped for a
+# reason given below: the lines of their shell blocks (```sh) and the commands written inline in backquotes (a command split
 # over two lines of text is one command). They run from a scratch folder that stands in for the
 # checkout: its build/ holds this build's programs and sample data of its own, made as the first
 # block makes it (build/tools/make_sample_data build/sample), so every path reads as in the
@@ -19,12 +19,13 @@
 #                               test reliability.corruptSweep)
 #   tools/*.sh                  the include and globals checks, tests of their own
 #   build/tools/NAME alone      a program named in the text, not a command
-# Any other command fails the test, so that a command added to the README is run or skipped on
-# purpose.
+# Any other command fails the test, so that a command added to the README or a page is run or
+# skipped on purpose.
 #
 # Usage: tests/readme_commands.sh README.md BUILD_DIR
 set -uo pipefail
 readme=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+pages=("$readme" "$(dirname "$readme")"/docs/*.md)
 build=$(cd "$2" && pwd)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -38,7 +39,7 @@ if ! build/tools/make_sample_data build/sample > make_sample_data.txt 2>&1; then
   echo "build/tools/make_sample_data build/sample failed:"; tail -n 20 make_sample_data.txt; exit 1
 fi
 
-# The README's commands, one a line: shell-block lines, then inline spans whose first word (after
+# The commands of the README and the pages, one a line: shell-block lines, then inline spans whose first word (after
 # any VAR=value) is a program path, ctest, cmake or taskset.
 mapfile -t commands < <(perl -0777 -ne '
   my $text = $_;
@@ -48,7 +49,7 @@ mapfile -t commands < <(perl -0777 -ne '
     (my $c = $1) =~ s/\s*\n\s*/ /g;
     (my $rest = $c) =~ s/^(?:[A-Z_][A-Z0-9_]*=\S*\s+)*//;
     print "$c\n" if $rest =~ m{^(?:build/(?:tools|tests|bench)/|\./|\.ci/run\b|tools/\S+\.sh|ctest\s|cmake\s|taskset\s)};
-  }' "$readme")
+  }' "${pages[@]}")
 
 ran=0 skipped=0 failed=0
 for c in "${commands[@]}"; do
@@ -68,5 +69,5 @@ for c in "${commands[@]}"; do
     *) failed=$((failed + 1)); echo "neither run nor skipped: $c" ;;
   esac
 done
-echo "README commands: $ran run, $skipped skipped, $failed failed"
+echo "README and docs commands: $ran run, $skipped skipped, $failed failed"
 [ "$ran" -gt 0 ] && [ "$failed" -eq 0 ]
