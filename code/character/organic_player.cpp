@@ -11,7 +11,6 @@
 
 #include "ai/cmdlink.h"
 #include "ai/nav.h"
-#include "ai/person_words.h"
 #include "character/bone.h"
 #include "character/cmdact.h"
 #include "character/combat.h"
@@ -36,7 +35,6 @@
 #include "mission/session.h"
 #include "multiplayer/client.h"
 #include "multiplayer/cmdlink.h"
-#include "multiplayer/outgoing.h"
 #include "multiplayer/playernet.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"

@@ -32,7 +32,6 @@
 #include "render/visibility.h"
 #include "terrain/env.h"
 #include "world/dcb.h"
-#include "world/itemdef.h"
 #include "world/query.h"
 #include "world/view.h"
 #include "world/volume.h"

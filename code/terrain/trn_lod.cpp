@@ -16,7 +16,6 @@
 
 #include "engine/mathf.h"
 #include "gfx/ghw.h"
-#include "render/foliage.h"
 #include "render/trn_draw.h"
 #include "terrain/trn.h"
 #include "terrain/trn_local.h"

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "character/combat.h"
 #include "character/player.h"
 #include "engine/startup.h"
 #include "multiplayer/server.h"

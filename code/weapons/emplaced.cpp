@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "ai/ai.h"
-#include "character/player.h"
 #include "character/player_local.h"
 #include "engine/wsnd.h"
 #include "gfx/ctrlreg.h"

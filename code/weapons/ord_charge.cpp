@@ -25,7 +25,6 @@
 #include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/util.h"
-#include "multiplayer/client.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
 #include "multiplayer/wreck_net.h"

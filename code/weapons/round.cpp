@@ -9,7 +9,6 @@
 #include <type_traits>
 
 #include "character/player.h"
-#include "character/playerweapon.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "gfx/frame_report.h"

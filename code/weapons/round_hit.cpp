@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "ai/ai.h"
-#include "character/combat.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
@@ -16,7 +15,6 @@
 #include "gfx/model_cache.h"
 #include "hud/hud.h"
 #include "mission/hitnotes.h"
-#include "multiplayer/client.h"
 #include "multiplayer/fire.h"
 #include "multiplayer/server.h"
 #include "particles/pfx.h"

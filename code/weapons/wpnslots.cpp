@@ -11,7 +11,6 @@
 #include <string>
 
 #include "character/player.h"
-#include "character/playerweapon.h"
 #include "engine/util.h"
 #include "platform/bytes.h"
 #include "weapons/weapondef.h"

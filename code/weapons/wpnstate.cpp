@@ -3,12 +3,9 @@
 
 #include <algorithm>
 
-#include "character/animmap.h"
 #include "character/bone.h"
 #include "character/cmd.h"
-#include "character/combat.h"
 #include "character/player.h"
-#include "character/playerweapon.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "frontend/settings.h"

@@ -26,8 +26,6 @@
 #include "weapons/powerup.h"
 #include "weapons/soundsets.h"
 #include "weapons/tvrk.h"
-#include "weapons/weapondef.h"
-#include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
 

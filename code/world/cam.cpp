@@ -8,7 +8,6 @@
 #include "character/cmd.h"
 #include "character/cmdact.h"
 #include "character/ground.h"
-#include "character/player.h"
 #include "engine/math.h"
 #include "engine/sndtrig.h"
 #include "engine/wsnd.h"

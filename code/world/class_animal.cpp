@@ -8,7 +8,6 @@
 #include "character/cmd.h"
 #include "character/cmdact.h"
 #include "character/person_state.h"
-#include "character/player.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "mission/notes.h"

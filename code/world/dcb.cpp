@@ -20,7 +20,6 @@
 
 #include "ai/ai.h"
 #include "character/animmap.h"
-#include "character/charattr.h"
 #include "character/organic.h"
 #include "character/player.h"
 #include "engine/containers.h"
@@ -36,10 +35,8 @@
 #include "multiplayer/client.h"
 #include "multiplayer/server.h"
 #include "particles/pfx.h"
-#include "render/noop.h"
 #include "render/objshadow.h"
 #include "weapons/emplaced.h"
-#include "weapons/ord.h"
 #include "world/class_fns.h"
 #include "world/debris.h"
 #include "world/tick.h"

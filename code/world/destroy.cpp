@@ -15,7 +15,6 @@
 #include "terrain/trn.h"
 #include "weapons/ammodef.h"
 #include "weapons/emplaced.h"
-#include "weapons/ord.h"
 #include "weapons/round.h"
 #include "weapons/round_hit.h"
 #include "weapons/soundsets.h"

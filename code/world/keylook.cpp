@@ -13,7 +13,6 @@
 #include "render/render_state.h"
 #include "weapons/ammodef.h"
 #include "weapons/emplaced.h"
-#include "weapons/ord.h"
 #include "world/dcb.h"
 #include "world/person_flags.h"
 

@@ -9,7 +9,6 @@
 #include "character/bone.h"
 #include "character/cmdact.h"
 #include "character/organic_pose.h"
-#include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/util.h"
 #include "gfx/ctrlreg.h"

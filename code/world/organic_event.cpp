@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "ai/ai.h"
-#include "ai/person_words.h"
 #include "character/console.h"
 #include "character/player.h"
 #include "engine/text.h"

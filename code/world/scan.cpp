@@ -18,7 +18,6 @@
 #include "character/player.h"
 #include "engine/math.h"
 #include "mission/mission.h"
-#include "multiplayer/flagrules.h"
 #include "multiplayer/server.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"

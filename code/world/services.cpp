@@ -20,7 +20,6 @@
 #include "terrain/env.h"
 #include "weapons/emplaced.h"
 #include "weapons/ord.h"
-#include "weapons/weapondef.h"
 #include "weapons/wpnstate.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
