@@ -1,7 +1,8 @@
 // The sample mission played headless with the carbine and the sidearm: the shots, the reload and
 // the change of weapon start their sound sets from the game sound bank, and each frame's report
 // names the sets its frame started. With the bank unreadable the mission still plays: it says so
-// once, and the same shots start no sound.
+// once, and the same shots start no sound. The weapon in hand plays its animations: at rest, the
+// shot, lowering and raising, and the reload, whose frame runs on while the magazine changes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -61,6 +62,43 @@ TEST(SampleSoundRun, ShotsReloadAndChangeStartTheirSounds) {
     EXPECT_EQ(Sets{}, soundRunStarted(text, 169, 169)) << text;
     EXPECT_EQ(Sets{"171 SHOT_PISTOL SHOT_PISTOL 1"}, soundRunStarted(text, 171, 171)) << text;
     EXPECT_EQ(Sets{"175 WPN_RELOAD WPN_RELOAD 1"}, soundRunStarted(text, 175, 175)) << text;
+}
+
+// The first-person weapon's animation of each frame: "SEQUENCE FRAME" ("" when none was noted).
+std::string soundRunWeaponAnim(const std::string& run, long frame, const char* weapon) {
+    std::istringstream lines(run);
+    std::string line;
+    while (std::getline(lines, line)) {
+        long f = 0, at = 0;
+        char name[64] = {}, sequence[64] = {};
+        if (std::sscanf(line.c_str(), "drew %ld: weaponanim %63s %63s %ld", &f, name, sequence, &at) == 4 &&
+            f == frame && std::string(name) == weapon)
+            return std::string(sequence) + " " + std::to_string(at);
+    }
+    return "";
+}
+
+TEST(SampleSoundRun, TheWeaponInHandPlaysItsAnimations) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    const std::string text = soundRunPlay(dir);
+    EXPECT_EQ("fpw_idle.bad 0", soundRunWeaponAnim(text, 79, "WPN_CAR15AUTO")) << text;
+    EXPECT_EQ("fpw_fire.bad 0", soundRunWeaponAnim(text, 81, "WPN_CAR15AUTO")) << text;
+    EXPECT_EQ("fpw_switchfrom.bad 0", soundRunWeaponAnim(text, 91, "WPN_CAR15AUTO")) << text;
+    bool raised = false;
+    for (long f = 91; f <= 140; ++f)
+        raised = raised || soundRunWeaponAnim(text, f, "WPN_colt45") == "fpw_switchto.bad 0";
+    EXPECT_TRUE(raised) << text;
+    // The reload's sequence from its first frame on, a frame further every ten or so drawn frames.
+    long last = -1;
+    for (long f : {175, 185, 195, 205}) {
+        const std::string anim = soundRunWeaponAnim(text, f, "WPN_colt45");
+        ASSERT_EQ(0u, anim.rfind("fpw_reload.bad ", 0)) << f << ": " << anim;
+        const long at = std::atol(anim.c_str() + 15);
+        EXPECT_GT(at, last) << f;
+        last = at;
+    }
+    EXPECT_GE(last, 5);
 }
 
 // A loose bank that is not a bank (loose files come before the pack's) leaves the mission silent.

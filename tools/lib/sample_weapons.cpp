@@ -8,6 +8,7 @@
 #include "sample_armory.h"
 #include "sample_gunship.h"
 #include "sample_sounds.h"
+#include "sample_viewanims.h"
 #include "sample_viewweapons.h"
 #include "weapondef_writer.h"
 
@@ -60,6 +61,7 @@ void sampleDressHandWeapons(std::vector<WeaponDefBlock>& weapons) {
             if (!has("switchfrom")) b.actions.push_back({"switchfrom", {"delayend 1"}});
             if (!has("switchto")) b.actions.push_back({"switchto", {"delayend 1"}});
             if (d.rounds && !has("reload")) b.actions.push_back({"reload", {"delaystart 31", "delayend 31"}});
+            sample_AnimateViewWeapon(b, d.kind, d.rounds);
         }
 }
 
@@ -167,6 +169,7 @@ void sample_AddWeaponDefs(std::vector<PffWriterEntry>& entries) {
     entries.push_back({"weapon.def", weaponDefFile(sampleMaxCarry(), weapons, true), false});
     entries.push_back({"powerup.def", powerupDefFile(samplePowerupDefs(), true), false});
     sample_AddViewWeapons(entries);
+    sample_AddViewWeaponAnimations(entries);
     sample_AddGameSounds(entries);
 }
 
