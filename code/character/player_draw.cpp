@@ -2,6 +2,8 @@
 // plane of 0.05 and the weapon's own field of view, and its 2D sight overlays.
 #include <cstring>
 
+#include "character/animmap.h"
+#include "character/bonefile.h"
 #include "character/cmdact.h"
 #include "character/handweapon.h"
 #include "character/organic_pose.h"
@@ -51,6 +53,23 @@ int32_t clampBob(int32_t value, int32_t limit) {
 Vec3F toRenderer(const int64_t v[3]) {
     return {static_cast<float>(-v[1] / 65536.0), static_cast<float>(v[2] / 65536.0),
             static_cast<float>(v[0] / 65536.0)};
+}
+
+// Draws the weapon in hand in its pose; while a shot flashes the flash parts see 1, 2 or 3 in
+// their registers (16.16), 0 (hidden) otherwise.
+void drawViewWeaponModel(const RenderModel* rm, const MatrixF* pose, const WeaponDef* w) {
+    static const int32_t firstFlash = model_CtrlRegIndex("WPN_TRIGGER");
+    static const int32_t secondFlash = model_CtrlRegIndex("WPN_HAMMER");
+    const uint32_t flags = player_State.object->flags;
+    if (flags & (kFirstFlashFlag | kSecondFlashFlag))
+        player_State.local.flashVariant = (player_State.local.flashVariant + 1) % 3;
+    const int32_t variant = (player_State.local.flashVariant + 1) << 16;
+    model_State.ctrlRegs[firstFlash] = (flags & kFirstFlashFlag) ? variant : 0;
+    model_State.ctrlRegs[secondFlash] = (flags & kSecondFlashFlag) ? variant : 0;
+    model_Draw(rm, pose);
+    model_State.ctrlRegs[firstFlash] = model_State.ctrlRegs[secondFlash] = 0;
+    if (flags & (kFirstFlashFlag | kSecondFlashFlag))
+        framerep_Note(FDRAW_EFFECT, "muzzleflash", w->name, player_State.local.flashVariant);
 }
 
 }  // namespace
@@ -153,24 +172,15 @@ void player_RenderViewWeapon(float) {
     static MatrixF pose[kPoseParts];
     if (rm && w->animObject) {
         anim_EvalPoseToWorld(pose, &world, rm, w->animObject);
-        model_Draw(rm, pose);
+        drawViewWeaponModel(rm, pose, w);
+        const AnimInstance* anim = w->animObject;
+        const BonesData* bones = anim->track.bones;
+        const int32_t frame = bones ? static_cast<int32_t>(anim->track.phase * static_cast<float>(bones->frames)) : 0;
+        framerep_Note(FDRAW_VIEWANIM, w->name, anim->sequence ? anim->sequence->name : "", frame);
     } else if (rm && rm->segmentCount <= kMaxUnanimatedBones) {
         const int32_t parts = rm->segmentCount > 0 ? rm->segmentCount : 1;
         for (int32_t i = 0; i < parts; ++i) pose[i] = world;
-        static const int32_t firstFlash = model_CtrlRegIndex("WPN_TRIGGER");
-        static const int32_t secondFlash = model_CtrlRegIndex("WPN_HAMMER");
-        const uint32_t flags = player_State.object->flags;
-        if (flags & (kFirstFlashFlag | kSecondFlashFlag))
-            player_State.local.flashVariant = (player_State.local.flashVariant + 1) % 3;
-        // Registers hold 16.16 numbers: the flash parts see 1, 2 or 3 while their flag is set, 0
-        // (hidden) otherwise.
-        const int32_t variant = (player_State.local.flashVariant + 1) << 16;
-        model_State.ctrlRegs[firstFlash] = (flags & kFirstFlashFlag) ? variant : 0;
-        model_State.ctrlRegs[secondFlash] = (flags & kSecondFlashFlag) ? variant : 0;
-        model_Draw(rm, pose);
-        model_State.ctrlRegs[firstFlash] = model_State.ctrlRegs[secondFlash] = 0;
-        if (flags & (kFirstFlashFlag | kSecondFlashFlag))
-            framerep_Note(FDRAW_EFFECT, "muzzleflash", w->name, player_State.local.flashVariant);
+        drawViewWeaponModel(rm, pose, w);
     }
     if (rm && (w->animObject || rm->segmentCount <= kMaxUnanimatedBones))
         framerep_Note(FDRAW_WEAPON, w->name, w->viewModel->name, s->state);

@@ -43,6 +43,9 @@ struct Module {
     int mask = 6;
     uint32_t random = kTriggerInitialRandom;
     SndTrigPlayed played[SNDTRIG_MAX_LAYERS] = {};
+    SndTrigStarted started[SNDTRIG_STARTED_KEPT] = {};
+    int32_t startedCount = 0;
+    int32_t startedLost = 0;
 };
 Module g_sndtrig;
 
@@ -276,6 +279,32 @@ uint32_t mulFixed(uint32_t a, uint32_t b) { return static_cast<uint32_t>((uint64
 
 // Base plus a random share of the range, wrapping in 32 bits as the rate words do (bank values are
 // outside input and may be anything).
+// The name of the member sound whose sample started, "" when none of the set's layers holds it.
+const char* startedSoundName(const SndTrigSet& set, const Aud1Sound* sample) {
+    for (int32_t i = 0; i < set.layerCount; ++i)
+        for (uint16_t j = 0; j < set.layers[i].memberCount; ++j) {
+            const SndTrigSound* s = set.layers[i].members[j].sound;
+            if (s && s->sample == sample) return s->name;
+        }
+    return "";
+}
+
+void noteStarted(const SndTrigSet& set, const char* sound) {
+    for (int32_t i = 0; i < g_sndtrig.startedCount; ++i)
+        if (std::strcmp(g_sndtrig.started[i].set, set.name) == 0) {
+            ++g_sndtrig.started[i].plays;
+            return;
+        }
+    if (g_sndtrig.startedCount >= SNDTRIG_STARTED_KEPT) {
+        ++g_sndtrig.startedLost;
+        return;
+    }
+    SndTrigStarted& e = g_sndtrig.started[g_sndtrig.startedCount++];
+    str_Copy(e.set, sizeof e.set, set.name);
+    str_Copy(e.sound, sizeof e.sound, sound);
+    e.plays = 1;
+}
+
 int32_t pitch(int32_t base, int32_t range) {
     return static_cast<int32_t>(uint32_t(base) + uint32_t((int64_t(range) * draw()) >> 8));
 }
@@ -382,10 +411,22 @@ int sndtrig_PlaySet(SndTrigSet* set, const SndTrigParams* params, SndTrigBank* b
         if (bank) loadSample(*bank, *mb->sound);
         g_sndtrig.played[n++] = playedFor(*set, l, *mb, *params);
     }
+    const char* first = nullptr;
     for (int i = 0; i < n; ++i) {
         SndTrigPlayed& p = g_sndtrig.played[i];
         p.handle = audio_PlayAuto(p.sample, p.pan, p.volume, p.send, p.rate);
+        if (p.handle && !first) first = startedSoundName(*set, p.sample);
     }
+    if (first) noteStarted(*set, first);
+    return n;
+}
+
+int sndtrig_TakeStarted(SndTrigStarted* out, int max, int32_t* lost) {
+    const int n = out ? std::min(std::max(max, 0), g_sndtrig.startedCount) : 0;
+    for (int i = 0; i < n; ++i) out[i] = g_sndtrig.started[i];
+    if (lost) *lost = g_sndtrig.startedLost;
+    g_sndtrig.startedCount = 0;
+    g_sndtrig.startedLost = 0;
     return n;
 }
 

@@ -128,6 +128,18 @@ int sndtrig_SetFlagMask(int mask);
 // (volume << 8) | send for a distance over a range, with a volume and a level cap.
 int32_t sndtrig_Attenuate(int32_t distance, int32_t range, int32_t volume, int32_t cap);
 
+// A set that started sounds since the last take: its name, its first started member's sound and
+// how many plays started something.
+struct SndTrigStarted {
+    char set[24];
+    char sound[24];
+    int32_t plays;
+};
+enum : int { SNDTRIG_STARTED_KEPT = 16 };
+// Hands over (up to `max`, in the order they first started) and forgets the sets started since the
+// last take; a null `out` only forgets them. Sets past the kept 16 are counted in *lost.
+int sndtrig_TakeStarted(SndTrigStarted* out, int max, int32_t* lost);
+
 // The random state (0x2B0749C1 at start), and the slots of the last play.
 void sndtrig_SetRandomState(uint32_t state);
 const SndTrigPlayed* sndtrig_Played();

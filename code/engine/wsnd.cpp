@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "engine/audio_local.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/math.h"
@@ -581,8 +582,16 @@ void wsnd_InitBanks(const char* pathA, const char* pathB) {
     sndtrig_Free(&g_wsnd.bankB);
     g_wsnd.speed = kSpeedOfSound;
     g_wsnd.mixFrame = 0;
-    sndtrig_Load(pathA, &g_wsnd.bankA);
+    // Without the main bank the mission runs silent: every set lookup finds nothing.
+    if (!sndtrig_Load(pathA, &g_wsnd.bankA)) {
+        char text[SNDTRIG_PATH_BYTES + 64];
+        str_Format(text, sizeof text, "Sound bank %s is missing or unreadable: the mission plays without sound",
+                   pathA ? pathA : "(none)");
+        audio_ReportError(text);
+    }
     if (pathB && file_Exists(pathB)) sndtrig_Load(pathB, &g_wsnd.bankB);
+    // Sounds of the menus before the mission are not the mission's.
+    sndtrig_TakeStarted(nullptr, 0, nullptr);
     loadDialogs();
     for (int i = 0; i < WSND_NAMED_SOUNDS; ++i) {
         SndTrigSet* set = sndtrig_FindSet(kNames[i], &g_wsnd.bankB);

@@ -56,8 +56,8 @@ void framerep_EndFrame() {
 }
 
 const char* framerep_KindName(int32_t kind) {
-    static const char* const kNames[FDRAW_KIND_COUNT] = {"person",  "object",    "weapon", "hud",
-                                                         "overlay", "particles", "effect"};
+    static const char* const kNames[FDRAW_KIND_COUNT] = {"person",    "object", "weapon", "hud",       "overlay",
+                                                         "particles", "effect", "sound",  "weaponanim"};
     return kind >= 0 && kind < FDRAW_KIND_COUNT ? kNames[kind] : "?";
 }
 

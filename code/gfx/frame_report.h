@@ -18,6 +18,8 @@ enum FrameDrawKind : int32_t {
     FDRAW_OVERLAY,    // an overlay window or page: name = overlay, detail = title
     FDRAW_PARTICLES,  // live particles: name = manager or effect, value = count
     FDRAW_EFFECT,     // a screen or world effect (muzzle flash, scorch mark, tracer, scope view)
+    FDRAW_SOUND,      // a sound set started since the last frame: name = set, detail = sound, value = plays
+    FDRAW_VIEWANIM,   // the first-person weapon's animation: name = weapon, detail = sequence, value = frame
     FDRAW_KIND_COUNT,
 };
 
@@ -54,7 +56,7 @@ void framerep_NoteOnce(const void* who, int32_t kind, const char* name, const ch
 void framerep_EndFrame();
 
 // The kind's word in the printed report ("person", "object", "weapon", "hud", "overlay",
-// "particles", "effect"); "?" out of range.
+// "particles", "effect", "sound", "weaponanim"); "?" out of range.
 const char* framerep_KindName(int32_t kind);
 // The last frame's notes of a kind (and name, when not null), in the order they were noted.
 std::vector<const FrameDrawNote*> framerep_Find(int32_t kind, const char* name = nullptr);

@@ -18,6 +18,7 @@
 #include "engine/wsnd.h"
 #include "frontend/fe.h"
 #include "gfx/face.h"
+#include "gfx/frame_report.h"
 #include "mission/cine.h"
 #include "mission/cmdlink.h"
 #include "mission/dlg.h"
@@ -131,6 +132,13 @@ void restartInPlace() {
     Vudavo_Start(1);
 }
 
+// The sound sets started since the last drawn frame go into the frame's report, one note a set;
+// taken every frame, so a report shows only its own frame's sounds.
+void noteStartedSounds() {
+    SndTrigStarted started[SNDTRIG_STARTED_KEPT];
+    const int n = sndtrig_TakeStarted(started, SNDTRIG_STARTED_KEPT, nullptr);
+    for (int i = 0; i < n; ++i) framerep_Note(FDRAW_SOUND, started[i].set, started[i].sound, started[i].plays);
+}
 }  // namespace
 
 int mission_EndOfMissionCheck() {
@@ -300,6 +308,7 @@ void mission_Tick() {
 void mission_Draw() {
     MissionState& s = mission_State;
     if (!mission_paused) music_Update();
+    noteStartedSounds();
     if (server_Networked() && server_IsHost() && (!s.localPlayer || s.hooks.statusDisplayOn()))
         s.hooks.drawServerStatus();
     else s.hooks.renderFrame();

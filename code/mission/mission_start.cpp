@@ -450,6 +450,8 @@ bool startModules(int32_t restart, const char* file) {
     wing_LoadMenu();
     wpn_PreloadSounds();
     ammodef_BindSounds();
+    // World sound plays from here on; the mission's clear lowers the flag again.
+    wsnd_SetEnabled(1);
     startHeapSnapshot();
     wpn_BindResources();
     if (server_Networked() && mission_State.localPlayer) mstart_State.hooks.sendWeaponNames();
@@ -703,6 +705,7 @@ void Vudavo_Clear() {
     if (s.exitCode == MISSION_LINK) s.missionOnDisk = mission_SessionOnDisk;
     dlg_Reset();
     audio_StopAll();
+    wsnd_SetEnabled(0);
     wsnd_StopAll();
     dlg_PurgeFinished();
     dlg_Unload();

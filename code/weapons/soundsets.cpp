@@ -21,3 +21,9 @@ void wpnsnd_Preload(SndTrigSet* set) {
             return;
         }
 }
+
+bool wpnsnd_AnyBank() {
+    for (const SndTrigBank* bank : {wsnd_BankA(), wsnd_BankB()})
+        if (bank && bank->setCount > 0) return true;
+    return false;
+}

@@ -7,3 +7,5 @@ struct SndTrigSet;
 SndTrigSet* wpnsnd_Find(const char* name);
 // Preloads a set's samples through the bank that holds it; nothing for null.
 void wpnsnd_Preload(SndTrigSet* set);
+// True when either world sound bank holds a set.
+bool wpnsnd_AnyBank();

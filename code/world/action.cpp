@@ -407,6 +407,9 @@ int32_t action_ParseKeyword(const TokenLine* line, int32_t, const char* owner) {
     case AK_soundset:
     case AK_soundsetend: {
         SndTrigSet* set = wpnsnd_Find(value);
+        // With no sound bank loaded (the mission runs silent) no set can be found: the action
+        // simply has none, as with particles switched off.
+        if (!set && !wpnsnd_AnyBank()) break;
         if (!set) return notFound(key, value, a->name);
         (id == AK_soundsetend ? a->endSound : a->startSound) = set;
         break;

@@ -118,6 +118,40 @@ TEST_F(SndTrig, LookupsAndThreeLayersOnAnIdleMixer) {
     EXPECT_EQ(0, sndtrig_PlaySetByName("nothing", &params_, &bank_));
 }
 
+// The started-sets record: one entry a set with its plays and the sound that started, in the
+// order they first started; a play that starts nothing is not counted; past 16 sets the rest are
+// only counted; a take forgets them.
+TEST_F(SndTrig, StartedSetsAreCountedUntilTaken) {
+    SndTrigBankSpec layout = threeSounds();
+    for (int i = 0; i < 18; ++i) layout.sets.push_back({"Set" + std::to_string(i), 0x10000, 0, 500, 0, {layer(6, 1)}});
+    layout.sets[1].layers[0].members[0].sound = 1;
+    layout.sets.push_back({"Silent", 0x10000, 0, 500, 0, {layer(0x08, 1)}});  // no view category: never picked
+    ASSERT_EQ(1, load(layout));
+    sndtrig_TakeStarted(nullptr, 0, nullptr);
+    SndTrigStarted out[SNDTRIG_STARTED_KEPT];
+    int32_t lost = -1;
+    EXPECT_EQ(0, sndtrig_TakeStarted(out, SNDTRIG_STARTED_KEPT, &lost));
+    EXPECT_EQ(0, lost);
+
+    for (const char* name : {"Set1", "Set0", "set1", "Silent"}) sndtrig_PlaySetByName(name, &params_, &bank_);
+    ASSERT_EQ(2, sndtrig_TakeStarted(out, SNDTRIG_STARTED_KEPT, &lost));
+    EXPECT_STREQ("Set1", out[0].set);
+    EXPECT_STREQ("Beta", out[0].sound);
+    EXPECT_EQ(2, out[0].plays);
+    EXPECT_STREQ("Set0", out[1].set);
+    EXPECT_STREQ("Alpha", out[1].sound);
+    EXPECT_EQ(1, out[1].plays);
+    EXPECT_EQ(0, lost);
+    EXPECT_EQ(0, sndtrig_TakeStarted(out, SNDTRIG_STARTED_KEPT, &lost));
+
+    for (int i = 0; i < 18; ++i) sndtrig_PlaySetByName(("Set" + std::to_string(i)).c_str(), &params_, &bank_);
+    EXPECT_EQ(4, sndtrig_TakeStarted(out, 4, &lost));  // a short buffer takes the first ones
+    EXPECT_STREQ("Set3", out[3].set);
+    EXPECT_EQ(2, lost);
+    EXPECT_EQ(0, sndtrig_TakeStarted(out, SNDTRIG_STARTED_KEPT, &lost));
+    EXPECT_EQ(0, lost);
+}
+
 // Freeing a bank stops whatever still plays, loops or waits in a queue with its samples, first
 // on an idle mixer (where each effect shows), then while the timer thread mixes (run under the
 // sanitizers: a mix reading a freed sample is reported).

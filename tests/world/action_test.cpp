@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "action_writer.h"
+#include "engine/sndtrig.h"
 #include "engine/util.h"
+#include "engine/wsnd.h"
 #include "gfx/ctrlreg.h"
 #include "particles/pfx.h"
+#include "scratch.h"
+#include "sndtrig_writer.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
@@ -114,7 +118,8 @@ TEST_F(ActionTest, ErrorsStopTheFileOrFallBack) {
     } cases[] = {
         {{{"one", {}, false}, {"two", {}}}, 1, "Error parsing action two: forgot an end"},
         {{{"fire", {"ctrlreg NOT_A_REGISTER"}}}, 1, "Couldn't find ctrlreg (NOT_A_REGISTER) for action (WPN_fire)"},
-        {{{"fire", {"soundset NOSUCHSET"}}}, 1, "Couldn't find soundset (NOSUCHSET) for action (WPN_fire)"},
+        // No sound bank loaded (a silent mission): the set is skipped and the file read on.
+        {{{"fire", {"soundset NOSUCHSET", "delay 3"}}}, 0, ""},
         {{{"fire", {"particle NoEffect"}}}, 1, "Couldn't find particle (NoEffect) for action (WPN_fire)"},
         {{{"fire", {"function no_such_fn 1", "delay 3"}}},
          0,
@@ -134,6 +139,30 @@ TEST_F(ActionTest, ErrorsStopTheFileOrFallBack) {
             EXPECT_EQ(3, a->endDelay);
         }
     }
+}
+
+// With a sound bank loaded a known set is the action's start sound and an unknown one stops the file.
+TEST_F(ActionTest, SoundSetLinesFindTheBanksSets) {
+    testutil::ScratchDir dir;
+    fixtures::SndTrigBankSpec bank;
+    bank.newer = false;
+    fixtures::SndTrigLayerSpec layer;
+    layer.members = {fixtures::SndTrigMemberSpec{}};
+    bank.sets = {{"SHOT", 0x10000, 0, 100, 0, {layer}}};
+    const fixtures::Bytes bytes = fixtures::sndtrigBank(bank);
+    testutil::writeFile(dir.file("game.lwf"), bytes.data(), bytes.size());
+    wsnd_InitBanks(dir.file("game.lwf").c_str(), nullptr);
+    ASSERT_NE(nullptr, sndtrig_FindSet("SHOT", wsnd_BankA()));
+    ASSERT_EQ(0, read({{"fire", {"soundset shot", "soundsetend SHOT"}}}));
+    const ActionDef* a = action_FindByName("WPN_fire");
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(sndtrig_FindSet("SHOT", wsnd_BankA()), a->startSound);
+    EXPECT_EQ(a->startSound, a->endSound);
+    action_ClearAll();
+    EXPECT_EQ(1, read({{"fire", {"soundset NOSUCHSET", "delay 3"}}}));
+    ASSERT_FALSE(g_log.empty());
+    EXPECT_EQ("Couldn't find soundset (NOSUCHSET) for action (WPN_fire)", g_log.front());
+    sndtrig_Free(wsnd_BankA());
 }
 
 TEST_F(ActionTest, WithParticlesOffAParticleLineMeansNone) {

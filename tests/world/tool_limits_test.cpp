@@ -53,10 +53,10 @@ TEST(ToolLimits, WeaponDumpSaysWhyItRefusesWeaponDef) {
     EXPECT_NE(0, status);
     EXPECT_NE(std::string::npos, out.find("weapon_dump: weapon.def: not found")) << out;
 
-    const std::string bad = "weapon WPN_TEST\r\naction fire\r\nsoundset NoSuchSoundSet\r\nend\r\nend\r\n";
+    const std::string bad = "weapon WPN_TEST\r\naction fire\r\nctrlreg NoSuchRegister\r\nend\r\nend\r\n";
     ASSERT_TRUE(fixtures::writeBytes(dir.file("weapon.def"), std::vector<uint8_t>(bad.begin(), bad.end())));
     out = runTool(dir, "weapon_dump " + dir.path(), "bad.txt", &status);
     EXPECT_NE(0, status);
     EXPECT_NE(std::string::npos, out.find("weapon_dump: weapon.def: ")) << out;
-    EXPECT_NE(std::string::npos, out.find("NoSuchSoundSet")) << out;
+    EXPECT_NE(std::string::npos, out.find("NoSuchRegister")) << out;
 }

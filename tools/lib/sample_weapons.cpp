@@ -7,6 +7,8 @@
 #include "powerup_writer.h"
 #include "sample_armory.h"
 #include "sample_gunship.h"
+#include "sample_sounds.h"
+#include "sample_viewanims.h"
 #include "sample_viewweapons.h"
 #include "weapondef_writer.h"
 
@@ -59,6 +61,7 @@ void sampleDressHandWeapons(std::vector<WeaponDefBlock>& weapons) {
             if (!has("switchfrom")) b.actions.push_back({"switchfrom", {"delayend 1"}});
             if (!has("switchto")) b.actions.push_back({"switchto", {"delayend 1"}});
             if (d.rounds && !has("reload")) b.actions.push_back({"reload", {"delaystart 31", "delayend 31"}});
+            sample_AnimateViewWeapon(b, d.kind, d.rounds);
         }
 }
 
@@ -91,11 +94,70 @@ void sampleDressAmmo(std::vector<AmmoDefBlock>& ammo) {
     }
 }
 
+// The sounds of the people's hand weapons (the sound sets of "kqvgame.lwf"): each shot's report,
+// the throw of a grenade, the reload's and the change's clicks.
+void sampleSoundHandWeapons(std::vector<WeaponDefBlock>& weapons) {
+    const struct {
+        const char* name;
+        const char* fire;
+        bool reload;
+    } kSounds[] = {{"WPN_RIFLE_A", kSampleShotRifle, true},
+                   {"WPN_RIFLE_B", kSampleShotRifle, true},
+                   {"WPN_MARKSMAN", kSampleShotRifle, true},
+                   {"WPN_SHOTGUN", kSampleShotShotgun, true},
+                   {"WPN_PISTOL", kSampleShotPistol, true},
+                   {"WPN_LAUNCHER", kSampleShotLauncher, false},
+                   {"WPN_GRENADEFB", kSampleThrow, false},
+                   {"WPN_GRENADEHE", kSampleThrow, false},
+                   {"WPN_GRENADESM", kSampleThrow, false},
+                   {"WPN_MG", kSampleShotRifle, true},
+                   {"WPN_CAR15AUTO", kSampleShotRifle, true},
+                   {"WPN_CAR15", kSampleShotRifle, true},
+                   {"WPN_M21", kSampleShotRifle, true},
+                   {"WPN_M60", kSampleShotRifle, true},
+                   {"WPN_RemmingtonSG", kSampleShotShotgun, true},
+                   {"WPN_colt45", kSampleShotPistol, true},
+                   {"WPN_M9Beretta", kSampleShotPistol, true},
+                   {"WPN_AT4", kSampleShotLauncher, false}};
+    const auto addLine = [](WeaponDefBlock& b, const char* state, const std::string& line) {
+        for (WeaponActionBlock& a : b.actions)
+            if (a.state == state) {
+                a.lines.insert(a.lines.begin(), line);
+                return;
+            }
+        b.actions.push_back({state, {line}});
+    };
+    for (WeaponDefBlock& b : weapons)
+        for (const auto& d : kSounds) {
+            if (b.name != d.name) continue;
+            addLine(b, "fire", std::string("soundset ") + d.fire);
+            addLine(b, "switchto", std::string("soundset ") + kSampleSwitch);
+            if (d.reload) addLine(b, "reload", std::string("soundset ") + kSampleReload);
+        }
+}
+
+// Where a round strikes: a tick on the ground, a duller one on a person; a grenade or rocket
+// bursts with its own sound over the same particles.
+void sampleSoundAmmo(std::vector<AmmoDefBlock>& ammo) {
+    std::vector<AmmoEffectLine> blast;
+    for (AmmoDefBlock& b : ammo) {
+        if (b.name != "default") continue;
+        for (AmmoEffectLine& e : b.effects) {
+            if (e.tag == "flesh" || e.tag == "player") e.sound = kSampleImpactFlesh;
+            else if (e.tag != "move" && e.tag != "zip" && e.tag != "water") e.sound = kSampleImpact;
+            if (e.tag != "move" && e.tag != "zip") blast.push_back({e.tag, e.particle, kSampleBlast});
+        }
+    }
+    for (AmmoDefBlock& b : ammo)
+        if (b.name == "AMMO_GRENADE" || b.name == "AMMO_ROCKET") b.effects = blast;
+}
+
 }  // namespace
 
 void sample_AddWeaponDefs(std::vector<PffWriterEntry>& entries) {
     std::vector<AmmoDefBlock> ammo = sampleAmmoDefs();
     sampleDressAmmo(ammo);
+    sampleSoundAmmo(ammo);
     entries.push_back({"ammo.def", ammoDefFile(ammo, true), false});
     // The gunship's and the armory's weapons follow the people's, which keep their indices.
     std::vector<WeaponDefBlock> weapons = sampleWeaponDefs();
@@ -103,9 +165,12 @@ void sample_AddWeaponDefs(std::vector<PffWriterEntry>& entries) {
     for (WeaponDefBlock& b : sampleArmoryWeaponDefs()) weapons.push_back(std::move(b));
     for (WeaponDefBlock& b : sampleLoadoutWeaponDefs()) weapons.push_back(std::move(b));
     sampleDressHandWeapons(weapons);
+    sampleSoundHandWeapons(weapons);
     entries.push_back({"weapon.def", weaponDefFile(sampleMaxCarry(), weapons, true), false});
     entries.push_back({"powerup.def", powerupDefFile(samplePowerupDefs(), true), false});
     sample_AddViewWeapons(entries);
+    sample_AddViewWeaponAnimations(entries);
+    sample_AddGameSounds(entries);
 }
 
 }  // namespace fixtures
