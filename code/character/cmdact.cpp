@@ -724,7 +724,7 @@ bool cmd_PromptKey(int32_t key) {
         }
     } else if (a.emoteMenu) {
         if (key >= 49 && key <= 57) {
-            client_SendOperator(19, key - 48, 0);
+            client_SendEmote(key - 48);
             a.emoteMenu = 0;
             return true;
         }

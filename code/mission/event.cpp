@@ -244,10 +244,6 @@ void event_Clear() {
 
 int event_Load(const uint8_t* file, size_t size, size_t* offset) {
     event_Clear();
-    return event_LoadCleared(file, size, offset);
-}
-
-int event_LoadCleared(const uint8_t* file, size_t size, size_t* offset) {
     if (!file || !offset || *offset > size || size - *offset < 12) return 0;
     const uint8_t* p = file + *offset;
     const uint64_t e = get_u32le(p), c = get_u32le(p + 4), a = get_u32le(p + 8);

@@ -145,13 +145,11 @@ void event_Reset();
 // rebuilding the 110 KB of tables twice.
 void event_ResetCarried();
 
-// Reads the event block at *offset of a mission file image (the areas already loaded: area
-// references resolve against world_State.areas). Advances *offset past the block and returns 1;
-// returns 0 (offset unchanged, nothing loaded) when the counts leave the file.
+// The mission loader's step: clears the event tables and reads the event block at *offset of a
+// mission file image (the areas already loaded: area references resolve against
+// world_State.areas). Advances *offset past the block and returns 1; returns 0 (offset unchanged,
+// nothing loaded) when the counts leave the file.
 int event_Load(const uint8_t* file, size_t size, size_t* offset);
-// event_Load without its event_Clear, for a state just cleared (the mission loader's, which clears
-// the whole world first).
-int event_LoadCleared(const uint8_t* file, size_t size, size_t* offset);
 // Empties the tables (they keep their memory) and clears every count, bit set, counter and the
 // squad-order lock (not the load parity, not the mission variables).
 void event_Clear();

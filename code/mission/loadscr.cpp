@@ -95,6 +95,7 @@ void loadscr_Show() {
         }
     }
     s.picture = loadscrPicture(file, server_Networked() != 0);
+    s.unpresented = 1;
 }
 
 void loadscr_DrawMeter(const Canvas2D* canvas, int32_t x, int32_t y, int32_t width, int32_t height, int32_t value,
@@ -146,9 +147,15 @@ void loadscr_SetProgress(int32_t value) {
     const uint32_t now = sys_TickCount();
     if (now - s.lastDraw >= kLoadscrInterval) s.spinner = (s.spinner + 1) & 7;
     else if (value == s.requested && s.shown >= value) return;
+    const bool changed = value != s.requested || s.unpresented;
     s.lastDraw = now;
     s.requested = value;
     if (s.shown < value + 10 && s.shown < 100) ++s.shown;
+    // The bar creeps on every step; the screen shows a new value at once and a creeping bar once an
+    // interval (a frame costs milliseconds, the long loaders call here far more often).
+    if (!changed && now - s.lastPresent < kLoadscrInterval) return;
+    s.lastPresent = now;
+    s.unpresented = 0;
     const Canvas2D* screen = &draw2d_State.screen;
     ghw_BeginScene();
     ghw_SetClearColor(0xFF000000);

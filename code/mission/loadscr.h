@@ -1,6 +1,7 @@
 // The loading screen of a mission start: the loading picture over the whole screen with a progress
-// bar at the bottom (and, after "/LOADBAR", the shown percentage in seven-segment digits), redrawn
-// at most every 100 ms while a value does not change, so that the long loaders can call it freely;
+// bar at the bottom (and, after "/LOADBAR", the shown percentage in seven-segment digits), drawn
+// when the value changes and at most every 100 ms while it does not, so that the long loaders can
+// call it freely;
 // and the reload screen shown when a mission ends.
 //
 // A missing picture leaves the screen alone: every progress step then draws nothing.
@@ -14,12 +15,14 @@ struct Canvas2D;
 struct LoadscrState {
     GImage* picture = nullptr;  // the loading picture, or none
     uint32_t colour = 0xFFFFFFFF;
-    int32_t keyWait = 0;    // the mission has a picture of its own: the start waits for a key
-    int32_t requested = 0;  // the progress asked for last
-    int32_t shown = 0;      // the progress on the bar, 0..100: it creeps towards requested + 10
-    int32_t spinner = 0;    // 0..7, one step a redraw interval
-    uint32_t lastDraw = 0;  // ms of the last redraw
-    int32_t draws = 0;      // frames the screen has presented
+    int32_t keyWait = 0;       // the mission has a picture of its own: the start waits for a key
+    int32_t requested = 0;     // the progress asked for last
+    int32_t shown = 0;         // the progress on the bar, 0..100: it creeps towards requested + 10
+    int32_t spinner = 0;       // 0..7, one step a redraw interval
+    uint32_t lastDraw = 0;     // ms of the last step that moved the bar or the spinner
+    uint32_t lastPresent = 0;  // ms of the last frame presented
+    int32_t unpresented = 0;   // a new picture not presented yet
+    int32_t draws = 0;         // frames the screen has presented
 };
 extern LoadscrState loadscr_State;
 // Frees the picture and puts the record back to its start values.
@@ -30,7 +33,8 @@ constexpr uint32_t kLoadscrInterval = 100;  // ms between redraws of an unchange
 // Builds the loading picture: "loadscrn.pcx" in a networked game, else the mission's own picture
 // (its file name with the extension "pcx", which also asks for the key wait) when it exists.
 void loadscr_Show();
-// Draws the screen with the bar at `value` (0..100) and pumps the window messages.
+// Moves the bar toward `value` (0..100); presents the screen when the value changed, the picture is
+// new or an interval passed, and then pumps the window messages.
 void loadscr_SetProgress(int32_t value);
 // Pumps the window messages and, while the device is usable, draws the screen at `value`.
 void loadscr_Step(int32_t value);

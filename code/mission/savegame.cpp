@@ -896,7 +896,7 @@ void saveObjects(SaveOut& out, SaveDirEntry* dir, int32_t entry) {
     for (int32_t i = 0; span.array && i < span.count; ++i) {
         DCB* o = &span.array[i];
         if (!o->def_index) continue;
-        snapBuild(o, snap);
+        save_ObjectRecord(o, snap, kSaveBeforeWrite);
         out.raw(snap, sizeof snap);
         ++n;
     }
@@ -983,7 +983,7 @@ void saveSection(SaveOut& out, SaveDirEntry* dir, int32_t entry) {
         out.zeros(SAVE_PLAYER_BYTES);
         savePlayerRecordBytes(out.bytes.data() + dir[entry].offset);
         uint8_t snap[SAVE_SNAPSHOT_BYTES] = {};
-        if (player_State.object) snapBuild(player_State.object, snap);
+        if (player_State.object) save_ObjectRecord(player_State.object, snap, kSaveBeforeWrite);
         out.raw(snap, sizeof snap);
         return;
     }
@@ -1206,6 +1206,13 @@ void saveRaiseCount(const SaveImage& img, int32_t entry, int32_t* count) {
         *count = std::max(*count, get_i32le(p + 32) - first + 1);
 }
 
+// One checked snapshot of the image back into the slot it names.
+void saveRestoreObject(const uint8_t* s) {
+    uint8_t snap[SAVE_SNAPSHOT_BYTES];
+    std::memcpy(snap, s, sizeof snap);
+    save_ObjectRecord(dcb_PersonFromIndex(get_i32le(s + 32)), snap, kSaveAfterRead);
+}
+
 void saveRestore(const SaveImage& img, const uint8_t* header) {
     event_State.winBits = get_u32le(header + 60);
     event_State.loseBits = get_u32le(header + 64);
@@ -1218,7 +1225,7 @@ void saveRestore(const SaveImage& img, const uint8_t* header) {
     saveDropMissing(img);
     for (int32_t e : {2, 0, 1, 4}) {
         const uint8_t* p = img.at(e);
-        for (uint32_t i = 0; i < img.dir[e].count; ++i, p += SAVE_SNAPSHOT_BYTES) snapRestore(p);
+        for (uint32_t i = 0; i < img.dir[e].count; ++i, p += SAVE_SNAPSHOT_BYTES) saveRestoreObject(p);
     }
     // The arrays' used counts reach past every restored slot, so the world's walks visit them.
     saveRaiseCount(img, 2, &dcb_Arrays.peopleCount);
@@ -1226,7 +1233,7 @@ void saveRestore(const SaveImage& img, const uint8_t* header) {
     saveRaiseCount(img, 1, &dcb_Arrays.itemCount);
     const uint8_t* player = img.at(3) + SAVE_PLAYER_BYTES;
     saveRestorePlayerRecord(img.at(3));
-    if (get_i32le(player + 32) != 0) snapRestore(player);
+    if (get_i32le(player + 32) != 0) saveRestoreObject(player);
     saveRestoreWeaponBlock(img.at(35), get_u32le(header + 84));
     saveRestoreWeaponCounts(img.at(5));
     const uint8_t* w = img.at(22);

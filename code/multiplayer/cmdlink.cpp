@@ -73,5 +73,10 @@ void client_SendOperator(int32_t request, int32_t a, int32_t b) {
     client_Send(request, bytes, 8, 1, 80);
 }
 
+void client_SendEmote(int32_t emote) {
+    uint8_t bytes[2];
+    client_Send(kClientEmoteMessage, bytes, client_PackShort(bytes, sizeof bytes, int16_t(emote)), 1, 80);
+}
+
 int32_t server_FireMissions = 0;
 int32_t server_NetDelay = 0;

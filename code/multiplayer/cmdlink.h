@@ -41,6 +41,10 @@ int32_t server_ConsoleCommand(const char* line);
 int32_t client_SendCommandWord(const char* line);
 // Operator requests: appended to the outgoing list with the request as the type.
 void client_SendOperator(int32_t request, int32_t a, int32_t b);
+// The emote menu's choice (1 to 9): message 19 with the number as a 16-bit value; the server plays
+// it to the players in the game as the person's voice cue.
+constexpr int32_t kClientEmoteMessage = 19;
+void client_SendEmote(int32_t emote);
 // The weapon-choice command: networked, when no index is negative, asks the server to reload the
 // player's weapons from its weapon-name list (message 0x16); in single play it opens or closes the
 // loadout overlay instead.

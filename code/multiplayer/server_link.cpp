@@ -79,12 +79,6 @@ void server_SendPending(ServerPlayer* player) {
     msg_LinkSendPending(e);
 }
 
-void server_ResendPacket(ServerPlayer* player, uint32_t sequence) {
-    if (!player || !player->inUse) return;
-    ServerEnd e(player);
-    msg_LinkResendPacket(e, sequence);
-}
-
 void server_SendResendRequest(ServerPlayer* player, int mode) {
     if (!player || !player->inUse) return;
     ServerEnd e(player);

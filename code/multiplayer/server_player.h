@@ -253,7 +253,7 @@ void server_ReceiveAll();
 int server_ReceivePacket(ServerPlayer* player, const uint8_t* packet, int length, int flags);
 StoredPacket* server_NextPendingPacket(ServerPlayer* player, uint32_t sequence);
 void server_SendPending(ServerPlayer* player);
-void server_ResendPacket(ServerPlayer* player, uint32_t sequence);
+// A player's resend requests are answered inside server_ReceivePacket (the link's own answer).
 void server_SendResendRequest(ServerPlayer* player, int mode);
 // The send ticks of one server frame: each in-use record's countdown; at 0 the per-player update
 // runs and its packet goes out. A free record counts its frames free.

@@ -101,6 +101,19 @@ void breakOnHost(DCB* o, int32_t aliveSteps, Destroyed destroyed, int32_t dyingS
     }
 }
 
+// Where a collapse ends, the ground under the object is drawn again and the building leaves a
+// scorch of its own size (the crane's kind leaves none).
+void scorchRubble(const DCB* o, bool crane) {
+    const int64_t r = std::max<int32_t>(o->bounds_radius, 0);
+    int32_t low[2], high[2];
+    for (int i = 0; i < 2; ++i) {
+        low[i] = int32_t(std::clamp<int64_t>(int64_t(o->pos[i]) - r, INT32_MIN, INT32_MAX));
+        high[i] = int32_t(std::clamp<int64_t>(int64_t(o->pos[i]) + r, INT32_MIN, INT32_MAX));
+    }
+    trn_InvalidateTiles(low, high);
+    trn_AddScorchSized(o->pos[0], o->pos[1], crane ? 0 : 7, int32_t(r));
+}
+
 // The shared collapse of the large building and the crane: 64 steps of 8 once destroyed.
 int32_t collapse(DCB* o, int32_t event, bool crane) {
     if (!o->model) return 0;
@@ -124,6 +137,7 @@ int32_t collapse(DCB* o, int32_t event, bool crane) {
             if (o->orders == 0) world_MakeNoise(o->pos[0], o->pos[1], o->pos[2], 500, 0, 0, 0, o);
             ++o->orders;
             o->class_state.decide_steps = 8;
+            if (o->orders == 64) scorchRubble(o, crane);
         } else {
             o->flags |= kShown;
             stampDeath(o);

@@ -477,8 +477,7 @@ int world_LoadMissionImage(const uint8_t* file, size_t size) {
     world_State.areaCount = h.areaCount;
     world_State.missionHeader = h;
     size_t cursor = static_cast<size_t>(eventsAt);
-    // The events were cleared with the world above.
-    if (!event_LoadCleared(file, size, &cursor) || size - cursor < 4) {
+    if (!event_Load(file, size, &cursor) || size - cursor < 4) {
         log("Mission file: the event block runs past the end");
         world_ClearAll();
         return 0;

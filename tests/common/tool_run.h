@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -31,7 +32,10 @@ public:
             if (!p) return;
             char line[256];
             while (std::fgets(line, sizeof line, p)) {
-                output += line;
+                {
+                    std::lock_guard<std::mutex> hold(outputLock_);
+                    output += line;
+                }
                 ++lines_;
             }
             const int status = pclose(p);
@@ -44,6 +48,19 @@ public:
         for (int waited = 0; lines_.load() == 0 && waited < ms; waited += 10)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return lines_.load() > 0;
+    }
+    // True once the output holds `text` (the process still running), false when `ms` ran out or the
+    // process ended without printing it: a test waits for the moment a line stands for.
+    bool waitForText(const std::string& text, int ms) {
+        for (int waited = 0;; waited += 10) {
+            const bool ended = exitCode_.load() != -1;  // read first: its last lines are in by then
+            {
+                std::lock_guard<std::mutex> hold(outputLock_);
+                if (output.find(text) != std::string::npos) return true;
+            }
+            if (ended || waited >= ms) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     void wait() {
         if (thread_.joinable()) thread_.join();
@@ -61,6 +78,7 @@ public:
 
 private:
     std::thread thread_;
+    std::mutex outputLock_;
     std::atomic<int> lines_{0};
     std::atomic<int> exitCode_{-1};
 };

@@ -104,14 +104,38 @@ TEST_F(LoadingScreen, RedrawsEveryHundredMillisecondsCreepingTenAbove) {
     writeLoadscrPicture("loadscrn.pcx", 0x102030);
     loadscr_Show();
     const uint32_t presents = ghw_FrameCounter();
-    // Without time passing, a value is drawn until the bar reaches it, then no more.
+    // Without time passing, the bar creeps with each step until it reaches the value, but only the
+    // value's first step is presented; a new value is presented at once.
     for (int i = 0; i < 20; ++i) loadscr_Step(5);
     EXPECT_EQ(5, loadscr_State.shown);
+    EXPECT_EQ(1, loadscr_State.draws);
+    EXPECT_EQ(presents + 1, ghw_FrameCounter());
+    loadscr_Step(6);
+    EXPECT_EQ(6, loadscr_State.shown);
+    EXPECT_EQ(2, loadscr_State.draws);
+    for (int i = 0; i < 3; ++i) loadscr_Step(9);
+    EXPECT_EQ(9, loadscr_State.shown);
+    EXPECT_EQ(3, loadscr_State.draws);
+    // A bar still creeping is presented again once an interval has passed since the last frame.
+    loadscr_Step(20);
+    for (int i = 0; i < 5; ++i) loadscr_Step(20);
+    EXPECT_EQ(15, loadscr_State.shown);
+    EXPECT_EQ(4, loadscr_State.draws);
+    g_loadscrNow += kLoadscrInterval;
+    loadscr_Step(20);
+    EXPECT_EQ(16, loadscr_State.shown);
     EXPECT_EQ(5, loadscr_State.draws);
     EXPECT_EQ(presents + 5, ghw_FrameCounter());
+    // A new picture is presented at the value asked before.
+    loadscr_Show();
+    loadscr_Refresh();
+    EXPECT_EQ(6, loadscr_State.draws);
+    loadscr_State.shown = 20;
     g_loadscrNow += kLoadscrInterval - 1;
     loadscr_Refresh();
-    EXPECT_EQ(5, loadscr_State.draws);
+    EXPECT_EQ(6, loadscr_State.draws);
+    loadscr_State.shown = 5;
+    loadscr_State.requested = 5;
     // Every interval: one redraw, the spinner one on, the bar one up until value + 10.
     const struct {
         int32_t value, preset, calls, shown;  // preset: the bar's value first, -1 as it is

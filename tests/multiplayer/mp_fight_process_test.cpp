@@ -7,13 +7,11 @@
 // server's record holds (one keeps them in its statistics file), and the server exits with 3.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "mp_game.h"
@@ -53,9 +51,10 @@ TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
                std::to_string(i) + " --seed " + std::to_string(i + 1) + (i == 0 ? " --save-scores" : "");
     });
     // A storm of malformed datagrams from a socket that never joined hits the game port while they
-    // fight, once the chat lines are out (eight seconds into each client's game): the well-behaved
-    // clients play on to the end of the game.
-    std::this_thread::sleep_for(std::chrono::seconds(12));
+    // fight, once the chat lines are out: each client sends its line at its game's frame 496 (eight
+    // seconds in) and prints that frame's line right after. The bound is for a stalled client only.
+    for (const auto& client : game.clients)
+        EXPECT_TRUE(client->waitForText("\nframe 496 mission ", 120000)) << "a client never reached its chat line";
     testutil::ToolRun storm;
     storm.start("mp_node", "storm " + game.address() + " --count 20000 --seed 5");
     storm.wait();

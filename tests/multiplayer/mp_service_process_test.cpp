@@ -52,8 +52,10 @@ TEST(MpServiceProcesses, ListingReportsAndDeletesReachTheService) {
     std::string serverOut;
     std::atomic<bool> serverUp{false};
     std::thread server([&] {
+        // The server closes once the report of the peer that left went to the monitor (the seconds
+        // only bound a stalled run).
         MpServiceTool node("mp_node server - - --port " + std::to_string(port) +
-                           " --max 4 --seconds 6 --service 127.0.0.1:" + gateway.substr(8));
+                           " --max 4 --seconds 120 --until-reports 1 --service 127.0.0.1:" + gateway.substr(8));
         serverOut = node.line() + "\n";
         serverUp = true;
         serverOut += node.rest();

@@ -7,6 +7,7 @@
 
 #include "ai/seat.h"
 #include "character/charattr.h"
+#include "character/cmdact.h"
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/text.h"
@@ -691,6 +692,26 @@ TEST_F(HandlerTest, MedicCallPlaysTheMedicSoundAtTheCaller) {
     EXPECT_EQ(std::vector<uint8_t>(expected, expected + n), got[0]);
     mem_Free(text_State.gameBank);
     text_State.gameBank = kept;
+}
+
+// An emote key of the open emote menu sends message 19 with the number as a 16-bit value, and the
+// server plays that number to the players in the game as the sender's voice cue.
+TEST_F(HandlerTest, EmoteKeySendsItsNumberAsASixteenBitValueThatTheServerRelays) {
+    ServerPlayer* a = player(141, 4, 1);
+    ServerPlayer* b = player(142, 5, 2);
+    client_ClearOutgoing();
+    cmdact_State.emoteMenu = 1;
+    EXPECT_TRUE(cmd_PromptKey('7'));
+    EXPECT_EQ(0, cmdact_State.emoteMenu);
+    ASSERT_EQ(1, client_OutgoingCount);
+    const ClientMessage& m = client_Outgoing[0];
+    EXPECT_EQ(19, m.type);
+    ASSERT_EQ(2, m.size);
+    EXPECT_EQ(7, m.data[0]);
+    EXPECT_EQ(0, m.data[1]);
+    handle(a, m.type, std::vector<uint8_t>(m.data, m.data + m.size));
+    EXPECT_EQ((std::vector<std::vector<uint8_t>>{{7, 4}}), sent(b, 0x29));
+    client_ClearOutgoing();
 }
 
 }  // namespace

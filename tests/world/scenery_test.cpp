@@ -1,6 +1,7 @@
 // Scenery classes: the host's and the client's destruction paths, the flag's return, the collapse
 // of the large building and the crane pair.
 #include "gfx/model.h"
+#include "render/trn_draw.h"
 #include "world/class_fns.h"
 #include "world/class_scenery.h"
 #include "world_fixture.h"
@@ -102,13 +103,24 @@ TEST_F(SceneryTest, ClientCollapseTakes64StepsOf8) {
     EXPECT_EQ(0xCu, o->flags & 0xC);
     EXPECT_EQ(0, o->hit_points);
     EXPECT_EQ(1, o->orders);
+    // The collapse's last step leaves one scorch the object's size where it stood.
+    trn_ResetDecals();
+    o->pos[0] = 40 << 16, o->pos[1] = -8 << 16;
+    o->bounds_radius = 6 << 16;
     for (int32_t step = 1; step < 64; ++step) {
+        ASSERT_EQ(0, trndraw_State.decalCount) << step;
         class_bld2_event(o, 0, 0);
         ASSERT_EQ(8, o->class_state.decide_steps);
     }
     EXPECT_EQ(64, o->orders);
+    ASSERT_EQ(1, trndraw_State.decalCount);
+    const TerrainDecal& d = trndraw_State.decals[0];
+    EXPECT_EQ((std::vector<int32_t>{34 << 16, -14 << 16, 46 << 16, -2 << 16}),
+              (std::vector<int32_t>{d.lowX, d.lowY, d.highX, d.highY}));
     class_bld2_event(o, 0, 0);
     EXPECT_EQ(64, o->class_state.decide_steps);
+    EXPECT_EQ(1, trndraw_State.decalCount);
+    trn_ResetDecals();
     DCB* none = deco(1);  // without a model nothing happens
     none->class_state.decide_steps = 7;
     class_bld2_event(none, 4, 0);
