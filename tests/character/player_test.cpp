@@ -351,6 +351,34 @@ TEST_F(LocalPlayerTest, ScopeToggleIgnoredWhileTheMoverRuns) {
     EXPECT_EQ(0, player_IsScopedIn());
 }
 
+// A sidearm comes up to the eye while its holder's shot mark is set and goes back to the hip once
+// the mark is cleared (the server clears it every 744 frames); a rifle stays where it is.
+TEST_F(LocalPlayerTest, ASidearmFollowsTheShotMarkUpAndBackDown) {
+    constexpr uint32_t kShotMark = 0x8000000;
+    player_ResetScopeMover();  // at the hip, as the player's set-up leaves the weapon
+    me.inventory = put(50, pistol);
+    me.flags |= kShotMark;
+    for (int32_t i = 0; i < 16; ++i) player_Frame();  // the start and 15 steps to the scope point
+    EXPECT_FALSE(player_State.local.atHip);
+    EXPECT_FALSE(player_State.local.scopeMover.active);
+    EXPECT_EQ((0 - 10) * 256, player_State.local.moverOffset[0]);
+    EXPECT_EQ((15 - 30) * 256, player_State.local.moverOffset[2]);
+    for (int32_t i = 0; i < 100; ++i) player_Frame();  // the mark still set: it stays up
+    EXPECT_EQ((0 - 10) * 256, player_State.local.moverOffset[0]);
+    me.flags &= ~kShotMark;
+    for (int32_t i = 0; i < 16; ++i) player_Frame();
+    EXPECT_TRUE(player_State.local.atHip);
+    EXPECT_FALSE(player_State.local.scopeMover.active);
+    EXPECT_EQ(0, player_State.local.moverOffset[0]);
+    EXPECT_EQ(0, player_State.local.moverOffset[2]);
+    // A rifle with the mark set does not move.
+    me.inventory = put(25, rifle);
+    me.flags |= kShotMark;
+    player_Frame();
+    EXPECT_TRUE(player_State.local.atHip);
+    EXPECT_FALSE(player_State.local.scopeMover.active);
+}
+
 TEST_F(LocalPlayerTest, WaypointsReplaceTheirCopiesAndAFullArrayPlacesNothing) {
     ASSERT_EQ(1, dcb_AllocArrays());
     itemdef_FreeAll();

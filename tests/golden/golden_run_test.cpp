@@ -1,8 +1,8 @@
-// The golden runs: the program itself, headless, goes from its main menu into the sample mission
-// through the menus, plays a recording to the mission's end and goes on to "Post Menu", which ends
-// a played-back run; the mission's end line must equal the one stored in tests/golden. A change of
-// the game's behaviour shows as a changed digest there; updating a stored digest is a change of its
-// own.
+// The golden runs: the program itself, headless, goes from its main menu into the sample mission (or
+// the village) through the menus, plays a recording to the mission's end and goes on to "Post Menu",
+// which ends a played-back run; the mission's end line must equal the one stored in tests/golden. A
+// change of the game's behaviour shows as a changed digest there; updating a stored digest is a change
+// of its own.
 #include "program/run_script.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,8 @@ struct GoldenCase {
     const char* digestFile;
     int winner;  // 1: the player's side won; 2: the mission was lost
     const char* name;
-    const char* switches = "/D ";  // "": the program reads its game data from the pack only
+    const char* switches = "/D ";       // "": the program reads its game data from the pack only
+    const char* script = "golden.txt";  // the menu road: "golden_v.txt" goes on to the village
 };
 
 class GoldenRun : public ::testing::TestWithParam<GoldenCase> {};
@@ -54,7 +55,7 @@ TEST_P(GoldenRun, GoesThroughTheMenusAndEndsOnTheStoredDigest) {
     std::filesystem::copy(goldenSampleData(), dir.path(), std::filesystem::copy_options::recursive);
     const std::string playback = c.recording ? std::string(" /p ") + c.recording : "";
     const testutil::ProgramRun run =
-        testutil::runProgram(dir.path(), c.switches + std::string("/script golden.txt") + playback);
+        testutil::runProgram(dir.path(), c.switches + std::string("/script ") + c.script + playback);
     ASSERT_EQ(0, run.status) << run.output;
     const std::vector<std::string> ends = goldenLinesStarting(run.output, "mission end ");
     ASSERT_EQ(1u, ends.size()) << run.output;
@@ -78,6 +79,8 @@ TEST_P(GoldenRun, GoesThroughTheMenusAndEndsOnTheStoredDigest) {
 INSTANTIATE_TEST_SUITE_P(Sample, GoldenRun,
                          ::testing::Values(GoldenCase{"kqvrc900.rcf", "sample_win.digest", 1, "Won"},
                                            GoldenCase{"kqvrc901.rcf", "sample_lose.digest", 2, "Lost"},
+                                           GoldenCase{"kqvrc902.rcf", "village_lose.digest", 2, "VillageLost", "/D ",
+                                                      "golden_v.txt"},
                                            GoldenCase{nullptr, "sample_menus.digest", 2, "BackToTheMenus"},
                                            GoldenCase{nullptr, "sample_menus.digest", 2, "FromThePackOnly", ""}),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });

@@ -297,6 +297,27 @@ TEST_F(SfServer, DrowningSoundsThenDeath) {
     EXPECT_EQ(2881, deathFrame);
 }
 
+// The marks a shot leaves on its shooter (fired, and not silenced) last until the server's clear:
+// on the first frame, then every 744 frames, for people and items alike; other flags stay.
+TEST_F(SfServer, ShotMarksClearEvery744Frames) {
+    constexpr uint32_t kShot = 0x8000000, kLoud = 0x4000, kKept = 0x80000;
+    DCB* person = place(&dcb_Arrays.people[0], kSfSoldier, 0);
+    DCB* item = place(&dcb_Arrays.items[0], kSfSoldier, 4 * U);
+    dcb_Arrays.peopleCount = dcb_Arrays.itemCount = 1;
+    person->flags = item->flags = kShot | kLoud | kKept;
+    frames(1);
+    EXPECT_EQ(kKept, person->flags);
+    EXPECT_EQ(kKept, item->flags);
+    person->flags |= kShot | kLoud;
+    item->flags |= kShot;
+    frames(743);
+    EXPECT_EQ(kShot | kLoud | kKept, person->flags);
+    EXPECT_EQ(kShot | kKept, item->flags);
+    frames(1);
+    EXPECT_EQ(kKept, person->flags);
+    EXPECT_EQ(kKept, item->flags);
+}
+
 TEST_F(SfServer, DeadForMoreThan360SecondsIsKickedAndLeftOnceTold) {
     ServerPlayer* p = inGame(11, 0, 0);
     ServerPlayer* other = inGame(12, 1, 5 * U);

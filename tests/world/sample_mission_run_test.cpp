@@ -105,7 +105,8 @@ TEST_P(SampleEnemyFires, OnAPlayerStandingInTheOpenWithinTheStatedTime) {
 INSTANTIATE_TEST_SUITE_P(Sample, SampleEnemyFires,
                          ::testing::Values(SampleFightCase{"sample.bms", "", 1600},
                                            SampleFightCase{"sample_night.bms", "--pack", 1600},
-                                           SampleFightCase{"village.bms", "--pack", 2500}),
+                                           SampleFightCase{"village.bms", "--pack", 2500},
+                                           SampleFightCase{"sample_squad.bms", "", 1600}),
                          [](const ::testing::TestParamInfo<SampleFightCase>& info) {
                              std::string name = info.param.mission;
                              return name.substr(0, name.find('.'));

@@ -70,20 +70,30 @@ Recording goldenWinRecording() {
     return r;
 }
 
-Recording goldenLoseRecording() {
+std::string goldenVillageMenuScript() {
+    std::string s = goldenMenuScript();
+    // The campaign chooser's next button twice, on to the village's campaign, before its first row.
+    const std::string row = "click 80 125\n";
+    s.replace(s.find(row), row.size(), "click 80 75\nframes 5\nclick 80 75\nframes 5\n" + row);
+    return "# The village mission from the main menu, for its golden runs.\n" + s;
+}
+
+Recording goldenLoseRecording(const char* mission) {
     Recording r;
     r.playerName = "Golden";
-    r.missionFile = "sample.bms";
+    r.missionFile = mission;
     r.commands.push_back({kGoldenTurn, 5, 49152});  // a quarter turn to the right
     goldenWalk(&r, 10, 44);                         // onto the deadly patch, then stand on it
     return r;
 }
 
 bool sample_AddGoldenRuns(const std::string& dir) {
-    const std::string script = goldenMenuScript();
+    const std::string script = goldenMenuScript(), village = goldenVillageMenuScript();
     return writeBytes(dir + "/golden.txt", std::vector<uint8_t>(script.begin(), script.end())) &&
            writeRecording(dir + "/kqvrc900.rcf", goldenWinRecording()) &&
-           writeRecording(dir + "/kqvrc901.rcf", goldenLoseRecording());
+           writeRecording(dir + "/kqvrc901.rcf", goldenLoseRecording("sample.bms")) &&
+           writeBytes(dir + "/golden_v.txt", std::vector<uint8_t>(village.begin(), village.end())) &&
+           writeRecording(dir + "/kqvrc902.rcf", goldenLoseRecording("village.bms"));
 }
 
 }  // namespace fixtures

@@ -5,6 +5,9 @@
 // the sample player: "kqvrc900.rcf" turns to the crossing, shoots the squad holding it as it
 // comes and walks into the crossing, which wins the mission; "kqvrc901.rcf" steps onto the deadly
 // patch beside the start and stays there until the player dies and the mission is lost.
+// The village has a lost run of its own: "golden_v.txt" goes on to the village's campaign on the
+// new-game screen, and "kqvrc902.rcf" steps onto the village's deadly patch (the sample's layout
+// stands shifted on the village map, the patch beside the start with it).
 // Run: brannoch /script golden.txt /p kqvrc900.rcf (headless; each mission end prints its digest).
 #pragma once
 
@@ -16,9 +19,13 @@ namespace fixtures {
 
 // The menu script, in the program's window pixels at the sample settings' resolution.
 std::string goldenMenuScript();
+// The same road on to the village's campaign.
+std::string goldenVillageMenuScript();
 Recording goldenWinRecording();
-Recording goldenLoseRecording();
-// Writes "golden.txt", "kqvrc900.rcf" and "kqvrc901.rcf" into the folder.
+// Onto the deadly patch beside the start of the sample's layout, in the named mission.
+Recording goldenLoseRecording(const char* mission);
+// Writes "golden.txt", "golden_v.txt", "kqvrc900.rcf", "kqvrc901.rcf" and "kqvrc902.rcf" into the
+// folder.
 bool sample_AddGoldenRuns(const std::string& dir);
 
 }  // namespace fixtures

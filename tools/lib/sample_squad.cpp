@@ -34,13 +34,15 @@ BmsMission sampleSquadLayout() {
     // is the player and the wingmen.
     for (BmsObject& p : m.people)
         if (p.group == 1) p.group = kSampleSquadOtherGroup;
-    // Behind the player (62, 53), two units apart, facing the way it faces; brain-driven members of
-    // the player's team (team 1), each with its own radio voice.
+    // Two by two on the player's west side (it stands at 62, 53 and faces west), away from the
+    // crossing the enemy comes from, so they fight beside the player rather than stand between it
+    // and the enemy and take every round meant for it; brain-driven members of the player's team
+    // (team 1), each with its own radio voice.
     for (int32_t i = 0; i < kSampleSquadWingmen; ++i) {
         BmsObject w;
         w.itemId = kSampleSquadWingmanItems[i];
         w.missionId = kSampleSquadFirstMissionId + i;
-        w.pos[0] = (64 + 2 * i) * U, w.pos[1] = 55 * U;
+        w.pos[0] = (60 - 2 * (i / 2)) * U, w.pos[1] = (i % 2 ? 51 : 55) * U;
         w.heading = 270;
         w.side = 1;
         w.group = 1;
