@@ -52,6 +52,8 @@
 // --report F,F,... draws frame F (as well as every 16th) with the frame report on and prints what
 // it drew, one "drew F: KIND NAME DETAIL VALUE" line a thing, then "particles F: N", the live
 // particle systems.
+// --place X,Y,H@F puts the local player on the ground at (X, Y) metres facing H degrees (0 east,
+// 90 north) at frame F, the neighbour lists gathered anew, as a player who walked there stands.
 // --pack reads the mission and all its data from the folder's packs only, as the program without "/D"
 // reads a campaign mission, instead of the mission as a loose file and loose files first.
 #include <algorithm>
@@ -78,6 +80,7 @@
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/scramble.h"
+#include "engine/text.h"
 #include "engine/util.h"
 #include "frontend/profile.h"
 #include "gfx/frame_report.h"
@@ -605,13 +608,39 @@ bool parseFlags(const char* text, int32_t flags[3]) {
 
 }  // namespace
 
+// --place X,Y,H@F: the local player stood at (X, Y) facing H degrees at frame F.
+struct RunPlace {
+    long x = 0, y = 0, heading = 0, frame = 0;
+};
+
+bool parsePlace(const char* text, RunPlace* place) {
+    long x = 0, y = 0, h = 0, frame = 0;
+    char tail = 0;
+    if (std::sscanf(text, "%ld,%ld,%ld@%ld%c", &x, &y, &h, &frame, &tail) != 4) return false;
+    if (x < -30000 || x > 30000 || y < -30000 || y > 30000 || h < -360 || h > 360 || frame < 1) return false;
+    *place = RunPlace{x, y, h, frame};
+    return true;
+}
+
+void placeStep(const RunPlace& p, long frame) {
+    DCB* me = player_State.object;
+    if (!me || frame != p.frame) return;
+    me->pos[0] = int32_t(p.x * 65536), me->pos[1] = int32_t(p.y * 65536);
+    me->pos[2] = trn_GetHeight(me->pos[0], me->pos[1]);
+    me->yaw = int32_t(uint32_t(int64_t(p.heading) * 0x100000000LL / 360));
+    std::memcpy(me->prev_pos, me->pos, sizeof me->pos);
+    world_RebuildNeighbourLists();
+    std::printf("place frame %ld player at %d %d %d heading %ld\n", frame, me->pos[0] >> 16, me->pos[1] >> 16,
+                me->pos[2] >> 16, p.heading);
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(
             stderr,
             "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine] "
             "[--save F] [--load FILE] [--dump] [--keys M,Esc,Fire*N,Reload@F,C258@F-G] [--report F,F] [--pack] "
-            "[--census] [--door ID@F[:P]] "
+            "[--census] [--door ID@F[:P]] [--place X,Y,H@F] "
             "[--then MISSION]...\n");
         return 2;
     }
@@ -621,6 +650,7 @@ int main(int argc, char** argv) {
     bool defeat = false, fight = false, cine = false, dump = false, fromPack = false, census = false;
     std::vector<RunKey> keys;
     std::vector<DoorVisit> doorVisits;
+    std::vector<RunPlace> places;
     std::vector<std::string> missions = {argv[2]};
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
@@ -656,6 +686,9 @@ int main(int argc, char** argv) {
         } else if (DoorVisit v; a == "--door" && more && parseDoorVisit(argv[i + 1], &v)) {
             doorVisits.push_back(v);
             ++i;
+        } else if (RunPlace pl; a == "--place" && more && parsePlace(argv[i + 1], &pl)) {
+            places.push_back(pl);
+            ++i;
         } else if (a == "--cine") {
             cine = true;
         } else if (a == "--dump") {
@@ -687,6 +720,8 @@ int main(int argc, char** argv) {
     itemdef_Load("items.def", kScrambleDefinitionSeed);
     itemdef_LoadHitPointFile("hparmdta.csv", kScrambleDefinitionSeed);
     itemdef_BindClasses();
+    // The game's texts, as start-up reads them: the HUD writes its read-outs and prompts with them.
+    text_State.gameBank = text_LoadBank("gametext.bin", 4096);
     server_SetNetworked(flags[0]);
     server_SetHost(flags[1]);
     mission_Reset();
@@ -785,6 +820,7 @@ int main(int argc, char** argv) {
             }
             if (census) countDoorOpenings();
             for (const DoorVisit& v : doorVisits) doorVisitStep(v, frame);
+            for (const RunPlace& p : places) placeStep(p, frame);
             if (defeat && mission_State.frameCounter == 62 && player_State.object) player_State.object->hit_points = 0;
             if (cine) {
                 printCineEvents();
@@ -816,5 +852,7 @@ int main(int argc, char** argv) {
         std::printf("cleared models %d held %d\n", model_State.listCount, held);
     }
     dcb_FreeArrays();
+    if (text_State.gameBank) mem_Free(text_State.gameBank);
+    text_State.gameBank = nullptr;
     return 0;
 }
