@@ -54,6 +54,11 @@
 // particle systems.
 // --place X,Y,H@F puts the local player on the ground at (X, Y) metres facing H degrees (0 east,
 // 90 north) at frame F, the neighbour lists gathered anew, as a player who walked there stands.
+// --size WxH draws on a null device of that size (640x480 without it).
+// --hudfit F puts three chat lines and three system lines (each a short sentence) on the HUD at
+// frame F, draws that frame and prints "hudfit F WxH ok" when the title and the lines fit
+// the screen without covering each other or the HUD's other elements, else one "hudfit F misfit
+// ..." line a fault.
 // --pack reads the mission and all its data from the folder's packs only, as the program without "/D"
 // reads a campaign mission, instead of the mission as a loose file and loose files first.
 #include <algorithm>
@@ -74,6 +79,7 @@
 #include "character/animmap.h"
 #include "character/cmd.h"
 #include "character/cmdact.h"
+#include "character/console.h"
 #include "character/player.h"
 #include "character/player_local.h"
 #include "engine/file.h"
@@ -83,6 +89,8 @@
 #include "engine/text.h"
 #include "engine/util.h"
 #include "frontend/profile.h"
+#include "gfx/canvas.h"
+#include "gfx/draw2d.h"
 #include "gfx/frame_report.h"
 #include "gfx/ghw.h"
 #include "gfx/model.h"
@@ -90,6 +98,7 @@
 #include "hud/cmap.h"
 #include "hud/hud_frame.h"
 #include "hud/hud_state.h"
+#include "hud_fit.h"
 #include "mission/cine.h"
 #include "mission/cine_event.h"
 #include "mission/event.h"
@@ -608,6 +617,27 @@ bool parseFlags(const char* text, int32_t flags[3]) {
 
 }  // namespace
 
+// --hudfit: three chat and three system lines, each as long as the console keeps one.
+// The system lines through the console as the game adds them; the chat area, which holds lines
+// only in a networked game, filled with the same lines as it keeps them.
+void hudFitLines() {
+    for (const char* words : {"Sergeant: hold the ridge until dusk", "Corporal: trucks through the gap",
+                              "Objective met: the bridge is ours"})
+        console_AddMessage(words, 0xffffff00u, 186);
+    for (int32_t i = 0; i < 3; ++i) {
+        MessageLine& chat = console_State.messages[MSG_CHAT_LINES][i];
+        chat = console_State.messages[MSG_LINES][i];
+        chat.colour = 0xffffffffu;
+    }
+}
+
+void printHudFit(long frame) {
+    const std::vector<std::string> faults = fixtures::hudFit_Faults();
+    for (const std::string& f : faults) std::printf("hudfit %ld misfit %s\n", frame, f.c_str());
+    if (faults.empty())
+        std::printf("hudfit %ld %dx%d ok\n", frame, draw2d_State.screen.width, draw2d_State.screen.height);
+}
+
 // --place X,Y,H@F: the local player stood at (X, Y) facing H degrees at frame F.
 struct RunPlace {
     long x = 0, y = 0, heading = 0, frame = 0;
@@ -640,7 +670,7 @@ int main(int argc, char** argv) {
             stderr,
             "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine] "
             "[--save F] [--load FILE] [--dump] [--keys M,Esc,Fire*N,Reload@F,C258@F-G] [--report F,F] [--pack] "
-            "[--census] [--door ID@F[:P]] [--place X,Y,H@F] "
+            "[--census] [--door ID@F[:P]] [--place X,Y,H@F] [--size WxH] [--hudfit F] "
             "[--then MISSION]...\n");
         return 2;
     }
@@ -651,6 +681,8 @@ int main(int argc, char** argv) {
     std::vector<RunKey> keys;
     std::vector<DoorVisit> doorVisits;
     std::vector<RunPlace> places;
+    long hudFitFrame = -1;
+    int32_t size[2] = {640, 480};
     std::vector<std::string> missions = {argv[2]};
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
@@ -689,6 +721,12 @@ int main(int argc, char** argv) {
         } else if (RunPlace pl; a == "--place" && more && parsePlace(argv[i + 1], &pl)) {
             places.push_back(pl);
             ++i;
+        } else if (a == "--hudfit" && more && fixtures::parseCount(argv[i + 1], 1, 1000000, &hudFitFrame)) {
+            g_runReport.frames.push_back(hudFitFrame);
+            ++i;
+        } else if (a == "--size" && more && std::sscanf(argv[i + 1], "%dx%d", &size[0], &size[1]) == 2 &&
+                   size[0] >= 320 && size[0] <= 4096 && size[1] >= 240 && size[1] <= 4096) {
+            ++i;
         } else if (a == "--cine") {
             cine = true;
         } else if (a == "--dump") {
@@ -705,11 +743,12 @@ int main(int argc, char** argv) {
     mem_SetHeapSizes(64u << 20, 8u << 20, 8u << 20);  // a mission needs 12 MB free after loading
     fixtures::ToolFolder folder;
     if (!folder.open("mission_run", argv[1])) return 1;
-    fixtures::ShotDevice device(GFX_BACKEND_NULL, 640, 480);
+    fixtures::ShotDevice device(GFX_BACKEND_NULL, size[0], size[1]);
     if (!device.ok()) {
         std::fprintf(stderr, "mission_run: no null device\n");
         return 1;
     }
+    draw2d_State.screen = Canvas2D{size[0], size[1], 0, 0, size[0] - 1, size[1] - 1};
     if (dcb_AllocArrays() != 1) {
         std::fprintf(stderr, "mission_run: no memory\n");
         return 1;
@@ -803,6 +842,7 @@ int main(int argc, char** argv) {
                 }
             }
             for (int t = 0; t < 4; ++t) mission_Tick();
+            if (frame == hudFitFrame) hudFitLines();
             g_runReport.now = frame;
             framerep_Enable(g_runReport.Wanted());
             mission_Draw();
@@ -821,6 +861,7 @@ int main(int argc, char** argv) {
             if (census) countDoorOpenings();
             for (const DoorVisit& v : doorVisits) doorVisitStep(v, frame);
             for (const RunPlace& p : places) placeStep(p, frame);
+            if (frame == hudFitFrame) printHudFit(frame);
             if (defeat && mission_State.frameCounter == 62 && player_State.object) player_State.object->hit_points = 0;
             if (cine) {
                 printCineEvents();
