@@ -2,7 +2,8 @@
 // in the open where the enemy squad's fire reaches him (the damage ring lights the side the hits
 // came from, relative to where he faces), near the mounted gun (its use prompt, with the gun's
 // name, while he stands within reach and in sight of it) and in the chase view, whose camera keys
-// turn, tilt and pull in the view and put it back.
+// tilt and pull in the view and put it back; and the HUD's text lines laid out beside its other
+// elements at the smallest and the largest screen.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -158,6 +159,27 @@ TEST(SampleHudRun, TheCameraKeysTiltAndPullInTheChaseViewAndRestoreIt) {
     EXPECT_EQ(dist0, dist3) << "restored";
     EXPECT_TRUE(hudRunFind(notes, "effect", "camera", 190).empty()) << "F2 brings the eyes' view back";
     EXPECT_FALSE(hudRunFind(notes, "hud", "crosshair", 190).empty());
+}
+
+TEST(SampleHudRun, TheTitleChatAndSystemLinesFitBesideTheRestOfTheHud) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    // Three chat and three system lines on the HUD at the smallest and the largest screen the
+    // program offers: each line inside the screen, none over another, over the title or over the
+    // map, health bar, stance, weapon read-outs, carried object or room-takedown prompt.
+    for (const char* size : {"640x480", "1024x768"}) {
+        const std::string text =
+            hudRunPlay(dir, std::string("--frames 110 --skipcine 110 --size ") + size + " --hudfit 105",
+                       std::string("fit") + size);
+        EXPECT_NE(std::string::npos, text.find(std::string("hudfit 105 ") + size + " ok")) << text.substr(0, 3000);
+        const std::vector<HudRunNote> notes = hudRunNotes(text);
+        // Drawn twice a frame (the 2D pass runs before and after the map inside the HUD).
+        EXPECT_EQ(6u, hudRunFind(notes, "hud", "chat", 105).size()) << size;
+        EXPECT_EQ(6u, hudRunFind(notes, "hud", "system", 105).size()) << size;
+        const std::vector<HudRunNote> title = hudRunFind(notes, "hud", "title", 105);
+        ASSERT_FALSE(title.empty()) << size;
+        EXPECT_EQ("Mission: Sample Mission", title[0].detail);
+    }
 }
 
 }  // namespace
