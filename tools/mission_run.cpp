@@ -52,6 +52,13 @@
 // --report F,F,... draws frame F (as well as every 16th) with the frame report on and prints what
 // it drew, one "drew F: KIND NAME DETAIL VALUE" line a thing, then "particles F: N", the live
 // particle systems.
+// --place X,Y,H@F puts the local player on the ground at (X, Y) metres facing H degrees (0 east,
+// 90 north) at frame F, the neighbour lists gathered anew, as a player who walked there stands.
+// --size WxH draws on a null device of that size (640x480 without it).
+// --hudfit F puts three chat lines and three system lines (each a short sentence) on the HUD at
+// frame F, draws that frame and prints "hudfit F WxH ok" when the title and the lines fit
+// the screen without covering each other or the HUD's other elements, else one "hudfit F misfit
+// ..." line a fault.
 // --pack reads the mission and all its data from the folder's packs only, as the program without "/D"
 // reads a campaign mission, instead of the mission as a loose file and loose files first.
 #include <algorithm>
@@ -72,14 +79,18 @@
 #include "character/animmap.h"
 #include "character/cmd.h"
 #include "character/cmdact.h"
+#include "character/console.h"
 #include "character/player.h"
 #include "character/player_local.h"
 #include "engine/file.h"
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/scramble.h"
+#include "engine/text.h"
 #include "engine/util.h"
 #include "frontend/profile.h"
+#include "gfx/canvas.h"
+#include "gfx/draw2d.h"
 #include "gfx/frame_report.h"
 #include "gfx/ghw.h"
 #include "gfx/model.h"
@@ -87,6 +98,7 @@
 #include "hud/cmap.h"
 #include "hud/hud_frame.h"
 #include "hud/hud_state.h"
+#include "hud_fit.h"
 #include "mission/cine.h"
 #include "mission/cine_event.h"
 #include "mission/event.h"
@@ -605,13 +617,60 @@ bool parseFlags(const char* text, int32_t flags[3]) {
 
 }  // namespace
 
+// --hudfit: three chat and three system lines, each as long as the console keeps one.
+// The system lines through the console as the game adds them; the chat area, which holds lines
+// only in a networked game, filled with the same lines as it keeps them.
+void hudFitLines() {
+    for (const char* words : {"Sergeant: hold the ridge until dusk", "Corporal: trucks through the gap",
+                              "Objective met: the bridge is ours"})
+        console_AddMessage(words, 0xffffff00u, 186);
+    for (int32_t i = 0; i < 3; ++i) {
+        MessageLine& chat = console_State.messages[MSG_CHAT_LINES][i];
+        chat = console_State.messages[MSG_LINES][i];
+        chat.colour = 0xffffffffu;
+    }
+}
+
+void printHudFit(long frame) {
+    const std::vector<std::string> faults = fixtures::hudFit_Faults();
+    for (const std::string& f : faults) std::printf("hudfit %ld misfit %s\n", frame, f.c_str());
+    if (faults.empty())
+        std::printf("hudfit %ld %dx%d ok\n", frame, draw2d_State.screen.width, draw2d_State.screen.height);
+}
+
+// --place X,Y,H@F: the local player stood at (X, Y) facing H degrees at frame F.
+struct RunPlace {
+    long x = 0, y = 0, heading = 0, frame = 0;
+};
+
+bool parsePlace(const char* text, RunPlace* place) {
+    long x = 0, y = 0, h = 0, frame = 0;
+    char tail = 0;
+    if (std::sscanf(text, "%ld,%ld,%ld@%ld%c", &x, &y, &h, &frame, &tail) != 4) return false;
+    if (x < -30000 || x > 30000 || y < -30000 || y > 30000 || h < -360 || h > 360 || frame < 1) return false;
+    *place = RunPlace{x, y, h, frame};
+    return true;
+}
+
+void placeStep(const RunPlace& p, long frame) {
+    DCB* me = player_State.object;
+    if (!me || frame != p.frame) return;
+    me->pos[0] = int32_t(p.x * 65536), me->pos[1] = int32_t(p.y * 65536);
+    me->pos[2] = trn_GetHeight(me->pos[0], me->pos[1]);
+    me->yaw = int32_t(uint32_t(int64_t(p.heading) * 0x100000000LL / 360));
+    std::memcpy(me->prev_pos, me->pos, sizeof me->pos);
+    world_RebuildNeighbourLists();
+    std::printf("place frame %ld player at %d %d %d heading %ld\n", frame, me->pos[0] >> 16, me->pos[1] >> 16,
+                me->pos[2] >> 16, p.heading);
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(
             stderr,
             "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine] "
             "[--save F] [--load FILE] [--dump] [--keys M,Esc,Fire*N,Reload@F,C258@F-G] [--report F,F] [--pack] "
-            "[--census] [--door ID@F[:P]] "
+            "[--census] [--door ID@F[:P]] [--place X,Y,H@F] [--size WxH] [--hudfit F] "
             "[--then MISSION]...\n");
         return 2;
     }
@@ -621,6 +680,9 @@ int main(int argc, char** argv) {
     bool defeat = false, fight = false, cine = false, dump = false, fromPack = false, census = false;
     std::vector<RunKey> keys;
     std::vector<DoorVisit> doorVisits;
+    std::vector<RunPlace> places;
+    long hudFitFrame = -1;
+    int32_t size[2] = {640, 480};
     std::vector<std::string> missions = {argv[2]};
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
@@ -656,6 +718,15 @@ int main(int argc, char** argv) {
         } else if (DoorVisit v; a == "--door" && more && parseDoorVisit(argv[i + 1], &v)) {
             doorVisits.push_back(v);
             ++i;
+        } else if (RunPlace pl; a == "--place" && more && parsePlace(argv[i + 1], &pl)) {
+            places.push_back(pl);
+            ++i;
+        } else if (a == "--hudfit" && more && fixtures::parseCount(argv[i + 1], 1, 1000000, &hudFitFrame)) {
+            g_runReport.frames.push_back(hudFitFrame);
+            ++i;
+        } else if (a == "--size" && more && std::sscanf(argv[i + 1], "%dx%d", &size[0], &size[1]) == 2 &&
+                   size[0] >= 320 && size[0] <= 4096 && size[1] >= 240 && size[1] <= 4096) {
+            ++i;
         } else if (a == "--cine") {
             cine = true;
         } else if (a == "--dump") {
@@ -672,11 +743,12 @@ int main(int argc, char** argv) {
     mem_SetHeapSizes(64u << 20, 8u << 20, 8u << 20);  // a mission needs 12 MB free after loading
     fixtures::ToolFolder folder;
     if (!folder.open("mission_run", argv[1])) return 1;
-    fixtures::ShotDevice device(GFX_BACKEND_NULL, 640, 480);
+    fixtures::ShotDevice device(GFX_BACKEND_NULL, size[0], size[1]);
     if (!device.ok()) {
         std::fprintf(stderr, "mission_run: no null device\n");
         return 1;
     }
+    draw2d_State.screen = Canvas2D{size[0], size[1], 0, 0, size[0] - 1, size[1] - 1};
     if (dcb_AllocArrays() != 1) {
         std::fprintf(stderr, "mission_run: no memory\n");
         return 1;
@@ -687,6 +759,8 @@ int main(int argc, char** argv) {
     itemdef_Load("items.def", kScrambleDefinitionSeed);
     itemdef_LoadHitPointFile("hparmdta.csv", kScrambleDefinitionSeed);
     itemdef_BindClasses();
+    // The game's texts, as start-up reads them: the HUD writes its read-outs and prompts with them.
+    text_State.gameBank = text_LoadBank("gametext.bin", 4096);
     server_SetNetworked(flags[0]);
     server_SetHost(flags[1]);
     mission_Reset();
@@ -768,6 +842,7 @@ int main(int argc, char** argv) {
                 }
             }
             for (int t = 0; t < 4; ++t) mission_Tick();
+            if (frame == hudFitFrame) hudFitLines();
             g_runReport.now = frame;
             framerep_Enable(g_runReport.Wanted());
             mission_Draw();
@@ -785,6 +860,8 @@ int main(int argc, char** argv) {
             }
             if (census) countDoorOpenings();
             for (const DoorVisit& v : doorVisits) doorVisitStep(v, frame);
+            for (const RunPlace& p : places) placeStep(p, frame);
+            if (frame == hudFitFrame) printHudFit(frame);
             if (defeat && mission_State.frameCounter == 62 && player_State.object) player_State.object->hit_points = 0;
             if (cine) {
                 printCineEvents();
@@ -816,5 +893,7 @@ int main(int argc, char** argv) {
         std::printf("cleared models %d held %d\n", model_State.listCount, held);
     }
     dcb_FreeArrays();
+    if (text_State.gameBank) mem_Free(text_State.gameBank);
+    text_State.gameBank = nullptr;
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "engine/wsnd.h"
 #include "gfx/canvas.h"
 #include "gfx/font.h"
+#include "gfx/frame_report.h"
 #include "net/netmode.h"
 #include "world/dcb.h"
 
@@ -285,6 +286,7 @@ void wing_DrawMenu() {
     }
     s.drawnCount = 0;
     s.drawn[s.drawnCount++] = {s.x, s.y, wingTextColour(), wingText(WT_TITLE)};
+    framerep_Note(FDRAW_OVERLAY, "squadmenu", wingText(WT_TITLE), s.page);
     const uint32_t normal = wingTextColour();
     for (int32_t i = 0; i < count; ++i) {
         static const char* const kLabels[8] = {"1)", "2)", "3)", "4)", "5)", "6)", "7)", "8)"};

@@ -658,13 +658,14 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
     case CMD_TUNING_UP_UNIT: tuning_Command(command); return 1;
     case CMD_VIEW1ST:
         a.viewWord &= ~1;
-        if (cam_State.targetCameraMode) cam_SetTarget(p, 0);
+        // From a chase, fixed or fly-by view the camera comes back to the player's eyes.
+        if (cam_State.mode != kCamEye) cam_SetTarget(p, kCamEye);
         a.nudge |= NUDGE_FIRST_PERSON;
         return 1;
     case CMD_VIEWCOCKPIT:
-        if (cam_State.targetCameraMode) {
+        if (cam_State.mode != kCamEye) {
             a.viewWord |= 1;
-            cam_SetTarget(p, 0);
+            cam_SetTarget(p, kCamEye);
         } else if (a.viewWord & 1) {
             a.viewWord ^= 4;
         } else {

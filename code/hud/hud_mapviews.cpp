@@ -529,6 +529,7 @@ int32_t hud_DrawMapPage() {
         page[0] = page[1] = 0, page[2] = float(screen.width), page[3] = float(screen.height);
     }
     enterView(page);
+    framerep_Note(FDRAW_OVERLAY, "mappage", "", mode);  // 1 the see-through page, 2 the whole screen
     const uint32_t rotation = hud_State.mapFlip + 0x40000000u;
     const TrnMapViewRecord view{player->pos, page, float(hud_State.pageZoom) / 65536.0f,
                                 rotation,    0,    terrainAlpha << 24 | 0x606060};

@@ -300,7 +300,14 @@ const char* hud_UsePointText(const char* pointName, const DCB* object, char* out
     if (!strcasecmp(pointName, "control")) return "control";
     if (strcasecmp(pointName, "USEGUN") != 0) return nullptr;
     const InventorySlot* gun = object ? ord_GetEmplacedWeapon(const_cast<DCB*>(object)) : nullptr;
-    std::snprintf(out, size_t(size), "%s", gun && gun->def && gun->def->name[0] ? gun->def->name : "UseGun");
+    // The gun's display name is its description text, as the weapon read-out shows it; a weapon
+    // without one shows its definition's name.
+    const char* shown = "UseGun";
+    if (gun && gun->def && gun->def->name[0]) {
+        const char* described = text_Get("WepDes", gun->def->name);
+        shown = described && described[0] ? described : gun->def->name;
+    }
+    std::snprintf(out, size_t(size), "%s", shown);
     return out;
 }
 
@@ -310,6 +317,11 @@ int32_t hud_DrawUsePrompts() {
     if (player->riding && player->riding->def && (player->riding->def->attributes & 0x20)) return 0;
     int32_t drawn = 0;
     const int32_t count = player->neighbours ? player->neighbour_count : 0;
+    // The sight line starts at the player's eye: from the feet it would run along the ground and
+    // meet every rise of it.
+    PosRecord eye{};
+    player_GetEyePose(player, &eye);
+    const int32_t from[3] = {eye.x, eye.y, eye.z};
     for (int32_t n = 0; n < count; ++n) {
         DCB* o = player->neighbours[n];
         if (!o || (o->flags & 4) || !o->model) continue;
@@ -331,8 +343,7 @@ int32_t hud_DrawUsePrompts() {
                          dz = double(at.z) - player->pos[2];
             const int64_t distance = int64_t(std::sqrt(dx * dx + dy * dy + dz * dz));
             const int32_t to[3] = {at.x, at.y, at.z};
-            const bool clear =
-                distance < (8 << 16) && query_LineOfSight(player, o, player->pos, to, 0, 0, nullptr) != 0;
+            const bool clear = distance < (8 << 16) && query_LineOfSight(player, o, from, to, 0, 0, nullptr) != 0;
             const uint32_t colour = hud_UsePromptColor(int32_t(std::min<int64_t>(distance, INT32_MAX)), clear);
             if (!colour) continue;
             const FixVec world{at.x, at.y, at.z};

@@ -11,6 +11,7 @@
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
 #include "gfx/font.h"
+#include "gfx/frame_report.h"
 #include "gfx/image.h"
 #include "hud/hud_draw.h"
 #include "mission/mission.h"
@@ -332,10 +333,12 @@ void keyhelp_StepPage(int32_t direction) {
 void keyhelp_Draw() {
     if (cmdact_State.mapHelpPage) {
         keyhelp_DrawLegend(280, 10);
+        framerep_Note(FDRAW_OVERLAY, "maphelp");
         return;
     }
     if (!cmdact_State.helpPage) return;
     const KeyHelpState& s = keyhelp_State;
+    framerep_Note(FDRAW_OVERLAY, "help", s.titleLine, s.page + 1);
     const FontHandle* font = &font_State.shared[FONT_BOLD];
     const uint32_t color = mission_State.colours[12];
     mission_DrawCaptionBox(&draw2d_State.screen, 16, 16, 1008, 768 - 16, s.titleLine, 255);

@@ -2,6 +2,7 @@
 #include "render/frame.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "ai/ai_frame.h"
@@ -264,11 +265,25 @@ bool drawScene(FramePlan& f) {
     return true;
 }
 
+// A view away from the player's eyes: the camera mode with its orbit turn and pitch in whole
+// degrees and its distance in tenths of a unit ("chase:30,15,60").
+void noteCamera() {
+    if (cam_State.mode == kCamEye) return;
+    static const char* const kModes[4] = {"eye", "chase", "fixed", "flyby"};
+    const int32_t m = cam_State.mode >= 0 && cam_State.mode < 4 ? cam_State.mode : kCamFixed;
+    char detail[48];
+    const auto degrees = [](int32_t angle) { return int32_t(std::lround(double(angle) * 360.0 / 4294967296.0)); };
+    std::snprintf(detail, sizeof detail, "%s:%d,%d,%d", kModes[m], degrees(cam_State.orbit_yaw),
+                  degrees(cam_State.orbit_pitch), int32_t(int64_t(cam_State.distance) * 10 / 65536));
+    framerep_Note(FDRAW_EFFECT, "camera", detail, m);
+}
+
 // Step 20: the 2D layers over the picture. Over the night-vision picture the HUD and the wingman
 // menu; over the 3D view the optics' overlay, the message lines (networked) or the HUD, the
 // wingman menu and the waypoint labels.
 void drawPictureLayers(const FramePlan& f) {
     if (f.cinematic) return;
+    noteCamera();
     if (f.nightPicture) {
         if (!hud_IsHidden()) {
             hud_Draw();

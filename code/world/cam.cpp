@@ -129,7 +129,6 @@ void zeroView() {
 void cam_Clear() {
     const CamState kept = cam_State;
     cam_State = CamState{};
-    cam_State.targetCameraMode = kept.targetCameraMode;
     std::memcpy(cam_State.smoothPoint, kept.smoothPoint, sizeof kept.smoothPoint);
     std::memcpy(cam_State.lastVelocity, kept.lastVelocity, sizeof kept.lastVelocity);
     std::memcpy(cam_State.bob, kept.bob, sizeof kept.bob);

@@ -20,10 +20,7 @@ struct CamState {
     int32_t orbit_pitch;
     int32_t distance;  // 16.16 behind the pivot in chase mode
 
-    // Not cleared by cam_Clear.
-    // 1 while the view runs through the target camera (set by the view code; the view commands read it).
-    int32_t targetCameraMode;
-    // The smoothed target point, the local player's last velocity x 256 and the bob (its smoothed
+    // Not cleared by cam_Clear: the smoothed target point, the local player's last velocity x 256 and the bob (its smoothed
     // change x 256).
     int32_t smoothPoint[3];
     int32_t lastVelocity[3];

@@ -42,7 +42,7 @@ std::vector<HudDefLine> hudPosLines(bool hostile) {
         // above the health and power bars.
         hudLine("HUDCHATTEXT", {"240", "560"}), hudLine("HUDSYSTEXT", {"240", "620"}),
         hudLine("HUDSTANCEPOS", {"20", "600"}), hudLine("cargopos", {"200", "690"}),
-        hudLine("roomtkpos", {"480", "500"}), hudLine("roomtktxtpos", {"480", "560"}),
+        hudLine("roomtkpos", {"480", "470"}), hudLine("roomtktxtpos", {"480", "510"}),
         hudLine("HUDSCOPERANGEXY", {"600", "400"}), hudLine("HUDSCOPEZEROXY", {"600", "420"}),
         hudLine("HUDSCOPEMAGXY", {"600", "440"}), hudLine("HUDBINOCSRANGEXY", {"600", "400"}),
         hudLine("HUDTEAMXY", {"20", "80"}), hudLine("HUDHLTHX", {"20"}), hudLine("HUDHLTHY", {"720"}),

@@ -167,12 +167,25 @@ std::vector<ItemDefBlock> sampleSceneryItemDefs() {
         scenery("predator", 8198, "object", "SAMPLEBOX", "prnh", "gnrc", "prnh",
                 {{"hp", "5"}, {"basetime", "256"}, {"addtime", "256"}}),
         scenery("searchlight", 8199, "object", "SAMPLEBOX", "slgt", "gnrc", "slgt", {{"hp", "10"}, {"addtime", "256"}}),
-        scenery("mg_nest", 8200, "object", "SAMPLEBOX", "ewep", "ewep", "ewep",
+        scenery("mg_nest", 8200, "object", "SAMPLEGUNNEST", "ewep", "ewep", "ewep",
                 {{"attrib:", "EWeap"}, {"hp", "40"}, {"primary_weapon", "WPN_RIFLE_A"}, {"disk_function", "EMPLACE"}}),
     };
 }
 
+// The mounted gun: a box with the point where a player takes the gun ("USEGUN") on its top, which
+// the HUD's use prompt stands over when the player comes near.
+namespace {
+
+MdlFile sampleGunNestModel() {
+    MdlFile f = mdl_SampleBox(1.0f, "SAMPLEBOX.TGA");
+    f.points.push_back({0, U + U / 4, U, 0, "USEGUN"});
+    return f;
+}
+
+}  // namespace
+
 void sample_AddSceneryModels(std::vector<PffWriterEntry>& entries) {
+    entries.push_back({"SAMPLEGUNNEST.3DI", mdl_Write(sampleGunNestModel()), false});
     for (const char* name : {"SCRANE.3DI", "SCRANE2.3DI"})
         entries.push_back({name, mdl_Write(mdl_SampleBox(2.0f, "SAMPLEBOX.TGA")), false});
     for (const SampleProp& p : sampleProps()) {
