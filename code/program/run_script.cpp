@@ -115,8 +115,8 @@ bool runscriptParseLine(const std::vector<std::string>& w, const std::string& re
             runscriptNumber(w[count - 1].c_str(), 1, kRunScriptMaxAwaitSeconds, &s->a))
             return true;
         *why =
-            "expected await listed|joined|over SECONDS or await players N SECONDS (N in 1..64, SECONDS in "
-            "1..600)";
+            "expected await listed|joined|over|time SECONDS or await players N SECONDS (N in 1..64, SECONDS "
+            "in 1..600)";
         return false;
     }
     const bool bare = op == "answer" || op == "missionover" || op == "quit" || op == "report";
