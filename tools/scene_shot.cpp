@@ -15,7 +15,7 @@
 // frame, laid out by the folder's "hudpos.def"; --mappage 1|2 opens the small or full map page), --cmap TAB (the
 // command map open on tab 0..5 after --mouse X Y in its 640x480 input space and --click; its buttons
 // are printed "cmap button: ..."), --overlay quit|score|briefing|objectives|recent|
-// emotes|pause|help|legend|endgame|serverinfo (that window over a whole frame; its draws are printed
+// emotes|pause|help|legend|endgame|endstats|serverinfo (that window over a whole frame; its draws are printed
 // "overlay: ...", and each text that leaves its box "overlay misfit: ..."), --page N (the window's page), --stats FILE (writes the statistics file of the
 // built end-of-game table into the folder and ends), --out FILE (default "<map>.pcx" in the folder).
 // Prints "<map>: P patches, T triangles, N tiles, D decals", and for a frame "steps: ..." in order.

@@ -36,6 +36,18 @@ void ovlNoteRow(const char* kind, const char* name, const int32_t* values, int32
     framerep_Note(FDRAW_OVERLAY, kind, line);
 }
 
+// Each column title of a table's header row ("endcolumn"), its line breaks as blanks, so that a
+// title the text bank lacks shows in the frame report as its default.
+void ovlNoteColumn(const char* title) {
+    if (!framerep_State.enabled) return;
+    char line[64];
+    size_t n = 0;
+    for (const char* c = title; *c && n + 1 < sizeof line; ++c)
+        if (*c != '\r') line[n++] = *c == '\n' ? ' ' : *c;
+    line[n] = 0;
+    framerep_Note(FDRAW_OVERLAY, "endcolumn", line);
+}
+
 // Appends printf-style text to a string; formats here are the program's own.
 template <typename... Args>
 void ovlAppend(std::string* out, const char* format, Args... args) {
@@ -345,8 +357,10 @@ void ovlLayoutColumns(const GameOverTable* t, int32_t left, int32_t right) {
 void ovl_DrawScoreHeader(int32_t y, uint32_t colour) {
     const OverlayState& s = ovl_State;
     ovlPrint(ovlTextFont(), s.tableLeft, y, ovlText("VIRAVIV36", ""), colour, OVL_LEFT);
-    for (int32_t i = 0; i < s.columnCount; ++i)
+    for (int32_t i = 0; i < s.columnCount; ++i) {
         ovlPrint(ovlTextFont(), s.columns[i].centre, y, s.columns[i].title, colour, OVL_CENTRE);
+        ovlNoteColumn(s.columns[i].title);
+    }
     const uint32_t frame = ((colour >> 1) & 0x7F7F7Fu) | 0xFF000000u;
     ovlLine(s.tableLeft, y - 3, s.tableRight, y - 3, frame);
     ovlLine(s.tableRight, y - 3, s.tableRight, y + 38, frame);

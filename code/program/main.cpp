@@ -945,5 +945,5 @@ int WinMain(const char* cmdLine) {
     }
     sys_ReleaseClosedWindow();
     plat_VideoStop();
-    return result;
+    return runscript_State.failed ? 3 : result;
 }

@@ -8,12 +8,19 @@
 #include <cstring>
 
 #include "character/player.h"
+#include "engine/sys.h"
 #include "frontend/menu.h"
+#include "frontend/mtable.h"
 #include "gfx/canvas.h"
 #include "gfx/frame_report.h"
 #include "gfx/ghw.h"
 #include "mission/mission.h"
 #include "mission/savegame.h"
+#include "multiplayer/client.h"
+#include "multiplayer/gameover.h"
+#include "multiplayer/hud_client.h"
+#include "net/inet.h"
+#include "net/netmode.h"
 #include "platform/image_codec.h"
 #include "platform/window.h"
 #include "program/loop.h"
@@ -29,6 +36,7 @@ constexpr size_t kRunScriptMaxSteps = 10000;
 constexpr size_t kRunScriptMaxName = 31;
 constexpr size_t kRunScriptMaxPath = 255;
 constexpr int32_t kRunScriptClickHold = 2;
+constexpr unsigned kRunScriptAwaitPassMs = 33;  // one frame period
 
 // A whole number in [low, high], decimal or 0x hex, with nothing after it.
 bool runscriptNumber(const char* word, long low, long high, int32_t* out) {
@@ -97,6 +105,20 @@ bool runscriptParseLine(const std::vector<std::string>& w, const std::string& re
         *why = "expected one file name of at most 255 characters";
         return false;
     }
+    if (op == "await") {
+        s->op = RUNSCRIPT_AWAIT;
+        s->name = count >= 2 ? w[1] : "";
+        const bool counted = s->name == "players";
+        const bool known =
+            counted || s->name == "listed" || s->name == "joined" || s->name == "over" || s->name == "time";
+        if (known && count == (counted ? 4u : 3u) && (!counted || runscriptNumber(w[2].c_str(), 1, 64, &s->b)) &&
+            runscriptNumber(w[count - 1].c_str(), 1, kRunScriptMaxAwaitSeconds, &s->a))
+            return true;
+        *why =
+            "expected await listed|joined|over|time SECONDS or await players N SECONDS (N in 1..64, SECONDS "
+            "in 1..600)";
+        return false;
+    }
     const bool bare = op == "answer" || op == "missionover" || op == "quit" || op == "report";
     if (bare && count == 1) {
         s->op = op == "answer"   ? RUNSCRIPT_ANSWER
@@ -154,6 +176,54 @@ void runscriptReport(const RunScriptStep& s) {
     }
 }
 
+// The players of the game this copy holds with their people: its roster's entries in use that
+// carry a person (each copy of a network game holds every player's).
+int32_t runscriptPlayersShown() {
+    int32_t n = 0;
+    for (int32_t i = 0; i < client_RosterCount(); ++i) {
+        const HudRosterEntry* e = client_RosterAt(i);
+        n += e && e->inUse && e->object;
+    }
+    return n;
+}
+
+// Whether what an "await" step names has come about.
+bool runscriptAwaited(const RunScriptStep& s) {
+    const bool inGame = loop_CurrentState() == &mission_GameLoop && server_IsNetworked() && !client_State.notInGame;
+    if (s.name == "listed") return mtable_State.count > 0;
+    if (s.name == "joined") return inGame;
+    if (s.name == "players") return inGame && runscriptPlayersShown() >= s.b;
+    const GameOverTable* t = client_GetGameOverTable();
+    return t && t->statsReceived;  // "over"
+}
+
+// An "await" step: checked once a pass. While it waits the loop counts the clock's time instead of
+// one frame period a pass, and each waiting pass sleeps one frame period (a networked host drains
+// its socket meanwhile), so the game and the network run in real time; past its seconds the script
+// fails.
+bool runscriptAwait(const RunScriptStep& s) {
+    RunScriptState& r = runscript_State;
+    const unsigned now = sys_TickCount();
+    if (r.waited == 0) r.awaitStart = now;
+    const bool timeUp = now - r.awaitStart >= unsigned(s.a) * 1000u;
+    loop_Timing.fixedStep = 1;
+    if (s.name == "time" ? timeUp : runscriptAwaited(s)) return true;
+    if (timeUp) {
+        std::fprintf(stderr, "script %s line %d: await %s not reached in %d seconds (screen \"%s\", state \"%s\")\n",
+                     r.file.c_str(), s.line, s.name.c_str(), int(s.a), menu_IsLoaded() ? menu_ActiveScreen() : "",
+                     runscriptStateName());
+        r.active = 0;
+        r.failed = 1;
+        plat_PushQuit();
+        return false;
+    }
+    if (server_IsHost() && server_IsNetworked()) inet_HostWait(kRunScriptAwaitPassMs);
+    else sys_Sleep(kRunScriptAwaitPassMs);
+    loop_Timing.fixedStep = 0;
+    r.waited = 1;  // counts on the clock, not in passes
+    return false;
+}
+
 // Runs the current step; true when it is done and the next one may run in the same pass.
 bool runscriptStep(const RunScriptStep& s) {
     switch (s.op) {
@@ -172,6 +242,7 @@ bool runscriptStep(const RunScriptStep& s) {
     case RUNSCRIPT_QUIT: plat_PushQuit(); return true;
     case RUNSCRIPT_SHOT: runscriptShot(s); return true;
     case RUNSCRIPT_REPORT: runscriptReport(s); return true;
+    case RUNSCRIPT_AWAIT: return runscriptAwait(s);
     }
     return true;
 }
@@ -181,6 +252,7 @@ void runscriptGiveUp(const RunScriptStep& s) {
                  runscript_State.file.c_str(), s.line, kRunScriptMaxWait, menu_IsLoaded() ? menu_ActiveScreen() : "",
                  runscriptStateName());
     runscript_State.active = 0;
+    runscript_State.failed = 1;
     plat_PushQuit();
 }
 
@@ -284,7 +356,7 @@ void runscript_Pass() {
     while (r.next < r.steps.size()) {
         const RunScriptStep& s = r.steps[r.next];
         if (!runscriptStep(s)) {
-            if (++r.waited > kRunScriptMaxWait) runscriptGiveUp(s);
+            if (r.active && s.op != RUNSCRIPT_AWAIT && ++r.waited > kRunScriptMaxWait) runscriptGiveUp(s);
             return;
         }
         std::printf("script line %d done, screen \"%s\", state \"%s\"\n", s.line,

@@ -20,8 +20,16 @@
 //   report          print what the last presented frame drew, one "drew: KIND NAME DETAIL VALUE"
 //                   line a thing (e.g. "drew: person Soldier sold01.3DI 0"), after a "report line N
 //                   frame F things K" line; loading a script turns the frame's noting on
+//   await WHAT S    wait, on the clock, at most S seconds (1..600) until WHAT has come about: "listed"
+//                   (the multiplayer screen lists a game found on the network), "joined" (this copy
+//                   plays in a network game: its mission runs and its client is in the game),
+//                   "players N" (joined, and its roster holds N players with their people), "over" (the game's
+//                   end-of-game table with its statistics has come), "time" (the S seconds pass: the
+//                   one await that does not fail); each pass it waits sleeps one frame period, so the
+//                   game and the network run in real time meanwhile
 //   quit            close the window: the program ends as from its close button
-// A step that waits more than 100000 passes gives up: the program says which step and ends.
+// A step that waits more than 100000 passes gives up, as does an await past its seconds: the
+// program says which step and ends with status 3.
 #pragma once
 
 #include <cstdint>
@@ -41,12 +49,13 @@ enum RunScriptOp : int32_t {
     RUNSCRIPT_QUIT,
     RUNSCRIPT_SHOT,
     RUNSCRIPT_REPORT,
+    RUNSCRIPT_AWAIT,
 };
 
 struct RunScriptStep {
     RunScriptOp op = RUNSCRIPT_FRAMES;
-    int32_t a = 0, b = 0;  // click: X Y; key: the code; frames: the count
-    std::string name;      // screen, state; shot: the file
+    int32_t a = 0, b = 0;  // click: X Y; key: the code; frames: the count; await: seconds, players
+    std::string name;      // screen, state; shot: the file; await: what
     int32_t line = 0;      // in the file, for messages
 };
 
@@ -59,6 +68,8 @@ struct RunScriptState {
     int32_t clickX = 0, clickY = 0;        // the window pixel of the last click
     int32_t missionEnds = 0;               // missions ended while the script ran
     int32_t refused = 0;                   // the last load failed (the program then ends with status 2)
+    int32_t failed = 0;                    // a step gave up (the program then ends with status 3)
+    unsigned awaitStart = 0;               // the tick count an "await" step began at
     int32_t savesSeen = 0, loadsSeen = 0;  // the saved games written and restored, as last printed
     std::string file;
 };
@@ -66,6 +77,7 @@ extern RunScriptState runscript_State;
 void runscript_Reset();
 
 constexpr int32_t kRunScriptMaxWait = 100000;
+constexpr int32_t kRunScriptMaxAwaitSeconds = 600;
 
 // Parses a script's text; false with the reason in `error` ("line N: ..."): an unknown step, a
 // missing or out-of-range number, a name longer than 31 characters, a shot file name longer than

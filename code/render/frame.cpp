@@ -279,7 +279,7 @@ void noteCamera() {
 }
 
 // Step 20: the 2D layers over the picture. Over the night-vision picture the HUD and the wingman
-// menu; over the 3D view the optics' overlay, the message lines (networked) or the HUD, the
+// menu; over the 3D view the optics' overlay, the HUD (or a network game's message lines), the
 // wingman menu and the waypoint labels.
 void drawPictureLayers(const FramePlan& f) {
     if (f.cinematic) return;
@@ -302,11 +302,14 @@ void drawPictureLayers(const FramePlan& f) {
         optics_DrawScopeMask();
         framerep_Note(FDRAW_EFFECT, "scope", "", optics_IsActive());
     }
-    if (server_IsNetworked()) {
+    // The HUD whenever the player looks through his own eyes alive, in a network game too (its name
+    // tags are a network game's); otherwise a network game still shows its message lines, and the
+    // overlays once the player is dead.
+    if (cam_State.mode == kCamEye && !f.dead && !hud_IsHidden()) {
+        hud_Draw();
+    } else if (server_IsNetworked()) {
         hud_DrawMessageLines();
         if (f.dead) mission_DrawOverlays();
-    } else if (cam_State.mode == kCamEye && !f.dead && !hud_IsHidden()) {
-        hud_Draw();
     }
     if (!hud_IsHidden()) wing_DrawMenu();
     render_DrawWaypointLabels();

@@ -3,8 +3,8 @@
 // screen, the credits, the multiplayer and host screens with every tab and game type) and on each
 // no window leaves the screen, no button, text or scroll bar leaves its window, no label is wider
 // than its button and no text stands for a missing one ("??KEY??"). The in-game windows with a
-// fixed box (the quit prompt, the pause box, the emotes menu) keep their texts inside it at the
-// smallest and a large screen.
+// fixed box (the quit prompt, the pause box, the emotes menu, the end-of-game pages) keep their
+// texts inside it at the smallest and a large screen, and show no missing text.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -102,18 +102,42 @@ TEST(MenuFit, EveryScreenOfTheSampleMenusFits) {
     }
 }
 
+// The texts an overlay drew that stand for a missing one: a lookup's default is its key after "!".
+std::string menuFitMissingTexts(const std::string& out) {
+    std::string missing;
+    size_t at = 0;
+    for (size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = out.substr(at, end - at);
+        if (line.rfind("overlay: text ", 0) != 0) continue;
+        // "overlay: text X,Y COLOUR TEXT"
+        const size_t colour = line.find(' ', 14),
+                     text = colour == std::string::npos ? colour : line.find(' ', colour + 1);
+        if (text != std::string::npos && line.compare(text + 1, 1, "!") == 0) missing += line + "\n";
+    }
+    return missing;
+}
+
 TEST(MenuFit, TheInGameWindowsKeepTheirTextsInTheirBoxes) {
     testutil::ScratchDir dir;
     ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    // The end-of-game pages carry the columns a team deathmatch sends: each page of the standard
+    // view and the advanced view's narrow titles.
+    const struct {
+        const char* window;
+        int page;
+    } windows[] = {{"quit", 0},    {"pause", 0},   {"emotes", 0},  {"score", 0},   {"endgame", 0},
+                   {"endgame", 1}, {"endgame", 2}, {"endgame", 3}, {"endstats", 2}};
     for (const char* size : {"640x480", "1024x768"}) {
-        for (const char* window : {"quit", "pause", "emotes", "score"}) {
-            const std::string out =
-                menuFitRun("cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                           testutil::buildDir() + "/tools/scene_shot " + dir.path() + " --null --size " + size +
-                           " --overlay " + window + " --out " + dir.file("shot.pcx"));
-            EXPECT_NE(std::string::npos, out.find("overlay: box ")) << size << " " << window << "\n" << out;
-            EXPECT_EQ(std::string::npos, out.find("overlay misfit")) << size << " " << window << "\n" << out;
-            EXPECT_EQ(std::string::npos, out.find("??")) << size << " " << window << "\n" << out;
+        for (const auto& [window, page] : windows) {
+            const std::string out = menuFitRun(
+                "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + testutil::buildDir() +
+                "/tools/scene_shot " + dir.path() + " --null --size " + size + " --overlay " + window + " --page " +
+                std::to_string(page) + " --out " + dir.file("shot.pcx"));
+            const std::string what = std::string(size) + " " + window + " " + std::to_string(page) + "\n";
+            EXPECT_NE(std::string::npos, out.find("overlay: box ")) << what << out;
+            EXPECT_EQ(std::string::npos, out.find("overlay misfit")) << what << out;
+            EXPECT_EQ(std::string::npos, out.find("??")) << what << out;
+            EXPECT_EQ("", menuFitMissingTexts(out)) << what << out;
         }
     }
 }

@@ -1,11 +1,12 @@
 // Hosting and joining through the menus between two processes: menu_shot hosts a team game on the
 // sample data's host screen while its peer process takes the second pilot on the pilot screen,
 // searches the local network from the multiplayer screen, joins the listed game and plays (each
-// player under his own pilot's name, and no screen shows a missing text); each copy plays a recording through the game's own
-// command path, so its player walks; both players enter the game, each copy sees the other walk, and
-// both print the same players; then each turns to face the other and fires until the host's
-// server kills a player, whom the joined copy sees dead, and with a kill limit of 1 that kill ends
-// the game on both copies with the same end-of-game table.
+// player under his own pilot's name, and no screen shows a missing text); each copy plays a
+// recording through the game's own command path, so its player walks and turns the name tags on;
+// both players enter the game, each copy sees the other walk and draws his name tag, and both print
+// the same players; then each turns to face the other and fires until the host's server kills a
+// player, whom the joined copy sees dead, and with a kill limit of 1 that kill ends the game on both
+// copies with the same end-of-game table, its columns titled from the text bank.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -184,13 +185,18 @@ std::map<int, std::string> menuPeerModels(const std::string& text) {
     return out;
 }
 
-// One side's play through the game's command path: the player walks ahead from its spawn point and
-// fires in bursts once under way.
+// One side's play through the game's command path: the player turns the name tags on (with the
+// show-enemies switch, so that the other side's player is tagged too), walks ahead from its spawn
+// point and fires in bursts once under way.
 fixtures::Recording menuPeerRecording(const std::string& name) {
     fixtures::Recording r;
     r.playerName = name;
     r.missionFile = "MP_VILLAGE.BMS";
     for (int32_t t = 1; t <= 1200; ++t) {
+        if (t == 20) {
+            r.commands.push_back({40, t});   // friendly tags: names
+            r.commands.push_back({130, t});  // show enemies
+        }
         r.commands.push_back({152, t, 0, 12 * t});                  // forward, held
         if (t >= 30 && t % 6 == 0) r.commands.push_back({149, t});  // fire
     }
@@ -368,6 +374,23 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     const std::vector<std::string> hostKills = menuPeerKillRows(hostReports[2]);
     EXPECT_EQ(2u, hostKills.size()) << run.host;
     EXPECT_EQ(hostKills, menuPeerKillRows(peerReports[2])) << run.host << run.peer;
+    // Each copy tags the other player with his pilot's name where the HUD puts the tags (the name
+    // tags and the show-enemies switch are on), and tags no one else.
+    const struct {
+        const std::vector<std::vector<std::string>>* reports;
+        const char* other;
+        const std::string* lines;
+    } tags[] = {{&hostReports, "Medic", &run.host}, {&peerReports, "Recruit", &run.peer}};
+    for (const auto& c : tags) {
+        const std::vector<std::string> drawnTags = menuPeerDrawn((*c.reports)[0], "hud nametag");
+        ASSERT_EQ(1u, drawnTags.size()) << *c.lines;
+        EXPECT_EQ(0u, drawnTags[0].rfind(std::string(c.other) + " ", 0)) << *c.lines;
+    }
+    // The end-of-game pages title their columns with the text bank's texts: none shows a missing
+    // text's key.
+    const std::vector<std::string> columns = menuPeerDrawn(hostReports[3], "overlay endcolumn");
+    EXPECT_FALSE(columns.empty()) << run.host;
+    for (const std::string& c : columns) EXPECT_NE('!', c[0]) << c << "\n" << run.host;
     const std::vector<std::string> hostPages = menuPeerEndPages(hostReports[3]);
     EXPECT_EQ(2, std::count_if(hostPages.begin(), hostPages.end(),
                                [](const std::string& l) { return l.rfind("overlay endrow ", 0) == 0; }))

@@ -101,9 +101,10 @@ TEST(GoldenRunScript, ParsesEveryStepAndRefusesBadLines) {
     std::string error;
     const std::string good =
         "# comment\r\n\nscreen Startup\nclick 310 0x10\r\nkey 0x1B\nanswer\n"
-        "state  Game Loop \nmissionover\nframes 100000\nquit\nshot  out/a.png \nreport\n";
+        "state  Game Loop \nmissionover\nframes 100000\nquit\nshot  out/a.png \nreport\n"
+        "await listed 20\nawait players 2 600\nawait joined 1\nawait over 0x3c\nawait time 3\n";
     ASSERT_TRUE(runscript_Parse(good.data(), good.size(), &steps, &error)) << error;
-    ASSERT_EQ(10u, steps.size());
+    ASSERT_EQ(15u, steps.size());
     EXPECT_EQ(RUNSCRIPT_SCREEN, steps[0].op);
     EXPECT_EQ("Startup", steps[0].name);
     EXPECT_EQ(3, steps[0].line);
@@ -119,6 +120,16 @@ TEST(GoldenRunScript, ParsesEveryStepAndRefusesBadLines) {
     EXPECT_EQ(RUNSCRIPT_SHOT, steps[8].op);
     EXPECT_EQ("out/a.png", steps[8].name);
     EXPECT_EQ(RUNSCRIPT_REPORT, steps[9].op);
+    const struct {
+        const char* what;
+        int32_t seconds, players;
+    } awaits[] = {{"listed", 20, 0}, {"players", 600, 2}, {"joined", 1, 0}, {"over", 60, 0}, {"time", 3, 0}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(RUNSCRIPT_AWAIT, steps[10 + i].op) << i;
+        EXPECT_EQ(awaits[i].what, steps[10 + i].name) << i;
+        EXPECT_EQ(awaits[i].seconds, steps[10 + i].a) << i;
+        EXPECT_EQ(awaits[i].players, steps[10 + i].b) << i;
+    }
 
     const struct {
         std::string text;
@@ -147,6 +158,15 @@ TEST(GoldenRunScript, ParsesEveryStepAndRefusesBadLines) {
         {"shot a.png b.png", "line 1: expected one file name"},
         {"shot " + std::string(256, 'f'), "line 1: expected one file name"},
         {std::string("scr\0en A", 8), "line 1: a zero byte"},
+        {"await", "line 1: expected await listed|joined|over|time SECONDS"},
+        {"await joined", "line 1: expected await"},
+        {"await joined 0", "line 1: expected await"},
+        {"await joined 601", "line 1: expected await"},
+        {"await joined 5 5", "line 1: expected await"},
+        {"await started 5", "line 1: expected await"},
+        {"await players 5", "line 1: expected await"},
+        {"await players 0 5", "line 1: expected await"},
+        {"await players 65 5", "line 1: expected await"},
     };
     for (const auto& b : bad) {
         error.clear();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -19,6 +20,7 @@
 #include "ai/wing.h"
 #include "engine/mem.h"
 #include "engine/text.h"
+#include "multiplayer/stats.h"
 #include "overlay_shot.h"
 #include "scratch.h"
 #include "textbank_writer.h"
@@ -101,6 +103,16 @@ std::set<SampleTextKey> keysOfTables() {
     for (const char* k : {"L_NONE", "L_HPHF", "L_HPCM", "L_HP", "S_NONE", "S_HPHF", "S_HPCM", "S_HP"})
         keys.insert({kGameBank, "TeamOrders", k});
     for (const char* k : {"title", "briefing", "briefing2"}) keys.insert({kMissionBank, "info", k});
+    // The end-of-game pages title a column by its statistics field: every field a score table may
+    // name, in the standard and the advanced view.
+    for (const StatsField* f = stats_FieldTable(); f->name; ++f) {
+        if (f->id < 1) continue;
+        char key[40];
+        std::snprintf(key, sizeof key, "VIRAVIV_STATFIELD%02d", int(f->id));
+        keys.insert({kGameBank, "Overlays", key});
+        std::snprintf(key, sizeof key, "VIRAVIV_STATFIELDSMALL%02d", int(f->id));
+        keys.insert({kGameBank, "Overlays", key});
+    }
     return keys;
 }
 

@@ -1,5 +1,6 @@
 #include "overlay_shot.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -23,6 +24,7 @@
 #include "mission/mission.h"
 #include "mission/savecheck.h"
 #include "multiplayer/gameover.h"
+#include "multiplayer/score.h"
 #include "multiplayer/server.h"
 
 namespace fixtures {
@@ -87,7 +89,7 @@ bool overlayShot_AddMissionTexts(const std::string& folder) {
 
 bool overlayShot_Known(const std::string& n) {
     for (const char* k : {"quit", "score", "briefing", "objectives", "recent", "emotes", "pause", "help", "legend",
-                          "endgame", "serverinfo"})
+                          "endgame", "endstats", "serverinfo"})
         if (n == k) return true;
     return false;
 }
@@ -99,6 +101,25 @@ const GameOverTable& overlayShot_Table() {
     buildGameOverTable(b, &g_overlayShot.table);
     return g_overlayShot.table;
 }
+
+namespace {
+
+// The end-of-game window's table: the columns the program's default score table gives a team
+// deathmatch, so that the pages show the titles a played game shows.
+const GameOverTable& overlayShotEndTable() {
+    ScoreRule rules[kScoreRuleCount] = {};
+    score_BuildTable(rules);
+    const ScoreRule* rule = score_GetRule(rules, 1);
+    GameOverBuild b;
+    b.players = 6;
+    b.fields = rule ? std::min(rule->columnCount, kGameOverFields) : 0;
+    buildGameOverTable(b, &g_overlayShot.table);
+    for (int32_t f = 0; f < b.fields; ++f)
+        g_overlayShot.table.fields[f] = GameOverField{rule->columns[f].field, rule->columns[f].shown};
+    return g_overlayShot.table;
+}
+
+}  // namespace
 
 bool overlayShot_WriteStats(const std::string& path) {
     const bool ownBank = !text_State.gameBank;
@@ -157,11 +178,12 @@ void overlayShot_Begin(const std::string& name, int32_t page) {
         a.helpPage = 1;
     } else if (name == "legend") {
         a.mapHelpPage = 1;
-    } else if (name == "endgame") {
+    } else if (name == "endgame" || name == "endstats") {
         netmode_State.networked = 1;
         mission_gameover = 1;
         mission_State.gameType = 1;
-        clientgo_State.table = &overlayShot_Table();
+        clientgo_State.table = &overlayShotEndTable();
+        ovl_State.advanced = name == "endstats";
         g_overlayShot.table.statsReceived = 1;
         ovl_SetScoreLayout();
         ovl_State.scorePage = page >= ovl_State.firstPage && page <= ovl_State.lastPage ? page : ovl_State.scorePage;
@@ -219,6 +241,7 @@ std::vector<std::string> overlayShot_End() {
     clientgo_Reset();
     server_GameInfo.valid = 0;
     ovl_State.recording = 0;
+    ovl_State.advanced = 0;
     if (r.ownFonts) mission_FreeFonts();
     r.ownFonts = false;
     ovl_State.hooks.checkSlot = nullptr;

@@ -12,7 +12,8 @@ struct GameOverTable;
 namespace fixtures {
 
 // The windows by name: quit, score, briefing, objectives, recent, emotes, pause, help, legend,
-// endgame, serverinfo. False for any other name.
+// endgame (the end-of-game pages), endstats (the same in the advanced view), serverinfo. False for
+// any other name.
 bool overlayShot_Known(const std::string& name);
 // Opens the window on `page` (the score or server information page); loads the folder's
 // "gametext.bin" and "keyhelp.bin" when no game bank is loaded.

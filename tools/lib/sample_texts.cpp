@@ -3,6 +3,8 @@
 
 #include <strings.h>
 
+#include <cstdio>
+
 namespace fixtures {
 
 namespace {
@@ -286,6 +288,55 @@ const std::vector<std::pair<std::string, Keys>>& moreGameTexts() {
     return texts;
 }
 
+// The column titles of the end-of-game pages, one pair per statistics field 1..30: the standard
+// page's title and the advanced page's narrow one (broken in two lines after its first word).
+std::vector<std::pair<std::string, Keys>> statFieldTitles() {
+    static const char* const titles[31] = {"",
+                                           "Suicides",
+                                           "Team Kills",
+                                           "Kills",
+                                           "Deaths",
+                                           "Zone Time",
+                                           "Flags Taken",
+                                           "Flags Saved",
+                                           "Targets",
+                                           "Shots",
+                                           "Medic Saves",
+                                           "Revives",
+                                           "Point Tries",
+                                           "Points Taken",
+                                           "Carrier Kills",
+                                           "Double Kills",
+                                           "Head Shots",
+                                           "Knife Kills",
+                                           "Zone Kills",
+                                           "Points",
+                                           "Item Points",
+                                           "Shots/Kill",
+                                           "Killed in Zone",
+                                           "Defence Kills",
+                                           "Killed Defending",
+                                           "Attack Kills",
+                                           "Killed Attacking",
+                                           "Sniper Skill",
+                                           "Flag Zone Kills",
+                                           "Killed at Flag",
+                                           "Sniper Kills"};
+    Keys keys;
+    for (int kind = 1; kind <= 30; ++kind) {
+        char key[40];
+        std::snprintf(key, sizeof key, "VIRAVIV_STATFIELD%02d", kind);
+        keys.push_back({key, titles[kind]});
+        std::string small = titles[kind];
+        const size_t cut = small.find_first_of(" /");
+        if (cut != std::string::npos && small[cut] == ' ') small.replace(cut, 1, "\r\n");
+        else if (cut != std::string::npos) small.insert(cut + 1, "\r\n");
+        std::snprintf(key, sizeof key, "VIRAVIV_STATFIELDSMALL%02d", kind);
+        keys.push_back({key, small});
+    }
+    return {{"Overlays", keys}};
+}
+
 // Appends each key to the first section of its name (later sections of a name are never read),
 // or to a new section; a key the section already holds keeps its text.
 void addTexts(std::vector<TextBankSection>& bank, const std::vector<std::pair<std::string, Keys>>& more) {
@@ -310,7 +361,10 @@ void addTexts(std::vector<TextBankSection>& bank, const std::vector<std::pair<st
 
 }  // namespace
 
-void sample_AddGameTexts(std::vector<TextBankSection>& game) { addTexts(game, moreGameTexts()); }
+void sample_AddGameTexts(std::vector<TextBankSection>& game) {
+    addTexts(game, moreGameTexts());
+    addTexts(game, statFieldTitles());
+}
 
 void sample_AddKeyHelpTexts(std::vector<TextBankSection>& keyHelp) {
     addTexts(keyHelp, {{"Keys",

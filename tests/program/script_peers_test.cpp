@@ -1,0 +1,108 @@
+// Two copies of the program itself, each driven by its own script, host and join a network game
+// through their menus: the scripts wait for the network on the clock ("await"), the host until the
+// second player is in, the joining copy until its search lists the game and then until it plays in
+// it. Each copy reports a frame and keeps its picture: the host's shows the joined player's arrival,
+// the joined copy's the host's person in the other side's model. An await whose condition never
+// comes ends the program with its reason.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "free_port.h"
+#include "program_run.h"
+#include "sample_data.h"
+#include "scratch.h"
+
+namespace {
+
+// The sample folder copied to `folder`, its game port set to `port`.
+bool scriptPeersFolder(const std::string& folder, uint16_t port) {
+    if (!testutil::copySampleData(folder)) return false;
+    std::ifstream in(folder + "/kqv.cfg", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string cfg =
+        std::regex_replace(text.str(), std::regex("mp_gameport[^\r\n]*"), "mp_gameport = " + std::to_string(port));
+    if (cfg == text.str()) return false;
+    std::ofstream(folder + "/kqv.cfg", std::ios::binary) << cfg;
+    return true;
+}
+
+// The persons a copy's "report" steps printed ("drew: person CLASS MODEL VALUE"), as their models in
+// lower case.
+std::vector<std::string> scriptPeersModels(const std::string& output) {
+    std::vector<std::string> models;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string drew, kind, name, model;
+        if (!(words >> drew >> kind >> name >> model) || drew != "drew:" || kind != "person") continue;
+        std::transform(model.begin(), model.end(), model.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        models.push_back(model);
+    }
+    return models;
+}
+
+TEST(ScriptPeers, TwoCopiesHostAndJoinThroughTheirMenus) {
+    testutil::ScratchDir dir;
+    const uint16_t port = testutil::freeUdpPort();
+    ASSERT_NE(0, port);
+    const std::string hostFolder = dir.path() + "/h", joinFolder = dir.path() + "/j";
+    ASSERT_TRUE(scriptPeersFolder(hostFolder, port));
+    ASSERT_TRUE(scriptPeersFolder(joinFolder, port));
+    // Main menu -> multiplayer -> local network -> host -> team deathmatch -> the first team mission
+    // -> start; once the joined player is in, a second of play, its report and picture, and some
+    // seconds more so that the other copy sees this one while it reports.
+    ASSERT_TRUE(testutil::writeFile(hostFolder + "/host.txt",
+                                    "screen Startup\nframes 5\nclick 310 205\nframes 5\nclick 530 90\nframes 5\n"
+                                    "click 530 210\nframes 5\nclick 100 45\nframes 5\nclick 50 90\nframes 5\n"
+                                    "click 50 430\nawait players 2 60\nawait time 1\nreport\nshot host.png\n"
+                                    "await time 6\nquit\n"));
+    // Main menu -> the pilot screen: the second pilot, accepted -> multiplayer -> local network ->
+    // search; once the game is listed, choose it and join; once both players are in, the same.
+    ASSERT_TRUE(testutil::writeFile(joinFolder + "/join.txt",
+                                    "screen Startup\nframes 5\nclick 310 275\nframes 5\nclick 145 185\nframes 5\n"
+                                    "key 13\nframes 5\nclick 345 470\nframes 5\nclick 310 205\nframes 5\n"
+                                    "click 530 90\nframes 5\nclick 530 130\nawait listed 30\nframes 5\n"
+                                    "click 60 80\nframes 5\nclick 530 170\nawait joined 60\nawait players 2 30\n"
+                                    "await time 1\nreport\nshot join.png\nquit\n"));
+    testutil::ProgramRun host, join;
+    std::thread hostThread([&] { host = testutil::runProgram(hostFolder, "/script host.txt"); });
+    std::thread joinThread([&] { join = testutil::runProgram(joinFolder, "/script join.txt"); });
+    hostThread.join();
+    joinThread.join();
+    ASSERT_EQ(0, host.status) << host.output << join.output;
+    ASSERT_EQ(0, join.status) << host.output << join.output;
+    for (const testutil::ProgramRun* run : {&host, &join})
+        EXPECT_NE(std::string::npos, run->output.find("state \"Game Loop\"")) << run->output;
+    // The host's game holds the joined player, under his pilot's name; the joined copy draws the
+    // host's player, who stands in its view at his spawn point, in the other side's model.
+    EXPECT_NE(std::string::npos, host.output.find("drew: hud chat Medic has joined the Red Team.")) << host.output;
+    const std::vector<std::string> models = scriptPeersModels(join.output);
+    EXPECT_NE(models.end(), std::find(models.begin(), models.end(), "sold02.3di")) << join.output;
+    EXPECT_TRUE(testutil::fileExists(hostFolder + "/host.png"));
+    EXPECT_TRUE(testutil::fileExists(joinFolder + "/join.png"));
+}
+
+TEST(ScriptPeers, AnAwaitThatNeverComesEndsTheProgramWithItsReason) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    // No game is hosted: the search finds none.
+    ASSERT_TRUE(testutil::writeFile(dir.file("lonely.txt"),
+                                    "screen Startup\nframes 5\nclick 310 205\nframes 5\nclick 530 90\nframes 5\n"
+                                    "click 530 130\nawait listed 2\nquit\n"));
+    const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/script lonely.txt");
+    EXPECT_EQ(3, run.status) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("script lonely.txt line 8: await listed not reached in 2 seconds"))
+        << run.output;
+}
+
+}  // namespace
