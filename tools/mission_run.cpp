@@ -12,9 +12,11 @@
 // and step count.
 // --save F writes the game at frame F to "run_save.bmx" in the folder (and re-seeds the generators
 // there, as the start that reads it back does); --load FILE restarts the mission at the first frame
-// and reads the file, running on from its frame counter up to the same --frames. --dump writes, at
-// the save and at the load, "dump_save.txt" / "dump_load.txt": the digest's parts and each used
-// object's digest words, one line an object, so the two can be compared line by line.
+// and reads the file, running on from its frame counter up to the same --frames; both lines add
+// "state S", the state digest as a save keeps it (save_StateDigest). --dump writes, at the save and
+// at the load, "dump_save.txt" / "dump_load.txt": the digest's parts, the rounds a save keeps, the AI
+// teams with their members, the AI vehicles' parameter cache, and each used object's digest words,
+// one line an object, so the two can be compared line by line.
 // --keys M,M,Esc@F presses the map key (M) and Escape (Esc) as commands, one a frame from frame 1, or
 // from frame F for a key written KEY@F; after each it prints the command map's open flag, tab and
 // map mode. A key written C<number>[:A1[:A2]]@F-G gives that game command (with its arguments) on
@@ -75,6 +77,9 @@
 #include "ai/farp.h"
 #include "ai/gunship.h"
 #include "ai/nav.h"
+#include "ai/seat.h"
+#include "ai/team.h"
+#include "ai/teamtask.h"
 #include "ai/trun.h"
 #include "character/animmap.h"
 #include "character/cmd.h"
@@ -375,6 +380,32 @@ void dumpState(const char* name) {
                  ainav_PathDigest(0), ai_BrainDigest(0), aiveh_Digest(), event_Digest(0));
     uint8_t script[WAC_STATE_BYTES];
     wac_SaveState(script);
+    std::fprintf(f, "rounds kept %08x\n", round_SavedDigest(0));
+    for (int32_t i = 0; round_GetRounds() && i < kRoundSlots; ++i) {
+        const Round& r = round_GetRounds()[i];
+        if (!round_InUse()[i] || r.remainingAge <= 0 || !r.obj.think) continue;
+        std::fprintf(f,
+                     "kept round by %d side %d flags %x weapon %d pos %d %d %d ang %d %d %d vel %d %d %d spin %d %d %d "
+                     "age %d ammo %d\n",
+                     dcb_PersonIndex(r.shooter), r.shooter ? r.shooter->side : r.obj.side, r.obj.flags, r.weaponId,
+                     r.obj.pos[0], r.obj.pos[1], r.obj.pos[2], r.obj.yaw, r.obj.pitch, r.obj.roll, r.obj.vel[0],
+                     r.obj.vel[1], r.obj.vel[2], r.obj.spin[0], r.obj.spin[1], r.obj.spin[2], r.remainingAge,
+                     r.ammoIndex);
+    }
+    std::fprintf(f, "teams %08x seats %08x offer %d\n", ai_TeamDigest(0), seat_Digest(0), aiteam_State.roomOffer);
+    for (int32_t i = 0; i < aiteam_State.slotCount; ++i) {
+        const AITeam* t = aiteam_State.slots[i];
+        if (!t) continue;
+        uint8_t record[kAiTeamTaskRecord] = {};
+        if (t->task) t->task->Save(record);
+        std::fprintf(f, "team %d id %d formation %d spacing %d guard %d %d fire %d %d task %08x members", i, t->id,
+                     t->formation, t->spacing, t->guard, t->guardFireteam2, t->fireAtWill, t->fireAtWill2,
+                     util_Crc32(record, kAiTeamTaskRecord));
+        for (const AIBrain* m : t->members)
+            std::fprintf(f, " %d/%d@%d", m->person ? m->person->mission_id : 0, dcb_PersonIndex(m->person),
+                         m->memberPosition);
+        std::fprintf(f, "\n");
+    }
     std::fprintf(f, "world %08x script %08x frame %d exit %d\n", world_StateDigest(),
                  util_Crc32(script, WAC_STATE_BYTES), mission_State.frameCounter, mission_State.exitCode);
     std::fprintf(f, "events phase %d outside %d vars", event_State.phase, event_State.outsideCount);
@@ -393,7 +424,17 @@ void dumpState(const char* name) {
         for (int32_t v : aiveh_State.sides[i].words) std::fprintf(f, " %d", v);
         std::fprintf(f, "\n");
     }
-    std::fprintf(f, "aiveh queue %d\n", aiveh_State.queueCount);
+    std::fprintf(f, "aiveh queue %d", aiveh_State.queueCount);
+    for (int32_t i = 0; i < aiveh_State.queueCount; ++i)
+        std::fprintf(f, " %d/%d/%d/%d", aiveh_State.queue[i].kind, int32_t(aiveh_State.queue[i].code),
+                     int32_t(aiveh_State.queue[i].block), aiveh_State.queue[i].argument);
+    std::fprintf(f, " cache");
+    for (int32_t i = 0; i < aiveh_State.cacheCount; ++i) std::fprintf(f, " %s", aiveh_State.cache[i].name);
+    for (int32_t i = 0; i < kAivehBlocks; ++i)
+        if (aiveh_State.blocks[i].owner)
+            std::fprintf(f, " %d:%d", i,
+                         aiveh_State.blocks[i].params ? int32_t(aiveh_State.blocks[i].params - aiveh_State.cache) : -1);
+    std::fprintf(f, "\n");
     for (const auto& a : dcb_ObjectArrays())
         for (int32_t i = 0; a.array && i < a.count; ++i) {
             const DCB& o = a.array[i];
@@ -814,8 +855,9 @@ int main(int argc, char** argv) {
             if (ended) break;
             if (!loadFile.empty()) {
                 // The frame that restarted the mission and read the file: the game stands at its frame.
-                std::printf("load %s frame %d loads %d digest %08x %s\n", loadFile.c_str(), mission_State.frameCounter,
-                            save_State.loads, mission_Digest(), save_State.lastError);
+                std::printf("load %s frame %d loads %d digest %08x state %08x %s\n", loadFile.c_str(),
+                            mission_State.frameCounter, save_State.loads, mission_Digest(), save_StateDigest(),
+                            save_State.lastError);
                 loadFile.clear();
                 frame = mission_State.frameCounter;
                 if (dump) dumpState("dump_load.txt");
@@ -872,7 +914,8 @@ int main(int argc, char** argv) {
             if (mission_State.frameCounter % 10 == 0) printPilot(frame);
             if (mission_State.frameCounter == saveAt) {
                 const int32_t code = save_Write("run_save.bmx", "run");
-                std::printf("save frame %d code %d digest %08x\n", mission_State.frameCounter, code, mission_Digest());
+                std::printf("save frame %d code %d digest %08x state %08x\n", mission_State.frameCounter, code,
+                            mission_Digest(), save_StateDigest());
                 math_SeedMissionGenerators(mission_State.seed);
                 if (dump) dumpState("dump_save.txt");
             }

@@ -213,22 +213,46 @@ int32_t ai_SaveBrains(uint8_t* buffer) {
 void ai_LoadBrains(const uint8_t* buffer, int32_t size) {
     const int32_t count = dcb_Arrays.people ? std::clamp(dcb_Arrays.peopleCount, 0, int32_t(DCB_PEOPLE)) : 0;
     if (!buffer || size < count * kAiBrainRecord) return;
+    std::vector<std::pair<AIBrain*, int32_t>> places;  // each joining brain's saved place in its team
+    std::vector<int32_t> joined;                       // the people slots whose brains took their records
     for (int32_t i = 0; i < count; ++i) {
         DCB* p = &dcb_Arrays.people[i];
         AIBrain* b = p->person_ext ? p->person_ext->brain : nullptr;
         if (!b) continue;
         const uint8_t* r = buffer + i * kAiBrainRecord;
         // The record must name this slot's person; any other record would give it a second brain.
-        if (dcb_FindById(get_i32le(r)) != p) {
+        // A person the game made without a mission id (a transport run's crew) is named by 0.
+        const int32_t id = get_i32le(r);
+        if (id == 0 ? !p->def_index || p->mission_id != 0 : dcb_FindById(id) != p) {
             brainDeleteFor(p);
             continue;
         }
+        joined.push_back(i);
+        places.emplace_back(b, get_i32le(r + 12));
         const int32_t teamId = get_i32le(r + 4);
         // Team 0 is joined only when the loaded teams hold one: a brain saved without a team
         // (written as id 0) otherwise stays teamless.
         AITeam* t = teamId == 0 ? ai_FindTeam(0) : ai_GetTeam(teamId);
         if (b->team && b->team != t) b->team->RemoveMember(b);
         if (t && b->team != t) t->AddMember(b);
+    }
+    // Joining puts a leader first and the rest in slot order; each team's members then take the
+    // places they were saved in.
+    std::sort(places.begin(), places.end());
+    auto placeOf = [&places](AIBrain* b) {
+        const auto it = std::lower_bound(places.begin(), places.end(), std::make_pair(b, INT32_MIN));
+        return it != places.end() && it->first == b ? it->second : INT32_MAX;
+    };
+    for (int32_t k = 0; k < aiteam_State.slotCount; ++k) {
+        AITeam* t = aiteam_State.slots[k];
+        if (!t) continue;
+        std::stable_sort(t->members.begin(), t->members.end(),
+                         [&placeOf](AIBrain* a, AIBrain* b) { return placeOf(a) < placeOf(b); });
+        for (size_t m = 0; m < t->members.size(); ++m) t->members[m]->memberPosition = int32_t(m);
+    }
+    for (const int32_t i : joined) {
+        AIBrain* b = dcb_Arrays.people[i].person_ext->brain;
+        const uint8_t* r = buffer + i * kAiBrainRecord;
         b->formation = get_i32le(r + 8);
         b->distanceKey = get_i32le(r + 20);
         b->move = get_i32le(r + 28);

@@ -420,6 +420,9 @@ void ai_LoadTeams(const uint8_t* buffer, int32_t size) {
         AIBrain* b = p.person_ext ? p.person_ext->brain : nullptr;
         if (b && b->team) b->team->RemoveMember(b);
     }
+    // Every team is empty now (their members' tasks gone with them): they go, and the saved ones
+    // come back in their saved order, as the save (which drops empty teams) left them.
+    teamsCompact();
     // At most one record per team slot; the rest cannot name a team of their own.
     const int32_t count = std::min(size / kAiTeamRecord, kAiTeams);
     for (int32_t i = 0; i < count; ++i) {

@@ -44,6 +44,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ai/aiveh.h"
 #include "ai/brain.h"
@@ -72,11 +74,13 @@
 #include "render/snapshot.h"
 #include "terrain/env.h"
 #include "weapons/ammopool.h"
+#include "weapons/round.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/classes.h"
 #include "world/dcb.h"
 #include "world/destroy.h"
+#include "world/digest.h"
 #include "world/element.h"
 #include "world/itemdef.h"
 #include "world/mission_load.h"
@@ -88,6 +92,27 @@
 SaveState save_State;
 
 void save_Reset() { save_State = SaveState{}; }
+void save_NoteDigests(bool on) { save_State.noteDigests = on ? 1 : 0; }
+
+uint32_t save_StateDigest(uint32_t parts[5]) {
+    uint32_t crc = world_StateDigestWith(round_SavedDigest, false);
+    const uint32_t objects = crc, vehicles = aiveh_Digest();
+    crc = world_DigestWord(crc, int32_t(vehicles));
+    crc = event_Digest(crc);
+    uint8_t script[WAC_STATE_BYTES];
+    wac_SaveState(script);
+    const uint32_t scriptCrc = util_Crc32(script, WAC_STATE_BYTES);
+    crc = world_DigestWord(crc, int32_t(scriptCrc));
+    if (parts) {
+        parts[0] = objects;
+        parts[1] = vehicles;
+        parts[2] = event_Digest(0);
+        parts[3] = scriptCrc;
+        parts[4] = uint32_t(mission_State.frameCounter);
+    }
+    return world_DigestWord(crc, mission_State.frameCounter);
+}
+
 void save_SetElapsedSteps(int32_t steps) { save_State.elapsedSteps = steps; }
 int32_t save_ElapsedSteps() { return save_State.elapsedSteps; }
 
@@ -533,6 +558,10 @@ void snapRestoreAnim(DCB* o, const uint8_t* s) {
 // side record's word 6 (the downwash volume), which a helicopter's manoeuvre id covers there; they
 // sit where a person keeps its links (a vehicle has none of those).
 constexpr int32_t kSnapVehicleWords = 1292;
+// A vehicle's AI name (its parameter file's, 16 bytes): an object the load makes again reads the
+// same parameters.
+constexpr int32_t kSnapVehicleAiName = 1316, kSnapVehicleAiNameBytes = 16;
+static_assert(sizeof(PersonExt::ai_name) == kSnapVehicleAiNameBytes, "the AI name fits its bytes");
 
 void snapVehicleWords(DCB* o, uint8_t* s, bool write) {
     AIVehicleBlock* b = o->vehicle_ai;
@@ -549,8 +578,7 @@ void snapVehicleWords(DCB* o, uint8_t* s, bool write) {
     b->burstTimer = get_i32le(s + kSnapVehicleWords + 8);
     b->lastFired = uint8_t(get_i32le(s + kSnapVehicleWords + 12));
     if (!b->side) return;
-    b->side->words[6] = get_i32le(s + kSnapVehicleWords + 16);
-    aiveh_ReattachDownwash(o);
+    b->side->words[6] = get_i32le(s + kSnapVehicleWords + 16);  // its downwash: saveReattachDownwash
 }
 
 bool snapCarriesExt(const DCB* o) { return saveIsPerson(o) && o->person_ext && !o->vehicle_ai; }
@@ -640,6 +668,8 @@ void snapBuild(DCB* o, uint8_t* s) {
     if (o->vehicle_ai) {
         aiveh_SaveBlocks(s, o);
         if (!saveIsPerson(o)) snapVehicleWords(o, s, true);
+        if (!saveIsPerson(o) && o->person_ext)
+            std::memcpy(s + kSnapVehicleAiName, o->person_ext->ai_name, kSnapVehicleAiNameBytes);
     } else if (snapCarriesExt(o)) snapBuildExt(o, s);
     put_i32le(s + kSnapThink, saveThinkCode(o->think));
     put_i32le(s + kSnapThink2, o->think2 ? kSaveOtherThink : 0);
@@ -647,6 +677,26 @@ void snapBuild(DCB* o, uint8_t* s) {
 }
 
 bool saveLinkOk(int32_t index) { return index >= 0 && index <= DCB_TOTAL; }
+
+// An object the game made after the mission's start (a transport run's crew and helicopter, a
+// spawned person) has no object in the restarted mission's slot: the load makes one there, of a
+// definition whose category lives in the section's array.
+bool saveCanCreate(int32_t own, int32_t defIndex) {
+    if (defIndex <= 0 || defIndex >= itemdef_Count()) return false;
+    const ItemDef* def = itemdef_Get(defIndex);
+    if (!def) return false;
+    int32_t entry = -1;
+    switch (def->category) {
+    case ITEM_PERSON: entry = 2; break;
+    case ITEM_VEHICLE:
+    case ITEM_OBJECT: entry = 1; break;
+    case ITEM_DECORATION:
+    case ITEM_BUILDING: entry = 0; break;
+    default: return false;
+    }
+    const SnapRange r = saveRangeOf(entry);
+    return own >= r.first && own <= r.last;
+}
 
 // Checks one snapshot against the running mission: its own index inside its section's range and
 // not seen before, a slot that holds the same definition, references and codes in range.
@@ -657,7 +707,8 @@ bool snapCheck(const uint8_t* s, SnapRange range, std::vector<uint8_t>& seen, co
     if (seen[size_t(own)]) return *why = "two snapshots name one slot", false;
     seen[size_t(own)] = 1;
     const DCB* slot = dcb_PersonFromIndex(own);
-    if (!slot || !slot->def_index || slot->def_index != get_i32le(s + 0))
+    const int32_t defIndex = get_i32le(s + 0);
+    if (!slot || (slot->def_index ? slot->def_index != defIndex : !saveCanCreate(own, defIndex)))
         return *why = "an object snapshot does not match the mission's object in that slot", false;
     for (int32_t i = 0; i < kSnapLinkCount; ++i)
         if (!saveLinkOk(get_i32le(s + kSnapLinks + 4 * i))) return *why = "an object link is out of range", false;
@@ -669,7 +720,7 @@ bool snapCheck(const uint8_t* s, SnapRange range, std::vector<uint8_t>& seen, co
             return *why = "a person's link is out of range", false;
     const int32_t held = get_i32le(s + kSnapExtHeld);
     if (held != 0 && held != 1) return *why = "an object's extension word is out of range", false;
-    if (held == 1 && !slot->vehicle_ai) {
+    if (held == 1 && !slot->vehicle_ai) {  // a slot the load fills has no vehicle block yet either
         if (!saveLinkOk(get_i32le(s + kSnapExtTarget)) || !saveLinkOk(get_i32le(s + kSnapExtStation)))
             return *why = "a person's target or station is out of range", false;
         for (int32_t k = 0; k < 2; ++k) {
@@ -1199,6 +1250,40 @@ void saveDropMissing(const SaveImage& img) {
     }
 }
 
+// Objects the save holds in slots the restarted mission left empty are made there first, so every
+// link between restored objects finds its object.
+void saveCreateMissing(const SaveImage& img) {
+    for (int32_t e : {2, 0, 1}) {
+        const uint8_t* p = img.at(e);
+        for (uint32_t i = 0; i < img.dir[e].count; ++i, p += SAVE_SNAPSHOT_BYTES) {
+            const int32_t own = get_i32le(p + 32);
+            const DCB* o = dcb_PersonFromIndex(own);
+            if (!o || o->def_index) continue;
+            // A vehicle's AI name, when the snapshot holds a whole one of plain characters.
+            char aiName[kSnapVehicleAiNameBytes + 1] = {};
+            if (own > DCB_PEOPLE) std::memcpy(aiName, p + kSnapVehicleAiName, kSnapVehicleAiNameBytes);
+            for (const char c : aiName)
+                if (c && !std::isgraph(static_cast<unsigned char>(c))) aiName[0] = '\0';
+            if (!dcb_CreateInSlot(own, get_i32le(p), aiName))
+                std::fprintf(stderr, "Saved game: object %d could not be made again and is left out\n", own);
+        }
+    }
+}
+
+// Downwash volumes are handed out in turn: the vehicles that had one take theirs again in the
+// order of their saved handles, so each gets back the handle it had.
+void saveReattachDownwash() {
+    std::vector<std::pair<int32_t, DCB*>> washed;
+    for (const auto& a : dcb_ObjectArrays())
+        for (int32_t i = 0; a.array && i < a.count; ++i) {
+            DCB* o = &a.array[i];
+            const AIVehicleBlock* b = o->def_index ? o->vehicle_ai : nullptr;
+            if (b && b->side && (b->side->words[6] & 0xFFFF)) washed.emplace_back(b->side->words[6] & 0xFFFF, o);
+        }
+    std::stable_sort(washed.begin(), washed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& w : washed) aiveh_ReattachDownwash(w.second);
+}
+
 void saveRaiseCount(const SaveImage& img, int32_t entry, int32_t* count) {
     const uint8_t* p = img.at(entry);
     const int32_t first = saveRangeOf(entry).first;
@@ -1223,14 +1308,17 @@ void saveRestore(const SaveImage& img, const uint8_t* header) {
     mission_tick = mission_State.frameCounter;
     mission_TickCount = mission_State.frameCounter;
     saveDropMissing(img);
+    saveCreateMissing(img);
     for (int32_t e : {2, 0, 1, 4}) {
         const uint8_t* p = img.at(e);
-        for (uint32_t i = 0; i < img.dir[e].count; ++i, p += SAVE_SNAPSHOT_BYTES) saveRestoreObject(p);
+        for (uint32_t i = 0; i < img.dir[e].count; ++i, p += SAVE_SNAPSHOT_BYTES)
+            if (const DCB* o = dcb_PersonFromIndex(get_i32le(p + 32)); o && o->def_index) saveRestoreObject(p);
     }
     // The arrays' used counts reach past every restored slot, so the world's walks visit them.
     saveRaiseCount(img, 2, &dcb_Arrays.peopleCount);
     saveRaiseCount(img, 0, &dcb_Arrays.decorationCount);
     saveRaiseCount(img, 1, &dcb_Arrays.itemCount);
+    saveReattachDownwash();
     const uint8_t* player = img.at(3) + SAVE_PLAYER_BYTES;
     saveRestorePlayerRecord(img.at(3));
     if (get_i32le(player + 32) != 0) saveRestoreObject(player);
@@ -1494,7 +1582,7 @@ int32_t world_QuickSave(int32_t slot, const char* title) {
         code = save_Write(name, title);
     if (code == SAVE_OK) {
         ++save_State.written;
-        save_State.writtenDigest = mission_StateDigest(save_State.writtenParts);
+        if (save_State.noteDigests) save_State.writtenDigest = save_StateDigest(save_State.writtenParts);
         char line[128];
         const char* format = text_GetOr("Overlays", "VIRAVIV_SAVEGAME", "Game saved (%d left)");
         text_FormatData(line, sizeof line, format, "d", "Game saved (%d left)", m.savesLeft);
@@ -1541,7 +1629,7 @@ int32_t save_LoadPending() {
     world_RebuildNeighbourLists();
     world_InitGroupCounts();
     ++save_State.restored;
-    save_State.restoredDigest = mission_StateDigest(save_State.restoredParts);
+    if (save_State.noteDigests) save_State.restoredDigest = save_StateDigest(save_State.restoredParts);
     saveMessage("VIRAVIV_LOADGAME", kSaveLoadedTicks);
     saveFlipColour();
     save_State.failure = SAVE_FAIL_NONE;

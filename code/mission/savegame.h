@@ -47,15 +47,25 @@ struct SaveState {
     int32_t failure = SAVE_FAIL_NONE;
     int32_t loads = 0;  // the loads counter of the statistics block
     char lastError[128] = {};
-    // Saves written and loads restored in this run, each with the mission's state digest at that
-    // moment (a load's digest equals its save's when the file kept everything).
+    // Saves written and loads restored in this run, and while `noteDigests` is on (a scripted run
+    // prints them) each one's save_StateDigest at that moment: a load's digest equals its save's
+    // when the file kept everything. Off, no digest is made (play stays fast) and they stay 0.
     int32_t written = 0, restored = 0;
+    int32_t noteDigests = 0;
     uint32_t writtenDigest = 0, restoredDigest = 0;
-    uint32_t writtenParts[5] = {}, restoredParts[5] = {};  // mission_StateDigest's parts
+    uint32_t writtenParts[5] = {}, restoredParts[5] = {};  // save_StateDigest's parts
     SaveHooks hooks = {nullptr, nullptr, nullptr, nullptr, nullptr};
 };
 extern SaveState save_State;
 void save_Reset();
+
+// Whether each save and load notes the state digest (save_State.noteDigests).
+void save_NoteDigests(bool on);
+// The mission's state digest as a saved game keeps it: mission_StateDigest's, with the rounds a
+// save holds in place of the whole round table (plain bullets in flight are not saved) and without
+// the neighbour lists (the load gathers them anew from the restored places). Parts as
+// mission_StateDigest's: objects, AI vehicles, events, script, frame counter.
+uint32_t save_StateDigest(uint32_t parts[5] = nullptr);
 
 // The elapsed-steps word of the header's neighbour.
 void save_SetElapsedSteps(int32_t steps);

@@ -15,7 +15,7 @@
 // index), 56 the preset muzzle (6 words), 80 use-preset byte, 81 phase, 82 heat, 83 speed scale, 84
 // the associated object; the rest 0. The live effect is not saved.
 //
-// Round (SAVE_ROUND_BYTES): 0 shooter (1-based people index), 4 the shooter's side, 8 item id of
+// Round (SAVE_ROUND_BYTES): 0 shooter (1-based object index, 0 none), 4 the shooter's side, 8 item id of
 // the round's body, 12 object flags, 16 the weapon's statistic id, 20 position and angles, 44
 // velocity and spin, 68 remaining age, 72 ammunition index.
 #include "mission/savegame_parts.h"
@@ -221,7 +221,8 @@ uint32_t saveRoundRecords(std::vector<uint8_t>* out) {
         if (!used[i] || r.remainingAge <= 0 || !r.obj.think) continue;
         uint8_t w[SAVE_ROUND_BYTES] = {};
         const int32_t shooter = r.shooter ? dcb_PersonIndex(r.shooter) : 0;
-        put_i32le(w + 0, shooter >= 1 && shooter <= DCB_PEOPLE ? shooter : 0);
+        // Any object's index: a vehicle's rockets and flares fly on after a load too.
+        put_i32le(w + 0, shooter >= 1 && shooter <= DCB_TOTAL ? shooter : 0);
         put_i32le(w + 4, r.shooter ? r.shooter->side : r.obj.side);
         put_i32le(w + 8, r.obj.def ? r.obj.def->id : 0);
         put_u32le(w + 12, r.obj.flags);
@@ -243,7 +244,7 @@ uint32_t saveRoundRecords(std::vector<uint8_t>* out) {
 bool saveCheckRoundRecords(const uint8_t* in, uint32_t count, const char** why) {
     for (uint32_t i = 0; i < count; ++i, in += SAVE_ROUND_BYTES) {
         const int32_t shooter = get_i32le(in), ammo = get_i32le(in + 72), age = get_i32le(in + 68);
-        if (shooter < 0 || shooter > DCB_PEOPLE) return *why = "a round's shooter is out of range", false;
+        if (shooter < 0 || shooter > DCB_TOTAL) return *why = "a round's shooter is out of range", false;
         if (ammo < 0 || ammo >= ammodef_Count()) return *why = "a round's ammunition is out of range", false;
         if (age <= 0 || age > (1 << 24)) return *why = "a round's age is out of range", false;
         if (get_i32le(in + 16) < 0 || get_i32le(in + 16) > 0xFFFF)
@@ -267,7 +268,11 @@ int32_t saveRestoreRoundRecords(const uint8_t* in, uint32_t count) {
         fire.weaponKind = FireWeapon::kNoSpread;
         fire.weaponId = get_i32le(in + 16);
         const bool firstUsed = round_InUse()[0] != 0;
+        // The shot marks the shooter (muzzle flash, a loud or any shot); a round that only goes on
+        // flying marks nobody, so the shooter keeps its saved flags.
+        const uint32_t shooterFlags = shooter->flags;
         const int32_t at = round_Fire(&fire);
+        shooter->flags = shooterFlags;
         // 0 is both the first slot and "nothing fired": only a first slot this call took counts.
         if (at < 0 || at >= kRoundSlots || !round_InUse()[at] || (at == 0 && firstUsed)) continue;
         Round& r = rounds[at];

@@ -342,6 +342,7 @@ bool runscript_Load(const char* path) {
     runscript_State.active = 1;
     loop_Timing.fixedStep = 1;
     framerep_Enable(true);
+    save_NoteDigests(true);  // the saved and loaded lines print each one's digest
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "character/player.h"
 #include "engine/math.h"
@@ -779,6 +780,29 @@ void round_TracerDrawPrep(DCB* object) {
     r->tracer = round_TracerValues(r, class_Sat(c), player_State.weapon.scopeState != 0);
     framerep_Note(FDRAW_EFFECT, "tracer", object->def ? object->def->name : "",
                   int32_t(std::min<int64_t>(c >> 16, INT32_MAX)));
+}
+
+uint32_t round_SavedDigest(uint32_t crc) {
+    std::vector<uint32_t> each;
+    for (int32_t i = 0; i < kRoundSlots; ++i) {
+        const Round& r = g_rounds[i];
+        if (!g_inUse[i] || r.remainingAge <= 0 || !r.obj.think) continue;
+        uint32_t c = world_DigestWord(0, dcb_PersonIndex(r.shooter));
+        c = world_DigestWord(c, r.shooter ? r.shooter->side : r.obj.side);
+        c = world_DigestWord(c, r.obj.def ? r.obj.def->id : 0);
+        c = world_DigestWord(c, static_cast<int32_t>(r.obj.flags));
+        c = world_DigestWord(c, r.weaponId);
+        for (int a = 0; a < 3; ++a) c = world_DigestWord(c, r.obj.pos[a]);
+        for (int32_t v : {r.obj.yaw, r.obj.pitch, r.obj.roll}) c = world_DigestWord(c, v);
+        for (int a = 0; a < 3; ++a) c = world_DigestWord(c, r.obj.vel[a]);
+        for (int a = 0; a < 3; ++a) c = world_DigestWord(c, r.obj.spin[a]);
+        c = world_DigestWord(c, r.remainingAge);
+        each.push_back(world_DigestWord(c, r.ammoIndex));
+    }
+    std::sort(each.begin(), each.end());
+    crc = world_DigestWord(crc, static_cast<int32_t>(each.size()));
+    for (uint32_t c : each) crc = world_DigestWord(crc, static_cast<int32_t>(c));
+    return crc;
 }
 
 uint32_t round_Digest(uint32_t crc) {

@@ -159,6 +159,10 @@ struct RoundEvent {
 
 // Folds the round table, decoy ring, blast queue, hit record and tracer counters into a digest.
 uint32_t round_Digest(uint32_t crc);
+// The rounds a saved game keeps (those with a think function: flares and other ordnance), each by
+// what its record holds (shooter, side, body, flags, weapon id, position and angles, velocity and
+// spin, remaining age, ammunition), in an order that does not depend on the slots they fly in.
+uint32_t round_SavedDigest(uint32_t crc);
 
 // The hit record of the last hit (declared in round_hit.h) and the blast pass.
 struct HitRecord;

@@ -167,14 +167,18 @@ bool finishCopy(DCB* copy, const DCB* source) {
     copy->neighbour_count = 0;
     copy->person_ext = nullptr;
     const ItemDef* def = copy->def;
-    if ((def && (def->attributes & ITEMATTR_AIDATA)) || source->person_ext) {
-        PersonExt* ext = dcb_AttachPersonExt(copy);
+    if (source->person_ext) {
+        // The source's extension copied, without a brain (made on demand): a brain made here
+        // would join the source's team for a body that never thinks.
+        PersonExt* ext = freePersonExt();
         if (!ext) return false;
-        if (source->person_ext) {
-            *ext = *source->person_ext;
-            ext->owner = copy;
-            ext->brain = nullptr;  // made on demand
-        }
+        *ext = *source->person_ext;
+        ext->owner = copy;
+        ext->brain = nullptr;
+        g_extHigh = std::max(g_extHigh, static_cast<int32_t>(ext - dcb_State.personExts) + 1);
+        copy->person_ext = ext;
+    } else if (def && (def->attributes & ITEMATTR_AIDATA)) {
+        if (!dcb_AttachPersonExt(copy)) return false;
     }
     if (def && def->category == ITEM_PERSON && def->anim_def[0]) {
         animmap_Load(def->anim_def, kAnimMapSeed, nullptr);
@@ -571,6 +575,43 @@ DCB* dcb_CopyToPeople(const DCB* source) {
 DCB* dcb_CopyToItems(const DCB* source) {
     if (!source || !block() || source->def_index == 0) return nullptr;
     return copyInto({dcb_Arrays.items, DCB_ITEMS, &dcb_Arrays.itemCount}, source, true);
+}
+
+DCB* dcb_CreateInSlot(int32_t index, int32_t defIndex, const char* aiName) {
+    if (!block() || defIndex <= 0 || defIndex >= itemdef_Count()) return nullptr;
+    ItemDef* def = itemdef_Get(defIndex);
+    ArrayRef array;
+    if (!def || !arrayForCategory(def->category, &array)) return nullptr;
+    DCB* slot = dcb_PersonFromIndex(index);
+    if (!slot || slot < array.first || slot >= array.first + array.slots || slot->def_index) return nullptr;
+    if (!def->models[0] && def->graphic[0]) dcb_EnableItemType(defIndex);
+    DCB made{};
+    made.def_index = defIndex;
+    made.def = def;
+    made.event = def->event;
+    made.think = def->think;
+    made.think2 = def->think2;
+    made.model = def->models[0];
+    made.model_dead = def->models[1];
+    made.model_husk_final = def->models[2];
+    made.destroy_timing = def->destroy_timing[0];
+    made.meter2 = def->mana;
+    const int32_t oldCount = *array.count;
+    const DCB saved = *slot;
+    *array.count = std::max(*array.count, int32_t(slot - array.first) + 1);
+    *slot = made;
+    if (!finishCopy(slot, &made)) {
+        *slot = saved;
+        *array.count = oldCount;
+        return nullptr;
+    }
+    dcb_ResetHitPoints(slot);
+    dcb_SetupModel(slot);
+    if (aiName && aiName[0] && !slot->person_ext) dcb_AttachPersonExt(slot);
+    if (aiName && aiName[0] && slot->person_ext)
+        std::snprintf(slot->person_ext->ai_name, sizeof slot->person_ext->ai_name, "%s", aiName);
+    if (def->spawn) def->spawn(slot);
+    return slot;
 }
 
 void dcb_Delete(DCB* object) {

@@ -333,6 +333,14 @@ DCB* dcb_CopyToPool(const DCB* source);
 // has no definition.
 DCB* dcb_CopyToPeople(const DCB* source);
 DCB* dcb_CopyToItems(const DCB* source);
+// A new object of the definition in the free slot with that 1-based index (people, items or
+// decorations, the slot in the array of the definition's category): bound to its definition as a
+// created object is (models, hit points, person extension and animation when it wants them, live,
+// model setup, creation callback), the array's count raised over it; a non-empty `aiName` gives it a
+// person extension with that AI name before the callback (a vehicle's AI reads its parameter file's
+// name there). Null (nothing changed) when the slot is used, outside those arrays or of another
+// category, or the definition is unknown.
+DCB* dcb_CreateInSlot(int32_t index, int32_t defIndex, const char* aiName = nullptr);
 // Releases everything the object owns, clears every other object's reference to it and frees the
 // slot (keeping owner_slot 255 and slot_number). Null does nothing.
 void dcb_Delete(DCB* object);

@@ -290,7 +290,9 @@ int world_PackTileChunk(int32_t* cursor, uint8_t* message, int32_t room, int32_t
 
 int world_UnpackTileChunk(const uint8_t* message, size_t length) { return trn_UnpackMpTileData(message, length); }
 
-uint32_t world_StateDigest() {
+uint32_t world_StateDigest() { return world_StateDigestWith(round_Digest, true); }
+
+uint32_t world_StateDigestWith(uint32_t (*rounds)(uint32_t crc), bool neighbours) {
     const auto arrays = dcb_ObjectArrays();
     auto floatBits = [](float f) {
         int32_t bits;
@@ -319,8 +321,10 @@ uint32_t world_StateDigest() {
             put(o.class_state.decide_steps);
             put(o.expire_steps);
             put(o.timer);
-            put(o.neighbour_count);
-            for (int32_t n = 0; n < o.neighbour_count; ++n) put(dcb_PersonIndex(o.neighbours[n]));
+            if (neighbours) {
+                put(o.neighbour_count);
+                for (int32_t n = 0; n < o.neighbour_count; ++n) put(dcb_PersonIndex(o.neighbours[n]));
+            }
             put(dcb_PersonIndex(o.carried));
             if (a.array != dcb_Arrays.people) continue;
             put(o.orders);
@@ -343,5 +347,5 @@ uint32_t world_StateDigest() {
         }
     }
     return ai_BrainDigest(
-        ainav_PathDigest(debris_Digest(wpn_Digest(round_Digest(world_NoiseDigest(world_DoorDigest(crc)))))));
+        ainav_PathDigest(debris_Digest(wpn_Digest(rounds(world_NoiseDigest(world_DoorDigest(crc)))))));
 }

@@ -47,3 +47,7 @@ int world_UnpackTileChunk(const uint8_t* message, size_t length);
 // (world_NoiseDigest), the navigation state with the path records (ainav_PathDigest) and the brain
 // records as saved (ai_BrainDigest); all as little-endian int32. Network play and saves compare it.
 uint32_t world_StateDigest();
+// The same digest with the round table's part given by the caller (`rounds` folds it in) and,
+// without `neighbours`, no neighbour lists: a saved game keeps only some rounds and no neighbour
+// lists (the load gathers them anew), so it compares what it keeps.
+uint32_t world_StateDigestWith(uint32_t (*rounds)(uint32_t crc), bool neighbours);

@@ -36,7 +36,8 @@ TEST_F(RoundTest, SavedRoundsAreTheSelfFlyingOnesAndFireAgain) {
     struct Case {
         const char* what;
         int32_t at, value;
-    } hostile[] = {{"shooter past the people", 0, DCB_PEOPLE + 1},
+    } hostile[] = {{"shooter past the object block", 0, DCB_TOTAL + 1},
+                   {"negative shooter", 0, -1},
                    {"unknown ammunition", 72, kAmmoCount},
                    {"no age left", 68, 0},
                    {"weapon id above 16 bits", 16, 0x10000}};

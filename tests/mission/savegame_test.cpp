@@ -171,6 +171,28 @@ TEST_F(SavedGames, QuickSavesFillTheNextSlotsUntilNoneIsLeft) {
     EXPECT_EQ(0, save_CountSlots(0, "camp01.bms"));
 }
 
+// Play makes no state digest for a save or a load (they cost a walk over the whole world); a run
+// that prints them (a scripted run) asks for them, for its saves and its loads.
+TEST_F(SavedGames, TheStateDigestIsMadeOnlyWhenARunAsksForIt) {
+    ASSERT_EQ(1, world_QuickSave(-1, ""));
+    EXPECT_EQ(1, save_State.written);
+    EXPECT_EQ(0u, save_State.writtenDigest);
+    EXPECT_EQ(0u, save_State.writtenParts[4]);
+    save_NoteDigests(true);
+    ASSERT_EQ(1, world_QuickSave(-1, ""));
+    EXPECT_EQ(2, save_State.written);
+    EXPECT_EQ(save_StateDigest(), save_State.writtenDigest);
+    EXPECT_EQ(1234u, save_State.writtenParts[4]);
+    item().pos[0] = 0;
+    mission_State.frameCounter = 1;
+    ASSERT_EQ(1, save_RequestSlotLoad(2));
+    ASSERT_EQ(1, save_AnswerLoad()) << save_State.lastError;
+    EXPECT_EQ(1, save_State.restored);
+    EXPECT_EQ(save_StateDigest(), save_State.restoredDigest);
+    EXPECT_EQ(1234u, save_State.restoredParts[4]);
+    EXPECT_EQ(0x50000, item().pos[0]);
+}
+
 TEST_F(SavedGames, RoundTripRestoresTablesDoorsAndObjects) {
     const std::vector<uint8_t> f = saved();
     event_State.groupSawGroup[3] = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "sample_data.h"
@@ -63,6 +64,59 @@ TEST(SampleSaveLoad, EverySaveFrameWithoutARoundInFlightPlaysOnAlike) {
         EXPECT_EQ(sampleSaveWord(save, "end frame 220", "digest "), sampleSaveWord(load, "end frame 220", "digest "))
             << "saved at frame " << frame;
     }
+}
+
+// Every sample mission saved at an early frame, once fighting has started (rounds in flight) and late
+// (people dead, the transport runs' crews and helicopters made during play) and loaded as the quit
+// prompt loads it (the mission restarts and reads the file): the loaded game is the saved one,
+// every part of its state digest equal (the objects with the rounds a save keeps, the AI vehicles,
+// the events, the script, the frame).
+struct SampleSaveMission {
+    const char* file;
+    const char* args;  // "--pack" for a mission that lies only in the packs
+};
+
+// The lines of a dump that differ from the other's, for the message of a failed comparison.
+std::string sampleSaveDumpDiff(const std::string& a, const std::string& b) {
+    std::istringstream x(a), y(b);
+    std::string l, r, out;
+    while (std::getline(x, l) && std::getline(y, r) && out.size() < 4000)
+        if (l != r) out += "saved  " + l.substr(0, 240) + "\nloaded " + r.substr(0, 240) + "\n";
+    return out;
+}
+
+TEST(SampleSaveLoad, EveryMissionLoadsWholeEarlyInFightAndLate) {
+    testutil::ScratchDir dir;
+    const std::string tools = testutil::buildDir() + "/tools/";
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    const SampleSaveMission missions[] = {
+        {"sample.bms", ""},       {"sample_night.bms", "--pack"}, {"sample_air.bms", ""},     {"gunship.bms", "--pack"},
+        {"sample_squad.bms", ""}, {"village.bms", "--pack"},      {"village_n.bms", "--pack"}};
+    bool roundsFlew = false, someoneDead = false;
+    for (const SampleSaveMission& m : missions) {
+        for (const int frame : {150, 900, 2500}) {
+            const std::string at = std::to_string(frame), to = std::to_string(frame + 2);
+            const std::string run = "cd " + dir.path() + " && " + tools + "mission_run " + dir.path() + " " + m.file +
+                                    " --seed 3 --frames " + to + " " + m.args + " --dump ";
+            ASSERT_EQ(0, std::system((run + "--save " + at + " > save.txt").c_str())) << m.file;
+            ASSERT_EQ(0, std::system((run + "--load run_save.bmx > load.txt 2> load_err.txt").c_str())) << m.file;
+            const std::string save = testutil::readText(dir.file("save.txt")),
+                              load = testutil::readText(dir.file("load.txt"));
+            const std::string where = std::string(m.file) + " saved at frame " + at;
+            ASSERT_NE(std::string::npos, save.find("save frame " + at + " code 0 ")) << where << "\n" << save;
+            ASSERT_NE(std::string::npos, load.find("load run_save.bmx frame " + at + " loads 1 "))
+                << where << "\n"
+                << load << testutil::readText(dir.file("load_err.txt"));
+            const std::string saved = testutil::readText(dir.file("dump_save.txt"));
+            EXPECT_EQ(sampleSaveWord(save, "save frame", "state "), sampleSaveWord(load, "load run_save", "state "))
+                << where << "\n"
+                << sampleSaveDumpDiff(saved, testutil::readText(dir.file("dump_load.txt")));
+            roundsFlew |= saved.find("kept round by ") != std::string::npos;  // a rocket or flare: saved too
+            someoneDead |= saved.find(" hp 0 ") != std::string::npos;
+        }
+    }
+    EXPECT_TRUE(roundsFlew) << "a save with rounds in flight";
+    EXPECT_TRUE(someoneDead) << "a save with a dead person";
 }
 
 }  // namespace
