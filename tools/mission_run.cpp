@@ -67,6 +67,7 @@
 #include "ai/brain.h"
 #include "ai/farp.h"
 #include "ai/gunship.h"
+#include "ai/gunship_weapons.h"
 #include "ai/nav.h"
 #include "ai/trun.h"
 #include "character/animmap.h"
@@ -95,6 +96,7 @@
 #include "mission/wac_run.h"
 #include "model_shot.h"
 #include "multiplayer/cmdlink.h"
+#include "multiplayer/gunship_net.h"
 #include "multiplayer/mpwire.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
@@ -235,15 +237,39 @@ void printFight() {
     std::printf("\n");
 }
 
+// What the local player's rounds did: how many struck something (the ground, an object or a
+// person), and how many of those struck a person or an item of another side.
+struct PilotRounds {
+    int32_t struck = 0, struckFoe = 0;
+};
+PilotRounds g_pilotRounds;
+
+void countPilotRound(const RoundEvent* e) {
+    if (e->kind != RoundEventKind::kHit) return;
+    const Round* r = round_FindById(e->roundId);
+    const DCB* me = player_State.object;
+    if (!r || !me || r->shooter != me) return;
+    ++g_pilotRounds.struck;
+    if (e->object && e->object != me && e->object->side != me->side && (e->hitClass == 2 || e->hitClass == 3))
+        ++g_pilotRounds.struckFoe;
+}
+
 // The player's gunship, when the player flies one: its place in whole units, its flags (engine,
-// gear, landed), its cannon rounds and rounds fired, and whether the arming point's menu is open.
+// gear, landed), its cannon rounds and rounds fired, whether the arming point's menu is open, its
+// hit points, its current weapon (the player's inventory slot) and its rounds made and striking.
 void printPilot(long frame) {
     const DCB* g = player_State.object;
     if (!g || g != gunship_State.localGunship) return;
     const GunshipState* s = gunship_StateOf(const_cast<DCB*>(g));
-    std::printf("pilot frame %ld %s pos %d %d %d flags 0x%X cannon %d farp menu %d\n", frame,
-                g->def ? g->def->name : "", g->pos[0] >> 16, g->pos[1] >> 16, g->pos[2] >> 16, s->flags,
-                s->cannonRounds, farp_State.menuOpen);
+    const InventorySlot* slot = player_CurrentSlot();
+    int32_t stationRounds = 0;
+    for (uint8_t st : s->stations) stationRounds += gunship_StationCount(st);
+    std::printf(
+        "pilot frame %ld %s pos %d %d %d flags 0x%X cannon %d farp menu %d hp %d weapon %s stations %d "
+        "rounds %d struck %d foe %d\n",
+        frame, g->def ? g->def->name : "", g->pos[0] >> 16, g->pos[1] >> 16, g->pos[2] >> 16, s->flags, s->cannonRounds,
+        farp_State.menuOpen, g->hit_points, slot && slot->def ? slot->def->name : "-", stationRounds,
+        gunshipwpn_State.rounds, g_pilotRounds.struck, g_pilotRounds.struckFoe);
 }
 
 // The cinematic's list when it changed since the last call (its size and first start tell).
@@ -692,6 +718,7 @@ int main(int argc, char** argv) {
     mission_Reset();
     event_Reset();
     program_InstallMissionHooks();
+    gunshipnet_Install();           // as the program: the gunship's rounds go out as the client's
     program_InstallGunshipHooks();  // as the program: the arming point and the transport runs
     program_InstallSoundWorld();
     // The mission's picture on the null device: every 16th frame (drawing each one would cost more
@@ -732,6 +759,7 @@ int main(int argc, char** argv) {
         }
         while (!ended && frame < frames) {
             if (frame < skipCine) cine_State.active = 0;
+            round_State.eventHook = countPilotRound;  // the mission's start puts the round state back
             loop_Timing.firstFrame = 1;
             loop_Timing.lastSteps = 1;
             loop_Timing.framesDue = 1;

@@ -128,7 +128,7 @@ int32_t pilotLocked(GunshipState* s, int32_t command, int32_t a1, int32_t a2, bo
     PilotControls& pc = gunship_State.pilot;
     GunshipPilotState& p = gunshippilot_State;
     switch (command) {
-    case 149: wpn_RequestFire(gunship_WeaponSlot()); break;
+    case 149: wpn_RequestFire(pilotGunship() ? pilotGunship()->inventory : nullptr); break;
     case 153:
         pc.controlBits |= PILOT_BOOST;
         p.actionBits |= 0x2000;
