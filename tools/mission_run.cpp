@@ -42,6 +42,9 @@
 // ("models N held H stale S": the cached models, the pointers to models the definitions, the HUD,
 // the sky, the foliage, the scenery groups and the objects keep, and how many of those are not in the
 // cache), and again once the tear-down has run ("cleared models N held H").
+// --keys Key:NAME@F[-G] holds a keyboard key from frame F to G (PgUp, PgDn, Ins, Num0, Num1, Num3,
+// NumPlus, NumMinus, Space, I, V, or a virtual-key code as 0x21): the command table's binding of the
+// key gives the command, as the player's key does.
 // Further --keys: Fire (the fire command, once; Fire*N fires on N frames in a row), Reload, Scope,
 // Binoc, Nvg, the weapon keys 1 to 9, Primary, Sidearm, Frag (the fragmentation grenades), Hold
 // (the right button pressed: a throw starts), Throw (its release) and Crouch, each as the player's key would run it; each prints the current weapon's clip and
@@ -79,6 +82,7 @@
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/scramble.h"
+#include "engine/sys.h"
 #include "engine/util.h"
 #include "frontend/profile.h"
 #include "gfx/frame_report.h"
@@ -298,6 +302,7 @@ void printCineTick() {
 }
 
 constexpr int32_t kRunKeyRightPress = -2;  // the right button going down: a throw starts
+constexpr int32_t kRunKeyboard = -3;       // a keyboard key held down through the input layer
 
 struct RunKey {
     int32_t command;
@@ -325,6 +330,34 @@ bool parseCommandKey(const std::string& item, long frame, const std::string& ran
                                       !fixtures::parseCount(range.substr(dash + 1).c_str(), first, 1000000, &last)))
         return false;
     *key = RunKey{static_cast<int32_t>(number), first, item, last, static_cast<int32_t>(a1), static_cast<int32_t>(a2)};
+    return true;
+}
+
+// "Key:PgUp@10-90": the keyboard key goes down at frame 10 and up after frame 90 (after its frame
+// without a range), as the player's finger holds it: the command table's binding decides what it
+// does. Named keys, or any virtual-key code as "0x21".
+bool parseKeyboardKey(const std::string& item, long frame, const std::string& range, RunKey* key) {
+    static const struct {
+        const char* name;
+        int32_t vk;
+    } kKeyNames[] = {{"PgUp", 0x21},  {"PgDn", 0x22}, {"Ins", 0x2D},     {"Num0", 0x60},
+                     {"Num1", 0x61},  {"Num3", 0x63}, {"NumPlus", 0x6B}, {"NumMinus", 0x6D},
+                     {"Space", 0x20}, {"I", 0x49},    {"V", 0x56}};
+    const std::string name = item.substr(4);
+    long vk = -1;
+    for (const auto& k : kKeyNames)
+        if (name == k.name) vk = k.vk;
+    if (vk < 0 && name.rfind("0x", 0) == 0) {
+        char* end = nullptr;
+        vk = std::strtol(name.c_str() + 2, &end, 16);
+        if (!end || *end || vk <= 0 || vk > 254) return false;
+    }
+    if (vk < 0) return false;
+    long first = frame, last = frame;
+    const size_t dash = range.find('-');
+    if (dash != std::string::npos && !fixtures::parseCount(range.substr(dash + 1).c_str(), first, 1000000, &last))
+        return false;
+    *key = RunKey{kRunKeyboard, first, item, last, static_cast<int32_t>(vk), 0};
     return true;
 }
 
@@ -363,7 +396,12 @@ bool parseKeys(const char* text, std::vector<RunKey>* keys) {
             if (item == k.name) command = k.command;
         // The weapon keys 1 to 9 by their digit.
         if (item.size() == 1 && item[0] >= '1' && item[0] <= '9') command = CMD_KNIFE + (item[0] - '1');
-        if (command == -1 && item.size() > 1 && item[0] == 'C' && item[1] >= '0' && item[1] <= '9') {
+        if (item.rfind("Key:", 0) == 0) {
+            RunKey held;
+            if (!parseKeyboardKey(item, frame, range, &held)) return false;
+            keys->push_back(held);
+            next = held.last + 1;
+        } else if (command == -1 && item.size() > 1 && item[0] == 'C' && item[1] >= '0' && item[1] <= '9') {
             // A game command by its number, held over the range.
             RunKey held;
             if (!parseCommandKey(item, frame, range, &held)) return false;
@@ -776,6 +814,11 @@ int main(int argc, char** argv) {
                 continue;
             }
             for (const RunKey& k : keys) {
+                if (k.command == kRunKeyboard) {
+                    if (frame == k.frame) input_OnKeyDown(k.param1, 0);
+                    if (frame == k.last) input_OnKeyUp(k.param1, 0);
+                    continue;
+                }
                 if (k.last) {
                     if (frame >= k.frame && frame <= k.last) cmd_Execute(k.command, k.param1, k.param2, 0, 0);
                     continue;

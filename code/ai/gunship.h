@@ -73,6 +73,12 @@ struct PilotControls {
     int16_t lookPitchInput, lookYawInput;
 };
 
+// Clears the control record's inputs at the start of a command frame once the flight model has read
+// them (it runs on every fourth frame, so the commands of the frames between add up until it does):
+// the control and toggle bits and the stick, pedal and look inputs. The collective's accumulated
+// steps and its analog target stay.
+void gunship_ClearPilotInputs();
+
 // ---- the class state ----
 
 enum : uint32_t {
@@ -181,6 +187,7 @@ struct GunshipModuleState {
     const char* ctrlPath = "t4ctrl.cfg";
     int (*log)(const char* line) = nullptr;  // null: the error log
     PilotControls pilot = {};
+    bool pilotRead = false;  // the flight model has read `pilot` since its inputs were last cleared
     GunshipOptions options;
     GunshipHooks hooks;
     DCB* localGunship = nullptr;  // the local player's gunship (null: none flies here)

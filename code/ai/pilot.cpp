@@ -19,6 +19,16 @@ GunshipPilotState gunshippilot_State;
 
 void gunshippilot_Reset() { gunshippilot_State = GunshipPilotState{}; }
 
+void gunship_ClearPilotInputs() {
+    if (!gunship_State.pilotRead) return;
+    gunship_State.pilotRead = false;
+    PilotControls& pc = gunship_State.pilot;
+    const int16_t steps = pc.collectiveSteps, analog = pc.analogCollective;
+    pc = PilotControls{};
+    pc.collectiveSteps = steps;
+    pc.analogCollective = analog;
+}
+
 namespace {
 
 DCB* pilotGunship() { return gunship_State.localGunship; }

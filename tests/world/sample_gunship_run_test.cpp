@@ -1,6 +1,6 @@
 // The sample gunship mission played headless through "Game Loop" (mission_run) as its pilot plays it:
 // the pilot's commands fire the gunship's weapons from the sample's loadout, the rounds leave and
-// strike, and each weapon spends from its own counter.
+// strike, and each weapon spends from its own counter; the default keys fly it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -99,6 +99,23 @@ TEST_F(SampleGunshipRun, ThePilotsTriggerFiresTheCannonAndTheRockets) {
             EXPECT_EQ(500, after.cannon);
         }
     }
+}
+
+// The gunship is flown from the keyboard through the default command table: Page Up held climbs,
+// V raises the gear and I opens the weapon bay, each once for one press.
+TEST_F(SampleGunshipRun, TheDefaultKeysClimbRaiseTheGearAndOpenTheBay) {
+    const auto lines = pilotLines(play("Key:PgUp@1-300,Key:V@201,Key:I@221", 330, "keys"));
+    const GunshipPilotLine start = at(lines, 10), beforeGear = at(lines, 200), gearUp = at(lines, 210),
+                           bayOpen = at(lines, 230), end = at(lines, 330);
+    EXPECT_GT(end.z, start.z + 15);  // it climbed
+    EXPECT_NE(0u, beforeGear.flags & 0x8);
+    EXPECT_EQ(0u, beforeGear.flags & 0x400);
+    EXPECT_EQ(0u, gearUp.flags & 0x8);
+    EXPECT_EQ(0u, gearUp.flags & 0x400);
+    EXPECT_NE(0u, bayOpen.flags & 0x400);
+    // One press acts once: the gear stays up and the bay open.
+    EXPECT_EQ(0u, end.flags & 0x8);
+    EXPECT_NE(0u, end.flags & 0x400);
 }
 
 }  // namespace
