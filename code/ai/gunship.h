@@ -250,6 +250,9 @@ bool gunship_IsLocal(const DCB* gunship);
 // At mission start, once the local player has an object: when that object is a gunship the player
 // flies it (pilot commands, arming point, flight model act on it); otherwise no gunship is flown here.
 void gunship_BindLocalPlayer(DCB* playerObject);
+// True when the binding above would fly the object: its item spawns it as a gunship. Single play's
+// host asks it to find the mission's player among the people before the player has an object.
+bool gunship_IsPlayerCraft(const DCB* object);
 
 int32_t gunship_Event(DCB* gunship, int32_t event, int32_t param);
 void gunship_Spawn(DCB* gunship);
