@@ -260,7 +260,8 @@ void countPilotRound(const RoundEvent* e) {
 
 // The player's gunship, when the player flies one: its place in whole units, its flags (engine,
 // gear, landed), its cannon rounds and rounds fired, whether the arming point's menu is open, its
-// hit points, its current weapon (the player's inventory slot) and its rounds made and striking.
+// hit points, its current weapon (the player's inventory slot), its rounds made and striking, and
+// its distance from the nearest arming pad (a 16.16 share of the pad's reach; under 0x1800 is on it).
 void printPilot(long frame) {
     const DCB* g = player_State.object;
     if (!g || g != gunship_State.localGunship) return;
@@ -270,10 +271,10 @@ void printPilot(long frame) {
     for (uint8_t st : s->stations) stationRounds += gunship_StationCount(st);
     std::printf(
         "pilot frame %ld %s pos %d %d %d flags 0x%X cannon %d farp menu %d hp %d weapon %s stations %d "
-        "rounds %d struck %d foe %d\n",
+        "rounds %d struck %d foe %d pad %d\n",
         frame, g->def ? g->def->name : "", g->pos[0] >> 16, g->pos[1] >> 16, g->pos[2] >> 16, s->flags, s->cannonRounds,
         farp_State.menuOpen, g->hit_points, slot && slot->def ? slot->def->name : "-", stationRounds,
-        gunshipwpn_State.rounds, g_pilotRounds.struck, g_pilotRounds.struckFoe);
+        gunshipwpn_State.rounds, g_pilotRounds.struck, g_pilotRounds.struckFoe, farp_PadDistance(g));
 }
 
 // The cinematic's list when it changed since the last call (its size and first start tell).

@@ -1,6 +1,7 @@
 // The sample gunship mission played headless through "Game Loop" (mission_run) as its pilot plays it:
 // the pilot's commands fire the gunship's weapons from the sample's loadout, the rounds leave and
-// strike, and each weapon spends from its own counter; the default keys fly it.
+// strike, and each weapon spends from its own counter; the default keys fly it, and it lands on its
+// arming pad.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,7 +16,8 @@ namespace {
 
 // One "pilot frame" line of mission_run.
 struct GunshipPilotLine {
-    int frame = 0, x = 0, y = 0, z = 0, farpMenu = 0, hp = 0, stations = 0, rounds = 0, struck = 0, foe = 0;
+    int frame = 0, x = 0, y = 0, z = 0, farpMenu = 0, hp = 0, stations = 0, rounds = 0, struck = 0, foe = 0,
+        farpPad = 0;
     unsigned flags = 0;
     int cannon = 0;
     std::string weapon;
@@ -53,10 +55,10 @@ protected:
             char weapon[64] = {};
             const int n = std::sscanf(text.c_str() + at,
                                       "pilot frame %d %*s pos %d %d %d flags 0x%X cannon %d farp menu %d hp %d "
-                                      "weapon %63s stations %d rounds %d struck %d foe %d",
+                                      "weapon %63s stations %d rounds %d struck %d foe %d pad %d",
                                       &l.frame, &l.x, &l.y, &l.z, &l.flags, &l.cannon, &l.farpMenu, &l.hp, weapon,
-                                      &l.stations, &l.rounds, &l.struck, &l.foe);
-            EXPECT_EQ(13, n) << text.substr(at, 200);
+                                      &l.stations, &l.rounds, &l.struck, &l.foe, &l.farpPad);
+            EXPECT_EQ(14, n) << text.substr(at, 200);
             l.weapon = weapon;
             lines.push_back(l);
             at += 12;
@@ -116,6 +118,23 @@ TEST_F(SampleGunshipRun, TheDefaultKeysClimbRaiseTheGearAndOpenTheBay) {
     // One press acts once: the gear stays up and the bay open.
     EXPECT_EQ(0u, end.flags & 0x8);
     EXPECT_NE(0u, end.flags & 0x400);
+}
+
+// The gunship takes off from beside its arming pad and comes down on it again: landed there with the
+// gear down it is serviced once, and with the engine shut down on the pad the arming menu opens.
+TEST_F(SampleGunshipRun, LandedOnItsPadItIsServicedAndWithTheEngineOffTheArmingMenuOpens) {
+    const auto lines = pilotLines(play("Key:PgUp@1-150,Key:Ins@200-600,C252@610-610", 660, "pad"));
+    const GunshipPilotLine start = at(lines, 10), up = at(lines, 250), down = at(lines, 600), shut = at(lines, 650);
+    EXPECT_GT(up.z, start.z + 3);
+    EXPECT_EQ(0u, up.flags & 0x10000);  // off the ground
+    EXPECT_EQ(0u, up.flags & 0x40000);
+    EXPECT_LT(down.farpPad, 0x1800);  // on the pad
+    EXPECT_NE(0u, down.flags & 0x10000);
+    EXPECT_NE(0u, down.flags & 0x40000);  // serviced
+    EXPECT_NE(0u, down.flags & 0x10);     // the engine still runs
+    EXPECT_EQ(0, down.farpMenu);
+    EXPECT_EQ(0u, shut.flags & 0x10);
+    EXPECT_EQ(1, shut.farpMenu);
 }
 
 }  // namespace

@@ -158,9 +158,10 @@ BmsMission sampleGunshipMission() {
         break;
     }
     std::erase_if(m.people, [](const BmsObject& o) { return o.missionId == kSamplePlayerMissionId; });
-    // Pad A beside the gunship's start, pad B across the map by the casualty.
-    m.items.push_back(bmsObjectAt(kSampleFarpPadItem, 470, 30, 20, 0));
-    m.items.push_back(bmsObjectAt(kSampleFarpPadItem, 471, 80, 80, 0));
+    // Pad A beside the gunship's start, pad B across the map by the casualty. Pads are scenery: the
+    // arming point looks for them among the decorations.
+    m.decorations.push_back(bmsObjectAt(kSampleFarpPadItem, 470, 27, 19, 0));
+    m.decorations.push_back(bmsObjectAt(kSampleFarpPadItem, 471, 80, 80, 0));
     // The casualty lies a unit from the named marker, so a run's crew reach it where they start.
     BmsObject casualty = bmsObjectAt(kGsmSoldier, kSampleCasualtyMission, 70, 76, 0);
     casualty.side = 1;
