@@ -21,7 +21,8 @@
 // every frame from F to G, as a held key does. When the player flies a gunship, every 10th frame
 // prints it ("pilot frame ... pos X Y Z flags ... cannon ... farp menu ...").
 // --fight prints, with each status line, the local player's hit points, place and side, the live
-// people of each side, and each person that has the player for its target.
+// people of each side, each person that has the player for its target ("aim") and each AI vehicle
+// that has ("hunt").
 // --census prints, once the mission has started and again at the end, what it stands on and
 // holds: the map's extent from its sector map, the lowest and highest ground and the share under the
 // water (sampled every 4 units over the extent), the environment's time of day (1 dawn .. 4 night)
@@ -238,6 +239,11 @@ void printFight() {
             std::printf(" aim %d@%d,%d a%d hp%d", o.mission_id, o.pos[0] >> 16, o.pos[1] >> 16, o.goal_id,
                         o.hit_points);
     }
+    // The AI vehicles that have the player for their target: mission id, place, state and hit points.
+    for (const AIVehicleBlock& b : aiveh_State.blocks)
+        if (b.owner && b.target == p)
+            std::printf(" hunt %d@%d,%d s%d hp%d", b.owner->mission_id, b.owner->pos[0] >> 16, b.owner->pos[1] >> 16,
+                        b.state, b.owner->hit_points);
     std::printf("\n");
 }
 
@@ -261,20 +267,23 @@ void countPilotRound(const RoundEvent* e) {
 // The player's gunship, when the player flies one: its place in whole units, its flags (engine,
 // gear, landed), its cannon rounds and rounds fired, whether the arming point's menu is open, its
 // hit points, its current weapon (the player's inventory slot), its rounds made and striking, and
-// its distance from the nearest arming pad (a 16.16 share of the pad's reach; under 0x1800 is on it).
+// its distance from the nearest arming pad (a 16.16 share of the pad's reach; under 0x1800 is on it)
+// and how many AI vehicles have it for their target.
 void printPilot(long frame) {
     const DCB* g = player_State.object;
     if (!g || g != gunship_State.localGunship) return;
     const GunshipState* s = gunship_StateOf(const_cast<DCB*>(g));
     const InventorySlot* slot = player_CurrentSlot();
+    int32_t hunted = 0;  // the AI vehicles that have the gunship for their target
+    for (const AIVehicleBlock& b : aiveh_State.blocks) hunted += b.owner && b.target == g;
     int32_t stationRounds = 0;
     for (uint8_t st : s->stations) stationRounds += gunship_StationCount(st);
     std::printf(
         "pilot frame %ld %s pos %d %d %d flags 0x%X cannon %d farp menu %d hp %d weapon %s stations %d "
-        "rounds %d struck %d foe %d pad %d\n",
+        "rounds %d struck %d foe %d pad %d hunted %d\n",
         frame, g->def ? g->def->name : "", g->pos[0] >> 16, g->pos[1] >> 16, g->pos[2] >> 16, s->flags, s->cannonRounds,
         farp_State.menuOpen, g->hit_points, slot && slot->def ? slot->def->name : "-", stationRounds,
-        gunshipwpn_State.rounds, g_pilotRounds.struck, g_pilotRounds.struckFoe, farp_PadDistance(g));
+        gunshipwpn_State.rounds, g_pilotRounds.struck, g_pilotRounds.struckFoe, farp_PadDistance(g), hunted);
 }
 
 // The cinematic's list when it changed since the last call (its size and first start tell).
