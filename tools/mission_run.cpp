@@ -23,7 +23,8 @@
 // every frame from F to G, as a held key does. When the player flies a gunship, every 10th frame
 // prints it ("pilot frame ... pos X Y Z flags ... cannon ... farp menu ...").
 // --fight prints, with each status line, the local player's hit points, place and side, the live
-// people of each side, and each person that has the player for its target.
+// people of each side, each person that has the player for its target ("aim") and each AI vehicle
+// that has ("hunt").
 // --census prints, once the mission has started and again at the end, what it stands on and
 // holds: the map's extent from its sector map, the lowest and highest ground and the share under the
 // water (sampled every 4 units over the extent), the environment's time of day (1 dawn .. 4 night)
@@ -44,6 +45,9 @@
 // ("models N held H stale S": the cached models, the pointers to models the definitions, the HUD,
 // the sky, the foliage, the scenery groups and the objects keep, and how many of those are not in the
 // cache), and again once the tear-down has run ("cleared models N held H").
+// --keys Key:NAME@F[-G] holds a keyboard key from frame F to G (PgUp, PgDn, Ins, Num0, Num1, Num3,
+// NumPlus, NumMinus, Space, I, V, or a virtual-key code as 0x21): the command table's binding of the
+// key gives the command, as the player's key does.
 // Further --keys: Fire (the fire command, once; Fire*N fires on N frames in a row), Reload, Scope,
 // Binoc, Nvg, the weapon keys 1 to 9, Primary, Sidearm, Frag (the fragmentation grenades), Hold
 // (the right button pressed: a throw starts), Throw (its release) and Crouch, each as the player's key would run it; each prints the current weapon's clip and
@@ -76,6 +80,7 @@
 #include "ai/brain.h"
 #include "ai/farp.h"
 #include "ai/gunship.h"
+#include "ai/gunship_weapons.h"
 #include "ai/nav.h"
 #include "ai/seat.h"
 #include "ai/team.h"
@@ -91,6 +96,7 @@
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/scramble.h"
+#include "engine/sys.h"
 #include "engine/text.h"
 #include "engine/util.h"
 #include "frontend/profile.h"
@@ -112,6 +118,7 @@
 #include "mission/wac_run.h"
 #include "model_shot.h"
 #include "multiplayer/cmdlink.h"
+#include "multiplayer/gunship_net.h"
 #include "multiplayer/mpwire.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
@@ -249,18 +256,51 @@ void printFight() {
             std::printf(" aim %d@%d,%d a%d hp%d", o.mission_id, o.pos[0] >> 16, o.pos[1] >> 16, o.goal_id,
                         o.hit_points);
     }
+    // The AI vehicles that have the player for their target: mission id, place, state and hit points.
+    for (const AIVehicleBlock& b : aiveh_State.blocks)
+        if (b.owner && b.target == p)
+            std::printf(" hunt %d@%d,%d s%d hp%d", b.owner->mission_id, b.owner->pos[0] >> 16, b.owner->pos[1] >> 16,
+                        b.state, b.owner->hit_points);
     std::printf("\n");
 }
 
+// What the local player's rounds did: how many struck something (the ground, an object or a
+// person), and how many of those struck a person or an item of another side.
+struct PilotRounds {
+    int32_t struck = 0, struckFoe = 0;
+};
+PilotRounds g_pilotRounds;
+
+void countPilotRound(const RoundEvent* e) {
+    if (e->kind != RoundEventKind::kHit) return;
+    const Round* r = round_FindById(e->roundId);
+    const DCB* me = player_State.object;
+    if (!r || !me || r->shooter != me) return;
+    ++g_pilotRounds.struck;
+    if (e->object && e->object != me && e->object->side != me->side && (e->hitClass == 2 || e->hitClass == 3))
+        ++g_pilotRounds.struckFoe;
+}
+
 // The player's gunship, when the player flies one: its place in whole units, its flags (engine,
-// gear, landed), its cannon rounds and rounds fired, and whether the arming point's menu is open.
+// gear, landed), its cannon rounds and rounds fired, whether the arming point's menu is open, its
+// hit points, its current weapon (the player's inventory slot), its rounds made and striking, and
+// its distance from the nearest arming pad (a 16.16 share of the pad's reach; under 0x1800 is on it)
+// and how many AI vehicles have it for their target.
 void printPilot(long frame) {
     const DCB* g = player_State.object;
     if (!g || g != gunship_State.localGunship) return;
     const GunshipState* s = gunship_StateOf(const_cast<DCB*>(g));
-    std::printf("pilot frame %ld %s pos %d %d %d flags 0x%X cannon %d farp menu %d\n", frame,
-                g->def ? g->def->name : "", g->pos[0] >> 16, g->pos[1] >> 16, g->pos[2] >> 16, s->flags,
-                s->cannonRounds, farp_State.menuOpen);
+    const InventorySlot* slot = player_CurrentSlot();
+    int32_t hunted = 0;  // the AI vehicles that have the gunship for their target
+    for (const AIVehicleBlock& b : aiveh_State.blocks) hunted += b.owner && b.target == g;
+    int32_t stationRounds = 0;
+    for (uint8_t st : s->stations) stationRounds += gunship_StationCount(st);
+    std::printf(
+        "pilot frame %ld %s pos %d %d %d flags 0x%X cannon %d farp menu %d hp %d weapon %s stations %d "
+        "rounds %d struck %d foe %d pad %d hunted %d\n",
+        frame, g->def ? g->def->name : "", g->pos[0] >> 16, g->pos[1] >> 16, g->pos[2] >> 16, s->flags, s->cannonRounds,
+        farp_State.menuOpen, g->hit_points, slot && slot->def ? slot->def->name : "-", stationRounds,
+        gunshipwpn_State.rounds, g_pilotRounds.struck, g_pilotRounds.struckFoe, farp_PadDistance(g), hunted);
 }
 
 // The cinematic's list when it changed since the last call (its size and first start tell).
@@ -289,6 +329,7 @@ void printCineTick() {
 }
 
 constexpr int32_t kRunKeyRightPress = -2;  // the right button going down: a throw starts
+constexpr int32_t kRunKeyboard = -3;       // a keyboard key held down through the input layer
 
 struct RunKey {
     int32_t command;
@@ -316,6 +357,34 @@ bool parseCommandKey(const std::string& item, long frame, const std::string& ran
                                       !fixtures::parseCount(range.substr(dash + 1).c_str(), first, 1000000, &last)))
         return false;
     *key = RunKey{static_cast<int32_t>(number), first, item, last, static_cast<int32_t>(a1), static_cast<int32_t>(a2)};
+    return true;
+}
+
+// "Key:PgUp@10-90": the keyboard key goes down at frame 10 and up after frame 90 (after its frame
+// without a range), as the player's finger holds it: the command table's binding decides what it
+// does. Named keys, or any virtual-key code as "0x21".
+bool parseKeyboardKey(const std::string& item, long frame, const std::string& range, RunKey* key) {
+    static const struct {
+        const char* name;
+        int32_t vk;
+    } kKeyNames[] = {{"PgUp", 0x21},  {"PgDn", 0x22}, {"Ins", 0x2D},     {"Num0", 0x60},
+                     {"Num1", 0x61},  {"Num3", 0x63}, {"NumPlus", 0x6B}, {"NumMinus", 0x6D},
+                     {"Space", 0x20}, {"I", 0x49},    {"V", 0x56}};
+    const std::string name = item.substr(4);
+    long vk = -1;
+    for (const auto& k : kKeyNames)
+        if (name == k.name) vk = k.vk;
+    if (vk < 0 && name.rfind("0x", 0) == 0) {
+        char* end = nullptr;
+        vk = std::strtol(name.c_str() + 2, &end, 16);
+        if (!end || *end || vk <= 0 || vk > 254) return false;
+    }
+    if (vk < 0) return false;
+    long first = frame, last = frame;
+    const size_t dash = range.find('-');
+    if (dash != std::string::npos && !fixtures::parseCount(range.substr(dash + 1).c_str(), first, 1000000, &last))
+        return false;
+    *key = RunKey{kRunKeyboard, first, item, last, static_cast<int32_t>(vk), 0};
     return true;
 }
 
@@ -354,7 +423,12 @@ bool parseKeys(const char* text, std::vector<RunKey>* keys) {
             if (item == k.name) command = k.command;
         // The weapon keys 1 to 9 by their digit.
         if (item.size() == 1 && item[0] >= '1' && item[0] <= '9') command = CMD_KNIFE + (item[0] - '1');
-        if (command == -1 && item.size() > 1 && item[0] == 'C' && item[1] >= '0' && item[1] <= '9') {
+        if (item.rfind("Key:", 0) == 0) {
+            RunKey held;
+            if (!parseKeyboardKey(item, frame, range, &held)) return false;
+            keys->push_back(held);
+            next = held.last + 1;
+        } else if (command == -1 && item.size() > 1 && item[0] == 'C' && item[1] >= '0' && item[1] <= '9') {
             // A game command by its number, held over the range.
             RunKey held;
             if (!parseCommandKey(item, frame, range, &held)) return false;
@@ -807,6 +881,7 @@ int main(int argc, char** argv) {
     mission_Reset();
     event_Reset();
     program_InstallMissionHooks();
+    gunshipnet_Install();           // as the program: the gunship's rounds go out as the client's
     program_InstallGunshipHooks();  // as the program: the arming point and the transport runs
     program_InstallSoundWorld();
     // The mission's picture on the null device: every 16th frame (drawing each one would cost more
@@ -847,6 +922,7 @@ int main(int argc, char** argv) {
         }
         while (!ended && frame < frames) {
             if (frame < skipCine) cine_State.active = 0;
+            round_State.eventHook = countPilotRound;  // the mission's start puts the round state back
             loop_Timing.firstFrame = 1;
             loop_Timing.lastSteps = 1;
             loop_Timing.framesDue = 1;
@@ -864,6 +940,11 @@ int main(int argc, char** argv) {
                 continue;
             }
             for (const RunKey& k : keys) {
+                if (k.command == kRunKeyboard) {
+                    if (frame == k.frame) input_OnKeyDown(k.param1, 0);
+                    if (frame == k.last) input_OnKeyUp(k.param1, 0);
+                    continue;
+                }
                 if (k.last) {
                     if (frame >= k.frame && frame <= k.last) cmd_Execute(k.command, k.param1, k.param2, 0, 0);
                     continue;

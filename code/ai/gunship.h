@@ -73,6 +73,12 @@ struct PilotControls {
     int16_t lookPitchInput, lookYawInput;
 };
 
+// Clears the control record's inputs at the start of a command frame once the flight model has read
+// them (it runs on every fourth frame, so the commands of the frames between add up until it does):
+// the control and toggle bits and the stick, pedal and look inputs. The collective's accumulated
+// steps and its analog target stay.
+void gunship_ClearPilotInputs();
+
 // ---- the class state ----
 
 enum : uint32_t {
@@ -181,6 +187,7 @@ struct GunshipModuleState {
     const char* ctrlPath = "t4ctrl.cfg";
     int (*log)(const char* line) = nullptr;  // null: the error log
     PilotControls pilot = {};
+    bool pilotRead = false;  // the flight model has read `pilot` since its inputs were last cleared
     GunshipOptions options;
     GunshipHooks hooks;
     DCB* localGunship = nullptr;  // the local player's gunship (null: none flies here)
@@ -243,6 +250,9 @@ bool gunship_IsLocal(const DCB* gunship);
 // At mission start, once the local player has an object: when that object is a gunship the player
 // flies it (pilot commands, arming point, flight model act on it); otherwise no gunship is flown here.
 void gunship_BindLocalPlayer(DCB* playerObject);
+// True when the binding above would fly the object: its item spawns it as a gunship. Single play's
+// host asks it to find the mission's player among the people before the player has an object.
+bool gunship_IsPlayerCraft(const DCB* object);
 
 int32_t gunship_Event(DCB* gunship, int32_t event, int32_t param);
 void gunship_Spawn(DCB* gunship);

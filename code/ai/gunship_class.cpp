@@ -154,8 +154,10 @@ bool gunship_IsLocal(const DCB* g) {
     return g && (g == gunship_State.localGunship || (player_State.object == g && !gunship_State.localGunship));
 }
 
+bool gunship_IsPlayerCraft(const DCB* object) { return object && object->def && object->def->spawn == gunship_Spawn; }
+
 void gunship_BindLocalPlayer(DCB* playerObject) {
-    const bool flies = playerObject && playerObject->def && playerObject->def->spawn == gunship_Spawn;
+    const bool flies = gunship_IsPlayerCraft(playerObject);
     gunship_State.localGunship = flies ? playerObject : nullptr;
     // It was spawned before it became the player's: spawned again as the local one, it takes the
     // mission's loadout, its shadow and the engine start.

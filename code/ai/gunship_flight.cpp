@@ -133,6 +133,8 @@ void gsToggles(GsFrame& f) {
         gs_PlayAt(f.g, "EFAMS_OFF", 255);
         if (f.local) gunship_State.feedback.jettison = 1;
     }
+    // A toggle acts once: the frame update runs several times on one frame's commands.
+    gunship_State.pilot.toggleBits = 0;
 }
 
 void gsCollective(GsFrame& f) {
@@ -634,6 +636,7 @@ void gunship_Touchdown(DCB* g, const GunshipGround& ground, int32_t* lookCorrect
 void gunship_FlightModel(DCB* g) {
     GunshipState* s = gunship_StateOf(g);
     if (!s) return;
+    gunship_State.pilotRead = true;
     GsFrame f{};
     f.g = g;
     f.s = s;

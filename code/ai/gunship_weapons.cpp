@@ -94,8 +94,10 @@ const char* gswWeaponOfType(int32_t type) {
     }
 }
 
-// Stores the choice and its weapon; the local player's weapon slot takes the definition and the
-// turret follows the pilot's look within the weapon's limits unless a target is locked.
+// Stores the choice and its weapon; the local player's weapon slot takes the definition and becomes
+// the gunship's inventory slot (the player's current slot, which the fire command pulls and the
+// weapon pass ticks), and the turret follows the pilot's look within the weapon's limits unless a
+// target is locked.
 void gswSetChoice(DCB* g, int32_t type, const char* weapon) {
     GunshipState* s = gunship_StateOf(g);
     int32_t index = wpn_FindIndexByName(weapon);
@@ -105,6 +107,7 @@ void gswSetChoice(DCB* g, int32_t type, const char* weapon) {
     if (!gunship_IsLocal(g)) return;
     WeaponDef* def = index >= 0 ? wpn_GetDef(index) : nullptr;
     wpn_InitSlot(&gunshipwpn_State.weaponSlot, def, g);
+    g->inventory = def ? &gunshipwpn_State.weaponSlot : nullptr;
     if (gunship_LockedTarget(g)) return;
     int32_t limits[4] = {};
     if (def) gunship_TurretLimits(g, limits);
@@ -728,9 +731,13 @@ void gunship_InitWeapons(DCB* g) {
     if (gunship_IsLocal(g)) wpn_InitSlot(&gunshipwpn_State.flareSlot, wpn_FindDefByName("WPN_FLARE"), g);
 }
 
+// The weapon slot is the gunship's inventory slot: a gunship in the people array has it ticked by the
+// weapon pass with every person's, one placed among the items ticks it here. The flare slot is the
+// gunship's own.
 void gunship_TickWeapons(DCB* g) {
     if (!g || !gunship_IsLocal(g)) return;
-    wpn_Tick(&gunshipwpn_State.weaponSlot);
+    const bool person = dcb_Arrays.people && g >= dcb_Arrays.people && g < dcb_Arrays.people + dcb_Arrays.peopleCount;
+    if (!person || g->inventory != &gunshipwpn_State.weaponSlot) wpn_Tick(&gunshipwpn_State.weaponSlot);
     wpn_Tick(&gunshipwpn_State.flareSlot);
 }
 

@@ -19,6 +19,16 @@ GunshipPilotState gunshippilot_State;
 
 void gunshippilot_Reset() { gunshippilot_State = GunshipPilotState{}; }
 
+void gunship_ClearPilotInputs() {
+    if (!gunship_State.pilotRead) return;
+    gunship_State.pilotRead = false;
+    PilotControls& pc = gunship_State.pilot;
+    const int16_t steps = pc.collectiveSteps, analog = pc.analogCollective;
+    pc = PilotControls{};
+    pc.collectiveSteps = steps;
+    pc.analogCollective = analog;
+}
+
 namespace {
 
 DCB* pilotGunship() { return gunship_State.localGunship; }
@@ -128,7 +138,7 @@ int32_t pilotLocked(GunshipState* s, int32_t command, int32_t a1, int32_t a2, bo
     PilotControls& pc = gunship_State.pilot;
     GunshipPilotState& p = gunshippilot_State;
     switch (command) {
-    case 149: wpn_RequestFire(gunship_WeaponSlot()); break;
+    case 149: wpn_RequestFire(pilotGunship() ? pilotGunship()->inventory : nullptr); break;
     case 153:
         pc.controlBits |= PILOT_BOOST;
         p.actionBits |= 0x2000;

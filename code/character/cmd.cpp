@@ -284,6 +284,7 @@ void cmd_QueueNext(uint32_t command, int32_t, int32_t param1, int32_t param2, in
 void cmd_ProcessFrame(int32_t tick) {
     cmdact_State.intent = 0;
     cmdact_State.nudge = 0;
+    if (cmd_State.frameStart) cmd_State.frameStart();
     cmd_ProcessKeyEvents();
     if (!rec_State.playing) {
         cmd_PollMouse();
@@ -484,7 +485,9 @@ void cmd_FlushInput() {
 }
 
 void cmd_Reset() {
+    void (*const frameStart)() = cmd_State.frameStart;
     cmd_State = CmdState{};
+    cmd_State.frameStart = frameStart;
     g_cmd = CmdInput{};
     cmd_LoadDefaultTable();
 }

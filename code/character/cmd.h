@@ -60,7 +60,7 @@ struct CommandDef {
 };
 
 constexpr int32_t kCommandSlots = 768;
-constexpr int32_t kCommandDefaults = 139;
+constexpr int32_t kCommandDefaults = 148;
 
 struct CmdState {
     // The cheat word: 0x20 movement frozen, 0x100 infinite ammunition, 0x800 the player is unseen,
@@ -68,6 +68,9 @@ struct CmdState {
     uint32_t cheatWord = 0;
     int32_t camShake = 0;  // the camera shake amount; the quake sets it to 32
     CommandDef table[kCommandSlots] = {};
+    // Called first in each command frame: clears the inputs of the control record the commands of
+    // the player's input class write (installed by the program; it outlives cmd_Reset).
+    void (*frameStart)() = nullptr;
 };
 extern CmdState cmd_State;
 
@@ -85,7 +88,7 @@ constexpr int32_t kCmdNextFrameTag = static_cast<int32_t>(0xFFFFEEEEu);
 // sequence puts it on its commands, nobody else does.
 constexpr int32_t kCmdPassThrough = 0x5E0FF1D5;
 
-// Restores the default table (positions 0..138 as shipped, the rest empty), unarranged.
+// Restores the default table (positions 0..147 as shipped, the rest empty), unarranged.
 void cmd_LoadDefaultTable();
 // Start-up: moves every record to the position of its number where that position's record has
 // another number (the first record of a number found wins).

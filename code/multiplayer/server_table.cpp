@@ -17,6 +17,7 @@
 #include "multiplayer/server_units.h"
 #include "multiplayer/server_win.h"
 
+#include "ai/gunship.h"
 #include "character/organic.h"
 #include "engine/containers.h"
 #include "engine/mem.h"
@@ -587,11 +588,12 @@ void server_CountMissionObjects() {
 // player-driven person, else its first person, and marks it as the local player's.
 static void spawnHostSlot() {
     DCB* chosen = nullptr;
-    // The mission's player: a person the player moves, or a vehicle in the people array flown by the
-    // player (the player's gunship, the one object there with a second think function).
+    // The mission's player: a person the player moves, or a gunship in the people array, which the
+    // gunship binding makes the player's to fly once the player has it.
     for (int32_t i = 0; i < dcb_Arrays.peopleCount && !chosen; ++i) {
         const DCB& o = dcb_Arrays.people[i];
-        if (o.def_index && (o.think == organic_PlayerThink || o.think2)) chosen = &dcb_Arrays.people[i];
+        if (o.def_index && (o.think == organic_PlayerThink || gunship_IsPlayerCraft(&o)))
+            chosen = &dcb_Arrays.people[i];
     }
     for (int32_t i = 0; i < dcb_Arrays.peopleCount && !chosen; ++i)
         if (dcb_Arrays.people[i].def_index) chosen = &dcb_Arrays.people[i];

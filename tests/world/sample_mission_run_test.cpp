@@ -78,7 +78,10 @@ TEST(SampleMissionRun, WaitingWinsNothingAndTheEnemyKillsThePlayerOneDigestPerSe
 struct SampleFightCase {
     const char* mission;
     const char* switches;
-    int byFrame;  // the player has been aimed at and wounded by this frame
+    int byFrame;                    // the player has been aimed at and wounded by this frame
+    const char* aimedBy = " aim ";  // a person ("aim") or an AI vehicle ("hunt") targets the player
+    int fullHp = 100;               // the player's hit points before any wound
+    int quietUntil = 450;           // nobody takes the player for a target before this frame
 };
 
 class SampleEnemyFires : public ::testing::TestWithParam<SampleFightCase> {};
@@ -92,21 +95,25 @@ TEST_P(SampleEnemyFires, OnAPlayerStandingInTheOpenWithinTheStatedTime) {
     int aimed = -1, wounded = -1;
     for (const SampleRunLine& l : lines) {
         if (l.text.rfind("fight player hp ", 0) != 0) continue;
-        if (aimed < 0 && l.text.find(" aim ") != std::string::npos) aimed = l.frame;
-        if (wounded < 0 && std::atoi(l.text.c_str() + 16) < 100) wounded = l.frame;
+        if (aimed < 0 && l.text.find(c.aimedBy) != std::string::npos) aimed = l.frame;
+        if (wounded < 0 && std::atoi(l.text.c_str() + 16) < c.fullHp) wounded = l.frame;
     }
     ASSERT_GE(aimed, 0) << c.mission << ": no enemy took the player for a target";
     ASSERT_GE(wounded, 0) << c.mission << ": the player took no damage";
-    // Nobody fires during the intro: the enemy comes after the start.
-    EXPECT_GT(aimed, 450) << c.mission;
+    // Nobody fires during an intro: the enemy comes after the start.
+    EXPECT_GT(aimed, c.quietUntil) << c.mission;
     EXPECT_LE(aimed, wounded) << c.mission;
 }
 
+// The soldier missions' people take the player for a target after their intros; in the gunship
+// mission, which has none, the enemy helicopter hunts the player's gunship standing at its start
+// from the first frames and its rockets strike it.
 INSTANTIATE_TEST_SUITE_P(Sample, SampleEnemyFires,
                          ::testing::Values(SampleFightCase{"sample.bms", "", 1600},
                                            SampleFightCase{"sample_night.bms", "--pack", 1600},
                                            SampleFightCase{"village.bms", "--pack", 2500},
-                                           SampleFightCase{"sample_squad.bms", "", 1600}),
+                                           SampleFightCase{"sample_squad.bms", "", 1600},
+                                           SampleFightCase{"gunship.bms", "--pack", 4000, " hunt ", 1000, 0}),
                          [](const ::testing::TestParamInfo<SampleFightCase>& info) {
                              std::string name = info.param.mission;
                              return name.substr(0, name.find('.'));

@@ -113,11 +113,22 @@ std::vector<ItemDefBlock> sampleGunshipItemDefs() {
     return out;
 }
 
+// The gunship counts its own rounds (cannon, stations, fire missions, flares), so its weapons have no
+// clip: a pull fires through the gunship's fire action, which picks the station and spends from it.
+// The cannon fires every other tick while the trigger is held; a launcher needs half a second between
+// launches.
 std::vector<WeaponDefBlock> sampleGunshipWeaponDefs() {
-    return {
-        gsmWeapon("WPN_20MM", "AMMO_EMPLACED", 500, 500, "Auto"), gsmWeapon("WPN_HYDRA70", "AMMO_ROCKET", 1, 38, ""),
-        gsmWeapon("WPN_Stinger", "AMMO_SEEKER", 1, 4, ""),        gsmWeapon("WPN_Hellfire", "AMMO_MISSILE", 1, 4, ""),
-        gsmWeapon("WPN_ARTY", "AMMO_ARTILLERY", 1, 3, ""),        gsmWeapon("WPN_FLARE", "AMMO_FLARE", 1, 200, "")};
+    const auto armed = [](WeaponDefBlock b, const char* fireFunction, int32_t between) {
+        b.actions.push_back({"fire", {std::string("function ") + fireFunction}});
+        b.actions.push_back({"recoil", {"delayend " + std::to_string(between)}});
+        return b;
+    };
+    return {armed(gsmWeapon("WPN_20MM", "AMMO_EMPLACED", -1, 500, "Auto"), "tvrk_fire", 1),
+            armed(gsmWeapon("WPN_HYDRA70", "AMMO_ROCKET", -1, 38, ""), "tvrk_fire", 15),
+            armed(gsmWeapon("WPN_Stinger", "AMMO_SEEKER", -1, 4, ""), "tvrk_fire", 31),
+            armed(gsmWeapon("WPN_Hellfire", "AMMO_MISSILE", -1, 4, ""), "tvrk_fire", 31),
+            armed(gsmWeapon("WPN_ARTY", "AMMO_ARTILLERY", -1, 3, ""), "tvrk_fire", 31),
+            armed(gsmWeapon("WPN_FLARE", "AMMO_FLARE", -1, 200, ""), "tvrk_fireflare", 4)};
 }
 
 namespace {
@@ -147,9 +158,10 @@ BmsMission sampleGunshipMission() {
         break;
     }
     std::erase_if(m.people, [](const BmsObject& o) { return o.missionId == kSamplePlayerMissionId; });
-    // Pad A beside the gunship's start, pad B across the map by the casualty.
-    m.items.push_back(bmsObjectAt(kSampleFarpPadItem, 470, 30, 20, 0));
-    m.items.push_back(bmsObjectAt(kSampleFarpPadItem, 471, 80, 80, 0));
+    // Pad A beside the gunship's start, pad B across the map by the casualty. Pads are scenery: the
+    // arming point looks for them among the decorations.
+    m.decorations.push_back(bmsObjectAt(kSampleFarpPadItem, 470, 27, 19, 0));
+    m.decorations.push_back(bmsObjectAt(kSampleFarpPadItem, 471, 80, 80, 0));
     // The casualty lies a unit from the named marker, so a run's crew reach it where they start.
     BmsObject casualty = bmsObjectAt(kGsmSoldier, kSampleCasualtyMission, 70, 76, 0);
     casualty.side = 1;

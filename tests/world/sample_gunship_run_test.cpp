@@ -1,0 +1,140 @@
+// The sample gunship mission played headless through "Game Loop" (mission_run) as its pilot plays it:
+// the pilot's commands fire the gunship's weapons from the sample's loadout, the rounds leave and
+// strike, and each weapon spends from its own counter; the default keys fly it, and it lands on its
+// arming pad.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "sample_data.h"
+#include "scratch.h"
+
+namespace {
+
+// One "pilot frame" line of mission_run.
+struct GunshipPilotLine {
+    int frame = 0, x = 0, y = 0, z = 0, farpMenu = 0, hp = 0, stations = 0, rounds = 0, struck = 0, foe = 0,
+        farpPad = 0;
+    unsigned flags = 0;
+    int cannon = 0;
+    std::string weapon;
+};
+
+class SampleGunshipRun : public ::testing::Test {
+protected:
+    static testutil::ScratchDir* dir;
+
+    static void SetUpTestSuite() {
+        dir = new testutil::ScratchDir(false);
+        ASSERT_TRUE(testutil::copySampleData(dir->path()));
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+
+    // Plays the gunship mission from the packs with the keys for `frames` frames; the whole printout.
+    static std::string play(const std::string& keys, int frames, const std::string& name,
+                            const std::string& more = "") {
+        const std::string out = dir->file(name + ".txt");
+        const std::string run = "cd " + dir->path() + " && " + testutil::buildDir() + "/tools/mission_run " +
+                                dir->path() + " gunship.bms --pack --seed 3 --frames " + std::to_string(frames) +
+                                " --keys " + keys + " " + more + " > " + out;
+        EXPECT_EQ(0, std::system(run.c_str())) << run;
+        return testutil::readText(out);
+    }
+
+    static std::vector<GunshipPilotLine> pilotLines(const std::string& text) {
+        std::vector<GunshipPilotLine> lines;
+        size_t at = 0;
+        while ((at = text.find("pilot frame ", at)) != std::string::npos) {
+            GunshipPilotLine l;
+            char weapon[64] = {};
+            const int n = std::sscanf(text.c_str() + at,
+                                      "pilot frame %d %*s pos %d %d %d flags 0x%X cannon %d farp menu %d hp %d "
+                                      "weapon %63s stations %d rounds %d struck %d foe %d pad %d",
+                                      &l.frame, &l.x, &l.y, &l.z, &l.flags, &l.cannon, &l.farpMenu, &l.hp, weapon,
+                                      &l.stations, &l.rounds, &l.struck, &l.foe, &l.farpPad);
+            EXPECT_EQ(14, n) << text.substr(at, 200);
+            l.weapon = weapon;
+            lines.push_back(l);
+            at += 12;
+        }
+        return lines;
+    }
+
+    static GunshipPilotLine at(const std::vector<GunshipPilotLine>& lines, int frame) {
+        for (const GunshipPilotLine& l : lines)
+            if (l.frame == frame) return l;
+        ADD_FAILURE() << "no pilot line at frame " << frame;
+        return {};
+    }
+};
+testutil::ScratchDir* SampleGunshipRun::dir = nullptr;
+
+// The cannon is the weapon at the start and the player's current slot; holding the trigger (pilot
+// command 149) fires it: rounds leave, the counter drops by as many, and rounds fired at the ground
+// from the start strike it. The rockets (choice 2) spend from the stations instead.
+TEST_F(SampleGunshipRun, ThePilotsTriggerFiresTheCannonAndTheRockets) {
+    struct Case {
+        const char* choice;
+        const char* weapon;
+        bool cannon;
+    };
+    for (const Case& c : {Case{"C201", "WPN_20MM", true}, Case{"C202", "WPN_HYDRA70", false}}) {
+        SCOPED_TRACE(c.weapon);
+        const auto lines = pilotLines(play(std::string(c.choice) + "@5,C149@100-160", 200, c.choice));
+        const GunshipPilotLine before = at(lines, 90), after = at(lines, 200);
+        EXPECT_EQ(c.weapon, before.weapon);
+        EXPECT_EQ(0, before.rounds);
+        EXPECT_EQ(500, before.cannon);
+        EXPECT_GT(after.rounds, 2);
+        if (c.cannon) {
+            EXPECT_EQ(before.cannon - after.rounds, after.cannon);
+            EXPECT_EQ(before.stations, after.stations);
+            EXPECT_GE(after.struck, 1);
+        } else {
+            EXPECT_EQ(before.stations - after.rounds, after.stations);
+            EXPECT_EQ(500, after.cannon);
+        }
+    }
+}
+
+// The gunship is flown from the keyboard through the default command table: Page Up held climbs,
+// V raises the gear and I opens the weapon bay, each once for one press.
+TEST_F(SampleGunshipRun, TheDefaultKeysClimbRaiseTheGearAndOpenTheBay) {
+    const auto lines = pilotLines(play("Key:PgUp@1-300,Key:V@201,Key:I@221", 330, "keys"));
+    const GunshipPilotLine start = at(lines, 10), beforeGear = at(lines, 200), gearUp = at(lines, 210),
+                           bayOpen = at(lines, 230), end = at(lines, 330);
+    EXPECT_GT(end.z, start.z + 15);  // it climbed
+    EXPECT_NE(0u, beforeGear.flags & 0x8);
+    EXPECT_EQ(0u, beforeGear.flags & 0x400);
+    EXPECT_EQ(0u, gearUp.flags & 0x8);
+    EXPECT_EQ(0u, gearUp.flags & 0x400);
+    EXPECT_NE(0u, bayOpen.flags & 0x400);
+    // One press acts once: the gear stays up and the bay open.
+    EXPECT_EQ(0u, end.flags & 0x8);
+    EXPECT_NE(0u, end.flags & 0x400);
+}
+
+// The gunship takes off from beside its arming pad and comes down on it again: landed there with the
+// gear down it is serviced once, and with the engine shut down on the pad the arming menu opens.
+TEST_F(SampleGunshipRun, LandedOnItsPadItIsServicedAndWithTheEngineOffTheArmingMenuOpens) {
+    const auto lines = pilotLines(play("Key:PgUp@1-150,Key:Ins@200-600,C252@610-610", 660, "pad"));
+    const GunshipPilotLine start = at(lines, 10), up = at(lines, 250), down = at(lines, 600), shut = at(lines, 650);
+    EXPECT_GT(up.z, start.z + 3);
+    EXPECT_EQ(0u, up.flags & 0x10000);  // off the ground
+    EXPECT_EQ(0u, up.flags & 0x40000);
+    EXPECT_LT(down.farpPad, 0x1800);  // on the pad
+    EXPECT_NE(0u, down.flags & 0x10000);
+    EXPECT_NE(0u, down.flags & 0x40000);  // serviced
+    EXPECT_NE(0u, down.flags & 0x10);     // the engine still runs
+    EXPECT_EQ(0, down.farpMenu);
+    EXPECT_EQ(0u, shut.flags & 0x10);
+    EXPECT_EQ(1, shut.farpMenu);
+}
+
+}  // namespace
