@@ -14,23 +14,18 @@
 #include <vector>
 
 #include "sample_data.h"
+#include "sample_suite.h"
 #include "scratch.h"
 
 namespace {
 
-class SampleGunshipData : public ::testing::Test {
+class SampleGunshipData : public testutil::SampleCopySuite {
 protected:
-    static testutil::ScratchDir* dir;
-    static std::string tools;
+    static inline std::string tools;
 
     static void SetUpTestSuite() {
-        dir = new testutil::ScratchDir(false);
         tools = testutil::buildDir() + "/tools/";
-        ASSERT_TRUE(testutil::copySampleData(dir->path()));
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
+        SampleCopySuite::SetUpTestSuite();
     }
     // Runs a tool in the folder; its exit status, the printout in `out`.
     static int run(const std::string& tool, const std::string& args, std::string* out) {
@@ -49,8 +44,6 @@ protected:
         return k == std::string::npos ? -1 : std::atoi(text.c_str() + k + key.size());
     }
 };
-testutil::ScratchDir* SampleGunshipData::dir = nullptr;
-std::string SampleGunshipData::tools;
 
 TEST_F(SampleGunshipData, GunshipFliesWithTheLoadoutItsMissionNames) {
     // "gunship.bms" names "gunship.ldo"; "sample_air.bms" names none and flies the default loadout.

@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "scratch.h"
 
@@ -31,6 +34,33 @@ inline ProgramRun runProgram(const std::string& folder, const std::string& args)
     const int status = pclose(p);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// One drawn thing of a report: "KIND NAME DETAIL VALUE".
+struct DrawnThing {
+    std::string kind, name, detail;
+    int value = 0;
+};
+
+// The `report` steps of a run's printout by the script line of each step.
+inline std::map<int, std::vector<DrawnThing>> drawnReports(const std::string& output) {
+    std::map<int, std::vector<DrawnThing>> reports;
+    std::istringstream in(output);
+    std::string line;
+    int current = -1;
+    while (std::getline(in, line)) {
+        int at = 0;
+        if (std::sscanf(line.c_str(), "report line %d", &at) == 1) {
+            current = at;
+            reports[current];
+        } else if (current >= 0 && line.rfind("drew: ", 0) == 0) {
+            std::istringstream words(line.substr(6));
+            DrawnThing t;
+            words >> t.kind >> t.name >> t.detail >> t.value;
+            reports[current].push_back(t);
+        }
+    }
+    return reports;
 }
 
 }  // namespace testutil

@@ -25,33 +25,6 @@ namespace {
 constexpr uint32_t kDrawnTurnCommand = 167;
 constexpr uint32_t kDrawnForwardCommand = 152;
 
-// One drawn thing of a report: "KIND NAME DETAIL VALUE".
-struct DrawnThing {
-    std::string kind, name, detail;
-    int value = 0;
-};
-
-// The reports of a run by the script line of their step.
-std::map<int, std::vector<DrawnThing>> drawnReports(const std::string& output) {
-    std::map<int, std::vector<DrawnThing>> reports;
-    std::istringstream in(output);
-    std::string line;
-    int current = -1;
-    while (std::getline(in, line)) {
-        int at = 0;
-        if (std::sscanf(line.c_str(), "report line %d", &at) == 1) {
-            current = at;
-            reports[current];
-        } else if (current >= 0 && line.rfind("drew: ", 0) == 0) {
-            std::istringstream words(line.substr(6));
-            DrawnThing t;
-            words >> t.kind >> t.name >> t.detail >> t.value;
-            reports[current].push_back(t);
-        }
-    }
-    return reports;
-}
-
 // Writes the script into the run's folder and plays it through the program with the further
 // arguments; the program's output, or an empty text when it did not end well (the failure is
 // reported).
@@ -62,10 +35,10 @@ std::string drawnPlay(const testutil::ScratchDir& dir, const std::string& script
     return run.status == 0 ? run.output : std::string();
 }
 
-std::vector<DrawnThing> drawnOfKind(const std::vector<DrawnThing>& things, const std::string& kind,
-                                    const std::string& name = "") {
-    std::vector<DrawnThing> found;
-    for (const DrawnThing& t : things)
+std::vector<testutil::DrawnThing> drawnOfKind(const std::vector<testutil::DrawnThing>& things, const std::string& kind,
+                                              const std::string& name = "") {
+    std::vector<testutil::DrawnThing> found;
+    for (const testutil::DrawnThing& t : things)
         if (t.kind == kind && (name.empty() || t.name == name)) found.push_back(t);
     return found;
 }
@@ -126,24 +99,24 @@ TEST(DrawnFrames, PeopleInTheirModelsAndThePlayersBodyInTheChaseView) {
                                "quit\n";
     const std::string output = drawnPlay(dir, script, " /p drawn.rcf");
     ASSERT_FALSE(output.empty());
-    const auto reports = drawnReports(output);
+    const auto reports = testutil::drawnReports(output);
     ASSERT_EQ(1u, reports.count(16)) << output;
     ASSERT_EQ(1u, reports.count(20)) << output;
 
     for (int at : {16, 20}) {
-        const std::vector<DrawnThing> people = drawnOfKind(reports.at(at), "person");
+        const std::vector<testutil::DrawnThing> people = drawnOfKind(reports.at(at), "person");
         EXPECT_GE(people.size(), 3u) << "line " << at << "\n" << output;
-        for (const DrawnThing& p : people) {
+        for (const testutil::DrawnThing& p : people) {
             EXPECT_EQ(0, p.value) << p.name << " " << p.detail << " drew a texture that did not load";
             EXPECT_NE("-", p.detail) << p.name;
         }
-        const std::vector<DrawnThing> soldiers = drawnOfKind(reports.at(at), "person", "Soldier");
+        const std::vector<testutil::DrawnThing> soldiers = drawnOfKind(reports.at(at), "person", "Soldier");
         ASSERT_FALSE(soldiers.empty()) << output;
         EXPECT_EQ("sold01.3DI", soldiers[0].detail);
     }
     // Through its own eyes the player is not drawn; from behind, in its side's model, it is.
     EXPECT_TRUE(drawnOfKind(reports.at(16), "person", "Player").empty()) << output;
-    const std::vector<DrawnThing> body = drawnOfKind(reports.at(20), "person", "Player");
+    const std::vector<testutil::DrawnThing> body = drawnOfKind(reports.at(20), "person", "Player");
     ASSERT_EQ(1u, body.size()) << output;
     EXPECT_EQ("plyr01.3DI", body[0].detail);
 
@@ -165,14 +138,14 @@ TEST(DrawnFrames, TheVillagesHousesStandInViewFromTheStart) {
                                "quit\n";
     const std::string output = drawnPlay(dir, script, "");
     ASSERT_FALSE(output.empty());
-    const auto reports = drawnReports(output);
+    const auto reports = testutil::drawnReports(output);
     ASSERT_EQ(1u, reports.count(16)) << output;
-    const std::vector<DrawnThing> houses = drawnOfKind(reports.at(16), "object", "vhouse");
+    const std::vector<testutil::DrawnThing> houses = drawnOfKind(reports.at(16), "object", "vhouse");
     EXPECT_GE(houses.size(), 4u) << output;
-    for (const DrawnThing& h : houses) EXPECT_EQ("VILLAGEHOUSE.3DI", h.detail);
+    for (const testutil::DrawnThing& h : houses) EXPECT_EQ("VILLAGEHOUSE.3DI", h.detail);
     EXPECT_FALSE(drawnOfKind(reports.at(16), "person", "Soldier").empty()) << output;
     // The watchtower, twelve units tall, stands in view too (drawn once however many passes).
-    const std::vector<DrawnThing> tower = drawnOfKind(reports.at(16), "object", "watchtower");
+    const std::vector<testutil::DrawnThing> tower = drawnOfKind(reports.at(16), "object", "watchtower");
     ASSERT_EQ(1u, tower.size()) << output;
     EXPECT_EQ("SAMPLETOWER.3DI", tower[0].detail);
     EXPECT_EQ(0, tower[0].value) << "its texture loaded";

@@ -33,24 +33,15 @@ struct HudKeyStep {
 // damage ring are left out, as are the people other than the player.
 std::map<int, std::set<std::string>> hudKeyReports(const std::string& output) {
     std::map<int, std::set<std::string>> reports;
-    std::istringstream in(output);
-    std::string line;
-    int current = -1;
-    while (std::getline(in, line)) {
-        int at = 0;
-        if (std::sscanf(line.c_str(), "report line %d", &at) == 1) {
-            current = at;
-            reports[current];
-            continue;
+    for (const auto& [line, things] : testutil::drawnReports(output)) {
+        std::set<std::string>& shown = reports[line];
+        for (const testutil::DrawnThing& t : things) {
+            const bool view =
+                (t.kind == "effect" && (t.name == "binoculars" || t.name == "nightvision" || t.name == "camera")) ||
+                (t.kind == "person" && t.name == "Player") || t.kind == "weapon";
+            if ((t.kind == "hud" && t.name != "damage") || t.kind == "overlay" || view)
+                shown.insert(t.kind + " " + t.name);
         }
-        if (current < 0 || line.rfind("drew: ", 0) != 0) continue;
-        std::istringstream words(line.substr(6));
-        std::string kind, name;
-        words >> kind >> name;
-        const bool view = (kind == "effect" && (name == "binoculars" || name == "nightvision" || name == "camera")) ||
-                          (kind == "person" && name == "Player") || kind == "weapon";
-        if ((kind == "hud" && name != "damage") || kind == "overlay" || view)
-            reports[current].insert(kind + " " + name);
     }
     return reports;
 }

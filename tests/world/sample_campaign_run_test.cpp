@@ -8,22 +8,13 @@
 #include <string>
 
 #include "sample_data.h"
+#include "sample_suite.h"
 #include "scratch.h"
 
 namespace {
 
-class SampleCampaignRun : public ::testing::Test {
+class SampleCampaignRun : public testutil::SampleCopySuite {
 protected:
-    static testutil::ScratchDir* dir;
-
-    static void SetUpTestSuite() {
-        dir = new testutil::ScratchDir(false);
-        ASSERT_TRUE(testutil::copySampleData(dir->path()));
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
     // Two runs of one seed agree; the run ends at its last frame still playing. `flags`: networked,
     // host, local player; a local player reports the loaded mission.
     static void expectSteadyRun(const std::string& mission, const std::string& flags, bool reportsLoad) {
@@ -41,7 +32,6 @@ protected:
         EXPECT_NE(std::string::npos, runs[0].find("end frame 248 exit 0 ")) << runs[0];
     }
 };
-testutil::ScratchDir* SampleCampaignRun::dir = nullptr;
 
 TEST_F(SampleCampaignRun, SampleMission) { expectSteadyRun("sample.bms", "0,1,1", true); }
 

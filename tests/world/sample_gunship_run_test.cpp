@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sample_data.h"
+#include "sample_suite.h"
 #include "scratch.h"
 
 namespace {
@@ -23,19 +24,8 @@ struct GunshipPilotLine {
     std::string weapon;
 };
 
-class SampleGunshipRun : public ::testing::Test {
+class SampleGunshipRun : public testutil::SampleCopySuite {
 protected:
-    static testutil::ScratchDir* dir;
-
-    static void SetUpTestSuite() {
-        dir = new testutil::ScratchDir(false);
-        ASSERT_TRUE(testutil::copySampleData(dir->path()));
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-
     // Plays the gunship mission from the packs with the keys for `frames` frames; the whole printout.
     static std::string play(const std::string& keys, int frames, const std::string& name,
                             const std::string& more = "") {
@@ -73,7 +63,6 @@ protected:
         return {};
     }
 };
-testutil::ScratchDir* SampleGunshipRun::dir = nullptr;
 
 // The cannon is the weapon at the start and the player's current slot; holding the trigger (pilot
 // command 149) fires it: rounds leave, the counter drops by as many, and rounds fired at the ground

@@ -11,23 +11,14 @@
 #include <string>
 
 #include "sample_data.h"
+#include "sample_suite.h"
 #include "sample_village.h"
 #include "scratch.h"
 
 namespace {
 
-class VillageMissionRun : public ::testing::Test {
+class VillageMissionRun : public testutil::SampleCopySuite {
 protected:
-    static testutil::ScratchDir* dir;
-
-    static void SetUpTestSuite() {
-        dir = new testutil::ScratchDir(false);
-        ASSERT_TRUE(testutil::copySampleData(dir->path()));
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
     static std::string run(const std::string& mission, int seed, int frames, const std::string& more = "") {
         static int runs = 0;
         const std::string out = dir->file("village_run" + std::to_string(runs++) + ".txt");
@@ -46,7 +37,6 @@ protected:
         return at == std::string::npos ? std::string() : text.substr(at, 17);
     }
 };
-testutil::ScratchDir* VillageMissionRun::dir = nullptr;
 
 // What the day mission stands on and holds, and how it ends.
 TEST_F(VillageMissionRun, DayMissionOnTheVillageMapIsNotWonByWaiting) {
