@@ -66,6 +66,7 @@
 #include "sample_optics.h"
 #include "sample_ord.h"
 #include "sample_pilots.h"
+#include "sample_placed.h"
 #include "sample_player.h"
 #include "sample_rec.h"
 #include "sample_scars.h"
@@ -204,6 +205,7 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
     fixtures::sample_AddVehicleModels(entries);
     fixtures::sample_AddVehicleParams(entries);
     fixtures::sample_AddSceneryModels(entries);
+    fixtures::sample_AddPlacedModels(entries);
     fixtures::sample_AddAiModels(entries);
     fixtures::sample_AddAnimations(entries);
     fixtures::sample_AddPlayerAnimations(entries);

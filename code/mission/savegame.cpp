@@ -1435,6 +1435,10 @@ int32_t save_Write(const char* fileName, const char* title) {
     if (!mission[0] || std::strlen(mission) >= SAVE_MISSION_NAME) return SAVE_NO_MISSION;
     if (!fileName || !fileName[0]) return SAVE_NO_FILE;
     const char* shown = title && title[0] ? title : text_GetOr("Overlays", "VIRAVIV_SLOT", "");
+    // The file holds no neighbour lists: its load gathers them afresh round the saved places. The
+    // game being saved gathers them here as well (which also starts the rebuild count the file
+    // keeps at 0), so that it and its load go on from the same lists.
+    world_RebuildNeighbourLists();
     SaveOut out;
     // Room for a full object block and the fixed sections, so the image is never copied as it grows.
     out.bytes.reserve(SAVE_HEADER_BYTES + size_t(DCB_TOTAL) * SAVE_SNAPSHOT_BYTES + (1u << 19));

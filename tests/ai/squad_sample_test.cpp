@@ -68,7 +68,7 @@ TEST(SquadSample, TheOrderedTakedownClearsTheHut) {
     for (int i = 0; i < 2; ++i)
         runs[i] = squadToolRun(
             dir,
-            "world_run " + dir.path() + " sample_squad.bms 1500 --seed 4 --teams --play " + dir.file("takedown.rcf"),
+            "world_run " + dir.path() + " sample_squad.bms 1800 --seed 4 --teams --play " + dir.file("takedown.rcf"),
             "takedown" + std::to_string(i) + ".txt");
     ASSERT_EQ(runs[0], runs[1]);
     const std::string& a = runs[0];
@@ -81,8 +81,8 @@ TEST(SquadSample, TheOrderedTakedownClearsTheHut) {
     EXPECT_NE(std::string::npos, a.find(" by 253 flashbang at 50,50,21\n")) << a;
     // The team's radio calls in order, each by a voiced speaker: room offered, attack begins (by a
     // random wingman), the grenadier holds (voice 6), entering (the player), then the 2 m spacing
-    // and hold fire, ordered while the wingmen still walk the room's nodes to their positions, and
-    // the attack is over.
+    // and hold fire, ordered while the wingmen hold their positions in the room, and the attack is
+    // over.
     std::string radio;
     for (size_t at = a.find("\n  radio "); at != std::string::npos; at = a.find("\n  radio ", at + 1))
         if (a.compare(at, 15, "\n  radio queue ") != 0) radio += squadLineAt(a, at + 9) + " ";
@@ -105,7 +105,7 @@ TEST(SquadSample, TheOrderedTakedownClearsTheHut) {
     EXPECT_EQ((std::set<std::string>{"15", "16", "28"}), taken) << holding;
     // The room is marked cleared on the player's order (0x08) and stays so; the team follows again.
     EXPECT_EQ(std::string::npos, a.substr(0, a.find("tick 248 ")).find("rooms 1:0xF")) << a;
-    const size_t end = a.rfind("tick 1500 ");
+    const size_t end = a.rfind("tick 1800 ");
     ASSERT_NE(std::string::npos, end);
     const std::string last = a.substr(end);
     EXPECT_NE(std::string::npos, last.find("  rooms 1:0xF\n")) << last;

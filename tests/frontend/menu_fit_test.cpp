@@ -11,10 +11,25 @@
 #include <string>
 #include <vector>
 
+#include "overlay_shot.h"
+#include "pff_writer.h"
 #include "sample_data.h"
 #include "scratch.h"
+#include "textbank_writer.h"
 
 namespace {
+
+// A briefing of forty lines for the sample mission, far longer than its box: laid in a pack that
+// the folder's packs find before the sample's own, it makes the new-game screen wrap and scroll.
+bool menuFitLongBriefing(const testutil::ScratchDir& dir) {
+    std::string briefing;
+    for (int i = 1; i <= 40; ++i)
+        briefing += "Day " + std::to_string(i) +
+                    ": reach the crossing east of the hut, defeat the squad holding it and keep your fire off the "
+                    "friendly patrol. ";
+    const std::vector<uint8_t> bank = fixtures::buildTextBank(fixtures::overlayShot_MissionTextSections(briefing));
+    return fixtures::pff_WriteFile(dir.file("localres.pff"), {{"sample.bin", bank, false}});
+}
 
 std::string menuFitRun(const std::string& command) {
     std::string out;
@@ -30,6 +45,7 @@ std::string menuFitRun(const std::string& command) {
 TEST(MenuFit, EveryScreenOfTheSampleMenusFits) {
     testutil::ScratchDir dir;
     ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    ASSERT_TRUE(menuFitLongBriefing(dir));
     // Walks from the main menu, each in a run of its own; every step is followed by a check of the
     // screen it leads to. A step is a click in the menus' 800 x 600 layout; the screen named beside
     // it is the one the click must reach ("" stays on the screen).

@@ -28,6 +28,8 @@
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
 #include "world/destroy.h"
+#include "world/itemdef.h"
+#include "world/tick.h"
 #include "world/world_state.h"
 
 namespace {
@@ -213,6 +215,27 @@ TEST_F(SavedGames, RoundTripRestoresTablesDoorsAndObjects) {
     EXPECT_EQ(0x10000, world_State.animElements[5].position);
     EXPECT_EQ(2, mission_State.savesLeft) << "the file holds the count after its own save";
     EXPECT_EQ(1, save_State.loads);
+}
+
+// The file holds no neighbour lists and its load gathers them round the saved places: the saved
+// game gathers them there too, or it would go on from lists gathered where its people stood
+// before, and the load would not play on alike.
+TEST_F(SavedGames, TheSavedGameGathersTheNeighbourListsItsLoadGathers) {
+    ItemDef personDef{};
+    personDef.category = ITEM_PERSON;
+    person().def = &personDef;
+    dcb_Arrays.peopleCount = 1;
+    dcb_Arrays.itemCount = 2;
+    person().pos[0] = 40 * 0x10000;  // far from the item (at x = 5)
+    world_RebuildNeighbourLists();
+    ASSERT_EQ(0, person().neighbour_count);
+    person().pos[0] = 6 * 0x10000;  // walked up to it before the next rebuild
+    saved();
+    ASSERT_EQ(1, person().neighbour_count);
+    EXPECT_EQ(&item(), person().neighbours[0]);
+    int32_t ticks = 0, phase = -1;
+    world_GetTickCounters(&ticks, &phase);
+    EXPECT_EQ(0, phase) << "the rebuild count starts again with the gathered lists";
 }
 
 TEST_F(SavedGames, PeopleKeepTheirExtensionLinksAndWrecksTheirSequence) {

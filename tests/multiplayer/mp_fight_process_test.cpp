@@ -19,13 +19,14 @@
 
 namespace {
 
-// Walks ahead for 400 ticks, fires every 6 ticks from tick 30 and asks for a respawn once a second
+// Walks ahead for 1200 ticks (the fighters meet round the village's huts, by its street), fires
+// every 6 ticks from tick 30 and asks for a respawn once a second
 // (the server takes the request only once its player is dead and the respawn delay has run out).
 fixtures::Recording fightRecording() {
     fixtures::Recording r;
     r.missionFile = "mp_village.bms";
     for (int32_t t = 1; t <= 3000; ++t) {
-        if (t <= 400) r.commands.push_back({152, t, 0, 12 * t});      // forward, held
+        if (t <= 1200) r.commands.push_back({152, t, 0, 12 * t});     // forward, held
         if (t >= 30 && t % 6 == 0) r.commands.push_back({149, t});    // fire
         if (t >= 100 && t % 62 == 38) r.commands.push_back({13, t});  // restart: the respawn request
     }

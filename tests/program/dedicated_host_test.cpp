@@ -63,7 +63,8 @@ DedicatedReport dedicatedFirstFullBlock(const std::string& text, size_t players)
     return {};
 }
 
-// Walks ahead for 400 ticks, fires every 6 ticks from tick 30 until `fightTicks` and asks for a
+// Walks ahead for 1000 ticks (round the village's huts by its street), fires every 6 ticks from
+// tick 30 until `fightTicks` and asks for a
 // respawn once a second until `ticks` (the server takes the request only once its player is dead
 // and the respawn delay has run out): the last seconds are quiet, so the host's people and every
 // client's copies settle before the clients leave.
@@ -71,7 +72,7 @@ fixtures::Recording dedicatedFight(int32_t fightTicks, int32_t ticks) {
     fixtures::Recording r;
     r.missionFile = "mp_village.bms";
     for (int32_t t = 1; t <= ticks; ++t) {
-        if (t <= 400) r.commands.push_back({152, t, 0, 12 * t});                       // forward, held
+        if (t <= 1000) r.commands.push_back({152, t, 0, 12 * t});                      // forward, held
         if (t >= 30 && t <= fightTicks && t % 6 == 0) r.commands.push_back({149, t});  // fire
         if (t >= 100 && t % 62 == 38) r.commands.push_back({13, t});                   // the respawn request
     }

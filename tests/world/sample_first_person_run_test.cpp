@@ -152,4 +152,45 @@ TEST(SampleFirstPersonRun, CarbineRoundsShowTracers) {
     EXPECT_GT(farthest, 100);
 }
 
+// Turned toward the firing range and then toward the crossing, the player sees the sample's placed
+// objects each in its own textured model (no placeholder texture), the soldiers of its own side in
+// the olive uniform and those of the other side, the range's targets and the crossing's squad, in
+// the sand one.
+TEST(SampleFirstPersonRun, PlacedObjectsAndBothSidesUniformsAreDrawn) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    const std::string out = dir.file("run.txt");
+    const std::string run = "cd " + dir.path() + " && " + testutil::buildDir() + "/tools/mission_run " + dir.path() +
+                            " sample.bms --seed 3 --frames 22 --skipcine 22 --keys C167:-5000@2-2,C167:15000@12-12"
+                            " --report 10,20 > " +
+                            out;
+    ASSERT_EQ(0, std::system(run.c_str()));
+    const std::string text = testutil::readText(out);
+    const FirstPersonFrame range = firstPersonFrame(text, 10), crossing = firstPersonFrame(text, 20);
+    const struct {
+        const FirstPersonFrame& frame;
+        const char* kind;
+        const char* name;
+        const char* model;
+    } seen[] = {
+        {range, "object", "hut", "hut01.3DI"},         {range, "object", "barrel", "barl01.3DI"},
+        {range, "object", "target", "barl01.3DI"},     {range, "person", "soldier", "sold01.3DI"},
+        {range, "person", "soldier2", "sold02.3DI"},   {crossing, "object", "jeep", "jeep01.3DI"},
+        {crossing, "object", "lift", "barl01.3DI"},    {crossing, "person", "enemy", "sold02.3DI"},
+        {crossing, "person", "soldier", "sold01.3DI"},
+    };
+    for (const auto& s : seen) {
+        const FirstPersonNote* n = s.frame.Find(s.kind, s.name);
+        ASSERT_NE(nullptr, n) << s.name << "\n" << text;
+        EXPECT_EQ(s.model, n->detail) << s.name;
+        EXPECT_EQ(0, n->value) << s.name << " shows placeholder textures";
+    }
+    // Every person drawn wears its side's uniform.
+    for (const FirstPersonFrame* f : {&range, &crossing})
+        for (const FirstPersonNote& n : f->notes)
+            if (n.kind == "person") {
+                EXPECT_EQ(n.name == "soldier" ? "sold01.3DI" : "sold02.3DI", n.detail) << n.name;
+            }
+}
+
 }  // namespace

@@ -16,7 +16,7 @@ TEST(SampleItems, DumpShowsNamedBoundDefinitions) {
     const std::string dump = testutil::buildDir() + "/tools/itemdef_dump " + dir.path() + " > " + dir.file("dump.txt");
     ASSERT_EQ(0, std::system(dump.c_str()));
     const std::string text = testutil::readText(dir.file("dump.txt"));
-    EXPECT_NE(std::string::npos, text.find("definitions 70 "));
+    EXPECT_NE(std::string::npos, text.find("definitions 71 "));
     EXPECT_NE(std::string::npos,
               text.find("index 1 id 10 category 3 attributes 0x00500000 hp 100 armor 2/2 score 10 name \"Soldier\" "
                         "object org1 think org1 visual org0 input null disk ORGANIC"));

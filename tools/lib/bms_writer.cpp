@@ -240,10 +240,12 @@ BmsMission sampleMissionLayout() {
     flag.itemId = 3200;
     flag.missionId = 4;
     flag.pos[0] = 60 * U, flag.pos[1] = 60 * U, flag.pos[2] = 0;
+    // The lift (a barrel's solid box) stands south-east of the hut, clear of the way along the
+    // hut's front to its entrance.
     BmsObject lift;
     lift.itemId = 2310;
     lift.missionId = 6;
-    lift.pos[0] = 56 * U, lift.pos[1] = 44 * U, lift.pos[2] = 0;
+    lift.pos[0] = 58 * U, lift.pos[1] = 40 * U, lift.pos[2] = 0;
     m.items = {jeep, barrel, flag, lift};
     BmsObject hut;
     hut.itemId = 2300;

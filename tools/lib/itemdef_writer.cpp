@@ -49,6 +49,8 @@ ItemDefBlock sampleSoldierDef(const char* name, int32_t itemId) {
              {"type", "person"},
              {"attrib:", "Aidata LeaveCorpse"},
              {"graphic", "sold01"},
+             // Seen by the other side, a soldier wears the second team's uniform.
+             {"graphicenemy", "sold02"},
              {"anim_def", "soldier"},
              {"ai_function", "org1"},
              {"move_function", "org1"},
@@ -57,6 +59,23 @@ ItemDefBlock sampleSoldierDef(const char* name, int32_t itemId) {
              {"disk_function", "ORGANIC"},
              {"hp", "100"},
              {"armor", "2"}}};
+}
+
+// The soldier in the second side's uniform: people of the other side are drawn in their own
+// definition's model (the enemy model is for the players' characters), so the second side's
+// soldiers have a definition of their own, as the soldier's but for its name, id and model.
+ItemDefBlock sampleSecondSideSoldierDef(const ItemDefBlock& soldier) {
+    ItemDefBlock b = soldier;
+    b.name = "soldier2";
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (const auto& [key, value] : b.keys) {
+        if (key == "graphicenemy") continue;
+        keys.push_back({key, key == "id"        ? std::to_string(100000 + kSampleSecondSideSoldierId)
+                             : key == "graphic" ? std::string("sold02")
+                                                : value});
+    }
+    b.keys = keys;
+    return b;
 }
 
 std::vector<ItemDefBlock> sampleItemDefs() {
@@ -68,6 +87,8 @@ std::vector<ItemDefBlock> sampleItemDefs() {
           {"type", "person"},
           {"attrib:", "Aidata LeaveCorpse"},
           {"graphic", "sold01"},
+          // Seen by the other side, a soldier wears the second team's uniform.
+          {"graphicenemy", "sold02"},
           {"anim_def", "soldier"},
           {"ai_function", "org1"},
           {"move_function", "org1"},
@@ -185,14 +206,15 @@ std::vector<ItemDefBlock> sampleItemDefs() {
 }
 
 std::vector<HitPointRow> sampleHitPoints() {
-    return {{10, 100, 2, 2, 10}, {11, 100, 3, 4, 0}, {1200, 450, 6, 6, 50}, {3100, 25, 0, 0, 1}};
+    return {{10, 100, 2, 2, 10}, {13, 100, 2, 2, 10}, {11, 100, 3, 4, 0}, {1200, 450, 6, 6, 50}, {3100, 25, 0, 0, 1}};
 }
 
 std::vector<std::pair<std::string, std::string>> sampleItemNames() {
     return {{"STR_ITM0010", "Soldier"},     {"STR_ITM0011", "Player"}, {"STR_ITM1200", "Jeep"},
             {"STR_ITM2300", "Hut"},         {"STR_ITM2310", "Lift"},   {"STR_ITM2320", "Shooting Target"},
             {"STR_ITM3100", "Fuel Barrel"}, {"STR_ITM3200", "Flag"},   {"STR_ITM0012", "Enemy"},
-            {"STR_ITM3400", "Post"},        {"STR_ITM4000", "Marker"}, {"STR_ITM6005", "Waypoint"}};
+            {"STR_ITM0013", "Soldier"},     {"STR_ITM3400", "Post"},   {"STR_ITM4000", "Marker"},
+            {"STR_ITM6005", "Waypoint"}};
 }
 
 }  // namespace fixtures

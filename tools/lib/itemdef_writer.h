@@ -34,6 +34,9 @@ std::vector<uint8_t> hitPointFile(const std::vector<HitPointRow>& rows, bool scr
 // The sample soldier (model, motions, brain and strength) as a person of its own under another
 // item id: wingmen with their own radio voices, a transport's crew.
 ItemDefBlock sampleSoldierDef(const char* name, int32_t itemId);
+// The item id of the soldier in the second side's uniform ("soldier2", model "sold02").
+constexpr int32_t kSampleSecondSideSoldierId = 13;
+ItemDefBlock sampleSecondSideSoldierDef(const ItemDefBlock& soldier);
 std::vector<ItemDefBlock> sampleItemDefs();
 std::vector<HitPointRow> sampleHitPoints();
 std::vector<std::pair<std::string, std::string>> sampleItemNames();

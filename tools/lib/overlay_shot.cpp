@@ -71,12 +71,7 @@ void overlayShotFillInfo() {
 
 }  // namespace
 
-bool overlayShot_AddMissionTexts(const std::string& folder) {
-    std::string briefing;
-    for (int i = 1; i <= 40; ++i)
-        briefing += "Day " + std::to_string(i) +
-                    ": reach the crossing east of the hut, defeat the squad holding it and keep your fire off the "
-                    "friendly patrol. ";
+std::vector<TextBankSection> overlayShot_MissionTextSections(const std::string& briefing) {
     std::vector<TextBankSection> sections = {{"info",
                                               {{"title", "Sample Mission"},
                                                {"briefing", briefing},
@@ -84,7 +79,14 @@ bool overlayShot_AddMissionTexts(const std::string& folder) {
                                              {"CineText", sampleCineTexts()}};
     for (TextBankSection& t : sampleObjectiveTexts(sampleObjectives(), sampleMustNots()))
         sections.push_back(std::move(t));
-    return writeTextBank(folder + "/sample.bin", sections);
+    return sections;
+}
+
+bool overlayShot_AddMissionTexts(const std::string& folder) {
+    const std::string briefing =
+        "An enemy squad holds the crossing east of your start. Reach the crossing and defeat the squad "
+        "holding it. A friendly patrol works the same ground: keep your fire off it.";
+    return writeTextBank(folder + "/sample.bin", overlayShot_MissionTextSections(briefing));
 }
 
 bool overlayShot_Known(const std::string& n) {

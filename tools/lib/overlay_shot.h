@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "textbank_writer.h"
+
 struct GameOverTable;
 
 namespace fixtures {
@@ -30,8 +32,11 @@ const GameOverTable& overlayShot_Table();
 // Writes the statistics file of that table (team deathmatch, 12/15/2026 9:05:07) to `path`.
 bool overlayShot_WriteStats(const std::string& path);
 
-// The sample mission's text bank "sample.bin": its title, a briefing long enough for two pages and
-// its second briefing, its first win condition and the new-objective message.
+// The sample mission's text bank sections: its title, the briefing given, its second briefing, the
+// cinematics' texts, its win and lose conditions and the new-objective message.
+std::vector<TextBankSection> overlayShot_MissionTextSections(const std::string& briefing);
+// Writes the sample mission's text bank "sample.bin" with its briefing: what the mission asks (reach
+// the crossing, defeat the squad holding it, spare the friendly patrol).
 bool overlayShot_AddMissionTexts(const std::string& folder);
 
 }  // namespace fixtures

@@ -42,6 +42,7 @@ void sample_AddItemDefs(std::vector<PffWriterEntry>& entries) {
     for (ItemDefBlock& b : sampleSquadItemDefs()) defs.push_back(std::move(b));
     for (ItemDefBlock& b : villageItemDefs()) defs.push_back(std::move(b));
     defs.push_back(sampleLooseItemDef());
+    defs.push_back(sampleSecondSideSoldierDef(defs[1]));
     for (ItemDefBlock& b : defs) itemsGiveSignatures(b);
     entries.push_back({"items.def", itemDefFile(defs, true), false});
     entries.push_back({"hparmdta.csv", hitPointFile(sampleHitPoints(), false), false});

@@ -1,5 +1,7 @@
 #include "sample_range.h"
 
+#include "itemdef_writer.h"
+
 namespace fixtures {
 
 void sample_AddRangeObjects(BmsMission& m) {
@@ -16,7 +18,7 @@ void sample_AddRangeObjects(BmsMission& m) {
     const int32_t targets[2][2] = {{20, 104}, {21, 118}};  // along the shooter's facing (+y)
     for (int i = 0; i < 2; ++i) {
         BmsObject t;
-        t.itemId = kSoldierId;
+        t.itemId = kSampleSecondSideSoldierId;  // in the other side's uniform
         t.missionId = kRangeTargetIds[i];
         t.pos[0] = targets[i][0] * U,
         t.pos[1] = targets[i][1] * U;  // on the shooter's ground: hips level with the muzzle

@@ -27,18 +27,11 @@ ItemDefBlock scenery(const std::string& name, int32_t id, const std::string& typ
     return b;
 }
 
+}  // namespace
+
 // ---- the props of their real size, built of boxes
 
-// A box in world axes (x, y, z up), in units.
-struct PropBox {
-    std::array<float, 3> lo, hi;
-};
-
-// One part of a prop: its boxes and its pivot (world axes).
-struct PropPart {
-    std::vector<PropBox> boxes;
-    std::array<float, 3> pivot{};
-};
+namespace {
 
 int32_t propFix(float v) { return int32_t(std::lround(v * 65536.0f)); }
 
@@ -68,8 +61,8 @@ std::array<int32_t, 6> propFixBox(const PropBox& b) {
     return {propFix(b.lo[0]), propFix(b.hi[0]), propFix(b.lo[1]), propFix(b.hi[1]), propFix(b.lo[2]), propFix(b.hi[2])};
 }
 
-// A rigid model of one texture whose parts are drawn by their own segments (about their pivots)
-// and collide as solid boxes, one collision part each; the radius reaches its farthest corner.
+}  // namespace
+
 MdlFile propModel(const std::vector<PropPart>& parts, const std::string& texture) {
     MdlFile f;
     f.kind = 'M';
@@ -118,20 +111,16 @@ MdlFile propModel(const std::vector<PropPart>& parts, const std::string& texture
     return f;
 }
 
-// A box standing on the ground, centred on the model's origin: length along x, width along y.
-PropBox propStanding(float length, float width, float height, float from = 0) {
+PropBox propStanding(float length, float width, float height, float from) {
     return {{-length / 2, -width / 2, from}, {length / 2, width / 2, from + height}};
 }
 
-// 8 x 8 texture of two colours in squares of two pixels, so that a drawn face shows both.
 std::vector<uint8_t> propTexture(uint32_t a, uint32_t b) {
     std::vector<uint32_t> px(64);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) px[size_t(y * 8 + x)] = ((x ^ y) & 2) ? b : a;
     return makeTgaArgb(8, 8, px);
 }
-
-}  // namespace
 
 std::vector<SampleProp> sampleProps() {
     const float kSection = 3.0f;  // the watchtower's four sections, each its own part

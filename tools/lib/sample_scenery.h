@@ -27,6 +27,23 @@ constexpr int32_t kSamplePredatorMission = 197;
 constexpr int32_t kSampleSearchlightMission = 198;
 constexpr int32_t kSampleGunMission = 199;
 
+// A box in world axes (x, y, z up), in units.
+struct PropBox {
+    std::array<float, 3> lo, hi;
+};
+// One part of a prop: its boxes and its pivot (world axes).
+struct PropPart {
+    std::vector<PropBox> boxes;
+    std::array<float, 3> pivot{};
+};
+// A rigid model of one texture whose parts are drawn by their own segments (about their pivots)
+// and collide as solid boxes, one collision part each; the radius reaches its farthest corner.
+MdlFile propModel(const std::vector<PropPart>& parts, const std::string& texture);
+// A box standing on the ground, centred on the model's origin: length along x, width along y.
+PropBox propStanding(float length, float width, float height, float from = 0);
+// 8 x 8 texture of two colours in squares of two pixels, so that a drawn face shows both.
+std::vector<uint8_t> propTexture(uint32_t a, uint32_t b);
+
 // A prop model built of textured boxes standing on the ground, and its texture of two colours.
 struct SampleProp {
     std::string name;     // the model's name without ".3DI"
