@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "character/player_local.h"
+#include "character/local_player.h"
 #include "character/playerweapon.h"
 #include "eye_shot.h"
 #include "gfx/ghw.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "character/cmdact.h"
+#include "character/local_player.h"
 #include "character/player.h"
-#include "character/player_local.h"
 #include "engine/input.h"
 #include "gfx/canvas.h"
 #include "hud/cmap.h"

@@ -44,6 +44,7 @@ code/world/h.cpp|2|#include "character/x.h"
 code/ai/i.cpp|2|#include "hud/h.h"
 code/multiplayer/j.cpp|2|#include "mission/m.h"
 code/terrain/k.cpp|2|#include "render/old.h"
+code/program/l.cpp|2|#include "engine/b_local.h"
 CASES
 
 # An allow-list line that no longer names an include against the order fails the check.

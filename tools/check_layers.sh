@@ -19,6 +19,8 @@
 # HUD, menus) sit above what they drive. A lower folder reaches a higher one through a hook record
 # the higher one installs, as the foundation reaches the game.
 #
+# A header named *_local.h is private to its folder: no other folder includes it.
+#
 # The includes against the order that predate it are listed in tools/check_layers.allow, one
 # "file: include" a line. That list may only shrink: a line that no longer names an include against
 # the order fails the check until it goes too.
@@ -54,6 +56,8 @@ FNR == 1 {
   inc = $0; sub(/^[^"]*"/, "", inc); sub(/".*$/, "", inc)
   dep = inc; sub(/\/.*$/, "", dep)
   if (dep == sub_ || sub_ == "") next
+  # The *_local.h headers of a folder are its own: another folder uses what the folder makes public.
+  if (inc ~ /_local\.h$/) { report("code/" sub_ "/ may not include \"" inc "\", which is private to code/" dep "/"); next }
   r = rank(sub_); d = rank(dep)
   if (d < 0 || r < 0) next  # not one of ours (a header beside the file, tools/lib)
   if (d < r) next

@@ -7,12 +7,12 @@
 
 #include "ai/ai.h"
 #include "character/bone.h"
+#include "character/local_player.h"
 #include "character/organic_move.h"
 #include "character/organic_pose.h"
 #include "character/organic_update.h"
 #include "character/person_state.h"
 #include "character/player.h"
-#include "character/player_local.h"
 #include "engine/wsnd.h"
 #include "gfx/face.h"
 #include "gfx/model_cache.h"

@@ -6,10 +6,10 @@
 
 #include "ai/ai_player.h"
 #include "character/cmdact.h"
+#include "character/local_player.h"
 #include "character/organic_move.h"
 #include "character/organic_player.h"
 #include "character/person_state.h"
-#include "character/player_local.h"
 #include "engine/text.h"
 #include "hud/hud.h"
 #include "weapons/ammopool.h"

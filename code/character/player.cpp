@@ -1,8 +1,8 @@
 #include "character/player.h"
 
+#include "character/local_player.h"
 #include "character/organic_player.h"
 #include "character/organic_points.h"
-#include "character/player_local.h"
 #include "character/player_signals.h"
 #include "character/playerweapon.h"
 #include "engine/math.h"

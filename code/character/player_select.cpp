@@ -3,9 +3,9 @@
 
 #include "ai/ai.h"
 #include "character/cmdact.h"
+#include "character/local_player.h"
 #include "character/person_state.h"
 #include "character/player.h"
-#include "character/player_local.h"
 #include "character/refill.h"
 #include "engine/bytes.h"
 #include "engine/math.h"

@@ -3,8 +3,8 @@
 // chosen primary weapon goes into the hand.
 #include "frontend/wdloadout.h"
 
+#include "character/local_player.h"
 #include "character/player.h"
-#include "character/player_local.h"
 #include "frontend/profile.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_player.h"

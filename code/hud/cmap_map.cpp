@@ -10,8 +10,8 @@
 
 #include "character/cmdact.h"
 #include "character/console.h"
+#include "character/local_player.h"
 #include "character/player.h"
-#include "character/player_local.h"
 #include "character/player_route.h"
 #include "engine/input.h"
 #include "engine/text.h"

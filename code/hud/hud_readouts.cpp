@@ -11,8 +11,8 @@
 
 #include "character/cmdact.h"
 #include "character/console.h"
+#include "character/local_player.h"
 #include "character/player.h"
-#include "character/player_local.h"
 #include "engine/math.h"
 #include "engine/text.h"
 #include "gfx/canvas.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "character/local_player.h"
 #include "character/player.h"
-#include "character/player_local.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
 #include "gfx/ghw.h"

@@ -3,8 +3,8 @@
 // against the arrays first and a bad one drops the message.
 #include <cstdio>
 
+#include "character/local_player.h"
 #include "character/player.h"
-#include "character/player_local.h"
 #include "engine/bytes.h"
 #include "engine/util.h"
 #include "multiplayer/client.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "character/animmap.h"
+#include "character/local_player.h"
 #include "character/player.h"
-#include "character/player_local.h"
 #include "engine/bytes.h"
 #include "engine/sndtrig.h"
 #include "engine/wsnd.h"

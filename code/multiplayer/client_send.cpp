@@ -3,8 +3,8 @@
 #include "multiplayer/client_send.h"
 
 #include <strings.h>
+#include "character/local_player.h"
 #include "character/player.h"
-#include "character/player_local.h"
 #include "engine/bytes.h"
 #include "engine/containers.h"
 #include "multiplayer/client.h"

@@ -2,8 +2,8 @@
 
 #include "ai/seat.h"
 #include "character/charattr.h"
+#include "character/local_player.h"
 #include "character/player.h"
-#include "character/player_local.h"
 #include "engine/bytes.h"
 #include "engine/containers.h"
 #include "engine/ffb.h"

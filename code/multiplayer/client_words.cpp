@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "character/player_local.h"
+#include "character/local_player.h"
 #include "multiplayer/client_handlers.h"
 #include "multiplayer/client_roster.h"
 #include "multiplayer/client_text.h"

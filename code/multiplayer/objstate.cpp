@@ -4,8 +4,8 @@
 //   0x19 item notices   server_SendNotice (multiplayer/server_kill.h)
 #include "multiplayer/objstate.h"
 
+#include "character/local_player.h"
 #include "character/player.h"
-#include "character/player_local.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"

@@ -5,7 +5,7 @@
 #include "multiplayer/server_handlers.h"
 
 #include "character/charattr.h"
-#include "character/player_local.h"
+#include "character/local_player.h"
 #include "engine/math.h"
 #include "engine/text.h"
 #include "engine/util.h"

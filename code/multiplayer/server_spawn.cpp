@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "character/ground.h"
+#include "character/local_player.h"
 #include "character/player.h"
-#include "character/player_local.h"
 #include "engine/containers.h"
 #include "engine/math.h"
 #include "engine/text.h"

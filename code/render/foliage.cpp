@@ -23,7 +23,7 @@
 #include "gfx/model_draw.h"
 #include "render/trn_draw.h"
 #include "terrain/trn.h"
-#include "terrain/trn_local.h"
+#include "terrain/trn_cells.h"
 
 namespace {
 

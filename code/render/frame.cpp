@@ -7,8 +7,8 @@
 
 #include "ai/ai_frame.h"
 #include "character/cmdact.h"
+#include "character/local_player.h"
 #include "character/player.h"
-#include "character/player_local.h"
 #include "character/rec.h"
 #include "engine/text.h"
 #include "frontend/fe_frame.h"

@@ -6,9 +6,9 @@
 
 #include "ai/ai_frame.h"
 #include "character/cmdact.h"
+#include "character/local_player.h"
 #include "character/person_state.h"
 #include "character/player.h"
-#include "character/player_local.h"
 #include "frontend/cfg_detail.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"

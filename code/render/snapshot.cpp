@@ -9,8 +9,8 @@
 #include <string>
 
 #include "character/cmdact.h"
+#include "character/local_player.h"
 #include "character/player.h"
-#include "character/player_local.h"
 #include "engine/mem.h"
 #include "engine/path.h"
 #include "engine/util.h"

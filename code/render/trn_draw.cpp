@@ -25,7 +25,7 @@
 #include "render/foliage.h"
 #include "render/render_util.h"
 #include "terrain/trn.h"
-#include "terrain/trn_local.h"
+#include "terrain/trn_cells.h"
 #include "terrain/trn_lod.h"
 #include "terrain/trn_render.h"
 

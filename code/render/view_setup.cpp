@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "character/cmdact.h"
-#include "character/player_local.h"
+#include "character/local_player.h"
 #include "gfx/r3d.h"
 #include "render/optics.h"
 #include "render/trn_view.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "character/cmdact.h"
-#include "character/player_local.h"
+#include "character/local_player.h"
 #include "character/rec.h"
 #include "engine/math.h"
 #include "engine/mathf.h"

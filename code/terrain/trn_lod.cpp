@@ -18,7 +18,7 @@
 #include "gfx/ghw.h"
 #include "render/trn_draw.h"
 #include "terrain/trn.h"
-#include "terrain/trn_local.h"
+#include "terrain/trn_cells.h"
 #include "terrain/trn_render.h"
 
 namespace {

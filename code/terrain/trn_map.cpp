@@ -39,7 +39,7 @@
 #include "render/trn_draw.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
-#include "terrain/trn_local.h"
+#include "terrain/trn_cells.h"
 #include "terrain/trn_lod.h"
 #include "terrain/trn_render.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "ai/ai.h"
-#include "character/player_local.h"
+#include "character/local_player.h"
 #include "engine/wsnd.h"
 #include "gfx/ctrlreg.h"
 #include "gfx/model_cache.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "character/cmdact.h"
-#include "character/player_local.h"
+#include "character/local_player.h"
 #include "character/playerweapon.h"
 #include "eye_shot.h"
 #include "gfx/canvas.h"

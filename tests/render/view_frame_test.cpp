@@ -12,8 +12,8 @@
 
 #include "../gfx/objects_fixture.h"
 #include "character/cmdact.h"
+#include "character/local_player.h"
 #include "character/player.h"
-#include "character/player_local.h"
 #include "engine/file.h"
 #include "gfx/canvas.h"
 #include "gfx/envcube.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "character/local_player.h"
 #include "character/player.h"
-#include "character/player_local.h"
 #include "gfx/canvas.h"
 #include "gfx/model_cache.h"
 #include "gfx/r3d.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "character/console.h"
-#include "character/player_local.h"
+#include "character/local_player.h"
 #include "engine/text.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
