@@ -31,6 +31,7 @@
 #include "platform/bytes.h"
 #include "world/dcb.h"
 #include "world/dcb_handle.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 
 namespace {
@@ -409,7 +410,7 @@ void cmapDrawObjects(const CmapDraw& d) {
             const DCB* o = &span.array[i];
             if (!o->def_index) continue;
             const int32_t id = cmapItemId(o);
-            if ((type == 3 || type == 4) && id == kCmapIdZone) {
+            if ((type == GAMETYPE_TEAM_KING_OF_THE_HILL || type == GAMETYPE_KING_OF_THE_HILL) && id == kCmapIdZone) {
                 const CmapView& v = cmapscr_State.view;
                 const int64_t dx = int64_t(o->pos[0]) - v.centreX, dy = int64_t(o->pos[1]) - v.centreY;
                 if (std::llabs(dx) > v.range || std::llabs(dy) > v.range || v.scale <= 0) continue;
@@ -421,7 +422,7 @@ void cmapDrawObjects(const CmapDraw& d) {
                                       0};
                 draw2d_Circle(d.canvas, &circle);
             }
-            if ((type == 7 || type == 8) && !(o->flags & DCB_HELD)) {
+            if (gametype_HasFlagBases(type) && !(o->flags & DCB_HELD)) {
                 if (id == 4098 || id == 4100 || id == 4102 || id == 4103) cmapSymbol(d, o, 1, all, 0);
                 if (id == 4091 || id == 4093 || id == 4095) cmapSymbol(d, o, 8, all, 0);
             }

@@ -24,6 +24,7 @@
 #include "weapons/weapondef.h"
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 #include "world/world_state.h"
 
@@ -375,7 +376,7 @@ void hud_DrawRoomPrompt() {
 const char* hud_TeamStatusKey(int32_t gameType, int32_t team, uint32_t sideFlags, uint32_t* color,
                               const char** second) {
     *second = nullptr;
-    if (gameType == 0 || gameType == 4 || gameType == 9) return nullptr;
+    if (gametype_IsFreeForAll(gameType)) return nullptr;
     struct Line {
         const char* key;
         uint32_t color;
@@ -388,7 +389,8 @@ const char* hud_TeamStatusKey(int32_t gameType, int32_t team, uint32_t sideFlags
     const char* key = "strcli01";
     *color = hud_State.color;
     if (team >= 0 && team < 5) key = kLines[team].key, *color = kLines[team].color;
-    if (gameType == 6) *second = (sideFlags & 2) ? "strcli20" : (sideFlags & 1) ? "strcli21" : nullptr;
+    if (gameType == GAMETYPE_ATTACK_AND_DEFEND)
+        *second = (sideFlags & 2) ? "strcli20" : (sideFlags & 1) ? "strcli21" : nullptr;
     return key;
 }
 
