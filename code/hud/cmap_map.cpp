@@ -27,6 +27,7 @@
 #include "multiplayer/client_send.h"
 #include "multiplayer/cmaplink.h"
 #include "multiplayer/cmdlink.h"
+#include "multiplayer/team_colour.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
@@ -189,8 +190,8 @@ uint32_t cmapColourOf(const DCB* o, const CmapDraw& d) {
     case 0: return d.promptColour;
     case 1: return 0xFFA0C0FFu;
     case 2: return d.alertColour;
-    case 3: return 0xFFFFFF00u;
-    case 4: return 0xFFFF027Fu;
+    case 3:
+    case 4: return mp_TeamColour(o->side, d.promptColour);
     default: return d.promptColour;
     }
 }
@@ -315,16 +316,7 @@ void cmapDrawGrid(const CmapDraw& d) {
 int32_t cmapSymbolOf(const DCB* o) { return o->map_marker_kind <= 8 ? o->map_marker_kind : 0; }
 
 // The route's people in their team's colour.
-uint32_t cmapRouteColour(int32_t side) {
-    switch (side) {
-    case 0: return 0xFF00FF00u;
-    case 1: return 0xFF00AFFFu;
-    case 2: return 0xFFFF0000u;
-    case 3: return 0xFFFFFF00u;
-    case 4: return 0xFFFF027Fu;
-    default: return 0xFFFF8000u;
-    }
-}
+uint32_t cmapRouteColour(int32_t side) { return side == 0 ? 0xFF00FF00u : mp_TeamColour(side, 0xFFFF8000u); }
 
 // The view's screen point of a world position; false when it lies beyond the range.
 bool cmapScreenPoint(const DCB* o, int32_t* x, int32_t* y) {
@@ -366,8 +358,8 @@ void cmapDrawRoute(const CmapDraw& d, int32_t flags) {
 uint32_t cmapFlagColour(const DCB* carried) {
     switch (cmapItemId(carried)) {
     case 4095: return 0xFF00FF00u;
-    case 4093: return 0xFFFF0000u;
-    case 4091: return 0xFF00AFFFu;
+    case 4093: return mp_TeamColour(2, 0);
+    case 4091: return mp_TeamColour(1, 0);
     default: return 0;
     }
 }

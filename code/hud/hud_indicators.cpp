@@ -18,6 +18,7 @@
 #include "hud/keyhelp.h"
 #include "multiplayer/hud_client.h"
 #include "multiplayer/hud_takeover.h"
+#include "multiplayer/team_colour.h"
 #include "net/netmode.h"
 #include "platform/platform.h"
 #include "render/wavetable.h"
@@ -384,8 +385,8 @@ const char* hud_TeamStatusKey(int32_t gameType, int32_t team, uint32_t sideFlags
     static const Line kLines[5] = {{"strcli19", 0xff00ff00u},
                                    {"strcli05", 0xffa0c0ffu},
                                    {"strcli06", 0xffff0101u},
-                                   {"strcli17", 0xffffff00u},
-                                   {"strcli18", 0xffff027fu}};
+                                   {"strcli17", mp_TeamColour(3, 0)},
+                                   {"strcli18", mp_TeamColour(4, 0)}};
     const char* key = "strcli01";
     *color = hud_State.color;
     if (team >= 0 && team < 5) key = kLines[team].key, *color = kLines[team].color;

@@ -18,6 +18,7 @@
 #include "multiplayer/hud_client.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
+#include "multiplayer/team_colour.h"
 #include "world/game_type.h"
 #include "world/services.h"
 
@@ -241,15 +242,7 @@ const char* ovlRulesKey(int32_t gameType) {
 
 }  // namespace
 
-uint32_t ovl_TeamColour(int32_t team) {
-    switch (team) {
-    case 1: return 0xFF00AFFFu;
-    case 2: return 0xFFFF0000u;
-    case 3: return 0xFFFFFF00u;
-    case 4: return 0xFFFF027Fu;
-    default: return ovl_State.textColour;
-    }
-}
+uint32_t ovl_TeamColour(int32_t team) { return mp_TeamColour(team, ovl_State.textColour); }
 
 uint32_t ovl_PulseRow(uint32_t colour, int32_t frameCounter) {
     int32_t t = int32_t((int64_t(frameCounter) - 8) % 64);

@@ -14,6 +14,7 @@
 #include "multiplayer/gameover.h"
 #include "multiplayer/hud_client.h"
 #include "multiplayer/mp_frame.h"
+#include "multiplayer/team_colour.h"
 #include "net/msg.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
@@ -36,8 +37,6 @@ namespace {
 
 constexpr uint32_t kClovWhite = 0xFFFFFFFFu;
 constexpr uint32_t kClovGreen = 0x0000FF00u;  // palette colour 12
-constexpr uint32_t kClovYellow = 0xFFFFFF00u;
-constexpr uint32_t kClovPink = 0xFFFF027Fu;
 constexpr int32_t kClovScoreX = 845, kClovScoreTop = 375, kClovScoreFirst = 395, kClovScoreStep = 15;
 constexpr int32_t kClovKillTop = 160, kClovKillBottom = 636, kClovKillStep = 28, kClovKillPage = 17;
 constexpr int32_t kClovStatsX = 32, kClovStatsTop = 100, kClovStatsStep = 16;
@@ -247,7 +246,8 @@ void client_DrawKillList(Canvas2D* canvas) {
     // Four teams alternate in pairs every 128 frames: 1 and 2, then 3 and 4.
     const bool second = s.teamCount > 2 && (client_State.frameCount & 0x80);
     const int32_t h = second ? 3 : 1;
-    const uint32_t colours[2] = {second ? kClovYellow : kTextPalette[3], second ? kClovPink : kTextPalette[5]};
+    const uint32_t colours[2] = {second ? mp_TeamColour(3, 0) : kTextPalette[3],
+                                 second ? mp_TeamColour(4, 0) : kTextPalette[5]};
     const int32_t xs[2] = {130, 512};
     int32_t k[2] = {0, 0};
     for (int32_t i = 0; i < count; ++i) {

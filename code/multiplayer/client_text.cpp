@@ -36,6 +36,7 @@
 #include "multiplayer/hud_takeover.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/server.h"
+#include "multiplayer/team_colour.h"
 #include "net/msg.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
@@ -66,10 +67,9 @@ namespace {
 
 constexpr uint32_t kTextWhite = 0xFFFFFFFF;
 constexpr uint32_t kTextGrey = 0xFFAFAFAF;
-constexpr uint32_t kTextYellow = 0xFFFFFF00;
-constexpr uint32_t kTextRed = 0xFFFF0000;
-constexpr uint32_t kTextBlue = 0xFF00AFFF;
-constexpr uint32_t kTextPink = 0xFFFF027F;
+constexpr uint32_t kTextYellow = mp_TeamColour(3, 0);
+constexpr uint32_t kTextRed = mp_TeamColour(2, 0);
+constexpr uint32_t kTextBlue = mp_TeamColour(1, 0);
 constexpr uint32_t kTextNoticeBlue = 0xFF008CEE;
 constexpr int32_t kProgressNear = 0x140000;  // 20 units
 constexpr int32_t kClitextColumnsMax = 24;   // columns and team rows a game-over table may carry
@@ -356,11 +356,7 @@ void client_OnCanned(void*, const uint8_t* p, int n) {
     if (code >= 16 && code <= 21) colour = kTextPalette[0];
     if (code == 20 && type == GAMETYPE_FLAGBALL) {
         const int32_t side = a ? a->side : 0;
-        colour = side == 2   ? kTextRed
-                 : side == 1 ? kTextBlue
-                 : side == 3 ? kTextYellow
-                 : side == 4 ? kTextPink
-                             : colour;
+        colour = mp_TeamColour(side, colour);
     }
     if (code == 22 || code == 23 || code == 25 || code == 26 || code == 48) colour = mine ? kTextWhite : kTextGrey;
     if (code == 24) colour = either ? kTextWhite : kTextGrey;

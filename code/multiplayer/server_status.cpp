@@ -11,6 +11,7 @@
 #include "multiplayer/server_send.h"
 #include "multiplayer/server_win.h"
 #include "multiplayer/stats.h"
+#include "multiplayer/team_colour.h"
 #include "multiplayer/team_stats.h"
 #include "net/dplay.h"
 #include "net/msg.h"
@@ -35,10 +36,10 @@ namespace {
 
 constexpr uint32_t kSstWhite = 0xFFFFFFFF;
 constexpr uint32_t kSstGrey = 0xFF6F6F6F;
-constexpr uint32_t kSstTeamColours[5] = {0xFF00FF00, 0xFF00AFFF, 0xFFFF0000, 0xFFFFFF00, 0xFFFF027F};
+constexpr uint32_t kSstGreen = 0xFF00FF00;
 constexpr int32_t kSstColumnLines = 17;
 
-uint32_t sst_TeamColour(int32_t team) { return team >= 0 && team < 5 ? kSstTeamColours[team] : kSstWhite; }
+uint32_t sst_TeamColour(int32_t team) { return team == 0 ? kSstGreen : mp_TeamColour(team, kSstWhite); }
 
 struct SstBuilder {
     StatusLine* out;
