@@ -21,6 +21,7 @@
 #include "net/netmode.h"
 #include "world/dcb.h"
 #include "world/dcb_handle.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 
 FarpState farp_State;
@@ -34,7 +35,7 @@ FarpState& fs() { return farp_State; }
 bool farpRule(int32_t p) { return fs().rules[p] != 0; }
 
 int32_t farpStartDelay() { return fs().hooks.startDelay ? fs().hooks.startDelay() : 0; }
-bool farpCoop() { return fs().hooks.gameType && fs().hooks.gameType() == 2; }
+bool farpCoop() { return fs().hooks.gameType && fs().hooks.gameType() == GAMETYPE_COOP; }
 
 void farpLog(const char* line) {
     if (gunship_State.log) gunship_State.log(line);

@@ -43,41 +43,29 @@ void approach(int32_t& value, int32_t target, int shift, int32_t limit) {
 }  // namespace
 
 bool organic_IsStandingAction(int32_t a) {
+    if (act_IsAttackInPlace(a)) return true;
     switch (a) {
-    case 1:
-    case 119:
-    case 15:
-    case 70:
-    case 72:
-    case 77:
-    case 93:
-    case 2:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 104:
-    case 105:
-    case 106:
-    case 107:
-    case 69:
-    case 79:
-    case 80:
-    case 86:
-    case 76:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14: return true;
+    case ACT_IDLE:
+    case ACT_STOP:
+    case ACT_IDLE_LOOK:
+    case ACT_SWIM_IDLE:
+    case ACT_WASH_IDLE:
+    case ACT_COVER_IDLE:
+    case ACT_HOVER:
+    case ACT_IDLE_2:
+    case ACT_IDLE_2_LOOK:
+    case ACT_IDLE_3:
+    case ACT_IDLE_4:
+    case ACT_IDLE_5:
+    case ACT_IDLE_6:
+    case ACT_IDLE_7:
+    case ACT_IDLE_8:
+    case ACT_IDLE_9:
+    case ACT_IDLE_10:
+    case ACT_IDLE_11:
+    case ACT_IDLE_12:
+    case ACT_IDLE_CROUCH:
+    case ACT_IDLE_PRONE: return true;
     default: return false;
     }
 }
@@ -351,7 +339,7 @@ void organic_BodyLean(OrganicUpdate& u) {
     DCB* p = u.p;
     const bool alive = !(p->flags & PERSON_DEAD);
     const bool landable = p->def && (p->def->attributes & ITEMATTR_LANDABLE);
-    if ((!landable && alive && p->goal_id != 83 && p->goal_id != 84) ||
+    if ((!landable && alive && p->goal_id != ACT_CRAWL && p->goal_id != ACT_CRAWL_ATTACK) ||
         (p->flags & (PERSON_AIRBORNE | PERSON_IN_WATER | PERSON_ON_LADDER))) {
         decay(person_LeanPitch(p), 4);
         decay(p->roll, 4);
@@ -422,7 +410,8 @@ void organic_BodyMotion(OrganicUpdate& u) {
     decay(person_KickPitch(p), 3);
     decay(p->floor_word, 4);
     decay(p->arm_dip, 3);
-    p->tilt_roll = sat(p->tilt_roll - ((int64_t(p->tilt_roll) - (p->goal_id == 14 ? 0 : p->roll) + 16) >> 5));
+    p->tilt_roll =
+        sat(p->tilt_roll - ((int64_t(p->tilt_roll) - (p->goal_id == ACT_IDLE_PRONE ? 0 : p->roll) + 16) >> 5));
     DCB* gun = u.riding ? p->riding : nullptr;
     if (!gun) {
         const int32_t turn =

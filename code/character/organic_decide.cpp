@@ -460,41 +460,29 @@ int32_t elevationTo(const int32_t from[3], const int32_t to[3]) {
 
 bool movingAim(int32_t a) {
     switch (a) {
-    case 44:
-    case 48:
-    case 82:
-    case 36:
-    case 78:
-    case 74:
-    case 73:
-    case 102:
-    case 103:
-    case 87:
-    case 88:
-    case 99: return true;
+    case ACT_WALK:
+    case ACT_WALK_BACK:
+    case ACT_JOG:
+    case ACT_RUN:
+    case ACT_COVER_RUN:
+    case ACT_WASH_RUN:
+    case ACT_WASH_WALK:
+    case ACT_WOUNDED_WALK:
+    case ACT_WOUNDED_RUN:
+    case ACT_RUN_ATTACK:
+    case ACT_RUN_AWAY:
+    case ACT_GUARD_ATTACK: return true;
     default: return false;
     }
 }
 bool placeAim(int32_t a) {
+    if (act_IsAttackInPlace(a)) return true;
     switch (a) {
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 104:
-    case 105:
-    case 106:
-    case 107:
-    case 69:
-    case 79:
-    case 80:
-    case 86:
-    case 76:
-    case 4:
-    case 5:
-    case 6:
-    case 97:
-    case 98: return true;
+    case ACT_IDLE_4:
+    case ACT_IDLE_5:
+    case ACT_IDLE_6:
+    case ACT_EMPLACED:
+    case ACT_EMPLACED_2: return true;
     default: return false;
     }
 }

@@ -73,16 +73,6 @@ constexpr int32_t kHealthClass = 22, kMeterClass = 23, kLastCarriedClass = 29;
 constexpr int32_t kHealthStep = 10;
 constexpr int32_t kMissionFileState = 8;
 
-enum : int32_t {
-    ACT_IDLE_CROUCH = 13,
-    ACT_IDLE_PRONE = 14,
-    ACT_RUN_2 = 100,
-    ACT_RUN_3 = 101,
-    ACT_ROLL_LEFT = 95,
-    ACT_ROLL_RIGHT = 96,
-    ACT_JUMP_START = 114,
-};
-
 int32_t rounded3d(const int32_t a[3], const int32_t b[3]) {
     const double dx = double(a[0]) - b[0], dy = double(a[1]) - b[1], dz = double(a[2]) - b[2];
     return sat(std::llround(std::sqrt(dx * dx + dy * dy + dz * dz)));
@@ -286,11 +276,11 @@ void stanceAndAction(PlayerUpdate& u, int32_t startAction) {
             else p->goal_id = ++p->timer <= 61 ? ACT_IDLE : ACT_IDLE_2;
         } else {
             p->timer = 0;
-            const int32_t base = u.prone ? 60 : u.crouch ? 52 : 36;
+            const int32_t base = u.prone ? ACT_WALK_PRONE : u.crouch ? ACT_WALK_CROUCH : ACT_RUN;
             p->goal_id = u.dir == 0 ? base : base + 8 - u.dir;
         }
     } else {
-        if (burn <= 4 && organic_HasAction(p, 88 + burn)) p->goal_id = 88 + burn;
+        if (burn <= 4 && organic_HasAction(p, ACT_BURN + burn - 1)) p->goal_id = ACT_BURN + burn - 1;
         if ((u.counter & 15) == 0) {
             if (p->timer == 0) burn = 0;
             else --p->timer;
@@ -405,7 +395,8 @@ void organic_PlayerThink(DCB* p) {
         p->arm_dip = addAngle(p->arm_dip, -0x3000000);
     }
     p->arm_dip = sat(int64_t(p->arm_dip) - ((int64_t(p->arm_dip) + 4) >> 3));
-    p->tilt_roll = sat(p->tilt_roll - ((int64_t(p->tilt_roll) - (p->goal_id == 14 ? 0 : p->roll) + 16) >> 5));
+    p->tilt_roll =
+        sat(p->tilt_roll - ((int64_t(p->tilt_roll) - (p->goal_id == ACT_IDLE_PRONE ? 0 : p->roll) + 16) >> 5));
     if ((u.counter & 15) == 0) areas(u);
     if (u.riding) {
         ride(u);

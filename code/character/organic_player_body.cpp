@@ -210,10 +210,11 @@ void organic_PlayerLean(PlayerUpdate& u) {
         organic_SlideDownLean(p, pitch, roll, person_Alive(p) ? 0x2aaaaa80 : 0x22222200, s, c, 0x200);
         if (!person_Alive(p)) p->pitch = sat(p->pitch + ((int64_t(pitch) - p->pitch + 4) >> 3));
         person_LeanPitch(p) = sat(person_LeanPitch(p) + ((int64_t(pitch) - person_LeanPitch(p) + 2) >> 2));
-        if (p->goal_id != 95 && p->goal_id != 96) p->roll = sat(p->roll + ((int64_t(roll) - p->roll + 2) >> 2));
+        if (p->goal_id != ACT_ROLL_LEFT && p->goal_id != ACT_ROLL_RIGHT)
+            p->roll = sat(p->roll + ((int64_t(roll) - p->roll + 2) >> 2));
     }
-    if (p->goal_id == 95 || p->goal_id == 96) {
-        const int32_t sign = p->goal_id == 95 ? -1 : 1;
+    if (p->goal_id == ACT_ROLL_LEFT || p->goal_id == ACT_ROLL_RIGHT) {
+        const int32_t sign = p->goal_id == ACT_ROLL_LEFT ? -1 : 1;
         p->roll = addAngle(p->roll, int64_t(sign) * 0x4050000);
         p->tilt_roll = addAngle(p->tilt_roll, int64_t(sign) * 0x4000000);
     }
@@ -347,7 +348,7 @@ void organic_PlayerMove(PlayerUpdate& u) {
             p->flags |= PERSON_AIRBORNE;
             p->vel[0] = sat(p->vel[0] + mx * 3 / 4);
             p->vel[1] = sat(p->vel[1] + my * 3 / 4);
-            p->goal_id = 114;
+            p->goal_id = ACT_JUMP_START;
             p->orders = ACT_JUMP_LOOP;
             p->vel[2] = kJumpSpeed;
             cooldown = kJumpCooldown;

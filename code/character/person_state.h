@@ -68,6 +68,17 @@ enum : int32_t {
     ACT_IDLE = 1,
     ACT_IDLE_2 = 2,
     ACT_IDLE_3 = 3,
+    ACT_IDLE_4 = 4,
+    ACT_IDLE_5 = 5,
+    ACT_IDLE_6 = 6,
+    ACT_IDLE_7 = 7,
+    ACT_IDLE_8 = 8,
+    ACT_IDLE_9 = 9,
+    ACT_IDLE_10 = 10,
+    ACT_IDLE_11 = 11,
+    ACT_IDLE_12 = 12,
+    ACT_IDLE_CROUCH = 13,
+    ACT_IDLE_PRONE = 14,
     ACT_HOVER = 93,
     ACT_IDLE_LOOK = 15,
     ACT_IDLE_2_LOOK = 16,
@@ -82,6 +93,8 @@ enum : int32_t {
     ACT_RUN = 36,
     ACT_WALK = 44,
     ACT_WALK_BACK = 48,
+    ACT_WALK_CROUCH = 52,
+    ACT_WALK_PRONE = 60,
     ACT_OUT_OF_GROUND = 68,
     ACT_POST_ATTACK = 69,
     ACT_SWIM_IDLE = 70,
@@ -98,20 +111,30 @@ enum : int32_t {
     ACT_HOLD_ROPE = 81,
     ACT_JOG = 82,
     ACT_CRAWL = 83,
+    ACT_CRAWL_ATTACK = 84,
     ACT_GUARD = 85,
     ACT_PRE_ATTACK = 86,
     ACT_RUN_ATTACK = 87,
     ACT_RUN_AWAY = 88,
     ACT_BURN = 89,
     ACT_SIT = 94,
+    ACT_ROLL_LEFT = 95,
+    ACT_ROLL_RIGHT = 96,
     ACT_EMPLACED = 97,
     ACT_EMPLACED_2 = 98,
     ACT_GUARD_ATTACK = 99,
+    ACT_RUN_2 = 100,
+    ACT_RUN_3 = 101,
     ACT_WOUNDED_WALK = 102,
     ACT_WOUNDED_RUN = 103,
+    ACT_GRENADE_1L = 104,
+    ACT_GRENADE_1R = 105,
+    ACT_GRENADE_2L = 106,
+    ACT_GRENADE_2R = 107,
     ACT_DRAGGER_IDLE = 108,
     ACT_DRAGGER_WALK = 109,
     ACT_DRAGGEE = 110,
+    ACT_JUMP_START = 114,
     ACT_JUMP_LOOP = 115,
     ACT_GUARD_LOOK = 116,
     ACT_GUARD_LEAVE = 117,
@@ -119,6 +142,27 @@ enum : int32_t {
     ACT_STOP = 119,
     ACT_DEATH_DROWN = 244,
 };
+
+// The actions that aim from where the person stands: the attacks, the grenade throws, the moments
+// before and after an attack, the attacks from cover and the swimming attack.
+constexpr bool act_IsAttackInPlace(int32_t action) {
+    switch (action) {
+    case ACT_ATTACK:
+    case ACT_ATTACK_2:
+    case ACT_ATTACK_3:
+    case ACT_ATTACK_4:
+    case ACT_GRENADE_1L:
+    case ACT_GRENADE_1R:
+    case ACT_GRENADE_2L:
+    case ACT_GRENADE_2R:
+    case ACT_POST_ATTACK:
+    case ACT_COVER_ATTACK:
+    case ACT_COVER_ATTACK_2:
+    case ACT_PRE_ATTACK:
+    case ACT_SWIM_ATTACK: return true;
+    default: return false;
+    }
+}
 
 // Indices into ItemDef::soundSets of the person's sounds.
 enum : int32_t {

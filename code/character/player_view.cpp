@@ -36,6 +36,7 @@
 #include "weapons/wpnstate.h"
 #include "world/action.h"
 #include "world/dcb.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 #include "world/tick.h"
 #include "world/world_state.h"
@@ -319,7 +320,8 @@ void player_CycleMarker(int32_t d) {
         return;
     }
     const int32_t type = server_GameInfo.gameType;
-    const bool objectiveGame = server_Networked() && (type == 5 || type == 6);
+    const bool objectiveGame =
+        server_Networked() && (type == GAMETYPE_SEARCH_AND_DESTROY || type == GAMETYPE_ATTACK_AND_DEFEND);
     DCB* next = stepMarker(d, [&](DCB* m) {
         if (!hasItem(m)) return false;
         if (objectiveGame && (m->def->attributes & ITEMATTR_SND) && m->hit_points <= 0 &&
@@ -390,11 +392,11 @@ void player_CycleObjective(int32_t d) {
     const int32_t side = player_State.object->side;
     if (side != 1 && side != 2) return;
     DCB* next = nullptr;
-    if (type == 5 || type == 6) {
+    if (type == GAMETYPE_SEARCH_AND_DESTROY || type == GAMETYPE_ATTACK_AND_DEFEND) {
         const int32_t wanted = side == 1 ? 2 : 1;
         next = stepMarker(
             d, [&](DCB* m) { return hasItem(m) && (m->def->attributes & ITEMATTR_SND) && m->side == wanted; });
-    } else if (type == 7) {
+    } else if (type == GAMETYPE_CAPTURE_THE_FLAG) {
         const int32_t id = side == 1 ? 4093 : 4091;
         next = stepMarker(d, [&](DCB* m) { return hasItem(m) && m->def->id == id; });
     }
@@ -406,7 +408,7 @@ namespace {
 template <typename Accept>
 void markNearest(Accept accept) {
     const int32_t type = server_GameInfo.gameType;
-    if ((type != 7 && type != 8) || player_State.local.markerCount < 2 || !player_State.object) return;
+    if (!gametype_HasFlagBases(type) || player_State.local.markerCount < 2 || !player_State.object) return;
     DCB* best = nullptr;
     int64_t bestDistance = 0;
     for (int32_t i = 1; i <= player_State.local.markerCount; ++i) {

@@ -25,6 +25,7 @@
 #include "net/netmode.h"
 #include "program/loop.h"
 #include "weapons/loadout.h"
+#include "world/game_type.h"
 
 namespace {
 
@@ -66,25 +67,25 @@ void hostScoreOption() {
     s.scoreOption = nullptr;
     s.scoreHigh = s.scoreLow = 0;
     switch (c.mp_gametype) {
-    case 0:
-    case 1:
-    case 8:
-        label = c.mp_gametype == 8 ? "HO_SCORE_FLAG" : "HO_SCORE_DM";
+    case GAMETYPE_DEATHMATCH:
+    case GAMETYPE_TEAM_DEATHMATCH:
+    case GAMETYPE_FLAGBALL:
+        label = c.mp_gametype == GAMETYPE_FLAGBALL ? "HO_SCORE_FLAG" : "HO_SCORE_DM";
         s.scoreOption = &c.max_kills;
         s.scoreHigh = 500;
         s.scoreLow = 1;
         break;
-    case 3:
-    case 4:
+    case GAMETYPE_TEAM_KING_OF_THE_HILL:
+    case GAMETYPE_KING_OF_THE_HILL:
         label = "HO_SCORE_KOTH";
         s.scoreOption = &c.koth_limit;
         s.scoreHigh = 60;
         s.scoreLow = 1;
         break;
-    case 2:
-    case 5:
-    case 6:
-    case 7: label = "HO_SCORE_NA"; break;
+    case GAMETYPE_COOP:
+    case GAMETYPE_SEARCH_AND_DESTROY:
+    case GAMETYPE_ATTACK_AND_DEFEND:
+    case GAMETYPE_CAPTURE_THE_FLAG: label = "HO_SCORE_NA"; break;
     default: break;
     }
     str_Copy(s.scoreLabel, sizeof s.scoreLabel, fe_MenuString(label));
@@ -246,7 +247,7 @@ int32_t hostgame_OptionTab(void* element, int32_t value) {
     const int64_t step = hostParam(b->param1);
     const int32_t direction = step < 0 ? -1 : 1;
     int32_t tab = hostWrapTab(int32_t(std::clamp<int64_t>(s.tab + step, 0, 5)));
-    if ((tab == 2 && cfg_Settings.mp_gametype == 0) || (tab == 4 && cfg_Settings.mp_service == 2))
+    if ((tab == 2 && cfg_Settings.mp_gametype == GAMETYPE_DEATHMATCH) || (tab == 4 && cfg_Settings.mp_service == 2))
         tab = hostWrapTab(tab + direction);
     hostShowTab(tab);
     b->value = tab;

@@ -8,6 +8,7 @@
 #include "frontend/menu.h"
 #include "frontend/menu_parse.h"
 #include "frontend/profile.h"
+#include "world/game_type.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ int32_t profile_AddMissionStatsTo(PilotRecord* p, const ProfileMissionStats& s) 
     if (!p) return 0;
     if (s.networked) {
         pilotAddTotals(p->mpTotals, s.endGame);
-        if (s.gameType != 0 && s.gameType != 4 && s.gameType != 9) {
+        if (gametype_HasTeams(s.gameType)) {
             if (s.endGame[5] == s.endGame[2]) ++p->mpWon;
             else ++p->mpLost;
         }

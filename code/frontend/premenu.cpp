@@ -32,6 +32,7 @@
 #include "net/netmode.h"
 #include "net/netsvc.h"
 #include "program/loop.h"
+#include "world/game_type.h"
 
 PreGameState premenu_State;
 
@@ -268,9 +269,10 @@ uint32_t fe_HostSessionFlags() {
                                          : 0u;
     flags |= FE_SESSION_NO_LOGIN;
     if (c.mp_service == 1 && c.hostrequireslarkspanlogin) flags &= ~FE_SESSION_NO_LOGIN;
-    if ((c.mp_gametype == 1 || c.mp_gametype == 2) && (c.mpattrib & 4)) flags |= FE_SESSION_TEAM_GAME;
+    if ((c.mp_gametype == GAMETYPE_TEAM_DEATHMATCH || c.mp_gametype == GAMETYPE_COOP) && (c.mpattrib & 4))
+        flags |= FE_SESSION_TEAM_GAME;
     if (c.host_password[0] && premenuHostPasswordAllowed()) flags |= FE_SESSION_PASSWORD;
-    if (c.mp_gametype != 0 && c.mp_gametype != 4 && c.mp_gametype != 9) {
+    if (gametype_HasTeams(c.mp_gametype)) {
         if (c.red_password[0]) flags |= 0x010;
         if (c.blue_password[0]) flags |= 0x020;
         if (c.yellow_password[0]) flags |= 0x040;

@@ -27,10 +27,12 @@
 #include "multiplayer/client_send.h"
 #include "multiplayer/cmaplink.h"
 #include "multiplayer/cmdlink.h"
+#include "multiplayer/team_colour.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
 #include "world/dcb_handle.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 
 namespace {
@@ -188,8 +190,8 @@ uint32_t cmapColourOf(const DCB* o, const CmapDraw& d) {
     case 0: return d.promptColour;
     case 1: return 0xFFA0C0FFu;
     case 2: return d.alertColour;
-    case 3: return 0xFFFFFF00u;
-    case 4: return 0xFFFF027Fu;
+    case 3:
+    case 4: return mp_TeamColour(o->side, d.promptColour);
     default: return d.promptColour;
     }
 }
@@ -314,16 +316,7 @@ void cmapDrawGrid(const CmapDraw& d) {
 int32_t cmapSymbolOf(const DCB* o) { return o->map_marker_kind <= 8 ? o->map_marker_kind : 0; }
 
 // The route's people in their team's colour.
-uint32_t cmapRouteColour(int32_t side) {
-    switch (side) {
-    case 0: return 0xFF00FF00u;
-    case 1: return 0xFF00AFFFu;
-    case 2: return 0xFFFF0000u;
-    case 3: return 0xFFFFFF00u;
-    case 4: return 0xFFFF027Fu;
-    default: return 0xFFFF8000u;
-    }
-}
+uint32_t cmapRouteColour(int32_t side) { return side == 0 ? 0xFF00FF00u : mp_TeamColour(side, 0xFFFF8000u); }
 
 // The view's screen point of a world position; false when it lies beyond the range.
 bool cmapScreenPoint(const DCB* o, int32_t* x, int32_t* y) {
@@ -365,8 +358,8 @@ void cmapDrawRoute(const CmapDraw& d, int32_t flags) {
 uint32_t cmapFlagColour(const DCB* carried) {
     switch (cmapItemId(carried)) {
     case 4095: return 0xFF00FF00u;
-    case 4093: return 0xFFFF0000u;
-    case 4091: return 0xFF00AFFFu;
+    case 4093: return mp_TeamColour(2, 0);
+    case 4091: return mp_TeamColour(1, 0);
     default: return 0;
     }
 }
@@ -409,7 +402,7 @@ void cmapDrawObjects(const CmapDraw& d) {
             const DCB* o = &span.array[i];
             if (!o->def_index) continue;
             const int32_t id = cmapItemId(o);
-            if ((type == 3 || type == 4) && id == kCmapIdZone) {
+            if ((type == GAMETYPE_TEAM_KING_OF_THE_HILL || type == GAMETYPE_KING_OF_THE_HILL) && id == kCmapIdZone) {
                 const CmapView& v = cmapscr_State.view;
                 const int64_t dx = int64_t(o->pos[0]) - v.centreX, dy = int64_t(o->pos[1]) - v.centreY;
                 if (std::llabs(dx) > v.range || std::llabs(dy) > v.range || v.scale <= 0) continue;
@@ -421,7 +414,7 @@ void cmapDrawObjects(const CmapDraw& d) {
                                       0};
                 draw2d_Circle(d.canvas, &circle);
             }
-            if ((type == 7 || type == 8) && !(o->flags & DCB_HELD)) {
+            if (gametype_HasFlagBases(type) && !(o->flags & DCB_HELD)) {
                 if (id == 4098 || id == 4100 || id == 4102 || id == 4103) cmapSymbol(d, o, 1, all, 0);
                 if (id == 4091 || id == 4093 || id == 4095) cmapSymbol(d, o, 8, all, 0);
             }

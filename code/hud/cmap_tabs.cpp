@@ -23,6 +23,7 @@
 #include "platform/bytes.h"
 #include "world/dcb.h"
 #include "world/dcb_handle.h"
+#include "world/game_type.h"
 #include "world/organic_event.h"
 #include "world/person_loadout.h"
 
@@ -452,7 +453,7 @@ int32_t cmap_BuildSettingsText() {
     CmapSettingsWriter w{s.settings, sizeof s.settings};
     w.line("%s\r%s", cmap_Text("CMAP_SETTINGS"), "");
     const int32_t type = mission_State.gameType;
-    if (type == 2 && !server_Networked()) {
+    if (type == GAMETYPE_COOP && !server_Networked()) {
         w.line("%s%s", "\rn/a\r", "");
     } else if (type >= 0 && type < 9) {
         const ClientHostSettings& h = client_HostSettings();

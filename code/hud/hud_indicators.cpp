@@ -18,12 +18,14 @@
 #include "hud/keyhelp.h"
 #include "multiplayer/hud_client.h"
 #include "multiplayer/hud_takeover.h"
+#include "multiplayer/team_colour.h"
 #include "net/netmode.h"
 #include "platform/platform.h"
 #include "render/wavetable.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 #include "world/world_state.h"
 
@@ -375,7 +377,7 @@ void hud_DrawRoomPrompt() {
 const char* hud_TeamStatusKey(int32_t gameType, int32_t team, uint32_t sideFlags, uint32_t* color,
                               const char** second) {
     *second = nullptr;
-    if (gameType == 0 || gameType == 4 || gameType == 9) return nullptr;
+    if (gametype_IsFreeForAll(gameType)) return nullptr;
     struct Line {
         const char* key;
         uint32_t color;
@@ -383,12 +385,13 @@ const char* hud_TeamStatusKey(int32_t gameType, int32_t team, uint32_t sideFlags
     static const Line kLines[5] = {{"strcli19", 0xff00ff00u},
                                    {"strcli05", 0xffa0c0ffu},
                                    {"strcli06", 0xffff0101u},
-                                   {"strcli17", 0xffffff00u},
-                                   {"strcli18", 0xffff027fu}};
+                                   {"strcli17", mp_TeamColour(3, 0)},
+                                   {"strcli18", mp_TeamColour(4, 0)}};
     const char* key = "strcli01";
     *color = hud_State.color;
     if (team >= 0 && team < 5) key = kLines[team].key, *color = kLines[team].color;
-    if (gameType == 6) *second = (sideFlags & 2) ? "strcli20" : (sideFlags & 1) ? "strcli21" : nullptr;
+    if (gameType == GAMETYPE_ATTACK_AND_DEFEND)
+        *second = (sideFlags & 2) ? "strcli20" : (sideFlags & 1) ? "strcli21" : nullptr;
     return key;
 }
 

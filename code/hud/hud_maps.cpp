@@ -9,6 +9,7 @@
 #include "gfx/material.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_state.h"
+#include "world/game_type.h"
 
 void hud_FormatGridColumn(float x, char out[4]) {
     const int32_t b = int32_t(x / 50.0f);
@@ -57,7 +58,7 @@ int32_t hud_StepZoom(int32_t zoom, bool in) {
 }
 
 bool hud_GetFlagIconKind(int32_t gameType, int32_t itemId, bool carried, int32_t* cell, uint32_t* color) {
-    if ((gameType != 7 && gameType != 8) || carried) return false;
+    if (!gametype_HasFlagBases(gameType) || carried) return false;
     switch (itemId) {
     case 4091: *cell = 2, *color = 0xff304080u; return true;
     case 4093: *cell = 2, *color = 0xff802020u; return true;

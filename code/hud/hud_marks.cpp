@@ -27,6 +27,7 @@
 #include "weapons/weapondef.h"
 #include "world/cam.h"
 #include "world/dcb.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 
 int32_t hud_DamageIndicatorCalls = 0;
@@ -384,7 +385,7 @@ bool hudIsPerson(const DCB* o) {
 
 bool hud_TargetFriendly(const DCB* target, const DCB* player, bool networked, int32_t gameType) {
     if (!hudIsPerson(target) || !player) return false;
-    if (networked && (gameType == 0 || gameType == 4 || gameType == 9)) return false;
+    if (networked && gametype_IsFreeForAll(gameType)) return false;
     return target->side == player->side || (target->side != 1 && target->side != 2);
 }
 

@@ -22,6 +22,7 @@
 #include "multiplayer/gameover.h"
 #include "net/netmode.h"
 #include "platform/platform.h"
+#include "world/game_type.h"
 #include "world/world_state.h"
 
 OverlayState ovl_State;
@@ -59,9 +60,7 @@ uint32_t ovlMilliseconds() {
     return ovl_State.hooks.milliseconds ? ovl_State.hooks.milliseconds() : uint32_t(plat_Milliseconds());
 }
 
-bool ovlTeamGame(int32_t gameType) {
-    return gameType == 1 || gameType == 3 || gameType == 5 || gameType == 6 || gameType == 7 || gameType == 8;
-}
+bool ovlTeamGame(int32_t gameType) { return gametype_IsTeamVersus(gameType); }
 
 const char* ovlTeamName(int32_t team) {
     static const char* const keys[5] = {"strcli19", "strcli05", "strcli06", "strcli17", "strcli18"};
@@ -74,7 +73,7 @@ void ovl_InitMission() {
     OverlayState& s = ovl_State;
     s.coopName[0] = 0;
     const char* mission = mission_State.missionFile;
-    if (mission_State.gameType == 2 && strnlen(mission, sizeof mission_State.missionFile) >= 6) {
+    if (mission_State.gameType == GAMETYPE_COOP && strnlen(mission, sizeof mission_State.missionFile) >= 6) {
         auto digits = [&](int32_t at) {
             const char a = mission[at], b = mission[at + 1];
             return (a >= '0' && a <= '9' && b >= '0' && b <= '9') ? (a - '0') * 10 + (b - '0') : 0;

@@ -29,6 +29,7 @@
 #include "multiplayer/gameover.h"
 #include "net/netmode.h"
 #include "world/dcb.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 #include "world/world_state.h"
 
@@ -307,7 +308,9 @@ int32_t ovlHeight(const char* text, const FontHandle* font) {
 int32_t ovl_ZoneDepth() {
     const int32_t type = mission_State.gameType;
     const DCB* player = ovlLocalPlayer();
-    if ((type != 3 && type != 4) || !player || (player->flags & kOvlNoOverlayLists)) return -1;
+    if ((type != GAMETYPE_TEAM_KING_OF_THE_HILL && type != GAMETYPE_KING_OF_THE_HILL) || !player ||
+        (player->flags & kOvlNoOverlayLists))
+        return -1;
     int32_t best = -1;
     for (int32_t i = 0; dcb_Arrays.items && i < dcb_Arrays.itemCount; ++i) {
         const DCB& o = dcb_Arrays.items[i];

@@ -18,6 +18,8 @@
 #include "multiplayer/hud_client.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
+#include "multiplayer/team_colour.h"
+#include "world/game_type.h"
 #include "world/services.h"
 
 namespace {
@@ -238,29 +240,21 @@ void ovlPointLines(const GameInfo* info, bool positive, std::string* out) {
 
 const char* ovlRulesKey(int32_t gameType) {
     switch (gameType) {
-    case 0: return "VIRAVIV_RULES_DM";
-    case 1: return "VIRAVIV_RULES_TDM";
-    case 3: return "VIRAVIV_RULES_TKOTH";
-    case 4: return "VIRAVIV_RULES_KOTH";
-    case 5: return "VIRAVIV_RULES_SD";
-    case 6: return "VIRAVIV_RULES_AD";
-    case 7: return "VIRAVIV_RULES_CTF";
-    case 8: return "VIRAVIV_RULES_FB";
+    case GAMETYPE_DEATHMATCH: return "VIRAVIV_RULES_DM";
+    case GAMETYPE_TEAM_DEATHMATCH: return "VIRAVIV_RULES_TDM";
+    case GAMETYPE_TEAM_KING_OF_THE_HILL: return "VIRAVIV_RULES_TKOTH";
+    case GAMETYPE_KING_OF_THE_HILL: return "VIRAVIV_RULES_KOTH";
+    case GAMETYPE_SEARCH_AND_DESTROY: return "VIRAVIV_RULES_SD";
+    case GAMETYPE_ATTACK_AND_DEFEND: return "VIRAVIV_RULES_AD";
+    case GAMETYPE_CAPTURE_THE_FLAG: return "VIRAVIV_RULES_CTF";
+    case GAMETYPE_FLAGBALL: return "VIRAVIV_RULES_FB";
     default: return nullptr;
     }
 }
 
 }  // namespace
 
-uint32_t ovl_TeamColour(int32_t team) {
-    switch (team) {
-    case 1: return 0xFF00AFFFu;
-    case 2: return 0xFFFF0000u;
-    case 3: return 0xFFFFFF00u;
-    case 4: return 0xFFFF027Fu;
-    default: return ovl_State.textColour;
-    }
-}
+uint32_t ovl_TeamColour(int32_t team) { return mp_TeamColour(team, ovl_State.textColour); }
 
 uint32_t ovl_PulseRow(uint32_t colour, int32_t frameCounter) {
     int32_t t = int32_t((int64_t(frameCounter) - 8) % 64);
@@ -447,7 +441,9 @@ void ovl_BuildServerInfo(int32_t page, std::string* out) {
     const int32_t type = info->gameType;
     if (page == 0) {
         if (const char* key = ovlRulesKey(type)) out->append(ovlText(key, "!"));
-        if ((type == 1 || type == 3 || type == 5 || type == 6) && world_HasStaticList()) {
+        if ((type == GAMETYPE_TEAM_DEATHMATCH || type == GAMETYPE_TEAM_KING_OF_THE_HILL ||
+             type == GAMETYPE_SEARCH_AND_DESTROY || type == GAMETYPE_ATTACK_AND_DEFEND) &&
+            world_HasStaticList()) {
             out->append("\r\n\r\n");
             out->append(ovlText("VIRAVIV_RULES_PSPGAMES", ""));
         }

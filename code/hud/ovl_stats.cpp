@@ -26,6 +26,7 @@
 #include "mission/mission.h"
 #include "multiplayer/gameover.h"
 #include "platform/diskfile.h"
+#include "world/game_type.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ void ovl_FormatStatsText(const GameOverTable* t, int32_t gameType, const OvlLoca
     std::string lines[kGameOverPlayers];
     ovlPlayerLines(t, columns, count, lines);
     out->reserve(out->size() + 3 * size_t(ovlPlayers(t) + 8) * (lines[0].size() + 2));
-    const bool three = ovlTeamGame(gameType) || gameType == 2;
+    const bool three = ovlTeamGame(gameType) || gameType == GAMETYPE_COOP;
     ovlSection(out, t, columns, count, lines, -1, nullptr);
     if (!three) return;
     int32_t local = 0;

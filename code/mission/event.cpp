@@ -91,8 +91,8 @@ int32_t eventFindArea(int32_t id) {
 void resolveAreas() {
     for (EventCondition& c : event_State.conditions) {
         int32_t* field = nullptr;
-        if ((c.kind == 1 || c.kind == 2) && c.subKind == 10) field = &c.object;
-        if (c.kind == 7 && c.subKind == 37) field = &c.subject;
+        if ((c.kind == EVCOND_GROUP || c.kind == EVCOND_CHARACTER) && c.subKind == EVSUB_IN_AREA) field = &c.object;
+        if (c.kind == EVCOND_PLAYER && c.subKind == EVPLAYER_SATCHEL_IN_AREA) field = &c.subject;
         if (!field) continue;
         const int32_t index = eventFindArea(*field);
         if (index >= 0) {
@@ -360,20 +360,20 @@ int32_t event_TestConditions(MissionEvent* event) {
     EventCondition* c = event->conditions;
     int32_t d = 0;
     for (int32_t i = 0; i < n; ++i)
-        if (c[i].subKind == 4) ++d;
+        if (c[i].subKind == EVSUB_DEAD) ++d;
     const uint8_t majorityByte = world_State.missionHeader.raw[251];
     const bool majority = majorityByte != 0 && d > 4;
     int32_t t = 0, td = 0;
     bool result = conditionValue(&c[0]);
     if (result) {
         ++t;
-        if (c[0].subKind == 4) ++td;
+        if (c[0].subKind == EVSUB_DEAD) ++td;
     }
     for (int32_t i = 1; i < n; ++i) {
         const bool v = conditionValue(&c[i]);
         if (v) {
             ++t;
-            if (c[i].subKind == 4) ++td;
+            if (c[i].subKind == EVSUB_DEAD) ++td;
         }
         if (c[i - 1].flags & COND_OR_NEXT) result = result || v;
         else if (c[i - 1].flags & COND_XOR_NEXT) result = result != v;
@@ -395,7 +395,8 @@ void event_RunEndEvents() {
 
 int32_t event_HasEvacAction() {
     for (const EventAction& a : event_State.actions)
-        if (a.kind == 39 && (a.subKind == 1 || a.subKind == 2)) return 1;
+        if (a.kind == EVACT_TRANSPORT && (a.subKind == EVTRANSPORT_PICKUP || a.subKind == EVTRANSPORT_DROPOFF))
+            return 1;
     return 0;
 }
 

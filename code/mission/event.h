@@ -49,6 +49,193 @@ struct EventAction {
     int32_t target, value, second, third, fourth;
 };
 
+// Condition kinds (EventCondition::kind).
+enum : uint32_t {
+    EVCOND_NEVER = 0,        // disabled
+    EVCOND_GROUP = 1,        // subject is a group; sub-kinds EVSUB_*
+    EVCOND_CHARACTER = 2,    // subject is a character's mission id; sub-kinds EVSUB_*
+    EVCOND_EVENT = 3,        // event subject has fired and its delay has run out
+    EVCOND_VARIABLE = 4,     // mission variable subject against object; sub-kinds EVVAR_*
+    EVCOND_LOAD_PARITY = 5,  // the events' load parity is 1
+    EVCOND_GAME = 6,         // sub-kinds EVGAME_*
+    EVCOND_PLAYER = 7,       // sub-kinds EVPLAYER_*
+};
+
+// Sub-kinds of the group and character conditions (one numbering for both; "it" is the group or the
+// character, "object" the condition's object field).
+enum : uint32_t {
+    EVSUB_SAW_GROUP = 1,            // it saw a member of group object
+    EVSUB_TARGETED_GROUP = 2,       // it took a member of group object as a target
+    EVSUB_ALERTED = 3,              // group status / alert state 2
+    EVSUB_DEAD = 4,                 // no live member / not found alive
+    EVSUB_ALIVE = 5,                // a live member / found alive
+    EVSUB_LOSSES = 6,               // at least object members / hit points lost
+    EVSUB_REACHED_WAYPOINT = 7,     // reached the waypoint of path object
+    EVSUB_UNHURT = 9,               // every member alive / full hit points
+    EVSUB_IN_AREA = 10,             // a person or item of it inside area object
+    EVSUB_RIDES_GROUP = 11,         // rides an object of group object
+    EVSUB_STRENGTH = 12,            // live members / hit points at least object
+    EVSUB_HIT_GROUP = 13,           // it hit a member of group object
+    EVSUB_CAUTIOUS = 14,            // group status / alert state 1
+    EVSUB_TARGETED_CHARACTER = 15,  // it took character object as a target
+    EVSUB_SAW_CHARACTER = 16,       // it saw character object
+    EVSUB_HIT_CHARACTER = 17,       // it hit character object
+};
+
+// Sub-kinds of the variable condition: variable subject compared with object.
+enum : uint32_t {
+    EVVAR_EQUAL = 1,
+    EVVAR_LESS = 2,
+    EVVAR_GREATER = 3,
+    EVVAR_LESS_EQUAL = 4,
+    EVVAR_GREATER_EQUAL = 5,
+};
+
+// Sub-kinds of the game condition.
+enum : uint32_t {
+    EVGAME_SINGLE_START = 1,  // not networked and the session allows the single-player start place
+    EVGAME_TRANSPORT = 2,     // a transport-helicopter run is active
+    EVGAME_TRANSPORT_2 = 3,   // the same
+};
+
+// Sub-kinds of the player condition; the signal ones consume their command signal bit.
+enum : uint32_t {
+    EVPLAYER_OPTION_200 = 18,    // the player's option flags have 0x200
+    EVPLAYER_SIGNAL_FIRST = 19,  // 19..25: the signals 0x4000000, 0x8000000, 0x10000000, 0x400,
+    EVPLAYER_SIGNAL_LAST = 25,   //         0x800, 0x1000 and 0x2000
+    EVPLAYER_HUD_CLEAR = 26,     // bit 0 of the HUD's status byte clear
+    EVPLAYER_HUD_SET = 27,       // that bit set
+    EVPLAYER_SIGNAL_20000000 = 28,
+    EVPLAYER_SIGNAL_4000 = 29,
+    EVPLAYER_SIGNAL_8000 = 30,
+    EVPLAYER_FARP_MENU = 31,        // the arming and refuelling menu is open
+    EVPLAYER_SIGNAL_BIT = 32,       // signal bit subject
+    EVPLAYER_SIGNAL_BIT_15 = 33,    // signal bit subject + 15
+    EVPLAYER_DIALOG_QUIET = 34,     // dialog subject is not playing
+    EVPLAYER_DIALOG_DONE = 35,      // dialog subject was started and has ended
+    EVPLAYER_OUTSIDE = 36,          // the boundary counter is at least subject
+    EVPLAYER_SATCHEL_IN_AREA = 37,  // a live satchel charge inside area subject
+};
+
+// Action kinds (EventAction::kind); 29, 41 and unknown kinds do nothing.
+enum : uint32_t {
+    EVACT_GROUP_PATH = 1,
+    EVACT_KILL_GROUP = 2,
+    EVACT_GROUP_ORDER = 3,  // order sub-kinds EVORDER_*
+    EVACT_REMOVE_GROUP = 4,
+    EVACT_VARIABLE = 5,  // sub-kinds EVSET_*
+    EVACT_TRIGGERED_TEXT = 6,
+    EVACT_DIALOG = 7,
+    EVACT_END_TEAM_1 = 8,  // the mission ends, team 1 wins
+    EVACT_END_TEAM_2 = 9,  // team 2 wins
+    EVACT_END_NO_WINNER = 10,
+    EVACT_GROUP_SPEED = 11,
+    EVACT_AREA_ORDER_TEAM_2 = 12,
+    EVACT_AREA_ORDER_TEAM_1 = 13,
+    EVACT_WIN_CONDITION = 14,
+    EVACT_LOSE_CONDITION = 15,
+    EVACT_GROUP_TEAM = 16,
+    EVACT_REGROUP = 17,
+    EVACT_TELEPORT_GROUP = 18,
+    EVACT_CHARACTER_PATH = 19,
+    EVACT_KILL_CHARACTER = 20,
+    EVACT_CHARACTER_ORDER = 21,
+    EVACT_REMOVE_CHARACTER = 22,
+    EVACT_CHARACTER_SPEED = 23,
+    EVACT_CHARACTER_TEAM = 24,
+    EVACT_CHARACTER_GROUP = 25,
+    EVACT_TELEPORT_CHARACTER = 26,
+    EVACT_TARGET_EFFECTS = 27,
+    EVACT_PLAYER = 28,  // sub-kinds EVPLAYERACT_*
+    EVACT_OPEN_DOORS = 30,
+    EVACT_CLOSE_DOORS = 31,
+    EVACT_CLEAR_GROUP_WAYPOINTS = 32,
+    EVACT_CLEAR_CHARACTER_WAYPOINTS = 33,
+    EVACT_REARM_EVENT = 34,
+    EVACT_WIN_DIRECTIVE = 35,
+    EVACT_LOSE_DIRECTIVE = 36,
+    EVACT_MAN_GUN = 37,
+    EVACT_HUD_INDICATOR = 38,
+    EVACT_TRANSPORT = 39,  // sub-kinds EVTRANSPORT_*
+    EVACT_HUD_TRACKED = 40,
+    EVACT_CHARACTER_PREFER_ID = 42,
+    EVACT_CHARACTER_ONLY_ID = 43,
+    EVACT_CHARACTER_PREFER_GROUP = 44,
+    EVACT_CHARACTER_ONLY_GROUP = 45,
+    EVACT_GROUP_PREFER_ID = 46,
+    EVACT_GROUP_ONLY_ID = 47,
+    EVACT_GROUP_PREFER_GROUP = 48,
+    EVACT_GROUP_ONLY_GROUP = 49,
+};
+
+// Sub-kinds of the variable action on variable target.
+enum : uint32_t {
+    EVSET_ASSIGN = 1,
+    EVSET_ADD = 2,
+    EVSET_SUBTRACT = 3,
+    EVSET_INCREMENT = 4,
+    EVSET_DECREMENT = 5,
+};
+
+// Sub-kinds of the player action.
+enum : uint32_t {
+    EVPLAYERACT_ELEMENT_SWITCH = 37,  // HUD element switch target = value
+    EVPLAYERACT_CLEAR_SIGNALS = 38,   // the command signal word cleared
+    EVPLAYERACT_SQUAD_ORDERS = 39,    // squad orders allowed (target non-zero) or locked
+};
+
+// Sub-kinds of the transport action.
+enum : uint32_t {
+    EVTRANSPORT_PICKUP = 1,
+    EVTRANSPORT_DROPOFF = 2,
+};
+
+// Order sub-kinds (event_ApplyOrder) with value v; a flag order sets its option flag when v is
+// non-zero and clears it when v is 0; a vehicle message order posts that message to the AI vehicle.
+enum : int32_t {
+    EVORDER_ARG = 1,
+    EVORDER_GUARD = 2,  // flag 0x2
+    EVORDER_FLAG_10 = 3,
+    EVORDER_FLAG_20 = 4,
+    EVORDER_ALERT = 5,  // alert state 2
+    EVORDER_CALM = 6,   // alert state 0
+    EVORDER_HEADING = 7,
+    EVORDER_RELUCTANCE = 8,
+    EVORDER_RATIO = 9,
+    EVORDER_HOLD_TIME = 10,
+    EVORDER_WAIT_TIME = 11,
+    EVORDER_DELAY_TIME = 12,
+    EVORDER_ARC = 13,
+    EVORDER_FLAG_100 = 14,
+    EVORDER_BLIND = 15,  // flag 0x1
+    EVORDER_FLAG_200 = 16,
+    EVORDER_FLAG_400 = 17,
+    EVORDER_FLAG_800 = 18,
+    EVORDER_FLAG_200000 = 19,
+    EVORDER_FLAG_8000 = 20,
+    EVORDER_COWARD = 21,    // flag 0x10000 (0x20000 cleared)
+    EVORDER_CAUTIOUS = 22,  // alert state 1 for a while
+    EVORDER_FLYING = 23,    // flag 0x40000
+    EVORDER_FLAG_80000 = 24,
+    EVORDER_FLAG_100000 = 25,
+    EVORDER_VEHICLE_9 = 26,
+    EVORDER_VEHICLE_8 = 27,
+    EVORDER_VEHICLE_7 = 28,
+    EVORDER_VEHICLE_10 = 29,
+    EVORDER_VEHICLE_11 = 30,
+    EVORDER_ATTACH = 31,
+    EVORDER_HOLD_ON = 32,
+    EVORDER_HOLD_OFF = 33,
+    EVORDER_CHANNEL = 34,
+    EVORDER_TUNED_THINK = 40,
+    EVORDER_ATTACK_MAX = 41,
+    EVORDER_ENGAGE_RANGE = 42,
+    EVORDER_OBJECT_FLAG = 43,  // object flag 0x40000000
+    EVORDER_DROP_TARGET = 44,
+    EVORDER_VEHICLE_21 = 45,
+    EVORDER_VEHICLE_22 = 46,
+};
+
 struct MissionEvent {
     uint32_t flags;
     uint32_t firstCondition, firstAction;  // indices as read

@@ -135,28 +135,28 @@ int32_t groupCondition(const EventCondition& c) {
     const EventState& s = event_State;
     const GroupState& g = world_State.groups[a];
     switch (c.subKind) {
-    case 1: return bitOf64(s.groupSawGroup[a], b);
-    case 2: return bitOf64(s.groupTargetedGroup[a], b);
-    case 3: return g.status == 2;
-    case 4: return g.alive <= 0;
-    case 5: return g.alive > 0;
-    case 6: return g.total - g.alive >= b;
-    case 7:
+    case EVSUB_SAW_GROUP: return bitOf64(s.groupSawGroup[a], b);
+    case EVSUB_TARGETED_GROUP: return bitOf64(s.groupTargetedGroup[a], b);
+    case EVSUB_ALERTED: return g.status == 2;
+    case EVSUB_DEAD: return g.alive <= 0;
+    case EVSUB_ALIVE: return g.alive > 0;
+    case EVSUB_LOSSES: return g.total - g.alive >= b;
+    case EVSUB_REACHED_WAYPOINT:
         return ruleIn(b, kEventPaths) && ruleIn(c.waypoint, kEventWaypoints) &&
                ((s.groupWaypoints[a][b] >> c.waypoint) & 1);
-    case 9: return g.alive == g.total;
-    case 10: return anyInArea(b, true, a);
-    case 11: {
+    case EVSUB_UNHURT: return g.alive == g.total;
+    case EVSUB_IN_AREA: return anyInArea(b, true, a);
+    case EVSUB_RIDES_GROUP: {
         bool found = false;
         forGroup(a, {RULE_PEOPLE}, [&](DCB* o, int) { found = found || ridesGroup(o, b); });
         return found;
     }
-    case 12: return g.alive >= b;
-    case 13: return bitOf64(s.groupHitGroup[a], b);
-    case 14: return g.status == 1;
-    case 15: return ruleIn(b, kEventCharacters) && bitOf64(s.groupTargetedSsn[b], a);
-    case 16: return ruleIn(b, kEventCharacters) && bitOf64(s.groupSawSsn[b], a);
-    case 17: return ruleIn(b, kEventCharacters) && bitOf64(s.groupHitSsn[b], a);
+    case EVSUB_STRENGTH: return g.alive >= b;
+    case EVSUB_HIT_GROUP: return bitOf64(s.groupHitGroup[a], b);
+    case EVSUB_CAUTIOUS: return g.status == 1;
+    case EVSUB_TARGETED_CHARACTER: return ruleIn(b, kEventCharacters) && bitOf64(s.groupTargetedSsn[b], a);
+    case EVSUB_SAW_CHARACTER: return ruleIn(b, kEventCharacters) && bitOf64(s.groupSawSsn[b], a);
+    case EVSUB_HIT_CHARACTER: return ruleIn(b, kEventCharacters) && bitOf64(s.groupHitSsn[b], a);
     default: return 0;
     }
 }
@@ -166,42 +166,42 @@ int32_t characterCondition(const EventCondition& c) {
     const EventState& s = event_State;
     const bool recorded = ruleIn(id, kEventCharacters);
     switch (c.subKind) {
-    case 1: return recorded && bitOf64(s.ssnSawGroup[id], b);
-    case 2: return recorded && bitOf64(s.ssnTargetedGroup[id], b);
-    case 3:
-    case 14: {
+    case EVSUB_SAW_GROUP: return recorded && bitOf64(s.ssnSawGroup[id], b);
+    case EVSUB_TARGETED_GROUP: return recorded && bitOf64(s.ssnTargetedGroup[id], b);
+    case EVSUB_ALERTED:
+    case EVSUB_CAUTIOUS: {
         const DCB* o = id ? findId(id, {RULE_PEOPLE, RULE_ITEMS}) : nullptr;
-        return o && o->person_ext && o->person_ext->alert == (c.subKind == 3 ? 2 : 1);
+        return o && o->person_ext && o->person_ext->alert == (c.subKind == EVSUB_ALERTED ? 2 : 1);
     }
-    case 4: {
+    case EVSUB_DEAD: {
         const DCB* o = id ? findId(id, {RULE_PEOPLE, RULE_ITEMS, RULE_DECORATIONS}) : nullptr;
         return !ruleLive(o);
     }
-    case 5: return id && ruleLive(findId(id, {RULE_PEOPLE, RULE_ITEMS, RULE_DECORATIONS}));
-    case 6: {
+    case EVSUB_ALIVE: return id && ruleLive(findId(id, {RULE_PEOPLE, RULE_ITEMS, RULE_DECORATIONS}));
+    case EVSUB_LOSSES: {
         const DCB* o = id ? findId(id, {RULE_PEOPLE, RULE_ITEMS}) : nullptr;
         return o && o->def && o->def->hp - o->hit_points >= b;
     }
-    case 7:
+    case EVSUB_REACHED_WAYPOINT:
         return recorded && ruleIn(b, kEventPaths) && ruleIn(c.waypoint, kEventWaypoints) &&
                ((s.ssnWaypoints[id][b] >> c.waypoint) & 1);
-    case 9: {
+    case EVSUB_UNHURT: {
         const DCB* o = id ? findId(id, {RULE_PEOPLE, RULE_ITEMS}) : nullptr;
         return o && o->def && o->hit_points >= o->def->hp;
     }
-    case 10: return id && anyInArea(b, false, id);
-    case 11: {
+    case EVSUB_IN_AREA: return id && anyInArea(b, false, id);
+    case EVSUB_RIDES_GROUP: {
         const DCB* o = id ? findId(id, {RULE_PEOPLE}) : nullptr;
         return o && ridesGroup(o, b);
     }
-    case 12: {
+    case EVSUB_STRENGTH: {
         const DCB* o = id ? findId(id, {RULE_PEOPLE, RULE_ITEMS}) : nullptr;
         return o && o->hit_points >= b;
     }
-    case 13: return recorded && bitOf64(s.ssnHitGroup[id], b);
-    case 15: return recorded && bitOf128(s.ssnTargetedSsn[id], b);
-    case 16: return recorded && bitOf128(s.ssnSawSsn[id], b);
-    case 17: return recorded && bitOf128(s.ssnHitSsn[id], b);
+    case EVSUB_HIT_GROUP: return recorded && bitOf64(s.ssnHitGroup[id], b);
+    case EVSUB_TARGETED_CHARACTER: return recorded && bitOf128(s.ssnTargetedSsn[id], b);
+    case EVSUB_SAW_CHARACTER: return recorded && bitOf128(s.ssnSawSsn[id], b);
+    case EVSUB_HIT_CHARACTER: return recorded && bitOf128(s.ssnHitSsn[id], b);
     default: return 0;
     }
 }
@@ -247,30 +247,30 @@ int32_t playerCondition(const EventCondition& c) {
     static constexpr uint32_t kSignals[] = {0x4000000, 0x8000000, 0x10000000, 0x400, 0x800, 0x1000, 0x2000};
     const DCB* p = player_State.object;
     switch (c.subKind) {
-    case 18: return p && p->person_ext && (p->person_ext->flags & 0x200);
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 25: return consumeSignal(kSignals[c.subKind - 19]);
-    case 26: return (hooks().hudStatusFlag() & 1) == 0;
-    case 27: return (hooks().hudStatusFlag() & 1) != 0;
-    case 28: return consumeSignal(0x20000000);
-    case 29: return consumeSignal(0x4000);
-    case 30: return consumeSignal(0x8000);
-    case 31: return hooks().farpMenuOpen() != 0;
-    case 32: return ruleIn(c.subject, 32) ? consumeSignal(1u << c.subject) : 0;
-    case 33: return ruleIn(int64_t(c.subject) + 15, 32) ? consumeSignal(1u << (c.subject + 15)) : 0;
-    case 34:
-    case 35: {
+    case EVPLAYER_OPTION_200: return p && p->person_ext && (p->person_ext->flags & 0x200);
+    case EVPLAYER_SIGNAL_FIRST:
+    case EVPLAYER_SIGNAL_FIRST + 1:
+    case EVPLAYER_SIGNAL_FIRST + 2:
+    case EVPLAYER_SIGNAL_FIRST + 3:
+    case EVPLAYER_SIGNAL_FIRST + 4:
+    case EVPLAYER_SIGNAL_FIRST + 5:
+    case EVPLAYER_SIGNAL_LAST: return consumeSignal(kSignals[c.subKind - EVPLAYER_SIGNAL_FIRST]);
+    case EVPLAYER_HUD_CLEAR: return (hooks().hudStatusFlag() & 1) == 0;
+    case EVPLAYER_HUD_SET: return (hooks().hudStatusFlag() & 1) != 0;
+    case EVPLAYER_SIGNAL_20000000: return consumeSignal(0x20000000);
+    case EVPLAYER_SIGNAL_4000: return consumeSignal(0x4000);
+    case EVPLAYER_SIGNAL_8000: return consumeSignal(0x8000);
+    case EVPLAYER_FARP_MENU: return hooks().farpMenuOpen() != 0;
+    case EVPLAYER_SIGNAL_BIT: return ruleIn(c.subject, 32) ? consumeSignal(1u << c.subject) : 0;
+    case EVPLAYER_SIGNAL_BIT_15: return ruleIn(int64_t(c.subject) + 15, 32) ? consumeSignal(1u << (c.subject + 15)) : 0;
+    case EVPLAYER_DIALOG_QUIET:
+    case EVPLAYER_DIALOG_DONE: {
         char name[16];
         dialogName(name, sizeof name, c.subject);
-        return c.subKind == 34 ? !dlg_IsPlaying(name) : dlg_IsDone(name) != 0;
+        return c.subKind == EVPLAYER_DIALOG_QUIET ? !dlg_IsPlaying(name) : dlg_IsDone(name) != 0;
     }
-    case 36: return event_State.outsideCount >= c.subject;
-    case 37: return satchelInArea(c.subject);
+    case EVPLAYER_OUTSIDE: return event_State.outsideCount >= c.subject;
+    case EVPLAYER_SATCHEL_IN_AREA: return satchelInArea(c.subject);
     default: return 0;
     }
 }
@@ -279,11 +279,11 @@ int32_t variableCondition(const EventCondition& c) {
     if (!ruleIn(c.subject, kMissionVars)) return 0;
     const int32_t v = event_State.missionVars[c.subject], n = c.object;
     switch (c.subKind) {
-    case 1: return v == n;
-    case 2: return v < n;
-    case 3: return v > n;
-    case 4: return v <= n;
-    case 5: return v >= n;
+    case EVVAR_EQUAL: return v == n;
+    case EVVAR_LESS: return v < n;
+    case EVVAR_GREATER: return v > n;
+    case EVVAR_LESS_EQUAL: return v <= n;
+    case EVVAR_GREATER_EQUAL: return v >= n;
     default: return 0;
     }
 }
@@ -320,9 +320,9 @@ void killObject(DCB* o, int32_t event) {
 void alertAfterOrder(DCB* o, int32_t subKind, bool withTimer) {
     PersonExt* x = o->person_ext;
     if (!x) return;
-    if (subKind == 5) x->alert = 2;
-    if (subKind == 6) x->alert = 0;
-    if (subKind == 22) {
+    if (subKind == EVORDER_ALERT) x->alert = 2;
+    if (subKind == EVORDER_CALM) x->alert = 0;
+    if (subKind == EVORDER_CAUTIOUS) {
         x->alert = 1;
         if (withTimer) x->alert_timer = kRuleAlertTicks;
     }
@@ -448,10 +448,13 @@ void teleportCharacter(int32_t id, int32_t number) {
 
 void targetWord(DCB* o, uint32_t kind, int32_t value) {
     const uint16_t v = uint16_t(value);
-    switch (kind % 4) {
-    case 2: o->prefer_target_id = v; break;
-    case 3: o->only_target_id = v; break;
-    case 0: o->prefer_target_group = v; break;
+    switch (kind) {
+    case EVACT_CHARACTER_PREFER_ID:
+    case EVACT_GROUP_PREFER_ID: o->prefer_target_id = v; break;
+    case EVACT_CHARACTER_ONLY_ID:
+    case EVACT_GROUP_ONLY_ID: o->only_target_id = v; break;
+    case EVACT_CHARACTER_PREFER_GROUP:
+    case EVACT_GROUP_PREFER_GROUP: o->prefer_target_group = v; break;
     default: o->only_target_group = v; break;
     }
 }
@@ -461,9 +464,9 @@ void groupOrder(const EventAction& a) {
     forGroup(a.target, {RULE_DECORATIONS, RULE_PEOPLE, RULE_ITEMS},
              [&](DCB* o, int) { event_ApplyOrder(o, int32_t(a.subKind), a.value, a.second, a.third); });
     if (!ruleIn(a.target, kEventGroups)) return;
-    if (a.subKind == 5) world_State.groups[a.target].status = 2;
-    if (a.subKind == 6) world_State.groups[a.target].status = 0;
-    if (a.subKind == 22) world_State.groups[a.target].status = 1;
+    if (a.subKind == EVORDER_ALERT) world_State.groups[a.target].status = 2;
+    if (a.subKind == EVORDER_CALM) world_State.groups[a.target].status = 0;
+    if (a.subKind == EVORDER_CAUTIOUS) world_State.groups[a.target].status = 1;
 }
 
 void areaOrder(const EventAction& a, uint8_t team) {
@@ -491,11 +494,11 @@ void variableAction(const EventAction& a) {
     if (!ruleIn(a.target, kMissionVars)) return;
     int32_t& v = event_State.missionVars[a.target];
     switch (a.subKind) {
-    case 1: v = a.value; break;
-    case 2: v = int32_t(uint32_t(v) + uint32_t(a.value)); break;
-    case 3: v = int32_t(uint32_t(v) - uint32_t(a.value)); break;
-    case 4: v = int32_t(uint32_t(v) + 1u); break;
-    case 5: v = int32_t(uint32_t(v) - 1u); break;
+    case EVSET_ASSIGN: v = a.value; break;
+    case EVSET_ADD: v = int32_t(uint32_t(v) + uint32_t(a.value)); break;
+    case EVSET_SUBTRACT: v = int32_t(uint32_t(v) - uint32_t(a.value)); break;
+    case EVSET_INCREMENT: v = int32_t(uint32_t(v) + 1u); break;
+    case EVSET_DECREMENT: v = int32_t(uint32_t(v) - 1u); break;
     default: break;
     }
 }
@@ -508,7 +511,7 @@ void openDoors(int32_t group, int32_t event) {
 
 void characterAction(const EventAction& a) {
     switch (a.kind) {
-    case 19: {
+    case EVACT_CHARACTER_PATH: {
         if (DCB* p = findId(a.target, {RULE_PEOPLE})) {
             pathOrder(p, true, a.value, a.second);
         } else {
@@ -522,34 +525,34 @@ void characterAction(const EventAction& a) {
         }
         break;
     }
-    case 20: mission_KillBySerial(a.target); break;
-    case 21:
+    case EVACT_KILL_CHARACTER: mission_KillBySerial(a.target); break;
+    case EVACT_CHARACTER_ORDER:
         if (DCB* o = findId(a.target, {RULE_PEOPLE, RULE_ITEMS, RULE_DECORATIONS})) {
             if (a.subKind == 0) break;
             event_ApplyOrder(o, int32_t(a.subKind), a.value, a.second, a.third);
             if (!(o->flags & 1)) alertAfterOrder(o, int32_t(a.subKind), true);
         }
         break;
-    case 22:
+    case EVACT_REMOVE_CHARACTER:
         if (server_IsHost())
             if (DCB* o = findId(a.target, {RULE_PEOPLE, RULE_ITEMS, RULE_DECORATIONS, RULE_MARKERS}))
                 hooks().removeObject(o);
         break;
-    case 23:
+    case EVACT_CHARACTER_SPEED:
         if (DCB* o = findId(a.target, {RULE_ITEMS, RULE_DECORATIONS})) o->ammo_kind = event_SpeedFromKmh(a.value);
         break;
-    case 24:
+    case EVACT_CHARACTER_TEAM:
         if (DCB* o = findId(a.target, {RULE_PEOPLE, RULE_ITEMS, RULE_DECORATIONS})) o->side = uint8_t(a.value);
         break;
-    case 25:
+    case EVACT_CHARACTER_GROUP:
         if (DCB* o = findId(a.target, {RULE_PEOPLE, RULE_ITEMS, RULE_DECORATIONS})) {
             if (o >= dcb_Arrays.people && o < dcb_Arrays.people + DCB_PEOPLE) hooks().changeTeam(o, o->group, a.value);
             o->group = int16_t(a.value);
             world_CountGroupMembers();
         }
         break;
-    case 26: teleportCharacter(a.target, a.value); break;
-    case 37:
+    case EVACT_TELEPORT_CHARACTER: teleportCharacter(a.target, a.value); break;
+    case EVACT_MAN_GUN:
         for (int32_t i = 0; i < ruleCount(RULE_PEOPLE); ++i) {
             DCB* p = &ruleArray(RULE_PEOPLE)[i];
             if (!ruleUsed(p) || p->mission_id != a.target) continue;
@@ -567,16 +570,18 @@ void characterAction(const EventAction& a) {
 int32_t event_TestCondition(EventCondition* condition) {
     if (!condition) return 0;
     switch (condition->kind) {
-    case 1: return groupCondition(*condition) ? 1 : 0;
-    case 2: return condition->subject != 0 && characterCondition(*condition) ? 1 : 0;
-    case 3: return event_HasFired(condition->subject);
-    case 4: return variableCondition(*condition);
-    case 5: return event_State.loadParity == 1 ? 1 : 0;
-    case 6:
-        if (condition->subKind == 1) return !server_Networked() && !(hooks().sessionOptionFlags() & 0x20) ? 1 : 0;
-        if (condition->subKind == 2 || condition->subKind == 3) return hooks().evacActive() ? 1 : 0;
+    case EVCOND_GROUP: return groupCondition(*condition) ? 1 : 0;
+    case EVCOND_CHARACTER: return condition->subject != 0 && characterCondition(*condition) ? 1 : 0;
+    case EVCOND_EVENT: return event_HasFired(condition->subject);
+    case EVCOND_VARIABLE: return variableCondition(*condition);
+    case EVCOND_LOAD_PARITY: return event_State.loadParity == 1 ? 1 : 0;
+    case EVCOND_GAME:
+        if (condition->subKind == EVGAME_SINGLE_START)
+            return !server_Networked() && !(hooks().sessionOptionFlags() & 0x20) ? 1 : 0;
+        if (condition->subKind == EVGAME_TRANSPORT || condition->subKind == EVGAME_TRANSPORT_2)
+            return hooks().evacActive() ? 1 : 0;
         return 0;
-    case 7: return playerCondition(*condition) ? 1 : 0;
+    case EVCOND_PLAYER: return playerCondition(*condition) ? 1 : 0;
     default: return 0;
     }
 }
@@ -585,87 +590,90 @@ void event_DoAction(EventAction* action) {
     if (!action) return;
     const EventAction& a = *action;
     switch (a.kind) {
-    case 1:
+    case EVACT_GROUP_PATH:
         forGroup(a.target, {RULE_PEOPLE, RULE_ITEMS},
                  [&](DCB* o, int k) { pathOrder(o, k == RULE_PEOPLE, a.value, a.second); });
         break;
-    case 2:
+    case EVACT_KILL_GROUP:
         forGroup(a.target, {RULE_DECORATIONS, RULE_PEOPLE, RULE_ITEMS}, [](DCB* o, int) { killObject(o, 1); });
         break;
-    case 3: groupOrder(a); break;
-    case 4:
+    case EVACT_GROUP_ORDER: groupOrder(a); break;
+    case EVACT_REMOVE_GROUP:
         if (server_IsHost())
             forGroup(a.target, {RULE_DECORATIONS, RULE_PEOPLE, RULE_ITEMS, RULE_MARKERS},
                      [](DCB* o, int) { event_State.hooks.removeObject(o); });
         break;
-    case 5: variableAction(a); break;
-    case 6: mission_ShowTriggeredText(a.target); break;
-    case 7:
+    case EVACT_VARIABLE: variableAction(a); break;
+    case EVACT_TRIGGERED_TEXT: mission_ShowTriggeredText(a.target); break;
+    case EVACT_DIALOG:
         if (a.target != 0 && hooks().missionDialogOn() && (a.value == 1 || !mission_gameover)) dlg_Start(a.target, 0);
         break;
-    case 8: hooks().missionOver(1); break;
-    case 9: hooks().missionOver(2); break;
-    case 10: hooks().missionOver(0); break;
-    case 11:
+    case EVACT_END_TEAM_1: hooks().missionOver(1); break;
+    case EVACT_END_TEAM_2: hooks().missionOver(2); break;
+    case EVACT_END_NO_WINNER: hooks().missionOver(0); break;
+    case EVACT_GROUP_SPEED:
         if (ruleIn(a.target, kEventGroups)) world_State.groups[a.target].missionWords[0] = event_SpeedFromKmh(a.value);
         break;
-    case 12: areaOrder(a, 2); break;
-    case 13: areaOrder(a, 1); break;
-    case 14: winCondition(a.target); break;
-    case 15: loseCondition(a.target); break;
-    case 16:
+    case EVACT_AREA_ORDER_TEAM_2: areaOrder(a, 2); break;
+    case EVACT_AREA_ORDER_TEAM_1: areaOrder(a, 1); break;
+    case EVACT_WIN_CONDITION: winCondition(a.target); break;
+    case EVACT_LOSE_CONDITION: loseCondition(a.target); break;
+    case EVACT_GROUP_TEAM:
         forGroup(a.target, {RULE_DECORATIONS, RULE_PEOPLE, RULE_ITEMS},
                  [&](DCB* o, int) { o->side = uint8_t(a.value); });
         break;
-    case 17: regroup(a.target, a.value); break;
-    case 18: teleportGroup(a.target, a.value); break;
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 37: characterAction(a); break;
-    case 27: startTargetEffects(a.target); break;
-    case 28:
-        if (a.subKind == 37) hooks().setElementTimer(a.target, a.value);
-        if (a.subKind == 38) player_SetSignals(0);
-        if (a.subKind == 39) event_State.squadOrdersLocked = a.target == 0 ? 1 : 0;
+    case EVACT_REGROUP: regroup(a.target, a.value); break;
+    case EVACT_TELEPORT_GROUP: teleportGroup(a.target, a.value); break;
+    case EVACT_CHARACTER_PATH:
+    case EVACT_KILL_CHARACTER:
+    case EVACT_CHARACTER_ORDER:
+    case EVACT_REMOVE_CHARACTER:
+    case EVACT_CHARACTER_SPEED:
+    case EVACT_CHARACTER_TEAM:
+    case EVACT_CHARACTER_GROUP:
+    case EVACT_TELEPORT_CHARACTER:
+    case EVACT_MAN_GUN: characterAction(a); break;
+    case EVACT_TARGET_EFFECTS: startTargetEffects(a.target); break;
+    case EVACT_PLAYER:
+        if (a.subKind == EVPLAYERACT_ELEMENT_SWITCH) hooks().setElementTimer(a.target, a.value);
+        if (a.subKind == EVPLAYERACT_CLEAR_SIGNALS) player_SetSignals(0);
+        if (a.subKind == EVPLAYERACT_SQUAD_ORDERS) event_State.squadOrdersLocked = a.target == 0 ? 1 : 0;
         break;
-    case 30: openDoors(a.target, 7); break;
-    case 31: openDoors(a.target, 8); break;
-    case 32:
-    case 33: {
-        const bool group = a.kind == 32;
+    case EVACT_OPEN_DOORS: openDoors(a.target, 7); break;
+    case EVACT_CLOSE_DOORS: openDoors(a.target, 8); break;
+    case EVACT_CLEAR_GROUP_WAYPOINTS:
+    case EVACT_CLEAR_CHARACTER_WAYPOINTS: {
+        const bool group = a.kind == EVACT_CLEAR_GROUP_WAYPOINTS;
         if (!ruleIn(a.target, group ? kEventGroups : kEventCharacters)) break;
         uint32_t* row = group ? event_State.groupWaypoints[a.target] : event_State.ssnWaypoints[a.target];
         for (int32_t p = 0; p < 32; ++p) row[p] = 0;
         break;
     }
-    case 34:
+    case EVACT_REARM_EVENT:
         if (ruleIn(a.target, event_Count())) event_State.events[size_t(a.target)].fired = 0;
         break;
-    case 35: directive(true, a.target, a.value); break;
-    case 36: directive(false, a.target, a.value); break;
-    case 38:
+    case EVACT_WIN_DIRECTIVE: directive(true, a.target, a.value); break;
+    case EVACT_LOSE_DIRECTIVE: directive(false, a.target, a.value); break;
+    case EVACT_HUD_INDICATOR:
         if (ruleIn(a.target, 4)) hooks().setIndicator(a.target, a.value ? 0x10000 : 0);
         break;
-    case 39:
-        if (a.subKind == 1 || a.subKind == 2) hooks().startEvac(a.subKind == 2, a.target, a.value);
+    case EVACT_TRANSPORT:
+        if (a.subKind == EVTRANSPORT_PICKUP || a.subKind == EVTRANSPORT_DROPOFF)
+            hooks().startEvac(a.subKind == EVTRANSPORT_DROPOFF, a.target, a.value);
         break;
-    case 40: hooks().setWaypointFlag(a.target); break;
-    case 42:
-    case 43:
-    case 44:
-    case 45:
+    case EVACT_HUD_TRACKED: hooks().setWaypointFlag(a.target); break;
+    case EVACT_CHARACTER_PREFER_ID:
+    case EVACT_CHARACTER_ONLY_ID:
+    case EVACT_CHARACTER_PREFER_GROUP:
+    case EVACT_CHARACTER_ONLY_GROUP:
         if (DCB* o = findId(a.target, {RULE_PEOPLE, RULE_ITEMS})) targetWord(o, a.kind, a.value);
         break;
-    case 46:
-    case 47:
-    case 48:
-    case 49: forGroup(a.target, {RULE_PEOPLE, RULE_ITEMS}, [&](DCB* o, int) { targetWord(o, a.kind, a.value); }); break;
+    case EVACT_GROUP_PREFER_ID:
+    case EVACT_GROUP_ONLY_ID:
+    case EVACT_GROUP_PREFER_GROUP:
+    case EVACT_GROUP_ONLY_GROUP:
+        forGroup(a.target, {RULE_PEOPLE, RULE_ITEMS}, [&](DCB* o, int) { targetWord(o, a.kind, a.value); });
+        break;
     default: break;
     }
 }
@@ -682,15 +690,19 @@ void event_ApplyOrder(DCB* o, int32_t subKind, int32_t v, int32_t second, int32_
         if (event_State.hooks.hasVehicleBlock(o)) event_State.hooks.postVehicleMessage(o, kind, arg);
     };
     static constexpr uint32_t kFlagSubKinds[][2] = {
-        {2, 0x2},    {3, 0x10},      {4, 0x20},    {14, 0x100},   {15, 0x1},     {16, 0x200},   {17, 0x400},
-        {18, 0x800}, {19, 0x200000}, {20, 0x8000}, {23, 0x40000}, {24, 0x80000}, {25, 0x100000}};
+        {EVORDER_GUARD, 0x2},           {EVORDER_FLAG_10, 0x10},   {EVORDER_FLAG_20, 0x20},
+        {EVORDER_FLAG_100, 0x100},      {EVORDER_BLIND, 0x1},      {EVORDER_FLAG_200, 0x200},
+        {EVORDER_FLAG_400, 0x400},      {EVORDER_FLAG_800, 0x800}, {EVORDER_FLAG_200000, 0x200000},
+        {EVORDER_FLAG_8000, 0x8000},    {EVORDER_FLYING, 0x40000}, {EVORDER_FLAG_80000, 0x80000},
+        {EVORDER_FLAG_100000, 0x100000}};
     for (const auto& f : kFlagSubKinds)
         if (uint32_t(subKind) == f[0]) {
             flag(f[1]);
             return;
         }
-    static constexpr int32_t kMessageSubKinds[][2] = {{26, 9},  {27, 8},  {28, 7}, {29, 10},
-                                                      {30, 11}, {45, 21}, {46, 22}};
+    static constexpr int32_t kMessageSubKinds[][2] = {
+        {EVORDER_VEHICLE_9, 9},   {EVORDER_VEHICLE_8, 8},   {EVORDER_VEHICLE_7, 7},  {EVORDER_VEHICLE_10, 10},
+        {EVORDER_VEHICLE_11, 11}, {EVORDER_VEHICLE_21, 21}, {EVORDER_VEHICLE_22, 22}};
     for (const auto& m : kMessageSubKinds)
         if (subKind == m[0]) {
             vehicleMessage(m[1], v);
@@ -698,41 +710,41 @@ void event_ApplyOrder(DCB* o, int32_t subKind, int32_t v, int32_t second, int32_
         }
     const int64_t wide = v;
     switch (subKind) {
-    case 1:
+    case EVORDER_ARG:
         if (x) x->order_arg = v;
         break;
-    case 5:
-    case 6:
-    case 22:
-        if (x) x->alert = uint8_t(subKind == 5 ? 2 : subKind == 6 ? 0 : 1);
-        if (x && subKind == 22) x->alert_timer = kRuleAlertTicks;
-        vehicleMessage(6, subKind == 5 ? 2 : subKind == 6 ? 0 : 1);
+    case EVORDER_ALERT:
+    case EVORDER_CALM:
+    case EVORDER_CAUTIOUS:
+        if (x) x->alert = uint8_t(subKind == EVORDER_ALERT ? 2 : subKind == EVORDER_CALM ? 0 : 1);
+        if (x && subKind == EVORDER_CAUTIOUS) x->alert_timer = kRuleAlertTicks;
+        vehicleMessage(6, subKind == EVORDER_ALERT ? 2 : subKind == EVORDER_CALM ? 0 : 1);
         break;
-    case 7:
+    case EVORDER_HEADING:
         if (x) x->heading = int32_t(wide * 65536 / 360);
         break;
-    case 8:
+    case EVORDER_RELUCTANCE:
         if (x && v) x->reluctance = v > 100 ? 0 : 100 - v;
         break;
-    case 9:
+    case EVORDER_RATIO:
         if (x) x->ratio = int32_t(wide * 65536 / 100);
         break;
-    case 10:
+    case EVORDER_HOLD_TIME:
         if (x) x->hold_time = int32_t(wide * 62);
         break;
-    case 11:
+    case EVORDER_WAIT_TIME:
         if (x) x->wait_time = int32_t(wide * 62);
         break;
-    case 12:
+    case EVORDER_DELAY_TIME:
         if (x) x->delay_time = int32_t(wide * 62);
         break;
-    case 13:
+    case EVORDER_ARC:
         if (x) x->arc = int32_t(wide * 256 / 360);
         break;
-    case 21:
+    case EVORDER_COWARD:
         if (x) x->flags = (x->flags & ~0x20000u) | 0x10000u;
         break;
-    case 31:
+    case EVORDER_ATTACH:
         if (o->think == organic_Think || o->think == organic_ThinkTuned) {
             if (v == 0) {
                 o->attach_to = nullptr;
@@ -744,18 +756,18 @@ void event_ApplyOrder(DCB* o, int32_t subKind, int32_t v, int32_t second, int32_
             }
         }
         break;
-    case 32:
-    case 33:
-        if (event_State.hooks.hasVehicleBlock(o)) event_State.hooks.setVehicleHold(o, subKind == 32);
+    case EVORDER_HOLD_ON:
+    case EVORDER_HOLD_OFF:
+        if (event_State.hooks.hasVehicleBlock(o)) event_State.hooks.setVehicleHold(o, subKind == EVORDER_HOLD_ON);
         break;
-    case 34:
+    case EVORDER_CHANNEL:
         if ((v == 1 || v == 2) && second >= -1 && second <= 1 && third != 0 && event_State.hooks.hasVehicleBlock(o)) {
             const double step = std::trunc(0.016 * 65536.0 / (double(third) / 65536.0));
             const int32_t s = step >= 1.0 ? (step > 2147483647.0 ? INT32_MAX : int32_t(step)) : 1;
             event_State.hooks.setVehicleChannel(o, v - 1, second, s);
         }
         break;
-    case 40:
+    case EVORDER_TUNED_THINK:
         if (v) {
             o->think = organic_ThinkTuned;
         } else if (o->def) {
@@ -763,20 +775,20 @@ void event_ApplyOrder(DCB* o, int32_t subKind, int32_t v, int32_t second, int32_
             o->think2 = o->def->think2;
         }
         break;
-    case 41:
+    case EVORDER_ATTACK_MAX:
         if (x) x->attack_max = int32_t(wide * 65536);
         break;
-    case 42:
+    case EVORDER_ENGAGE_RANGE:
         if (x) {
             x->engage_min = int32_t(wide * 65536);
             x->engage_max = int32_t(int64_t(second) * 65536);
         }
         break;
-    case 43:
+    case EVORDER_OBJECT_FLAG:
         if (v) o->flags |= 0x40000000u;
         else o->flags &= ~0x40000000u;
         break;
-    case 44:
+    case EVORDER_DROP_TARGET:
         if (v == 0 && event_State.hooks.hasVehicleBlock(o)) event_State.hooks.clearVehicleTarget(o);
         break;
     default: break;

@@ -9,6 +9,7 @@
 #include "gfx/font.h"
 #include "mission/mission.h"
 #include "platform/bytes.h"
+#include "world/game_type.h"
 
 LoadscrNetState loadscrnet_State;
 
@@ -74,10 +75,7 @@ void loadscr_GameTypeKeys(int32_t gameType, const char** title, const char** pri
     *primary = known ? kPrimaries[gameType] : "??";
 }
 
-bool loadscr_IsTeamGame(int32_t gameType) {
-    return gameType == 1 || gameType == 2 || gameType == 3 || gameType == 5 || gameType == 6 || gameType == 7 ||
-           gameType == 8;
-}
+bool loadscr_IsTeamGame(int32_t gameType) { return gametype_IsTeamVersus(gameType) || gameType == GAMETYPE_COOP; }
 
 void loadscr_DrawDescription(uint32_t* pixels, int32_t width, int32_t height) {
     if (!pixels || width <= 0 || height <= 0) return;

@@ -16,6 +16,7 @@
 #include "mission/mission_frame.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
+#include "world/game_type.h"
 #include "world/services.h"
 
 MissionPanelState mpanel_State;
@@ -36,7 +37,7 @@ void mpanelNoMap(float, float, float, float) {}
 void mpanelNothing() {}
 
 // Game types without teams: deathmatch, king of the hill and the open type 9.
-bool mpanelTeamless(int32_t gameType) { return gameType == 0 || gameType == 4 || gameType == 9; }
+bool mpanelTeamless(int32_t gameType) { return gametype_IsFreeForAll(gameType); }
 
 // The box over a virtual rectangle; `indent` is the caption's offset in the gap rule (12 or 24),
 // `captionX` where the caption stands, `emptyOpens` whether an empty caption still opens a gap.

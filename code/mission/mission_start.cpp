@@ -70,6 +70,7 @@
 #include "world/dcb.h"
 #include "world/debris.h"
 #include "world/destroy.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 #include "world/mission_load.h"
 #include "world/services.h"
@@ -367,7 +368,7 @@ void startHostLoad(const char* file) {
     world_LoadMissionObjects(file, s.missionOnDisk);
     if (!headerRead) render_MissionLoadTerrain(world_State.missionHeader);
     applyWind(server_Networked() ? mstart_State.netWindSetting : mstart_State.windSetting);
-    if (server_Networked() && s.gameType != 2 && s.timeLimitMinutes > 0)
+    if (server_Networked() && s.gameType != GAMETYPE_COOP && s.timeLimitMinutes > 0)
         s.timeLimit = s.timeLimitMinutes * kCountdownPerMinute;
     startFlush();
 }
@@ -649,7 +650,7 @@ void util_ResetViewShake() {
 void mission_SetAttackDefendRole() {
     MissionState& s = mission_State;
     s.attackDefendRole = 0;
-    if (s.gameType != 6) return;
+    if (s.gameType != GAMETYPE_ATTACK_AND_DEFEND) return;
     const DCB* p = player_State.object;
     for (const DcbSpan span : {dcb_ObjectArrays()[2], dcb_ObjectArrays()[1]})
         for (int32_t i = 0; span.array && i < span.count; ++i) {

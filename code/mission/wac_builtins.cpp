@@ -202,13 +202,13 @@ int32_t wacGroupAlive(const WacArgs& a) { return biGroupAlive(a[0]) > 0; }
 
 int32_t biCharacterCondition(uint32_t subKind, int32_t id) {
     EventCondition c{};
-    c.kind = 2;
+    c.kind = EVCOND_CHARACTER;
     c.subKind = subKind;
     c.subject = id;
     return event_TestCondition(&c);
 }
-int32_t wacSsnDead(const WacArgs& a) { return biCharacterCondition(4, a[0]); }
-int32_t wacSsnAlive(const WacArgs& a) { return biCharacterCondition(5, a[0]); }
+int32_t wacSsnDead(const WacArgs& a) { return biCharacterCondition(EVSUB_DEAD, a[0]); }
+int32_t wacSsnAlive(const WacArgs& a) { return biCharacterCondition(EVSUB_ALIVE, a[0]); }
 
 int32_t wacSsnWounded(const WacArgs& a) {
     const DCB* o = biFind(a[0], {BI_PEOPLE, BI_ITEMS, BI_DECORATIONS});
@@ -292,11 +292,11 @@ int32_t wacWeaponFired(const WacArgs& a) {
 
 int32_t wacSsnToWp(const WacArgs& a) {
     if (!biPerson(a[0]) && !biFind(a[0], {BI_ITEMS})) return 1;
-    return biDoAction(19, a[0], a[1], -1);
+    return biDoAction(EVACT_CHARACTER_PATH, a[0], a[1], -1);
 }
 int32_t wacGToWp(const WacArgs& a) {
     if (!biForGroup(a[0], {BI_PEOPLE, BI_ITEMS}, [](DCB*) {})) return 1;
-    return biDoAction(1, a[0], a[1], -1);
+    return biDoAction(EVACT_GROUP_PATH, a[0], a[1], -1);
 }
 int32_t biGroupAction(uint32_t kind, int32_t group) {
     if (!biForGroup(group, {BI_PEOPLE, BI_ITEMS, BI_DECORATIONS, BI_MARKERS}, [](DCB*) {})) return 1;
@@ -306,16 +306,16 @@ int32_t biIdAction(uint32_t kind, int32_t id) {
     if (!biFind(id, {BI_PEOPLE, BI_ITEMS, BI_DECORATIONS, BI_MARKERS})) return 1;
     return biDoAction(kind, id, 0, 0);
 }
-int32_t wacKill(const WacArgs& a) { return biGroupAction(2, a[0]); }
-int32_t wacRemove(const WacArgs& a) { return biGroupAction(4, a[0]); }
-int32_t wacKillSsn(const WacArgs& a) { return biIdAction(20, a[0]); }
-int32_t wacRemoveSsn(const WacArgs& a) { return biIdAction(22, a[0]); }
-int32_t wacTeleport(const WacArgs& a) { return biTarget(a[1]) ? biDoAction(18, a[0], a[1], 0) : 1; }
+int32_t wacKill(const WacArgs& a) { return biGroupAction(EVACT_KILL_GROUP, a[0]); }
+int32_t wacRemove(const WacArgs& a) { return biGroupAction(EVACT_REMOVE_GROUP, a[0]); }
+int32_t wacKillSsn(const WacArgs& a) { return biIdAction(EVACT_KILL_CHARACTER, a[0]); }
+int32_t wacRemoveSsn(const WacArgs& a) { return biIdAction(EVACT_REMOVE_CHARACTER, a[0]); }
+int32_t wacTeleport(const WacArgs& a) { return biTarget(a[1]) ? biDoAction(EVACT_TELEPORT_GROUP, a[0], a[1], 0) : 1; }
 int32_t wacTeleSsn(const WacArgs& a) {
     if (!biTarget(a[1]) || !biFind(a[0], {BI_PEOPLE, BI_ITEMS, BI_DECORATIONS})) return 1;
-    return biDoAction(26, a[0], a[1], 0);
+    return biDoAction(EVACT_TELEPORT_CHARACTER, a[0], a[1], 0);
 }
-int32_t wacSsnUse(const WacArgs& a) { return biPerson(a[0]) ? biDoAction(37, a[0], 0, 0) : 1; }
+int32_t wacSsnUse(const WacArgs& a) { return biPerson(a[0]) ? biDoAction(EVACT_MAN_GUN, a[0], 0, 0) : 1; }
 
 int32_t wacSsn2Ssn(const WacArgs& a) {
     for (int32_t i = 0; i < biCount(BI_PEOPLE); ++i) {
@@ -369,8 +369,8 @@ int32_t biVehicleMessage(int32_t id, int32_t subKind, int32_t value) {
     event_ApplyOrder(o, subKind, value, 0, 0);
     return 0;
 }
-int32_t wacSsnCSpd(const WacArgs& a) { return biVehicleMessage(a[0], 29, a[1]); }
-int32_t wacSsnPSpd(const WacArgs& a) { return biVehicleMessage(a[0], 30, a[1]); }
+int32_t wacSsnCSpd(const WacArgs& a) { return biVehicleMessage(a[0], EVORDER_VEHICLE_10, a[1]); }
+int32_t wacSsnPSpd(const WacArgs& a) { return biVehicleMessage(a[0], EVORDER_VEHICLE_11, a[1]); }
 
 enum BiRange { BI_MIN, BI_MAX, BI_ATT };
 void biSetRange(PersonExt* x, BiRange which, int32_t units) {
@@ -421,8 +421,8 @@ int32_t wacGroupHp(const WacArgs& a) {
     biForGroup(a[0], {BI_PEOPLE, BI_ITEMS, BI_DECORATIONS}, [hp](DCB* o) { o->hit_points = hp; });
     return 1;
 }
-int32_t wacOpenDoors(const WacArgs& a) { return biDoAction(30, a[0], 0, 0); }
-int32_t wacCloseDoors(const WacArgs& a) { return biDoAction(31, a[0], 0, 0); }
+int32_t wacOpenDoors(const WacArgs& a) { return biDoAction(EVACT_OPEN_DOORS, a[0], 0, 0); }
+int32_t wacCloseDoors(const WacArgs& a) { return biDoAction(EVACT_CLOSE_DOORS, a[0], 0, 0); }
 
 int32_t wacSquadClear(const WacArgs&) {
     const int32_t s = wac_State.selectedSlot;
@@ -589,7 +589,9 @@ void biFacing(const DCB* o, int32_t dir[3]) {
     dir[2] = sp >> 6;
 }
 
-int32_t wacTargetFx(const WacArgs& a) { return a[0] && biTarget(a[0]) ? biDoAction(27, a[0], 0, 0) : 1; }
+int32_t wacTargetFx(const WacArgs& a) {
+    return a[0] && biTarget(a[0]) ? biDoAction(EVACT_TARGET_EFFECTS, a[0], 0, 0) : 1;
+}
 
 int32_t wacFxRain(const WacArgs& a) {
     DCB* me = biMe();

@@ -17,6 +17,7 @@
 #include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/destroy.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 #include "world/services.h"
 #include "world/volume.h"
@@ -71,11 +72,12 @@ void client_OnFlagState(void*, const uint8_t* p, int n) {
     if (carrier && carrier != current && carrier->def_index != 0) {
         dcb_PickUp(carrier, flag);
         const int32_t type = client_State.gameType;
-        if (carrier == player_State.object && (type == 7 || type == 8)) player_MarkNearestBase();
+        if (carrier == player_State.object && gametype_HasFlagBases(type)) player_MarkNearestBase();
     }
     if (moved) world_UpdateIndoorState(flag);
     // The flagball and flagmatch overlays show who carries the ball.
-    if (client_State.gameType == 8 || client_State.gameType == 9) clientrelay_State.flagCarrier = carrier;
+    if (client_State.gameType == GAMETYPE_FLAGBALL || client_State.gameType == GAMETYPE_FLAGMATCH)
+        clientrelay_State.flagCarrier = carrier;
 }
 
 void client_OnSideChange(void*, const uint8_t* p, int n) {

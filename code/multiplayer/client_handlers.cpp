@@ -32,6 +32,7 @@
 #include "weapons/ord_charge.h"
 #include "weapons/weapondef.h"
 #include "world/dcb.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 
 #include <strings.h>
@@ -112,7 +113,7 @@ void client_OnGameSettings(void*, const uint8_t* p, int n) {
     std::memcpy(client_State.ruleBytes, m.bytes, sizeof client_State.ruleBytes);
     client_State.gameType = m.values[3];
     client_State.difficulty = m.difficulty;
-    client_Coop = client_State.gameType == 2;
+    client_Coop = client_State.gameType == GAMETYPE_COOP;
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "weapons/wpnstate.h"
 #include "world/action.h"
 #include "world/dcb.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 #include "world/services.h"
 #include "world/volume.h"
@@ -623,6 +624,6 @@ void client_OnRespawn(void*, const uint8_t* p, int n) {
     // nearest own flag is marked), and the new position goes out at once.
     if (hooks.resetHud) hooks.resetHud();
     if (player_State.local.savedSlot >= 0) player_SelectSlot(player_State.local.savedSlot);
-    if (client_State.gameType == 7 || client_State.gameType == 8) player_MarkNearestFlag();
+    if (gametype_HasFlagBases(client_State.gameType)) player_MarkNearestFlag();
     if (server_IsNetworked() && !(o->flags & DCB_DESTROYED) && !client_State.notInGame) client_SendFullPosition();
 }

@@ -14,10 +14,12 @@
 #include "multiplayer/gameover.h"
 #include "multiplayer/hud_client.h"
 #include "multiplayer/mp_frame.h"
+#include "multiplayer/team_colour.h"
 #include "net/msg.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 
 #include <cstdio>
@@ -35,8 +37,6 @@ namespace {
 
 constexpr uint32_t kClovWhite = 0xFFFFFFFFu;
 constexpr uint32_t kClovGreen = 0x0000FF00u;  // palette colour 12
-constexpr uint32_t kClovYellow = 0xFFFFFF00u;
-constexpr uint32_t kClovPink = 0xFFFF027Fu;
 constexpr int32_t kClovScoreX = 845, kClovScoreTop = 375, kClovScoreFirst = 395, kClovScoreStep = 15;
 constexpr int32_t kClovKillTop = 160, kClovKillBottom = 636, kClovKillStep = 28, kClovKillPage = 17;
 constexpr int32_t kClovStatsX = 32, kClovStatsTop = 100, kClovStatsStep = 16;
@@ -156,7 +156,7 @@ void clov_KillLine(int32_t position, const ScoreListEntry& e, int32_t x, int32_t
     clov_Text(x, y, line, colour);
 }
 
-bool clov_TeamGame(int32_t type) { return type != 0 && type != 4 && type != 9; }
+bool clov_TeamGame(int32_t type) { return gametype_HasTeams(type); }
 
 }  // namespace
 
@@ -184,18 +184,18 @@ void client_DrawScoreList(Canvas2D*) {
     const int32_t type = client_GetGameType();
     const ScoreTeamRecord &t1 = clov_Team(1), &t2 = clov_Team(2);
     switch (type) {
-    case 0:
-    case 2:
-    case 4:
-    case 9: {
-        const bool timed = type != 2 && (s.listFlags & 2);
+    case GAMETYPE_DEATHMATCH:
+    case GAMETYPE_COOP:
+    case GAMETYPE_KING_OF_THE_HILL:
+    case GAMETYPE_FLAGMATCH: {
+        const bool timed = type != GAMETYPE_COOP && (s.listFlags & 2);
         const int32_t local = clov_LocalIndex();
         bool localShown = false;
         for (int32_t i = 0; i < count && i < 8; ++i, y += kClovScoreStep) {
             clov_ScoreEntry(s.scores[i], timed, y, colour);
             localShown = localShown || s.scores[i].personIndex == local;
         }
-        for (int32_t i = 8; type != 2 && !localShown && local >= 0 && i < count; ++i)
+        for (int32_t i = 8; type != GAMETYPE_COOP && !localShown && local >= 0 && i < count; ++i)
             if (s.scores[i].personIndex == local) {
                 clov_ScoreEntry(s.scores[i], timed, y, colour);
                 y += kClovScoreStep;
@@ -203,23 +203,23 @@ void client_DrawScoreList(Canvas2D*) {
             }
         break;
     }
-    case 1:
-    case 8: clov_TeamLines(&y, colour, false); break;
-    case 3: clov_TeamLines(&y, colour, true); break;
-    case 5:
-    case 7:
+    case GAMETYPE_TEAM_DEATHMATCH:
+    case GAMETYPE_FLAGBALL: clov_TeamLines(&y, colour, false); break;
+    case GAMETYPE_TEAM_KING_OF_THE_HILL: clov_TeamLines(&y, colour, true); break;
+    case GAMETYPE_SEARCH_AND_DESTROY:
+    case GAMETYPE_CAPTURE_THE_FLAG:
         clov_FlagLine(y, t1.a, "STRCLI07", t2.d, colour);
         clov_FlagLine(y + kClovScoreStep, t2.a, "STRCLI08", t1.d, colour);
         y += 2 * kClovScoreStep;
         break;
-    case 6:
+    case GAMETYPE_ATTACK_AND_DEFEND:
         if (t2.d == 0) clov_FlagLine(y, t2.a, "STRCLI08", t1.d, colour);
         else clov_FlagLine(y, t1.a, "STRCLI07", t2.d, colour);
         y += kClovScoreStep;
         break;
     default: break;
     }
-    if (type != 8 && type != 9) return;
+    if (type != GAMETYPE_FLAGBALL && type != GAMETYPE_FLAGMATCH) return;
     if (const DCB* carrier = clov_FlagCarrier()) {
         std::snprintf(line, sizeof line, "%s  %s", text_GetOr("Overlays", "VIRAVIV_FLAGCARRIER", "!FlagCarrier:"),
                       carrier->name);
@@ -246,7 +246,8 @@ void client_DrawKillList(Canvas2D* canvas) {
     // Four teams alternate in pairs every 128 frames: 1 and 2, then 3 and 4.
     const bool second = s.teamCount > 2 && (client_State.frameCount & 0x80);
     const int32_t h = second ? 3 : 1;
-    const uint32_t colours[2] = {second ? kClovYellow : kTextPalette[3], second ? kClovPink : kTextPalette[5]};
+    const uint32_t colours[2] = {second ? mp_TeamColour(3, 0) : kTextPalette[3],
+                                 second ? mp_TeamColour(4, 0) : kTextPalette[5]};
     const int32_t xs[2] = {130, 512};
     int32_t k[2] = {0, 0};
     for (int32_t i = 0; i < count; ++i) {

@@ -36,10 +36,12 @@
 #include "multiplayer/hud_takeover.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/server.h"
+#include "multiplayer/team_colour.h"
 #include "net/msg.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
+#include "world/game_type.h"
 
 ClitextState clitext_State;
 
@@ -65,10 +67,9 @@ namespace {
 
 constexpr uint32_t kTextWhite = 0xFFFFFFFF;
 constexpr uint32_t kTextGrey = 0xFFAFAFAF;
-constexpr uint32_t kTextYellow = 0xFFFFFF00;
-constexpr uint32_t kTextRed = 0xFFFF0000;
-constexpr uint32_t kTextBlue = 0xFF00AFFF;
-constexpr uint32_t kTextPink = 0xFFFF027F;
+constexpr uint32_t kTextYellow = mp_TeamColour(3, 0);
+constexpr uint32_t kTextRed = mp_TeamColour(2, 0);
+constexpr uint32_t kTextBlue = mp_TeamColour(1, 0);
 constexpr uint32_t kTextNoticeBlue = 0xFF008CEE;
 constexpr int32_t kProgressNear = 0x140000;  // 20 units
 constexpr int32_t kClitextColumnsMax = 24;   // columns and team rows a game-over table may carry
@@ -159,13 +160,13 @@ void clitext_TeamSounds(int32_t code, const DCB* a, int32_t x, int32_t y) {
     const char* const(*table)[2] = nullptr;
     bool voice = true;
     if (code == 19) {
-        if (type == 7) table = kFlag19Ctf;
-        else if (type == 8) table = kFlag19Ball;
+        if (type == GAMETYPE_CAPTURE_THE_FLAG) table = kFlag19Ctf;
+        else if (type == GAMETYPE_FLAGBALL) table = kFlag19Ball;
         else if (who == 1) return clitext_PlayAt("FLAG_DO_T", x, y);
         else return;
     } else if (code == 20) {
         table = kFlag20;
-        voice = type == 7;
+        voice = type == GAMETYPE_CAPTURE_THE_FLAG;
     } else {
         table = kFlag21;
     }
@@ -279,7 +280,7 @@ const char* client_CannedKey(int32_t code, int32_t sideA, int32_t gameType, int3
         return sideA >= 1 && sideA <= 4 ? k[sideA] : nullptr;
     }
     if (code == 20) {
-        if (gameType == 8) return "STRCND27";
+        if (gameType == GAMETYPE_FLAGBALL) return "STRCND27";
         return sideA == 2 ? "STRCND15" : sideA == 1 ? "STRCND16" : nullptr;
     }
     if (code == 21) return sideA == 2 ? "STRCND17" : sideA == 1 ? "STRCND18" : nullptr;
@@ -353,13 +354,9 @@ void client_OnCanned(void*, const uint8_t* p, int n) {
     if ((code >= 4 && code <= 6) || (code >= 10 && code <= 15))
         colour = either ? kTextWhite : kTextGrey, shown = either || verbose;
     if (code >= 16 && code <= 21) colour = kTextPalette[0];
-    if (code == 20 && type == 8) {
+    if (code == 20 && type == GAMETYPE_FLAGBALL) {
         const int32_t side = a ? a->side : 0;
-        colour = side == 2   ? kTextRed
-                 : side == 1 ? kTextBlue
-                 : side == 3 ? kTextYellow
-                 : side == 4 ? kTextPink
-                             : colour;
+        colour = mp_TeamColour(side, colour);
     }
     if (code == 22 || code == 23 || code == 25 || code == 26 || code == 48) colour = mine ? kTextWhite : kTextGrey;
     if (code == 24) colour = either ? kTextWhite : kTextGrey;
@@ -391,7 +388,7 @@ void client_OnPlayerNotice(void*, const uint8_t* p, int n) {
     const char* key = nullptr;
     if (kind == 1) {
         static const char* const k[5] = {nullptr, "STRCLI12", "STRCLI13", "STRCLI14", "STRCLI15"};
-        key = type == 0 || type == 4 || type == 9 ? "STRCLI11" : side >= 1 && side <= 4 ? k[side] : nullptr;
+        key = gametype_IsFreeForAll(type) ? "STRCLI11" : side >= 1 && side <= 4 ? k[side] : nullptr;
     } else if (kind == 2) {
         key = "STRCLI16";
     }

@@ -5,14 +5,9 @@
 
 #include <cstdint>
 
-struct DCB;
+#include "world/game_type.h"
 
-// Game types the movement rules tell apart.
-enum : int32_t {
-    GAMETYPE_DEATHMATCH = 0,
-    GAMETYPE_KING_OF_THE_HILL = 4,
-    GAMETYPE_FLAGMATCH = 9,
-};
+struct DCB;
 
 enum : int32_t {
     FLAGEVENT_NONE = 0,

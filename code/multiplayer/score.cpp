@@ -10,6 +10,7 @@
 #include "multiplayer/team_stats.h"
 #include "platform/platform.h"
 #include "world/dcb.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 
 ScoreState score_State = {};
@@ -162,7 +163,8 @@ void scoreResolve(int32_t gameType, DCB* object, ScoreParty* p, ServerPlayer** p
     *playerOut = player;
     p->player = player ? &player->stats : nullptr;
     p->side = object->side;
-    if (gameType != 0 && gameType != 4) p->team = server_TeamStats(object->side);
+    if (gameType != GAMETYPE_DEATHMATCH && gameType != GAMETYPE_KING_OF_THE_HILL)
+        p->team = server_TeamStats(object->side);
     p->zoneBits = player ? player->zoneBits : 0;
     p->flags = object->flags;
     p->charClass = player ? player->charClass : 0;
@@ -308,7 +310,7 @@ int32_t score_EventParties(const ScoreRule* r, int32_t gameType, ScoreParty* a, 
         ScoreParty credited = *a;
         credited.team = nullptr;
         const int32_t id = b ? b->flagItemId : 0;
-        const bool freeForAll = gameType == 0 || gameType == 4;
+        const bool freeForAll = gameType == GAMETYPE_DEATHMATCH || gameType == GAMETYPE_KING_OF_THE_HILL;
         if (!freeForAll && teamOfSide) {
             if (id == kScoreFlagRed) credited.team = teamOfSide(2);
             if (id == kScoreFlagBlue) credited.team = teamOfSide(1);
@@ -375,16 +377,16 @@ void score_SelectColumns(int32_t gameType, int32_t* count, ScoreColumn* columns)
 int32_t score_RankValue(const PlayerStats* s, int32_t gameType, int32_t holdValue) {
     if (!s) return 0;
     switch (gameType) {
-    case 0:
-    case 1: return s->word(STATS_ENEMY_KILLS);
-    case 2: return s->word(STATS_EXPERIENCE);
-    case 3:
-    case 4: return holdValue;
-    case 5:
-    case 6: return s->word(STATS_TARGETS_DESTROYED);
-    case 7:
-    case 8:
-    case 9: return s->word(STATS_FLAGS_CAPTURED);
+    case GAMETYPE_DEATHMATCH:
+    case GAMETYPE_TEAM_DEATHMATCH: return s->word(STATS_ENEMY_KILLS);
+    case GAMETYPE_COOP: return s->word(STATS_EXPERIENCE);
+    case GAMETYPE_TEAM_KING_OF_THE_HILL:
+    case GAMETYPE_KING_OF_THE_HILL: return holdValue;
+    case GAMETYPE_SEARCH_AND_DESTROY:
+    case GAMETYPE_ATTACK_AND_DEFEND: return s->word(STATS_TARGETS_DESTROYED);
+    case GAMETYPE_CAPTURE_THE_FLAG:
+    case GAMETYPE_FLAGBALL:
+    case GAMETYPE_FLAGMATCH: return s->word(STATS_FLAGS_CAPTURED);
     default: return 0;
     }
 }
@@ -421,21 +423,21 @@ void score_BuildGameInfo(GameInfo* info) {
     const ScoreRule* r = score_GetRule(score_State.table, info->gameType);
     if (r) std::memcpy(info->points, r->points, sizeof info->points);
     switch (info->gameType) {
-    case 0:
-    case 1: scoreAddLimit(info, 1, src.scoreLimit); break;
-    case 3:
-    case 4: scoreAddLimit(info, 2, src.hillTime); break;
-    case 5:
-    case 6:
+    case GAMETYPE_DEATHMATCH:
+    case GAMETYPE_TEAM_DEATHMATCH: scoreAddLimit(info, 1, src.scoreLimit); break;
+    case GAMETYPE_TEAM_KING_OF_THE_HILL:
+    case GAMETYPE_KING_OF_THE_HILL: scoreAddLimit(info, 2, src.hillTime); break;
+    case GAMETYPE_SEARCH_AND_DESTROY:
+    case GAMETYPE_ATTACK_AND_DEFEND:
         if (src.objectives[1] > 0) scoreAddLimit(info, 3, src.objectives[1]);
         if (src.objectives[0] > 0) scoreAddLimit(info, 4, src.objectives[0]);
         break;
-    case 7:
+    case GAMETYPE_CAPTURE_THE_FLAG:
         if (src.flagCounts[1] > 0) scoreAddLimit(info, 7, src.flagCounts[1]);
         if (src.flagCounts[0] > 0) scoreAddLimit(info, 6, src.flagCounts[0]);
         break;
-    case 8:
-    case 9: scoreAddLimit(info, 5, src.scoreLimit); break;
+    case GAMETYPE_FLAGBALL:
+    case GAMETYPE_FLAGMATCH: scoreAddLimit(info, 5, src.scoreLimit); break;
     default: break;
     }
     if (server_IsNetworked() && src.timeLimitMinutes != 0) scoreAddLimit(info, 8, src.timeLimitMinutes);

@@ -16,6 +16,7 @@
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 
 CaptureState capture_State;
@@ -26,7 +27,7 @@ constexpr int32_t kCaptureSideMessage = 0x4d;
 constexpr int32_t kCaptureProgressMessage = 0x50;
 constexpr int32_t kCaptureReliable = -1;
 
-bool capture_FreeForAll(int32_t gameType) { return gameType == 0 || gameType == 4 || gameType == 9; }
+bool capture_FreeForAll(int32_t gameType) { return gametype_IsFreeForAll(gameType); }
 
 int32_t capture_Index(const DCB* o) { return o ? dcb_PersonIndex(o) - 1 : -1; }
 

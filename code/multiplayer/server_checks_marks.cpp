@@ -12,6 +12,7 @@
 #include "multiplayer/server_send.h"
 #include "weapons/powerup.h"
 #include "world/dcb.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 
 #include <initializer_list>
@@ -156,7 +157,7 @@ void server_SendHudMarks(int32_t slot) {
         if (m.type != kSmarkNone && !smark_Send(p, o, m, 0)) return;
     }
     const int32_t type = server_State.settings.gameType;
-    if (type != 8 && type != 9) return;
+    if (type != GAMETYPE_FLAGBALL && type != GAMETYPE_FLAGMATCH) return;
     for (ServerPlayer* q = server_Table()->inUse.first; q; q = q->next) {
         ServerCheckRecord* qc = server_CheckRecord(q);
         if (!qc || !q->person || qc->carryCount <= 60) continue;

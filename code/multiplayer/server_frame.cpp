@@ -24,6 +24,7 @@
 #include "net/msg.h"
 #include "net/netmode.h"
 #include "world/dcb.h"
+#include "world/game_type.h"
 #include "world/mission_load.h"
 #include "world/services.h"
 
@@ -155,7 +156,7 @@ void sfr_SecondBlock() {
     server_RefreshFlagState();
     server_TickUnitInvitations();
     const bool host = server_IsHost();
-    if (host && server_State.settings.gameType == 2) {
+    if (host && server_State.settings.gameType == GAMETYPE_COOP) {
         const uint8_t left = static_cast<uint8_t>(server_FireMissions < 0 ? 0 : server_FireMissions);
         server_SetRecipients(SRF_IN_GAME | SRF_NOT_HOST);
         server_Broadcast(0x20, 0, 0, &left, 1);
@@ -209,7 +210,8 @@ void sfr_NetworkedMessages() {
         }
     }
     const int32_t type = server_State.settings.gameType;
-    const bool teamGame = type <= 3 || (type >= 6 && type <= 8);
+    const bool teamGame =
+        type <= GAMETYPE_TEAM_KING_OF_THE_HILL || (type >= GAMETYPE_ATTACK_AND_DEFEND && type <= GAMETYPE_FLAGBALL);
     if (--s.deadListCountdown > 0) return;
     s.deadListCountdown = kSrvframeSecondFrames;
     if (!teamGame) return;

@@ -30,6 +30,7 @@
 #include "weapons/ord_charge.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 #include "world/services.h"
 
@@ -190,7 +191,7 @@ void server_OnPlayerKilled(DCB* v) {
         score_Event(server_GameInfo.gameType, v, SCORE_EV_DIED, nullptr);
         const int32_t type = server_GameInfo.gameType;
         DCB* k = v->last_attacker;
-        const bool woundable = type == 1 || type == 2 || type == 3 || type == 5 || type == 6 || type == 7 || type == 8;
+        const bool woundable = gametype_IsTeamVersus(type) || type == GAMETYPE_COOP;
         if (woundable && !(v->flags & (kVictimHeadShot | kVictimKnife)) && k != v) {
             p->woundCountdown = kWoundSeconds;
             if (p->slot >= 0 && p->slot < 51) srvkill_State.wounded[p->slot] = 1;

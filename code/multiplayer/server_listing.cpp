@@ -12,6 +12,7 @@
 #include "net/net.h"
 #include "net/net_listing.h"
 #include "net/netsvc.h"
+#include "world/game_type.h"
 
 #include <strings.h>
 #include <cstdio>
@@ -82,7 +83,7 @@ void slst_Fields(SlstText& t) {
     char number[32];
     t.escaped(" ServerName = %s", s.serverName);
     t.escaped(" GameType = %s", slst_GameType(server.settings.gameType));
-    t.escaped(" MissionName = %s", server.settings.gameType == 2 ? s.coopTitle : s.missionTitle);
+    t.escaped(" MissionName = %s", server.settings.gameType == GAMETYPE_COOP ? s.coopTitle : s.missionTitle);
     t.add(" Region = %s", slst_Region(s.region));
     int32_t players = 0;
     for (const ServerPlayer* p = server.table ? server.table->inUse.first : nullptr; p; p = p->next)

@@ -15,6 +15,7 @@
 #include "multiplayer/stats.h"
 #include "multiplayer/team_stats.h"
 #include "world/dcb.h"
+#include "world/game_type.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr int32_t kSscRankedMax = 64;
 int16_t ssc_Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 uint8_t ssc_Byte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
 
-bool ssc_NoTeams(int32_t type) { return type == 0 || type == 4 || type == 9; }
+bool ssc_NoTeams(int32_t type) { return gametype_IsFreeForAll(type); }
 
 int32_t ssc_PlayerScore(const ServerPlayer* p, int32_t type) {
     const int32_t hold = p->slot >= 0 && p->slot < 51 ? srvwin_State.playerHold[p->slot] : 0;
@@ -33,11 +34,11 @@ int32_t ssc_PlayerScore(const ServerPlayer* p, int32_t type) {
 // The two bytes of a team record by game type: the hill's occupied seconds (in minutes) for the
 // hill game, the objectives destroyed for the objective games, the flags captured for flag capture.
 void ssc_TeamBytes(const PlayerStats* s, int32_t type, int32_t team, WireTeamScore* out) {
-    if (type == 3) {
+    if (type == GAMETYPE_TEAM_KING_OF_THE_HILL) {
         out->c = ssc_Byte(srvwin_State.holdSeconds[team] / 60);
-    } else if (type == 5 || type == 6) {
+    } else if (type == GAMETYPE_SEARCH_AND_DESTROY || type == GAMETYPE_ATTACK_AND_DEFEND) {
         out->c = ssc_Byte(s->word(STATS_TARGETS_DESTROYED));
-    } else if (type == 7) {
+    } else if (type == GAMETYPE_CAPTURE_THE_FLAG) {
         out->c = ssc_Byte(s->word(STATS_FLAGS_CAPTURED));
     }
 }
@@ -71,7 +72,9 @@ int32_t server_BuildScoreTable(uint8_t* dst, int32_t capacity) {
         }
     }
     if (!ssc_NoTeams(type)) {
-        const bool four = server_GameInfo.numTeams >= 4 && (type == 1 || type == 3 || type == 8);
+        const bool four =
+            server_GameInfo.numTeams >= 4 &&
+            (type == GAMETYPE_TEAM_DEATHMATCH || type == GAMETYPE_TEAM_KING_OF_THE_HILL || type == GAMETYPE_FLAGBALL);
         const int32_t count = four ? 4 : 2;
         m.teams = static_cast<int8_t>(count - 1);
         for (int32_t i = 0; i < count; ++i) {
@@ -83,7 +86,7 @@ int32_t server_BuildScoreTable(uint8_t* dst, int32_t capacity) {
             ssc_TeamBytes(s, type, i + 1, &r);
         }
     }
-    m.listFlags = static_cast<uint8_t>((ssc_NoTeams(type) ? 0 : 1) | (type == 4 ? 2 : 0));
+    m.listFlags = static_cast<uint8_t>((ssc_NoTeams(type) ? 0 : 1) | (type == GAMETYPE_KING_OF_THE_HILL ? 2 : 0));
     return wire_WriteScoreList(dst, capacity, m);
 }
 

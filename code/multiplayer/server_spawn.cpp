@@ -29,6 +29,7 @@
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
 #include "world/debris.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 #include "world/services.h"
 #include "world/volume.h"
@@ -57,11 +58,11 @@ constexpr int32_t kSpawnSettleStep = 0x4000;
 constexpr int32_t kSpawnSets[6][2] = {{6095, 6002}, {6094, 6001}, {6096, 6003},
                                       {6097, 6004}, {6098, 6090}, {6099, 6091}};
 
-bool spawn_FreeForAll(int32_t type) { return type == 0 || type == 4 || type == 9; }
+bool spawn_FreeForAll(int32_t type) { return gametype_IsFreeForAll(type); }
 
 int32_t spawn_SetRow(int32_t type, int32_t side) {
     if (spawn_FreeForAll(type)) return 0;
-    if (type == 2) return 1;
+    if (type == GAMETYPE_COOP) return 1;
     return side >= 1 && side <= 4 ? 1 + side : -1;
 }
 
@@ -88,7 +89,10 @@ void spawn_CopyPlace(DCB* person, const DCB* from) {
 }
 
 int32_t spawn_TeamsInPlay(int32_t type) {
-    return server_GameInfo.numTeams == 4 && (type == 1 || type == 3 || type == 8) ? 4 : 2;
+    return server_GameInfo.numTeams == 4 && (type == GAMETYPE_TEAM_DEATHMATCH ||
+                                             type == GAMETYPE_TEAM_KING_OF_THE_HILL || type == GAMETYPE_FLAGBALL)
+               ? 4
+               : 2;
 }
 
 // Puts the person on the ground (terrain or a landable object) below or a little above it.
@@ -118,7 +122,7 @@ int32_t server_AssignTeam(ServerPlayer* p, const char* password, int32_t request
     if (!p) return 0;
     const int32_t type = server_State.settings.gameType;
     const int32_t teams = spawn_TeamsInPlay(type);
-    if (type == 2 || !server_IsNetworked()) return spawn_GiveTeam(p, 1), 1;
+    if (type == GAMETYPE_COOP || !server_IsNetworked()) return spawn_GiveTeam(p, 1), 1;
     if (spawn_FreeForAll(type)) {
         spawn_GiveTeam(p, 5 + p->slot);
         if (p->person) p->person->group = 0;
@@ -240,9 +244,9 @@ void server_PlaceAtSpawn(CharSelection* selection, int32_t spawnIndex) {
                 (team < 0 || team >= kServerTeams || s.teams[team].markerSwitch == 0) && s.markerCounts[2 * row] > 0;
             id = kSpawnSets[row][useFirst ? 0 : 1];
             const int32_t count = s.markerCounts[2 * row + (useFirst ? 0 : 1)];
-            if (count > 0) index = type == 2 ? slot % count : s.rotation++ % count;
+            if (count > 0) index = type == GAMETYPE_COOP ? slot % count : s.rotation++ % count;
         }
-        if (server_IsNetworked() && type != 2) {
+        if (server_IsNetworked() && type != GAMETYPE_COOP) {
             server_RankSpawnMarkers(person, id);
             spawn_SettleOnGround(person);
         } else if (const DCB* m = spawn_NthMarker(id, index)) {
@@ -330,7 +334,7 @@ void server_RespawnPlayer(ServerPlayer* p, DCB* spawnObject) {
     if (p->hostOwn) {
         person->revive_word = 0;
         const int32_t type = server_State.settings.gameType;
-        if (type == 7 || type == 8) player_MarkNearestFlag();
+        if (gametype_HasFlagBases(type)) player_MarkNearestFlag();
     }
 }
 

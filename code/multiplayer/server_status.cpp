@@ -11,10 +11,12 @@
 #include "multiplayer/server_send.h"
 #include "multiplayer/server_win.h"
 #include "multiplayer/stats.h"
+#include "multiplayer/team_colour.h"
 #include "multiplayer/team_stats.h"
 #include "net/dplay.h"
 #include "net/msg.h"
 #include "net/net.h"
+#include "world/game_type.h"
 
 #include <strings.h>
 
@@ -34,10 +36,10 @@ namespace {
 
 constexpr uint32_t kSstWhite = 0xFFFFFFFF;
 constexpr uint32_t kSstGrey = 0xFF6F6F6F;
-constexpr uint32_t kSstTeamColours[5] = {0xFF00FF00, 0xFF00AFFF, 0xFFFF0000, 0xFFFFFF00, 0xFFFF027F};
+constexpr uint32_t kSstGreen = 0xFF00FF00;
 constexpr int32_t kSstColumnLines = 17;
 
-uint32_t sst_TeamColour(int32_t team) { return team >= 0 && team < 5 ? kSstTeamColours[team] : kSstWhite; }
+uint32_t sst_TeamColour(int32_t team) { return team == 0 ? kSstGreen : mp_TeamColour(team, kSstWhite); }
 
 struct SstBuilder {
     StatusLine* out;
@@ -99,7 +101,8 @@ void sst_Slot(SstBuilder& b, int32_t slot, int32_t x, int32_t y) {
 }
 
 void sst_TeamPanel(SstBuilder& b, int32_t type) {
-    if (type != 1 && type != 7 && type != 3) return;
+    if (type != GAMETYPE_TEAM_DEATHMATCH && type != GAMETYPE_CAPTURE_THE_FLAG && type != GAMETYPE_TEAM_KING_OF_THE_HILL)
+        return;
     const SrvwinState& w = srvwin_State;
     b.line(800, 100, kSstWhite, 0, "%s", sst_Text("STRSRV04"));
     b.line(800, 130, kSstWhite, 0, "  %2i %s", w.teamWins[2], sst_Text("STRSRV05"));
@@ -111,11 +114,12 @@ void sst_TeamPanel(SstBuilder& b, int32_t type) {
     for (int32_t i = 0; i < 2; ++i) {
         const PlayerStats* s = server_TeamStats(teams[i]);
         const int32_t y = 260 + 30 * i;
-        if (type == 3) {
+        if (type == GAMETYPE_TEAM_KING_OF_THE_HILL) {
             const int32_t seconds = srvwin_State.holdSeconds[teams[i]];  // the seconds the team held its zone
             b.line(800, y, kSstWhite, 0, "  %2i:%02i %s", seconds / 60, seconds % 60, sst_Text(keys[i]));
         } else {
-            b.line(800, y, kSstWhite, 0, "  %2i %s", s ? s->word(type == 1 ? 27 : 8) : 0, sst_Text(keys[i]));
+            b.line(800, y, kSstWhite, 0, "  %2i %s", s ? s->word(type == GAMETYPE_TEAM_DEATHMATCH ? 27 : 8) : 0,
+                   sst_Text(keys[i]));
         }
     }
 }
@@ -224,13 +228,15 @@ int32_t server_TeamStatsLines(StatusLine* out, int32_t capacity) {
             b.line(x, y, kSstWhite, 0, "%s", "--");
             continue;
         }
-        const bool plain = type == 0 || type == 4 || type == 9;
+        const bool plain = gametype_IsFreeForAll(type);
         const uint32_t colour = plain ? kSstWhite : sst_TeamColour(p->team);
-        if (type == 0 || type == 1) b.line(x, y, colour, 0, "%2i %3i %s", i, p->stats.word(27), p->name);
-        else if (type == 3 || type == 4)
+        if (type == GAMETYPE_DEATHMATCH || type == GAMETYPE_TEAM_DEATHMATCH)
+            b.line(x, y, colour, 0, "%2i %3i %s", i, p->stats.word(27), p->name);
+        else if (type == GAMETYPE_TEAM_KING_OF_THE_HILL || type == GAMETYPE_KING_OF_THE_HILL)
             b.line(x, y, colour, 0, "%2i %2i:%02i %s", i, p->stats.word(STATS_ZONE_SECONDS) / 60,
                    p->stats.word(STATS_ZONE_SECONDS) % 60, p->name);
-        else if (type >= 7 && type <= 9) b.line(x, y, colour, 0, "%2i %2i %s", i, p->stats.word(8), p->name);
+        else if (type >= GAMETYPE_CAPTURE_THE_FLAG && type <= GAMETYPE_FLAGMATCH)
+            b.line(x, y, colour, 0, "%2i %2i %s", i, p->stats.word(8), p->name);
         else b.line(x, y, colour, 0, "%2i %2i %s", i, 0, p->name);
     }
     return b.count;
@@ -260,7 +266,7 @@ int32_t server_DrawStatusOverlays() {
     int32_t drawn = 0;
     if (h.drawMessageList) h.drawMessageList(10, 512, 600), drawn |= kStatusOverlayMessages;
     if (s.teamStatsOn) server_DrawTeamStats(), drawn |= kStatusOverlayTeamStats;
-    if (srvwin_State.gameOver && server_State.settings.gameType != 2 && h.drawEndGame)
+    if (srvwin_State.gameOver && server_State.settings.gameType != GAMETYPE_COOP && h.drawEndGame)
         h.drawEndGame(), drawn |= kStatusOverlayEndGame;
     if (h.overlayPageOn && h.overlayPageOn() && h.drawOverlayPage) h.drawOverlayPage(), drawn |= kStatusOverlayPage;
     if (h.inputActive && h.inputActive() && h.drawInputLine) h.drawInputLine(50, 480), drawn |= kStatusOverlayInput;

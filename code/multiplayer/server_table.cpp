@@ -40,6 +40,7 @@
 #include "weapons/ord_charge.h"
 #include "weapons/weapondef.h"
 #include "world/dcb.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 
 #include <algorithm>
@@ -329,7 +330,7 @@ bool server_TeamPasswordsSet() {
 ServerPlayer* server_PlayerAdd(const ServerAddRecord* add) {
     if (!add || !server_IsHost() || !server_State.table) return nullptr;
     uint8_t team = add->team;
-    if (server_State.settings.gameType == 1 && server_TeamPasswordsSet()) team = 0;
+    if (server_State.settings.gameType == GAMETYPE_TEAM_DEATHMATCH && server_TeamPasswordsSet()) team = 0;
     int32_t charClass = add->charClass ? add->charClass : (server_IsNetworked() ? 5 : 1);
     ServerPlayer* p = server_ChooseSlot();
     if (!p) {

@@ -16,6 +16,7 @@
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ constexpr int32_t kWinZoneMarker = 6006;
 
 int32_t win_GameType() { return server_State.settings.gameType; }
 
-bool win_TeamType(int32_t type) { return type != 0 && type != 4 && type != 9; }
+bool win_TeamType(int32_t type) { return gametype_HasTeams(type); }
 
 // In the game: playing, or looking at the statistics of the game that just ended.
 bool win_InGame(const ServerPlayer* p) { return p->inUse && (p->state == SPS_IN_GAME || p->state == SPS_STATISTICS); }
@@ -72,46 +73,46 @@ int32_t win_Test(int32_t type, const ServerWinLimits& l) {
     int32_t values[5] = {};
     int32_t result = -1;
     switch (type) {
-    case 0:
-    case 9: {
-        const int32_t word = type == 0 ? STATS_ENEMY_KILLS : STATS_FLAGS_CAPTURED;
+    case GAMETYPE_DEATHMATCH:
+    case GAMETYPE_FLAGMATCH: {
+        const int32_t word = type == GAMETYPE_DEATHMATCH ? STATS_ENEMY_KILLS : STATS_FLAGS_CAPTURED;
         win_EachPlayer([&](ServerPlayer* p) {
             if (win_InGame(p) && l.scoreLimit > 0 && p->stats.word(word) >= l.scoreLimit) result = 0;
         });
-        if (type == 0 && timeOut) result = 0;
+        if (type == GAMETYPE_DEATHMATCH && timeOut) result = 0;
         return result;
     }
-    case 1:
+    case GAMETYPE_TEAM_DEATHMATCH:
         if (l.scoreLimit <= 0) return -1;
         for (int32_t t = 0; t <= 4; ++t)
             if (win_TeamWord(t, STATS_ENEMY_KILLS) >= l.scoreLimit) return t;
         for (int32_t t = 1; t <= 4; ++t) values[t] = win_TeamWord(t, STATS_ENEMY_KILLS);
         return timeOut ? win_UniqueHighest(values) : -1;
-    case 3:
+    case GAMETYPE_TEAM_KING_OF_THE_HILL:
         for (int32_t t = 1; t <= 4; ++t)
             if (l.holdLimitMinutes > 0 && srvwin_State.holdSeconds[t] >= l.holdLimitMinutes * 60) return t;
         for (int32_t t = 1; t <= 4; ++t) values[t] = srvwin_State.holdSeconds[t];
         return timeOut ? win_UniqueHighest(values) : -1;
-    case 4:
+    case GAMETYPE_KING_OF_THE_HILL:
         win_EachPlayer([&](ServerPlayer* p) {
             if (win_InGame(p) && l.holdLimitMinutes > 0 && srvwin_State.playerHold[p->slot] >= l.holdLimitMinutes * 60)
                 result = 0;
         });
         return timeOut ? 0 : result;
-    case 5:
-    case 6:
+    case GAMETYPE_SEARCH_AND_DESTROY:
+    case GAMETYPE_ATTACK_AND_DEFEND:
         if (l.objectives[0] > 0 && l.objectivesDone[0] >= l.objectives[0]) return 1;
         if (l.objectives[1] > 0 && l.objectivesDone[1] >= l.objectives[1]) return 2;
         if (!timeOut) return -1;
         return l.objectives[1] == 0 ? 2 : l.objectives[0] > 0 ? 0 : 1;
-    case 7:
+    case GAMETYPE_CAPTURE_THE_FLAG:
         if (l.flagCounts[1] > 0 && l.flagsCaptured[0] >= l.flagCounts[1]) return 1;
         if (l.flagCounts[0] > 0 && l.flagsCaptured[1] >= l.flagCounts[0]) return 2;
         if (!timeOut) return -1;
         if (l.flagCounts[0] > 0 && (l.flagCounts[1] == 0 || l.flagsCaptured[0] >= l.flagsCaptured[1]))
             return l.flagCounts[1] > 0 && l.flagsCaptured[0] == l.flagsCaptured[1] ? 0 : 1;
         return 2;
-    case 8:
+    case GAMETYPE_FLAGBALL:
         for (int32_t t = 1; t <= 4; ++t) {
             values[t] = score_RankValue(server_TeamStats(t), 8, 0);
             if (l.scoreLimit > 0 && values[t] >= l.scoreLimit) return t;
@@ -302,7 +303,8 @@ void server_MissionOver(int32_t winner) {
     std::stable_sort(winners, winners + w.winnerCount,
                      [](const WinRanked& a, const WinRanked& b) { return a.score > b.score; });
     for (int32_t i = 0; i < w.winnerCount; ++i) w.winners[i] = winners[i].slot;
-    if ((type == 1 || type == 3 || type == 7)) {
+    if ((type == GAMETYPE_TEAM_DEATHMATCH || type == GAMETYPE_TEAM_KING_OF_THE_HILL ||
+         type == GAMETYPE_CAPTURE_THE_FLAG)) {
         ++w.teamGames;
         if (winner >= 1 && winner <= 4) ++w.teamWins[winner];
     }
@@ -432,7 +434,7 @@ void server_FlagCaptured(DCB* carrier, DCB* flag) {
         server_PackNotice(b, sizeof b, 19, dcb_PersonIndex(carrier) - 1, -1, flag->pos[0] >> 16, flag->pos[1] >> 16);
     server_SetRecipients(SRF_IN_GAME);
     server_Broadcast(0x19, 1, -1, b, n);
-    if (type != 7) {
+    if (type != GAMETYPE_CAPTURE_THE_FLAG) {
         if (carrier->carried.get() == flag) carrier->carried = nullptr;
         flag->flags &= ~DCB_HELD;
         const int m = server_PackPersonEvent(b, sizeof b, flag, 0, 0, 0);

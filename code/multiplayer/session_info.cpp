@@ -9,6 +9,7 @@
 #include "multiplayer/cmdlink.h"
 #include "multiplayer/mpwire.h"
 #include "net/netmode.h"
+#include "world/game_type.h"
 
 #include <strings.h>
 #include <cstring>
@@ -103,7 +104,8 @@ int32_t mission_BuildServerInfo(uint8_t* block, int32_t capacity, const SessionH
     if (!block || capacity <= 0) return 0;
     int32_t at = 0;
     session_PutString(block, capacity, &at, "SERVERNAME", host.serverName);
-    session_PutString(block, capacity, &at, "MISSIONNAME", host.gameType == 2 ? host.coopName : host.missionTitle);
+    session_PutString(block, capacity, &at, "MISSIONNAME",
+                      host.gameType == GAMETYPE_COOP ? host.coopName : host.missionTitle);
     uint8_t type[4];
     put_i32le(type, host.gameType);
     session_PutEntry(block, capacity, &at, "GAMETYPE", type, 4);

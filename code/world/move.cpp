@@ -24,6 +24,7 @@
 #include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/fall.h"
+#include "world/game_type.h"
 #include "world/person_flags.h"
 #include "world/places.h"
 #include "world/services.h"
@@ -97,8 +98,7 @@ void hostTouches(DCB* m, DCB* n, uint32_t touch) {
     if (before > 0 && m->hit_points <= 0) m->flags |= MOVER_HAZARD_KILLED;
     const int32_t type = server_GameInfo.gameType;
     if ((touch & TOUCH_CAPTURE) && n->def && (n->def->attributes & ITEMATTR_CHANGETEAM) && !mission_gameover &&
-        server_StartCountdown <= 0 && alive(m) && type != GAMETYPE_DEATHMATCH && type != GAMETYPE_KING_OF_THE_HILL &&
-        type != GAMETYPE_FLAGMATCH)
+        server_StartCountdown <= 0 && alive(m) && gametype_HasTeams(type))
         server_NoteTeamTouch(n, m->side, m);
 }
 
