@@ -21,7 +21,7 @@
 // every frame from F to G, as a held key does. When the player flies a gunship, every 10th frame
 // prints it ("pilot frame ... pos X Y Z flags ... cannon ... farp menu ...").
 // --fight prints, with each status line, the local player's hit points, place and side, the live
-// people of each side, and each person that has the player for its target.
+// people of each side, the player's yaw (0..65535), and each person that has the player for its target.
 // --census prints, once the mission has started and again at the end, what it stands on and
 // holds: the map's extent from its sector map, the lowest and highest ground and the share under the
 // water (sampled every 4 units over the extent), the environment's time of day (1 dawn .. 4 night)
@@ -52,6 +52,8 @@
 // --report F,F,... draws frame F (as well as every 16th) with the frame report on and prints what
 // it drew, one "drew F: KIND NAME DETAIL VALUE" line a thing, then "particles F: N", the live
 // particle systems.
+// --play FILE plays back a recording ("kqvrc903.rcf") from the mission's start, its commands fed at
+// their ticks as the program's "/p" feeds them.
 // --pack reads the mission and all its data from the folder's packs only, as the program without "/D"
 // reads a campaign mission, instead of the mission as a loose file and loose files first.
 #include <algorithm>
@@ -89,6 +91,7 @@
 #include "hud/hud_state.h"
 #include "mission/cine.h"
 #include "mission/cine_event.h"
+#include "mission/cmdlink.h"
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "mission/savegame.h"
@@ -223,8 +226,8 @@ void printFight() {
         std::printf("fight no player alive %d %d %d\n", alive[0], alive[1], alive[2]);
         return;
     }
-    std::printf("fight player hp %d at %d %d %d side %d alive %d %d %d", p->hit_points, p->pos[0] >> 16,
-                p->pos[1] >> 16, p->pos[2] >> 16, p->side, alive[0], alive[1], alive[2]);
+    std::printf("fight player hp %d at %d %d %d side %d alive %d %d %d yaw %d", p->hit_points, p->pos[0] >> 16,
+                p->pos[1] >> 16, p->pos[2] >> 16, p->side, alive[0], alive[1], alive[2], (p->yaw >> 16) & 0xFFFF);
     // Who has the player for a target: mission id, place, action and hit points.
     for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
         const DCB& o = dcb_Arrays.people[i];
@@ -611,7 +614,7 @@ int main(int argc, char** argv) {
             stderr,
             "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine] "
             "[--save F] [--load FILE] [--dump] [--keys M,Esc,Fire*N,Reload@F,C258@F-G] [--report F,F] [--pack] "
-            "[--census] [--door ID@F[:P]] "
+            "[--census] [--door ID@F[:P]] [--play FILE] "
             "[--then MISSION]...\n");
         return 2;
     }
@@ -647,6 +650,8 @@ int main(int argc, char** argv) {
             defeat = true;
         } else if (a == "--fight") {
             fight = true;
+        } else if (a == "--play" && more) {
+            mission_SetPlayback(argv[++i]);
         } else if (a == "--then" && more) {
             missions.push_back(argv[++i]);
         } else if (a == "--pack") {
