@@ -52,6 +52,7 @@
 // --report F,F,... draws frame F (as well as every 16th) with the frame report on and prints what
 // it drew, one "drew F: KIND NAME DETAIL VALUE" line a thing, then "particles F: N", the live
 // particle systems.
+// --watch ID,ID adds to each fight line those people's places and hit points ("watch ID@X,Y hpN").
 // --play FILE plays back a recording ("kqvrc903.rcf") from the mission's start, its commands fed at
 // their ticks as the program's "/p" feeds them.
 // --pack reads the mission and all its data from the folder's packs only, as the program without "/D"
@@ -214,7 +215,7 @@ void printStatus() {
 
 // With --fight: the local player's hit points, place and side, and how many people of each side
 // still live.
-void printFight() {
+void printFight(const std::vector<long>& watched) {
     const DCB* p = player_State.object;
     int32_t alive[3] = {0, 0, 0};
     for (const DcbSpan& span : dcb_ObjectArrays())
@@ -235,6 +236,12 @@ void printFight() {
             std::printf(" aim %d@%d,%d a%d hp%d", o.mission_id, o.pos[0] >> 16, o.pos[1] >> 16, o.goal_id,
                         o.hit_points);
     }
+    for (const long id : watched)
+        for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
+            const DCB& o = dcb_Arrays.people[i];
+            if (o.person_ext && o.mission_id == id)
+                std::printf(" watch %d@%d,%d hp%d", o.mission_id, o.pos[0] >> 16, o.pos[1] >> 16, o.hit_points);
+        }
     std::printf("\n");
 }
 
@@ -614,7 +621,7 @@ int main(int argc, char** argv) {
             stderr,
             "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine] "
             "[--save F] [--load FILE] [--dump] [--keys M,Esc,Fire*N,Reload@F,C258@F-G] [--report F,F] [--pack] "
-            "[--census] [--door ID@F[:P]] [--play FILE] "
+            "[--census] [--door ID@F[:P]] [--play FILE] [--watch ID,ID] "
             "[--then MISSION]...\n");
         return 2;
     }
@@ -623,6 +630,7 @@ int main(int argc, char** argv) {
     int32_t flags[3] = {0, 1, 1};
     bool defeat = false, fight = false, cine = false, dump = false, fromPack = false, census = false;
     std::vector<RunKey> keys;
+    std::vector<long> watched;
     std::vector<DoorVisit> doorVisits;
     std::vector<std::string> missions = {argv[2]};
     for (int i = 3; i < argc; ++i) {
@@ -650,6 +658,13 @@ int main(int argc, char** argv) {
             defeat = true;
         } else if (a == "--fight") {
             fight = true;
+        } else if (a == "--watch" && more) {
+            for (const char* at = argv[++i]; *at;) {
+                char* end = nullptr;
+                watched.push_back(std::strtol(at, &end, 10));
+                if (end == at) break;
+                at = *end == ',' ? end + 1 : end;
+            }
         } else if (a == "--play" && more) {
             mission_SetPlayback(argv[++i]);
         } else if (a == "--then" && more) {
@@ -796,7 +811,7 @@ int main(int argc, char** argv) {
                 printCineTick();
             }
             if (mission_State.frameCounter % 62 == 0) printStatus();
-            if (fight && mission_State.frameCounter % 62 == 0) printFight();
+            if (fight && mission_State.frameCounter % 62 == 0) printFight(watched);
             if (mission_State.frameCounter % 10 == 0) printPilot(frame);
             if (mission_State.frameCounter == saveAt) {
                 const int32_t code = save_Write("run_save.bmx", "run");
