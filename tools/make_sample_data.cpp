@@ -21,8 +21,8 @@
 // The campaign's village missions "village.bms" and "village_n.bms" and their text banks lie in the
 // pack too; their 2 km map, environments, navigation graphs, cinematics, scripts and dialogs lie loose.
 // The golden runs lie loose as well: the menu script "golden.txt" and the recordings "kqvrc900.rcf" (a
-// won game) and "kqvrc901.rcf" (a lost one), and the village's "golden_v.txt" and "kqvrc902.rcf" (a
-// lost game). The player profiles "kqvplr.sav" hold two pilots with the program's default settings.
+// won game) and "kqvrc901.rcf" (a lost one), and the village's "golden_v.txt", "kqvrc902.rcf" (a
+// lost game) and "kqvrc903.rcf" (a won one). The player profiles "kqvplr.sav" hold two pilots with the program's default settings.
 // Every loose game data file is copied into the pack as well, so the program runs on the sample without
 // "/D"; the player's files, the recordings, the movies and the loose missions stay loose only.
 #include <strings.h>

@@ -23,8 +23,8 @@
 // every frame from F to G, as a held key does. When the player flies a gunship, every 10th frame
 // prints it ("pilot frame ... pos X Y Z flags ... cannon ... farp menu ...").
 // --fight prints, with each status line, the local player's hit points, place and side, the live
-// people of each side, each person that has the player for its target ("aim") and each AI vehicle
-// that has ("hunt").
+// people of each side, the player's yaw (0..65535), each person that has the player for its target
+// ("aim") and each AI vehicle that has ("hunt").
 // --census prints, once the mission has started and again at the end, what it stands on and
 // holds: the map's extent from its sector map, the lowest and highest ground and the share under the
 // water (sampled every 4 units over the extent), the environment's time of day (1 dawn .. 4 night)
@@ -65,6 +65,9 @@
 // frame F, draws that frame and prints "hudfit F WxH ok" when the title and the lines fit
 // the screen without covering each other or the HUD's other elements, else one "hudfit F misfit
 // ..." line a fault.
+// --watch ID,ID adds to each fight line those people's places and hit points ("watch ID@X,Y hpN").
+// --play FILE plays back a recording ("kqvrc903.rcf") from the mission's start, its commands fed at
+// their ticks as the program's "/p" feeds them.
 // --pack reads the mission and all its data from the folder's packs only, as the program without "/D"
 // reads a campaign mission, instead of the mission as a loose file and loose files first.
 #include <algorithm>
@@ -112,6 +115,7 @@
 #include "hud_fit.h"
 #include "mission/cine.h"
 #include "mission/cine_event.h"
+#include "mission/cmdlink.h"
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "mission/savegame.h"
@@ -235,7 +239,7 @@ void printStatus() {
 
 // With --fight: the local player's hit points, place and side, and how many people of each side
 // still live.
-void printFight() {
+void printFight(const std::vector<long>& watched) {
     const DCB* p = player_State.object;
     int32_t alive[3] = {0, 0, 0};
     for (const DcbSpan& span : dcb_ObjectArrays())
@@ -247,8 +251,8 @@ void printFight() {
         std::printf("fight no player alive %d %d %d\n", alive[0], alive[1], alive[2]);
         return;
     }
-    std::printf("fight player hp %d at %d %d %d side %d alive %d %d %d", p->hit_points, p->pos[0] >> 16,
-                p->pos[1] >> 16, p->pos[2] >> 16, p->side, alive[0], alive[1], alive[2]);
+    std::printf("fight player hp %d at %d %d %d side %d alive %d %d %d yaw %d", p->hit_points, p->pos[0] >> 16,
+                p->pos[1] >> 16, p->pos[2] >> 16, p->side, alive[0], alive[1], alive[2], (p->yaw >> 16) & 0xFFFF);
     // Who has the player for a target: mission id, place, action and hit points.
     for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
         const DCB& o = dcb_Arrays.people[i];
@@ -261,6 +265,12 @@ void printFight() {
         if (b.owner && b.target == p)
             std::printf(" hunt %d@%d,%d s%d hp%d", b.owner->mission_id, b.owner->pos[0] >> 16, b.owner->pos[1] >> 16,
                         b.state, b.owner->hit_points);
+    for (const long id : watched)
+        for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
+            const DCB& o = dcb_Arrays.people[i];
+            if (o.person_ext && o.mission_id == id)
+                std::printf(" watch %d@%d,%d hp%d", o.mission_id, o.pos[0] >> 16, o.pos[1] >> 16, o.hit_points);
+        }
     std::printf("\n");
 }
 
@@ -785,7 +795,7 @@ int main(int argc, char** argv) {
             stderr,
             "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine] "
             "[--save F] [--load FILE] [--dump] [--keys M,Esc,Fire*N,Reload@F,C258@F-G] [--report F,F] [--pack] "
-            "[--census] [--door ID@F[:P]] [--place X,Y,H@F] [--size WxH] [--hudfit F] "
+            "[--census] [--door ID@F[:P]] [--place X,Y,H@F] [--size WxH] [--hudfit F] [--play FILE] [--watch ID,ID] "
             "[--then MISSION]...\n");
         return 2;
     }
@@ -794,6 +804,7 @@ int main(int argc, char** argv) {
     int32_t flags[3] = {0, 1, 1};
     bool defeat = false, fight = false, cine = false, dump = false, fromPack = false, census = false;
     std::vector<RunKey> keys;
+    std::vector<long> watched;
     std::vector<DoorVisit> doorVisits;
     std::vector<RunPlace> places;
     long hudFitFrame = -1;
@@ -824,6 +835,15 @@ int main(int argc, char** argv) {
             defeat = true;
         } else if (a == "--fight") {
             fight = true;
+        } else if (a == "--watch" && more) {
+            for (const char* at = argv[++i]; *at;) {
+                char* end = nullptr;
+                watched.push_back(std::strtol(at, &end, 10));
+                if (end == at) break;
+                at = *end == ',' ? end + 1 : end;
+            }
+        } else if (a == "--play" && more) {
+            mission_SetPlayback(argv[++i]);
         } else if (a == "--then" && more) {
             missions.push_back(argv[++i]);
         } else if (a == "--pack") {
@@ -991,7 +1011,7 @@ int main(int argc, char** argv) {
                 printCineTick();
             }
             if (mission_State.frameCounter % 62 == 0) printStatus();
-            if (fight && mission_State.frameCounter % 62 == 0) printFight();
+            if (fight && mission_State.frameCounter % 62 == 0) printFight(watched);
             if (mission_State.frameCounter % 10 == 0) printPilot(frame);
             if (mission_State.frameCounter == saveAt) {
                 const int32_t code = save_Write("run_save.bmx", "run");

@@ -126,7 +126,7 @@ TEST_F(SampleMissionLists, TheVillageIsTheThirdCampaignAfterTheEarlierRows) {
     EXPECT_NE(0u, second.listBits & MIS_LIST_LOCKED);
     EXPECT_STREQ("The Village", spmenu_DisplayName(&first));
     EXPECT_STREQ("The Village by Night", spmenu_DisplayName(&second));
-    EXPECT_NE(nullptr, std::strstr(spmenu_Briefing(&first), "four houses"));
+    EXPECT_NE(nullptr, std::strstr(spmenu_Briefing(&first), "guard house"));
 }
 
 }  // namespace

@@ -120,3 +120,37 @@ INSTANTIATE_TEST_SUITE_P(Sample, SampleEnemyFires,
                          });
 
 }  // namespace
+
+// mission_run --play feeds a recording's commands at their ticks as the program's playback does:
+// the golden won recording wins the sample mission headless, turning the player about on the way
+// (the fight lines show his yaw), while an absent recording plays nothing and the mission stays
+// lost.
+TEST(SampleMissionRun, ARecordingPlaysHeadless) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    struct Case {
+        const char* recording;
+        const char* end;
+    };
+    const Case cases[] = {{"kqvrc900.rcf", "end frame 2400 exit 0 winner 1 "},
+                          {"kqvrc999.rcf", "end frame 2400 exit 0 winner 2 "}};
+    for (const Case& c : cases) {
+        std::string text;
+        std::vector<int> yaws;
+        for (const SampleRunLine& l :
+             sampleRunFight(dir, "sample.bms", std::string("--seed 3 --frames 2400 --play ") + c.recording, "play")) {
+            text += l.text + "\n";
+            const size_t at = l.text.find(" yaw ");
+            if (l.text.rfind("fight player hp ", 0) == 0 && at != std::string::npos)
+                yaws.push_back(std::atoi(l.text.c_str() + at + 5));
+        }
+        EXPECT_NE(std::string::npos, text.find(c.end)) << c.recording << "\n"
+                                                       << text.substr(text.size() > 400 ? text.size() - 400 : 0);
+        ASSERT_FALSE(yaws.empty()) << c.recording;
+        // The player starts facing west (half a turn); the won run turns him about to the crossing in
+        // the east.
+        const bool played = c.recording[7] == '0';
+        if (played) EXPECT_TRUE(yaws.back() < 2048 || yaws.back() > 63488) << yaws.back();
+        else EXPECT_EQ(32768, yaws.back());
+    }
+}

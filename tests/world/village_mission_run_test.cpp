@@ -3,13 +3,16 @@
 // interiors registered, both teams and the vehicles with their AI; the day mission is not won by
 // waiting, and with the player killed it goes to the defeat ending; one seed gives one run, another seed another
 // digest; the houses' doors swing open on a touch; the night variant starts on the same map under
-// its own sky.
+// its own sky; the guard house's door, facing the player's way, opens as he walks into it and his
+// fire clears the house, which meets its objective.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "rec_writer.h"
 #include "sample_data.h"
 #include "sample_suite.h"
 #include "sample_village.h"
@@ -161,6 +164,45 @@ TEST_F(VillageMissionRun, HouseDoorsSwingOpenOnATouchAndLetPeoplePass) {
     EXPECT_EQ("census door 301 state 0 open 0% leaf 0 opened 0", line(last, "census door 301 "));
     EXPECT_EQ("census door 302 state 2 open 100% leaf -135 opened 1", line(last, "census door 302 "));
     EXPECT_EQ("census door 303 state 0 open 0% leaf 0 opened 0", line(last, "census door 303 "));
+}
+
+// The guard house by the player's way: walking east from the start, then south into its door, opens
+// the door; the player's bursts inside take down both guards and meet the third objective (bit 3),
+// while standing and waiting meets nothing and leaves the door shut.
+TEST_F(VillageMissionRun, TheGuardHouseIsClearedByThePlayer) {
+    constexpr uint32_t kForward = 152, kTurn = 167, kFire = 149, kReload = 210;
+    fixtures::Recording r;
+    r.missionFile = fixtures::kVillageMissionFile;
+    const auto walk = [&r](int32_t from, int32_t to) {
+        for (int32_t t = from; t <= to; ++t) r.commands.push_back({kForward, t, 0, 12 * (t - from + 1)});
+    };
+    r.commands.push_back({kTurn, 20, 32768});  // from west to east
+    walk(25, 205);
+    r.commands.push_back({kTurn, 210, 49152});  // south, onto the door
+    walk(215, 415);
+    r.commands.push_back({kTurn, 384, 3095});  // toward the two guards
+    // One burst, swept a degree east every four ticks, then a fresh magazine.
+    for (int32_t t = 385; t < 425; ++t) {
+        r.commands.push_back({kFire, t, 0, 12 * (t - 384)});
+        if (t % 4 == 0) r.commands.push_back({kTurn, t, 182});
+    }
+    r.commands.push_back({kReload, 425, 0, 3});
+    std::stable_sort(r.commands.begin(), r.commands.end(),
+                     [](const fixtures::RecCommand& x, const fixtures::RecCommand& y) { return x.tick < y.tick; });
+    ASSERT_TRUE(fixtures::writeRecording(dir->file("kqvrc950.rcf"), r));
+    const std::string id = std::to_string(fixtures::kVillageHouseMission + fixtures::kVillageGuardHouse);
+    for (const bool played : {true, false}) {
+        const std::string a = run(fixtures::kVillageMissionFile, 3, 620, played ? "--play kqvrc950.rcf" : "");
+        const size_t end = a.rfind("census door " + id + " ");
+        ASSERT_NE(std::string::npos, end) << a;
+        EXPECT_EQ(played ? "census door " + id + " state 2 open 100% leaf -135 opened 1"
+                         : "census door " + id + " state 0 open 0% leaf 0 opened 0",
+                  line(a.substr(end), "census door " + id + " "))
+            << played;
+        EXPECT_EQ(played, a.find("frame 558 fired ") != std::string::npos &&
+                              line(a, "frame 558 fired ").find(" win 00000008 ") != std::string::npos)
+            << line(a, "frame 558 fired ");
+    }
 }
 
 TEST_F(VillageMissionRun, NightVariantStartsOnTheSameMap) {

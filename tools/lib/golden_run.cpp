@@ -20,6 +20,38 @@ void goldenWalk(Recording* r, int32_t from, int32_t to) {
     for (int32_t t = from; t <= to; ++t) r->commands.push_back({kGoldenForward, t, 0, 4 * 3 * (t - from + 1)});
 }
 
+// The village's won run, in yaw units (a turn is 65536; 0 faces east, 16384 north): each turn is
+// given as the change from the facing the run has reached, so the run keeps its own facing.
+struct GoldenVillageRun {
+    Recording r;
+    int32_t yaw = 32768;  // the village's player starts facing west
+
+    void turn(int32_t tick, int32_t by) {
+        r.commands.push_back({kGoldenTurn, tick, by});
+        yaw = (yaw + by) & 0xFFFF;
+    }
+    void face(int32_t tick, int32_t to) {
+        int32_t by = (to - yaw) & 0xFFFF;
+        if (by > 32768) by -= 65536;
+        turn(tick, by);
+    }
+    // Bursts of `burst` ticks `pause` apart up to tick `to`, the aim swept a degree every four ticks
+    // up to `sweep` degrees either side, a fresh magazine after every `reloadEvery` bursts.
+    void bursts(int32_t from, int32_t to, int32_t burst, int32_t pause, int32_t sweep, int32_t reloadEvery) {
+        int32_t at = 0, way = 1, count = 0;
+        for (int32_t t = from; t <= to; t += burst + pause) {
+            for (int32_t u = t; u < t + burst && u <= to; ++u) {
+                r.commands.push_back({kGoldenFire, u, 0, 12 * (u - t + 1)});
+                if (u % 4 != 0) continue;
+                if (std::abs(at + way) > sweep) way = -way;
+                at += way;
+                turn(u, 182 * way);
+            }
+            if (++count % reloadEvery == 0) r.commands.push_back({kGoldenReload, t + burst, 0, 3});
+        }
+    }
+};
+
 }  // namespace
 
 std::string goldenMenuScript() {
@@ -87,13 +119,42 @@ Recording goldenLoseRecording(const char* mission) {
     return r;
 }
 
+Recording goldenVillageWinRecording() {
+    GoldenVillageRun v;
+    v.r.playerName = "Golden";
+    v.r.missionFile = "village.bms";
+    // East along the start's line, then south into the guard house's door, which opens on the touch.
+    v.face(20, 0);
+    goldenWalk(&v.r, 25, 205);
+    v.face(210, 49152);
+    goldenWalk(&v.r, 215, 415);
+    // The two guards, their backs to the door, a little east of south.
+    v.face(384, 52247);
+    v.bursts(385, 445, 40, 30, 10, 1);
+    // Back to the door: short bursts at the crossing squad's man who comes to it, then at the two
+    // who went on west to the open ground by the start, north-west of the house.
+    v.face(480, 16384);
+    v.bursts(585, 785, 6, 20, 4, 2);
+    v.face(811, 24800);
+    v.bursts(816, 1216, 6, 20, 2, 2);
+    v.face(1242, 23000);
+    v.bursts(1247, 1647, 6, 20, 2, 2);
+    // Out of the house and north-east into the crossing.
+    v.face(1673, 4000);
+    goldenWalk(&v.r, 1678, 1998);
+    std::stable_sort(v.r.commands.begin(), v.r.commands.end(),
+                     [](const RecCommand& a, const RecCommand& b) { return a.tick < b.tick; });
+    return v.r;
+}
+
 bool sample_AddGoldenRuns(const std::string& dir) {
     const std::string script = goldenMenuScript(), village = goldenVillageMenuScript();
     return writeBytes(dir + "/golden.txt", std::vector<uint8_t>(script.begin(), script.end())) &&
            writeRecording(dir + "/kqvrc900.rcf", goldenWinRecording()) &&
            writeRecording(dir + "/kqvrc901.rcf", goldenLoseRecording("sample.bms")) &&
            writeBytes(dir + "/golden_v.txt", std::vector<uint8_t>(village.begin(), village.end())) &&
-           writeRecording(dir + "/kqvrc902.rcf", goldenLoseRecording("village.bms"));
+           writeRecording(dir + "/kqvrc902.rcf", goldenLoseRecording("village.bms")) &&
+           writeRecording(dir + "/kqvrc903.rcf", goldenVillageWinRecording());
 }
 
 }  // namespace fixtures

@@ -7,7 +7,9 @@
 // patch beside the start and stays there until the player dies and the mission is lost.
 // The village has a lost run of its own: "golden_v.txt" goes on to the village's campaign on the
 // new-game screen, and "kqvrc902.rcf" steps onto the village's deadly patch (the sample's layout
-// stands shifted on the village map, the patch beside the start with it).
+// stands shifted on the village map, the patch beside the start with it); "kqvrc903.rcf" wins the
+// village: the player walks into the guard house, clears it, holds its door against the crossing
+// squad, shoots the two of it who went on west and walks into the crossing.
 // Run: brannoch /script golden.txt /p kqvrc900.rcf (headless; each mission end prints its digest).
 #pragma once
 
@@ -24,8 +26,9 @@ std::string goldenVillageMenuScript();
 Recording goldenWinRecording();
 // Onto the deadly patch beside the start of the sample's layout, in the named mission.
 Recording goldenLoseRecording(const char* mission);
-// Writes "golden.txt", "golden_v.txt", "kqvrc900.rcf", "kqvrc901.rcf" and "kqvrc902.rcf" into the
-// folder.
+Recording goldenVillageWinRecording();
+// Writes "golden.txt", "golden_v.txt", "kqvrc900.rcf", "kqvrc901.rcf", "kqvrc902.rcf" and
+// "kqvrc903.rcf" into the folder.
 bool sample_AddGoldenRuns(const std::string& dir);
 
 }  // namespace fixtures

@@ -361,11 +361,11 @@ void shiftPosition(int32_t* pos) {
     pos[1] += kVillageShift[1] * U;
 }
 
-// The village's objectives: the squad at the crossing east of the start, then the houses; the
-// player's own squad (group 1) must not come under his fire.
+// The village's objectives: the squad at the crossing east of the start, then the guard house on
+// the way to it; the player's own squad (group 1) must not come under his fire.
 std::vector<SampleObjective> villageObjectives() {
     std::vector<SampleObjective> o = sampleObjectives();
-    o.push_back({0, 4, "Clear the houses of the village", "The houses are clear."});
+    o.push_back({0, kVillageGuardGroup, "Clear the guard house by the crossing", "The guard house is clear."});
     return o;
 }
 
@@ -505,8 +505,8 @@ std::vector<uint8_t> missionBank(bool night) {
          {{"TITLE", title},
           {"BRIEFING",
            "Enemy squads hold the village by the lake. Reach the crossing east of your start and defeat "
-           "the squad holding it, then clear the four houses with your squad. Keep your fire off your "
-           "own men."}}},
+           "the squad holding it, and clear the guard house south of your way there: its door faces "
+           "your way. Keep your fire off your own men."}}},
         {"CineText",
          {{"LOCALE", night ? "The village\nBy the lake\n0200 hours" : "The village\nBy the lake\n0700 hours"},
           {"INTRO_TITLE", title},
@@ -557,6 +557,11 @@ uint8_t villageHeight(int row, int col) {
 }
 
 void villageHousePlace(int house, int32_t* x, int32_t* y) {
+    if (house == kVillageGuardHouse) {  // between the start and the crossing, south of the way
+        *x = kVillageGuardHousePlace[0];
+        *y = kVillageGuardHousePlace[1];
+        return;
+    }
     // Two either side of the street, west of the sample's layout.
     *x = 24 + 22 * (house / 2);
     *y = -kVillageRoadRow + ((house % 2) ? -14 : 14);
@@ -654,6 +659,25 @@ MdlFile villageHouseModel() {
 
 namespace {
 
+// The guard house south of the player's way to the crossing, turned so that its door faces that
+// way (north), and the two men of group kVillageGuardGroup inside it, holding it with their backs to
+// the door: the mission's last objective.
+void villageAddGuardHouse(BmsMission& m) {
+    int32_t x = 0, y = 0;
+    villageHousePlace(kVillageGuardHouse, &x, &y);
+    BmsObject house = bmsObjectAt(kVillageHouseId, kVillageHouseMission + kVillageGuardHouse, x, y, 0);
+    house.heading = 180;  // the model's door side (its -x) to the north
+    m.decorations.push_back(house);
+    for (int i = 0; i < kVillageGuardMen; ++i) {
+        BmsObject g = villager(10, kVillageGuardMission + i, x + 1 + 2 * i, y - 2 + i, 2, kVillageGuardGroup);
+        g.heading = 180;   // south, away from the door
+        g.chaseRange = 0;  // they hold the house
+        g.searchRange = 12 * U;
+        g.skills[0] = g.skills[1] = kVillageGuardSkill;  // off their guard: slow to turn and aim
+        m.people.push_back(g);
+    }
+}
+
 // Names the mission's environment file in the header's 32-byte field.
 void setEnvironment(BmsMission& m, const char* name) {
     constexpr int kEnvironmentField = 220;
@@ -692,6 +716,7 @@ BmsMission villageMission() {
         villageHousePlace(h, &x, &y);
         m.decorations.push_back(bmsObjectAt(kVillageHouseId, kVillageHouseMission + h, x, y, 0));
     }
+    villageAddGuardHouse(m);
     {
         int32_t x = 0, y = 0;
         villageHousePlace(kVillageHouses - 1, &x, &y);
@@ -699,11 +724,11 @@ BmsMission villageMission() {
         ladder.pos[2] = U / 2;  // half sunk, as the sample's: a person walking in grabs it
         m.decorations.push_back(ladder);
     }
-    // The enemy: one squad in the houses, one at a post on the square with its three stations.
+    // The enemy: one squad in the street's houses, one at a post on the square with its three stations.
     for (int i = 0; i < 4; ++i) {
         int32_t x = 0, y = 0;
         villageHousePlace(i, &x, &y);
-        BmsObject s = villager(10, kVillageEnemyMission + i, x + (i % 2 ? 1 : -1), y, 2, 4);
+        BmsObject s = villager(10, kVillageEnemyMission + i, x + (i % 2 ? 1 : -1), y, 2, kVillageStreetGroup);
         s.heading = 180;
         m.people.push_back(s);
     }

@@ -51,16 +51,26 @@ inline constexpr int32_t kVillageHouseMission = 300;
 inline constexpr int kVillageDoorPart = 3;
 inline constexpr int32_t kVillageBoatMission = 310;
 inline constexpr int32_t kVillageLakeMarker = 311;    // the boat's four markers on the lake: 311..314
-inline constexpr int32_t kVillageEnemyMission = 320;  // two squads of four: 320..323 and 324..327
+inline constexpr int32_t kVillageEnemyMission = 320;  // the street squad 320..323, the post squad 324..327
 inline constexpr int32_t kVillageCasualtyMission = 340;
-inline constexpr int kVillageHouses = 4;
+inline constexpr int kVillageHouses = 4;  // the street's houses, 0..3
+// The guard house (house 4, mission id 304) between the player's start and the crossing, with its
+// two men of group kVillageGuardGroup (330, 331); the street's houses hold the men of group 7.
+inline constexpr int kVillageGuardHouse = 4;
+inline constexpr int32_t kVillageGuardHousePlace[2] = {236, -272};
+inline constexpr int32_t kVillageGuardMission = 330;
+inline constexpr int kVillageGuardMen = 2;
+inline constexpr int8_t kVillageGuardGroup =
+    14;  // a group of its own: the sample layout's ordnance soldiers are group 4
+inline constexpr int16_t kVillageGuardSkill = 30;
+inline constexpr int8_t kVillageStreetGroup = 7;
 
 // The depth byte of the village map at a row and column of the 1024 x 1024 depth map, the map's
 // settings text and its ground.
 uint8_t villageHeight(int row, int col);
 TrnText villageMapSettings();
 SampleGround villageMapGround();
-// The centre (world x, y) of house i.
+// The centre (world x, y) of house i (0..3 the street's, kVillageGuardHouse the guard house).
 void villageHousePlace(int house, int32_t* x, int32_t* y);
 
 std::vector<ItemDefBlock> villageItemDefs();
