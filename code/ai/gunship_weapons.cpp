@@ -745,3 +745,27 @@ int32_t ai_FireMissionsLeft() { return gunshipwpn_State.fireMissions; }
 
 InventorySlot* gunship_WeaponSlot() { return &gunshipwpn_State.weaponSlot; }
 InventorySlot* gunship_FlareSlot() { return &gunshipwpn_State.flareSlot; }
+
+void gunship_SaveWords(int32_t out[kGunshipSaveWords]) {
+    const GunshipWeaponsState& w = gunshipwpn_State;
+    const PilotControls& pc = gunship_State.pilot;
+    const int32_t words[kGunshipSaveWords] = {w.fireMissions, w.targetMode, w.allTargets, pc.collectiveSteps,
+                                              pc.analogCollective};
+    std::copy(words, words + kGunshipSaveWords, out);
+}
+
+bool gunship_SaveWordsOk(const int32_t in[kGunshipSaveWords]) {
+    const auto collective = [](int32_t v) { return v >= -1023 && v <= 1023; };
+    return in[0] >= 0 && in[0] <= 255 && (in[1] == 0 || in[1] == 4 || in[1] == 6) && (in[2] == 0 || in[2] == 1) &&
+           collective(in[3]) && collective(in[4]);
+}
+
+void gunship_LoadWords(const int32_t in[kGunshipSaveWords]) {
+    GunshipWeaponsState& w = gunshipwpn_State;
+    PilotControls& pc = gunship_State.pilot;
+    w.fireMissions = in[0];
+    w.targetMode = in[1];
+    w.allTargets = in[2];
+    pc.collectiveSteps = static_cast<int16_t>(in[3]);
+    pc.analogCollective = static_cast<int16_t>(in[4]);
+}

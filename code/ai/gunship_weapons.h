@@ -104,3 +104,13 @@ int32_t gunship_ReadLoadoutFile(DCB* gunship, const char* path);
 // The local gunship's weapon slot and flare slot (the pilot's fire and flare commands pull them).
 InventorySlot* gunship_WeaponSlot();
 InventorySlot* gunship_FlareSlot();
+
+// The local gunship's own words a saved game keeps beside its object and its two slots: the fire
+// missions left, the target mode, the all-targets switch, and the pilot's collective steps and
+// analog collective target (the control record's inputs that outlive a command frame).
+constexpr int32_t kGunshipSaveWords = 5;
+void gunship_SaveWords(int32_t out[kGunshipSaveWords]);
+// Whether the words are ones the game makes (the fire missions 0..255, a target mode 0, 4 or 6, the
+// switch 0 or 1, the collective words -1023..1023).
+bool gunship_SaveWordsOk(const int32_t in[kGunshipSaveWords]);
+void gunship_LoadWords(const int32_t in[kGunshipSaveWords]);

@@ -1322,7 +1322,7 @@ void saveRestore(const SaveImage& img, const uint8_t* header) {
     const uint8_t* player = img.at(3) + SAVE_PLAYER_BYTES;
     saveRestorePlayerRecord(img.at(3));
     if (get_i32le(player + 32) != 0) saveRestoreObject(player);
-    saveRestoreWeaponBlock(img.at(35), get_u32le(header + 84));
+    saveRestoreWeaponBlock(img.at(35), get_u32le(header + 84), img.at(3));
     saveRestoreWeaponCounts(img.at(5));
     const uint8_t* w = img.at(22);
     for (auto& row : event_State.groupWaypoints)

@@ -7,7 +7,11 @@
 // alternate slot (slot numbers, -1 none); 76 scope state, 80 the first-person weapon's switch
 // offset, 84 view mode, 88 scoping target, 92 at the hip, 96 raised; 100 the object the view is
 // tied to, 104 the last marker stepped on; 108 marker count; 112 one further word, 0; 116 the
-// gunship option, 120 the range finder's distance; 124 the 769 listed markers; the rest 0.
+// gunship option, 120 the range finder's distance; 124 the 769 listed markers; 3200 1 when the
+// player flies the local gunship and its part follows (0 none: an older save, or a player on foot),
+// with 2 added when the player's weapon in hand is the gunship's weapon slot, 3204 the gunship's
+// five own words (ai/gunship_weapons.h), 3232 its weapon slot and 3328 its flare slot as weapon
+// slots (below) whose spare word 88 names the weapon by its table index + 1 (0 none); the rest 0.
 //
 // Weapon slot (SAVE_SLOT_BYTES): 0 countdown, 4 burst count, 8 zero angle, 12 zero step, 16
 // magnification, 20 switch progress, 24 clip, 28 effect, 32 effect state, 36 state, 40 requested
@@ -20,8 +24,11 @@
 // velocity and spin, 68 remaining age, 72 ammunition index.
 #include "mission/savegame_parts.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "ai/gunship.h"
+#include "ai/gunship_weapons.h"
 #include "character/player.h"
 #include "mission/savegame.h"
 #include "platform/bytes.h"
@@ -45,8 +52,18 @@ enum : int32_t {
     kSvpMarkerCount = 108,
     kSvpGunship = 116,
     kSvpMarkers = 124,
+    kSvpGunshipKept = 3200,
+    kSvpGunshipWords = 3204,
+    kSvpGunshipSlots = 3232,  // the weapon slot, then the flare slot
 };
-static_assert(kSvpMarkers + 4 * kPlayerMarkerEntries <= SAVE_PLAYER_BYTES, "the markers fit the record");
+// The gunship word's bits: its part follows; the player's weapon in hand is its weapon slot.
+enum : int32_t { kSvpGunshipPart = 1, kSvpGunshipInHand = 2 };
+// A gunship slot's weapon by its table index + 1 (0 none) in the slot record's spare bytes: the
+// gunship's weapons need not have a statistic id.
+constexpr int32_t kSvpSlotTableIndex = 88;
+static_assert(kSvpMarkers + 4 * kPlayerMarkerEntries <= kSvpGunshipKept, "the markers end before the gunship");
+static_assert(kSvpGunshipWords + 4 * kGunshipSaveWords <= kSvpGunshipSlots, "the gunship's words end before its slots");
+static_assert(kSvpGunshipSlots + 2 * SAVE_SLOT_BYTES <= SAVE_PLAYER_BYTES, "the gunship's slots fit the record");
 constexpr int32_t kSvpSlotWords = 5;
 
 int32_t svpIndex(const DCB* o) { return o ? dcb_PersonIndex(o) : 0; }
@@ -60,6 +77,119 @@ int32_t svpSlotNumber(const InventorySlot* slot) {
 InventorySlot* svpSlotAt(int32_t n) {
     InventorySlot* slots = svpSlots();
     return slots && n >= 0 && n < kBlockSlots ? slots + n : nullptr;
+}
+
+// The player flies the local gunship: its weapon slot (the player's weapon in hand) and flare slot
+// are the gunship's, not the block's.
+bool svpFliesGunship() {
+    DCB* player = player_State.object;
+    return gunship_IsPlayerCraft(player) && gunship_IsLocal(player);
+}
+
+void svpSlotBytes(const InventorySlot& s, uint8_t* w) {
+    const int32_t words[] = {s.countdown,
+                             s.burstCount,
+                             s.zeroAngle,
+                             s.zeroStep,
+                             s.magnification,
+                             s.switchProgress,
+                             s.clip,
+                             s.effect,
+                             s.effectState,
+                             s.state,
+                             s.requestedState,
+                             s.previousState,
+                             s.def ? s.def->statId : 0,
+                             svpIndex(s.owner)};
+    for (size_t i = 0; i < sizeof words / sizeof words[0]; ++i) put_i32le(w + 4 * i, words[i]);
+    for (int32_t i = 0; i < 6; ++i) put_i32le(w + 56 + 4 * i, s.presetMuzzle[i]);
+    w[80] = s.usePresetMuzzle;
+    w[81] = s.phase;
+    w[82] = s.heat;
+    w[83] = s.speedScale;
+    put_i32le(w + 84, svpIndex(s.associated));
+}
+
+bool svpCheckSlot(const uint8_t* w, int32_t player, const char** why) {
+    const int32_t stat = get_i32le(w + 48), owner = get_i32le(w + 52);
+    if (stat != 0 && !wpn_FindDefByStatId(stat)) return *why = "a weapon slot names an unknown weapon", false;
+    if (owner != 0 && owner != player) return *why = "a weapon slot belongs to another object", false;
+    for (int32_t at : {36, 40, 44})
+        if (get_i32le(w + at) < -1 || get_i32le(w + at) >= kWeaponStates)
+            return *why = "a weapon slot's state is out of range", false;
+    if (get_i32le(w + 24) < -1 || w[82] > kHeatMax || !svpLinkOk(get_i32le(w + 84)))
+        return *why = "a weapon slot's clip, heat or associated object is out of range", false;
+    return true;
+}
+
+void svpRestoreSlot(InventorySlot& s, const uint8_t* w) {
+    int32_t* words[] = {&s.countdown, &s.burstCount,  &s.zeroAngle, &s.magnification,  &s.switchProgress, &s.clip,
+                        &s.effect,    &s.effectState, &s.state,     &s.requestedState, &s.previousState};
+    const int32_t offsets[] = {0, 4, 8, 16, 20, 24, 28, 32, 36, 40, 44};
+    for (size_t i = 0; i < sizeof offsets / sizeof offsets[0]; ++i) *words[i] = get_i32le(w + offsets[i]);
+    s.zeroStep = int8_t(get_i32le(w + 12));
+    const int32_t stat = get_i32le(w + 48);
+    s.def = stat ? wpn_FindDefByStatId(stat) : nullptr;
+    s.owner = dcb_PersonFromIndex(get_i32le(w + 52));
+    for (int32_t i = 0; i < 6; ++i) s.presetMuzzle[i] = get_i32le(w + 56 + 4 * i);
+    s.usePresetMuzzle = w[80];
+    s.phase = w[81];
+    s.heat = w[82];
+    s.speedScale = w[83];
+    s.associated = dcb_PersonFromIndex(get_i32le(w + 84));
+}
+
+// ---- the gunship's part of the player record ----
+
+InventorySlot* svpGunshipSlot(int32_t n) { return n == 0 ? gunship_WeaponSlot() : gunship_FlareSlot(); }
+const uint8_t* svpGunshipSlotBytes(const uint8_t* record, int32_t n) {
+    return record + kSvpGunshipSlots + n * SAVE_SLOT_BYTES;
+}
+
+void svpGunshipBytes(uint8_t* out) {
+    const DCB* player = player_State.object;
+    const bool inHand = player->inventory && player->inventory == gunship_WeaponSlot();
+    put_i32le(out + kSvpGunshipKept, kSvpGunshipPart | (inHand ? kSvpGunshipInHand : 0));
+    int32_t own[kGunshipSaveWords];
+    gunship_SaveWords(own);
+    for (int32_t i = 0; i < kGunshipSaveWords; ++i) put_i32le(out + kSvpGunshipWords + 4 * i, own[i]);
+    for (int32_t n = 0; n < 2; ++n) {
+        uint8_t* w = out + kSvpGunshipSlots + n * SAVE_SLOT_BYTES;
+        const InventorySlot& slot = *svpGunshipSlot(n);
+        svpSlotBytes(slot, w);
+        put_i32le(w + kSvpSlotTableIndex, slot.def ? wpn_GetIndexOfDef(slot.def) + 1 : 0);
+    }
+}
+
+bool svpCheckGunship(const uint8_t* in, const char** why) {
+    const int32_t kept = get_i32le(in + kSvpGunshipKept);
+    if (kept == 0) return true;
+    if ((kept & ~kSvpGunshipInHand) != kSvpGunshipPart || !svpFliesGunship())
+        return *why = "the player record keeps a gunship the player does not fly here", false;
+    int32_t own[kGunshipSaveWords];
+    for (int32_t i = 0; i < kGunshipSaveWords; ++i) own[i] = get_i32le(in + kSvpGunshipWords + 4 * i);
+    if (!gunship_SaveWordsOk(own)) return *why = "the gunship's fire missions or controls are out of range", false;
+    for (int32_t n = 0; n < 2; ++n) {
+        const uint8_t* w = svpGunshipSlotBytes(in, n);
+        if (!svpCheckSlot(w, svpIndex(player_State.object), why)) return false;
+        const int32_t index = get_i32le(w + kSvpSlotTableIndex);
+        if (index != 0 && !wpn_GetDef(index - 1)) return *why = "a gunship slot names an unknown weapon", false;
+    }
+    return true;
+}
+
+void svpRestoreGunship(const uint8_t* in) {
+    if (!(get_i32le(in + kSvpGunshipKept) & kSvpGunshipPart) || !svpFliesGunship()) return;
+    int32_t own[kGunshipSaveWords];
+    for (int32_t i = 0; i < kGunshipSaveWords; ++i) own[i] = get_i32le(in + kSvpGunshipWords + 4 * i);
+    gunship_LoadWords(own);
+    for (int32_t n = 0; n < 2; ++n) {
+        const uint8_t* w = svpGunshipSlotBytes(in, n);
+        InventorySlot& slot = *svpGunshipSlot(n);
+        svpRestoreSlot(slot, w);
+        const int32_t index = get_i32le(w + kSvpSlotTableIndex);
+        slot.def = index ? wpn_GetDef(index - 1) : nullptr;
+    }
 }
 
 }  // namespace
@@ -86,6 +216,7 @@ void savePlayerRecordBytes(uint8_t* out) {
     put_i32le(out + kSvpGunship, l.gunshipOption);
     put_i32le(out + kSvpGunship + 4, l.rangeDistance);
     for (int32_t i = 0; i < kPlayerMarkerEntries; ++i) put_i32le(out + kSvpMarkers + 4 * i, svpIndex(l.markers[i]));
+    if (svpFliesGunship()) svpGunshipBytes(out);
 }
 
 bool saveCheckPlayerRecord(const uint8_t* in, const char** why) {
@@ -102,7 +233,7 @@ bool saveCheckPlayerRecord(const uint8_t* in, const char** why) {
         return *why = "the player's marker count is out of range", false;
     for (int32_t i = 0; i < kPlayerMarkerEntries; ++i)
         if (!svpLinkOk(get_i32le(in + kSvpMarkers + 4 * i))) return *why = "a player marker is out of range", false;
-    return true;
+    return svpCheckGunship(in, why);
 }
 
 void saveRestorePlayerRecord(const uint8_t* in) {
@@ -131,6 +262,7 @@ void saveRestorePlayerRecord(const uint8_t* in) {
     l.rangeDistance = get_i32le(in + kSvpGunship + 4);
     for (int32_t i = 0; i < kPlayerMarkerEntries; ++i)
         l.markers[i] = dcb_PersonFromIndex(get_i32le(in + kSvpMarkers + 4 * i));
+    svpRestoreGunship(in);
 }
 
 // ---- the weapon block ----
@@ -138,76 +270,33 @@ void saveRestorePlayerRecord(const uint8_t* in) {
 void saveWeaponBlockBytes(uint8_t* out) {
     std::memset(out, 0, size_t(kBlockSlots) * SAVE_SLOT_BYTES);
     const InventorySlot* slots = svpSlots();
-    for (int32_t k = 0; slots && k < kBlockSlots; ++k) {
-        const InventorySlot& s = slots[k];
-        uint8_t* w = out + size_t(k) * SAVE_SLOT_BYTES;
-        const int32_t words[] = {s.countdown,
-                                 s.burstCount,
-                                 s.zeroAngle,
-                                 s.zeroStep,
-                                 s.magnification,
-                                 s.switchProgress,
-                                 s.clip,
-                                 s.effect,
-                                 s.effectState,
-                                 s.state,
-                                 s.requestedState,
-                                 s.previousState,
-                                 s.def ? s.def->statId : 0,
-                                 svpIndex(s.owner)};
-        for (size_t i = 0; i < sizeof words / sizeof words[0]; ++i) put_i32le(w + 4 * i, words[i]);
-        for (int32_t i = 0; i < 6; ++i) put_i32le(w + 56 + 4 * i, s.presetMuzzle[i]);
-        w[80] = s.usePresetMuzzle;
-        w[81] = s.phase;
-        w[82] = s.heat;
-        w[83] = s.speedScale;
-        put_i32le(w + 84, svpIndex(s.associated));
-    }
+    for (int32_t k = 0; slots && k < kBlockSlots; ++k) svpSlotBytes(slots[k], out + size_t(k) * SAVE_SLOT_BYTES);
 }
 
 bool saveCheckWeaponBlock(const uint8_t* in, const char** why) {
     const int32_t player = svpIndex(player_State.object);
-    for (int32_t k = 0; k < kBlockSlots; ++k) {
-        const uint8_t* w = in + size_t(k) * SAVE_SLOT_BYTES;
-        const int32_t stat = get_i32le(w + 48), owner = get_i32le(w + 52);
-        if (stat != 0 && !wpn_FindDefByStatId(stat)) return *why = "a weapon slot names an unknown weapon", false;
-        if (owner != 0 && owner != player) return *why = "a weapon slot belongs to another object", false;
-        for (int32_t at : {36, 40, 44})
-            if (get_i32le(w + at) < -1 || get_i32le(w + at) >= kWeaponStates)
-                return *why = "a weapon slot's state is out of range", false;
-        if (get_i32le(w + 24) < -1 || w[82] > kHeatMax || !svpLinkOk(get_i32le(w + 84)))
-            return *why = "a weapon slot's clip, heat or associated object is out of range", false;
-    }
+    for (int32_t k = 0; k < kBlockSlots; ++k)
+        if (!svpCheckSlot(in + size_t(k) * SAVE_SLOT_BYTES, player, why)) return false;
     return true;
 }
 
-void saveRestoreWeaponBlock(const uint8_t* in, uint32_t statId) {
+void saveRestoreWeaponBlock(const uint8_t* in, uint32_t statId, const uint8_t* playerRecord) {
     InventorySlot* slots = svpSlots();
     if (!slots) return;
-    for (int32_t k = 0; k < kBlockSlots; ++k) {
-        InventorySlot& s = slots[k];
-        const uint8_t* w = in + size_t(k) * SAVE_SLOT_BYTES;
-        int32_t* words[] = {&s.countdown, &s.burstCount,  &s.zeroAngle, &s.magnification,  &s.switchProgress, &s.clip,
-                            &s.effect,    &s.effectState, &s.state,     &s.requestedState, &s.previousState};
-        const int32_t offsets[] = {0, 4, 8, 16, 20, 24, 28, 32, 36, 40, 44};
-        for (size_t i = 0; i < sizeof offsets / sizeof offsets[0]; ++i) *words[i] = get_i32le(w + offsets[i]);
-        s.zeroStep = int8_t(get_i32le(w + 12));
-        const int32_t stat = get_i32le(w + 48);
-        s.def = stat ? wpn_FindDefByStatId(stat) : nullptr;
-        s.owner = dcb_PersonFromIndex(get_i32le(w + 52));
-        for (int32_t i = 0; i < 6; ++i) s.presetMuzzle[i] = get_i32le(w + 56 + 4 * i);
-        s.usePresetMuzzle = w[80];
-        s.phase = w[81];
-        s.heat = w[82];
-        s.speedScale = w[83];
-        s.associated = dcb_PersonFromIndex(get_i32le(w + 84));
-    }
+    for (int32_t k = 0; k < kBlockSlots; ++k) svpRestoreSlot(slots[k], in + size_t(k) * SAVE_SLOT_BYTES);
     // The weapon in hand is the saved one, or none when the save names none: a slot the restarted
     // mission put in the player's hand before the load is not kept.
     DCB* player = player_State.object;
     if (!player) return;
-    const WeaponDef* def = statId ? wpn_FindDefByStatId(int32_t(statId)) : nullptr;
-    player->inventory = def ? wpnslots_FindByDef(def, player_State.local.block) : nullptr;
+    WeaponDef* def = statId ? wpn_FindDefByStatId(int32_t(statId)) : nullptr;
+    const int32_t kept = get_i32le(playerRecord + kSvpGunshipKept);
+    if (!svpFliesGunship() || !(kept & kSvpGunshipPart)) {
+        player->inventory = def ? wpnslots_FindByDef(def, player_State.local.block) : nullptr;
+        return;
+    }
+    // The gunship's pilot holds the gunship's weapon slot (restored with the player record) when
+    // the save says so.
+    player->inventory = (kept & kSvpGunshipInHand) ? gunship_WeaponSlot() : nullptr;
 }
 
 // ---- rounds ----

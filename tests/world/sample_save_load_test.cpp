@@ -73,7 +73,7 @@ TEST(SampleSaveLoad, EverySaveFrameWithoutARoundInFlightPlaysOnAlike) {
 // the events, the script, the frame).
 struct SampleSaveMission {
     const char* file;
-    const char* args;  // "--pack" for a mission that lies only in the packs
+    const char* args;  // "--pack" for a mission that lies only in the packs, the keys played
 };
 
 // The lines of a dump that differ from the other's, for the message of a failed comparison.
@@ -90,8 +90,16 @@ TEST(SampleSaveLoad, EveryMissionLoadsWholeEarlyInFightAndLate) {
     const std::string tools = testutil::buildDir() + "/tools/";
     ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const SampleSaveMission missions[] = {
-        {"sample.bms", ""},       {"sample_night.bms", "--pack"}, {"sample_air.bms", ""},     {"gunship.bms", "--pack"},
-        {"sample_squad.bms", ""}, {"village.bms", "--pack"},      {"village_n.bms", "--pack"}};
+        {"sample.bms", ""},
+        {"sample_night.bms", "--pack"},
+        {"sample_air.bms", ""},
+        {"gunship.bms", "--pack"},
+        {"sample_squad.bms", ""},
+        {"village.bms", "--pack"},
+        {"village_n.bms", "--pack"},
+        // The gunship's pilot picks the rockets (not the cannon a restart holds) and fires them: the
+        // gunship's weapon slot in hand, its state and its stations' counts come back from the save.
+        {"gunship.bms", "--pack --keys C202@5,C149@100-160"}};
     bool roundsFlew = false, someoneDead = false;
     for (const SampleSaveMission& m : missions) {
         for (const int frame : {150, 900, 2500}) {

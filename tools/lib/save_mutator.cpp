@@ -56,6 +56,9 @@ std::vector<SaveMutation> saveHostileMutations(const std::vector<uint8_t>& good)
     word("player record naming another player object", record, 7);
     word("player weapon slot past the block", record + 64, 250);
     word("player marker outside the object block", record + 124 + 4, 0x7FFFFFFFu);
+    // The record's gunship part (word 3200 on): kept only for a player who flies the gunship.
+    if (saveMutGet(good, record + 3200) == 0)
+        word("player record keeping a gunship the player does not fly", record + 3200, 1);
     const uint32_t block = saveMutGet(good, saveMutEntry(35, 0));
     word("weapon slot naming an unknown weapon", block + 48, 77777);
     word("weapon slot's state out of range", block + 36, 9);
