@@ -148,4 +148,23 @@ TEST_F(SampleGunshipRun, TheHudCountsTheGunshipsRocketsAndTheArmingMenuReachesTh
     EXPECT_EQ(std::string::npos, text.find("drew 650: hud ammo")) << text;
 }
 
+// The mission ends only by what the pilot does: a gunship that sits on its start and fires nothing
+// neither wins nor loses while the enemy helicopter and the squad hold, and the gunship destroyed
+// loses the mission.
+TEST_F(SampleGunshipRun, TheMissionIsNotWonByWaitingAndIsLostWithTheGunship) {
+    struct Case {
+        const char* name;
+        const char* more;
+        int frames;
+        const char* end;
+    };
+    for (const Case& c : {Case{"idle", "", 3000, " winner -1 "}, Case{"destroyed", "--defeat", 1500, " winner 2 "}}) {
+        SCOPED_TRACE(c.name);
+        const std::string text = play("C201@5", c.frames, c.name, c.more);
+        const size_t end = text.find("end frame ");
+        ASSERT_NE(std::string::npos, end) << text;
+        EXPECT_NE(std::string::npos, text.find(c.end, end)) << text.substr(end, 120);
+    }
+}
+
 }  // namespace
