@@ -18,6 +18,7 @@
 #include "ai/gunship_weapons_link.h"
 #include "character/cmd.h"
 #include "engine/util.h"
+#include "gfx/frame_report.h"
 #include "net/netmode.h"
 #include "world/dcb.h"
 #include "world/dcb_handle.h"
@@ -593,6 +594,7 @@ int32_t farp_DrawMenu() {
     fs().labels[8] = farpLabel("fp_accept");
     farpText(at, fs().labels[7], l.icon[16], 0, font, 0, 0);
     farpText(at, fs().labels[8], l.icon[15], 0, m.selection == 7 ? high : font, 1, 1);
+    framerep_Note(FDRAW_HUD, "farp", m.selection >= 0 && m.selection < 9 ? fs().labels[m.selection] : "", m.selection);
     for (int32_t k = 0; k < 4; ++k) {
         char number[16];
         farpCountText(m.counts[k], number);

@@ -743,6 +743,22 @@ void gunship_TickWeapons(DCB* g) {
 
 int32_t ai_FireMissionsLeft() { return gunshipwpn_State.fireMissions; }
 
+int32_t gunship_CurrentWeaponRounds(DCB* g) {
+    const GunshipState* s = g ? gunship_StateOf(g) : nullptr;
+    if (!s) return -1;
+    switch (s->weaponType) {
+    case GSW_CANNON:
+    case GSW_DESIGNATOR: return s->cannonRounds;
+    case GSW_FLARES: return s->flares;
+    case GSW_ARTILLERY: return gunshipwpn_State.fireMissions;
+    default: break;
+    }
+    int32_t rounds = 0;
+    for (uint8_t st : s->stations)
+        if (gunship_StationType(st) == s->weaponType) rounds += gunship_StationCount(st);
+    return rounds;
+}
+
 InventorySlot* gunship_WeaponSlot() { return &gunshipwpn_State.weaponSlot; }
 InventorySlot* gunship_FlareSlot() { return &gunshipwpn_State.flareSlot; }
 

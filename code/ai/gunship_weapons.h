@@ -102,6 +102,10 @@ int32_t gunship_ReadLoadoutLine(const TokenLine* line, int32_t lineNumber);
 // Reads a loadout file onto the gunship; 0 when read whole, else the default loadout was applied.
 int32_t gunship_ReadLoadoutFile(DCB* gunship, const char* path);
 // The local gunship's weapon slot and flare slot (the pilot's fire and flare commands pull them).
+// What the pilot's HUD counts for the current weapon: the cannon's rounds (the designator's too),
+// the flares, the fire missions left, or the rounds left on every station of the chosen type; -1
+// for no gunship.
+int32_t gunship_CurrentWeaponRounds(DCB* gunship);
 InventorySlot* gunship_WeaponSlot();
 InventorySlot* gunship_FlareSlot();
 

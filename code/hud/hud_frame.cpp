@@ -6,6 +6,8 @@
 
 #include <cctype>
 #include <string>
+#include "ai/gunship.h"
+#include "ai/gunship_weapons.h"
 #include "ai/gunship_weapons_link.h"
 #include "character/cmdact.h"
 #include "character/organic_player.h"
@@ -271,6 +273,12 @@ int32_t hud_DrawFrame() {
     hud_State.color = kHudPalette[hud_State.colorIndex];
     hudTakeView(player);
     organic_FillHudStatus(&hud_Status, player);
+    // The gunship keeps its own counts (cannon, stations, flares): the pilot reads those, the whole
+    // count with no magazines.
+    if (hud_Status.weapon && player == gunship_State.localGunship) {
+        hud_Status.magazines = gunship_CurrentWeaponRounds(player);
+        hud_Status.rounds = -1;
+    }
     hud_TickDamageMarkers(tick);
     if (!(hud_State.mode & 2)) return 0;
     hud_Draw3DHud(player);

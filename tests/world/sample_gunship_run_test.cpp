@@ -126,4 +126,34 @@ TEST_F(SampleGunshipRun, LandedOnItsPadItIsServicedAndWithTheEngineOffTheArmingM
     EXPECT_EQ(1, shut.farpMenu);
 }
 
+// The pilot's HUD counts the gunship's own rounds for the chosen weapon (the rockets on its stations,
+// not the empty person's pool), and with the engine off on the pad the arming menu is drawn in the
+// frame in place of the HUD.
+TEST_F(SampleGunshipRun, TheHudCountsTheGunshipsRocketsAndTheArmingMenuReachesTheFrame) {
+    const std::string text = play("C202@5,Key:PgUp@1-150,Key:Ins@200-600,C252@610-610", 660, "hud", "--report 100,650");
+    EXPECT_NE(std::string::npos, text.find("drew 100: hud weapon WPN_HYDRA70 ")) << text;
+    EXPECT_NE(std::string::npos, text.find("drew 100: hud ammo 24 24\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("drew 650: hud farp ")) << text;
+    EXPECT_EQ(std::string::npos, text.find("drew 650: hud ammo")) << text;
+}
+
+// The mission ends only by what the pilot does: a gunship that sits on its start and fires nothing
+// neither wins nor loses while the enemy helicopter and the squad hold, and the gunship destroyed
+// loses the mission.
+TEST_F(SampleGunshipRun, TheMissionIsNotWonByWaitingAndIsLostWithTheGunship) {
+    struct Case {
+        const char* name;
+        const char* more;
+        int frames;
+        const char* end;
+    };
+    for (const Case& c : {Case{"idle", "", 3000, " winner -1 "}, Case{"destroyed", "--defeat", 1500, " winner 2 "}}) {
+        SCOPED_TRACE(c.name);
+        const std::string text = play("C201@5", c.frames, c.name, c.more);
+        const size_t end = text.find("end frame ");
+        ASSERT_NE(std::string::npos, end) << text;
+        EXPECT_NE(std::string::npos, text.find(c.end, end)) << text.substr(end, 120);
+    }
+}
+
 }  // namespace
