@@ -3,12 +3,20 @@
 // join it over UDP and fight (each walks toward the village, faces the nearest player of the other
 // team and strikes, asks to come back once dead, then stops fighting), and at the end every
 // client's copy of the players' people agrees with the host's: positions within the object codecs'
-// precision, the same health level, score and deaths.
+// precision, the same health level, score and deaths. Two copies of the program itself, each in a
+// folder of its own under its own pilot, search the local network through their menus, join the
+// host and see each other across the village; both list the same scores while they play, and once
+// the host's time limit ended the game both show the same end-of-game pages under the players' own
+// names, with no text missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -138,6 +146,136 @@ TEST(DedicatedHost, FourScriptedClientsFightAndAgreeWithTheHost) {
             EXPECT_EQ(h.deaths, c.deaths) << index;
         }
     }
+}
+
+// A client's folder: the sample data, its game port set to `port` (the port its search looks on).
+bool dedicatedClientFolder(const std::string& folder, uint16_t port) {
+    if (!testutil::copySampleData(folder)) return false;
+    std::ifstream in(folder + "/kqv.cfg", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string cfg =
+        std::regex_replace(text.str(), std::regex("mp_gameport[^\r\n]*"), "mp_gameport = " + std::to_string(port));
+    if (cfg == text.str()) return false;
+    std::ofstream(folder + "/kqv.cfg", std::ios::binary) << cfg;
+    return true;
+}
+
+// The frames a copy's "report" steps printed, in order, each as its "drew: " lines without the word.
+std::vector<std::vector<std::string>> dedicatedReports(const std::string& output) {
+    std::vector<std::vector<std::string>> frames;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("report line ", 0) == 0) frames.emplace_back();
+        else if (line.rfind("drew: ", 0) == 0 && !frames.empty()) frames.back().push_back(line.substr(6));
+    }
+    return frames;
+}
+
+// The lines of one frame that start with `prefix` ("overlay scorelist ", "person "...), in order.
+std::vector<std::string> dedicatedDrawn(const std::vector<std::string>& frame, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& l : frame)
+        if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    return out;
+}
+
+// The models of the persons a frame drew, in lower case.
+std::vector<std::string> dedicatedModels(const std::vector<std::string>& frame) {
+    std::vector<std::string> models;
+    for (const std::string& l : dedicatedDrawn(frame, "person ")) {
+        std::istringstream words(l);
+        std::string kind, name, model;
+        if (!(words >> kind >> name >> model)) continue;
+        std::transform(model.begin(), model.end(), model.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        models.push_back(model);
+    }
+    return models;
+}
+
+TEST(DedicatedProgramClients, TwoCopiesJoinSeeEachOtherAndAgreeOnTheEnd) {
+    testutil::MpGame game;
+    ASSERT_TRUE(game.ready());
+    // A team game on the village that its one-minute time limit ends (no one reaches its kill limit).
+    testutil::ToolRun autores;
+    autores.start("mp_node", "autores " + game.file("autores.bin") + " mp_village.bms --port " +
+                                 std::to_string(game.port()) + " --type 1 --minutes 1 --kills 20");
+    autores.wait();
+    ASSERT_EQ(0, autores.exitCode()) << autores.output;
+    const std::string report = game.file("replicas.txt");
+    ASSERT_TRUE(game.startHost({{"BRANNOCH_REPLICA_REPORT", report}}, report)) << game.host.output();
+
+    // Each copy in a folder of its own, as two players' machines: the first plays under the first
+    // pilot, the second takes the second pilot on the pilot screen. Both search the local network
+    // from the multiplayer screen, join the listed game, and once both players are in, report a
+    // frame and keep its picture; once the time limit ended the game, they report the end-of-game
+    // pages.
+    const std::string after =
+        "await listed 30\nframes 5\nclick 60 80\nframes 5\nclick 530 170\nawait joined 60\n"
+        "await players 2 60\nawait time 6\nreport\nshot play.png\nawait over 90\n"
+        "await time 7\nreport\nshot over.png\nquit\n";
+    const std::string scripts[2] = {
+        "screen Startup\nframes 5\nclick 310 205\nframes 5\nclick 530 90\nframes 5\nclick 530 130\n" + after,
+        "screen Startup\nframes 5\nclick 310 275\nframes 5\nclick 145 185\nframes 5\nkey 13\nframes 5\n"
+        "click 345 470\nframes 5\nclick 310 205\nframes 5\nclick 530 90\nframes 5\nclick 530 130\n" +
+            after};
+    const std::string folders[2] = {game.file("a"), game.file("b")};
+    testutil::ProgramRun clients[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(dedicatedClientFolder(folders[i], game.port()));
+        ASSERT_TRUE(testutil::writeFile(folders[i] + "/client.txt", scripts[i]));
+        ASSERT_TRUE(clients[i].start(
+            {"/bin/sh", "-c",
+             "cd '" + folders[i] + "' && exec '" + testutil::buildDir() + "/brannoch' /script client.txt"},
+            folders[i] + "/client.log",
+            {{"SDL_VIDEODRIVER", "offscreen"},
+             {"SDL_AUDIODRIVER", "dummy"},
+             {"LSAN_OPTIONS", "detect_leaks=0"},
+             {"ASAN_OPTIONS", "detect_leaks=0"}}));
+    }
+    const int status[2] = {clients[0].wait(), clients[1].wait()};
+    const std::string out[2] = {clients[0].output(), clients[1].output()};
+    EXPECT_EQ(0, game.host.stop(SIGTERM)) << game.host.output();
+    ASSERT_EQ(0, status[0]) << out[0] << out[1];
+    ASSERT_EQ(0, status[1]) << out[0] << out[1];
+    std::vector<std::vector<std::string>> frames[2];
+    for (int i = 0; i < 2; ++i) {
+        frames[i] = dedicatedReports(out[i]);
+        ASSERT_EQ(2u, frames[i].size()) << out[i];
+        // Each copy draws the other player's person, who stands at his side's spawn point facing
+        // this one's, in the other side's model (its own is seen through its eyes).
+        const std::vector<std::string> models = dedicatedModels(frames[i][0]);
+        EXPECT_NE(models.end(), std::find(models.begin(), models.end(), "sold02.3di")) << out[i];
+        // No text is missing on any screen or page: none shows "??" or a text's key ("!...").
+        EXPECT_EQ(std::string::npos, out[i].find("??")) << out[i];
+        for (const auto& frame : frames[i])
+            for (const std::string& l : frame) {
+                std::istringstream words(l);
+                std::string kind, name, word;
+                words >> kind >> name;
+                while (words >> word) EXPECT_NE('!', word[0]) << l << "\n" << out[i];
+            }
+        EXPECT_TRUE(testutil::fileExists(folders[i] + "/play.png"));
+        EXPECT_TRUE(testutil::fileExists(folders[i] + "/over.png"));
+    }
+    // While they play, both list the same scores from the host's list of both players (it comes every
+    // five seconds): the two teams, neither with a kill.
+    const std::vector<std::string> scores = dedicatedDrawn(frames[0][0], "overlay scorelist ");
+    ASSERT_EQ(3u, scores.size()) << out[0];
+    EXPECT_EQ("overlay scorelist Score 2 0", scores[0]) << out[0];
+    EXPECT_EQ(scores, dedicatedDrawn(frames[1][0], "overlay scorelist ")) << out[0] << out[1];
+    // The time limit ends the game without a kill: both show the same end-of-game pages, a draw, one
+    // row a player under his own pilot's name, one on each team.
+    const std::vector<std::string> pages = dedicatedDrawn(frames[0][1], "overlay end");
+    EXPECT_EQ(pages, dedicatedDrawn(frames[1][1], "overlay end")) << out[0] << out[1];
+    EXPECT_EQ(1, std::count(pages.begin(), pages.end(), "overlay endtitle Draw 0")) << out[0];
+    std::vector<std::string> rows = dedicatedDrawn(pages, "overlay endrow ");
+    ASSERT_EQ(2u, rows.size()) << out[0];
+    for (std::string& row : rows) row = row.substr(0, row.find(' ', 15));
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ((std::vector<std::string>{"overlay endrow Medic", "overlay endrow Recruit"}), rows) << out[0];
+    EXPECT_EQ(2u, dedicatedDrawn(pages, "overlay endteam ").size()) << out[0];
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Two copies of the program itself, each driven by its own script, host and join a network game
 // through their menus: the scripts wait for the network on the clock ("await"), the host until the
 // second player is in, the joining copy until its search lists the game and then until it plays in
-// it. Each copy reports a frame and keeps its picture: the host's shows the joined player's arrival,
-// the joined copy's the host's person in the other side's model. An await whose condition never
-// comes ends the program with its reason.
+// it. Each copy reports a frame and keeps its picture: the host's shows the joined player's arrival
+// and his person, the joined copy's the host's person, each in the other side's model. An await
+// whose condition never comes ends the program with its reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,21 +59,23 @@ TEST(ScriptPeers, TwoCopiesHostAndJoinThroughTheirMenus) {
     ASSERT_TRUE(scriptPeersFolder(hostFolder, port));
     ASSERT_TRUE(scriptPeersFolder(joinFolder, port));
     // Main menu -> multiplayer -> local network -> host -> team deathmatch -> the first team mission
-    // -> start; once the joined player is in, a second of play, its report and picture, and some
-    // seconds more so that the other copy sees this one while it reports.
+    // -> start; once the joined player is in, three seconds of play (the joined player's person
+    // stands at its spawn point by then), its report and picture, and some seconds more so that the
+    // other copy sees this one while it reports.
     ASSERT_TRUE(testutil::writeFile(hostFolder + "/host.txt",
                                     "screen Startup\nframes 5\nclick 310 205\nframes 5\nclick 530 90\nframes 5\n"
                                     "click 530 210\nframes 5\nclick 100 45\nframes 5\nclick 50 90\nframes 5\n"
-                                    "click 50 430\nawait players 2 60\nawait time 1\nreport\nshot host.png\n"
-                                    "await time 6\nquit\n"));
+                                    "click 50 430\nawait players 2 60\nawait time 3\nreport\nshot host.png\n"
+                                    "await time 4\nquit\n"));
     // Main menu -> the pilot screen: the second pilot, accepted -> multiplayer -> local network ->
-    // search; once the game is listed, choose it and join; once both players are in, the same.
+    // search; once the game is listed, choose it and join; once both players are in, the same, and
+    // it stays while the host reports.
     ASSERT_TRUE(testutil::writeFile(joinFolder + "/join.txt",
                                     "screen Startup\nframes 5\nclick 310 275\nframes 5\nclick 145 185\nframes 5\n"
                                     "key 13\nframes 5\nclick 345 470\nframes 5\nclick 310 205\nframes 5\n"
                                     "click 530 90\nframes 5\nclick 530 130\nawait listed 30\nframes 5\n"
                                     "click 60 80\nframes 5\nclick 530 170\nawait joined 60\nawait players 2 30\n"
-                                    "await time 1\nreport\nshot join.png\nquit\n"));
+                                    "await time 3\nreport\nshot join.png\nawait time 4\nquit\n"));
     testutil::ProgramRun host, join;
     std::thread hostThread([&] { host = testutil::runProgram(hostFolder, "/script host.txt"); });
     std::thread joinThread([&] { join = testutil::runProgram(joinFolder, "/script join.txt"); });
@@ -83,11 +85,14 @@ TEST(ScriptPeers, TwoCopiesHostAndJoinThroughTheirMenus) {
     ASSERT_EQ(0, join.status) << host.output << join.output;
     for (const testutil::ProgramRun* run : {&host, &join})
         EXPECT_NE(std::string::npos, run->output.find("state \"Game Loop\"")) << run->output;
-    // The host's game holds the joined player, under his pilot's name; the joined copy draws the
-    // host's player, who stands in its view at his spawn point, in the other side's model.
+    // The host's game holds the joined player, under his pilot's name. The two sides' spawn points
+    // face each other across the village: each copy draws the other player, who stands in its view
+    // at his spawn point, in the other side's model (its own is seen through its eyes).
     EXPECT_NE(std::string::npos, host.output.find("drew: hud chat Medic has joined the Red Team.")) << host.output;
-    const std::vector<std::string> models = scriptPeersModels(join.output);
-    EXPECT_NE(models.end(), std::find(models.begin(), models.end(), "sold02.3di")) << join.output;
+    for (const testutil::ProgramRun* run : {&host, &join}) {
+        const std::vector<std::string> models = scriptPeersModels(run->output);
+        EXPECT_NE(models.end(), std::find(models.begin(), models.end(), "sold02.3di")) << run->output;
+    }
     EXPECT_TRUE(testutil::fileExists(hostFolder + "/host.png"));
     EXPECT_TRUE(testutil::fileExists(joinFolder + "/join.png"));
 }

@@ -43,6 +43,8 @@ std::vector<uint8_t> autoResFile(const AutoResFixture& f) {
     put_i32le(g + 712, f.settingsGameType);
     put_i32le(g + 716, f.settingsMaxPlayers);
     put_i32le(g + 720, f.dedicated);
+    put_i32le(g + 736, f.killLimit);
+    put_i32le(g + 764, f.timeLimitMinutes);
     put_i32le(g + 776, f.settingsService);
     for (size_t i = 0; i < 60; ++i) put_i32le(g + 1096 + 4 * i, 1);
     put_i32le(&b[kArPilot], f.pilot);

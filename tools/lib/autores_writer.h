@@ -26,7 +26,9 @@ struct AutoResFixture {
     int32_t pilot = 0;        // the pilot reference
     int32_t dedicated = 1;
     int32_t settingsGameType = 0, settingsMaxPlayers = 8, settingsService = 2;
-    int32_t gamePort = 0;  // the settings' game port (0: the default)
+    int32_t killLimit = 0;         // the settings' kill (score) limit (0: none)
+    int32_t timeLimitMinutes = 0;  // the settings' time limit (0: none)
+    int32_t gamePort = 0;          // the settings' game port (0: the default)
     std::string gameName = "Sample server";
     std::string hostPassword;
     std::vector<AutoResMissionFixture> missions;  // at most 128
