@@ -1,8 +1,9 @@
 // Every screen of the sample data's menus fits: the program's own front end walks them (the main
 // menu, the new-game screen with each campaign and a long briefing, the options pages, the pilot
-// screen, the credits, the multiplayer and host screens with every tab and game type) and on each
-// no window leaves the screen, no button, text or scroll bar leaves its window, no label is wider
-// than its button and no text stands for a missing one ("??KEY??"). The in-game windows with a
+// screen, the credits, the multiplayer and host screens with every tab and game type), in the
+// display modes 640x480, 800x600 and 1024x768, and on each no window leaves the screen, no
+// button, text or scroll bar leaves its window, no label is wider than its button and no text
+// stands for a missing one ("??KEY??"). The in-game windows with a
 // fixed box (the quit prompt, the pause box, the emotes menu, the end-of-game pages) keep their
 // texts inside it at the smallest and a large screen, and show no missing text.
 #include <gtest/gtest.h>
