@@ -5,8 +5,9 @@
 // picture. Time is the steps' own (33 ms and one timer tick a frame), so a run is repeatable. The
 // step "fit" (either form) prints each shown window, button, text or scroll bar that leaves its
 // window or its box, or shows a missing text ("  misfit ..."), or "  fit SCREEN" when none does.
-//   menu_shot <folder> --frontend [--step STEP]... runs the program's loop states from "MainMenu"
-//             instead: each step runs frames of the current state ("frames N" counts frames; "end N"
+//   menu_shot <folder> --frontend [--size WxH] [--step STEP]... runs the program's loop states from "MainMenu"
+//             instead (at 800x600, or in the display mode --size names, which becomes the
+//             settings' mode as the player's choice would): each step runs frames of the current state ("frames N" counts frames; "end N"
 //             ends a running mission with exit code N) and every state change, screen, movie and the
 //             session's mission and game type are printed.
 //             Steps that wait for the network run frames paced at 33 ms of real time: "wait N" runs
@@ -656,8 +657,19 @@ void shotClickSettle(int width, int height) {
     feShotFrame(width, height);
 }
 
+// The display mode of a size (`main_ResolutionSize`'s code), or -1 when no mode has that size.
+int32_t feShotModeOf(int width, int height) {
+    for (int32_t code = 0; code < 16; ++code) {
+        int32_t w = 0, h = 0;
+        if (main_ResolutionSize(code, &w, &h) && w == width && h == height) return code;
+    }
+    return -1;
+}
+
+// `mode` is the display mode the settings take (-1 keeps the settings' own); the device and the
+// menus are `width` x `height`.
 int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBackend backend, const ShotCaps& caps,
-              int width, int height) {
+              int32_t mode, int width, int height) {
     if (!fixtures::pfxScene_Open(backend, width, height)) {
         std::fprintf(stderr, "menu_shot: the graphics device does not start\n");
         return 1;
@@ -669,6 +681,9 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
     // platform's scripted input as a player's press.
     plat_ScriptAnswerKey(' ');
     cfg_Read();
+    // A size asked for is the settings' display mode, as if the player had chosen it: the program
+    // opens its window in that mode and the menus lay out for it.
+    if (mode >= 0) cfg_Settings.game_res = mode;
     // The mode in use is the settings' one, as start-up sets it: accepting options restarts the
     // front end only when the video options changed.
     fixtures::menuTool_ApplySettings();
@@ -764,6 +779,8 @@ int main(int argc, char** argv) {
         ShotCaps caps;
         const char* peerSteps = nullptr;
         const char* peerFolder = argv[1];
+        int width = 800, height = 600;
+        int32_t mode = -1;
         for (int i = 3; i < argc; ++i) {
             if (std::strcmp(argv[i], "--peer") == 0 && i + 1 < argc) {
                 peerSteps = argv[++i];
@@ -776,6 +793,14 @@ int main(int argc, char** argv) {
             } else if (std::strcmp(argv[i], "--caps") == 0 && i + 1 < argc) {
                 if (!shotReadCaps(argv[++i], &caps)) return 2;
                 backend = GFX_BACKEND_NULL;
+            } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+                // Only a display mode the program offers: the front end runs as in that mode.
+                if (std::sscanf(argv[i + 1], "%dx%d", &width, &height) != 2 ||
+                    (mode = feShotModeOf(width, height)) < 0) {
+                    std::fprintf(stderr, "menu_shot: %s is no display mode\n", argv[i + 1]);
+                    return 2;
+                }
+                ++i;
             } else {
                 std::fprintf(stderr, "menu_shot: bad option %s\n", argv[i]);
                 return 2;
@@ -796,7 +821,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        const int rc = feShotRun(argv[1], steps, backend, caps, 800, 600);
+        const int rc = feShotRun(argv[1], steps, backend, caps, mode, width, height);
         std::fflush(stdout);
         const int peerRc = peerSteps ? feShotFinishPeer(&peer) : 0;
         return rc != 0 ? rc : peerRc;

@@ -365,9 +365,12 @@ int32_t render_3di(int32_t mode, int32_t mouseOver, uint32_t, MenuImage* image, 
     if (!st.rendererReady) {
         model_CreateBuffers();
         model_BuildMaterials();
+        // A grey sun and nothing else: the model's materials double the lit texture, so an ambient
+        // term on top of the sun and the scene's own lights would wash every face out to one flat
+        // colour.
         SceneLightSetup lights{};
         lights.sunOn = 1;
-        for (int i = 0; i < 3; ++i) lights.sun[i] = lights.sky[i] = lights.ground[i] = kMenu3DSceneLight;
+        for (int i = 0; i < 3; ++i) lights.sun[i] = kMenu3DSceneLight;
         lights.hemiStrength = 1.0f;
         r3d_SetSceneLights(lights);
         st.rendererReady = 1;

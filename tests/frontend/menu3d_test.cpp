@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,13 @@
 #include "gfx/light.h"
 #include "gfx/model_cache.h"
 #include "gfx/r3d.h"
+#include "image_fixtures.h"
 #include "model_writer.h"
 #include "platform/gfxdev.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
+#include "sample_models.h"
+#include "sample_options.h"
 #include "scratch.h"
 
 namespace {
@@ -282,6 +286,43 @@ TEST_F(Menu3D, SceneDrawsLitWithinItsPictureOnTheGlDevice) {
     const Lit nearLit = count(m3Shot(&im, 1000));
     EXPECT_GT(nearLit.inside, farLit.inside * 2);
     EXPECT_EQ(0, nearLit.outside);
+}
+
+// The main menu's model picture of the sample data, with the script of its menu file and the
+// box's texture beside it: the box shows its blue texture, lit but not washed out by the lights.
+TEST_F(Menu3D, TheMainMenuModelShowsItsTextureLitByTheScript) {
+    if (!StartDevice(GFX_BACKEND_GL)) GTEST_SKIP() << "no GL device";
+    std::vector<std::string> script;
+    for (const fixtures::MenuFileBlock& b : fixtures::menuOptionsBlocks())
+        if (b.name == "imgMenuModel")
+            for (const auto& [key, value] : b.pairs)
+                if (key == "INIT_DATA") script.push_back(value);
+    ASSERT_FALSE(script.empty());
+    const std::vector<uint8_t> tga = fixtures::makeTgaArgb(8, 8, std::vector<uint32_t>(64, fixtures::kSampleBoxColor));
+    ASSERT_TRUE(testutil::writeFile(dir.file("SAMPLEBOX.TGA"), tga.data(), tga.size()));
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    MenuImage im = Image("imgMenuModel");
+    Init(&im, script);
+    const std::vector<uint32_t> px = m3Shot(&im, 1000);
+    std::filesystem::current_path(was);
+    ASSERT_EQ(1, menu3d_State.last.draws);
+    EXPECT_EQ(0, model_State.list ? model_State.list->placeholderTextures : -1) << "the texture loaded";
+    // Every pixel of the box keeps the texture's hue (blue above green above red) and none is
+    // driven to full blue or green, which would make the box one flat bright block.
+    int box = 0, off = 0;
+    uint32_t firstOff = 0;
+    for (int y = 8; y < 40; ++y)
+        for (int x = 16; x < 48; ++x) {
+            const uint32_t p = px[size_t(y) * 64 + x];
+            if (!(p & 0xFFFFFF)) continue;
+            ++box;
+            const uint32_t r = p >> 16 & 255, g = p >> 8 & 255, b = p & 255;
+            if (b > g && g > r && b < 250 && g < 250) continue;
+            if (!off++) firstOff = p;
+        }
+    EXPECT_GT(box, 20);
+    EXPECT_EQ(0, off) << "of " << box << " pixels of the box, e.g. " << std::hex << firstOff;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Every screen of the sample data's menus fits: the program's own front end walks them (the main
 // menu, the new-game screen with each campaign and a long briefing, the options pages, the pilot
-// screen, the credits, the multiplayer and host screens with every tab and game type) and on each
-// no window leaves the screen, no button, text or scroll bar leaves its window, no label is wider
-// than its button and no text stands for a missing one ("??KEY??"). The in-game windows with a
+// screen, the credits, the multiplayer and host screens with every tab and game type), in the
+// display modes 640x480, 800x600 and 1024x768, and on each no window leaves the screen, no
+// button, text or scroll bar leaves its window, no label is wider than its button and no text
+// stands for a missing one ("??KEY??"). The in-game windows with a
 // fixed box (the quit prompt, the pause box, the emotes menu, the end-of-game pages) keep their
 // texts inside it at the smallest and a large screen, and show no missing text.
 #include <gtest/gtest.h>
@@ -94,26 +95,37 @@ TEST(MenuFit, EveryScreenOfTheSampleMenusFits) {
          {"100 45", ""},
          {"100 45", ""}},
     };
-    for (const std::vector<Step>& walk : walks) {
-        std::string command = "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                              testutil::buildDir() + "/tools/menu_shot " + dir.path() + " --frontend --null";
-        std::vector<std::string> expected;
-        std::string screen;
-        for (const Step& s : walk) {
-            if (s.click[0]) command += std::string(" --step 'click ") + s.click + "'";
-            command += " --step 'frames 2' --step fit";
-            if (s.screen[0]) screen = s.screen;
-            expected.push_back("  fit " + screen + "\n");
-        }
-        const std::string out = menuFitRun(command);
-        EXPECT_EQ(std::string::npos, out.find("misfit")) << out;
-        EXPECT_EQ(std::string::npos, out.find("??")) << out;
-        // Each check ran on the screen the walk meant (a click that missed would check another).
-        size_t at = 0;
-        for (const std::string& e : expected) {
-            const size_t found = out.find(e, at);
-            ASSERT_NE(std::string::npos, found) << e << out;
-            at = found + e.size();
+    // Each walk in the smallest display mode, the common one and a large one: the settings take
+    // the mode and the menus lay out for it, as the program's do. A click lands on the layout
+    // point scaled to the mode's pixels.
+    const struct { int width, height; } modes[] = {{640, 480}, {800, 600}, {1024, 768}};
+    for (const auto& [width, height] : modes) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        for (const std::vector<Step>& walk : walks) {
+            std::string command = "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                                  testutil::buildDir() + "/tools/menu_shot " + dir.path() +
+                                  " --frontend --null --size " + size;
+            std::vector<std::string> expected;
+            std::string screen;
+            for (const Step& s : walk) {
+                int x = 0, y = 0;
+                if (std::sscanf(s.click, "%d %d", &x, &y) == 2)
+                    command += " --step 'click " + std::to_string((x * width + 799) / 800) + " " +
+                               std::to_string((y * height + 599) / 600) + "'";
+                command += " --step 'frames 2' --step fit";
+                if (s.screen[0]) screen = s.screen;
+                expected.push_back("  fit " + screen + "\n");
+            }
+            const std::string out = menuFitRun(command);
+            EXPECT_EQ(std::string::npos, out.find("misfit")) << size << "\n" << out;
+            EXPECT_EQ(std::string::npos, out.find("??")) << size << "\n" << out;
+            // Each check ran on the screen the walk meant (a click that missed would check another).
+            size_t at = 0;
+            for (const std::string& e : expected) {
+                const size_t found = out.find(e, at);
+                ASSERT_NE(std::string::npos, found) << size << " " << e << out;
+                at = found + e.size();
+            }
         }
     }
 }
