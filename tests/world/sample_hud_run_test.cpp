@@ -174,6 +174,34 @@ TEST(SampleHudRun, TheCameraKeysTurnTiltAndPullInTheChaseViewAndRestoreIt) {
     EXPECT_FALSE(hudRunFind(notes, "hud", "crosshair", 190).empty());
 }
 
+TEST(SampleHudRun, TheWaypointReadOutGuidesAlongTheRouteToTheCrossing) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    // The mission lists its route: first the open ground east of the start, 24 metres away, then
+    // the crossing. F7 (32) steps to the next waypoint and, the list wrapping, back to the first.
+    const std::string keyed =
+        hudRunPlay(dir, "--frames 113 --skipcine 113 --keys C32@106,C32@110 --report 105,108,112", "keyed");
+    const std::vector<HudRunNote> k = hudRunNotes(keyed);
+    const auto waypoint = [](const std::vector<HudRunNote>& notes, long frame) {
+        const std::vector<HudRunNote> w = hudRunFind(notes, "hud", "waypoint", frame);
+        return w.empty() ? HudRunNote{} : w[0];
+    };
+    EXPECT_EQ("Open ground", waypoint(k, 105).detail) << keyed.substr(0, 2000);
+    EXPECT_EQ(24, waypoint(k, 105).value);
+    EXPECT_EQ("Crossing", waypoint(k, 108).detail);
+    EXPECT_EQ(48, waypoint(k, 108).value);
+    EXPECT_EQ("Open ground", waypoint(k, 112).detail);
+    // Stood on the open ground, the mission's event for it completes the waypoint and the read-out
+    // moves on to the crossing, 24 metres further east.
+    const std::string walked =
+        hudRunPlay(dir, "--frames 161 --skipcine 161 --place 86,53,90@110 --report 112,160", "walked");
+    const std::vector<HudRunNote> w = hudRunNotes(walked);
+    EXPECT_EQ("Open ground", waypoint(w, 112).detail) << walked.substr(0, 2000);
+    EXPECT_EQ(0, waypoint(w, 112).value);
+    EXPECT_EQ("Crossing", waypoint(w, 160).detail);
+    EXPECT_EQ(24, waypoint(w, 160).value);
+}
+
 TEST(SampleHudRun, TheTitleChatAndSystemLinesFitBesideTheRestOfTheHud) {
     testutil::ScratchDir dir;
     ASSERT_TRUE(testutil::copySampleData(dir.path()));
