@@ -61,7 +61,7 @@
 // --place X,Y,H@F puts the local player on the ground at (X, Y) metres facing H degrees (0 east,
 // 90 north) at frame F, the neighbour lists gathered anew, as a player who walked there stands.
 // --size WxH draws on a null device of that size (640x480 without it).
-// --hudfit F puts three chat lines and three system lines (each a short sentence) on the HUD at
+// --hudfit F puts three chat lines and three system lines (the newest a long sentence) on the HUD at
 // frame F, draws that frame and prints "hudfit F WxH ok" when the title and the lines fit
 // the screen without covering each other or the HUD's other elements, else one "hudfit F misfit
 // ..." line a fault.
@@ -742,12 +742,14 @@ bool parseFlags(const char* text, int32_t flags[3]) {
 
 }  // namespace
 
-// --hudfit: three chat and three system lines, each as long as the console keeps one.
+// --hudfit: three chat and three system lines, each as long as the console keeps one; the newest
+// is a long line that the console wraps to the area's width.
 // The system lines through the console as the game adds them; the chat area, which holds lines
 // only in a networked game, filled with the same lines as it keeps them.
 void hudFitLines() {
     for (const char* words : {"Sergeant: hold the ridge until dusk", "Corporal: trucks through the gap",
-                              "Objective met: the bridge is ours"})
+                              "Objective met: the bridge is ours",
+                              "Radio: the convoy is across the river and waits for the squad on the old mill road"})
         console_AddMessage(words, 0xffffff00u, 186);
     for (int32_t i = 0; i < 3; ++i) {
         MessageLine& chat = console_State.messages[MSG_CHAT_LINES][i];

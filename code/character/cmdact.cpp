@@ -337,8 +337,13 @@ void cameraCommand(int32_t command) {
     CmdActState& a = cmdact_State;
     if (cmdact_State.tuning.on) return;
     switch (command) {
-    case CMD_CAMERA_LEFT: a.nudge |= NUDGE_LEFT; break;
-    case CMD_CAMERA_RIGHT: a.nudge |= NUDGE_RIGHT; break;
+    case CMD_CAMERA_LEFT:
+    case CMD_CAMERA_RIGHT:
+        // Turned here, not from the frame's nudge bits later: a command run after the frame's
+        // command pass (the bits are cleared when the next pass starts) still turns the view.
+        cam_TurnOrbit(command == CMD_CAMERA_LEFT ? -1 : 1);
+        a.nudge |= command == CMD_CAMERA_LEFT ? NUDGE_LEFT : NUDGE_RIGHT;
+        break;
     case CMD_CAMERA_UP:
     case CMD_CAMERA_DOWN:
         cam_State.orbit_pitch =

@@ -90,11 +90,17 @@ void addToArea(MessageLine* history, MessageLine* lines, const char* text, uint3
     lines[0].ticks = ticks > stagger ? ticks : int32_t(stagger > INT32_MAX ? INT32_MAX : stagger);
 }
 
+// The width of an area between its two layout columns (screen pixels), in the message font's own
+// units, which the wrap measures in.
 int32_t areaWidth(int32_t left, int32_t right) {
     int32_t x1 = 0, x2 = 0;
     ovl_GetLayoutPos(left, &x1, nullptr);
     ovl_GetLayoutPos(right, &x2, nullptr);
-    return x2 - x1 + 4;
+    const int64_t pixels = int64_t(x2) - x1 + 4;
+    const FontHandle* f = console_State.messageFont;
+    const float scale = f && f->xScale > 0.0f ? f->xScale : 1.0f;
+    const float units = float(pixels) / scale;
+    return units < 1.0f ? 1 : units > float(INT32_MAX / 2) ? INT32_MAX / 2 : int32_t(units);
 }
 
 // A decimal argument; text that is no number counts 0.
@@ -298,6 +304,8 @@ void console_TickMessages() {
 }
 
 void console_Reset() { console_State = ConsoleState{}; }
+
+void console_SetMessageFont(const FontHandle* font) { console_State.messageFont = font; }
 
 void console_ClearMessages() { std::memset(console_State.messages, 0, sizeof console_State.messages); }
 

@@ -40,12 +40,15 @@ struct ConsoleState {
     TextEntryLine entry{0, {}, {}, 100, nullptr, {}, -1, {}, 0};
     ChatRepeatEntry chatSent[16] = {};
     int32_t lastChatTick = 0;  // the frame count when a chat line was last sent
-    // The message font the areas wrap with; null until the HUD loads it (then every text is one piece).
+    // The font the message lines are drawn in, which the areas wrap with; null until the mission
+    // has loaded its fonts (then every text is one piece).
     const FontHandle* messageFont = nullptr;
 };
 extern ConsoleState console_State;
 // Restores the start state: empty areas and histories, the entry line idle, no font.
 void console_Reset();
+// The font the message lines are drawn in (the mission start sets it with the mission's fonts).
+void console_SetMessageFont(const FontHandle* font);
 
 // Colours of the message colour table (entry 2 team chat, 3 other chat shown locally).
 extern const uint32_t console_MessageColours[6];

@@ -6,6 +6,7 @@
 #include "character/local_player.h"
 #include "character/person_state.h"
 #include "character/player.h"
+#include "character/player_route.h"
 #include "character/refill.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
@@ -180,6 +181,8 @@ int32_t player_initPlayer() {
 
     // 8.
     p->flags &= ~uint32_t{DCB_HELD};
+    // 9. The mission's route to follow.
+    player_ListMissionWaypoints();
     return 1;
 }
 

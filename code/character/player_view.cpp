@@ -334,6 +334,29 @@ void player_CycleMarker(int32_t d) {
     if (next) player_State.local.markers[0] = next;
 }
 
+int32_t player_ListMissionWaypoints() {
+    LocalPlayer& l = player_State.local;
+    l.markerCount = 0;
+    l.markers[0] = nullptr;
+    for (PlayerState::NavEntry& e : player_State.nav) e = {};
+    constexpr int32_t kCapacity = kPlayerMarkerEntries - 1;
+    int32_t n = 0;
+    for (int32_t i = 0; dcb_Arrays.markers && i < dcb_Arrays.markerCount && n < kCapacity; ++i) {
+        DCB* m = &dcb_Arrays.markers[i];
+        if (!m->def_index || !m->def || m->def->id != kPlayerWaypointItem || !m->mission_bytes[1]) continue;
+        l.markers[++n] = m;
+    }
+    // In the order of their waypoint ids; markers of one id keep the mission's order.
+    std::stable_sort(l.markers + 1, l.markers + 1 + n,
+                     [](const DCB* a, const DCB* b) { return a->goal_id < b->goal_id; });
+    l.markerCount = n;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t link = l.markers[i + 1]->waypoint_link;
+        player_NavBind(i, link > 0 ? link : 0, 0);
+    }
+    return n;
+}
+
 int32_t player_SetRouteTarget(DCB* object) {
     if (!object) return 0;
     const DCB* me = player_State.object;

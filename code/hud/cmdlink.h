@@ -5,11 +5,11 @@
 
 void hud_SetDeclutter(int32_t level);
 extern int32_t hud_Declutter;
-// Layout point n (1..4) of the overlay layout: points 1 and 3 at x 0, points 2 and 4 at ovl_LayoutRight,
-// so both message areas are the full virtual-screen width.
+// Layout point n (1..4) of the message areas in screen pixels: 1 and 2 the left and right columns
+// of the system lines, 3 and 4 of the chat lines. An area starts at its HUD text point (HUDSYSTEXT,
+// HUDCHATTEXT) and ends short of the weapon icon (HUDWPNICON) when that stands right of the start,
+// else short of the canvas's right edge. y is always 0.
 void ovl_GetLayoutPos(int32_t point, int32_t* x, int32_t* y);
-// The x of layout points 2 and 4 (636 at start).
-extern int32_t ovl_LayoutRight;
 // The briefing or server information page: 0 back to the first page (and forgets the page starts),
 // +1 and -1 a page on or back (hud/ovl.h).
 void ovl_MovePageCursor(int32_t step);

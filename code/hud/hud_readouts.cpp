@@ -83,12 +83,13 @@ int32_t hroDrawLines(const MessageLine* lines, int32_t key, bool chat) {
     int32_t drawn = 0;
     for (int32_t i = kHudTextSlots - 1; i >= 0; --i) {
         const MessageLine& line = lines[i];
-        const int32_t v = int32_t(int64_t(line.ticks) * 255 / 186);
+        const int32_t ticks = hud_LineTicks(lines, i);
+        const int32_t v = int32_t(int64_t(ticks) * 255 / 186);
         if (v <= 0) continue;
         const uint32_t colour = chat ? (line.colour & 0xffffffu) | uint32_t(std::min(v, 255)) << 24 : line.colour;
         std::snprintf(hud_State.lastText, sizeof hud_State.lastText, "%s", line.text);
         if (hud_Font()->font && line.text[0]) font_DrawLeftAlpha(hud_Font(), x, y, line.text, colour, 0);
-        framerep_Note(FDRAW_HUD, chat ? "chat" : "system", line.text, line.ticks);
+        framerep_Note(FDRAW_HUD, chat ? "chat" : "system", line.text, ticks);
         y = hud_Shift(y, spacing);
         ++drawn;
     }
@@ -106,11 +107,22 @@ int32_t hud_WaypointLevel(int32_t waypointZ, int32_t playerZ, uint32_t* color) {
 
 int32_t hud_TextLineSpacing(int32_t screenWidth) { return int32_t(int64_t(screenWidth) * 12 / 640); }
 
+int32_t hud_LineTicks(const MessageLine* lines, int32_t index) {
+    if (!lines || index < 0 || index >= kMessageLines) return 0;
+    // Down from the line to the piece that carries the message's ticks, while the piece below
+    // continues the one above.
+    for (int32_t i = index; i >= 0; --i) {
+        if (lines[i].ticks > 0) return lines[i].ticks;
+        if (i == 0 || std::strncmp(lines[i - 1].text, "  ", 2) != 0) return 0;
+    }
+    return 0;
+}
+
 int32_t hud_DrawTextLines() {
     const auto& m = console_State.messages;
     bool any = false;
     for (int32_t i = 0; i < kHudTextSlots; ++i)
-        any = any || m[MSG_CHAT_LINES][i].ticks > 0 || m[MSG_LINES][i].ticks > 0;
+        any = any || hud_LineTicks(m[MSG_CHAT_LINES], i) > 0 || hud_LineTicks(m[MSG_LINES], i) > 0;
     if (!any) return 0;
     return hroDrawLines(m[MSG_CHAT_LINES], HL_HUDCHATTEXT, true) + hroDrawLines(m[MSG_LINES], HL_HUDSYSTEXT, false);
 }

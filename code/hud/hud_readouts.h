@@ -17,6 +17,11 @@ int32_t hud_WaypointLevel(int32_t waypointZ, int32_t playerZ, uint32_t* color);
 constexpr int32_t kHudTextSlots = 3;
 // The chat and system lines' spacing in pixels on a screen `screenWidth` pixels wide.
 int32_t hud_TextLineSpacing(int32_t screenWidth);
+struct MessageLine;
+// The display ticks line `index` of a console area is shown by: its own, or, for a piece of a
+// wrapped message above its last piece (the console times only the last), those of the piece
+// below it that continues it (a continuation piece begins with two spaces). 0: not shown.
+int32_t hud_LineTicks(const MessageLine* lines, int32_t index);
 // The chat lines (alpha from their ticks) from HUDCHATTEXT and the system lines (their own colour)
 // from HUDSYSTEXT, oldest first; the lines drawn.
 int32_t hud_DrawTextLines();

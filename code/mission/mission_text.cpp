@@ -39,6 +39,8 @@ void mission_LoadFonts(int32_t screenWidth) {
         font_Free(&font_State.shared[i]);
         font_Load(names[i], &font_State.shared[i], scales[i]);
     }
+    // The HUD draws the message lines in the bold font: the message areas wrap with it.
+    console_SetMessageFont(&font_State.shared[FONT_BOLD]);
 }
 
 void mission_FreeFonts() {

@@ -6,7 +6,6 @@
 
 #include "ai/gunship_shake.h"
 #include "character/cmd.h"
-#include "character/cmdact.h"
 #include "character/ground.h"
 #include "engine/math.h"
 #include "engine/sndtrig.h"
@@ -174,13 +173,16 @@ void cam_SmoothTarget() {
             cam_State.lastVelocity[k] = v;
         }
     }
-    if (cmdact_State.nudge & 0x10) cam_State.orbit_yaw = wrap(int64_t(cam_State.orbit_yaw) - kOrbitTurn);
-    if (cmdact_State.nudge & 0x40) cam_State.orbit_yaw = wrap(int64_t(cam_State.orbit_yaw) + kOrbitTurn);
     for (int k = 0; k < 3; ++k) {
         const int64_t point = int64_t(target->pos[k]) + (me ? me->body_box[k] : 0);
         cam_State.smoothPoint[k] = wrap(cam_State.smoothPoint[k] + ((point - cam_State.smoothPoint[k] + 4) >> 2));
     }
     g_smoothYaw = target->yaw;
+}
+
+void cam_TurnOrbit(int32_t direction) {
+    if (direction == 0) return;
+    cam_State.orbit_yaw = wrap(int64_t(cam_State.orbit_yaw) + (direction < 0 ? -kOrbitTurn : kOrbitTurn));
 }
 
 bool cam_SeesThroughEyesOf(const DCB* object) {

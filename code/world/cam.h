@@ -49,8 +49,11 @@ bool cam_ViewPosition(int32_t position[3]);
 // The default camera back: the local player followed in the current mode from the start orbit
 // and distance (what the camera commands turned and zoomed is undone).
 void cam_RestoreDefault();
-// Once per game step: the bob filter, the orbit turn intents and the quarter-step smoothing.
+// Once per game step: the bob filter and the quarter-step smoothing.
 void cam_SmoothTarget();
+// The camera-left (direction < 0) and camera-right (> 0) commands: the orbit turns by 1/256 of a
+// turn at once, whenever the command runs, as the tilt and zoom commands change the view at once.
+void cam_TurnOrbit(int32_t direction);
 // Once per rendered frame: position and angles of the view. Without a target or local player
 // the camera sits at the origin with zero angles.
 void cam_Update();

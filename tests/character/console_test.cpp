@@ -14,8 +14,10 @@
 #include "character/player.h"
 #include "engine/util.h"
 #include "font_writer.h"
+#include "gfx/canvas.h"
 #include "gfx/font.h"
 #include "hud/cmdlink.h"
+#include "hud/hud_state.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_cmdwords.h"
@@ -228,14 +230,24 @@ TEST_F(Console, WrappedMessagesFillLinesFromTheTop) {
         GTEST_SKIP() << "no font without a device";
     }
     FontHandle handle{font, 1, 1};
-    console_State.messageFont = &handle;
-    // The stand-in layout is 640 wide: a 160-character text of words wraps into several pieces.
+    console_SetMessageFont(&handle);
+    // Without a HUD layout the area spans the 640-pixel screen: a 160-character text of words
+    // wraps into several pieces.
+    int32_t* L = hud_State.layout.values;
+    L[HL_HUDSYSTEXT] = L[HL_HUDWPNICON] = 0;
+    const Canvas2D screen = draw2d_State.screen;
+    draw2d_State.screen = Canvas2D{640, 480, 0, 0, 639, 479};
+    int32_t x1 = 0, x2 = 0;
+    ovl_GetLayoutPos(1, &x1, nullptr);
+    ovl_GetLayoutPos(2, &x2, nullptr);
+    EXPECT_EQ(0, x1);
+    EXPECT_EQ(635, x2);
     std::string text;
     for (int32_t i = 0; i < 40; ++i) text += "abc ";
     text += "end";
     char copy[256];
     std::snprintf(copy, sizeof copy, "%s", text.c_str());
-    const int32_t pieces = font_WrapText(&handle, copy, 640, 0);
+    const int32_t pieces = font_WrapText(&handle, copy, x2 - x1 + 4, 0);
     ASSERT_GE(pieces, 2);
     console_AddMessage(text.c_str(), 7, 930);
     EXPECT_STREQ(copy, console_State.messages[MSG_LINES][pieces - 1].text);
@@ -247,12 +259,36 @@ TEST_F(Console, WrappedMessagesFillLinesFromTheTop) {
     // Hundreds of one-letter words in a narrow area: at most 40 pieces, nothing past the buffers.
     std::string many;
     for (int32_t i = 0; i < 400; ++i) many += "a ";
-    ovl_LayoutRight = 40;
+    L[HL_HUDWPNICON] = 72;  // the area ends 8 short of the icon: 40 pixels wide
     console_AddMessage(many.c_str(), 1, 930);
-    ovl_LayoutRight = 636;
     EXPECT_EQ('a', console_State.messages[MSG_LINES][39].text[0]);
     EXPECT_STREQ("  a", console_State.messages[MSG_LINES][0].text);
-    console_State.messageFont = nullptr;
+
+    // The area starts at the system-text point and ends short of the weapon icon; the width is
+    // measured in the font's own units, so a font drawn twice as wide wraps at half the pixels.
+    L[HL_HUDSYSTEXT] = 240, L[HL_HUDWPNICON] = 880;
+    ovl_GetLayoutPos(1, &x1, nullptr);
+    ovl_GetLayoutPos(2, &x2, nullptr);
+    EXPECT_EQ(150, x1);
+    EXPECT_EQ(545, x2);
+    const std::string words = text.substr(0, 119);
+    for (const float scale : {1.0f, 2.0f}) {
+        handle.xScale = scale;
+        std::snprintf(copy, sizeof copy, "%s", words.c_str());
+        const int32_t expected = font_WrapText(&handle, copy, int32_t(float(x2 - x1 + 4) / scale), 0);
+        console_ClearMessages();
+        console_AddMessage(words.c_str(), 1, 930);
+        EXPECT_STREQ(copy, console_State.messages[MSG_LINES][expected - 1].text) << scale;
+        EXPECT_EQ(0, console_State.messages[MSG_LINES][expected].text[0]) << scale;
+    }
+    handle.xScale = 1;
+    // An icon left of the start does not bound the area: it runs to the canvas's right edge.
+    L[HL_HUDWPNICON] = 100;
+    ovl_GetLayoutPos(2, &x2, nullptr);
+    EXPECT_EQ(635, x2);
+    L[HL_HUDSYSTEXT] = L[HL_HUDWPNICON] = 0;
+    draw2d_State.screen = screen;
+    console_SetMessageFont(nullptr);
     font->FreePages();
     ghw_FontFree(font);
 }

@@ -158,15 +158,23 @@ TEST_F(CamTest, FlyByPointAndSmoothing) {
     cam_Update();
     EXPECT_NEAR(jeep->pos[0] + 6.0 * 65536 * std::cos(bearing), cam_State.position[0], 0x800);
 
-    // The smoothed point moves a quarter of the way per step; intents turn the orbit.
+    // The smoothed point moves a quarter of the way per step; the camera-turn commands turn the
+    // orbit at once, and the step after them (their nudge bits set) does not turn it again.
     const int32_t start = cam_State.smoothPoint[0];
+    cam_TurnOrbit(1);
+    EXPECT_EQ(0x1000000, cam_State.orbit_yaw);
     cmdact_State.nudge = 0x40;
     cam_SmoothTarget();
     EXPECT_EQ(start + ((jeep->pos[0] - start + 4) >> 2), cam_State.smoothPoint[0]);
     EXPECT_EQ(0x1000000, cam_State.orbit_yaw);
+    cam_TurnOrbit(-1);
     cmdact_State.nudge = 0x10;
     cam_SmoothTarget();
     EXPECT_EQ(0, cam_State.orbit_yaw);
+    cam_TurnOrbit(0);
+    EXPECT_EQ(0, cam_State.orbit_yaw);
+    cam_TurnOrbit(-1);  // wraps below 0
+    EXPECT_EQ(-0x1000000, cam_State.orbit_yaw);
 }
 
 TEST_F(CamTest, BobFollowsTheVelocityChange) {

@@ -2,7 +2,7 @@
 // in the open where the enemy squad's fire reaches him (the damage ring lights the side the hits
 // came from, relative to where he faces), near the mounted gun (its use prompt, with the gun's
 // name, while he stands within reach and in sight of it) and in the chase view, whose camera keys
-// tilt and pull in the view and put it back; and the HUD's text lines laid out beside its other
+// turn, tilt and pull in the view and put it back; and the HUD's text lines laid out beside its other
 // elements at the smallest and the largest screen.
 #include <gtest/gtest.h>
 
@@ -126,39 +126,80 @@ TEST(SampleHudRun, TheMountedGunOffersItsUsePromptWithinReachOnly) {
     EXPECT_FALSE(hudRunFind(notes, "hud", "crosshair", 122).empty()) << "the frame was drawn";
 }
 
-TEST(SampleHudRun, TheCameraKeysTiltAndPullInTheChaseViewAndRestoreIt) {
+TEST(SampleHudRun, TheCameraKeysTurnTiltAndPullInTheChaseViewAndRestoreIt) {
     testutil::ScratchDir dir;
     ASSERT_TRUE(testutil::copySampleData(dir.path()));
-    // F4 (403) the chase view; held: camera up (412), zoom in (414); then restore (416) and F2 (401)
-    // back to the player's eyes.
+    // F4 (403) the chase view; held: camera left (410) ten frames, camera right (411) five, camera
+    // up (412), zoom in (414); then restore (416) and F2 (401) back to the player's eyes.
     const std::string text =
         hudRunPlay(dir,
-                   "--frames 200 --skipcine 200 --keys C403@100,C412@130-139,C414@145-164,C416@175,C401@185 "
-                   "--report 99,125,140,165,180,190",
+                   "--frames 200 --skipcine 200 --keys "
+                   "C403@100,C410@102-111,C411@113-117,C412@130-139,C414@145-164,C416@175,C401@185 "
+                   "--report 99,101,112,125,140,165,180,190",
                    "run");
     const std::vector<HudRunNote> notes = hudRunNotes(text);
     // "chase:YAW,PITCH,DISTANCE" (degrees, degrees, tenths of a unit).
-    const auto camera = [&](long frame, int* pitch, int* distance) {
+    struct View {
+        int yaw = 0, pitch = 0, distance = 0;
+    };
+    const auto camera = [&](long frame, View* v) {
         const std::vector<HudRunNote> c = hudRunFind(notes, "effect", "camera", frame);
         if (c.size() != 1) return false;
-        int yaw = 0;
-        return std::sscanf(c[0].detail.c_str(), "chase:%d,%d,%d", &yaw, pitch, distance) == 3;
+        return std::sscanf(c[0].detail.c_str(), "chase:%d,%d,%d", &v->yaw, &v->pitch, &v->distance) == 3;
     };
     EXPECT_TRUE(hudRunFind(notes, "effect", "camera", 99).empty()) << "the eye view has no camera";
     EXPECT_FALSE(hudRunFind(notes, "hud", "crosshair", 99).empty());
-    int pitch0 = 0, dist0 = 0, pitch1 = 0, dist1 = 0, pitch2 = 0, dist2 = 0, pitch3 = 0, dist3 = 0;
-    ASSERT_TRUE(camera(125, &pitch0, &dist0)) << text.substr(0, 2000);
+    View start, left, right, up, in, restored;
+    ASSERT_TRUE(camera(101, &start)) << text.substr(0, 2000);
+    EXPECT_EQ(0, start.yaw);
+    // Each held frame turns the camera by 1/256 of a turn: ten to the left, then five back.
+    ASSERT_TRUE(camera(112, &left));
+    EXPECT_EQ(-14, left.yaw) << "camera left";
+    ASSERT_TRUE(camera(125, &right));
+    EXPECT_EQ(-7, right.yaw) << "camera right";
+    EXPECT_EQ(start.pitch, right.pitch);
+    EXPECT_EQ(start.distance, right.distance);
     EXPECT_TRUE(hudRunFind(notes, "hud", "crosshair", 125).empty()) << "no HUD in the chase view";
-    ASSERT_TRUE(camera(140, &pitch1, &dist1));
-    EXPECT_LT(pitch1, pitch0) << "camera up";
-    EXPECT_EQ(dist0, dist1);
-    ASSERT_TRUE(camera(165, &pitch2, &dist2));
-    EXPECT_LT(dist2, dist1) << "zoom in";
-    ASSERT_TRUE(camera(180, &pitch3, &dist3));
-    EXPECT_EQ(pitch0, pitch3) << "restored";
-    EXPECT_EQ(dist0, dist3) << "restored";
+    ASSERT_TRUE(camera(140, &up));
+    EXPECT_LT(up.pitch, right.pitch) << "camera up";
+    EXPECT_EQ(right.distance, up.distance);
+    EXPECT_EQ(right.yaw, up.yaw);
+    ASSERT_TRUE(camera(165, &in));
+    EXPECT_LT(in.distance, up.distance) << "zoom in";
+    ASSERT_TRUE(camera(180, &restored));
+    EXPECT_EQ(0, restored.yaw) << "restored";
+    EXPECT_EQ(start.pitch, restored.pitch) << "restored";
+    EXPECT_EQ(start.distance, restored.distance) << "restored";
     EXPECT_TRUE(hudRunFind(notes, "effect", "camera", 190).empty()) << "F2 brings the eyes' view back";
     EXPECT_FALSE(hudRunFind(notes, "hud", "crosshair", 190).empty());
+}
+
+TEST(SampleHudRun, TheWaypointReadOutGuidesAlongTheRouteToTheCrossing) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    // The mission lists its route: first the open ground east of the start, 24 metres away, then
+    // the crossing. F7 (32) steps to the next waypoint and, the list wrapping, back to the first.
+    const std::string keyed =
+        hudRunPlay(dir, "--frames 113 --skipcine 113 --keys C32@106,C32@110 --report 105,108,112", "keyed");
+    const std::vector<HudRunNote> k = hudRunNotes(keyed);
+    const auto waypoint = [](const std::vector<HudRunNote>& notes, long frame) {
+        const std::vector<HudRunNote> w = hudRunFind(notes, "hud", "waypoint", frame);
+        return w.empty() ? HudRunNote{} : w[0];
+    };
+    EXPECT_EQ("Open ground", waypoint(k, 105).detail) << keyed.substr(0, 2000);
+    EXPECT_EQ(24, waypoint(k, 105).value);
+    EXPECT_EQ("Crossing", waypoint(k, 108).detail);
+    EXPECT_EQ(48, waypoint(k, 108).value);
+    EXPECT_EQ("Open ground", waypoint(k, 112).detail);
+    // Stood on the open ground, the mission's event for it completes the waypoint and the read-out
+    // moves on to the crossing, 24 metres further east.
+    const std::string walked =
+        hudRunPlay(dir, "--frames 161 --skipcine 161 --place 86,53,90@110 --report 112,160", "walked");
+    const std::vector<HudRunNote> w = hudRunNotes(walked);
+    EXPECT_EQ("Open ground", waypoint(w, 112).detail) << walked.substr(0, 2000);
+    EXPECT_EQ(0, waypoint(w, 112).value);
+    EXPECT_EQ("Crossing", waypoint(w, 160).detail);
+    EXPECT_EQ(24, waypoint(w, 160).value);
 }
 
 TEST(SampleHudRun, TheTitleChatAndSystemLinesFitBesideTheRestOfTheHud) {

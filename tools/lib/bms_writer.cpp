@@ -46,9 +46,11 @@ void putObject(std::vector<uint8_t>& out, const BmsObject& o) {
     r[74] = o.orderValue;
     put_i32le(r + 84, o.fireInterval);
     put_i32le(r + 88, o.waypointId);
+    put_i32le(r + 97, o.waypointWord);
     putFixedField(r + 109, "mission object AI name", o.aiName, 8);
     putFixedField(r + 117, "mission object marker name", o.markerName, 31);
     r[149] = o.linkNumber;
+    put_i16le(r + 152, o.waypointLink);
     put_i32le(r + 156, o.searchRange);
     put_i32le(r + 160, o.goalId);
     out.insert(out.end(), r, r + sizeof r);
@@ -296,6 +298,7 @@ BmsMission sampleMissionLayout() {
 BmsMission sampleMission() {
     BmsMission m = sampleMissionLayout();
     sample_AddCrossing(m);
+    sample_AddCrossingRoute(m);
     sample_AddObjectives(m, sampleObjectives(), sampleMustNots());
     sample_StandOnGround(m, sampleMapGround());
     return m;

@@ -28,6 +28,8 @@ struct BmsObject {
     int32_t attackRange = 0, chaseRange = 0, searchRange = 0;  // 16.16
     int32_t fireInterval = 0;                                  // seconds
     int32_t waypointId = 0;
+    int32_t waypointWord = 0;  // a waypoint's name number ("STRWPNAME%03i" of "WPNames")
+    int16_t waypointLink = 0;  // a waypoint's link: the event that completes it (0 none)
     uint8_t linkNumber = 0;
     int32_t goalId = 0;
     std::string aiName;      // at most 8 characters

@@ -67,7 +67,9 @@ std::vector<std::string> hudFit_Faults() {
         hudFitPoint(area.key, &x, &y);
         for (int32_t i = 0; i < kHudTextSlots; ++i) {
             const MessageLine& m = console_State.messages[area.buffer][kHudTextSlots - 1 - i];
-            const int32_t w = m.ticks > 0 ? hud_TextWidth(m.text) : 0;
+            const int32_t w = hud_LineTicks(console_State.messages[area.buffer], kHudTextSlots - 1 - i) > 0
+                                  ? hud_TextWidth(m.text)
+                                  : 0;
             lines.push_back(
                 {std::string(area.name) + " " + std::to_string(i + 1), x, y + i * spacing, x + w, y + i * spacing + h});
         }

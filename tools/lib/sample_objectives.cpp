@@ -108,6 +108,29 @@ void sample_AddCrossing(BmsMission& m) {
                  {{kObjActGroupPath, 0, kSampleCrossingGroup, path, 0}});
 }
 
+void sample_AddCrossingRoute(BmsMission& m) {
+    constexpr uint32_t kRouteWaypointFlag = 0x400000;  // the object flag that lists a waypoint
+    constexpr uint32_t kRouteCondGroup = 1, kRouteGroupInArea = 10;
+    constexpr int32_t kRouteOpenGroundArea = 4;
+    constexpr int32_t kRouteFirstId = kSampleCrossingFirstId + kSampleCrossingMen + 1;
+    // The open ground on the way east, then the middle of the crossing.
+    const int32_t* c = kSampleCrossingRect;
+    const int32_t places[kSampleRouteWaypoints][2] = {{86, 53}, {(c[0] + c[1]) / 2, (c[2] + c[3]) / 2}};
+    m.areas.push_back({kRouteOpenGroundArea, 82 * U, 90 * U, 47 * U, 59 * U, 0, 0, 0});
+    const int32_t areas[kSampleRouteWaypoints] = {kRouteOpenGroundArea, kSampleCrossingArea};
+    for (int i = 0; i < kSampleRouteWaypoints; ++i) {
+        const int32_t reached =
+            bms_AddEvent(m, BmsEvent{}, {{0, kRouteCondGroup, kRouteGroupInArea, kSamplePlayerGroup, areas[i], 0}}, {});
+        BmsObject w = bmsObjectAt(6005, kRouteFirstId + i, places[i][0], places[i][1], 0);
+        w.flags = kRouteWaypointFlag;
+        w.waypointId = kSampleRouteFirstName + i;
+        w.waypointWord = kSampleRouteFirstName + i;
+        w.waypointLink = static_cast<int16_t>(reached);
+        w.radius = 4;
+        m.markers.push_back(w);
+    }
+}
+
 std::vector<SampleObjective> sampleObjectives() {
     return {{kSampleCrossingArea, -1, "Reach the crossing east of the start", "You have reached the crossing."},
             {0, kSampleCrossingGroup, "Defeat the squad holding the crossing", "The crossing squad is down."}};

@@ -55,6 +55,12 @@ std::vector<TextBankSection> sampleObjectiveTexts(const std::vector<SampleObject
 // start, and the path the squad takes toward that start once the mission has run ten seconds (the
 // start's repeating counter V3 reaching 5), firing on a player it finds in the open.
 void sample_AddCrossing(BmsMission& m);
+// The route to the crossing that the HUD guides the player along: two flagged waypoints, the open
+// ground on the way and the crossing itself, each completed by an event that the player's group
+// standing at it fires. Their names are the game bank's "STRWPNAME%03i" texts of these numbers.
+inline constexpr int32_t kSampleRouteFirstName = 11;
+inline constexpr int kSampleRouteWaypoints = 2;
+void sample_AddCrossingRoute(BmsMission& m);
 // The sample mission's objectives (reach the crossing, defeat the squad holding it, and do not fire
 // on the friendly patrol) and their texts.
 std::vector<SampleObjective> sampleObjectives();

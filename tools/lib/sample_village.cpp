@@ -693,6 +693,7 @@ void setEnvironment(BmsMission& m, const char* name) {
 BmsMission villageMission() {
     BmsMission m = sampleSquadLayout();
     sample_AddCrossing(m);  // shifted with the rest of the layout below
+    sample_AddCrossingRoute(m);
     setEnvironment(m, kVillageDayEnvironment);
     m.name = "The Village";
     m.terrain = "village";

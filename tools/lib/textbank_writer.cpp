@@ -208,7 +208,13 @@ bool writeStartupTextBanks(const std::string& folder) {
     std::vector<std::pair<std::string, std::string>> hud = sampleWingMenuTexts();
     for (const auto& t : sampleHudTexts()) hud.push_back(t);
     game.push_back({"hud", hud});
-    game.push_back({"WPNames", {{"STRWPNAME001", "Range"}, {"STRWPNAMEARMORY", "Armory"}, {"STRWPNAMEFLAG", "Flag"}}});
+    game.push_back({"WPNames",
+                    {{"STRWPNAME001", "Range"},
+                     {"STRWPNAMEARMORY", "Armory"},
+                     {"STRWPNAMEFLAG", "Flag"},
+                     // The route to the sample missions' crossing.
+                     {"STRWPNAME011", "Open ground"},
+                     {"STRWPNAME012", "Crossing"}}});
     game.push_back({"WepDes", {{"WPN_RIFLE_A", "Assault rifle"}, {"WPN_RIFLE_B", "Battle rifle"}}});
     for (const TextBankSection& section : cmapTextSections()) game.push_back(section);
     sample_AddGameTexts(game);
