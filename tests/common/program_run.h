@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sample_data.h"
 #include "scratch.h"
 
 namespace testutil {
@@ -61,6 +62,33 @@ inline std::map<int, std::vector<DrawnThing>> drawnReports(const std::string& ou
         }
     }
     return reports;
+}
+
+// Writes into `folder` the settings of a player who keeps the program in a 640x480 window without
+// anti-aliasing. The first start on a machine runs the video test, which recommends a mode for the
+// machine and writes "kqv.cfg"; a start in a scratch folder makes that file once for the test
+// program and the mode is then changed as the options screen changes it. The runs that play a whole
+// mission draw at that size: the game they play is the same at any size (the digest says so), and
+// the software GL driver draws 640x480 at about half the cost of the video test's choice.
+// False when the first start failed.
+inline bool usePlainSettings(const std::string& folder) {
+    static const std::string settings = [] {
+        static ScratchDir first(false);
+        if (!copySampleData(first.path()) || !writeFile(first.file("quit.txt"), "screen Startup\nquit\n"))
+            return std::string();
+        if (runProgram(first.path(), "/script quit.txt").status != 0) return std::string();
+        std::string text = readText(first.file("kqv.cfg"));
+        auto set = [&text](const std::string& key, const std::string& value) {
+            const size_t at = text.find("\n" + key + " ");
+            if (at == std::string::npos) return false;
+            const size_t end = text.find_first_of("\r\n", at + 1);
+            text.replace(at + 1, end - at - 1, key + " = " + value);
+            return true;
+        };
+        if (!set("windowed", "1") || !set("game_res", "4") || !set("antialias_mode", "0")) return std::string();
+        return text;
+    }();
+    return !settings.empty() && writeFile(folder + "/kqv.cfg", settings);
 }
 
 }  // namespace testutil

@@ -53,6 +53,7 @@ TEST_P(GoldenRun, GoesThroughTheMenusAndEndsOnTheStoredDigest) {
     const GoldenCase& c = GetParam();
     testutil::ScratchDir dir(false);
     std::filesystem::copy(goldenSampleData(), dir.path(), std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(testutil::usePlainSettings(dir.path()));
     const std::string playback = c.recording ? std::string(" /p ") + c.recording : "";
     const testutil::ProgramRun run =
         testutil::runProgram(dir.path(), c.switches + std::string("/script ") + c.script + playback);

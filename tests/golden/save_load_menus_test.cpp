@@ -42,6 +42,7 @@ struct SaveLoadMission {
 void saveLoadBothWays(const SaveLoadMission& m) {
     testutil::ScratchDir dir;
     ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    ASSERT_TRUE(testutil::usePlainSettings(dir.path()));
     // The new-game screen, the campaign (the pilot keeps it for the next run) and its first row.
     const std::string toScreen = "screen Startup\nframes 5\nclick 310 160\nscreen SinglePlayer\nframes 5\n";
     const std::string toMission = toScreen + m.campaign + "click 80 125\nframes 5\n";
