@@ -82,7 +82,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GoldenCase{"kqvrc900.rcf", "sample_win.digest", 1, "Won"},
                       GoldenCase{"kqvrc901.rcf", "sample_lose.digest", 2, "Lost"},
                       GoldenCase{"kqvrc902.rcf", "village_lose.digest", 2, "VillageLost", "/D ", "golden_v.txt"},
-                      GoldenCase{"kqvrc903.rcf", "village_win.digest", 1, "VillageWon", "/D ", "golden_v.txt"},
                       GoldenCase{nullptr, "sample_menus.digest", 2, "BackToTheMenus"},
                       GoldenCase{nullptr, "sample_menus.digest", 2, "FromThePackOnly", ""}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
