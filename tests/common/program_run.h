@@ -77,16 +77,11 @@ inline bool usePlainSettings(const std::string& folder) {
         if (!copySampleData(first.path()) || !writeFile(first.file("quit.txt"), "screen Startup\nquit\n"))
             return std::string();
         if (runProgram(first.path(), "/script quit.txt").status != 0) return std::string();
-        std::string text = readText(first.file("kqv.cfg"));
-        auto set = [&text](const std::string& key, const std::string& value) {
-            const size_t at = text.find("\n" + key + " ");
-            if (at == std::string::npos) return false;
-            const size_t end = text.find_first_of("\r\n", at + 1);
-            text.replace(at + 1, end - at - 1, key + " = " + value);
-            return true;
-        };
-        if (!set("windowed", "1") || !set("game_res", "4") || !set("antialias_mode", "0")) return std::string();
-        return text;
+        const std::string& at = first.path();
+        if (!setSetting(at, "windowed", "1") || !setSetting(at, "game_res", "4") ||
+            !setSetting(at, "antialias_mode", "0"))
+            return std::string();
+        return readText(first.file("kqv.cfg"));
     }();
     return !settings.empty() && writeFile(folder + "/kqv.cfg", settings);
 }

@@ -82,4 +82,21 @@ bool copySampleData(const std::string& dest) {
     return true;
 }
 
+bool setSetting(const std::string& folder, const std::string& key, const std::string& value) {
+    const std::string path = folder + "/kqv.cfg";
+    std::string text = readText(path);
+    // The key at the start of a line, followed by blanks or its '='.
+    size_t at = 0;
+    for (;; ++at) {
+        at = text.find(key, at);
+        if (at == std::string::npos) return false;
+        const bool lineStart = at == 0 || text[at - 1] == '\n';
+        const char next = at + key.size() < text.size() ? text[at + key.size()] : '\n';
+        if (lineStart && (next == ' ' || next == '\t' || next == '=')) break;
+    }
+    const size_t end = text.find_first_of("\r\n", at);
+    text.replace(at, (end == std::string::npos ? text.size() : end) - at, key + " = " + value);
+    return writeFile(path, text);
+}
+
 }  // namespace testutil

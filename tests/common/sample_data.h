@@ -20,4 +20,8 @@ const std::string& sampleData();
 // replaced). False, with the reason printed, when the folder cannot be made or copied.
 bool copySampleData(const std::string& dest);
 
+// Sets a line "KEY = VALUE" of the settings file "kqv.cfg" in `folder`, as the options screens set
+// one; false when the file has no line for the key.
+bool setSetting(const std::string& folder, const std::string& key, const std::string& value);
+
 }  // namespace testutil

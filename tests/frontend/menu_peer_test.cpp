@@ -12,9 +12,7 @@
 #include <algorithm>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -213,16 +211,9 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     ASSERT_NE(0, port);
     for (const std::string& f : {folder, peerFolder}) {
         ASSERT_TRUE(testutil::copySampleData(f));
-        std::ifstream in(f + "/kqv.cfg", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string cfg =
-            std::regex_replace(text.str(), std::regex("mp_gameport[^\r\n]*"), "mp_gameport = " + std::to_string(port));
-        ASSERT_NE(cfg, text.str());
+        ASSERT_TRUE(testutil::setSetting(f, "mp_gameport", std::to_string(port)));
         // A low kill limit, so that a game with kills ends by it.
-        const std::string limited = std::regex_replace(cfg, std::regex("max_kills[^\r\n]*"), "max_kills = 1");
-        ASSERT_NE(limited, cfg);
-        std::ofstream(f + "/kqv.cfg", std::ios::binary) << limited;
+        ASSERT_TRUE(testutil::setSetting(f, "max_kills", "1"));
     }
     ASSERT_TRUE(fixtures::writeRecording(folder + "/host.rcf", menuPeerRecording("Host")));
     ASSERT_TRUE(fixtures::writeRecording(peerFolder + "/join.rcf", menuPeerRecording("Join")));

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,19 +12,6 @@
 #include "scratch.h"
 
 namespace {
-
-// Sets the settings' display mode in the folder's "kqv.cfg"; false when the file has no such line.
-bool displayModeSet(const testutil::ScratchDir& dir, int mode) {
-    std::ifstream in(dir.file("kqv.cfg"), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    const std::string cfg =
-        std::regex_replace(text.str(), std::regex("game_res[^\r\n]*"), "game_res = " + std::to_string(mode));
-    if (text.str().find("game_res") == std::string::npos) return false;
-    std::ofstream(dir.file("kqv.cfg"), std::ios::binary) << cfg;
-    return true;
-}
 
 TEST(DisplayMode, TheWindowTakesTheModeOfTheSettings) {
     testutil::ScratchDir dir;
@@ -39,7 +23,7 @@ TEST(DisplayMode, TheWindowTakesTheModeOfTheSettings) {
     ASSERT_EQ(0, run.status) << run.output;
     const struct { int mode, width, height; } cases[] = {{4, 640, 480}, {5, 800, 600}, {7, 1280, 1024}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(displayModeSet(dir, c.mode));
+        ASSERT_TRUE(testutil::setSetting(dir.path(), "game_res", std::to_string(c.mode)));
         std::remove(dir.file("mode.png").c_str());
         run = testutil::runProgram(dir.path(), "/script mode.txt");
         ASSERT_EQ(0, run.status) << run.output;

@@ -14,9 +14,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,15 +148,7 @@ TEST(DedicatedHost, FourScriptedClientsFightAndAgreeWithTheHost) {
 
 // A client's folder: the sample data, its game port set to `port` (the port its search looks on).
 bool dedicatedClientFolder(const std::string& folder, uint16_t port) {
-    if (!testutil::copySampleData(folder)) return false;
-    std::ifstream in(folder + "/kqv.cfg", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string cfg =
-        std::regex_replace(text.str(), std::regex("mp_gameport[^\r\n]*"), "mp_gameport = " + std::to_string(port));
-    if (cfg == text.str()) return false;
-    std::ofstream(folder + "/kqv.cfg", std::ios::binary) << cfg;
-    return true;
+    return testutil::copySampleData(folder) && testutil::setSetting(folder, "mp_gameport", std::to_string(port));
 }
 
 // The frames a copy's "report" steps printed, in order, each as its "drew: " lines without the word.

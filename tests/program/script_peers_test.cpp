@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,15 +22,7 @@ namespace {
 
 // The sample folder copied to `folder`, its game port set to `port`.
 bool scriptPeersFolder(const std::string& folder, uint16_t port) {
-    if (!testutil::copySampleData(folder)) return false;
-    std::ifstream in(folder + "/kqv.cfg", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string cfg =
-        std::regex_replace(text.str(), std::regex("mp_gameport[^\r\n]*"), "mp_gameport = " + std::to_string(port));
-    if (cfg == text.str()) return false;
-    std::ofstream(folder + "/kqv.cfg", std::ios::binary) << cfg;
-    return true;
+    return testutil::copySampleData(folder) && testutil::setSetting(folder, "mp_gameport", std::to_string(port));
 }
 
 // The persons a copy's "report" steps printed ("drew: person CLASS MODEL VALUE"), as their models in
