@@ -137,7 +137,7 @@ Recording goldenVillageWinRecording() {
     v.bursts(585, 785, 6, 20, 4, 2);
     v.face(811, 24800);
     v.bursts(816, 1216, 6, 20, 2, 2);
-    v.face(1242, 23000);
+    v.face(1242, 23400);
     v.bursts(1247, 1647, 6, 20, 2, 2);
     // Out of the house and north-east into the crossing.
     v.face(1673, 4000);
