@@ -77,14 +77,15 @@ TEST_P(GoldenRun, GoesThroughTheMenusAndEndsOnTheStoredDigest) {
     EXPECT_EQ(c.recording == nullptr, back != std::string::npos) << run.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sample, GoldenRun,
-                         ::testing::Values(GoldenCase{"kqvrc900.rcf", "sample_win.digest", 1, "Won"},
-                                           GoldenCase{"kqvrc901.rcf", "sample_lose.digest", 2, "Lost"},
-                                           GoldenCase{"kqvrc902.rcf", "village_lose.digest", 2, "VillageLost", "/D ",
-                                                      "golden_v.txt"},
-                                           GoldenCase{nullptr, "sample_menus.digest", 2, "BackToTheMenus"},
-                                           GoldenCase{nullptr, "sample_menus.digest", 2, "FromThePackOnly", ""}),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sample, GoldenRun,
+    ::testing::Values(GoldenCase{"kqvrc900.rcf", "sample_win.digest", 1, "Won"},
+                      GoldenCase{"kqvrc901.rcf", "sample_lose.digest", 2, "Lost"},
+                      GoldenCase{"kqvrc902.rcf", "village_lose.digest", 2, "VillageLost", "/D ", "golden_v.txt"},
+                      GoldenCase{"kqvrc903.rcf", "village_win.digest", 1, "VillageWon", "/D ", "golden_v.txt"},
+                      GoldenCase{nullptr, "sample_menus.digest", 2, "BackToTheMenus"},
+                      GoldenCase{nullptr, "sample_menus.digest", 2, "FromThePackOnly", ""}),
+    [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
 TEST(GoldenRunScript, ABadScriptEndsTheProgramWithItsReason) {
     testutil::ScratchDir dir(false);
