@@ -1,5 +1,6 @@
-// The message and chat areas: arbitrary texts wrapped with a block font into areas from 4 to 640
-// wide (first two input bytes), in single player and networked.
+// The message and chat areas: arbitrary texts wrapped with a block font into areas from 4 to 1024
+// wide (first two input bytes: the HUD layout's weapon-icon column, where both areas end), in single
+// player and networked.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "font_writer.h"
 #include "gfx/font.h"
 #include "hud/cmdlink.h"
+#include "hud/hud_state.h"
 #include "net/netmode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)ready;
     if (size < 2) return 0;
-    ovl_LayoutRight = (data[0] | data[1] << 8) % 640;
+    int32_t* layout = hud_State.layout.values;
+    layout[HL_HUDSYSTEXT] = layout[HL_HUDCHATTEXT] = 0;
+    layout[HL_HUDWPNICON] = 12 + (data[0] | data[1] << 8) % 1013;
     const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
     console_State.messageFont = handle.font ? &handle : nullptr;
     server_SetNetworked(0);
