@@ -44,6 +44,18 @@ std::vector<uint32_t> arrowPicture() {
     return px;
 }
 
+// The monogram laid dimmed into the middle of every box: two grey chevrons on a clear ground,
+// 32 x 16, so the box's inside shows through all round them.
+std::vector<uint32_t> monogramPicture() {
+    std::vector<uint32_t> px(32 * 16, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int fromTip = (y - 2) - (x < 16 ? 15 - x : x - 16) / 2;  // rows below each chevron's line
+            if ((fromTip >= 0 && fromTip < 2) || (fromTip >= 5 && fromTip < 7)) px[size_t(y) * 32 + x] = 0xFF8090A0;
+        }
+    return px;
+}
+
 }  // namespace
 
 bool sample_AddMissionScreens(const std::string& folder) {
@@ -54,7 +66,7 @@ bool sample_AddMissionScreens(const std::string& folder) {
               writeBytes(d + "newarow1.tga", makeTgaArgb(16, 16, arrowPicture())) &&
               writeBytes(d + "border.tga", makeTgaArgb(16, 16, borderPicture())) &&
               writeBytes(d + "boxtile.tga", makeTgaArgb(2, 2, std::vector<uint32_t>(4, 0xFF808080))) &&
-              writeBytes(d + "monogram.tga", makeTgaArgb(4, 2, std::vector<uint32_t>(8, 0xFFFFFFFF)));
+              writeBytes(d + "monogram.tga", makeTgaArgb(32, 16, monogramPicture()));
     const struct {
         const char* name;
         int width, height;
