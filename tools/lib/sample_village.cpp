@@ -11,6 +11,7 @@
 #include "dlg_writer.h"
 #include "fixed_field.h"
 #include "image_fixtures.h"
+#include "itemdef_writer.h"
 #include "platform/bytes.h"
 #include "render_textures.h"
 #include "sample_ai.h"
@@ -669,7 +670,8 @@ void villageAddGuardHouse(BmsMission& m) {
     house.heading = 180;  // the model's door side (its -x) to the north
     m.decorations.push_back(house);
     for (int i = 0; i < kVillageGuardMen; ++i) {
-        BmsObject g = villager(10, kVillageGuardMission + i, x + 1 + 2 * i, y - 2 + i, 2, kVillageGuardGroup);
+        BmsObject g = villager(kSampleSecondSideSoldierId, kVillageGuardMission + i, x + 1 + 2 * i, y - 2 + i, 2,
+                               kVillageGuardGroup);
         g.heading = 180;   // south, away from the door
         g.chaseRange = 0;  // they hold the house
         g.searchRange = 12 * U;
@@ -729,14 +731,15 @@ BmsMission villageMission() {
     for (int i = 0; i < 4; ++i) {
         int32_t x = 0, y = 0;
         villageHousePlace(i, &x, &y);
-        BmsObject s = villager(10, kVillageEnemyMission + i, x + (i % 2 ? 1 : -1), y, 2, kVillageStreetGroup);
+        BmsObject s = villager(kSampleSecondSideSoldierId, kVillageEnemyMission + i, x + (i % 2 ? 1 : -1), y, 2,
+                               kVillageStreetGroup);
         s.heading = 180;
         m.people.push_back(s);
     }
     BmsObject post = bmsObjectAt(kSamplePostId, kVillagePostMission, 60, -300, 0);
     m.items.push_back(post);
     for (int i = 0; i < 3; ++i) {
-        BmsObject g = villager(10, kVillageEnemyMission + 4 + i, 58 + 2 * i, -304, 2, 5);
+        BmsObject g = villager(kSampleSecondSideSoldierId, kVillageEnemyMission + 4 + i, 58 + 2 * i, -304, 2, 5);
         g.orderKind = 125;
         g.orderValue = kVillagePostMission;
         m.people.push_back(g);
