@@ -56,6 +56,7 @@
 #include "character/animmap.h"
 #include "character/console.h"
 #include "character/player.h"
+#include "character/player_signals.h"
 #include "engine/math.h"
 #include "engine/music.h"
 #include "engine/musicvm.h"
@@ -94,11 +95,26 @@ SaveState save_State;
 void save_Reset() { save_State = SaveState{}; }
 void save_NoteDigests(bool on) { save_State.noteDigests = on ? 1 : 0; }
 
+namespace {
+
+// The local player's route as the events step it: the current entry and each listed entry's bound
+// event, chained and done flags.
+uint32_t saveRouteDigest(uint32_t crc) {
+    const int32_t count = player_NavCount();
+    crc = world_DigestWord(crc, count);
+    crc = world_DigestWord(crc, player_NavCurrent());
+    for (int32_t i = 0; i < count; ++i)
+        crc = world_DigestWord(crc, player_NavBoundEvent(i) | player_NavChained(i) << 16 | player_NavDone(i) << 17);
+    return crc;
+}
+
+}  // namespace
+
 uint32_t save_StateDigest(uint32_t parts[5]) {
     uint32_t crc = world_StateDigestWith(round_SavedDigest, false);
     const uint32_t objects = crc, vehicles = aiveh_Digest();
     crc = world_DigestWord(crc, int32_t(vehicles));
-    crc = event_Digest(crc);
+    crc = saveRouteDigest(event_Digest(crc));
     uint8_t script[WAC_STATE_BYTES];
     wac_SaveState(script);
     const uint32_t scriptCrc = util_Crc32(script, WAC_STATE_BYTES);
@@ -106,7 +122,7 @@ uint32_t save_StateDigest(uint32_t parts[5]) {
     if (parts) {
         parts[0] = objects;
         parts[1] = vehicles;
-        parts[2] = event_Digest(0);
+        parts[2] = saveRouteDigest(event_Digest(0));
         parts[3] = scriptCrc;
         parts[4] = uint32_t(mission_State.frameCounter);
     }

@@ -63,8 +63,9 @@ void save_Reset();
 void save_NoteDigests(bool on);
 // The mission's state digest as a saved game keeps it: mission_StateDigest's, with the rounds a
 // save holds in place of the whole round table (plain bullets in flight are not saved) and without
-// the neighbour lists (the load gathers them anew from the restored places). Parts as
-// mission_StateDigest's: objects, AI vehicles, events, script, frame counter.
+// the neighbour lists (the load gathers them anew from the restored places), and with the local
+// player's route (its current entry and the entries' events and flags) folded into the events.
+// Parts as mission_StateDigest's: objects, AI vehicles, events with the route, script, frame counter.
 uint32_t save_StateDigest(uint32_t parts[5] = nullptr);
 
 // The elapsed-steps word of the header's neighbour.

@@ -11,7 +11,11 @@
 // player flies the local gunship and its part follows (0 none: an older save, or a player on foot),
 // with 2 added when the player's weapon in hand is the gunship's weapon slot, 3204 the gunship's
 // five own words (ai/gunship_weapons.h), 3232 its weapon slot and 3328 its flare slot as weapon
-// slots (below) whose spare word 88 names the weapon by its table index + 1 (0 none); the rest 0.
+// slots (below) whose spare word 88 names the weapon by its table index + 1 (0 none); 3424 1 when
+// the route's flags follow (0: an older save, whose load keeps the route as the restart lists it),
+// 3428 the listed markers' done flags and 3524 their chained flags, a bit each (entry i in byte
+// i / 8, bit i % 8); the rest 0. The events the route's entries are bound to are not kept: the
+// restarted mission binds them again as it lists its waypoints.
 //
 // Weapon slot (SAVE_SLOT_BYTES): 0 countdown, 4 burst count, 8 zero angle, 12 zero step, 16
 // magnification, 20 switch progress, 24 clip, 28 effect, 32 effect state, 36 state, 40 requested
@@ -30,6 +34,7 @@
 #include "ai/gunship.h"
 #include "ai/gunship_weapons.h"
 #include "character/player.h"
+#include "character/player_signals.h"
 #include "mission/savegame.h"
 #include "platform/bytes.h"
 #include "weapons/ammodef.h"
@@ -55,7 +60,11 @@ enum : int32_t {
     kSvpGunshipKept = 3200,
     kSvpGunshipWords = 3204,
     kSvpGunshipSlots = 3232,  // the weapon slot, then the flare slot
+    kSvpRoute = 3424,
+    kSvpRouteDone = 3428,
+    kSvpRouteChained = 3524,
 };
+constexpr int32_t kSvpRouteBits = (kPlayerMarkerEntries - 1 + 7) / 8;
 // The gunship word's bits: its part follows; the player's weapon in hand is its weapon slot.
 enum : int32_t { kSvpGunshipPart = 1, kSvpGunshipInHand = 2 };
 // A gunship slot's weapon by its table index + 1 (0 none) in the slot record's spare bytes: the
@@ -63,7 +72,10 @@ enum : int32_t { kSvpGunshipPart = 1, kSvpGunshipInHand = 2 };
 constexpr int32_t kSvpSlotTableIndex = 88;
 static_assert(kSvpMarkers + 4 * kPlayerMarkerEntries <= kSvpGunshipKept, "the markers end before the gunship");
 static_assert(kSvpGunshipWords + 4 * kGunshipSaveWords <= kSvpGunshipSlots, "the gunship's words end before its slots");
-static_assert(kSvpGunshipSlots + 2 * SAVE_SLOT_BYTES <= SAVE_PLAYER_BYTES, "the gunship's slots fit the record");
+static_assert(kSvpGunshipSlots + 2 * SAVE_SLOT_BYTES <= kSvpRoute, "the gunship's slots end before the route");
+static_assert(kSvpRouteDone + kSvpRouteBits <= kSvpRouteChained &&
+                  kSvpRouteChained + kSvpRouteBits <= SAVE_PLAYER_BYTES,
+              "the route's flags fit the record");
 constexpr int32_t kSvpSlotWords = 5;
 
 int32_t svpIndex(const DCB* o) { return o ? dcb_PersonIndex(o) : 0; }
@@ -192,6 +204,36 @@ void svpRestoreGunship(const uint8_t* in) {
     }
 }
 
+// ---- the route's flags ----
+
+bool svpRouteBit(const uint8_t* in, int32_t at, int32_t i) { return (in[at + i / 8] >> (i % 8)) & 1; }
+
+void svpRouteBytes(uint8_t* out) {
+    put_i32le(out + kSvpRoute, 1);
+    for (int32_t i = 0; i < player_NavCount(); ++i) {
+        if (player_NavDone(i)) out[kSvpRouteDone + i / 8] |= uint8_t(1u << (i % 8));
+        if (player_NavChained(i)) out[kSvpRouteChained + i / 8] |= uint8_t(1u << (i % 8));
+    }
+}
+
+bool svpCheckRoute(const uint8_t* in, int32_t listed, const char** why) {
+    const int32_t kept = get_i32le(in + kSvpRoute);
+    if (kept != 0 && kept != 1) return *why = "the player record's route word is out of range", false;
+    for (int32_t i = listed; i < kPlayerMarkerEntries - 1; ++i)
+        if (svpRouteBit(in, kSvpRouteDone, i) || svpRouteBit(in, kSvpRouteChained, i))
+            return *why = "the player's route flags reach past its listed markers", false;
+    return true;
+}
+
+// After the marker list: the entries keep the events the restart bound them to.
+void svpRestoreRoute(const uint8_t* in) {
+    if (get_i32le(in + kSvpRoute) != 1) return;
+    for (int32_t i = 0; i < player_NavCount(); ++i) {
+        player_NavBind(i, player_NavBoundEvent(i), svpRouteBit(in, kSvpRouteChained, i));
+        if (svpRouteBit(in, kSvpRouteDone, i)) player_NavSetDone(i);
+    }
+}
+
 }  // namespace
 
 void savePlayerRecordBytes(uint8_t* out) {
@@ -217,6 +259,7 @@ void savePlayerRecordBytes(uint8_t* out) {
     put_i32le(out + kSvpGunship + 4, l.rangeDistance);
     for (int32_t i = 0; i < kPlayerMarkerEntries; ++i) put_i32le(out + kSvpMarkers + 4 * i, svpIndex(l.markers[i]));
     if (svpFliesGunship()) svpGunshipBytes(out);
+    svpRouteBytes(out);
 }
 
 bool saveCheckPlayerRecord(const uint8_t* in, const char** why) {
@@ -233,7 +276,7 @@ bool saveCheckPlayerRecord(const uint8_t* in, const char** why) {
         return *why = "the player's marker count is out of range", false;
     for (int32_t i = 0; i < kPlayerMarkerEntries; ++i)
         if (!svpLinkOk(get_i32le(in + kSvpMarkers + 4 * i))) return *why = "a player marker is out of range", false;
-    return svpCheckGunship(in, why);
+    return svpCheckRoute(in, markers, why) && svpCheckGunship(in, why);
 }
 
 void saveRestorePlayerRecord(const uint8_t* in) {
@@ -262,6 +305,7 @@ void saveRestorePlayerRecord(const uint8_t* in) {
     l.rangeDistance = get_i32le(in + kSvpGunship + 4);
     for (int32_t i = 0; i < kPlayerMarkerEntries; ++i)
         l.markers[i] = dcb_PersonFromIndex(get_i32le(in + kSvpMarkers + 4 * i));
+    svpRestoreRoute(in);
     svpRestoreGunship(in);
 }
 

@@ -12,6 +12,7 @@
 #include "ai/debris_move.h"
 #include "character/console.h"
 #include "character/player.h"
+#include "character/player_signals.h"
 #include "gfx/light.h"
 #include "hud/hud_state.h"
 #include "mission/cmdlink.h"
@@ -393,6 +394,48 @@ TEST_F(SavedGames, ThePlayersRecordAndSlotsComeBackByIndexAndSlotNumber) {
     slots[30] = InventorySlot{};
     player_State.local = LocalPlayer{};
     player_State.weapon = PlayerWeaponState{};
+    player_State.object = nullptr;
+}
+
+// The route's done and chained flags come back on the entries the restart bound again; a save made
+// before the record kept them (its route word 0) leaves the route as the restart listed it.
+TEST_F(SavedGames, TheRoutesFlagsComeBackAndAnOlderSaveLeavesTheListedRoute) {
+    player_State.object = &person();
+    LocalPlayer& l = player_State.local;
+    l.markerCount = 3;
+    l.markers[1] = l.markers[2] = l.markers[3] = &item();
+    const auto bind = [] {
+        for (int32_t i = 0; i < 3; ++i) player_NavBind(i, 4 + i, 0);
+    };
+    bind();
+    player_NavBind(0, 4, 1);
+    player_NavSetDone(0);
+    player_NavSetDone(1);
+    std::vector<uint8_t> f = saved();
+    // The state digest's events part holds the route.
+    const auto routePart = [] {
+        uint32_t parts[5] = {};
+        save_StateDigest(parts);
+        return parts[2];
+    };
+    const uint32_t digest = routePart();
+    bind();  // the restart's listing: bound, nothing done
+    EXPECT_NE(digest, routePart());
+    ASSERT_EQ(1, save_ReadImage(f)) << save_State.lastError;
+    EXPECT_EQ(digest, routePart());
+    const int32_t expected[3][3] = {{4, 1, 1}, {5, 0, 1}, {6, 0, 0}};  // event, chained, done
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(expected[i][0], player_NavBoundEvent(i)) << i;
+        EXPECT_EQ(expected[i][1], player_NavChained(i)) << i;
+        EXPECT_EQ(expected[i][2], player_NavDone(i)) << i;
+    }
+    const uint32_t record = get_u32le(f.data() + 216 + 16 * 3);
+    put_u32le(f.data() + record + 3424, 0);
+    bind();
+    ASSERT_EQ(1, save_ReadImage(f)) << save_State.lastError;
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(0, player_NavDone(i) + player_NavChained(i)) << i;
+    player_State.local = LocalPlayer{};
+    for (PlayerState::NavEntry& e : player_State.nav) e = {};
     player_State.object = nullptr;
 }
 

@@ -153,9 +153,9 @@ TEST(SampleFirstPersonRun, CarbineRoundsShowTracers) {
 }
 
 // Turned toward the firing range and then toward the crossing, the player sees the sample's placed
-// objects each in its own textured model (no placeholder texture), the soldiers of its own side in
-// the olive uniform and those of the other side, the range's targets and the crossing's squad, in
-// the sand one.
+// objects (the flag north of the hut among them) each in its own textured model (no placeholder
+// texture), the soldiers of its own side in the olive uniform and those of the other side, the
+// range's targets and the crossing's squad, in the sand one.
 TEST(SampleFirstPersonRun, PlacedObjectsAndBothSidesUniformsAreDrawn) {
     testutil::ScratchDir dir;
     ASSERT_TRUE(testutil::copySampleData(dir.path()));
@@ -173,11 +173,11 @@ TEST(SampleFirstPersonRun, PlacedObjectsAndBothSidesUniformsAreDrawn) {
         const char* name;
         const char* model;
     } seen[] = {
-        {range, "object", "hut", "hut01.3DI"},         {range, "object", "barrel", "barl01.3DI"},
-        {range, "object", "target", "barl01.3DI"},     {range, "person", "soldier", "sold01.3DI"},
-        {range, "person", "soldier2", "sold02.3DI"},   {crossing, "object", "jeep", "jeep01.3DI"},
-        {crossing, "object", "lift", "barl01.3DI"},    {crossing, "person", "enemy", "sold02.3DI"},
-        {crossing, "person", "soldier", "sold01.3DI"},
+        {range, "object", "hut", "hut01.3DI"},       {range, "object", "barrel", "barl01.3DI"},
+        {range, "object", "target", "barl01.3DI"},   {range, "object", "flag", "flag01.3DI"},
+        {range, "person", "soldier", "sold01.3DI"},  {range, "person", "soldier2", "sold02.3DI"},
+        {crossing, "object", "jeep", "jeep01.3DI"},  {crossing, "object", "lift", "barl01.3DI"},
+        {crossing, "person", "enemy", "sold02.3DI"}, {crossing, "person", "soldier", "sold01.3DI"},
     };
     for (const auto& s : seen) {
         const FirstPersonNote* n = s.frame.Find(s.kind, s.name);

@@ -44,6 +44,24 @@ TEST(SampleSaveLoad, TheLoadedGameStandsWhereItWasSavedAndPlaysOnAlike) {
     EXPECT_EQ(savedEnd, testutil::readText(dir.file("dump_end.txt")));
 }
 
+// The route stepped past the open ground before the save: once the crossing's event completes the
+// last entry, the route stays on the crossing, in the loaded game as in the unbroken one, as the
+// entries done before the save are kept (without them it would go back to the open ground).
+TEST(SampleSaveLoad, ARouteSteppedBeforeTheSaveStaysSteppedAfterTheLoad) {
+    testutil::ScratchDir dir;
+    const std::string tools = testutil::buildDir() + "/tools/";
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    const std::string run = "cd " + dir.path() + " && " + tools + "mission_run " + dir.path() +
+                            " sample.bms --seed 3 --frames 260 --skipcine 260 --place 110,53,90@200 --report 250 ";
+    ASSERT_EQ(0, std::system((run + "--place 86,53,90@110 --save 160 > save.txt").c_str()));
+    ASSERT_EQ(0, std::system((run + "--load run_save.bmx > load.txt").c_str()));
+    const std::string save = testutil::readText(dir.file("save.txt")), load = testutil::readText(dir.file("load.txt"));
+    ASSERT_NE(std::string::npos, load.find("load run_save.bmx frame 160 loads 1 ")) << load;
+    EXPECT_EQ(sampleSaveWord(save, "save frame", "state "), sampleSaveWord(load, "load run_save", "state "));
+    for (const std::string* text : {&save, &load})
+        EXPECT_EQ("Crossing", sampleSaveWord(*text, "drew 250: hud waypoint", "waypoint ")) << *text;
+}
+
 // Saved at frames with no round in flight and no door moving, the loaded game plays on to the digest
 // of the unbroken run: the walking people go on from their saved step, the sequence that a running
 // cross-fade leaves carrying them as before.

@@ -92,7 +92,7 @@ TEST(SampleMission, ProbeAndRunHeadless) {
     ASSERT_TRUE(testutil::copySampleData(dir.path()));
     ASSERT_EQ(0, std::system((tools + "world_probe " + dir.path() + " sample.bms > " + dir.file("probe.txt")).c_str()));
     const std::string probe = testutil::readText(dir.file("probe.txt"));
-    EXPECT_NE(std::string::npos, probe.find("sight 42 objects"));
+    EXPECT_NE(std::string::npos, probe.find("sight 43 objects"));
     EXPECT_NE(std::string::npos, probe.find("scans\n      1 side 1 target "));
     EXPECT_NE(std::string::npos, probe.find("looseflag    z   26.000 floor   20.000 on 0"));
     EXPECT_NE(std::string::npos, probe.find("decoration ladder"));

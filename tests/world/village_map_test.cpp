@@ -1,15 +1,22 @@
 // The village map's ground as the builder makes it: every quadrant meets the plain along its whole
 // border, so the sector map may put any quadrant beside any other without a step; the sample
 // mission's layout, shifted onto the village quadrant, stands on the sample plain's height with its
-// pit under the water.
+// pit under the water; the navigation graph leads into each street house through its real door.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "ain_writer.h"
 #include "bms_writer.h"
+#include "engine/math.h"
 #include "sample_units.h"
 #include "sample_village.h"
+#include "world/dcb.h"
+#include "world/mission_load.h"
 
 namespace {
 
@@ -61,6 +68,54 @@ TEST(VillageMap, SampleLayoutKeepsItsGroundInTheVillage) {
     EXPECT_GT(checked, 40);
     EXPECT_GE(wet, 1);  // the boat sinking in the pit
     EXPECT_LE(wet, 3);
+}
+
+// Each street house's entrance node stands just before its door, where the house as placed in the
+// mission turns its model's "DOOR1" point, and the ways to it from outside run clear of the house:
+// people that enter or leave a house go through the doorway, not through a wall.
+TEST(VillageMap, HouseEntrancesStandBeforeTheDoors) {
+    const fixtures::BmsMission m = fixtures::villageMission();
+    const fixtures::AinFile graph = fixtures::villageNavGraph();
+    const fixtures::MdlFile model = fixtures::villageHouseModel();
+    const fixtures::MdlPoint* doorPoint = nullptr;
+    for (const fixtures::MdlPoint& p : model.points)
+        if (p.name == "DOOR1") doorPoint = &p;
+    ASSERT_NE(nullptr, doorPoint);
+    const double half = 4.0;  // the house's half-size
+    for (int h = 0; h < fixtures::kVillageHouses; ++h) {
+        const fixtures::BmsObject* placed = nullptr;
+        for (const fixtures::BmsObject& o : m.decorations)
+            if (o.itemId == fixtures::kVillageHouseId && o.missionId == fixtures::kVillageHouseMission + h) placed = &o;
+        ASSERT_NE(nullptr, placed) << h;
+        auto house = std::make_unique<DCB>();
+        for (int i = 0; i < 3; ++i) house->pos[i] = placed->pos[i];
+        house->yaw = world_HeadingToYaw(placed->heading);
+        dcb_RefreshMatrix(house.get());
+        const FixVec local{doorPoint->x, doorPoint->y, doorPoint->z};
+        FixVec door{};
+        math_TransformFix(&house->matrix, &local, &door);
+        const double hx = placed->pos[0] / 65536.0, hy = placed->pos[1] / 65536.0;
+        int entrances = 0;
+        for (const fixtures::AinNode& n : graph.nodes) {
+            if (n.type != 2 || n.roomEntered != 2 + h) continue;
+            ++entrances;
+            EXPECT_LT(std::hypot((n.x - door.x) / 65536.0, (n.y - door.y) / 65536.0), 1.0)
+                << "house " << h << " entrance at " << n.x / 65536.0 << "," << n.y / 65536.0 << ", door before "
+                << door.x / 65536.0 << "," << door.y / 65536.0;
+            // Every link from the entrance to a node outside the rooms stays off the house's ground.
+            for (int k = 0; k < n.linkCount; ++k) {
+                const fixtures::AinNode& o = graph.nodes[n.links[k]];
+                if (o.group != 0) continue;
+                for (int s = 0; s <= 32; ++s) {
+                    const double t = s / 32.0;
+                    const double x = (n.x + t * (o.x - n.x)) / 65536.0 - hx, y = (n.y + t * (o.y - n.y)) / 65536.0 - hy;
+                    EXPECT_FALSE(std::abs(x) < half && std::abs(y) < half)
+                        << "house " << h << ": the way to node " << n.links[k] << " crosses it at " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_EQ(1, entrances) << h;
+    }
 }
 
 }  // namespace

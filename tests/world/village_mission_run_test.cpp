@@ -167,8 +167,9 @@ TEST_F(VillageMissionRun, HouseDoorsSwingOpenOnATouchAndLetPeoplePass) {
 }
 
 // The guard house by the player's way: walking east from the start, then south into its door, opens
-// the door; the player's bursts inside take down both guards and meet the third objective (bit 3),
-// while standing and waiting meets nothing and leaves the door shut.
+// the door; the player sees both guards in their side's uniform, and his bursts inside take them
+// down and meet the third objective (bit 3), while standing and waiting meets nothing and leaves the
+// door shut.
 TEST_F(VillageMissionRun, TheGuardHouseIsClearedByThePlayer) {
     constexpr uint32_t kForward = 152, kTurn = 167, kFire = 149, kReload = 210;
     fixtures::Recording r;
@@ -192,7 +193,17 @@ TEST_F(VillageMissionRun, TheGuardHouseIsClearedByThePlayer) {
     ASSERT_TRUE(fixtures::writeRecording(dir->file("kqvrc950.rcf"), r));
     const std::string id = std::to_string(fixtures::kVillageHouseMission + fixtures::kVillageGuardHouse);
     for (const bool played : {true, false}) {
-        const std::string a = run(fixtures::kVillageMissionFile, 3, 620, played ? "--play kqvrc950.rcf" : "");
+        const std::string a =
+            run(fixtures::kVillageMissionFile, 3, 620, played ? "--play kqvrc950.rcf --report 386" : "");
+        if (played) {
+            // Turned toward the guards, the player sees both, each in the other side's soldier
+            // definition and its sand uniform.
+            int32_t people = 0;
+            for (size_t at = a.find("drew 386: person "); at != std::string::npos;
+                 at = a.find("drew 386: person ", at + 1), ++people)
+                EXPECT_EQ("drew 386: person soldier2 sold02.3DI 0", a.substr(at, a.find('\n', at) - at));
+            EXPECT_EQ(fixtures::kVillageGuardMen, people) << a;
+        }
         const size_t end = a.rfind("census door " + id + " ");
         ASSERT_NE(std::string::npos, end) << a;
         EXPECT_EQ(played ? "census door " + id + " state 2 open 100% leaf -135 opened 1"

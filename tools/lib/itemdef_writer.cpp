@@ -160,12 +160,14 @@ std::vector<ItemDefBlock> sampleItemDefs() {
           {"hp", "20"},
           {"particledeath", "Effect_BarrelBlast"},
           {"deathfx", "Effect_Smoke Effect_Fire 50"}}},
+        // The flag standing north of the hut: a pole and its cloth, neither taken nor shot at (a team
+        // flag of the four-team games would never stand in the one-player mission).
         {"flag",
          {{"id", "103200"},
           {"type", "object"},
-          {"attrib:", "Takeable 4Team"},
+          {"attrib:", "NoTarget"},
           {"graphic", "flag01"},
-          {"ai_function", "flag"},
+          {"ai_function", "null"},
           {"render_function", "gnrc"},
           {"hp", "0"}}},
         {"lift",

@@ -11,6 +11,7 @@
 #include "dlg_writer.h"
 #include "fixed_field.h"
 #include "image_fixtures.h"
+#include "itemdef_writer.h"
 #include "platform/bytes.h"
 #include "render_textures.h"
 #include "sample_ai.h"
@@ -669,7 +670,8 @@ void villageAddGuardHouse(BmsMission& m) {
     house.heading = 180;  // the model's door side (its -x) to the north
     m.decorations.push_back(house);
     for (int i = 0; i < kVillageGuardMen; ++i) {
-        BmsObject g = villager(10, kVillageGuardMission + i, x + 1 + 2 * i, y - 2 + i, 2, kVillageGuardGroup);
+        BmsObject g = villager(kSampleSecondSideSoldierId, kVillageGuardMission + i, x + 1 + 2 * i, y - 2 + i, 2,
+                               kVillageGuardGroup);
         g.heading = 180;   // south, away from the door
         g.chaseRange = 0;  // they hold the house
         g.searchRange = 12 * U;
@@ -711,7 +713,7 @@ BmsMission villageMission() {
     // The watchtower stands on the plain ahead of the player's start, between it and the houses.
     for (BmsObject& o : m.decorations)
         if (o.missionId == kSampleTowerMission) o.pos[0] = 130 * U, o.pos[1] = -262 * U;
-    // The four houses, doors to the west, and a ladder to the roof of the last one.
+    // The four houses, doors to the south, and a ladder to the roof of the last one.
     for (int h = 0; h < kVillageHouses; ++h) {
         int32_t x = 0, y = 0;
         villageHousePlace(h, &x, &y);
@@ -729,14 +731,15 @@ BmsMission villageMission() {
     for (int i = 0; i < 4; ++i) {
         int32_t x = 0, y = 0;
         villageHousePlace(i, &x, &y);
-        BmsObject s = villager(10, kVillageEnemyMission + i, x + (i % 2 ? 1 : -1), y, 2, kVillageStreetGroup);
+        BmsObject s = villager(kSampleSecondSideSoldierId, kVillageEnemyMission + i, x + (i % 2 ? 1 : -1), y, 2,
+                               kVillageStreetGroup);
         s.heading = 180;
         m.people.push_back(s);
     }
     BmsObject post = bmsObjectAt(kSamplePostId, kVillagePostMission, 60, -300, 0);
     m.items.push_back(post);
     for (int i = 0; i < 3; ++i) {
-        BmsObject g = villager(10, kVillageEnemyMission + 4 + i, 58 + 2 * i, -304, 2, 5);
+        BmsObject g = villager(kSampleSecondSideSoldierId, kVillageEnemyMission + 4 + i, 58 + 2 * i, -304, 2, 5);
         g.orderKind = 125;
         g.orderValue = kVillagePostMission;
         m.people.push_back(g);
@@ -831,15 +834,29 @@ AinFile villageNavGraph() {
     for (int h = 0; h < kVillageHouses; ++h) {
         int32_t x = 0, y = 0;
         villageHousePlace(h, &x, &y);
+        // A point of the house's model (x along its door side's normal, the door at -x) where the
+        // street's houses stand: placed at heading 0, which turns the model's -x to the south.
+        const auto inHouse = [&](int32_t modelX, int32_t modelY, uint8_t type, uint8_t room) {
+            return node(x - modelY, y + modelX, type, room);
+        };
         const uint8_t room = uint8_t(2 + h);
-        // Entrance at the door, two clearing positions, the grenade target and the room's marker.
-        const uint16_t door = node(x - 5, y, 2, 0);
+        // Entrance before the door, two clearing positions inside it, the grenade target and the
+        // room's marker.
+        const uint16_t door = inHouse(-5, 0, 2, 0);
         f.nodes[door].roomEntered = room;
-        const uint16_t a = node(x - 2, y - 2, 6, room), b = node(x - 2, y + 2, 6, room);
-        const uint16_t target = node(x, y, 8, room);
-        const uint16_t marker = node(x + 1, y, 9, room);
+        const uint16_t a = inHouse(-2, -2, 6, room), b = inHouse(-2, 2, 6, room);
+        const uint16_t target = inHouse(0, 0, 8, room);
+        const uint16_t marker = inHouse(1, 0, 9, room);
         f.nodes[marker].sectors = 0x40;
-        both(street[size_t(h / 2)], door);
+        // The street's south row turns its doors away from the street: the way to them goes round
+        // the house's west side to a point off its south-west corner.
+        uint16_t outside = street[size_t(h / 2)];
+        if (y < -kVillageRoadRow) {
+            const uint16_t corner = inHouse(-6, 6, 0, 0);
+            both(outside, corner);
+            outside = corner;
+        }
+        both(outside, door);
         both(door, a);
         both(door, b);
         both(a, b);

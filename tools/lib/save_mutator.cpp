@@ -56,6 +56,9 @@ std::vector<SaveMutation> saveHostileMutations(const std::vector<uint8_t>& good)
     word("player record naming another player object", record, 7);
     word("player weapon slot past the block", record + 64, 250);
     word("player marker outside the object block", record + 124 + 4, 0x7FFFFFFFu);
+    // The route's flags (word 3424 on): the last listed entry's done bit, past any saved list.
+    word("player route word neither kept nor absent", record + 3424, 2);
+    word("player route flag past its listed markers", record + 3428 + 92, 0x80000000u);
     // The record's gunship part (word 3200 on): kept only for a player who flies the gunship.
     if (saveMutGet(good, record + 3200) == 0)
         word("player record keeping a gunship the player does not fly", record + 3200, 1);
