@@ -17,6 +17,10 @@ mk code/world/e.cpp '#include "terrain/x.h"' '#include "gfx/c.h"' '#include "pro
 mk code/terrain/g.cpp '#include "engine/b.h"' '#include "render/old.h"'
 mk tools/check_layers.allow '# grandfathered' 'code/terrain/g.cpp: render/old.h'
 mk code/program/f.cpp '#include "world/e.h"' '#include "net/d.h"'
+# Inside multiplayer/ the client's and the server's files share the headers that are neither's.
+mk code/multiplayer/client_a.cpp '#include "multiplayer/client.h"' '#include "multiplayer/mpwire.h"' '#include "world/e.h"'
+mk code/multiplayer/server_b.cpp '#include "multiplayer/server_player.h"' '#include "multiplayer/host_link.h"'
+mk code/multiplayer/score.cpp '#include "multiplayer/client.h"' '#include "multiplayer/server.h"'
 out=$("$check" "$tmp") || { echo "clean tree refused:"; echo "$out"; fail=1; }
 
 # Each planted violation (file, line, include) must be reported as file:line.
@@ -45,6 +49,10 @@ code/ai/i.cpp|2|#include "hud/h.h"
 code/multiplayer/j.cpp|2|#include "mission/m.h"
 code/terrain/k.cpp|2|#include "render/old.h"
 code/program/l.cpp|2|#include "engine/b_local.h"
+code/multiplayer/client_m.cpp|2|#include "multiplayer/server.h"
+code/multiplayer/client.h|2|#include "multiplayer/server_player.h"
+code/multiplayer/server_n.h|2|#include "multiplayer/client_text.h"
+code/multiplayer/server.cpp|2|#include "multiplayer/client.h"
 CASES
 
 # An allow-list line that no longer names an include against the order fails the check.

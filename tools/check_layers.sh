@@ -21,6 +21,10 @@
 #
 # A header named *_local.h is private to its folder: no other folder includes it.
 #
+# Inside code/multiplayer/ the client (client*) and the server (server*) stay apart: a client file
+# includes no server header and a server file no client header. Both use the shared headers below
+# them (wire formats, shared records, the host's link to its own client); this rule has no list.
+#
 # The includes against the order that predate it are listed in tools/check_layers.allow, one
 # "file: include" a line. That list may only shrink: a line that no longer names an include against
 # the order fails the check until it goes too.
@@ -55,6 +59,11 @@ FNR == 1 {
 /^[ \t]*#[ \t]*include[ \t]*"[a-z_0-9]+\// {
   inc = $0; sub(/^[^"]*"/, "", inc); sub(/".*$/, "", inc)
   dep = inc; sub(/\/.*$/, "", dep)
+  if (sub_ == "multiplayer" && dep == "multiplayer") {
+    base = part[n]; hdr = inc; sub(/^multiplayer\//, "", hdr)
+    if (base ~ /^client/ && hdr ~ /^server/) report("a client file may not include the server header \"" inc "\"")
+    if (base ~ /^server/ && hdr ~ /^client/) report("a server file may not include the client header \"" inc "\"")
+  }
   if (dep == sub_ || sub_ == "") next
   # The *_local.h headers of a folder are its own: another folder uses what the folder makes public.
   if (inc ~ /_local\.h$/) { report("code/" sub_ "/ may not include \"" inc "\", which is private to code/" dep "/"); next }

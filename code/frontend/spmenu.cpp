@@ -18,7 +18,7 @@
 #include "mission/mission.h"
 #include "mission/savecheck.h"
 #include "mission/savegame.h"
-#include "multiplayer/client_restrict.h"
+#include "multiplayer/class_restrict.h"
 #include "net/netmode.h"
 #include "program/loop.h"
 #include "weapons/loadout.h"

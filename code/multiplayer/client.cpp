@@ -14,6 +14,7 @@
 #include "gfx/image.h"
 #include "gfx/imagefile.h"
 #include "multiplayer/client_cmdwords.h"
+#include "multiplayer/client_counters.h"
 #include "multiplayer/client_end.h"
 #include "multiplayer/client_handlers.h"
 #include "multiplayer/client_roster.h"
@@ -54,6 +55,7 @@ constexpr const char* kClientNetIconFile = "neticon1.tga";
 constexpr uint32_t kClientIconBlend = 0x300651;  // texture colour times the icon colour, blended by its alpha, no depth
 
 ClientMissionHooks g_clientHooks{};
+constexpr HostClientLink kClientHostLink = {client_SetExitCode, client_ResetCommandWords, client_NetCounters};
 const MsgHandler** g_clientIndex = nullptr;
 int g_clientIndexLength = 0;
 
@@ -144,6 +146,8 @@ int32_t client_LoadPendingSave() {
 void client_NoteMissionOver(int32_t winner) {
     if (g_clientHooks.missionOver) g_clientHooks.missionOver(winner);
 }
+
+const HostClientLink& client_HostLink() { return kClientHostLink; }
 
 void client_SetExitCode(int32_t code) {
     client_State.exitCode = code;

@@ -10,13 +10,11 @@
 
 #include <cstdint>
 
+#include "multiplayer/host_link.h"
 #include "net/msg.h"
 #include "net/msg_link.h"
 
 struct DCB;
-
-// The process has a local player (a dedicated server has none).
-extern int32_t client_HasLocalPlayer;
 
 // The object of each player slot on this client (the size of the server's player table); null
 // when none.

@@ -14,7 +14,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/client_text.h"
 #include "multiplayer/cmdlink.h"
-#include "multiplayer/server_player.h"
+#include "multiplayer/session_settings.h"
 #include "net/ban.h"
 #include "net/msg.h"
 #include "net/netmode.h"
@@ -70,7 +70,7 @@ void clicon_DirtyUpstream(char** words, int count) {
 void clicon_Ban(const char* line, char** words, int count, bool ban) {
     const char* word = ban ? "BAN" : "UNBAN";
     char text[160];
-    if (!server_IsNetworked() || server_State.settings.connectionType != kConsoleServiceSession) {
+    if (!server_IsNetworked() || server_Settings().connectionType != kConsoleServiceSession) {
         std::snprintf(text, sizeof text, "%s only works in larkspan multiplayer games.", word);
         return clicon_Say(text);
     }

@@ -3,8 +3,8 @@
 #include "multiplayer/client.h"
 #include "multiplayer/client_session.h"
 #include "multiplayer/client_text.h"
+#include "multiplayer/game_info.h"
 #include "multiplayer/gameover.h"
-#include "multiplayer/server.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
 

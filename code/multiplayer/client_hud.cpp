@@ -1,9 +1,9 @@
 // The client values the HUD reads: option word, ping, game clock, game type and side flags.
 #include "multiplayer/client.h"
 #include "multiplayer/client_text.h"
+#include "multiplayer/game_info.h"
 #include "multiplayer/hud_client.h"
 #include "multiplayer/hud_takeover.h"
-#include "multiplayer/server.h"
 #include "multiplayer/session_info.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"

@@ -25,8 +25,7 @@
 #include "multiplayer/fire.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/objnet_event.h"
-#include "multiplayer/server.h"
-#include "multiplayer/server_player.h"
+#include "multiplayer/player_record.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "weapons/ammodef.h"
@@ -568,8 +567,9 @@ void cob_RespawnWeapons(DCB* o, bool local, bool host) {
     if (host) {
         ServerPlayer* record = server_FindPlayerByDcb(o);
         if (!record) return;
-        cob_RespawnList(reinterpret_cast<const char*>(record->loadout), list);
-        cob_ReloadBlock(&record->weapons, o, list, record->pools.pools, record->charClass, false);
+        cob_RespawnList(server_PlayerLoadout(record), list);
+        cob_ReloadBlock(server_PlayerBlock(record), o, list, server_PlayerPools(record)->pools,
+                        server_PlayerCharClass(record), false);
     } else if (local && player_State.local.block) {
         const char* names = client_State.loadoutNames[0] ? client_State.loadoutNames : loadout_State.screen.list;
         cob_RespawnList(names, list);

@@ -374,17 +374,6 @@ void client_RequestObjectState(int32_t objectIndex) {
     client_Send(WIRE_C_RESYNC, b, 2, 0, 0);
 }
 
-void client_OperatorWordRecord(int32_t index, uint8_t out[kClientCommandWordBytes]) {
-    std::memset(out, 0, kClientCommandWordBytes);
-    if (index < 0 || index >= kOperatorWordCount) return;
-    const OperatorWord& w = kOperatorWords[index];
-    const size_t n = std::min<size_t>(std::strlen(w.word), kClientCommandWordBytes - 2);
-    out[0] = w.code;
-    out[1] = static_cast<uint8_t>(n);
-    for (size_t i = 0; i < n; ++i)
-        out[2 + i] = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(w.word[i])) ^ kClientWordScramble);
-}
-
 int32_t client_ResetCommandWords() {
     std::memset(client_State.commandWords, 0, sizeof client_State.commandWords);
     if (server_IsHost()) {

@@ -10,6 +10,7 @@
 
 #include "engine/math.h"
 #include "multiplayer/cmdlink.h"
+#include "multiplayer/operator_words.h"
 
 struct DCB;
 struct JoinRequest;
@@ -17,9 +18,8 @@ struct JoinRequest;
 constexpr int32_t kClientScratch = 1024;
 constexpr int32_t kClientMuteSlots = 64;
 constexpr int32_t kClientCommandWords = 16;
-constexpr int32_t kClientCommandWordBytes = 10;
-// The one-byte values command words and their lines are scrambled with (the server uses the same).
-constexpr uint8_t kClientWordScramble = 0x5A;
+// The command-word record's size and its words' scramble value: multiplayer/operator_words.h.
+// The one-byte value command lines are scrambled with (the server uses the same).
 constexpr uint8_t kClientLineScramble = 0xA7;
 // A position offset travels while every axis moved at most this far (16.16 units).
 constexpr int32_t kClientOffsetLimit = 32766;

@@ -31,11 +31,11 @@
 #include "multiplayer/client.h"
 #include "multiplayer/client_handlers.h"
 #include "multiplayer/cmdlink.h"
+#include "multiplayer/game_info.h"
 #include "multiplayer/gameover.h"
 #include "multiplayer/hud_client.h"
 #include "multiplayer/hud_takeover.h"
 #include "multiplayer/mpwire.h"
-#include "multiplayer/server.h"
 #include "multiplayer/team_colour.h"
 #include "net/msg.h"
 #include "net/netmode.h"
@@ -138,12 +138,6 @@ void clitext_Fill(const char* templ, const char* a, const char* b, char* out, si
     out[n] = 0;
 }
 
-int32_t clitext_Hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
 // The team sounds of canned codes 19, 20 and 21.
 void clitext_TeamSounds(int32_t code, const DCB* a, int32_t x, int32_t y) {
     const DCB* me = player_State.object;
@@ -206,24 +200,6 @@ int32_t clitext_RosterSize() {
 }
 
 }  // namespace
-
-int32_t client_StripSoundEscapes(const char* text, char* out, int32_t capacity) {
-    int32_t first = -1, n = 0;
-    for (const char* c = text; *c;) {
-        if (*c == 7) {
-            const int32_t hi = c[1] ? clitext_Hex(c[1]) : -1;
-            const int32_t lo = hi >= 0 && c[2] ? clitext_Hex(c[2]) : -1;
-            if (hi < 0 || lo < 0) break;  // a cut escape ends the text
-            if (first < 0) first = hi * 16 + lo;
-            c += 3;
-            continue;
-        }
-        if (n + 1 < capacity) out[n++] = *c;
-        ++c;
-    }
-    if (capacity > 0) out[std::min(n, capacity - 1)] = 0;
-    return first;
-}
 
 const char* client_CannedKey(int32_t code, int32_t sideA, int32_t gameType, int32_t count) {
     static const char* const kKeys[] = {nullptr,

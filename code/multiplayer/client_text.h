@@ -8,6 +8,7 @@
 
 #include "multiplayer/client_roster.h"
 #include "multiplayer/gameover.h"
+#include "multiplayer/sound_escape.h"
 
 struct DCB;
 
@@ -104,9 +105,6 @@ void client_OnPlayerStats(void* ctx, const uint8_t* p, int n);      // 0x4c
 void client_OnStatsPiece(void* ctx, const uint8_t* p, int n);       // 0x53
 void client_OnCaptureProgress(void* ctx, const uint8_t* p, int n);  // 0x50
 
-// The text of a 0x0f line with its sound escapes (byte 7 and two hex digits) removed; the first
-// escape's code, or -1 when none.
-int32_t client_StripSoundEscapes(const char* text, char* out, int32_t capacity);
 // The text key of a canned code (section "Canned Msg"); null for a code without text. `sideA` is
 // person A's side, `count` the value of codes 46 and 47.
 const char* client_CannedKey(int32_t code, int32_t sideA, int32_t gameType, int32_t count);

@@ -15,3 +15,12 @@ constexpr OperatorWord kOperatorWords[kOperatorWordCount] = {
 };
 // The client message that carries an operator word: code byte, then the rest of the line.
 constexpr int32_t kOperatorMessage = 31;
+
+// A command-word record as the server hands it out in message 0x26 and the client keeps it: byte
+// code, byte length (0 free), then the word in capitals XOR kClientWordScramble.
+constexpr int32_t kClientCommandWordBytes = 10;
+// The one-byte value command words are scrambled with (client and server alike).
+constexpr uint8_t kClientWordScramble = 0x5A;
+// The 10-byte record of an operator word as the server hands it out in message 0x26 (all zero for
+// an index outside the table).
+void client_OperatorWordRecord(int32_t index, uint8_t out[kClientCommandWordBytes]);

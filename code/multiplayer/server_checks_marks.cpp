@@ -4,7 +4,6 @@
 // send queue stopped it.
 #include "ai/farp.h"
 #include "gfx/model_footprint.h"
-#include "multiplayer/client.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_checks.h"

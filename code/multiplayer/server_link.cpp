@@ -1,7 +1,6 @@
 // The server's end of the game packet rules (net/msg_link.h) for each player record, the receive
 // pass over all records and the send pacing.
-#include "multiplayer/client.h"
-#include "multiplayer/client_counters.h"
+#include "multiplayer/host_link.h"
 #include "multiplayer/server_player.h"
 
 #include "multiplayer/server_frame.h"
@@ -43,7 +42,7 @@ struct ServerEnd {
     void accepted(int length, bool loopback) {
         p->secondsSinceLastPacket = 0;
         // On a listen host the local client's figures include the network traffic of the whole server.
-        if (!loopback && client_HasLocalPlayer) msg_CountReceived(client_NetCounters(), length);
+        if (!loopback && client_HasLocalPlayer) msg_CountReceived(client_HostLink().netCounters(), length);
     }
     void countResendRequest() { ++p->resendRequests; }
     bool freeRunOut() const { return true; }

@@ -1,7 +1,7 @@
 #include "multiplayer/server_listing.h"
 
 #include "engine/text.h"
-#include "multiplayer/client.h"
+#include "multiplayer/host_link.h"
 #include "multiplayer/mp_frame.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_log.h"

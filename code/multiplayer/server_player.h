@@ -4,6 +4,7 @@
 
 #include "engine/containers.h"
 #include "multiplayer/playernet.h"
+#include "multiplayer/session_settings.h"
 #include "net/msg.h"
 #include "net/msg_link.h"
 #include "weapons/ammopool.h"
@@ -17,7 +18,6 @@ struct DCB;
 struct ServerPlayerTable;
 struct ServerUnit;
 
-constexpr int32_t kServerMaxPlayers = 51;
 constexpr int32_t kServerProbeSamples = 512;
 constexpr int32_t kServerStatsWords = 38;
 
@@ -270,32 +270,6 @@ void server_AdmitClient(void* player, const uint8_t* payload, int length);
 void server_MeasureLink(void* player, const uint8_t* payload, int length);
 
 // ---- The server's state ----------------------------------------------------------------------
-
-// The hosted session's settings the server reads (the host screens' values once they exist).
-// The longest game the settings can ask for, in minutes (the time left is counted in frames).
-constexpr int32_t kServerMaxTimeLimitMinutes = 10000;
-
-struct ServerSettings {
-    int32_t maxPlayers = 8;       // players besides the host's own record
-    int32_t connectionSpeed = 3;  // row id of net_ConnectionSpeeds
-    int32_t connectionType = 2;   // 1 the online service, 2 LAN / internet, 4 direct
-    int32_t gameType = 0;
-    char teamPasswords[4][17] = {};
-    int32_t sessionTeam = 0;
-    int32_t sessionClass = 0;
-    int32_t difficulty = 0;
-    int32_t sessionSlots = kServerMaxPlayers;
-    uint8_t options[4] = {};  // the session record's four option flags (sent as 0x3e 0, 5, 6, 7)
-    int32_t startDelaySeconds = 0;
-    int32_t keepsMissionWeapons = 0;
-    int32_t onlineLogin = 0;  // players of an online-service game must carry a valid player id
-    // The hosted game's limits, which every mission's start hands to the win test: the kill or
-    // score limit (0 none), the hold limit in minutes, the game's length in minutes (0 unlimited).
-    int32_t scoreLimit = 0;
-    int32_t holdLimitMinutes = 0;
-    int32_t timeLimitMinutes = 0;
-    int32_t numTeams = 2;
-};
 
 constexpr int32_t kServerBanEntries = 512;
 constexpr int32_t kServerLogLines = 64;

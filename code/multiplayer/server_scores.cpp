@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/containers.h"
-#include "multiplayer/client.h"
+#include "multiplayer/host_link.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/score.h"

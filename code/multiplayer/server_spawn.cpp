@@ -13,7 +13,7 @@
 #include "engine/math.h"
 #include "engine/text.h"
 #include "gfx/model_cache.h"
-#include "multiplayer/client.h"
+#include "multiplayer/host_link.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_checks.h"
@@ -285,7 +285,7 @@ void server_RestoreAmmo(ServerPlayer* p) {
 void server_RespawnPlayer(ServerPlayer* p, DCB* spawnObject) {
     if (!p || !p->person) return;
     if (!server_IsNetworked()) {
-        client_SetExitCode(4);
+        client_HostLink().setExitCode(4);
         return;
     }
     if (srvwin_State.gameOver) return;

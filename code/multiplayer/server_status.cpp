@@ -4,7 +4,6 @@
 #include "gfx/draw2d.h"
 #include "gfx/font.h"
 #include "gfx/ghw.h"
-#include "multiplayer/client.h"
 #include "multiplayer/mp_frame.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_player.h"

@@ -22,9 +22,8 @@
 #include "engine/containers.h"
 #include "engine/mem.h"
 #include "engine/text.h"
-#include "multiplayer/client.h"
-#include "multiplayer/client_cmdwords.h"
-#include "multiplayer/client_restrict.h"
+#include "multiplayer/class_restrict.h"
+#include "multiplayer/host_link.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/playerlink.h"
@@ -49,6 +48,8 @@
 #include <cstring>
 
 ServerState server_State;
+
+const ServerSettings& server_Settings() { return server_State.settings; }
 
 namespace {
 
@@ -273,6 +274,10 @@ ServerPlayer* server_FindPlayerByDcb(const DCB* object) {
 
 PoolSet* server_PlayerPools(ServerPlayer* player) { return player ? &player->pools : nullptr; }
 WeaponBlock* server_PlayerBlock(ServerPlayer* player) { return player ? &player->weapons : nullptr; }
+const char* server_PlayerLoadout(const ServerPlayer* player) {
+    return player ? reinterpret_cast<const char*>(player->loadout) : nullptr;
+}
+int32_t server_PlayerCharClass(const ServerPlayer* player) { return player ? player->charClass : 0; }
 
 void server_SetPlayerState(ServerPlayer* p, int32_t state) {
     if (!p || state < SPS_DENIED || state > SPS_STATISTICS || state == p->state) return;
@@ -505,7 +510,7 @@ void server_Start() {
     s.startDelay = s.secondTimer = s.gameClosed = 0;
     net_State.playerAdded = PlayerAddedCB;
     net_State.playerRemoved = PlayerRemovedCB;
-    client_ResetCommandWords();
+    client_HostLink().resetCommandWords();
     server_LoadBanFile();
     srvpunt_Reset();
     if (!srvunit_State.listExists) server_ResetUnits();

@@ -5,7 +5,6 @@
 
 #include "engine/text.h"
 #include "engine/wsnd.h"
-#include "multiplayer/client.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_player.h"

@@ -3,8 +3,8 @@
 // link takes the stream at its own pace; a player in the game gets the state relay.
 #include "multiplayer/server_frame.h"
 
-#include "multiplayer/client_cmdwords.h"
 #include "multiplayer/mpwire.h"
+#include "multiplayer/operator_words.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_checks.h"
 #include "multiplayer/server_fire.h"

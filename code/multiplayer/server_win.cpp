@@ -3,8 +3,8 @@
 // for byte.
 #include "multiplayer/server_win.h"
 
-#include "multiplayer/client.h"
 #include "multiplayer/flagrules.h"
+#include "multiplayer/host_link.h"
 #include "multiplayer/mp_frame.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/outgoing.h"

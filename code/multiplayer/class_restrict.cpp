@@ -1,11 +1,11 @@
-#include "multiplayer/client_restrict.h"
+#include "multiplayer/class_restrict.h"
 
 #include "character/charattr.h"
-#include "multiplayer/server_player.h"
+#include "multiplayer/session_settings.h"
 
 void client_ApplyClassRestrictions() {
     static constexpr int32_t kRestrictedCodes[4] = {kAttrMask, kAttrRecoilMute, kAttrXhairMute, kAttrScopeMute};
-    const uint8_t* flags = server_State.settings.options;
+    const uint8_t* flags = server_Settings().options;
     for (int i = 0; i < 4; ++i) {
         if (!flags[i]) continue;
         // The value goes first: a disabled attribute takes no value.

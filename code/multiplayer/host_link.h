@@ -1,0 +1,27 @@
+// What the client and the server of one process share. On a host with a local player (every
+// single-player mission too) the server reaches its own client through one record of functions
+// the client fills; neither side includes the other's headers.
+#pragma once
+
+#include <cstdint>
+
+struct NetCounters;
+
+// The process has a local player (a dedicated server has none).
+extern int32_t client_HasLocalPlayer;
+// The local player's character class (chooses the single-player start place's person).
+extern int32_t server_LocalCharClass;
+
+// What the host's server does to the process's own client.
+struct HostClientLink {
+    // Sets the mission's exit code (and tells the mission through the client's hook).
+    void (*setExitCode)(int32_t code);
+    // Clears the client's command-word records and stores the server's operator words again; the
+    // number of records cleared.
+    int32_t (*resetCommandWords)();
+    // The counters of the local client's connection (never null): a listen host's network traffic
+    // is counted there too.
+    NetCounters* (*netCounters)();
+};
+// The record, filled with the client's functions where the client is defined.
+const HostClientLink& client_HostLink();
