@@ -108,15 +108,15 @@ bool runscriptParseLine(const std::vector<std::string>& w, const std::string& re
     if (op == "await") {
         s->op = RUNSCRIPT_AWAIT;
         s->name = count >= 2 ? w[1] : "";
-        const bool counted = s->name == "players";
+        const bool counted = s->name == "players" || s->name == "people";
         const bool known =
             counted || s->name == "listed" || s->name == "joined" || s->name == "over" || s->name == "time";
         if (known && count == (counted ? 4u : 3u) && (!counted || runscriptNumber(w[2].c_str(), 1, 64, &s->b)) &&
             runscriptNumber(w[count - 1].c_str(), 1, kRunScriptMaxAwaitSeconds, &s->a))
             return true;
         *why =
-            "expected await listed|joined|over|time SECONDS or await players N SECONDS (N in 1..64, SECONDS "
-            "in 1..600)";
+            "expected await listed|joined|over|time SECONDS or await players|people N SECONDS (N in 1..64, "
+            "SECONDS in 1..600)";
         return false;
     }
     const bool bare = op == "answer" || op == "missionover" || op == "quit" || op == "report";
@@ -193,6 +193,7 @@ bool runscriptAwaited(const RunScriptStep& s) {
     if (s.name == "listed") return mtable_State.count > 0;
     if (s.name == "joined") return inGame;
     if (s.name == "players") return inGame && runscriptPlayersShown() >= s.b;
+    if (s.name == "people") return int32_t(framerep_Find(FDRAW_PERSON).size()) >= s.b;
     const GameOverTable* t = client_GetGameOverTable();
     return t && t->statsReceived;  // "over"
 }

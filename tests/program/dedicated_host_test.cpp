@@ -198,12 +198,13 @@ TEST(DedicatedProgramClients, TwoCopiesJoinSeeEachOtherAndAgreeOnTheEnd) {
 
     // Each copy in a folder of its own, as two players' machines: the first plays under the first
     // pilot, the second takes the second pilot on the pilot screen. Both search the local network
-    // from the multiplayer screen, join the listed game, and once both players are in, report a
-    // frame and keep its picture; once the time limit ended the game, they report the end-of-game
+    // from the multiplayer screen, join the listed game, and once both players are in, the host's
+    // score list has come (every five seconds) and the other's person is drawn, report that frame
+    // and keep its picture; once the time limit ended the game, they report the end-of-game
     // pages.
     const std::string after =
         "await listed 30\nframes 5\nclick 60 80\nframes 5\nclick 530 170\nawait joined 60\n"
-        "await players 2 60\nawait time 6\nreport\nshot play.png\nawait over 90\n"
+        "await players 2 60\nawait time 6\nawait people 1 30\nreport\nshot play.png\nawait over 90\n"
         "await time 7\nreport\nshot over.png\nquit\n";
     const std::string scripts[2] = {
         "screen Startup\nframes 5\nclick 310 205\nframes 5\nclick 530 90\nframes 5\nclick 530 130\n" + after,
