@@ -1,11 +1,13 @@
 #include "weapons/weapon_classes.h"
 
+#include "weapons/ammodef.h"
 #include "weapons/emplaced.h"
 #include "weapons/ord.h"
 #include "weapons/ord_charge.h"
 #include "weapons/ord_missile.h"
 #include "weapons/powerup.h"
 #include "weapons/tvrk.h"
+#include "weapons/weapondef.h"
 #include "weapons/wpnstate.h"
 #include "world/class_register.h"
 
@@ -59,5 +61,13 @@ void weapons_RegisterClasses() {
         .gunshipFireFlare = tvrk_fireflare,
         .powerupPickup = powerup_pickup,
         .powerupRespawn = powerup_respawn,
+    });
+    class_RegisterWeaponReaders({
+        .ammoGet = ammodef_Get,
+        .ammoFindByName = ammodef_FindByName,
+        .ammoImpactEffect = ammodef_FindImpactEffect,
+        .ammoDirtSound = ammodef_GetDirtSound,
+        .weaponGet = wpn_GetDef,
+        .weaponIndexByName = wpn_FindIndexByName,
     });
 }

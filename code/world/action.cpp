@@ -497,7 +497,7 @@ const ModelPoint* action_GetParticlePoint(EffectSpawn* request, DCB* object, con
 
 void action_SpawnParticle(ActionDef* action, InventorySlot* slot, DCB* object, ActionParticleCallback callback) {
     if (!action || !action->particle || !object) return;
-    const WeaponDef* weapon = slot ? slot->def : wpn_GetDef(object->weapon_index);
+    const WeaponDef* weapon = slot ? slot->def : class_State.readers.weaponGet(object->weapon_index);
     EffectSpawn request{};
     if (action_GetParticlePoint(&request, object, action, weapon)) request.flags = 2;
     request.handle = action->particle;
@@ -506,7 +506,7 @@ void action_SpawnParticle(ActionDef* action, InventorySlot* slot, DCB* object, A
     request.release_value = slot;
     ParticleSystem* effect = pfx_Spawn(&request, nullptr);
     if (slot && slot->state == kStateFire && slot->def && slot->def->roundType >= 0) {
-        const AmmoDef* ammo = ammodef_Get(slot->def->roundType);
+        const AmmoDef* ammo = class_State.readers.ammoGet(slot->def->roundType);
         if (ammo && ammo->muzzleLightOn) light_FlashAtObject(object, request.pos);
     }
     if (callback && slot) {

@@ -129,6 +129,8 @@ void class_RegisterWeapons(const WeaponClassFns& fns) {
     buildTables();
 }
 
+void class_RegisterWeaponReaders(const WeaponDefReaders& readers) { class_State.readers = readers; }
+
 void class_ResetRegistry() {
     class_State = ClassState{};
     buildTables();
@@ -137,7 +139,7 @@ void class_ResetRegistry() {
 const char* class_MissingRegistration() {
     if (!complete(class_State.character)) return "character_RegisterClasses";
     if (!complete(class_State.ai)) return "ai_RegisterClasses";
-    if (!complete(class_State.weapons)) return "weapons_RegisterClasses";
+    if (!complete(class_State.weapons) || !complete(class_State.readers)) return "weapons_RegisterClasses";
     return nullptr;
 }
 

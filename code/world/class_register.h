@@ -1,9 +1,10 @@
 // The class-table functions of the folders above the world. The tables (classes.h, and the action
-// functions of action.h) name the world's
-// own functions directly; the rows of people, vehicles and ordnance take theirs from three records
-// that character/, ai/ and weapons/ fill at start-up with one call each
-// (character_RegisterClasses(), ai_RegisterClasses(), weapons_RegisterClasses()), before the item
-// classes are bound. Binding refuses to run while a record is incomplete (itemdef_BindClasses).
+// functions of action.h) name the world's own functions directly; the rows of people, vehicles and
+// ordnance take theirs from three records that character/, ai/ and weapons/ fill at start-up with
+// one call each (character_RegisterClasses(), ai_RegisterClasses(), weapons_RegisterClasses()),
+// before the weapons are read and the item classes bound. Binding refuses to run while a record is
+// incomplete (itemdef_BindClasses). The world reaches the weapon and ammunition definitions through
+// the readers weapons_RegisterClasses gives it as well.
 #pragma once
 
 #include <array>
@@ -121,12 +122,29 @@ struct WeaponClassFns {
     ActionFn powerupRespawn;
 };
 
+struct AmmoDef;
+struct AmmoEffect;
+struct SndTrigSet;
+struct WeaponDef;
+
+// The readers of the weapon and ammunition definitions that the world's objects use (the
+// definitions stay the weapons folder's); weapons_RegisterClasses fills it with the ordnance.
+struct WeaponDefReaders {
+    AmmoDef* (*ammoGet)(int32_t index);
+    int32_t (*ammoFindByName)(const char* name);
+    const AmmoEffect* (*ammoImpactEffect)(const AmmoDef* def, int32_t tag);
+    SndTrigSet* (*ammoDirtSound)(int32_t index);
+    WeaponDef* (*weaponGet)(int32_t index);
+    int32_t (*weaponIndexByName)(const char* name);
+};
+
 // The registered records and the tables built from them and the world's own functions, in the
 // tables' search order. The tables are built on first use and again at each registration.
 struct ClassState {
     CharacterClassFns character = {};
     AiClassFns ai = {};
     WeaponClassFns weapons = {};
+    WeaponDefReaders readers = {};
     bool built = false;
     std::array<ObjectClass, 32> objectClasses = {};
     std::array<ObjectClass, 13> vehicleClasses = {};
@@ -145,6 +163,7 @@ extern ClassState class_State;
 void class_RegisterCharacter(const CharacterClassFns& fns);
 void class_RegisterAi(const AiClassFns& fns);
 void class_RegisterWeapons(const WeaponClassFns& fns);
+void class_RegisterWeaponReaders(const WeaponDefReaders& readers);
 // Forgets the registered records: the rows they fill are empty until the folders register again.
 void class_ResetRegistry();
 // The registration call whose record is still incomplete (its first in the order character, AI,

@@ -138,6 +138,13 @@ TEST(ClassRegistry, BindingWaitsForEveryRegistration) {
              class_RegisterWeapons(weapons);
          },
          "weapons_RegisterClasses"},
+        {[] {
+             main_RegisterClasses();
+             WeaponDefReaders readers = class_State.readers;
+             readers.weaponGet = nullptr;
+             class_RegisterWeaponReaders(readers);
+         },
+         "weapons_RegisterClasses"},
         {main_RegisterClasses, nullptr},
     };
     for (const Case& c : cases) {
