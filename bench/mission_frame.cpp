@@ -35,6 +35,7 @@
 #include "net/netmode.h"
 #include "platform/window.h"
 #include "program/loop.h"
+#include "program/main.h"
 #include "program/mission_hooks.h"
 #include "program/sound_world.h"
 #include "render/frame.h"
@@ -135,6 +136,7 @@ struct MfMission {
             return;
         if (dcb_AllocArrays() != 1) return;
         arrays = true;
+        main_RegisterClasses();
         file_SetLooseFirst(1);
         itemdef_Load("items.def", kScrambleDefinitionSeed);
         itemdef_LoadHitPointFile("hparmdta.csv", kScrambleDefinitionSeed);

@@ -14,11 +14,13 @@
 #include "engine/file.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
+#include "program/main.h"
 #include "tool_folder.h"
 
 namespace {}  // namespace
 
 int main(int argc, char** argv) {
+    main_RegisterClasses();  // the item classes and models bind the game's functions
     long action = 0, updates = 10;
     if (argc < 3 || argc > 5 ||
         (argc > 3 && !fixtures::parseCount(argv[3], 0, 255, &action) && (action = anim_GetIdByName(argv[3])) < 0) ||

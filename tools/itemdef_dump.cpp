@@ -17,6 +17,7 @@
 #include "engine/pff.h"
 #include "engine/scramble.h"
 #include "engine/text.h"
+#include "program/main.h"
 #include "tool_folder.h"
 #include "world/dcb.h"
 
@@ -36,6 +37,7 @@ std::string codeName(uint32_t code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    main_RegisterClasses();  // the item classes and models bind the game's functions
     if (argc != 2) {
         std::fprintf(stderr, "usage: itemdef_dump <folder>\n");
         return 2;

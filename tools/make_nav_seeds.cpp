@@ -11,6 +11,7 @@
 #include "ai/teamtask.h"
 #include "engine/math.h"
 #include "nav_world.h"
+#include "program/main.h"
 #include "wingpos_writer.h"
 #include "write_bytes.h"
 
@@ -113,6 +114,7 @@ bool navSeedsWingpos(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    main_RegisterClasses();  // the item classes and saves bind the game's functions
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_nav_seeds <corpus folder>\n");
         return 2;

@@ -11,6 +11,7 @@
 #include "multiplayer/client_handlers.h"
 #include "net/netmode.h"
 #include "objnet_seeds.h"
+#include "program/main.h"
 #include "world/dcb.h"
 #include "write_bytes.h"
 
@@ -30,6 +31,7 @@ std::vector<uint8_t> mos_Codec(uint8_t cls, uint8_t code, uint8_t seated) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    main_RegisterClasses();  // the item classes and saves bind the game's functions
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_objnet_seeds <corpus folder>\n");
         return 2;

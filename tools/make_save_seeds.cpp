@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "mission/savegame.h"
+#include "program/main.h"
 #include "save_mutator.h"
 #include "save_world.h"
 #include "write_bytes.h"
 
 int main(int argc, char** argv) {
+    main_RegisterClasses();  // the item classes and saves bind the game's functions
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_save_seeds <corpus folder>\n");
         return 2;

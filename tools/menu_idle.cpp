@@ -48,6 +48,7 @@
 #include "platform/audio_out.h"
 #include "platform/gfxdev_null.h"
 #include "program/loop.h"
+#include "program/main.h"
 #include "program/mission_hooks.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -123,6 +124,7 @@ bool idleSetUp(const char* folder, GfxBackend backend, int width, int height) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    main_RegisterClasses();  // the item classes and models bind the game's functions
     if (argc < 2) {
         std::fprintf(stderr, "usage: menu_idle <folder> [--seconds N] [--null] [--always] [--still WINDOW]...\n");
         return 2;

@@ -101,6 +101,7 @@
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
 #include "program/loop.h"
+#include "program/main.h"
 #include "program/mission_hooks.h"
 #include "program/run_script.h"
 #include "world/dcb.h"
@@ -773,6 +774,7 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
 }  // namespace
 
 int main(int argc, char** argv) {
+    main_RegisterClasses();  // the item classes and models bind the game's functions
     if (argc >= 3 && std::strcmp(argv[2], "--frontend") == 0) {
         std::vector<std::string> steps;
         GfxBackend backend = GFX_BACKEND_GL;

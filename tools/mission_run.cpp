@@ -130,6 +130,7 @@
 #include "platform/window.h"
 #include "program/gunship_hooks.h"
 #include "program/loop.h"
+#include "program/main.h"
 #include "program/mission_hooks.h"
 #include "program/sound_world.h"
 #include "render/frame.h"
@@ -792,6 +793,7 @@ void placeStep(const RunPlace& p, long frame) {
 }
 
 int main(int argc, char** argv) {
+    main_RegisterClasses();  // the item classes and models bind the game's functions
     if (argc < 3) {
         std::fprintf(
             stderr,

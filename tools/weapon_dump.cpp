@@ -19,6 +19,7 @@
 #include "engine/mem.h"
 #include "engine/pff.h"
 #include "mission_tool.h"
+#include "program/main.h"
 #include "weapons/ammodef.h"
 #include "weapons/ammopool.h"
 #include "weapons/loadout.h"
@@ -128,6 +129,7 @@ void printCharacter(int32_t type) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    main_RegisterClasses();  // the item classes and models bind the game's functions
     if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--type")) {
         std::fprintf(stderr, "usage: weapon_dump <folder> [--type N]\n");
         return 2;

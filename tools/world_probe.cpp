@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mission_tool.h"
+#include "program/main.h"
 #include "tool_fixed.h"
 #include "world/dcb.h"
 #include "world/fall.h"
@@ -92,6 +93,7 @@ void printFloors() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    main_RegisterClasses();  // the item classes and models bind the game's functions
     if (argc != 3) {
         std::fprintf(stderr, "usage: world_probe <folder> <mission>\n");
         return 2;

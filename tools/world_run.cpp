@@ -114,6 +114,7 @@
 #include "net/netmode.h"
 #include "particles/ptlmgr.h"
 #include "pilot_run.h"
+#include "program/main.h"
 #include "terrain/env.h"
 #include "tool_fixed.h"
 #include "weapons/ammodef.h"
@@ -781,6 +782,7 @@ bool startPlayback(const char* folder, const std::string& recording) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    main_RegisterClasses();  // the item classes and models bind the game's functions
     if (argc < 4) return usage();
     long long ticks = 0, seed = 0, waterLevel = 0, waterTick = -1;
     bool client = false, record = false, networked = false;

@@ -72,6 +72,7 @@
 #include "platform/window.h"
 #include "program/gunship_hooks.h"
 #include "program/loop.h"
+#include "program/main.h"
 #include "program/mission_hooks.h"
 #include "render/render_state.h"
 #include "render/world_pass.h"
@@ -402,6 +403,7 @@ bool takePersonOptions(int* argc, char** argv, int* width, int* height, long* tu
 }
 
 int main(int argc, char** argv) {
+    main_RegisterClasses();  // the item classes and models bind the game's functions
     const size_t n = argc > 2 ? std::strlen(argv[2]) : 0;
     if (n > 4 && strcasecmp(argv[2] + n - 4, ".bms") == 0) return missionShot(argc, argv);
     int width = kPersonWidth, height = kPersonHeight;

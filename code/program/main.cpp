@@ -15,8 +15,10 @@
 #include <string>
 #include <type_traits>
 
+#include "ai/ai_classes.h"
 #include "ai/aiveh.h"
 #include "ai/gunship.h"
+#include "character/character_classes.h"
 #include "character/charattr.h"
 #include "character/cmd.h"
 #include "character/player.h"
@@ -74,6 +76,8 @@
 #include "render/device_steps.h"
 #include "render/noop.h"
 #include "weapons/loadout.h"
+#include "weapons/weapon_classes.h"
+#include "world/class_register.h"
 #include "world/dcb.h"
 #include "world/faceowner.h"
 #include "world/mission_load.h"
@@ -633,7 +637,15 @@ static int setHooks() {
     return 1;
 }
 
+void main_RegisterClasses() {
+    character_RegisterClasses();
+    ai_RegisterClasses();
+    weapons_RegisterClasses();
+}
+
 int main_Init(const char*) {
+    // The weapon and item models bind their drawers from the class tables as they load.
+    main_RegisterClasses();
     if (!step("mem_Init", [] {
             mem_SetHeapSizes(sys_State.mainHeapSize, sys_State.tempHeapSize, sys_State.sysHeapSize);
             return mem_Init() == 0 ? 1 : 0;
@@ -723,10 +735,8 @@ int main_Init(const char*) {
     stepCall("itemdef_LoadNames", itemdef_LoadNames, text_State.gameBank);
     stepCall("itemdef_LoadHitPointFile", itemdef_LoadHitPointFile, "hparmdta.csv", kScrambleDefinitionSeed);
     step("font_Init", initFonts);
-    step("itemdef_BindClasses", [] {
-        itemdef_BindClasses();
-        return 1;
-    });
+    // A class-table row left without its functions ends start-up here (the binder names the call).
+    if (!step("itemdef_BindClasses", itemdef_BindClasses) && class_MissingRegistration()) return 0;
     step("server_LoadTeamNames", [] {
         server_LoadTeamNames();
         return 1;

@@ -23,6 +23,10 @@ int main_ParseCommandLine();
 void main_GameMain(char* cmdLine);
 // 1 when the game can run, 0 when it cannot (the main loop is then skipped).
 int main_Init(const char* cmdLine);
+// Gives the world's class tables the functions of the people, the vehicles and the ordnance
+// (character_RegisterClasses, ai_RegisterClasses, weapons_RegisterClasses). main_Init calls it
+// first; the tools and tests that bind item classes without main_Init call it themselves.
+void main_RegisterClasses();
 // Releases what main_Init started; every step tolerates what was never started.
 void main_Shutdown();
 // Opens and mounts the pack list: 0 when at least one pack file opened, 1 when none did.

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "ai/ai.h"
 #include "character/organic_pose.h"
 #include "character/player.h"
 #include "engine/keywords.h"
@@ -23,33 +22,35 @@
 #include "particles/pfx.h"
 #include "weapons/ammodef.h"
 #include "weapons/launch.h"
-#include "weapons/powerup.h"
 #include "weapons/soundsets.h"
-#include "weapons/tvrk.h"
 #include "weapons/wpnstate.h"
+#include "world/class_register.h"
+#include "world/class_tables_local.h"
 #include "world/dcb.h"
 
-namespace {
-const ActionFuncEntry kActionFuncs[kActionFuncCount] = {
-    {"null", action_Null, 0},
-    {"wpn_std_null", wpn_std_null, 0},
-    {"wpn_std_idle", wpn_std_idle, 0},
-    {"wpn_std_emptyidle", wpn_std_emptyidle, 0},
-    {"wpn_std_fire", wpn_std_fire, 0},
-    {"wpn_std_recoil", wpn_std_recoil, 0},
-    {"wpn_std_reload", wpn_std_reload, 0},
-    {"wpn_std_empty", wpn_std_empty, 0},
-    {"wpn_std_switchto", wpn_std_switchto, 0},
-    {"wpn_std_switchfrom", wpn_std_switchfrom, 0},
-    {"wpn_std_switchrank", wpn_std_switchrank, 0},
-    {"tvrk_fire", tvrk_fire, 0},
-    {"tvrk_fireflare", tvrk_fireflare, 0},
-    {"powerup_pickup", powerup_pickup, 0},
-    {"powerup_respawn", powerup_respawn, 0},
-};
-}  // namespace
+void action_BuildTable(ClassState& state) {
+    const AiClassFns& ai = state.ai;
+    const WeaponClassFns& w = state.weapons;
+    state.actionFuncs = {{
+        {"null", action_Null, 0},
+        {"wpn_std_null", ai.nullAction, 0},
+        {"wpn_std_idle", w.stdIdle, 0},
+        {"wpn_std_emptyidle", w.stdEmptyIdle, 0},
+        {"wpn_std_fire", w.stdFire, 0},
+        {"wpn_std_recoil", w.stdRecoil, 0},
+        {"wpn_std_reload", w.stdReload, 0},
+        {"wpn_std_empty", w.stdEmpty, 0},
+        {"wpn_std_switchto", w.stdSwitchTo, 0},
+        {"wpn_std_switchfrom", w.stdSwitchFrom, 0},
+        {"wpn_std_switchrank", w.stdSwitchRank, 0},
+        {"tvrk_fire", w.gunshipFire, 0},
+        {"tvrk_fireflare", w.gunshipFireFlare, 0},
+        {"powerup_pickup", w.powerupPickup, 0},
+        {"powerup_respawn", w.powerupRespawn, 0},
+    }};
+}
 
-std::span<const ActionFuncEntry, kActionFuncCount> action_Funcs() { return kActionFuncs; }
+std::span<const ActionFuncEntry, kActionFuncCount> action_Funcs() { return class_Tables().actionFuncs; }
 
 ActionState action_State;
 
@@ -185,9 +186,10 @@ void packParams(ActionDef* a, const int32_t* p, int32_t n) {
 int32_t parseFunction(ActionDef* a, const TokenLine* line) {
     const char* name = wordAt(line, 1);
     const ActionFuncEntry* entry = nullptr;
-    for (const ActionFuncEntry& e : kActionFuncs)
+    for (const ActionFuncEntry& e : class_Tables().actionFuncs)
         if (strcasecmp(e.name, name) == 0) entry = &e;
-    if (!entry) {
+    // A function whose folder has not registered it reads as one not found.
+    if (!entry || !entry->fn) {
         a->fn = action_Null;
         notFound(wordAt(line, 0), name, a->name);
         return 0;
@@ -495,7 +497,7 @@ const ModelPoint* action_GetParticlePoint(EffectSpawn* request, DCB* object, con
 
 void action_SpawnParticle(ActionDef* action, InventorySlot* slot, DCB* object, ActionParticleCallback callback) {
     if (!action || !action->particle || !object) return;
-    const WeaponDef* weapon = slot ? slot->def : wpn_GetDef(object->weapon_index);
+    const WeaponDef* weapon = slot ? slot->def : class_State.readers.weaponGet(object->weapon_index);
     EffectSpawn request{};
     if (action_GetParticlePoint(&request, object, action, weapon)) request.flags = 2;
     request.handle = action->particle;
@@ -504,7 +506,7 @@ void action_SpawnParticle(ActionDef* action, InventorySlot* slot, DCB* object, A
     request.release_value = slot;
     ParticleSystem* effect = pfx_Spawn(&request, nullptr);
     if (slot && slot->state == kStateFire && slot->def && slot->def->roundType >= 0) {
-        const AmmoDef* ammo = ammodef_Get(slot->def->roundType);
+        const AmmoDef* ammo = class_State.readers.ammoGet(slot->def->roundType);
         if (ammo && ammo->muzzleLightOn) light_FlashAtObject(object, request.pos);
     }
     if (callback && slot) {

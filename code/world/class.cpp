@@ -1,93 +1,160 @@
 // The object class tables (object classes, vehicle classes) and the save fix-up classes, with
-// their binder. Tables are constant and searched in order; the first match wins.
+// their binder, and the registry of the functions that the folders above the world give the
+// tables. Tables are searched in order; the first match wins.
 #include <strings.h>
 
-#include "ai/ai.h"
-#include "character/organic.h"
+#include <cstring>
+
 #include "mission/mission.h"
 #include "multiplayer/objnet.h"
 #include "render/noop.h"
-#include "weapons/emplaced.h"
-#include "weapons/ord.h"
-#include "weapons/powerup.h"
 #include "world/class_fns.h"
+#include "world/class_register.h"
+#include "world/class_tables_local.h"
 #include "world/classes.h"
 #include "world/itemdef.h"
+
+ClassState class_State;
 
 namespace {
 // The table slot types select the overload of the shared empty function.
 constexpr ObjEventFn kNoEvent = render_NoOp;
 constexpr ObjQueryFn kNoQuery = render_NoOp;
 
-const ObjectClass kObjectClasses[] = {
-    {"null", class_null_event, nullptr, nullptr, nullptr},
-    {"bld2", class_bld2_event, nullptr, nullptr, nullptr},
-    {"cran", class_cran_event, nullptr, nullptr, nullptr},
-    {"loco", class_loco_event, nullptr, nullptr, nullptr},
-    {"org0", class_organic_event, organic_Spawn, organic_GetTarget, objnet_GenericState},
-    {"org1", class_organic_event, organic_Spawn, organic_GetTarget, objnet_GenericState},
-    {"plyr", class_plyr_event, organic_PlayerSpawn, organic_GetTarget, objnet_PlayerState},
-    {"brrl", class_brrl_event, nullptr, nullptr, nullptr},
-    {"schg", class_schg_event, nullptr, nullptr, nullptr},
-    {"ibom", class_ibom_event, nullptr, nullptr, nullptr},
-    {"smok", class_smok_event, nullptr, nullptr, nullptr},
-    {"envs", class_envs_event, nullptr, nullptr, nullptr},
-    {"ewep", ord_GunEvent, ord_GunSpawn, kNoQuery, objnet_GenericState},
-    {"slgt", class_slgt_event, nullptr, nullptr, objnet_SlgtState},
-    {"tree", class_tree_event, nullptr, nullptr, nullptr},
-    {"ele0", class_ele0_event, nullptr, nullptr, objnet_GenericState},
-    {"sgul", class_sgul_event, nullptr, nullptr, objnet_SgulState},
-    {"prnh", class_prnh_event, nullptr, nullptr, objnet_PrnhState},
-    {"gnrc", class_gnrc_event, class_AttachToBelow, nullptr, nullptr},
-    {"gnrl", class_gnrl_event, class_AttachToBelow, nullptr, nullptr},
-    {"gnl2", class_gnl2_event, class_AttachToBelow, nullptr, nullptr},
-    {"bldg", class_bldg_event, nullptr, nullptr, nullptr},
-    {"peng", class_peng_event, nullptr, nullptr, objnet_PengState},
-    {"flag", class_flag_event, nullptr, nullptr, objnet_GenericState},
-    {"door", class_door_event, nullptr, nullptr, nullptr},
-    {"towr", class_towr_event, nullptr, nullptr, nullptr},
-    {"target", class_target_event, nullptr, nullptr, nullptr},
-    {"squib", class_squib_event, class_squib_spawn, nullptr, nullptr},
-    {"nade", nullptr, ord_GrenadeSpawn, nullptr, nullptr},
-    {"schl", ord_SatchelEvent, ord_SatchelSpawn, nullptr, nullptr},
-    {"clym", ord_ClaymoreEvent, ord_ClaymoreSpawn, nullptr, nullptr},
-    {"lndm", ord_LandmineEvent, ord_LandmineSpawn, nullptr, ord_MinefieldState},
-};
+void buildObjectTables(ClassState& state) {
+    const CharacterClassFns& c = state.character;
+    const AiClassFns& ai = state.ai;
+    const WeaponClassFns& w = state.weapons;
+    state.objectClasses = {{
+        {"null", class_null_event, nullptr, nullptr, nullptr},
+        {"bld2", class_bld2_event, nullptr, nullptr, nullptr},
+        {"cran", class_cran_event, nullptr, nullptr, nullptr},
+        {"loco", class_loco_event, nullptr, nullptr, nullptr},
+        {"org0", class_organic_event, c.organicSpawn, c.getTarget, objnet_GenericState},
+        {"org1", class_organic_event, c.organicSpawn, c.getTarget, objnet_GenericState},
+        {"plyr", class_plyr_event, c.playerSpawn, c.getTarget, objnet_PlayerState},
+        {"brrl", class_brrl_event, nullptr, nullptr, nullptr},
+        {"schg", class_schg_event, nullptr, nullptr, nullptr},
+        {"ibom", class_ibom_event, nullptr, nullptr, nullptr},
+        {"smok", class_smok_event, nullptr, nullptr, nullptr},
+        {"envs", class_envs_event, nullptr, nullptr, nullptr},
+        {"ewep", w.gunEvent, w.gunSpawn, kNoQuery, objnet_GenericState},
+        {"slgt", class_slgt_event, nullptr, nullptr, objnet_SlgtState},
+        {"tree", class_tree_event, nullptr, nullptr, nullptr},
+        {"ele0", class_ele0_event, nullptr, nullptr, objnet_GenericState},
+        {"sgul", class_sgul_event, nullptr, nullptr, objnet_SgulState},
+        {"prnh", class_prnh_event, nullptr, nullptr, objnet_PrnhState},
+        {"gnrc", class_gnrc_event, class_AttachToBelow, nullptr, nullptr},
+        {"gnrl", class_gnrl_event, class_AttachToBelow, nullptr, nullptr},
+        {"gnl2", class_gnl2_event, class_AttachToBelow, nullptr, nullptr},
+        {"bldg", class_bldg_event, nullptr, nullptr, nullptr},
+        {"peng", class_peng_event, nullptr, nullptr, objnet_PengState},
+        {"flag", class_flag_event, nullptr, nullptr, objnet_GenericState},
+        {"door", class_door_event, nullptr, nullptr, nullptr},
+        {"towr", class_towr_event, nullptr, nullptr, nullptr},
+        {"target", class_target_event, nullptr, nullptr, nullptr},
+        {"squib", class_squib_event, class_squib_spawn, nullptr, nullptr},
+        {"nade", nullptr, w.grenadeSpawn, nullptr, nullptr},
+        {"schl", w.satchelEvent, w.satchelSpawn, nullptr, nullptr},
+        {"clym", w.claymoreEvent, w.claymoreSpawn, nullptr, nullptr},
+        {"lndm", w.landmineEvent, w.landmineSpawn, nullptr, w.minefieldState},
+    }};
+    state.vehicleClasses = {{
+        {"tvrk", ai.gunshipEvent, ai.gunshipSpawn, ai.gunshipQuery, ai.gunshipNetState},
+        {"CHel", ai.heloEvent, ai.heloInit, ai.vehicleTarget, ai.vehicleState},
+        {"tgrp", class_tgrp_event, class_tgrp_spawn, nullptr, nullptr},
+        {"rokt", w.missileEvent, w.missileSpawn, nullptr, w.missileState},
+        {"stng", w.missileEvent, w.stingerSpawn, nullptr, w.missileState},
+        {"hlfr", w.missileEvent, w.missileSpawn, nullptr, w.missileState},
+        {"arty", w.missileEvent, w.artillerySpawn, nullptr, w.missileState},
+        {"cveh", ai.groundEvent, ai.groundInit, ai.vehicleTarget, ai.vehicleState},
+        {"cbot", ai.boatEvent, ai.boatInit, ai.vehicleTarget, ai.vehicleState},
+        {"cpln", ai.planeEvent, ai.planeInit, ai.vehicleTarget, ai.vehicleState},
+        {"ctrn", ai.boatEvent, ai.boatInit, ai.vehicleTarget, ai.vehicleState},
+        {"aflr", kNoEvent, w.airFlareSpawn, nullptr, nullptr},
+        {"gflr", kNoEvent, w.groundFlareSpawn, nullptr, nullptr},
+    }};
+    state.diskClasses = {{
+        {"GENERIC", save_GenericFixup},
+        {"POWERUP", w.powerupFixup},
+        {"ORGANIC", dcb_SaveFixOrganic},
+        {"PLAYER", dcb_SaveFixPlayer},
+        {"HELO", dcb_SaveFixHelo},
+        {"EMPLACE", dcb_SaveFixEmplace},
+        {"LANDMINE", w.landmineFixup},
+        {"EXPLOSV", w.explosiveFixup},
+        {"MARKER", dcb_SaveFixMarker},
+    }};
+}
 
-const ObjectClass kVehicleClasses[] = {
-    {"tvrk", gunship_Event, gunship_Spawn, gunship_Query, gunship_NetState},
-    {"CHel", aiveh_HeloThink, aiveh_HeloInit, aiveh_GetTarget, aiveh_PackState},
-    {"tgrp", class_tgrp_event, class_tgrp_spawn, nullptr, nullptr},
-    {"rokt", ord_MissileEvent, ord_MissileSpawn, nullptr, ord_MissileState},
-    {"stng", ord_MissileEvent, ord_StingerSpawn, nullptr, ord_MissileState},
-    {"hlfr", ord_MissileEvent, ord_MissileSpawn, nullptr, ord_MissileState},
-    {"arty", ord_MissileEvent, ord_ArtillerySpawn, nullptr, ord_MissileState},
-    {"cveh", aiveh_GroundThink, aiveh_GroundInit, aiveh_GetTarget, aiveh_PackState},
-    {"cbot", aiveh_BoatThink, aiveh_BoatInit, aiveh_GetTarget, aiveh_PackState},
-    {"cpln", aiveh_PlaneThink, aiveh_PlaneInit, aiveh_GetTarget, aiveh_PackState},
-    {"ctrn", aiveh_BoatThink, aiveh_BoatInit, aiveh_GetTarget, aiveh_PackState},
-    {"aflr", kNoEvent, ord_AirFlareSpawn, nullptr, nullptr},
-    {"gflr", kNoEvent, ord_GroundFlareSpawn, nullptr, nullptr},
-};
+// A record is complete when none of its function slots is empty (every member is a function).
+template <class Fns>
+bool complete(const Fns& fns) {
+    using AnyFn = void (*)();
+    static_assert(sizeof(Fns) % sizeof(AnyFn) == 0, "a record of functions only");
+    AnyFn slots[sizeof(Fns) / sizeof(AnyFn)];
+    std::memcpy(slots, &fns, sizeof fns);
+    for (AnyFn slot : slots)
+        if (!slot) return false;
+    return true;
+}
 
-const DiskClass kDiskClasses[] = {
-    {"GENERIC", save_GenericFixup},      {"POWERUP", powerup_SaveHook},       {"ORGANIC", dcb_SaveFixOrganic},
-    {"PLAYER", dcb_SaveFixPlayer},       {"HELO", dcb_SaveFixHelo},           {"EMPLACE", dcb_SaveFixEmplace},
-    {"LANDMINE", ord_LandmineSaveFixup}, {"EXPLOSV", ord_ExplosiveSaveFixup}, {"MARKER", dcb_SaveFixMarker},
-};
+void buildTables() {
+    buildObjectTables(class_State);
+    think_BuildTables(class_State);
+    objdraw_BuildTables(class_State);
+    itemdef_BuildInputTables(class_State);
+    action_BuildTable(class_State);
+    class_State.built = true;
+}
 }  // namespace
 
-std::span<const ObjectClass> class_ObjectClasses() { return kObjectClasses; }
-std::span<const ObjectClass> class_VehicleClasses() { return kVehicleClasses; }
-std::span<const DiskClass> class_DiskClasses() { return kDiskClasses; }
+const ClassState& class_Tables() {
+    if (!class_State.built) buildTables();
+    return class_State;
+}
+
+void class_RegisterCharacter(const CharacterClassFns& fns) {
+    class_State.character = fns;
+    buildTables();
+}
+
+void class_RegisterAi(const AiClassFns& fns) {
+    class_State.ai = fns;
+    buildTables();
+}
+
+void class_RegisterWeapons(const WeaponClassFns& fns) {
+    class_State.weapons = fns;
+    buildTables();
+}
+
+void class_RegisterWeaponReaders(const WeaponDefReaders& readers) { class_State.readers = readers; }
+
+void class_ResetRegistry() {
+    class_State = ClassState{};
+    buildTables();
+}
+
+const char* class_MissingRegistration() {
+    if (!complete(class_State.character)) return "character_RegisterClasses";
+    if (!complete(class_State.ai)) return "ai_RegisterClasses";
+    if (!complete(class_State.weapons) || !complete(class_State.readers)) return "weapons_RegisterClasses";
+    return nullptr;
+}
+
+std::span<const ObjectClass> class_ObjectClasses() { return class_Tables().objectClasses; }
+std::span<const ObjectClass> class_VehicleClasses() { return class_Tables().vehicleClasses; }
+std::span<const DiskClass> class_DiskClasses() { return class_Tables().diskClasses; }
 
 const ObjectClass* class_FindObjectClass(const char* tag) {
     if (!tag) tag = "";
-    for (const ObjectClass& row : kVehicleClasses)
+    const ClassState& tables = class_Tables();
+    for (const ObjectClass& row : tables.vehicleClasses)
         if (strncasecmp(row.tag, tag, sizeof row.tag) == 0) return &row;
-    for (const ObjectClass& row : kObjectClasses)
+    for (const ObjectClass& row : tables.objectClasses)
         if (strncasecmp(row.tag, tag, sizeof row.tag) == 0) return &row;
-    return &kObjectClasses[0];
+    return &tables.objectClasses[0];
 }
 
 void class_BindItemDef(const char* tag, ItemDef* def) {
@@ -101,7 +168,7 @@ void class_BindItemDef(const char* tag, ItemDef* def) {
 
 const DiskClass* class_FindDiskClass(const char* name) {
     if (!name || !name[0]) return nullptr;
-    for (const DiskClass& row : kDiskClasses)
+    for (const DiskClass& row : class_Tables().diskClasses)
         if (strncasecmp(row.name, name, sizeof row.name) == 0) return &row;
     return nullptr;
 }

@@ -16,11 +16,11 @@
 #include "net/netmode.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
-#include "weapons/ammodef.h"
 #include "weapons/round_hit.h"
 #include "world/class_animal.h"
 #include "world/class_fns.h"
 #include "world/class_motion.h"
+#include "world/class_register.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/query.h"
@@ -516,8 +516,8 @@ void class_prnh_Chase(DCB* o) {
                                 class_Sat((int64_t(o->pos[1]) + t->pos[1]) / 2),
                                 class_Sat((int64_t(o->pos[2]) + t->pos[2]) / 2)};
         if ((rand16() & 7) == 0) {
-            const int32_t bite = ammodef_FindByName("kz_Bite");
-            round_QueueBlast(bite ? ammodef_Get(bite) : nullptr, mid, o, 0, 0.0f);
+            const int32_t bite = class_State.readers.ammoFindByName("kz_Bite");
+            round_QueueBlast(bite ? class_State.readers.ammoGet(bite) : nullptr, mid, o, 0, 0.0f);
             cooldown(e) = 248;
         }
         server_SendEffect(mid, "Effect_BullVFlesh", o->def ? o->def->soundSets[0] : nullptr);

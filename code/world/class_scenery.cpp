@@ -17,10 +17,10 @@
 #include "particles/pfx.h"
 #include "render/wreck.h"
 #include "terrain/trn.h"
-#include "weapons/ammodef.h"
 #include "weapons/round.h"
 #include "weapons/round_hit.h"
 #include "world/class_fns.h"
+#include "world/class_register.h"
 #include "world/class_scenery.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
@@ -51,8 +51,8 @@ void credit(DCB* o) { server_ObjectDestroyedBy(o->last_attacker, o); }
 
 void queueBlasts(DCB* o) {
     for (const char* name : {"kz_OrganicBlast", "kz_MItemBlast"}) {
-        const int32_t index = ammodef_FindByName(name);
-        round_QueueBlast(index ? ammodef_Get(index) : nullptr, o->pos, o, 0, 0.0f);
+        const int32_t index = class_State.readers.ammoFindByName(name);
+        round_QueueBlast(index ? class_State.readers.ammoGet(index) : nullptr, o->pos, o, 0, 0.0f);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "world/destroy.h"
+#include "world/class_register.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,7 +14,6 @@
 #include "particles/ptlmgr.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
-#include "weapons/ammodef.h"
 #include "weapons/emplaced.h"
 #include "weapons/round.h"
 #include "weapons/round_hit.h"
@@ -795,7 +795,7 @@ void dcb_Explode(DCB* owner, const PosRecord* at, int32_t count) {
     debris_SpawnStock(PFX_AIREXP, pos, nullptr, nullptr);
     queueBlast(pos, owner, 0.0f);
     if (debris_State.outputs.playSet) {
-        if (SndTrigSet* dirt = ammodef_GetDirtSound(owner ? owner->ammo_kind : 0))
+        if (SndTrigSet* dirt = class_State.readers.ammoDirtSound(owner ? owner->ammo_kind : 0))
             debris_State.outputs.playSet(dirt, pos, owner);
     }
     world_MakeNoise(pos[0], pos[1], pos[2], 200 * kFixOne, 0, 0, 0, nullptr);
@@ -815,7 +815,7 @@ void dcb_SprayDebris(DCB* owner, const PosRecord* at, int32_t count) {
     const int32_t pos[3] = {at->x, at->y, at->z};
     debris_SpawnStock(PFX_DIRTEXP, pos, nullptr, nullptr);
     if (debris_State.outputs.playSet) {
-        if (SndTrigSet* dirt = ammodef_GetDirtSound(owner ? owner->ammo_kind : 0))
+        if (SndTrigSet* dirt = class_State.readers.ammoDirtSound(owner ? owner->ammo_kind : 0))
             debris_State.outputs.playSet(dirt, pos, owner);
     }
     world_MakeNoise(pos[0], pos[1], pos[2], 200 * kFixOne, 0, 0, 0, nullptr);

@@ -30,7 +30,6 @@
 #include <vector>
 
 #include "ai/ai.h"
-#include "character/player.h"
 #include "engine/containers.h"
 #include "engine/keywords.h"
 #include "engine/sndtrig.h"
@@ -40,6 +39,8 @@
 #include "engine/wsnd.h"
 #include "particles/pfx.h"
 #include "render/noop.h"
+#include "world/class_register.h"
+#include "world/class_tables_local.h"
 #include "world/dcb.h"
 #include "world/debris.h"
 
@@ -690,26 +691,29 @@ int itemdef_LoadHitPointFile(const char* fileName, uint32_t seed) {
     return util_ReadTextFile(fileName, itemdef_LoadHitPoints, seed) == 0 ? 1 : 0;
 }
 
-namespace {
-const InputClass kVehicleInputs[] = {
-    {"pilot", gunship_PilotCommand, static_cast<InputFrameFn>(render_NoOp), gunship_EyePoint},
-};
-const InputClass kPersonInputs[] = {
-    {"null", wpn_std_null, wpn_std_null, player_GetView},
-    {"troop", player_TroopCommand, player_TroopFrame, player_GetView},
-};
-}  // namespace
+void itemdef_BuildInputTables(ClassState& state) {
+    const CharacterClassFns& c = state.character;
+    const AiClassFns& ai = state.ai;
+    state.vehicleInputs = {{
+        {"pilot", ai.pilotCommand, static_cast<InputFrameFn>(render_NoOp), ai.eyePoint},
+    }};
+    state.personInputs = {{
+        {"null", ai.nullCommand, ai.nullFrame, c.getView},
+        {"troop", c.troopCommand, c.troopFrame, c.getView},
+    }};
+}
 
-std::span<const InputClass> itemdef_VehicleInputs() { return kVehicleInputs; }
-std::span<const InputClass> itemdef_PersonInputs() { return kPersonInputs; }
+std::span<const InputClass> itemdef_VehicleInputs() { return class_Tables().vehicleInputs; }
+std::span<const InputClass> itemdef_PersonInputs() { return class_Tables().personInputs; }
 
 const InputClass* itemdef_FindInputClass(const char* name) {
     if (!name) name = "";
-    for (const InputClass& row : kVehicleInputs)
+    const ClassState& tables = class_Tables();
+    for (const InputClass& row : tables.vehicleInputs)
         if (strncasecmp(row.tag, name, sizeof row.tag) == 0) return &row;
-    for (const InputClass& row : kPersonInputs)
+    for (const InputClass& row : tables.personInputs)
         if (strncasecmp(row.tag, name, sizeof row.tag) == 0) return &row;
-    return &kVehicleInputs[0];
+    return &tables.vehicleInputs[0];
 }
 
 void itemdef_BindInputClass(const char* name, ItemDef* def) {
@@ -720,7 +724,12 @@ void itemdef_BindInputClass(const char* name, ItemDef* def) {
     def->inputView = row->view;
 }
 
-void itemdef_BindClasses() {
+int itemdef_BindClasses() {
+    // A row whose functions a folder above the world did not register would bind empty slots.
+    if (const char* missing = class_MissingRegistration()) {
+        std::fprintf(stderr, "itemdef_BindClasses: the class tables lack the functions of %s()\n", missing);
+        return 0;
+    }
     for (int32_t i = 0; i < g_table.count; ++i) {
         ItemDef* def = itemdef_Get(i);
         class_BindItemDef(def->ai_function[0] ? def->ai_function : "Null", def);
@@ -735,6 +744,7 @@ void itemdef_BindClasses() {
         think_BindItemDef(def->move_function[0] ? def->move_function : "Null", def);
         itemdef_BindInputClass(def->input_function[0] ? def->input_function : "Null", def);
     }
+    return 1;
 }
 
 int32_t itemdef_FindById(int32_t id) {

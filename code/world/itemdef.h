@@ -251,8 +251,10 @@ void itemdef_LoadNames(const TextBank* bank);
 // Reads "hparmdta.csv": id + 1000000, hit points, armour 1, armour 2, score.
 int itemdef_LoadHitPointFile(const char* fileName, uint32_t seed);
 int32_t itemdef_LoadHitPoints(const TokenLine* line, int32_t lineNumber);
-// Binds every definition's class tags to the class tables and its input class.
-void itemdef_BindClasses();
+// Binds every definition's class tags to the class tables and its input class: 1; 0, with a line on
+// the standard error naming the registration call, and nothing bound while a row of the tables lacks the
+// functions a folder above the world registers (class_register.h).
+int itemdef_BindClasses();
 // Copies the three input callbacks of the named input class (vehicle inputs first, then person
 // inputs; "pilot" when none matches).
 void itemdef_BindInputClass(const char* name, ItemDef* def);

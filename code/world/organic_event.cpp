@@ -1,4 +1,5 @@
 #include "world/organic_event.h"
+#include "world/class_register.h"
 
 #include <cmath>
 #include <cstdio>
@@ -42,7 +43,9 @@ bool dead(const DCB* o) { return (o->flags & DCB_DESTROYED) != 0; }
 // a round: a blast, a mission action).
 DCB* roundOf(const HitRecord* hit) { return hit && hit->round ? &hit->round->obj : nullptr; }
 
-const AmmoDef* ammoOf(const HitRecord* hit) { return hit && hit->round ? ammodef_Get(hit->round->ammoIndex) : nullptr; }
+const AmmoDef* ammoOf(const HitRecord* hit) {
+    return hit && hit->round ? class_State.readers.ammoGet(hit->round->ammoIndex) : nullptr;
+}
 
 // The effect a hit of the ammunition starts on a person: its own "player" impact entry.
 int32_t hitEffect(const AmmoDef* ammo) {

@@ -1,4 +1,5 @@
 #include "world/services.h"
+#include "world/class_register.h"
 
 #include <algorithm>
 #include <climits>
@@ -416,7 +417,7 @@ int32_t dcb_SaveFixEmplace(DCB* object, uint8_t* record, int32_t mode) {
         return 0;
     }
     if (object->def && object->def->primary_weapon[0]) {
-        const int32_t weapon = wpn_FindIndexByName(object->def->primary_weapon);
+        const int32_t weapon = class_State.readers.weaponIndexByName(object->def->primary_weapon);
         if (weapon > 0) {
             object->weapon_index = weapon;
             ord_ResetEmplacedGun(object, weapon);

@@ -1,4 +1,5 @@
 #include "world/squib.h"
+#include "world/class_register.h"
 
 #include <cmath>
 #include <cstring>
@@ -120,8 +121,8 @@ void class_squib_spawn(DCB* o) {
     SquibState s{};
     const ItemDef* def = o->def;
     if (def && def->primary_weapon[0]) {
-        o->weapon_index = wpn_FindIndexByName(def->primary_weapon);
-        if (const WeaponDef* w = wpn_GetDef(o->weapon_index)) {
+        o->weapon_index = class_State.readers.weaponIndexByName(def->primary_weapon);
+        if (const WeaponDef* w = class_State.readers.weaponGet(o->weapon_index)) {
             o->action_state = static_cast<int16_t>(w->roundType);
             o->ammo_kind = w->roundType;
         }
@@ -174,8 +175,8 @@ int32_t class_squib_event(DCB* o, int32_t event, int32_t) {
     for (int a = 0; a < 3; ++a)
         s.shooter[a] =
             static_cast<int32_t>((int64_t{o->pos[a]} + target->pos[a]) / 2 - 2 * int64_t{c} * s.aim[a] / kFixOne);
-    if (o->def->ammo[1][0]) o->action_state = static_cast<int16_t>(ammodef_FindByName(o->def->ammo[1]));
-    s.weapon = o->weapon_index ? wpn_GetDef(o->weapon_index) : nullptr;
+    if (o->def->ammo[1][0]) o->action_state = static_cast<int16_t>(class_State.readers.ammoFindByName(o->def->ammo[1]));
+    s.weapon = o->weapon_index ? class_State.readers.weaponGet(o->weapon_index) : nullptr;
     squib_SetState(o, s);
     if (o->action_state == 0 || !o->def->ammo[1][0]) return 0;
     DCB* copy = dcb_CopyToItems(o);
@@ -186,7 +187,7 @@ int32_t class_squib_event(DCB* o, int32_t event, int32_t) {
 void class_squib_think(DCB* o) {
     if (!o || !o->death_tick) return;
     SquibState s = squib_GetState(o);
-    const AmmoDef* ammo = ammodef_Get(o->action_state);
+    const AmmoDef* ammo = class_State.readers.ammoGet(o->action_state);
     const int32_t interval = s.interval > 0 ? s.interval : 1;  // a rate above 62 a second fires every step
     int64_t e = int64_t{world_State.tickCount} - s.lastTick;
     while (e != 0 && e >= interval) {
@@ -212,7 +213,7 @@ void class_squib_think(DCB* o) {
                 if (HitRecord* hit = round_GetHitInfo(); hit && hit->round == &shot) hit->round = nullptr;
             }
             if (index >= 0 && ammo) {
-                const AmmoEffect* fx = ammodef_FindImpactEffect(ammo, index);
+                const AmmoEffect* fx = class_State.readers.ammoImpactEffect(ammo, index);
                 if (fx && fx->particle && debris_State.outputs.spawn) {
                     EffectSpawn r{};
                     r.flags = 2;

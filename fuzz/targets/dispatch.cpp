@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "program/main.h"
+
 #define FUZZ_TARGET(name)                                                    \
     extern "C" int brannochFuzzRun_##name(const uint8_t* data, size_t size); \
     extern "C" [[gnu::weak]] int brannochFuzzInit_##name(int* argc, char*** argv);
@@ -64,6 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         std::exit(2);
     }
     chosenFuzzTarget() = t;
+    main_RegisterClasses();  // the item classes and models bind the game's functions
     return t->init ? t->init(argc, argv) : 0;
 }
 

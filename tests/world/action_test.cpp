@@ -15,10 +15,13 @@
 #include "engine/wsnd.h"
 #include "gfx/ctrlreg.h"
 #include "particles/pfx.h"
+#include "program/main.h"
 #include "scratch.h"
 #include "sndtrig_writer.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "weapons/wpnstate.h"
+#include "world/class_register.h"
 #include "world/dcb.h"
 
 namespace {
@@ -76,6 +79,26 @@ TEST_F(ActionTest, FunctionParametersPack) {
         EXPECT_EQ(c.params, a->params);
         EXPECT_EQ(action_Funcs()[4].fn, a->fn);
     }
+}
+
+// The weapons' functions come from their registration: without it a function line reads as one not
+// found (the action does nothing) rather than binding an empty slot.
+TEST_F(ActionTest, FunctionsWaitForTheirRegistration) {
+    class_ResetRegistry();
+    const int32_t unregistered = read({{"fire", {"function wpn_std_fire", "delay 3"}}});
+    const ActionDef* a = action_FindByName("wpn_fire");
+    const ActionFn unregisteredFn = a ? a->fn : nullptr;
+    const std::string log = g_log.empty() ? std::string() : g_log.front();
+    main_RegisterClasses();
+    EXPECT_EQ(0, unregistered);
+    EXPECT_EQ(action_Null, unregisteredFn);
+    EXPECT_EQ("Couldn't find function (wpn_std_fire) for action (WPN_fire)", log);
+    action_ClearAll();
+    g_log.clear();
+    ASSERT_EQ(0, read({{"fire", {"function wpn_std_fire"}}}));
+    ASSERT_NE(nullptr, action_FindByName("wpn_fire"));
+    EXPECT_EQ(wpn_std_fire, action_FindByName("wpn_fire")->fn);
+    EXPECT_TRUE(g_log.empty());
 }
 
 TEST_F(ActionTest, KeywordsFillTheRecordAndTheLaterDelayWins) {

@@ -9,12 +9,17 @@
 #include "engine/util.h"
 
 #include "ai/ai.h"
+#include "ai/ai_classes.h"
+#include "character/character_classes.h"
 #include "character/organic.h"
 #include "character/player.h"
 #include "model_seed.h"
+#include "program/main.h"
 #include "render/noop.h"
 #include "weapons/ord.h"
+#include "weapons/weapon_classes.h"
 #include "world/class_fns.h"
+#include "world/class_register.h"
 #include "world/dcb.h"
 
 namespace {
@@ -103,6 +108,72 @@ TEST(ClassBinding, Cases) {
     EXPECT_EQ(nullptr, class_FindDiskClass(""));
     EXPECT_EQ(nullptr, class_FindDiskClass("nosuch"));
     EXPECT_EQ(dcb_SaveFixMarker, class_FindDiskClass("marker")->fixup);
+    itemdef_FreeAll();
+}
+
+// The rows of people, vehicles and ordnance take their functions from the three registration
+// calls: binding refuses (nothing bound, the missing call named) until all three are complete.
+TEST(ClassRegistry, BindingWaitsForEveryRegistration) {
+    struct Case {
+        void (*registerFolders)();
+        const char* missing;
+    } cases[] = {
+        {[] {}, "character_RegisterClasses"},
+        {[] { character_RegisterClasses(); }, "ai_RegisterClasses"},
+        {[] {
+             character_RegisterClasses();
+             ai_RegisterClasses();
+         },
+         "weapons_RegisterClasses"},
+        {[] {
+             ai_RegisterClasses();
+             weapons_RegisterClasses();
+         },
+         "character_RegisterClasses"},
+        // A record with one slot left empty counts as not registered.
+        {[] {
+             main_RegisterClasses();
+             WeaponClassFns weapons = class_State.weapons;
+             weapons.explosiveFixup = nullptr;
+             class_RegisterWeapons(weapons);
+         },
+         "weapons_RegisterClasses"},
+        {[] {
+             main_RegisterClasses();
+             WeaponDefReaders readers = class_State.readers;
+             readers.weaponGet = nullptr;
+             class_RegisterWeaponReaders(readers);
+         },
+         "weapons_RegisterClasses"},
+        {main_RegisterClasses, nullptr},
+    };
+    for (const Case& c : cases) {
+        class_ResetRegistry();
+        c.registerFolders();
+        EXPECT_STREQ(c.missing, class_MissingRegistration());
+        itemdef_FreeAll();
+        itemdef_Grow();
+        ItemDef* def = itemdef_Grow();
+        std::strcpy(def->ai_function, "plyr");
+        testing::internal::CaptureStderr();
+        const int bound = itemdef_BindClasses();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.missing ? 0 : 1, bound);
+        if (c.missing) {
+            EXPECT_NE(std::string::npos, err.find(c.missing)) << err;
+            EXPECT_EQ(nullptr, itemdef_Get(1)->event);
+        } else {
+            EXPECT_EQ("", err);
+            EXPECT_EQ(organic_PlayerSpawn, itemdef_Get(1)->spawn);
+        }
+    }
+    // Before registration the world's own rows are there and the others' slots are empty.
+    class_ResetRegistry();
+    EXPECT_EQ(class_null_event, class_ObjectClasses()[0].event);
+    EXPECT_EQ(nullptr, class_ObjectClasses()[6].spawn);  // "plyr"
+    EXPECT_EQ(nullptr, objdraw_GetMatrixFn(objdraw_PackCode("aitv")));
+    main_RegisterClasses();
+    EXPECT_EQ(gunship_RenderMatrix, objdraw_GetMatrixFn(objdraw_PackCode("aitv")));
     itemdef_FreeAll();
 }
 
