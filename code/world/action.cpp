@@ -10,7 +10,6 @@
 
 #include "ai/ai.h"
 #include "character/organic_pose.h"
-#include "character/player.h"
 #include "engine/keywords.h"
 #include "engine/math.h"
 #include "engine/namemap.h"
@@ -28,6 +27,7 @@
 #include "weapons/tvrk.h"
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 namespace {
 const ActionFuncEntry kActionFuncs[kActionFuncCount] = {
@@ -226,7 +226,7 @@ void writeRegister(int32_t index, int32_t value) {
 
 void playSet(SndTrigSet* set, DCB* object, const int32_t* point) {
     if (!set || !object) return;
-    const int32_t* at = (object == player_State.object || !point) ? object->pos : point;
+    const int32_t* at = (object == localperson_State.object || !point) ? object->pos : point;
     wsnd_PlayFrom(set, at, object);
 }
 
@@ -466,7 +466,7 @@ void action_PlaySoundSetEnd(ActionDef* action, InventorySlot*, DCB* object, cons
 const ModelPoint* action_GetParticlePoint(EffectSpawn* request, DCB* object, const ActionDef* action,
                                           const WeaponDef* weapon) {
     if (!request || !object) return nullptr;
-    const bool firstPerson = object == player_State.object && player_State.viewObject == nullptr;
+    const bool firstPerson = object == localperson_State.object && localperson_State.viewObject == nullptr;
     const ModelNode* model = weapon ? (firstPerson ? weapon->viewModel : weapon->worldModel) : nullptr;
     const int32_t number = action ? (firstPerson ? action->viewPoint : action->worldPoint) : 0;
     const ModelPoint* point = model && number ? model_GetPoint(model, number) : nullptr;

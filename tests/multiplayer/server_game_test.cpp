@@ -21,6 +21,7 @@
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,7 +203,7 @@ TEST_F(ServerGameTest, FiredRoundChecks) {
 TEST_F(ServerGameTest, TheLocalPlayerFiresFromTheBlockItPlaysWith) {
     ServerPlayer* a = player(11, 1, 1);
     const PlayerState saved = player_State;
-    player_State.object = a->person;
+    localperson_State.object = a->person;
     struct Case {
         WeaponBlock* block;
         int32_t result;
