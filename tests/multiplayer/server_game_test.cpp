@@ -203,6 +203,7 @@ TEST_F(ServerGameTest, FiredRoundChecks) {
 TEST_F(ServerGameTest, TheLocalPlayerFiresFromTheBlockItPlaysWith) {
     ServerPlayer* a = player(11, 1, 1);
     const PlayerState saved = player_State;
+    const LocalPersonState savedPerson = localperson_State;
     localperson_State.object = a->person;
     struct Case {
         WeaponBlock* block;
@@ -215,6 +216,7 @@ TEST_F(ServerGameTest, TheLocalPlayerFiresFromTheBlockItPlaysWith) {
         EXPECT_EQ(c.result, server_ClientFiredRound(&q)) << (c.block ? "the record's block" : "no block taken");
     }
     player_State = saved;
+    localperson_State = savedPerson;
 }
 
 TEST_F(ServerGameTest, AmmunitionRoundIds) {
