@@ -212,7 +212,7 @@ TEST_F(DcbTest, DeleteClearsEveryReferenceAndWhatItOwns) {
     other->riding = other->rider = other->carried = other->parent = other->last_attacker = jeep;
     hut->rider = jeep;
     hud_Status.shownObject = jeep;
-    localperson_State.viewObject = jeep;
+    localperson_State.object = localperson_State.viewObject = jeep;
     PersonExt* ext = dcb_AttachPersonExt(jeep);
     ASSERT_NE(nullptr, ext);
     dcb_Delete(jeep);
@@ -223,6 +223,7 @@ TEST_F(DcbTest, DeleteClearsEveryReferenceAndWhatItOwns) {
     EXPECT_EQ(nullptr, other->last_attacker);
     EXPECT_EQ(nullptr, hut->rider);
     EXPECT_EQ(nullptr, hud_Status.shownObject);
+    EXPECT_EQ(nullptr, localperson_State.object);
     EXPECT_EQ(nullptr, localperson_State.viewObject);
     EXPECT_EQ(nullptr, ext->owner);  // back in the pool
     EXPECT_EQ(nullptr, dcb_FindById(1));
