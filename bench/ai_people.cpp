@@ -26,6 +26,7 @@
 #include "paired.h"
 #include "sample_anim_files.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
 #include "world/world_state.h"
@@ -78,7 +79,7 @@ struct Field : bench::SoldierWorld {
         }
         dcb_Arrays.peopleCount = DCB_PEOPLE;
         for (int32_t i = 0; i < DCB_PEOPLE; ++i) organic_Spawn(&dcb_Arrays.people[i]);
-        player_State.object = &dcb_Arrays.people[0];
+        localperson_State.object = &dcb_Arrays.people[0];
         world_ResetTick();
         world_RebuildNeighbourLists();
     }

@@ -23,6 +23,7 @@
 #include "paired.h"
 #include "sample_anim_files.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 
@@ -108,7 +109,7 @@ struct TeamField : bench::SoldierWorld {
         }
         dcb_Arrays.peopleCount = kTeamBenchPeople;
         for (int32_t i = 0; i < kTeamBenchPeople; ++i) organic_Spawn(&dcb_Arrays.people[i]);
-        player_State.object = &dcb_Arrays.people[0];  // the world steps around a local player
+        localperson_State.object = &dcb_Arrays.people[0];  // the world steps around a local player
         world_ResetTick();
         world_RebuildNeighbourLists();
     }

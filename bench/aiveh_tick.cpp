@@ -22,6 +22,7 @@
 #include "scratch.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 
@@ -169,7 +170,7 @@ struct AvtField {
         me->owner_slot = 255;
         me->pos[0] = 150 * U, me->pos[1] = -250 * U;
         me->pos[2] = trn_GetHeight(me->pos[0], me->pos[1]);
-        player_State.object = me;
+        localperson_State.object = me;
         dcb_Arrays.peopleCount = kAvtVehicles + 1;
         dcb_Arrays.itemCount = vehicles ? kAvtVehicles : 0;
         world_ResetTick();
@@ -177,7 +178,7 @@ struct AvtField {
         ok = true;
     }
     ~AvtField() {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         aiveh_Reset();
         world_ClearAll();
         dcb_FreeArrays();

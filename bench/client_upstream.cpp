@@ -12,6 +12,7 @@
 #include "net/net.h"
 #include "net/netmode.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,7 +52,7 @@ void BM_ClientUpstream(benchmark::State& state) {
     me->def_index = 1;
     me->hit_points = 100;
     dcb_Arrays.peopleCount = 1;
-    player_State.object = me;
+    localperson_State.object = me;
     int64_t bytes = 0, packets = 0, frames = 0;
     for (auto _ : state) {
         client_Start();
@@ -77,7 +78,7 @@ void BM_ClientUpstream(benchmark::State& state) {
     const double seconds = double(frames) / 62.0;
     state.counters["bytes_per_s"] = double(bytes) / seconds;
     state.counters["packets_per_s"] = double(packets) / seconds;
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     dcb_FreeArrays();
     net_RegisterDriver(NET_DRIVER_SOCKETS, nullptr);
     net_Reset();

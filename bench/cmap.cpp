@@ -21,6 +21,7 @@
 #include "paired.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -83,13 +84,13 @@ struct CmapBenchScene {
         dcb_Arrays.decorationCount = DCB_DECORATIONS;
         DCB* self = &dcb_Arrays.people[0];
         self->pos[0] = self->pos[1] = 0;
-        player_State.object = self;
+        localperson_State.object = self;
         // Every other person marked for the HUD (person symbol, team colour).
         for (int32_t i = 1; i < DCB_PEOPLE; ++i) hud_SetMarker(i, 5, i & 1 ? 5 : 35, 0);
         ok = Collect();
     }
     ~CmapBenchScene() {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         cmapscr_Reset();
         hud_ResetState();
         dcb_FreeArrays();
@@ -125,7 +126,7 @@ struct CmapBenchScene {
         }
         for (int32_t i = 0; i < DCB_DECORATIONS; ++i) add(&dcb_Arrays.decorations[i], 6, prompt);
         for (int32_t i = 0; i < DCB_WAYPOINTS; ++i) add(&dcb_Arrays.waypoints[i], 7, prompt);
-        add(player_State.object, 5, 0xFFFF8000u);
+        add(localperson_State.object, 5, 0xFFFF8000u);
         return glyphs.size() > 1000;
     }
 

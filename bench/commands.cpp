@@ -29,6 +29,7 @@
 #include "paired.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void BM_CommandFrame(benchmark::State& state) {
     def.inputFrame = player_TroopFrame;
     me.def = &def;
     me.def_index = 1;
-    player_State.object = &me;
+    localperson_State.object = &me;
     cmd_LoadDefaultTable();
     cmd_ArrangeTable();
     fe_Controls.joyEnabled = 1;
@@ -113,7 +114,7 @@ void BM_CommandFrame(benchmark::State& state) {
     bench::runPaired(state, frames, walk);
     benchmark::DoNotOptimize(sink);
     sys_State.active = 0;
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
 }
 BENCHMARK(BM_CommandFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
 

@@ -24,6 +24,7 @@
 #include "sample_scene.h"
 #include "world/cam.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ struct FrameScene : bench::SampleScene {
         player.def_index = 1;
         player.pos[0] = 150 << 16, player.pos[1] = -250 << 16, player.pos[2] = 59 << 16;
         player.pitch = int32_t(-0.06 * 4294967296.0);
-        player_State.object = &player;
+        localperson_State.object = &player;
         cam_Clear();
         cam_State.target = &player;
         draw2d_State.screen = Canvas2D{W, H, 0, 0, W - 1, H - 1};
@@ -54,7 +55,7 @@ struct FrameScene : bench::SampleScene {
     ~FrameScene() {
         optics_ReleaseTargets();
         optics_ReleaseShaders();
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         dcb_FreeArrays();
     }
 };

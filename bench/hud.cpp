@@ -29,6 +29,7 @@
 #include "sample_scene.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/world_state.h"
 
 namespace {
@@ -67,7 +68,7 @@ struct HudScene : bench::SampleScene {
         }
         DCB* player = &dcb_Arrays.people[0];
         player->pos[0] = 150 << 16, player->pos[1] = -250 << 16;
-        player_State.object = player;
+        localperson_State.object = player;
         draw2d_State.screen = Canvas2D{W, H, 0, 0, W - 1, H - 1};
         ViewFrustum& f = view_State.current;
         f.left = f.top = 0, f.width = W, f.height = H;
@@ -80,7 +81,7 @@ struct HudScene : bench::SampleScene {
         for (int32_t i = 0; i < 256; ++i) hud_SetMarker(DCB_PEOPLE + (i % std::max(buildings, 1)), 3, 35, 0x10);
     }
     ~HudScene() {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         cmdact_State.viewWord = 0;
         hud_ResetState();
         dcb_FreeArrays();
@@ -141,7 +142,7 @@ void BM_HudFrameAgainstDirectCalls(benchmark::State& state) {
         return;
     }
     GfxDevice* dev = ghw_GetDevice();
-    DCB* player = player_State.object;
+    DCB* player = localperson_State.object;
     bench::runPaired(
         state,
         [&] {
@@ -269,7 +270,7 @@ void BM_HudMapPageAgainstDirectCalls(benchmark::State& state) {
         return;
     }
     GfxDevice* dev = ghw_GetDevice();
-    const DCB* player = player_State.object;
+    const DCB* player = localperson_State.object;
     auto page = [&] {
         ghw_BeginScene();
         hud_DrawMapPage();

@@ -44,6 +44,7 @@
 #include "tool_folder.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ struct MfMission {
         plat_ScriptAnswerKey(' ');
         mission_InitLoop();
         started = true;
-        ok = loop_GetNextState() == nullptr && player_State.object != nullptr;
+        ok = loop_GetNextState() == nullptr && localperson_State.object != nullptr;
     }
     // The mission ends as the loop ends "Game Loop" (its exit callback) while the device is still
     // there, and the object arrays go: a repetition starts the next mission from nothing.
@@ -219,7 +220,7 @@ void BM_MissionFrame(benchmark::State& state) {
     int people = 0, vehicles = 0;
     for (int32_t i = 0; i < DCB_PEOPLE; ++i) {
         const DCB& p = dcb_Arrays.people[i];
-        people += p.def_index && &p != player_State.object;
+        people += p.def_index && &p != localperson_State.object;
     }
     for (const AIVehicleBlock& b : aiveh_State.blocks) vehicles += b.owner != nullptr;
     state.counters["frame_min"] = *std::min_element(frames.begin(), frames.end());

@@ -20,6 +20,7 @@
 #include "paired.h"
 #include "sample_anim_files.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
 #include "world/world_state.h"
@@ -55,7 +56,7 @@ struct Field : bench::SoldierWorld {
         dcb_Arrays.peopleCount = 1;
         animmap_Load("soldier", kAnimMapSeed, nullptr);
         animmap_CreateInstance(player);
-        player_State.object = player;
+        localperson_State.object = player;
         organic_PlayerSpawn(player);
         world_ResetTick();
         world_RebuildNeighbourLists();

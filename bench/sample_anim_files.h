@@ -17,6 +17,7 @@
 #include "sample_anims.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/world_state.h"
 
@@ -60,7 +61,7 @@ struct SoldierWorld {
         server_SetNetworked(0);
     }
     ~SoldierWorld() {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         animmap_Shutdown();
         world_ClearAll();
         dcb_FreeArrays();

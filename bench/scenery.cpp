@@ -10,6 +10,7 @@
 #include "world/cam.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 
 namespace {
@@ -45,7 +46,7 @@ void ChaseCamera(benchmark::State& state) {
     dcb_Arrays.itemCount = 30;
     me->neighbours = list;
     me->neighbour_count = 30;
-    player_State.object = me;
+    localperson_State.object = me;
     cam_Clear();
     cam_SetTarget(me, kCamChase);
     cam_State.distance = 0x78000;  // 7.5: 29 probes
@@ -54,7 +55,7 @@ void ChaseCamera(benchmark::State& state) {
         benchmark::DoNotOptimize(cam_State.position[0]);
     }
     me->neighbours = nullptr;
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     world_ClearAll();
 }
 BENCHMARK(ChaseCamera)->Iterations(20000);

@@ -20,6 +20,7 @@
 #include "platform/window.h"
 #include "render/world_pass.h"
 #include "weapons/weapondef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ BENCHMARK(BM_ViewWeaponAgainstModelDrawNull)->Unit(benchmark::kMillisecond)->Ite
 
 void BM_ViewWeaponAgainstPersonLightingAndModelDrawNull(benchmark::State& state) {
     viewWeaponAgainst(state, [](const RenderModel* rm, const MatrixF& world) {
-        render_DrawAttachedObject(player_State.object);
+        render_DrawAttachedObject(localperson_State.object);
         model_Draw(rm, &world);
     });
 }

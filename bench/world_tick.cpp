@@ -22,6 +22,7 @@
 #include "scratch.h"
 #include "textbank_writer.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
 #include "world/world_state.h"
@@ -79,7 +80,7 @@ void populate(int32_t people = DCB_PEOPLE, int32_t items = DCB_ITEMS, int32_t de
     dcb_Arrays.itemCount = items;
     dcb_Arrays.decorationCount = decorations;
     dcb_ObjectsChanged();
-    player_State.object = &dcb_Arrays.people[0];
+    localperson_State.object = &dcb_Arrays.people[0];
 }
 
 void BM_WorldTick(benchmark::State& state) {
@@ -95,7 +96,7 @@ void BM_WorldTick(benchmark::State& state) {
     state.counters["tick_ms_med"] = ms[ms.size() / 2];
     state.counters["ns_per_object_med"] = ms[ms.size() / 2] * 1e6 / objects;
     state.counters["frame_share_med"] = ms[ms.size() / 2] / 16.0;
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
 }
 BENCHMARK(BM_WorldTick)->Iterations(2000);
 
@@ -116,7 +117,7 @@ void BM_WorldTickScaled(benchmark::State& state) {
     state.counters["tick_ms_med"] = ms[ms.size() / 2];
     state.counters["ns_per_object_min"] = ms.front() * 1e6 / objects;
     state.counters["ns_per_object_med"] = ms[ms.size() / 2] * 1e6 / objects;
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
 }
 BENCHMARK(BM_WorldTickScaled)->Arg(16)->Arg(64)->Arg(256)->Iterations(2000);
 
@@ -129,7 +130,7 @@ void BM_RebuildNeighbourLists(benchmark::State& state) {
     state.counters["rebuild_ms_min"] = ms.front();
     state.counters["rebuild_ms_med"] = ms[ms.size() / 2];
     state.counters["pool_fill"] = world_NeighbourPoolFill();
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
 }
 BENCHMARK(BM_RebuildNeighbourLists)->Iterations(200);
 

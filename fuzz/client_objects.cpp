@@ -15,6 +15,7 @@
 #include "world/dcb.h"
 #include "world/element.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/world_state.h"
 
 #include <cstdint>
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     server_SetHost(0);
     client_HasLocalPlayer = 1;
     for (const fixtures::ObjnetMessage& m : fixtures::objnetSampleWorld()) fco_Deliver(m);
-    player_State.object = &dcb_Arrays.people[0];
+    localperson_State.object = &dcb_Arrays.people[0];
     ByteReader r(data, size);
     while (r.remaining() >= 3) {
         const int type = r.u8();
@@ -78,6 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t i = 0; i < s.count; ++i)
             check(s.array[i].def_index >= 0 && s.array[i].def_index < itemdef_Count());
     check(world_State.animElementCount >= 0 && world_State.animElementCount <= kAnimElementSlots);
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     return 0;
 }

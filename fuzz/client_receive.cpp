@@ -11,6 +11,7 @@
 #include "net/net.h"
 #include "net/netmode.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -63,7 +64,7 @@ void setUpClient(int phase) {
     if (phase >= 1) client_State.admissionCode = 1;
     if (phase >= 2) {
         client_State.notInGame = 0;
-        player_State.object = &dcb_Arrays.people[0];
+        localperson_State.object = &dcb_Arrays.people[0];
         dcb_Arrays.people[0].def_index = 1;
         dcb_Arrays.people[0].hit_points = 100;
         dcb_Arrays.peopleCount = 1;
@@ -100,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(client_State.rosterSize >= 0 && client_State.rosterSize <= kClientSlots);
     check(session_State.blockLength >= 0 && session_State.blockLength <= kServerInfoMax);
     g_inbox.clear();
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     dcb_Arrays.people[0] = DCB{};
     client_Stop();
     return 0;

@@ -17,6 +17,7 @@
 #include "net/msg.h"
 #include "net/netmode.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         dcb_Arrays.people[i].side = uint8_t(1 + i % 2);
     }
     dcb_Arrays.peopleCount = 4;
-    player_State.object = &dcb_Arrays.people[0];
+    localperson_State.object = &dcb_Arrays.people[0];
     ByteReader r(data, size);
     while (r.remaining() >= 3) {
         const int type = kTextsTypes[r.u8() % (sizeof kTextsTypes / sizeof kTextsTypes[0])];
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     textsCheck(s.teamCount >= -1 && s.teamCount <= 4);
     textsCheck(s.gameOverTotal >= 0 && s.gameOverTotal <= kGameOverBuffer);
     textsCheck(s.rosterCursor == 255 || (s.rosterCursor >= 0 && s.rosterCursor <= kRosterMax));
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     client_State.rosterSize = 0;
     return 0;
 }

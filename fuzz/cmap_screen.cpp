@@ -16,6 +16,7 @@
 #include "platform/bytes.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void cmapFuzzPeople() {
     }
     dcb_Arrays.peopleCount = 4;
     for (int32_t i = 0; i < DCB_WAYPOINTS; ++i) dcb_Arrays.waypoints[i] = DCB{};
-    player_State.object = &dcb_Arrays.people[0];
+    localperson_State.object = &dcb_Arrays.people[0];
 }
 
 }  // namespace
@@ -86,6 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input_State.mouse = MouseState{};
     cmapscr_Reset();
     cmdact_Reset();
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     return 0;
 }

@@ -10,9 +10,10 @@
 #include "command_player.h"
 #include "mission/mission.h"
 #include "multiplayer/cmdlink.h"
+#include "world/local_person.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    player_State.object = fuzz_CommandPlayer();
+    localperson_State.object = fuzz_CommandPlayer();
     cmdact_Reset();
     client_ClearOutgoing();
     mission_tick = 1;
@@ -22,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cmd_ProcessFrame(0);
     cmd_ProcessFrame(2);
     console_InputKey(27, 27);
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "null_device.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/view.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         player.def = &def;
         player.def_index = 1;
         player.hit_points = 50;
-        player_State.object = &player;
+        localperson_State.object = &player;
         draw2d_State.screen = Canvas2D{64, 48, 0, 0, 63, 47};
         view_State.current.width = 64, view_State.current.height = 48;
         cmdact_State.viewWord = 3;
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(chat.text, "chat", 5);
         chat.ticks = 100;
         hud_DrawFrame();
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
     }
     return 0;
 }

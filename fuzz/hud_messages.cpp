@@ -11,6 +11,7 @@
 #include "hud/incoming.h"
 #include "null_device.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] { return dcb_AllocArrays() != 0; }();
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DCB* self = &dcb_Arrays.people[0];
     self->def_index = 1;
     dcb_Arrays.peopleCount = 1;
-    player_State.object = self;
+    localperson_State.object = self;
     int32_t tick = 1;
     size_t at = 0;
     while (at + 2 <= size) {
@@ -49,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         hud_TickDamageMarkers(tick);
         if (drawn) hud_DrawThreatRing(32, 24, 20);
     }
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     return 0;
 }

@@ -26,6 +26,7 @@
 #include "world/dcb.h"
 #include "world/door.h"
 #include "world/fall.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/move.h"
 #include "world/scan.h"
@@ -155,15 +156,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         world_InitGroupCounts();
         world_ResetTick();
         world_RebuildNeighbourLists();
-        player_State.object = dcb_Arrays.peopleCount > 0 ? &dcb_Arrays.people[0] : nullptr;
+        localperson_State.object = dcb_Arrays.peopleCount > 0 ? &dcb_Arrays.people[0] : nullptr;
         for (int32_t i = 0; i < dcb_Arrays.decorationCount; ++i) class_door_event(&dcb_Arrays.decorations[i], 7, 0);
         loosenItems();
         bindSoldiers();
-        DCB* walker = player_State.object && player_State.object->def_index ? player_State.object : nullptr;
+        DCB* walker =
+            localperson_State.object && localperson_State.object->def_index ? localperson_State.object : nullptr;
         if (walker) {
             walker->think = organic_PlayerThink;
             organic_PlayerSpawn(walker);
-            player_State.object = walker;
+            localperson_State.object = walker;
         }
         for (int32_t step = 0; step < 256; ++step) {
             if (walker) walker->person_flags = playerFlags(step, size ? data[size - 1] : 0);
@@ -178,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         animmap_Shutdown();
         server_ClearOutgoing();
     }
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     world_ClearAll();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "command_player.h"
 #include "mission/mission.h"
 #include "multiplayer/cmdlink.h"
+#include "world/local_person.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!f) return 0;
     DCB* me = fuzz_CommandPlayer();
     fuzz_ResetPerson(me);
-    player_State.object = me;
+    localperson_State.object = me;
     cmdact_Reset();
     client_ClearOutgoing();
     cmd_FlushInput();
@@ -33,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     rec_StopPlayback();
     mission_State.exitCode = 0;
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "weapons/weapondef.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void placePeople() {
         p->flags = i == 0 ? DCB_PLAYER_SLOT : 0;
     }
     dcb_Arrays.peopleCount = kPeople;
-    player_State.object = &dcb_Arrays.people[0];  // reloads then reach the local block
+    localperson_State.object = &dcb_Arrays.people[0];  // reloads then reach the local block
 }
 
 }  // namespace

@@ -106,6 +106,7 @@
 #include "program/run_script.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "write_bytes.h"
 
 namespace {
@@ -474,7 +475,7 @@ bool feShotGameOver() {
 // Turns this copy's person to face the nearest living person of another player's slot (the
 // recording does the walking and the firing).
 void feShotFaceNearest() {
-    DCB* me = player_State.object;
+    DCB* me = localperson_State.object;
     if (!me || me->hit_points <= 0 || !dcb_Arrays.people) return;
     const DCB* best = nullptr;
     double bestDistance = 0;

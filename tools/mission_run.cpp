@@ -155,6 +155,7 @@
 #include "world/door.h"
 #include "world/element.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/services.h"
 #include "world/tick.h"
 #include "world/view.h"
@@ -241,7 +242,7 @@ void printStatus() {
 // With --fight: the local player's hit points, place and side, and how many people of each side
 // still live.
 void printFight(const std::vector<long>& watched) {
-    const DCB* p = player_State.object;
+    const DCB* p = localperson_State.object;
     int32_t alive[3] = {0, 0, 0};
     for (const DcbSpan& span : dcb_ObjectArrays())
         for (int32_t i = 0; span.array && i < span.count; ++i) {
@@ -285,7 +286,7 @@ PilotRounds g_pilotRounds;
 void countPilotRound(const RoundEvent* e) {
     if (e->kind != RoundEventKind::kHit) return;
     const Round* r = round_FindById(e->roundId);
-    const DCB* me = player_State.object;
+    const DCB* me = localperson_State.object;
     if (!r || !me || r->shooter != me) return;
     ++g_pilotRounds.struck;
     if (e->object && e->object != me && e->object->side != me->side && (e->hitClass == 2 || e->hitClass == 3))
@@ -298,7 +299,7 @@ void countPilotRound(const RoundEvent* e) {
 // its distance from the nearest arming pad (a 16.16 share of the pad's reach; under 0x1800 is on it)
 // and how many AI vehicles have it for their target.
 void printPilot(long frame) {
-    const DCB* g = player_State.object;
+    const DCB* g = localperson_State.object;
     if (!g || g != gunship_State.localGunship) return;
     const GunshipState* s = gunship_StateOf(const_cast<DCB*>(g));
     const InventorySlot* slot = player_CurrentSlot();
@@ -630,7 +631,7 @@ void printCensus() {
             wrecks += o.model_dead == o.def->models[1] && o.model_husk_final == o.def->models[2];
         }
     int32_t buildings = 0, others = 0;
-    if (const DCB* eye = player_State.object) {
+    if (const DCB* eye = localperson_State.object) {
         const ViewFrustum saved = view_State.current;
         const int32_t savedValid = view_State.currentValid;
         const uint32_t savedIndoor = dcb_State.indoorFlags;
@@ -684,7 +685,7 @@ bool parseDoorVisit(const char* text, DoorVisit* visit) {
 }
 
 DCB* doorVisitor(int32_t person) {
-    if (person == 0) return player_State.object;
+    if (person == 0) return localperson_State.object;
     for (int32_t i = 0; dcb_Arrays.people && i < dcb_Arrays.peopleCount; ++i)
         if (dcb_Arrays.people[i].def_index && dcb_Arrays.people[i].mission_id == person) return &dcb_Arrays.people[i];
     return nullptr;
@@ -781,7 +782,7 @@ bool parsePlace(const char* text, RunPlace* place) {
 }
 
 void placeStep(const RunPlace& p, long frame) {
-    DCB* me = player_State.object;
+    DCB* me = localperson_State.object;
     if (!me || frame != p.frame) return;
     me->pos[0] = int32_t(p.x * 65536), me->pos[1] = int32_t(p.y * 65536);
     me->pos[2] = trn_GetHeight(me->pos[0], me->pos[1]);
@@ -982,10 +983,11 @@ int main(int argc, char** argv) {
                 } else {
                     const InventorySlot* slot = player_CurrentSlot();
                     const WeaponDef* w = slot ? slot->def : nullptr;
-                    std::printf("key %s frame %ld player %d weapon %s clip %d pool %d state %d\n", k.name.c_str(),
-                                frame, player_State.object ? 1 : 0, w ? w->name : "-", slot ? slot->clip : -1,
-                                w && player_State.object ? wpn_PeekAmmo(w->ammoClass, player_State.object) : -1,
-                                slot ? slot->state : -1);
+                    std::printf(
+                        "key %s frame %ld player %d weapon %s clip %d pool %d state %d\n", k.name.c_str(), frame,
+                        localperson_State.object ? 1 : 0, w ? w->name : "-", slot ? slot->clip : -1,
+                        w && localperson_State.object ? wpn_PeekAmmo(w->ammoClass, localperson_State.object) : -1,
+                        slot ? slot->state : -1);
                 }
             }
             for (int t = 0; t < 4; ++t) mission_Tick();
@@ -1009,7 +1011,8 @@ int main(int argc, char** argv) {
             for (const DoorVisit& v : doorVisits) doorVisitStep(v, frame);
             for (const RunPlace& p : places) placeStep(p, frame);
             if (frame == hudFitFrame) printHudFit(frame);
-            if (defeat && mission_State.frameCounter == 62 && player_State.object) player_State.object->hit_points = 0;
+            if (defeat && mission_State.frameCounter == 62 && localperson_State.object)
+                localperson_State.object->hit_points = 0;
             if (cine) {
                 printCineEvents();
                 printCineTick();

@@ -132,6 +132,7 @@
 #include "world/destroy.h"
 #include "world/door.h"
 #include "world/fall.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/services.h"
 #include "world/squib.h"
@@ -499,7 +500,7 @@ bool equip(FireOrder* f) {
 // the HUD's status of it.
 bool g_printPlayer = false;
 void reportPlayer() {
-    DCB* p = player_State.object;
+    DCB* p = localperson_State.object;
     if (!p || !p->def_index || p->think != organic_PlayerThink) return;
     hud_Draw(p);
     const HudStatus& h = hud_Status;
@@ -624,7 +625,7 @@ bool startCommands(bool record) {
     cmd_FlushInput();
     // The person under control answers as a soldier whatever its definition's input class, and
     // holds the first player slot.
-    DCB* p = player_State.object;
+    DCB* p = localperson_State.object;
     if (p && p->def) {
         p->flags |= DCB_PLAYER_SLOT;
         p->owner_slot = 0;
@@ -641,7 +642,7 @@ bool startCommands(bool record) {
 void relayStances() {
     for (int32_t i = 0; i < client_OutgoingCount; ++i) {
         const ClientMessage& m = client_Outgoing[i];
-        const int32_t index = player_State.object ? dcb_PersonIndex(player_State.object) - 1 : -1;
+        const int32_t index = localperson_State.object ? dcb_PersonIndex(localperson_State.object) - 1 : -1;
         if (m.type != 29 || m.size < 2 || index < 0) continue;
         uint8_t b[4];
         put_u16le(b, static_cast<uint16_t>(index));
@@ -655,9 +656,9 @@ void commandFrame(int32_t t) {
     mission_tick = t;
     cmd_ProcessFrame(t);
     relayStances();
-    if (player_State.object)
+    if (localperson_State.object)
         std::printf("tick %d intent 0x%X person_flags 0x%X\n", t, cmdact_State.intent,
-                    player_State.object->person_flags);
+                    localperson_State.object->person_flags);
 }
 
 struct Kill {
@@ -1015,7 +1016,7 @@ int main(int argc, char** argv) {
         for (const Kill& h : vehicleHits) {
             DCB* v = h.tick == t ? dcb_FindById(static_cast<int32_t>(h.id)) : nullptr;
             if (!v || !v->vehicle_ai || !v->event) continue;
-            v->last_attacker = player_State.object;
+            v->last_attacker = localperson_State.object;
             std::printf("  vhit %lld\n", h.id);
             v->event(v, OBJ_EVENT_HIT, 0);
         }
@@ -1078,9 +1079,9 @@ int main(int argc, char** argv) {
         }
     }
     if (commands) {
-        if (player_State.object && player_State.object->def) {
-            player_State.object->def->inputCommand = g_savedInput.command;
-            player_State.object->def->inputFrame = g_savedInput.frame;
+        if (localperson_State.object && localperson_State.object->def) {
+            localperson_State.object->def->inputCommand = g_savedInput.command;
+            localperson_State.object->def->inputFrame = g_savedInput.frame;
         }
         rec_StopRecording();
         rec_StopPlayback();

@@ -82,6 +82,7 @@
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
 #include "write_bytes.h"
@@ -244,8 +245,8 @@ int missionShot(int argc, char** argv) {
             return 1;
         }
     }
-    if (place && player_State.object) {
-        DCB* p = player_State.object;
+    if (place && localperson_State.object) {
+        DCB* p = localperson_State.object;
         p->pos[0] = fixtures::tool_FixedUnits(placeAt[0]);
         p->pos[1] = fixtures::tool_FixedUnits(placeAt[1]);
         p->flags |= DCB_PLAYER_SLOT;  // the local player's person, as the program's start marks it
@@ -255,7 +256,7 @@ int missionShot(int argc, char** argv) {
             x->cur_node = static_cast<int16_t>(ainav_FindNearestNode(p->pos, 0x80000, nullptr));
         }
     }
-    if (chase) cam_SetTarget(player_State.object, 1);
+    if (chase) cam_SetTarget(localperson_State.object, 1);
     if (gunshipCam) cam_SetTarget(gunship_State.localGunship, 1);
     for (long t = 1; t <= ticks; ++t) {
         if (pilotFile) fixtures::pilot_BeforeTick(int32_t(t));
@@ -265,7 +266,7 @@ int missionShot(int argc, char** argv) {
     }
     if (squadMenu) {
         mission_LoadFonts(W);  // the menu's bold font, as a mission start on this screen loads it
-        wing_OpenMenu(player_State.object);
+        wing_OpenMenu(localperson_State.object);
     }
     if (farpMenu) {
         mission_LoadFonts(W);  // the labels' bold font

@@ -29,6 +29,7 @@
 #include "world/dcb_handle.h"
 #include "world/fall.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 
 AivehState aiveh_State;
@@ -572,7 +573,7 @@ int32_t aiveh_HandleWingmanOrder(DCB* vehicle, const AIVehMessage* m) {
     if (!b) return 1;
     AIVehWingmanOrder* w = b->wingman;
     if (!w || m->kind < AIVEH_MSG_WING_FIRST || m->kind > AIVEH_MSG_WING_LAST) return 0;
-    DCB* player = player_State.object;
+    DCB* player = localperson_State.object;
     DCB* pick = nullptr;
     if (player) gunship_Query(player, 0, nullptr, &pick);
     auto clear = [&] {

@@ -13,6 +13,7 @@
 #include "engine/math.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -411,7 +412,7 @@ AivehWingRef aivehWingReference(DCB* v, AIVehicleBlock* b, AIVehWingmanOrder* w)
     }
     default: break;
     }
-    return of(player_State.object ? player_State.object : v);
+    return of(localperson_State.object ? localperson_State.object : v);
 }
 
 // A kept target of the wingman: any while following or holding, the commanded one when attacking, one

@@ -16,6 +16,7 @@
 #include "terrain/trn.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/query.h"
 #include "world/world_state.h"
@@ -88,7 +89,7 @@ bool aivehFilterPasses(const DCB* c, AivehFilter f) {
     case AF_AIR_ITEM: return !c->vehicle_ai || aiveh_IsHelo(c->vehicle_ai);
     case AF_FLYING_PERSON:
         // The switch that hides the local player from observers also hides it from the air searchers.
-        if (c == player_State.object && (cmd_State.cheatWord & CHEAT_UNSEEN)) return false;
+        if (c == localperson_State.object && (cmd_State.cheatWord & CHEAT_UNSEEN)) return false;
         return (c->flags & DCB_PLAYER_SLOT) != 0;
     default: return !(c->flags & DCB_PLAYER_SLOT) && !aivehHeloBlock(c);
     }

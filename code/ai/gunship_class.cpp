@@ -32,6 +32,7 @@
 #include "weapons/weapondef.h"
 #include "world/cam.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/services.h"
 #include "world/tick.h"
@@ -151,7 +152,7 @@ int32_t gs_GearHeight(const DCB* g) {
 bool gs_PilotView() { return cam_State.mode == kCamEye; }
 bool gs_CockpitBit() { return (cmdact_State.viewWord & 1) != 0; }
 bool gunship_IsLocal(const DCB* g) {
-    return g && (g == gunship_State.localGunship || (player_State.object == g && !gunship_State.localGunship));
+    return g && (g == gunship_State.localGunship || (localperson_State.object == g && !gunship_State.localGunship));
 }
 
 bool gunship_IsPlayerCraft(const DCB* object) { return object && object->def && object->def->spawn == gunship_Spawn; }

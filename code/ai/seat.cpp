@@ -25,6 +25,7 @@
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/query.h"
 
 SeatState seat_State;
@@ -34,7 +35,7 @@ namespace {
 constexpr int32_t kSeatBlock = DCB_TOTAL;
 
 bool seatIsHost() { return !server_IsClient(); }
-bool seatLocal(const DCB* p) { return p && p == player_State.object; }
+bool seatLocal(const DCB* p) { return p && p == localperson_State.object; }
 int32_t seatbeltOn() { return seat_State.hooks.seatbelt ? seat_State.hooks.seatbelt() : 0; }
 
 void seatLog(const char* what, int32_t type) {

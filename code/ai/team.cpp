@@ -19,6 +19,7 @@
 #include "engine/util.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/query.h"
 
 AiTeamState aiteam_State;
@@ -91,7 +92,7 @@ void teamsCompact() {
 }
 
 AIBrain* teamsPlayerBrain() {
-    DCB* p = player_State.object;
+    DCB* p = localperson_State.object;
     return p && p->person_ext ? p->person_ext->brain : nullptr;
 }
 
@@ -331,7 +332,7 @@ void ai_SetTeamSpacing(int32_t metres) {
 
 void ai_TeamThrowGrenade(int32_t kind) {
     AITeam* t = teamsPlayerTeam();
-    DCB* player = player_State.object;
+    DCB* player = localperson_State.object;
     if (!t || t->MemberCount() < 2 || !player) return;
     ai_TeamRadio(t, teamsPlayerBrain(), kind == 0 ? 9 : 10, 0);
     int32_t aim[3];

@@ -24,6 +24,7 @@
 #include "gfx/translucent.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/world_state.h"
 
 AiTeamTaskState aiteamtask_State;
@@ -43,7 +44,7 @@ DCB* ttPersonAt(const AITeam* t, int32_t i) {
 }
 DCB* ttLeader(const AITeam* t) { return ttPersonAt(t, 0); }
 AIBrain* ttLocalBrain() {
-    DCB* p = player_State.object;
+    DCB* p = localperson_State.object;
     return p && p->person_ext ? p->person_ext->brain : nullptr;
 }
 uint32_t ttNow() { return static_cast<uint32_t>(world_State.stepCount); }

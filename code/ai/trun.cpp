@@ -15,6 +15,7 @@
 #include "world/dcb.h"
 #include "world/dcb_handle.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/person_flags.h"
 #include "world/tick.h"
 #include "world/world_state.h"
@@ -292,7 +293,7 @@ DCB* helievac_SpawnCrew(const int32_t pos[6], int32_t itemId, int32_t missionId)
 DCB* helievac_SpawnHelo(const int32_t pos[6]) { return trunSpawn(pos, kHeliItem, kHeliId, false, "H_VhelmN"); }
 
 DCB* helievac_FindFriend() {
-    const DCB* me = player_State.object;
+    const DCB* me = localperson_State.object;
     if (!me) return nullptr;
     DCB* best = nullptr;
     int32_t bestDistance = INT32_MAX;

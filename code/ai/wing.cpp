@@ -25,6 +25,7 @@
 #include "gfx/frame_report.h"
 #include "net/netmode.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 WingState wing_State;
 
@@ -72,7 +73,7 @@ const char* wingText(int32_t t) {
 
 bool wingIsLocal(const DCB* object) {
     if (!object) return false;
-    if (object == player_State.object) return true;
+    if (object == localperson_State.object) return true;
     return gunship_IsLocal(object);
 }
 

@@ -21,6 +21,7 @@
 #include "render/optics.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 CmdState cmd_State;
 
@@ -218,7 +219,7 @@ void emptyQueues() { g_cmd.queueHead = g_cmd.queueCount = g_cmd.nextCount = 0; }
 
 // The per-frame handler of the local player's input class.
 void playerFrame() {
-    DCB* p = player_State.object;
+    DCB* p = localperson_State.object;
     if (p && p->def && p->def->inputFrame) p->def->inputFrame(p);
 }
 
@@ -462,7 +463,7 @@ int32_t cmd_Execute(int32_t command, int32_t param1, int32_t param2, int32_t par
     int32_t taken = farp_MenuInput(command, param1, param2, param3, alternate);
     if (!taken) taken = wing_HandleCommand(command, param1, param2, param3, alternate);
     if (!taken) taken = cine_FilterCommand(command, param1, param2, param3, alternate);
-    DCB* p = player_State.object;
+    DCB* p = localperson_State.object;
     if (!taken && p && p->def && p->def->inputCommand) taken = p->def->inputCommand(p, command, param1, param2, param3);
     if (!taken) taken = cmdact_SystemCommand(command, param1, param2, param3, alternate);
     g_cmd.alternate = savedAlternate;

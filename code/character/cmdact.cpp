@@ -36,6 +36,7 @@
 #include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/services.h"
 #include "world/world_state.h"
 
@@ -53,7 +54,7 @@ constexpr int32_t kChatGuardTicks = 9;
 constexpr int32_t kThrowFullTicks = 93;
 constexpr int32_t kVirtualKeyPageUp = 0x21, kVirtualKeyPageDown = 0x22;
 
-DCB* player() { return player_State.object; }
+DCB* player() { return localperson_State.object; }
 void play2D(SndTrigSet* set) {
     if (set) wsnd_Play2D(set);
 }
@@ -385,7 +386,7 @@ void cmdact_MissionStart() {
 }
 
 bool cmdact_PlayerDead() {
-    const DCB* p = player_State.object;
+    const DCB* p = localperson_State.object;
     return !p || (p->flags & DCB_DESTROYED);
 }
 
@@ -561,7 +562,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
     case CMD_PUNT_LOG:
         if (server_IsHost()) server_WritePuntLog();
         return 1;
-    case CMD_DROP_WEAPON: player_TryDropWeapon(player_State.object); return 1;
+    case CMD_DROP_WEAPON: player_TryDropWeapon(localperson_State.object); return 1;
     case CMD_BRIEFING:
         if (server_Networked()) {
             closeOthersAndToggle(&a.briefing, 2);
@@ -775,7 +776,7 @@ bool cmd_PromptKey(int32_t key) {
             }
             if (key >= 'A' && key <= 'Z') {
                 const DCB* o = world_GetStaticListObject(key - 'A');
-                if (o && player_State.object && o->side == player_State.object->side) {
+                if (o && localperson_State.object && o->side == localperson_State.object->side) {
                     cmd_Queue(CMD_RESTART, 0, key - 'A' + 1, 0, 0);
                     return true;
                 }

@@ -29,6 +29,7 @@
 #include "weapons/emplaced.h"
 #include "weapons/wpnstate.h"
 #include "world/class_fns.h"
+#include "world/local_person.h"
 #include "world/query.h"
 #include "world/tick.h"
 #include "world/world_state.h"
@@ -140,7 +141,7 @@ bool corpse(DCB* p) {
     const bool hasEffect = p->def && p->def->particledeath[0];
     if (--p->timer == kOrganicDeathEffectAt && intact && hasEffect) organic_RestartDeathEffect(p);
     if (p->timer >= 1) return true;
-    DCB* viewer = player_State.object && player_State.object->def_index ? player_State.object : nullptr;
+    DCB* viewer = localperson_State.object && localperson_State.object->def_index ? localperson_State.object : nullptr;
     if (p->respawns_left < 1) {
         if (server_IsNetworked() || hasEffect || !viewer || !playerSees(p, viewer, p->pos)) {
             dcb_Delete(p);
@@ -349,10 +350,10 @@ int32_t organic_GetTarget(DCB* p, int32_t, int32_t* pose, DCB** target) {
 }
 
 void organic_CharacterTick() {
-    if (mission_paused || !player_State.object) return;
+    if (mission_paused || !localperson_State.object) return;
     for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
         DCB* p = &dcb_Arrays.people[i];
-        if (p == player_State.object && !client_HasLocalPlayer) continue;
+        if (p == localperson_State.object && !client_HasLocalPlayer) continue;
         if (p->think2 && !class_IsNoOp(p->think2)) p->think2(p);
         if (p->effect) pfx_UpdateObjectEffect(p);
         if (shadow_level > 0 && p->shadow_handle) shadow_UpdateCaster(p->shadow_handle, p);

@@ -22,6 +22,7 @@
 #include "net/netmode.h"
 #include "terrain/env.h"
 #include "weapons/emplaced.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/places.h"
 #include "world/query.h"
@@ -772,7 +773,7 @@ void lookAround(OrganicUpdate& u) {
             score += 4;
             p->prev_look_at = nullptr;
         }
-        if (o == player_State.object) score += 2;
+        if (o == localperson_State.object) score += 2;
         // The bearing costs an arc tangent: it is worked out only where a test needs it.
         if (d < 2 * kOne &&
             angleAbs(addAngle(angleDiff(bearingTo(p->pos, o->pos), o->yaw), 0x80000000u), 0) < 0x18e38e20) {
@@ -895,12 +896,12 @@ void organic_Decide(OrganicUpdate& u) {
         break;
     case ORDER_FOLLOW_PLAYER:
         p->flags &= ~(PERSON_TURNING | PERSON_IGNORE_TARGETS);
-        if (player_State.object && player_State.object->def_index) {
-            setGoal(s, player_State.object->pos);
+        if (localperson_State.object && localperson_State.object->def_index) {
+            setGoal(s, localperson_State.object->pos);
             s.dist = goalDistance(p->pos, s.goal);
             s.kind = MOVE_ORDER_GOAL;
             s.reach = 4 * kOne;
-            if (x->target == player_State.object && x->distances[1] > s.reach) s.reach = x->distances[1];
+            if (x->target == localperson_State.object && x->distances[1] > s.reach) s.reach = x->distances[1];
             if (s.dist < s.reach) s.kind = MOVE_NONE, s.dist = 0;
         }
         break;
@@ -930,10 +931,10 @@ void organic_Decide(OrganicUpdate& u) {
     p->look_yaw = p->heading;
     aimOnTheMove(u, s);
     aimInPlace(u, s);
-    if ((p->goal_id == ACT_HOVER || (p->goal_id >= 7 && p->goal_id <= 12)) && player_State.object &&
-        player_State.object->def_index) {
-        p->look_yaw = bearingTo(p->pos, player_State.object->pos);
-        p->look_pitch = elevationTo(p->pos, player_State.object->pos);
+    if ((p->goal_id == ACT_HOVER || (p->goal_id >= 7 && p->goal_id <= 12)) && localperson_State.object &&
+        localperson_State.object->def_index) {
+        p->look_yaw = bearingTo(p->pos, localperson_State.object->pos);
+        p->look_pitch = elevationTo(p->pos, localperson_State.object->pos);
         p->aiming = 0;
         s.look = true;
         if (angleAbs(p->look_yaw, p->heading) > 0x1fffffe0) p->heading = p->look_yaw;

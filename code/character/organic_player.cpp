@@ -50,6 +50,7 @@
 #include "world/class_fns.h"
 #include "world/itemdef.h"
 #include "world/keylook.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/move.h"
 #include "world/query.h"
@@ -120,7 +121,7 @@ void aimRay(PlayerUpdate& u) {
         PosRecord eye{};
         player_GetEyePose(p, &eye);
         const int32_t start[3] = {eye.x, eye.y, eye.z};
-        p->look_at = query_RayHitObjects(player_State.object, start, end, 1);
+        p->look_at = query_RayHitObjects(localperson_State.object, start, end, 1);
         std::memcpy(p->last_seen, end, sizeof end);
     } else {
         const PosRecord* sight = organic_GetSightPoint(p, 1, kSightDistance);
@@ -343,7 +344,7 @@ void organic_PlayerThink(DCB* p) {
     u.p = p;
     u.x = p->person_ext;
     u.counter = static_cast<uint32_t>(world_State.stepCount);
-    u.local = p == player_State.object;
+    u.local = p == localperson_State.object;
     const uint32_t f = p->person_flags;
     u.dir = static_cast<int32_t>(f & PFLAG_DIR_MASK);
     u.moving = (f & PFLAG_SPEED_MASK) != 0;
@@ -418,17 +419,17 @@ void organic_PlayerSpawn(DCB* p) {
     // extension that tracks its nav node and guard state, and its animation instance.
     if (!p->person_ext) dcb_AttachPersonExt(p);
     organic_EnsureAnimation(p);
-    const bool local = p == player_State.object || !server_IsNetworked();
+    const bool local = p == localperson_State.object || !server_IsNetworked();
     if (local) {
         player_ClearViewState();
         if (p->shadow_handle == 0) p->shadow_handle = shadow_AddCaster(p, 1);
     }
     p->action_state = 3;
     p->weapon_index = wpn_FindIndexByName("WPN_CAR15AUTO");
-    if (!server_IsNetworked()) player_State.object = p;
+    if (!server_IsNetworked()) localperson_SetObject(p);
     dcb_RestoreHitPoints(p);
     p->meter2 = p->def ? p->def->mana : 0;
-    if (server_IsNetworked() && !server_IsHost() && p == player_State.object) {
+    if (server_IsNetworked() && !server_IsHost() && p == localperson_State.object) {
         uint8_t buffer[1024];
         const int32_t n = client_PackObjectEvent(buffer, sizeof buffer, p, 3);
         if (n) client_Send(kMsgObjectEvent, buffer, n, 1, -1);

@@ -31,6 +31,7 @@
 #include "terrain/trn.h"
 #include "world/class_fns.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/move.h"
 #include "world/volume.h"
 #include "world/world_state.h"
@@ -147,7 +148,7 @@ void water(PlayerUpdate& u) {
 
 void airSteps(PlayerUpdate& u) {
     DCB* p = u.p;
-    if (!server_IsHost() || !(p->flags & DCB_PLAYER_SLOT) || p == player_State.object) return;
+    if (!server_IsHost() || !(p->flags & DCB_PLAYER_SLOT) || p == localperson_State.object) return;
     ServerPlayerAir* rec = server_PlayerByIndex(static_cast<int8_t>(p->owner_slot));
     if (!rec) return;
     if (!(p->flags & PERSON_AIRBORNE) || (p->flags & PERSON_ON_LADDER)) server_ClearAirSteps(rec);

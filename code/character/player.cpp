@@ -9,6 +9,7 @@
 #include "engine/mathf.h"
 #include "engine/util.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -40,4 +41,7 @@ void player_InstallUtilHooks() {
 
 PlayerState player_State;
 
-void player_Reset() { player_State = PlayerState{}; }
+void player_Reset() {
+    player_State = PlayerState{};
+    localperson_Reset();
+}

@@ -39,10 +39,11 @@ constexpr uint32_t kPlayerLookLock = 0x2;
 
 // ---------------------------------------------------------------------------------------------
 // The local-player record: one, cleared at the start of player_initPlayer. The person itself is
-// `player_State.object`; the requested slot, the special slot, the scope state and the recoil offsets
-// the weapon state machine writes live in `player_State.weapon` (character/playerweapon.h); the radar
-// scales, sight-dot size, view word, throw start, medic countdown, remembered special-switch slot
-// and the attached view's angle offsets are the commands' (`cmdact_State`, character/cmdact.h).
+// `localperson_State.object` (world/local_person.h); the requested slot, the special slot, the
+// scope state and the recoil offsets the weapon state machine writes live in `player_State.weapon`
+// (character/playerweapon.h); the radar scales, sight-dot size, view word, throw start, medic
+// countdown, remembered special-switch slot and the attached view's angle offsets are the
+// commands' (`cmdact_State`, character/cmdact.h).
 // Everything else the local player's set-up, weapon choice, scope, first-person weapon, screen
 // effects and markers keep is here.
 
@@ -100,10 +101,9 @@ struct LocalPlayer {
     DCB* attached;  // the object the view is tied to
 };
 
-// The local player's module state.
+// The local player's module state. The person itself and the object the view rides are the
+// world's (`localperson_State`, world/local_person.h).
 struct PlayerState {
-    DCB* object = nullptr;      // the local player's person, null when there is none
-    DCB* viewObject = nullptr;  // the object the view is attached to (the object it rides), null when none
     // The input mode word (kPlayerLookLock), the two mode words (mirrored into person_flags 0x40
     // and 0x20 by the player input) and three one-shot requests that set them.
     uint32_t inputMode = 0;
@@ -126,5 +126,5 @@ struct PlayerState {
     NavEntry nav[kPlayerMarkerEntries - 1] = {};
 };
 extern PlayerState player_State;
-// Restores the start state: no person, no view object, every record cleared.
+// Restores the start state: every record cleared, and no local person nor view object.
 void player_Reset();

@@ -30,6 +30,7 @@
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/services.h"
 
 namespace {
@@ -42,7 +43,9 @@ constexpr uint32_t kSecondFlashFlag = 0x1000;
 constexpr uint32_t kOverlayColor = 0xFF808080;
 constexpr float kOverlayDepth = 0.1f;
 
-bool deadOrOver() { return !player_State.object || (player_State.object->flags & DCB_DESTROYED) || mission_gameover; }
+bool deadOrOver() {
+    return !localperson_State.object || (localperson_State.object->flags & DCB_DESTROYED) || mission_gameover;
+}
 
 int32_t clampBob(int32_t value, int32_t limit) {
     const int32_t v = value / 128;
@@ -60,7 +63,7 @@ Vec3F toRenderer(const int64_t v[3]) {
 void drawViewWeaponModel(const RenderModel* rm, const MatrixF* pose, const WeaponDef* w) {
     static const int32_t firstFlash = model_CtrlRegIndex("WPN_TRIGGER");
     static const int32_t secondFlash = model_CtrlRegIndex("WPN_HAMMER");
-    const uint32_t flags = player_State.object->flags;
+    const uint32_t flags = localperson_State.object->flags;
     if (flags & (kFirstFlashFlag | kSecondFlashFlag))
         player_State.local.flashVariant = (player_State.local.flashVariant + 1) % 3;
     const int32_t variant = (player_State.local.flashVariant + 1) << 16;
@@ -76,7 +79,7 @@ void drawViewWeaponModel(const RenderModel* rm, const MatrixF* pose, const Weapo
 
 const MatrixF* player_ComputeViewWeaponMatrix() {
     MatrixF& out = player_State.local.viewWeaponMatrix;
-    DCB* p = player_State.object;
+    DCB* p = localperson_State.object;
     InventorySlot* s = player_CurrentSlot();
     const WeaponDef* w = s ? s->def : nullptr;
     if (!p || !w) return &out;
@@ -154,8 +157,8 @@ void player_RenderViewWeapon(float) {
     r3d_SetNearPlane(kWeaponNearPlane);
     // Lit as the world lights the person where it stands: the sun, sky and indoor light that reach
     // it and the nearest dynamic lights around it.
-    util_ApplyObjectLighting(player_State.object);
-    render_DrawAttachedObject(player_State.object);
+    util_ApplyObjectLighting(localperson_State.object);
+    render_DrawAttachedObject(localperson_State.object);
     // The 3D view's viewport is the camera's own (the device holds it already). The weapon's camera
     // is set unless the device still holds the one the last draw set (same view, field of view).
     static MatrixF weaponView, weaponProj;
@@ -194,7 +197,7 @@ bool player_IsViewWeaponVisible(DCB* person) {
     const InventorySlot* s = person->inventory;
     const WeaponDef* w = s ? s->def : nullptr;
     const bool ammoOk = !w || !(w->flags & kPlayerWpnAmmoCheck) || wpn_HasAmmo(const_cast<InventorySlot*>(s), person);
-    if (person == player_State.object) {
+    if (person == localperson_State.object) {
         if (!w || !ammoOk) return false;
         if (!w->viewModel) return false;
         DCB* r = person->riding;

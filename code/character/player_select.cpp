@@ -25,6 +25,7 @@
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/world_state.h"
 
@@ -49,7 +50,7 @@ bool filled(const InventorySlot* s) { return s && s->def; }
 
 }  // namespace
 
-InventorySlot* player_CurrentSlot() { return player_State.object ? player_State.object->inventory : nullptr; }
+InventorySlot* player_CurrentSlot() { return localperson_State.object ? localperson_State.object->inventory : nullptr; }
 const WeaponDef* player_CurrentWeaponDef() {
     const InventorySlot* s = player_CurrentSlot();
     return s ? s->def : nullptr;
@@ -68,8 +69,8 @@ bool usableByKey(InventorySlot* s, bool countLoaded) {
     if (!filled(s)) return false;
     const int32_t cls = s->def->weaponClass;
     if (cls == kWpnClassPrimary || cls == kWpnClassSecondary) return true;
-    return countLoaded ? wpn_GetRoundsTotal(s, player_State.object, nullptr, nullptr) > 0
-                       : wpn_GetAmmo(s->def->ammoClass, player_State.object) > 0;
+    return countLoaded ? wpn_GetRoundsTotal(s, localperson_State.object, nullptr, nullptr) > 0
+                       : wpn_GetAmmo(s->def->ammoClass, localperson_State.object) > 0;
 }
 
 SndTrigSet* findSound(const char* name) {
@@ -133,11 +134,11 @@ int32_t player_initPlayer() {
     // 4. The local player's person. Without one nothing below can work: the start stops.
     DCB* p = findLocalPerson();
     if (!p) {
-        player_State.object = nullptr;
+        localperson_SetObject(nullptr);
         logLine("player_initPlayer: no person carries the local player's id");
         return 0;
     }
-    player_State.object = p;
+    localperson_SetObject(p);
 
     // 5. Identity and profile.
     player_State.local.currentIndex = kPlayerStartSlot;
@@ -196,15 +197,15 @@ bool player_SelectSlot(int32_t n) {
     }
     for (int32_t i = 0; !filled(found) && i < kBlockSlots; ++i) found = player_Slot(i);
     if (!filled(found)) return false;
-    if (player_State.object) {
-        player_State.object->inventory = found;
-        player_State.object->weapon_index = wpn_GetIndexOfDef(found->def);
+    if (localperson_State.object) {
+        localperson_State.object->inventory = found;
+        localperson_State.object->weapon_index = wpn_GetIndexOfDef(found->def);
     }
     return true;
 }
 
 void player_SelectGroup(int32_t n) {
-    DCB* p = player_State.object;
+    DCB* p = localperson_State.object;
     if (n < 0 || n >= kBlockSlots) return;
     const int32_t group = n / kRanksPerCategory, rank = n % kRanksPerCategory;
     // 1.
@@ -283,7 +284,7 @@ void player_ApplySlot(InventorySlot* slot) {
 }
 
 void player_CycleSlot(int32_t d) {
-    DCB* p = player_State.object;
+    DCB* p = localperson_State.object;
     if (!p || p->riding || !filled(player_CurrentSlot()) || d == 0) return;
     d = d > 0 ? 1 : -1;
     const int32_t start = currentWeaponIndex();
@@ -315,7 +316,7 @@ void player_RestockWeapons(DCB* person) {
     WeaponBlock* b = record ? server_PlayerBlock(record) : nullptr;
     PoolSet* pools = record ? server_PlayerPools(record) : nullptr;
     if (!b || !pools) {
-        if (person != player_State.object) return;
+        if (person != localperson_State.object) return;
         b = block();
         pools = &wpn_State.localPools;
     }
@@ -328,10 +329,10 @@ void player_RefillAmmo(DCB* person) { player_RestockWeapons(person); }
 
 bool charattr_HasFlagOf(const DCB* person, int32_t flag) {
     if (!person) return false;
-    return charattr_HasFlag(person == player_State.object ? server_LocalCharClass : person->player_index, flag);
+    return charattr_HasFlag(person == localperson_State.object ? server_LocalCharClass : person->player_index, flag);
 }
 
-bool player_MansGun() { return player_State.object && player_State.object->riding; }
+bool player_MansGun() { return localperson_State.object && localperson_State.object->riding; }
 
 void player_WeaponChanged() {
     ++player_State.combatRecord.weaponChanges;
@@ -343,7 +344,7 @@ bool player_DropWeapon(DCB* p) {
     if (!filled(cur)) return false;
     if (p->riding) seat_RequestLeave(p, p->riding, 2);
     InventorySlot* pending = player_State.weapon.pendingSlot;
-    InventorySlot* dropped = p == player_State.object && filled(pending) ? pending : cur;
+    InventorySlot* dropped = p == localperson_State.object && filled(pending) ? pending : cur;
     const WeaponDef* w = dropped->def;
     if (w->flags & kPlayerWpnNoDrop) return false;
     int32_t sine = 0, cosine = 0;
@@ -357,7 +358,7 @@ bool player_DropWeapon(DCB* p) {
 bool player_TryDropWeapon(DCB* person) { return client_CanDropWeapon() && player_DropWeapon(person); }
 
 bool player_PickUpWeapon(DCB* person, DCB* item) {
-    if (!person || person != player_State.object || (person->flags & DCB_DESTROYED) || !item ||
+    if (!person || person != localperson_State.object || (person->flags & DCB_DESTROYED) || !item ||
         (item->flags & DCB_HELD))
         return false;
     InventorySlot* s = wpnslots_AddWeapon(block(), person, item);

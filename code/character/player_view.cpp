@@ -38,6 +38,7 @@
 #include "world/dcb.h"
 #include "world/game_type.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 
@@ -169,7 +170,7 @@ void player_AdjustScopeZero(int32_t d) {
 
 bool player_StepZero(InventorySlot* s, int32_t d) {
     const WeaponDef* w = s ? s->def : nullptr;
-    if (!w || w->maxZeroStep == 0 || !player_State.object) return false;
+    if (!w || w->maxZeroStep == 0 || !localperson_State.object) return false;
     const bool automatic = !server_Networked() || (server_GameInfo.options & 0x10000);
     int32_t zero = s->zeroStep + d;
     if (zero > w->maxZeroStep) zero = w->maxZeroStep;
@@ -182,8 +183,8 @@ bool player_StepZero(InventorySlot* s, int32_t d) {
     if (range > INT32_MAX) range = INT32_MAX;
     if (range < 0) range = 0;
     s->zeroAngle = zero < 0 ? 0 : wpn_ElevationForRange(w, static_cast<int32_t>(range), nullptr);
-    player_State.object->pitch = static_cast<int32_t>(static_cast<uint32_t>(player_State.object->pitch) +
-                                                      static_cast<uint32_t>(s->zeroAngle - before));
+    localperson_State.object->pitch = static_cast<int32_t>(static_cast<uint32_t>(localperson_State.object->pitch) +
+                                                           static_cast<uint32_t>(s->zeroAngle - before));
     return true;
 }
 
@@ -262,10 +263,10 @@ void player_ClearViewState() { player_State.local.sway[0] = player_State.local.s
 void player_FlashDamage(const DCB* source, const int32_t position[3]) {
     player_State.local.redFlash = player_State.local.redFlash + 120 > 255 ? 255 : player_State.local.redFlash + 120;
     player_State.local.shake = player_State.local.shake + 10 > 255 ? 255 : player_State.local.shake + 10;
-    hud_AddDamageIndicator(const_cast<DCB*>(source), position, source && source == player_State.object ? 255 : 0);
+    hud_AddDamageIndicator(const_cast<DCB*>(source), position, source && source == localperson_State.object ? 255 : 0);
     ++player_State.combatRecord.flashes;
     // The face shows pain for a while.
-    if (FaceAttachment* face = player_State.object ? face_Get(player_State.object->face_handle) : nullptr) {
+    if (FaceAttachment* face = localperson_State.object ? face_Get(localperson_State.object->face_handle) : nullptr) {
         face->queued = kPainGesture;
         face->queuedCount = kPainFrames;
     }
@@ -275,7 +276,7 @@ void player_FlashDamage(const DCB* source, const int32_t position[3]) {
 // Markers
 
 void player_SetCurrentMarker(DCB* object) {
-    const DCB* me = player_State.object;
+    const DCB* me = localperson_State.object;
     if (object && (object->flags & DCB_PLAYER_SLOT) && me && object->side != me->side) return;
     player_State.local.markers[0] = object;
 }
@@ -359,7 +360,7 @@ int32_t player_ListMissionWaypoints() {
 
 int32_t player_SetRouteTarget(DCB* object) {
     if (!object) return 0;
-    const DCB* me = player_State.object;
+    const DCB* me = localperson_State.object;
     DCB* people = dcb_Arrays.people;
     const bool person = people && object >= people && object < people + DCB_PEOPLE;
     if (person && me && object->side != me->side) return 0;
@@ -410,9 +411,9 @@ void player_NextWaypoint(int32_t direction) {
 void player_NavNext() { player_NextWaypoint(1); }
 
 void player_CycleObjective(int32_t d) {
-    if (player_State.local.markerCount < 2 || !player_State.object || d == 0) return;
+    if (player_State.local.markerCount < 2 || !localperson_State.object || d == 0) return;
     const int32_t type = server_GameInfo.gameType;
-    const int32_t side = player_State.object->side;
+    const int32_t side = localperson_State.object->side;
     if (side != 1 && side != 2) return;
     DCB* next = nullptr;
     if (type == GAMETYPE_SEARCH_AND_DESTROY || type == GAMETYPE_ATTACK_AND_DEFEND) {
@@ -431,14 +432,14 @@ namespace {
 template <typename Accept>
 void markNearest(Accept accept) {
     const int32_t type = server_GameInfo.gameType;
-    if (!gametype_HasFlagBases(type) || player_State.local.markerCount < 2 || !player_State.object) return;
+    if (!gametype_HasFlagBases(type) || player_State.local.markerCount < 2 || !localperson_State.object) return;
     DCB* best = nullptr;
     int64_t bestDistance = 0;
     for (int32_t i = 1; i <= player_State.local.markerCount; ++i) {
         DCB* m = player_State.local.markers[i];
         if (!hasItem(m) || !accept(m)) continue;
-        const int64_t dx = std::llabs(int64_t{m->pos[0]} - player_State.object->pos[0]);
-        const int64_t dy = std::llabs(int64_t{m->pos[1]} - player_State.object->pos[1]);
+        const int64_t dx = std::llabs(int64_t{m->pos[0]} - localperson_State.object->pos[0]);
+        const int64_t dy = std::llabs(int64_t{m->pos[1]} - localperson_State.object->pos[1]);
         const int64_t d = dx > dy ? dx + dy / 2 : dy + dx / 2;
         if (!best || d < bestDistance) best = m, bestDistance = d;
     }
@@ -447,16 +448,16 @@ void markNearest(Accept accept) {
 }  // namespace
 
 void player_MarkNearestBase() {
-    if (!player_State.object) return;
+    if (!localperson_State.object) return;
     static constexpr int32_t kBase[5] = {0, 4098, 4100, 4103, 4102};
-    const int32_t side = player_State.object->side;
+    const int32_t side = localperson_State.object->side;
     if (side < 1 || side > 4) return;
     markNearest([&](DCB* m) { return m->def->id == kBase[side]; });
 }
 
 void player_MarkNearestFlag() {
-    if (!player_State.object) return;
-    const int32_t side = player_State.object->side;
+    if (!localperson_State.object) return;
+    const int32_t side = localperson_State.object->side;
     if (side != 1 && side != 2) return;
     const int32_t id = side == 1 ? 4093 : 4091;
     markNearest([&](DCB* m) { return !(m->flags & DCB_HELD) && m->def->id == id; });
@@ -494,7 +495,7 @@ DCB* player_AddWaypoint(int32_t x, int32_t y, const char* name, DCB* sender) {
     w->mission_id = 3;
     w->side = 0;
     dcb_SetLiveFlag(w);
-    if (sender && sender != player_State.object) {
+    if (sender && sender != localperson_State.object) {
         char text[128];
         str_Format(text, sizeof text, "Waypoint \"%s\" received from %s.", label, sender->name);
         console_AddChatMessage(text, 0xFFFFFFFFu, 930);
@@ -503,7 +504,7 @@ DCB* player_AddWaypoint(int32_t x, int32_t y, const char* name, DCB* sender) {
 }
 
 void player_ToggleOverlayMenu() {
-    if (!player_State.object) return;
+    if (!localperson_State.object) return;
     if (fe_IsIngameMenuOpen()) fe_CloseIngameMenu();
     else fe_OpenIngameMenu("kqvovrly.mnu", fe_IngameLoadoutInit);
 }
@@ -527,7 +528,7 @@ bool stepMover(ViewMover& m, void (*&done)()) {
 }  // namespace
 
 void player_Frame() {
-    DCB* p = player_State.object;
+    DCB* p = localperson_State.object;
     if (!p) return;
     // 1. A sidearm follows the aim flag.
     const WeaponDef* w = player_CurrentWeaponDef();

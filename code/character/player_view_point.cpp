@@ -5,9 +5,10 @@
 #include "character/player.h"
 #include "character/player_view.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 int32_t player_GetViewPoint(int32_t distance, int32_t out[3]) {
-    DCB* p = player_State.object;
+    DCB* p = localperson_State.object;
     if (!p || !out) return 0;
     const PosRecord* at = organic_GetAimPoint(p, distance, 0, 0);
     if (!at) return 0;

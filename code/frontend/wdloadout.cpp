@@ -26,6 +26,7 @@
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 WdState wd_State;
 
@@ -42,7 +43,7 @@ MenuButton* wdButton(void* element) { return menu_AsButton(element); }
 const char* wdDisplayName(const WeaponDef* d) { return d && d->loadoutMenuText ? d->loadoutMenuText : ""; }
 
 bool wdArmory() {
-    const DCB* o = player_State.object;
+    const DCB* o = localperson_State.object;
     return o && (o->flags & kWdArmoryFlag);
 }
 
@@ -209,8 +210,8 @@ int32_t wd_accept(void*, int32_t value) {
         fe_LoadoutOpen = 0;
         cmd_Reset();
         wd_BuildWeaponList(s.weaponList, sizeof s.weaponList);
-        if (player_State.local.block && player_State.object)
-            wpnslots_Clear(player_State.local.block, player_State.object);
+        if (player_State.local.block && localperson_State.object)
+            wpnslots_Clear(player_State.local.block, localperson_State.object);
         if (server_IsNetworked()) {
             wd_Request(s.request);
             const int32_t items[3] = {s.request[4], s.request[5], s.request[6]};
@@ -266,7 +267,7 @@ int32_t wd_charactertypechange(void* element, int32_t value) {
 }
 
 int32_t render_wep(void*, int32_t) {
-    const DCB* o = player_State.object;
+    const DCB* o = localperson_State.object;
     if (wd_State.open && o && !(o->flags & kWdArmoryFlag) && client_GetStartDelay() == 0) wdClose();
     return 0;
 }

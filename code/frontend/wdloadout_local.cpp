@@ -13,13 +13,14 @@
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 namespace {
 
 // Every local slot that holds the grenade gets the chosen count as its ammunition.
 void wdlocal_SetGrenadeSlots(const WeaponDef* grenade, int32_t count) {
     WeaponBlock* block = player_State.local.block;
-    DCB* person = player_State.object;
+    DCB* person = localperson_State.object;
     for (int32_t i = 0; block && i < kBlockSlots; ++i)
         if (block->slots[i].def == grenade) wpn_SetSlotAmmo(&block->slots[i], person, count);
 }
@@ -27,7 +28,7 @@ void wdlocal_SetGrenadeSlots(const WeaponDef* grenade, int32_t count) {
 }  // namespace
 
 int32_t wd_ApplyLocalRecord(const uint8_t request[10]) {
-    DCB* person = player_State.object;
+    DCB* person = localperson_State.object;
     ServerPlayer* record = person ? server_FindPlayerByDcb(person) : nullptr;
     if (!person || !record) return 0;
     WeaponBlock* serverBlock = server_PlayerBlock(record);

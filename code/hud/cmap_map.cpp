@@ -34,6 +34,7 @@
 #include "world/dcb_handle.h"
 #include "world/game_type.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ bool cmapIsPerson(const DCB* o) {
 // Whole metres of a 16.16 distance: away from zero for x (raised), toward minus infinity for y.
 int64_t cmapFloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-const DCB* cmapLocal() { return player_State.object; }
+const DCB* cmapLocal() { return localperson_State.object; }
 
 }  // namespace
 
@@ -618,7 +619,7 @@ void cmap_MapInput(const Canvas2D* canvas, uint32_t buttons) {
         if (s.placeTool && !s.dragging) {
             int32_t wx = mx, wy = my;
             cmap_MapToWorld(&wx, &wy);
-            DCB* w = player_AddWaypoint(wx, wy, "WP", player_State.object);
+            DCB* w = player_AddWaypoint(wx, wy, "WP", localperson_State.object);
             if (w) {
                 cmap_Select(w);
                 cmapRebuildSelection(canvas);
@@ -737,7 +738,7 @@ void cmapActRename(int32_t r) {
 void cmapActMakePerm(int32_t r) {
     DCB* w = cmapSelectedWaypoint();
     if (r || !w) return;
-    w->parent = player_State.object;
+    w->parent = localperson_State.object;
     cmapRebuildSelection(&draw2d_State.screen);
 }
 void cmapActSendToAll(int32_t r) {

@@ -24,6 +24,7 @@
 #include "world/dcb.h"
 #include "world/dcb_handle.h"
 #include "world/game_type.h"
+#include "world/local_person.h"
 #include "world/organic_event.h"
 #include "world/person_loadout.h"
 
@@ -185,7 +186,7 @@ void cmap_TabPlayersDraw(Canvas2D* c) {
     cmapRoster(c, g_cmapPlayerRows, 16, 0, CMAP_LIST_ROSTER);
     cmapHeadPair(c, 332, "CMAP_RECEIVE", "CMAP_WAYPOINTS");
     cmapHeadPair(c, 457, "CMAP_MUTE", "CMAP_TEXT_CHAT");
-    const DCB* self = player_State.object;
+    const DCB* self = localperson_State.object;
     for (int32_t i = 0; i < 16; ++i) {
         const CmapRosterRow& r = g_cmapPlayerRows[i];
         const DCB* p = dcb_FromHandle(r.object);
@@ -254,7 +255,7 @@ void cmap_TabTeamDraw(Canvas2D* c) {
     cmapRoster(c, rows, 14, 1, CMAP_LIST_TEAM);
     cmapTextAt(c, 258, 204, cmap_Text("CMAP_HEADING_WEAPON"), kCmapTextGreen, DRAW2D_LEFT);
     cmapTextAt(c, 464, 204, cmap_Text("CMAP_HEADING_PLAN"), kCmapTextGreen, DRAW2D_LEFT);
-    const DCB* self = player_State.object;
+    const DCB* self = localperson_State.object;
     const DCB* chosen = cmap_Selected();
     bool listed = false;
     for (const CmapRosterRow& r : rows) {
@@ -304,7 +305,7 @@ void cmap_TabTeamDraw(Canvas2D* c) {
 
 void cmap_TabWeaponsInit() {
     CmapState& s = cmapscr_State;
-    const uint8_t* chosen = dcb_WeaponSelection(player_State.object);
+    const uint8_t* chosen = dcb_WeaponSelection(localperson_State.object);
     if (chosen) std::copy(chosen, chosen + kPersonWeaponSelection, s.weaponSelection);
     else std::fill(std::begin(s.weaponSelection), std::end(s.weaponSelection), uint8_t(0));
     std::copy(std::begin(s.weaponSelection), std::end(s.weaponSelection), s.weaponRequested);
@@ -318,7 +319,7 @@ void cmapRequestWeapons(int32_t r) {
 
 void cmap_TabWeaponsDraw(Canvas2D* c) {
     CmapState& s = cmapscr_State;
-    const DCB* self = player_State.object;
+    const DCB* self = localperson_State.object;
     const bool armory = (self && (self->flags & 0x1000000u)) || client_GetStartDelay();
     if (!armory) {
         cmap_FreeButtons(CMAPG_WEAPON);

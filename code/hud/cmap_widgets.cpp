@@ -18,6 +18,7 @@
 #include "platform/bytes.h"
 #include "world/dcb.h"
 #include "world/dcb_handle.h"
+#include "world/local_person.h"
 
 CmapState cmapscr_State;
 
@@ -499,7 +500,7 @@ int32_t cmap_DrawTextBox(const Canvas2D* canvas, const char* text, const FontHan
 int32_t cmap_BuildRoster(CmapRosterRow* rows, int32_t rowCount, const Canvas2D* canvas, int32_t x, int32_t y,
                          int32_t rowHeight, int32_t skip, int32_t playersOnly, int32_t ownTeam, int32_t includeSelf) {
     if (!rows || rowCount <= 0) return 0;
-    const DCB* self = player_State.object;
+    const DCB* self = localperson_State.object;
     int32_t placed = 0, passed = 0;
     for (int32_t i = 0; dcb_Arrays.people && i < DCB_PEOPLE && placed < rowCount; ++i) {
         const DCB* p = &dcb_Arrays.people[i];

@@ -18,6 +18,7 @@
 #include "render/water.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ void hud_StepUpdate() {
 }
 
 void hud_SetMeterRegisters() {
-    const DCB* p = player_State.object;
+    const DCB* p = localperson_State.object;
     const float m1 = p && p->def && p->def->hp ? float(p->def->hp) : 1.0f;
     const float m2 = p && p->def && p->def->mana ? float(p->def->mana) : 1.0f;
     auto reg = [](float q) { return q < 0 ? 0 : q > 1.0f ? 0x10000 : int32_t(q * 65536.0f); };
@@ -122,7 +123,7 @@ void hud_SetMeterRegisters() {
 }
 
 void hud_InitMfdCorners() {
-    const DCB* p = player_State.object;
+    const DCB* p = localperson_State.object;
     const ModelNode* model = p && p->def ? p->def->models[0] : nullptr;
     if (!model) return;
     for (int32_t d = 1; d <= kHudMfdDisplays; ++d)

@@ -35,6 +35,7 @@
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/view.h"
 #include "world/world_state.h"
 
@@ -266,7 +267,7 @@ int32_t hud_IsHidden() { return hud_State.hidden; }
 
 int32_t hud_DrawFrame() {
     hud_Status = HudStatus{};
-    DCB* player = player_State.object;
+    DCB* player = localperson_State.object;
     if (mission_gameover || farp_DrawMenu() || player_State.local.whiteFlash || !player) return 0;
     const int32_t tick = world_State.tickCount;
     hud_RunTimers(tick);

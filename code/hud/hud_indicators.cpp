@@ -27,6 +27,7 @@
 #include "world/dcb.h"
 #include "world/game_type.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/world_state.h"
 
 namespace {
@@ -214,7 +215,7 @@ void hud_DrawPowerBarFraction(float fraction) {
 }
 
 void hud_DrawPowerBar() {
-    DCB* player = player_State.object;
+    DCB* player = localperson_State.object;
     const int32_t start = player_ChargeStartTick();
     if (!player || !hud_Status.weapon || !start || !hud_Status.slot || !wpn_HasAmmo(hud_Status.slot, player)) return;
     hud_DrawPowerBarFraction(hud_PowerFraction(world_State.tickCount - start));
@@ -396,7 +397,7 @@ const char* hud_TeamStatusKey(int32_t gameType, int32_t team, uint32_t sideFlags
 }
 
 void hud_DrawTeamStatus() {
-    const DCB* player = player_State.object;
+    const DCB* player = localperson_State.object;
     if (!server_IsNetworked() || !player) return;
     uint32_t color = 0;
     const char* second = nullptr;

@@ -31,6 +31,7 @@
 #include "terrain/trn.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ int32_t hud_DrawObjectIcon(const DCB* object, const float rect[4], uint32_t rota
     uint32_t color = def->category == 5 && object->side == 0 ? 0xff707070u : hud_TeamColor(object->side);
     if (def->category == 3) {
         cell = 3;
-        if (object == player_State.object && (object->flags & DCB_DESTROYED) && (frameCounter() & 16))
+        if (object == localperson_State.object && (object->flags & DCB_DESTROYED) && (frameCounter() & 16))
             color = halved(color);
     } else if (def->category == 2) {
         if (!farp_IsFarpPad(object)) return 0;
@@ -310,7 +311,7 @@ int32_t hud_DrawMarkedObjects(const float rect[4], uint32_t rotation, uint32_t a
 }
 
 int32_t hud_DrawRosterOnMap(const float rect[4], uint32_t rotation, uint32_t alpha) {
-    const DCB* self = player_State.object;
+    const DCB* self = localperson_State.object;
     int32_t drawn = 0;
     for (int32_t i = 0; i < client_RosterCount(); ++i) {
         const HudRosterEntry* e = client_RosterAt(i);
@@ -399,7 +400,7 @@ void drawWaypointMark(const DCB* player, float cx, float cy, float radius, uint3
 
 int32_t hud_DrawCompassRing(int32_t l, int32_t t, int32_t r, int32_t b) {
     const HudPictureSlot& ring = hud_State.picture[HUDPIC_COMPASS];
-    const DCB* player = player_State.object;
+    const DCB* player = localperson_State.object;
     if (!ring.material || !player) return 0;
     float s[4];
     screenRect(l, t, r, b, s);
@@ -421,7 +422,7 @@ int32_t hud_DrawCompassRing(int32_t l, int32_t t, int32_t r, int32_t b) {
 }
 
 int32_t hud_DrawSpinMap(int32_t l, int32_t t, int32_t r, int32_t b, int32_t mask) {
-    const DCB* player = player_State.object;
+    const DCB* player = localperson_State.object;
     if (!player) return 0;
     float s[4];
     screenRect(l, t, r, b, s);
@@ -493,7 +494,7 @@ void hud_FormatGridCoords(int32_t x, int32_t y, char* out, int32_t size) {
 }
 
 void hud_DrawGridCoords(int32_t x, int32_t y, uint32_t color) {
-    const DCB* player = player_State.object;
+    const DCB* player = localperson_State.object;
     if (!player) return;
     char text[32];
     hud_FormatGridCoords(player->pos[0], player->pos[1], text, sizeof text);
@@ -515,7 +516,7 @@ void hud_GridLabel(int32_t playerX, int32_t playerY, int32_t originX, int32_t or
 }
 
 int32_t hud_DrawMapPage() {
-    const DCB* player = player_State.object;
+    const DCB* player = localperson_State.object;
     const int32_t mode = cmap_MapMode();
     if ((mode != 1 && mode != 2) || !player) return 0;
     const Canvas2D& screen = draw2d_State.screen;
@@ -617,7 +618,7 @@ bool hud_NameTagColor(const DCB* self, const DCB* other, const HudRosterEntry& e
 }
 
 int32_t hud_DrawNameTags(int32_t mode) {
-    const DCB* self = player_State.object;
+    const DCB* self = localperson_State.object;
     if ((mode != 1 && mode != 2) || (client_GameOptionWord() & 0x400)) return 0;
     const int32_t h = hud_TextHeight();
     int32_t drawn = 0;
@@ -671,7 +672,7 @@ int32_t hud_DrawNameTags(int32_t mode) {
 // ---- the overlay map ----
 
 int32_t hud_DrawOverlayMap(float wl, float wt, float wr, float wb) {
-    const DCB* player = player_State.object;
+    const DCB* player = localperson_State.object;
     if (!player) return 0;
     float page[4];
     screenRect(272, 144, 752, 624, page);

@@ -29,6 +29,7 @@
 #include "world/dcb.h"
 #include "world/game_type.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 int32_t hud_DamageIndicatorCalls = 0;
 
@@ -86,7 +87,7 @@ void hud_TickDamageMarkers(int32_t tick) {
     hud_State.damageStamp = tick;
     std::memset(hud_State.ringA, 0, sizeof hud_State.ringA);
     std::memset(hud_State.ringB, 0, sizeof hud_State.ringB);
-    const DCB* p = player_State.object;
+    const DCB* p = localperson_State.object;
     for (HudDamageMarker& d : hud_State.damage) {
         if (d.life <= 0) continue;
         if (d.life <= elapsed) {
@@ -275,7 +276,7 @@ int32_t hud_DrawMarkerQuad(int32_t x, int32_t y, int32_t width, int32_t height, 
 
 void hud_DrawThreatRing(int32_t cx, int32_t cy, int32_t radius) {
     uint8_t state[kHudSectors] = {};
-    const DCB* p = player_State.object;
+    const DCB* p = localperson_State.object;
     for (int32_t i = 0; p && i < hud_State.trackedCount; ++i) {
         const HudTrackedObject& t = hud_State.tracked[i];
         state[hud_SectorOf(hud_BearingTo(p->pos[0], p->pos[1], t.pos[0], t.pos[1]), uint32_t(p->yaw))] = 2;
@@ -397,7 +398,7 @@ int32_t hud_DrawCrosshair(DCB* player) {
     const HudStatus& s = hud_Status;
     DCB* target = s.shownObject;
     const bool friendly = hud_TargetFriendly(target, player, server_IsNetworked() != 0, client_GetGameType());
-    const bool allyOn = hud_AllyMarkOption(client_GameOptionWord(), player_State.object != nullptr);
+    const bool allyOn = hud_AllyMarkOption(client_GameOptionWord(), localperson_State.object != nullptr);
     if (!player || !s.weapon || !hud_State.declutterSwitch[HDG_XHAIRS] || frame_State.latches.binoculars) return 0;
     const bool ownSide = target && target->side == player->side;
     int32_t drawn = 0;

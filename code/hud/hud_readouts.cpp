@@ -42,6 +42,7 @@
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/query.h"
 #include "world/services.h"
 #include "world/view.h"
@@ -324,7 +325,7 @@ const char* hud_UsePointText(const char* pointName, const DCB* object, char* out
 }
 
 int32_t hud_DrawUsePrompts() {
-    DCB* player = player_State.object;
+    DCB* player = localperson_State.object;
     if (!player) return 0;
     if (player->riding && player->riding->def && (player->riding->def->attributes & 0x20)) return 0;
     int32_t drawn = 0;

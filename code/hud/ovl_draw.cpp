@@ -31,6 +31,7 @@
 #include "world/dcb.h"
 #include "world/game_type.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/world_state.h"
 
 namespace {
@@ -51,7 +52,7 @@ void ovlRecord(int32_t kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uin
     std::snprintf(d.text, sizeof d.text, "%s", text ? text : "");
 }
 
-DCB* ovlLocalPlayer() { return player_State.object; }
+DCB* ovlLocalPlayer() { return localperson_State.object; }
 uint32_t ovlLocalFlags() { return ovlLocalPlayer() ? ovlLocalPlayer()->flags : 0; }
 
 // Appends the blinking "_" while bit 4 or 5 of the frame counter is set.

@@ -10,6 +10,7 @@
 #include "mission/cmdlink.h"
 #include "world/cam.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 CinePlayer cine_State;
 
@@ -124,7 +125,7 @@ void cine_GetCameraPose(int32_t position[3], int32_t angles[3]) {
     CineCamera pose{};
     if (cine_IsCameraActive() && s.activeCamera > 0 && s.activeCamera < kCineCameras) {
         pose = s.cameras[s.activeCamera];
-    } else if (const DCB* p = player_State.object) {
+    } else if (const DCB* p = localperson_State.object) {
         pose = {{p->pos[0], p->pos[1], p->pos[2]}, {p->yaw, p->pitch, p->roll}};
     } else {
         return;

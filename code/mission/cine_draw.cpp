@@ -20,6 +20,7 @@
 #include "render/world_pass.h"
 #include "terrain/env.h"
 #include "world/cam.h"
+#include "world/local_person.h"
 #include "world/view.h"
 
 namespace {
@@ -136,7 +137,7 @@ void cine_RenderPasses() {
     ghw_Clear(nullptr, 3);
     // The first-person weapon belongs to the game's own view only, and not while the player looks
     // through a scope or sight.
-    bool weapon = s.activeCamera == 0 && cam_State.mode == 0 && cam_State.target == player_State.object;
+    bool weapon = s.activeCamera == 0 && cam_State.mode == 0 && cam_State.target == localperson_State.object;
     if (weapon && optics_IsActive()) weapon = !player_IsScopedIn() && !player_IsSightedIn();
     cineWorldPasses(cineSlot(s.activeCamera), s.activeFov, weapon);
     r3d_SetViewport(0, 0, draw2d_State.screen.width, draw2d_State.screen.height);

@@ -19,6 +19,7 @@
 #include "mission/mission.h"
 #include "mission/mission_stats.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ void cine_StartVictory() {
         // The still shot: the player's own view held while the bars come in.
         auto still = std::make_unique<CineMoveCamera>();
         still->start = 0, still->duration = kEpilogStillShot, still->temporary = 1, still->camera = 1;
-        if (const DCB* p = player_State.object) {
+        if (const DCB* p = localperson_State.object) {
             still->begin = {{p->pos[0], p->pos[1], p->pos[2]}, {p->yaw, 0, 0}};
             still->end = still->begin;
         }

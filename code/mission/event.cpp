@@ -16,6 +16,7 @@
 #include "platform/bytes.h"
 #include "world/dcb.h"
 #include "world/digest.h"
+#include "world/local_person.h"
 #include "world/world_state.h"
 
 EventState event_State;
@@ -143,7 +144,7 @@ void bindEvents() {
 
 // The local player's x and y lie inside none of the boundary areas (and there is one).
 bool outsideBoundaries(bool* anyBoundary) {
-    const DCB* p = player_State.object;
+    const DCB* p = localperson_State.object;
     bool inside = false;
     *anyBoundary = false;
     for (int32_t i = 0; i < world_State.areaCount && world_State.areas; ++i) {
@@ -310,7 +311,7 @@ int event_Load(const uint8_t* file, size_t size, size_t* offset) {
 void event_Evaluate() {
     if (event_State.phase == 0) {
         bool anyBoundary = false;
-        if (player_State.object && outsideBoundaries(&anyBoundary)) ++event_State.outsideCount;
+        if (localperson_State.object && outsideBoundaries(&anyBoundary)) ++event_State.outsideCount;
         else event_State.outsideCount = 0;
     }
     const int32_t count = event_Count();

@@ -29,6 +29,7 @@
 #include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/organic_event.h"
 #include "world/tick.h"
 #include "world/volume.h"
@@ -245,7 +246,7 @@ void dialogName(char* out, size_t capacity, int32_t number) { str_Format(out, ca
 
 int32_t playerCondition(const EventCondition& c) {
     static constexpr uint32_t kSignals[] = {0x4000000, 0x8000000, 0x10000000, 0x400, 0x800, 0x1000, 0x2000};
-    const DCB* p = player_State.object;
+    const DCB* p = localperson_State.object;
     switch (c.subKind) {
     case EVPLAYER_OPTION_200: return p && p->person_ext && (p->person_ext->flags & 0x200);
     case EVPLAYER_SIGNAL_FIRST:
@@ -391,8 +392,8 @@ void directive(bool win, int32_t n, int32_t value) {
                            : conditionText("LoseConditions", "STRLOSEDIRECTIVE%03i", 195, n);
     if (std::strlen(text) < 2) text = text_GetMission("Misc", "STRMISC_NEWOBJECTIVE");
     console_AddMessage(text, 0xFFFFFFFFu, 930);
-    if (win && player_State.object && event_State.newObjectiveSound)
-        wsnd_PlayAt(event_State.newObjectiveSound, player_State.object->pos);
+    if (win && localperson_State.object && event_State.newObjectiveSound)
+        wsnd_PlayAt(event_State.newObjectiveSound, localperson_State.object->pos);
 }
 
 void startTargetEffects(int32_t number) {

@@ -38,6 +38,7 @@
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/digest.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
 #include "world/world_state.h"
@@ -167,7 +168,7 @@ int mission_EndOfMissionCheck() {
 namespace {
 
 bool localPlayerDead() {
-    const DCB* p = player_State.object;
+    const DCB* p = localperson_State.object;
     return p && ((p->flags & DCB_DESTROYED) || p->hit_points <= 0);
 }
 
@@ -279,7 +280,7 @@ int mission_Frame() {
         s.hooks.helievacUpdate();
     }
     face_UpdateAll();
-    if (const DCB* p = player_State.object) env_UpdateWind(p->pos[0], p->pos[1], p->pos[2]);
+    if (const DCB* p = localperson_State.object) env_UpdateWind(p->pos[0], p->pos[1], p->pos[2]);
     s.hooks.sendPosition();
     cam_SmoothTarget();
     if (!mission_paused) {
@@ -301,7 +302,7 @@ int mission_Frame() {
 }
 
 void mission_Tick() {
-    if (mission_paused || !player_State.object) return;
+    if (mission_paused || !localperson_State.object) return;
     organic_CharacterTick();
 }
 
@@ -326,7 +327,7 @@ void mission_Draw() {
 void mission_ToggleMapScreen() {
     MissionState& s = mission_State;
     s.mapOpen = cmdact_State.commandMap = cmdact_State.commandMap ? 0 : 1;
-    const DCB* p = player_State.object;
+    const DCB* p = localperson_State.object;
     const int32_t mode = (p && (p->flags & 0x1000000u)) || s.hooks.clientStartDelay() ? 4 : 0;
     s.hooks.toggleMapScreen(s.mapOpen, mode);
     sys_ReadMouseMove();

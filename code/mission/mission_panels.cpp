@@ -17,6 +17,7 @@
 #include "platform/bytes.h"
 #include "world/dcb.h"
 #include "world/game_type.h"
+#include "world/local_person.h"
 #include "world/services.h"
 
 MissionPanelState mpanel_State;
@@ -155,7 +156,7 @@ void mission_DrawClientStatus() {
     if (mpanelTeamless(mission_State.gameType)) return;
     static constexpr const char* kTeamKeys[4] = {"strcli05", "strcli06", "strcli17", "strcli18"};
     static constexpr const char* kClassKeys[4] = {"STROVR_CQB", "STROVR_MEDIC", "STROVR_VUDAVO", "STROVR_GUNNER"};
-    const DCB* player = player_State.object;
+    const DCB* player = localperson_State.object;
     const int32_t team = player ? player->side : 0;
     mission_DrawCaptionBox(&draw2d_State.screen, 24, 64, 240, 704,
                            team >= 1 && team <= 4 ? text_Get("client", kTeamKeys[team - 1]) : "", 255);
@@ -175,7 +176,7 @@ void mission_DrawClientStatus() {
 }
 
 void mission_DrawOverlays() {
-    const DCB* player = player_State.object;
+    const DCB* player = localperson_State.object;
     if (mission_gameover || !player) return;
     MissionPanelState& s = mpanel_State;
     const int32_t now = mission_State.frameCounter;

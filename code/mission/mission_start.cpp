@@ -72,6 +72,7 @@
 #include "world/destroy.h"
 #include "world/game_type.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/services.h"
 #include "world/tick.h"
@@ -582,9 +583,9 @@ bool startPlayers(int32_t restart) {
         return false;
     }
     h.hudMissionReset();
-    if (player_State.object) util_ResetViewShake();
+    if (localperson_State.object) util_ResetViewShake();
     if (mission_RecordSwitch) rec_OpenNext();
-    mission_RebuildNeighboursWithPlayer(player_State.object);
+    mission_RebuildNeighboursWithPlayer(localperson_State.object);
     if (server_IsHost()) h.readyRobots();
     wac_Load();
     mission_AttachAllLights();
@@ -643,7 +644,7 @@ void mission_StartServer() {
 
 void util_ResetViewShake() {
     cam_Clear();
-    if (player_State.object) cam_SetTarget(player_State.object, cam_State.mode);
+    if (localperson_State.object) cam_SetTarget(localperson_State.object, cam_State.mode);
     mission_ResetViewShake();
 }
 
@@ -651,7 +652,7 @@ void mission_SetAttackDefendRole() {
     MissionState& s = mission_State;
     s.attackDefendRole = 0;
     if (s.gameType != GAMETYPE_ATTACK_AND_DEFEND) return;
-    const DCB* p = player_State.object;
+    const DCB* p = localperson_State.object;
     for (const DcbSpan span : {dcb_ObjectArrays()[2], dcb_ObjectArrays()[1]})
         for (int32_t i = 0; span.array && i < span.count; ++i) {
             const DCB& o = span.array[i];

@@ -84,6 +84,7 @@
 #include "world/digest.h"
 #include "world/element.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/services.h"
 #include "world/tick.h"
@@ -820,7 +821,7 @@ void saveHeaderBytes(uint8_t* h, const char* mission, const char* title) {
     put_u32le(h + 72, event_State.loseDirectiveBits);
     put_i32le(h + 76, event_State.loadParity);
     put_i32le(h + 80, mission_State.frameCounter);
-    const DCB* player = player_State.object;
+    const DCB* player = localperson_State.object;
     const InventorySlot* slot = player ? player->inventory : nullptr;
     put_u32le(h + 84, slot && slot->def ? uint32_t(slot->def->statId) : 0);
 }
@@ -977,7 +978,7 @@ constexpr int32_t kSaveCountTriples = 30;
 InventorySlot* savePlayerSlots() { return player_State.local.block ? player_State.local.block->slots : nullptr; }
 
 void saveWeaponCounts(SaveOut& out) {
-    DCB* player = player_State.object;
+    DCB* player = localperson_State.object;
     const InventorySlot* slots = savePlayerSlots();
     for (int32_t i = 0; i < kSaveCountTriples; ++i) {
         out.u32(uint32_t(i));
@@ -999,7 +1000,7 @@ bool saveCheckWeaponCounts(const uint8_t* p, const char** why) {
 }
 
 void saveRestoreWeaponCounts(const uint8_t* p) {
-    DCB* player = player_State.object;
+    DCB* player = localperson_State.object;
     if (!player) return;
     for (int32_t i = 0; i < kSaveCountTriples; ++i, p += 12) {
         wpn_SetClipSlotRounds(i, player, get_i32le(p + 4));
@@ -1050,7 +1051,7 @@ void saveSection(SaveOut& out, SaveDirEntry* dir, int32_t entry) {
         out.zeros(SAVE_PLAYER_BYTES);
         savePlayerRecordBytes(out.bytes.data() + dir[entry].offset);
         uint8_t snap[SAVE_SNAPSHOT_BYTES] = {};
-        if (player_State.object) save_ObjectRecord(player_State.object, snap, kSaveBeforeWrite);
+        if (localperson_State.object) save_ObjectRecord(localperson_State.object, snap, kSaveBeforeWrite);
         out.raw(snap, sizeof snap);
         return;
     }
@@ -1261,7 +1262,7 @@ void saveDropMissing(const SaveImage& img) {
         const SnapRange r = saveRangeOf(e);
         for (int32_t i = r.first; i <= r.last; ++i) {
             DCB* o = dcb_PersonFromIndex(i);
-            if (o && o->def_index && !held[size_t(i)] && o != player_State.object) dcb_Delete(o);
+            if (o && o->def_index && !held[size_t(i)] && o != localperson_State.object) dcb_Delete(o);
         }
     }
 }
@@ -1593,7 +1594,7 @@ void save_DeleteSlots() { save_DeleteSlots(saveProfileNumber(), saveMissionFile(
 
 int32_t world_QuickSave(int32_t slot, const char* title) {
     if (server_Networked()) return 0;
-    if (player_State.object && (player_State.object->flags & DCB_DESTROYED)) return 0;
+    if (localperson_State.object && (localperson_State.object->flags & DCB_DESTROYED)) return 0;
     MissionState& m = mission_State;
     const int32_t at = slot >= 0 ? slot : m.savesAllowed - m.savesLeft + 1;
     char name[64];

@@ -44,6 +44,7 @@
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ InventorySlot* svpSlotAt(int32_t n) {
 // The player flies the local gunship: its weapon slot (the player's weapon in hand) and flare slot
 // are the gunship's, not the block's.
 bool svpFliesGunship() {
-    DCB* player = player_State.object;
+    DCB* player = localperson_State.object;
     return gunship_IsPlayerCraft(player) && gunship_IsLocal(player);
 }
 
@@ -159,7 +160,7 @@ const uint8_t* svpGunshipSlotBytes(const uint8_t* record, int32_t n) {
 }
 
 void svpGunshipBytes(uint8_t* out) {
-    const DCB* player = player_State.object;
+    const DCB* player = localperson_State.object;
     const bool inHand = player->inventory && player->inventory == gunship_WeaponSlot();
     put_i32le(out + kSvpGunshipKept, kSvpGunshipPart | (inHand ? kSvpGunshipInHand : 0));
     int32_t own[kGunshipSaveWords];
@@ -183,7 +184,7 @@ bool svpCheckGunship(const uint8_t* in, const char** why) {
     if (!gunship_SaveWordsOk(own)) return *why = "the gunship's fire missions or controls are out of range", false;
     for (int32_t n = 0; n < 2; ++n) {
         const uint8_t* w = svpGunshipSlotBytes(in, n);
-        if (!svpCheckSlot(w, svpIndex(player_State.object), why)) return false;
+        if (!svpCheckSlot(w, svpIndex(localperson_State.object), why)) return false;
         const int32_t index = get_i32le(w + kSvpSlotTableIndex);
         if (index != 0 && !wpn_GetDef(index - 1)) return *why = "a gunship slot names an unknown weapon", false;
     }
@@ -240,8 +241,8 @@ void savePlayerRecordBytes(uint8_t* out) {
     std::memset(out, 0, SAVE_PLAYER_BYTES);
     const PlayerState& p = player_State;
     const LocalPlayer& l = p.local;
-    put_i32le(out + kSvpObject, svpIndex(p.object));
-    put_i32le(out + kSvpObject + 4, svpIndex(p.viewObject));
+    put_i32le(out + kSvpObject, svpIndex(localperson_State.object));
+    put_i32le(out + kSvpObject + 4, svpIndex(localperson_State.viewObject));
     put_u32le(out + kSvpInput, p.inputMode);
     put_i32le(out + kSvpInput + 4, p.modeWords[0]);
     put_i32le(out + kSvpInput + 8, p.modeWords[1]);
@@ -263,7 +264,7 @@ void savePlayerRecordBytes(uint8_t* out) {
 }
 
 bool saveCheckPlayerRecord(const uint8_t* in, const char** why) {
-    if (get_i32le(in + kSvpObject) != svpIndex(player_State.object))
+    if (get_i32le(in + kSvpObject) != svpIndex(localperson_State.object))
         return *why = "the player record names another player object", false;
     for (int32_t at : {int32_t(kSvpObject + 4), int32_t(kSvpAttached), int32_t(kSvpAttached + 4)})
         if (!svpLinkOk(get_i32le(in + at))) return *why = "a player link is out of range", false;
@@ -282,7 +283,7 @@ bool saveCheckPlayerRecord(const uint8_t* in, const char** why) {
 void saveRestorePlayerRecord(const uint8_t* in) {
     PlayerState& p = player_State;
     LocalPlayer& l = p.local;
-    p.viewObject = dcb_PersonFromIndex(get_i32le(in + kSvpObject + 4));
+    localperson_SetViewObject(dcb_PersonFromIndex(get_i32le(in + kSvpObject + 4)));
     p.inputMode = get_u32le(in + kSvpInput);
     p.modeWords[0] = get_i32le(in + kSvpInput + 4);
     p.modeWords[1] = get_i32le(in + kSvpInput + 8);
@@ -318,7 +319,7 @@ void saveWeaponBlockBytes(uint8_t* out) {
 }
 
 bool saveCheckWeaponBlock(const uint8_t* in, const char** why) {
-    const int32_t player = svpIndex(player_State.object);
+    const int32_t player = svpIndex(localperson_State.object);
     for (int32_t k = 0; k < kBlockSlots; ++k)
         if (!svpCheckSlot(in + size_t(k) * SAVE_SLOT_BYTES, player, why)) return false;
     return true;
@@ -330,7 +331,7 @@ void saveRestoreWeaponBlock(const uint8_t* in, uint32_t statId, const uint8_t* p
     for (int32_t k = 0; k < kBlockSlots; ++k) svpRestoreSlot(slots[k], in + size_t(k) * SAVE_SLOT_BYTES);
     // The weapon in hand is the saved one, or none when the save names none: a slot the restarted
     // mission put in the player's hand before the load is not kept.
-    DCB* player = player_State.object;
+    DCB* player = localperson_State.object;
     if (!player) return;
     WeaponDef* def = statId ? wpn_FindDefByStatId(int32_t(statId)) : nullptr;
     const int32_t kept = get_i32le(playerRecord + kSvpGunshipKept);

@@ -31,6 +31,7 @@
 #include "world/dcb.h"
 #include "world/door.h"
 #include "world/fall.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/volume.h"
 #include "world/world_state.h"
@@ -118,7 +119,7 @@ bool biInArea(const DCB* o, int32_t id, bool withZ) {
     return !withZ || (o->pos[2] >= b[4] && o->pos[2] <= b[5]);
 }
 
-DCB* biMe() { return player_State.object; }
+DCB* biMe() { return localperson_State.object; }
 
 int32_t biDoAction(uint32_t kind, int32_t target, int32_t value, int32_t second) {
     EventAction a{};

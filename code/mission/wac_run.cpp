@@ -18,6 +18,7 @@
 #include "terrain/env.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 static_assert(sizeof(WacState) == WAC_STATE_BYTES);
 static_assert(offsetof(WacState, v) == 0);
@@ -254,7 +255,7 @@ void wac_UpdateContext() {
     v[WACV_LOSE] = winner == 2;
     v[WACV_TICKS] = wac_State.block.ticks;
     for (int32_t i = WACV_NEARTSSN; i <= WACV_BADGROUP; ++i) v[i] = 0;
-    const DCB* me = player_State.object;
+    const DCB* me = localperson_State.object;
     v[WACV_HEALTH] = me ? me->hit_points : 0;
     v[WACV_MANA] = me ? me->meter2 : 0;
     v[WACV_MOVE] = me ? me->goal_id : 0;

@@ -12,6 +12,7 @@
 #include "mission/wac.h"
 #include "mission/wac_run.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr uint32_t kSpeechDead = 0x4;
 
 const DCB* speechListener() {
     if (dcb_State.listenerObject) return dcb_State.listenerObject;
-    return player_State.object;
+    return localperson_State.object;
 }
 
 void speechFreeSample() {
@@ -42,7 +43,7 @@ void speechPlacement(int32_t* pan, int32_t* packed) {
     const DCB* listener = speechListener();
     int32_t distance = 0;
     *pan = 0;
-    if (s.speaker && s.speaker != player_State.object && listener) {
+    if (s.speaker && s.speaker != localperson_State.object && listener) {
         const double dx = double(s.speaker->pos[0]) - listener->pos[0];
         const double dy = double(s.speaker->pos[1]) - listener->pos[1];
         const double dz = double(s.speaker->pos[2]) - listener->pos[2];

@@ -28,6 +28,7 @@
 #include "net/net.h"
 #include "net/netmode.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 #include <cstring>
 #include <ctime>
@@ -319,7 +320,7 @@ int32_t client_Frame() {
     }
     s.sendCountdown = s.sendInterval;
     const bool inGame = server_IsClient() && !s.notInGame && !s.missionOver;
-    DCB* person = player_State.object;
+    DCB* person = localperson_State.object;
     if (inGame && client_GetStartDelay() == 0) {
         uint8_t b[kClientScratch];
         client_Send(0x35, b, client_PackNearestPeople(b, sizeof b), 0, 0);
@@ -479,7 +480,7 @@ void client_DrawConnectionIcon() { client_DrawNetIcon(&client_State.icon); }
 
 namespace {
 
-const DCB* client_HostPerson() { return player_State.object; }
+const DCB* client_HostPerson() { return localperson_State.object; }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 #include <algorithm>
 
@@ -22,7 +23,7 @@ int32_t clientaim_Clamp(int64_t step) { return static_cast<int32_t>(std::clamp<i
 }  // namespace
 
 int32_t client_GetRecoilStep(int32_t scoped, int32_t fallback) {
-    const DCB* person = player_State.object;
+    const DCB* person = localperson_State.object;
     const InventorySlot* slot = person ? person->inventory : nullptr;
     const WeaponDef* w = slot ? slot->def : nullptr;
     if (!w) return fallback;

@@ -19,6 +19,7 @@
 #include "world/destroy.h"
 #include "world/game_type.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/services.h"
 #include "world/volume.h"
 
@@ -72,7 +73,7 @@ void client_OnFlagState(void*, const uint8_t* p, int n) {
     if (carrier && carrier != current && carrier->def_index != 0) {
         dcb_PickUp(carrier, flag);
         const int32_t type = client_State.gameType;
-        if (carrier == player_State.object && gametype_HasFlagBases(type)) player_MarkNearestBase();
+        if (carrier == localperson_State.object && gametype_HasFlagBases(type)) player_MarkNearestBase();
     }
     if (moved) world_UpdateIndoorState(flag);
     // The flagball and flagmatch overlays show who carries the ball.
@@ -125,7 +126,7 @@ void client_OnPersonCode(void*, const uint8_t* p, int n) {
     else if (code == 171) o->person_flags = (o->person_flags | kCevProne) & ~kCevCrouch;
     else if (code == 173) o->person_flags &= ~(kCevCrouch | kCevProne);
     else return;
-    if (o != player_State.object) return;
+    if (o != localperson_State.object) return;
     player_State.modeWords[0] = (o->person_flags & kCevCrouch) != 0;
     player_State.modeWords[1] = (o->person_flags & kCevProne) != 0;
 }

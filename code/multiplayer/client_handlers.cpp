@@ -34,6 +34,7 @@
 #include "world/dcb.h"
 #include "world/game_type.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 #include <strings.h>
 #include <climits>
@@ -69,7 +70,7 @@ void chd_RaiseStage(int32_t stage) {
     if (client_State.loadStage < stage) client_State.loadStage = stage;
 }
 
-DCB* chd_Local() { return player_State.object; }
+DCB* chd_Local() { return localperson_State.object; }
 
 // ---- Session messages --------------------------------------------------------------------
 

@@ -39,6 +39,7 @@
 #include "world/dcb.h"
 #include "world/game_type.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/services.h"
 #include "world/volume.h"
 
@@ -408,7 +409,7 @@ void client_OnPersonKilled(void*, const uint8_t* p, int n) {
     o->goal_ref = (o->goal_ref & ~0xFFFF) | get_u16le(p + 2);
     o->person_flags = 0;
     cob_Kill(o, 0);
-    if (o == player_State.object) o->death_tick = static_cast<int32_t>(client_State.syncTick);
+    if (o == localperson_State.object) o->death_tick = static_cast<int32_t>(client_State.syncTick);
 }
 
 void client_OnObjectDestroyed(void*, const uint8_t* p, int n) {
@@ -587,7 +588,7 @@ void client_OnRespawn(void*, const uint8_t* p, int n) {
     o->parent = nullptr;
     if (hooks.resetDialogs) hooks.resetDialogs();
     if (!(o->flags & DCB_DESTROYED)) return;
-    const bool local = o == player_State.object;
+    const bool local = o == localperson_State.object;
     const bool host = server_IsHost();
     if (local) {
         player_ClearViewState();

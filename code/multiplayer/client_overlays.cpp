@@ -21,6 +21,7 @@
 #include "world/dcb.h"
 #include "world/game_type.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 #include <cstdio>
 #include <cstring>
@@ -72,7 +73,7 @@ DCB* clov_Person(int32_t personIndex) {
 }
 
 int32_t clov_LocalIndex() {
-    const DCB* me = player_State.object;
+    const DCB* me = localperson_State.object;
     return me ? dcb_PersonIndex(me) - 1 : -1;
 }
 
@@ -146,7 +147,7 @@ void clov_KillLine(int32_t position, const ScoreListEntry& e, int32_t x, int32_t
     char line[160];
     int32_t n = std::snprintf(line, sizeof line, "%02ld #%02ld %s", long(position + 1), long(e.slot), e.name);
     const DCB* person = clov_Person(e.personIndex);
-    const DCB* me = player_State.object;
+    const DCB* me = localperson_State.object;
     if (me && clov_EntrySide(e) == me->side && n < int32_t(sizeof line))
         n += std::snprintf(line + n, sizeof line - size_t(n), " (%s)",
                            text_Get("Overlays", clov_ClassKey(person ? person->player_index : 0)));

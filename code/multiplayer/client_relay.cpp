@@ -19,6 +19,7 @@
 #include "world/dcb.h"
 #include "world/element.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/world_state.h"
 
 ClientRelayState clientrelay_State;
@@ -132,7 +133,7 @@ void client_OnPartState(void*, const uint8_t* p, int n) {
 
 void client_OnMedicKit(void*, const uint8_t*, int) {
     client_CountMessage(0x37);
-    DCB* local = player_State.object;
+    DCB* local = localperson_State.object;
     if (!local) return;
     clientrelay_State.healFlash = kCrlHealFlash;
     clientrelay_State.healed = 1;
@@ -168,7 +169,7 @@ void client_OnPickUpWeapon(void*, const uint8_t* p, int n) {
     client_CountMessage(0x32);
     // Only the local person takes it, alive, and only an item nobody holds (player_PickUpWeapon
     // checks both, adds the weapon, answers 0x19 and makes the slot current).
-    if (person == player_State.object && item->def_index != 0) player_PickUpWeapon(person, item);
+    if (person == localperson_State.object && item->def_index != 0) player_PickUpWeapon(person, item);
 }
 
 void client_OnDropWeapon(void*, const uint8_t* p, int n) {
@@ -197,6 +198,6 @@ void client_OnReload(void*, const uint8_t* p, int n) {
     DCB* o = crl_Person(m.person);
     if (!o) return client_RefuseMessage(0x46, "a person index outside the people");
     client_CountMessage(0x46);
-    if (o == player_State.object) wpn_ReloadClip(o, m.clip);
+    if (o == localperson_State.object) wpn_ReloadClip(o, m.clip);
     else if (o->inventory) o->inventory->countdown = kCrlOtherReload;
 }

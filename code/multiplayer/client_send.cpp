@@ -24,6 +24,7 @@
 #include "weapons/weapondef.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,7 +48,7 @@ uint32_t clientsend_Draw(void*) {
 }
 
 bool clientsend_InGame() {
-    DCB* p = player_State.object;
+    DCB* p = localperson_State.object;
     return server_IsClient() && !client_State.notInGame && p && p->def_index && p->hit_points > 0;
 }
 
@@ -152,7 +153,7 @@ int32_t client_PackFullPosition(uint8_t* dst, int32_t capacity, uint32_t frame, 
 }
 
 int32_t client_PackNearestPeople(uint8_t* dst, int32_t capacity) {
-    const DCB* me = player_State.object;
+    const DCB* me = localperson_State.object;
     if (!dst || capacity <= 0 || server_IsHost() || !me || !dcb_Arrays.people) return 0;
     struct Near {
         int32_t distance;
@@ -199,7 +200,7 @@ void client_SendJoinRequest() {
 }
 
 void client_SendFullPosition() {
-    const DCB* p = player_State.object;
+    const DCB* p = localperson_State.object;
     if (!clientsend_InGame()) return;
     ClientState& s = client_State;
     for (int a = 0; a < 3; ++a) s.base[a] = p->pos[a];
@@ -209,7 +210,7 @@ void client_SendFullPosition() {
 }
 
 void client_SendPositionOffset() {
-    const DCB* p = player_State.object;
+    const DCB* p = localperson_State.object;
     if (!clientsend_InGame()) return;
     uint8_t b[6];
     for (int a = 0; a < 3; ++a) {
@@ -221,7 +222,7 @@ void client_SendPositionOffset() {
 }
 
 void client_SendPosition() {
-    const DCB* p = player_State.object;
+    const DCB* p = localperson_State.object;
     if (!clientsend_InGame()) return;
     for (int a = 0; a < 3; ++a) {
         const int64_t d = int64_t(p->pos[a]) - client_State.base[a];
@@ -239,7 +240,7 @@ void client_FireRound(const PosRecord* muzzle, DCB* shooter, DCB* target, int32_
                       int32_t speedScale, DCB* associated) {
     ++mp_FireCalls.fired;
     if (!muzzle) return;
-    const bool local = shooter && shooter == player_State.object;
+    const bool local = shooter && shooter == localperson_State.object;
     const int32_t aim = local ? ((shooter->aiming ? 0x80 : 0) | client_GetRecoilStep(0, 12)) : 0;
     // The host's shots go through its server, which checks, makes and relays them; the spread is
     // drawn from the generator as it stands (a client's shot coming back has its seed loaded).
@@ -426,7 +427,7 @@ int32_t client_SendCommandWord(const char* line) {
 
 void client_SendDevRequest(int32_t kind, uint32_t value) {
     uint8_t b[8];
-    const DCB* p = player_State.object;
+    const DCB* p = localperson_State.object;
     switch (kind) {
     case 0:
         put_u32le(b, client_State.hidden ? 0 : 1);

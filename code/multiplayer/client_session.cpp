@@ -27,6 +27,7 @@
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/person_loadout.h"
 #include "world/volume.h"
@@ -156,7 +157,7 @@ void client_OnGameState(void*, const uint8_t* p, int n) {
     if (!server_IsHost()) std::memcpy(s.confirmed, pos, sizeof pos);
     s.notInGame = 0;
     s.clockCheckStarted = 0;
-    DCB* me = player_State.object;
+    DCB* me = localperson_State.object;
     if (me) {
         std::memcpy(me->pos, pos, sizeof pos);
         me->yaw = static_cast<int32_t>(uint32_t(get_u16le(p + 16)) << 16);
@@ -319,7 +320,7 @@ void client_OnLoadout(void*, const uint8_t* p, int n) {
         at += length + 1;
     }
     if (!server_IsHost()) server_LocalCharClass = charClass;
-    DCB* me = player_State.object;
+    DCB* me = localperson_State.object;
     if (!me) return;
     // The granted weapon indices: primary, second, third, then the three item weapons.
     if (uint8_t* selection = dcb_WeaponSelection(me); selection && !server_IsHost())

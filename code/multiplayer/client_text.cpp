@@ -42,6 +42,7 @@
 #include "platform/bytes.h"
 #include "world/dcb.h"
 #include "world/game_type.h"
+#include "world/local_person.h"
 
 ClitextState clitext_State;
 
@@ -112,7 +113,7 @@ void clitext_Voice(const char* name) {
     SndTrigSet* set = clitext_Set(name);
     if (set && !wsnd_AddCooldown(set, kVoiceCooldown)) return;
     str_Copy(clitext_State.shown.voice, sizeof clitext_State.shown.voice, name);
-    if (set && player_State.object) wsnd_PlayAt(set, player_State.object->pos);
+    if (set && localperson_State.object) wsnd_PlayAt(set, localperson_State.object->pos);
 }
 
 DCB* clitext_Person(int32_t index) {
@@ -140,7 +141,7 @@ void clitext_Fill(const char* templ, const char* a, const char* b, char* out, si
 
 // The team sounds of canned codes 19, 20 and 21.
 void clitext_TeamSounds(int32_t code, const DCB* a, int32_t x, int32_t y) {
-    const DCB* me = player_State.object;
+    const DCB* me = localperson_State.object;
     const int32_t type = server_GameInfo.gameType;
     const int32_t who = a && a == me ? 0 : a && me && a->side == me->side ? 1 : 2;
     static const char* const kFlag19Ctf[3][2] = {
@@ -170,7 +171,7 @@ void clitext_TeamSounds(int32_t code, const DCB* a, int32_t x, int32_t y) {
 }
 
 void clitext_SpawnSounds(int32_t code) {
-    const DCB* me = player_State.object;
+    const DCB* me = localperson_State.object;
     const int32_t side = code == 41 || code == 43 ? 1 : 2;
     const bool ours = me && me->side == side;
     if (code <= 42) {
@@ -308,7 +309,7 @@ void client_OnCanned(void*, const uint8_t* p, int n) {
     const int32_t x = static_cast<int16_t>(get_u16le(p + 3)), y = static_cast<int16_t>(get_u16le(p + 5));
     DCB* a = clitext_Person(ia);
     DCB* b = clitext_Person(ib);
-    const DCB* me = player_State.object;
+    const DCB* me = localperson_State.object;
     const bool mine = a && a == me, either = mine || (b && b == me);
     const bool verbose = cmdact_State.verbose != 0;
     const int32_t type = server_GameInfo.gameType;
@@ -602,8 +603,8 @@ void client_OnCaptureProgress(void*, const uint8_t* p, int n) {
     if (o == s.progressObject) {
         if (capturing != s.progressCapturing) s.progressCount = done * 62;
     } else {
-        if (s.progressObject && player_State.object) {
-            const DCB* me = player_State.object;
+        if (s.progressObject && localperson_State.object) {
+            const DCB* me = localperson_State.object;
             auto far = [&](const DCB* x) {
                 auto d = [&](int a) {
                     return int32_t(std::min<int64_t>(std::llabs(int64_t(x->pos[a]) - me->pos[a]), INT32_MAX));
@@ -636,7 +637,7 @@ int32_t client_RosterCount() {
     const Roster* list = client_Roster();
     const int32_t n = list ? list->inUse.count : 0;
     // Before the first roster message the local player stands alone.
-    return n ? n : player_State.object ? 1 : 0;
+    return n ? n : localperson_State.object ? 1 : 0;
 }
 
 const HudRosterEntry* client_RosterAt(int32_t index) {
@@ -648,8 +649,8 @@ const HudRosterEntry* client_RosterAt(int32_t index) {
         g_entry = HudRosterEntry{1, e->timer, e->timerFlag, e->name, e->person};
         return &g_entry;
     }
-    if (index == 0 && k == 0 && player_State.object) {
-        g_entry = HudRosterEntry{1, 0, 0, player_State.object->name, player_State.object};
+    if (index == 0 && k == 0 && localperson_State.object) {
+        g_entry = HudRosterEntry{1, 0, 0, localperson_State.object->name, localperson_State.object};
         return &g_entry;
     }
     return nullptr;

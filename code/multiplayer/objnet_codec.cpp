@@ -18,6 +18,7 @@
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/volume.h"
 
 ObjNetState objnet_State;
@@ -320,7 +321,7 @@ int32_t onc_PlayerApply11(ObjNetContext* c, DCB* o) {
     o->player_index = seatWord & 0xF;
     // The level only tells how hurt a living person is: its lowest level still reads back above 0,
     // so a person the server holds dead keeps no hit points here (as a dead person is created).
-    if (onc_PureClient() && o != player_State.object)
+    if (onc_PureClient() && o != localperson_State.object)
         o->hit_points = (flags & DCB_DESTROYED)
                             ? int16_t{0}
                             : static_cast<int16_t>(objnet_HealthFromLevel((seatWord >> 4) & 3, dcb_GetMaxHitPoints(o)));

@@ -14,6 +14,7 @@
 #include "weapons/ord_net.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ int32_t objnet_ApplyObjectEvent(const uint8_t* record, int32_t length) {
     const int32_t defIndex = itemdef_FindById(id);
     const ObjNetStateFn codec = oev_Codec(slot);
     if (slot->def_index != 0 && slot->def && slot->def->id == id && slot->def_index == defIndex && codec) {
-        if (slot == player_State.object) return OBJNET_EVENT_IGNORED;
+        if (slot == localperson_State.object) return OBJNET_EVENT_IGNORED;
         return oev_Apply(slot, codec, OBJNET_APPLY_CLIENT, record, length, nullptr) < 0
                    ? oev_Refuse("payload refused", index)
                    : OBJNET_EVENT_APPLIED;

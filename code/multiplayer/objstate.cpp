@@ -16,6 +16,7 @@
 #include "world/dcb.h"
 #include "world/element.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/world_state.h"
 
 namespace {
@@ -56,7 +57,7 @@ void server_SendObjectAnimState(DCB* object, int32_t element) {
 void server_SendItemTaken(DCB* person, DCB* item) {
     if (!person || !item || !server_IsHost()) return;
     server_SendNotice(NOTICE_ITEM_TAKEN, objstate_Index(person), 0, item->pos[0] >> 16, item->pos[1] >> 16);
-    if (person == player_State.object) player_MarkNearestBase();
+    if (person == localperson_State.object) player_MarkNearestBase();
     if (objstate_FlagKind(item) >= 0) server_SendFlagState(item);
 }
 

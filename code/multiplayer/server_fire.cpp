@@ -36,6 +36,7 @@
 #include "weapons/wpnstate.h"
 #include "world/action.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/query.h"
 
 SrvfireState srvfire_State;
@@ -91,7 +92,7 @@ InventorySlot* srvfire_Slot(ServerPlayer* p, const WeaponDef* def) {
     // The local player fires from the block it took at mission start: on a networked host that is
     // its own record's, elsewhere the local one.
     WeaponBlock* local = player_State.local.block ? player_State.local.block : &wpn_State.localBlock;
-    WeaponBlock* block = person == player_State.object ? local : &p->weapons;
+    WeaponBlock* block = person == localperson_State.object ? local : &p->weapons;
     return at >= 0 && at < kBlockSlots ? &block->slots[at] : nullptr;
 }
 
@@ -278,7 +279,7 @@ int32_t server_ClientFiredRound(const FiredRoundRequest* request) {
     }
 
     if (remote && !byAmmo) {
-        if (server_IsHost() && s == player_State.object) return done(FIRED_OK);
+        if (server_IsHost() && s == localperson_State.object) return done(FIRED_OK);
         return done(srvfire_RunRemote(q, slot));
     }
 

@@ -24,6 +24,7 @@
 #include "net/netmode.h"
 #include "world/dcb.h"
 #include "world/game_type.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/services.h"
 
@@ -278,7 +279,7 @@ void server_NoteOwnMissionLoaded() {
 static void sfr_AnswerOwnLoaded() {
     if (!srvframe_State.ownLoaded) return;
     srvframe_State.ownLoaded = 0;
-    if (DCB* me = player_State.object) me->flags &= ~uint32_t(DCB_HELD);
+    if (DCB* me = localperson_State.object) me->flags &= ~uint32_t(DCB_HELD);
 }
 
 void server_Frame() {

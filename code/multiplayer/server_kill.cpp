@@ -32,6 +32,7 @@
 #include "world/dcb.h"
 #include "world/game_type.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/services.h"
 
 SrvkillState srvkill_State;
@@ -260,7 +261,7 @@ void server_OnRoundHit(DCB* shooter, DCB* target, float factor) {
     if (!server_IsHost() || !target || !target->def || target->def->score == 0) return;
     score_Event(server_GameInfo.gameType, shooter, SCORE_EV_DAMAGED, target);
     if (server_IsNetworked()) return;
-    if (shooter && shooter == player_State.object) server_TallyPlayerHit(shooter, target, factor);
+    if (shooter && shooter == localperson_State.object) server_TallyPlayerHit(shooter, target, factor);
     else server_TallyAiHit(shooter, target);
 }
 

@@ -19,6 +19,7 @@
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void mphTimers(int32_t out[4]) {
     out[0] = client_GetPenaltyTime();
     out[1] = client_GetPspRespawnTime();
     out[2] = client_GetMedicTime();
-    out[3] = player_State.object ? player_State.object->revive_word : 0;  // a medic is on the way
+    out[3] = localperson_State.object ? localperson_State.object->revive_word : 0;  // a medic is on the way
 }
 
 // The binding of the call-for-a-medic command; null while neither a key nor a button calls it.
@@ -70,7 +71,7 @@ const char* mphCallMedicKey() {
 // mission; a pure client's death stamp is the server's and cannot be counted here, so there (and
 // before a death was stamped) the panel counts its own frames.
 int32_t mphFramesSinceDeath() {
-    const DCB* p = player_State.object;
+    const DCB* p = localperson_State.object;
     if (server_IsHost() && p && p->death_tick > 0 && mission_tick >= p->death_tick) return mission_tick - p->death_tick;
     return mission_State.frameCounter - mpanel_State.deadSince;
 }

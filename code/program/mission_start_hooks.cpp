@@ -41,6 +41,7 @@
 #include "program/dedicated_host.h"
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ void program_InstallMissionStartHooks() {
     h.resetMissionCounters = server_ResetMissionCounters;
     // The local player now has an object: a gunship is flown from here on; then the map's reset.
     h.hudMissionReset = [] {
-        gunship_BindLocalPlayer(player_State.object);
+        gunship_BindLocalPlayer(localperson_State.object);
         cmap_Reset();
     };
     h.readyRobots = server_ReadyRobots;

@@ -25,6 +25,7 @@
 #include "platform/window.h"
 #include "program/loop.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 RunScriptState runscript_State;
 
@@ -375,7 +376,7 @@ void runscript_StateEnding(const LoopState* state) {
     if (!runscript_State.file.size() || state != &mission_GameLoop) return;
     ++runscript_State.missionEnds;
     const MissionState& m = mission_State;
-    const DCB* player = player_State.object;
+    const DCB* player = localperson_State.object;
     const int32_t zero[3] = {};
     const int32_t* at = player ? player->pos : zero;
     std::printf("mission end frame %d exit %d winner %d player hp %d at %d %d %d digest %08x\n", m.frameCounter,

@@ -51,6 +51,7 @@
 #include "weapons/wpnstate.h"
 #include "world/cam.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/tick.h"
 #include "world/view.h"
 
@@ -107,7 +108,7 @@ struct FramePlan {
 // optics in use.
 bool openFrame(FramePlan& f) {
     frame_State.trace.count = 0;
-    DCB* p = player_State.object;
+    DCB* p = localperson_State.object;
     mark(1);
     if (ghw_CheckDevice() != 0 || !p || mission_State.loadPending) return false;
     f.player = p;

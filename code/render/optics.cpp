@@ -32,6 +32,7 @@
 #include "weapons/wpnslots.h"
 #include "world/cam.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/tick.h"
 #include "world/view.h"
 
@@ -260,16 +261,16 @@ bool optics_Decide(const OpticsInputs& in) {
 
 bool optics_IsActive() {
     OpticsInputs in{};
-    in.player = player_State.object != nullptr;
+    in.player = localperson_State.object != nullptr;
     if (!in.player) return false;
-    in.slot = player_State.object->inventory;
-    in.flags = player_State.object->flags;
+    in.slot = localperson_State.object->inventory;
+    in.flags = localperson_State.object->flags;
     in.cameraMode = cam_State.mode;
     in.anyCamera = kPlayerOpticsAnyCamera;
-    in.motion = player_State.object->person_flags;
+    in.motion = localperson_State.object->person_flags;
     in.scoped = player_IsScopedIn();
     in.sighted = player_IsSightedIn() ? 1 : 0;
-    in.height = player_State.object->pos[2];
+    in.height = localperson_State.object->pos[2];
     in.waterHeight = env_State.waterHeight;
     return optics_Decide(in);
 }

@@ -39,6 +39,7 @@
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/view.h"
 
 namespace {
@@ -153,7 +154,7 @@ void setMaterialColour(GfxDevice* dev, float ambient, float diffuse) {
     dev->SetMaterial(m);
 }
 
-bool isOwnView(const DCB* object) { return object && object == player_State.object && cam_State.mode == kCamEye; }
+bool isOwnView(const DCB* object) { return object && object == localperson_State.object && cam_State.mode == kCamEye; }
 
 }  // namespace
 
@@ -469,7 +470,8 @@ void shadow_DrawOnTerrain() {
     MatrixF identity{};
     for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
     r3d_SetWorldMatrix(&identity);
-    const bool ownShadow = render_State.shadowDetail >= 2 && player_State.object && !player_State.object->riding;
+    const bool ownShadow =
+        render_State.shadowDetail >= 2 && localperson_State.object && !localperson_State.object->riding;
     for (int32_t i = 0; i < shadow_State.casterCount; ++i) {
         const ShadowCaster& c = shadow_State.casters[i];
         if (!c.hasMesh || c.gridCells < 2 || !c.object || (c.object->flags & DCB_HELD)) continue;

@@ -31,6 +31,7 @@
 #include "weapons/round_trace.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/query.h"
 #include "world/view.h"
 
@@ -96,7 +97,7 @@ bool objectsClear(const FixVec& c, const FixVec& e, int32_t counter) {
     const int32_t start[3] = {c.x, c.y, c.z};
     SegmentQuery q{};
     if (query_InitSegment(&q, start, end, 0) != 0) return true;
-    q.ignored[0] = player_State.object;
+    q.ignored[0] = localperson_State.object;
     const DcbArrays& a = dcb_Arrays;
     if (a.decorations && !query_SegmentVsObjects(a.decorations, a.decorationCount, &q)) return false;
     if (a.items && !query_SegmentVsObjects(a.items, a.itemCount, &q)) return false;

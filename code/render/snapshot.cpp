@@ -31,6 +31,7 @@
 #include "terrain/env.h"
 #include "terrain/trn_lod.h"
 #include "terrain/trn_render.h"
+#include "world/local_person.h"
 #include "world/view.h"
 
 void render_Snapshot() {
@@ -95,7 +96,7 @@ void render_DrawSnapshot(const ViewCamera* camera) {
             else if (scoped) optics_DrawScopeMask();
         } else {
             sky_DrawDomeWithSkyFog();
-            if (player_State.viewObject == player_State.object && !optics_IsActive() && !binoculars) {
+            if (localperson_State.viewObject == localperson_State.object && !optics_IsActive() && !binoculars) {
                 player_RenderViewWeapon(0.75f);
                 render_SetSquareCamera(v, SNAPSHOT_EDGE);
             }

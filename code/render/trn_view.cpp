@@ -27,6 +27,7 @@
 #include "terrain/trn_render.h"
 #include "world/cam.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/view.h"
 
 namespace {
@@ -160,8 +161,8 @@ void render_UpdateEnvCube() {
     if (!caps.hwTnL || !caps.cubeMaps || !r3d_State.envCube) return;
     const int32_t faces = (rec_State.captureFlags != 0 || trndraw_State.viewFlags.cubeFaces <= 6) ? 6 : 0;
     for (int32_t i = 0; i < faces; ++i) {
-        if (!trndraw_State.viewFlags.cubeFrozen && player_State.object) {
-            const int32_t* p = player_State.object->pos;
+        if (!trndraw_State.viewFlags.cubeFrozen && localperson_State.object) {
+            const int32_t* p = localperson_State.object->pos;
             const int64_t eye =
                 std::max<int64_t>(int64_t(p[2]) + 0x10000, int64_t(trn_GetHeight(p[0], p[1])) + 0xA0000);
             trndraw_State.viewFlags.cubePosition[0] = float(-(double(p[1]) / 65536.0));

@@ -12,6 +12,7 @@
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -59,7 +60,9 @@ void returnRounds(int32_t n, int32_t c, DCB* character) {
     pool = clamp64(int64_t{pool} + n);
 }
 
-InventorySlot* currentSlotOfLocalPlayer() { return player_State.object ? player_State.object->inventory : nullptr; }
+InventorySlot* currentSlotOfLocalPlayer() {
+    return localperson_State.object ? localperson_State.object->inventory : nullptr;
+}
 
 int32_t clipOf(const InventorySlot* slot, DCB* character) {
     return slot->def->clipSlot != 0 ? wpn_GetClipSlotRounds(slot->def->clipSlot, character) : slot->clip;
@@ -235,7 +238,7 @@ int32_t wpn_ReloadClip(DCB* character, int32_t slotIndex) {
         WeaponBlock* block = nullptr;
         if (server_IsHost() && server_IsNetworked())
             if (ServerPlayer* p = server_FindPlayerByDcb(character)) block = server_PlayerBlock(p);
-        if (!block && character == player_State.object) block = &wpn_State.localBlock;
+        if (!block && character == localperson_State.object) block = &wpn_State.localBlock;
         if (block) slot = &block->slots[slotIndex];
     }
     if (!slot || !slot->def) return 0;
@@ -253,7 +256,8 @@ namespace {
 void requestReloadIfShort(InventorySlot& s, DCB* character) {
     s.requestedState = kStateIdle;
     const int32_t clip = s.def->clipSize != -1 && s.clip != -1 ? clipOf(&s, character) : -1;
-    if (&s == currentSlotOfLocalPlayer() && character == player_State.object && clip != -1 && clip < s.def->clipSize) {
+    if (&s == currentSlotOfLocalPlayer() && character == localperson_State.object && clip != -1 &&
+        clip < s.def->clipSize) {
         s.requestedState = kStateReload;
         s.phase = static_cast<uint8_t>(s.phase & ~kPhaseReloadSent);
     }

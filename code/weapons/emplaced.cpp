@@ -27,6 +27,7 @@
 #include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/person_flags.h"
 #include "world/services.h"
 #include "world/tick.h"
@@ -238,9 +239,10 @@ void ord_GunDraw(RenderModel* rm, void* arg, DCB* gun, int32_t lod) {
     if (!rm || !gun) return;
     // The local gunner in first person sees the weapon's view model instead.
     const WeaponDef* w = weaponOf(gun);
-    const bool firstPerson = cam_State.mode == 0 && cam_State.target == player_State.object && !cine_IsCameraActive();
-    if (player_State.object && gun->rider == player_State.object && seatedAt(player_State.object, gun) && firstPerson &&
-        w && w->viewModel)
+    const bool firstPerson =
+        cam_State.mode == 0 && cam_State.target == localperson_State.object && !cine_IsCameraActive();
+    if (localperson_State.object && gun->rider == localperson_State.object && seatedAt(localperson_State.object, gun) &&
+        firstPerson && w && w->viewModel)
         return;
     // The generic draw runs the pose hook (ord_GunPose), the frame selection, the gun's matrix on
     // every part and the broken parts of a gun without a husk.
@@ -252,7 +254,7 @@ bool ord_UseEmplaced(DCB* person, DCB* gun, int32_t force) {
     const bool allowed = force || (class_IsHost() && (!gun->rider || gun->rider == person));
     if (!allowed) return false;
     InventorySlot* slot = gunSlot(gun);
-    if (person == player_State.object && person->inventory && slot) {
+    if (person == localperson_State.object && person->inventory && slot) {
         if (person->inventory != slot) {
             gun->inventory = person->inventory;
             player_ApplySlot(slot);
@@ -270,7 +272,7 @@ int32_t ord_ReleaseEmplaced(DCB* person, DCB* gun) {
     InventorySlot* slot = gunSlot(gun);
     if (slot && slot->countdown) slot->countdown = kReleaseStepTicks;
     if (person && person->def_index && person->def && gun->def->netstate) {
-        if (person == player_State.object && seatedAt(person, gun)) {
+        if (person == localperson_State.object && seatedAt(person, gun)) {
             if (gun->inventory && gun->inventory != slot) player_ApplySlot(gun->inventory);
             if (person->inventory == slot && slot) {
                 WeaponDef* own = wpn_GetDef(person->weapon_index);

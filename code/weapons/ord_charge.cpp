@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/util.h"
 #include "multiplayer/outgoing.h"
@@ -41,6 +40,7 @@
 #include "world/dcb.h"
 #include "world/fall.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/query.h"
 #include "world/trip.h"
@@ -411,8 +411,9 @@ int32_t ord_OnChargePlaced(const uint8_t* p, int32_t size) {
     if (!matched && friendly && foe) {
         if (dcb_Arrays.itemCount < itemSlot) dcb_Arrays.itemCount = itemSlot;
         *item = DCB{};
-        bool ownSide = !player_State.object || (owner && owner->side == player_State.object->side);
-        item->def_index = (ownSide && (!player_State.object || (server_GameInfo.mpattrib & 0x8000))) ? friendly : foe;
+        bool ownSide = !localperson_State.object || (owner && owner->side == localperson_State.object->side);
+        item->def_index =
+            (ownSide && (!localperson_State.object || (server_GameInfo.mpattrib & 0x8000))) ? friendly : foe;
         item->ammo_kind = -1;
         itemdef_BindToObject(item);
         dcb_SetupModel(item);

@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "ai/ai.h"
-#include "character/player.h"
 #include "engine/math.h"
 #include "hud/incoming.h"
 #include "mission/mission.h"
@@ -32,6 +31,7 @@
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/scan.h"
 
 namespace {
@@ -272,7 +272,7 @@ void ord_StingerThink(DCB* o) {
         }
     }
     ord_SetMissile(o, s);
-    if (target && target == player_State.object) {
+    if (target && target == localperson_State.object) {
         hud_MissileWarning = kWarningTicks;
         hud_NoteIncomingMissile(o, o->pos);
     }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "character/player.h"
 #include "particles/ptlmgr.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
@@ -16,6 +15,7 @@
 #include "weapons/round_trace.h"
 #include "world/dcb.h"
 #include "world/fall.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ void thrownThink(DCB* o, bool rock) {
             round_Reflect(normal, o, &t, hit);
             ++o->bounce_count;
             if (person) {
-                roundImpact(r, hit == player_State.object ? kTagPlayer : kTagFlesh, bounceFlags, hit, o->pos);
+                roundImpact(r, hit == localperson_State.object ? kTagPlayer : kTagFlesh, bounceFlags, hit, o->pos);
                 round_HitPerson(r, o->pos[0], o->pos[1], o->pos[2], &t);
             } else if (material) {
                 roundImpact(r, material + 4, bounceFlags, hit, o->pos);

@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "character/player.h"
 #include "character/refill.h"
 #include "engine/scramble.h"
 #include "engine/util.h"
@@ -40,6 +39,7 @@
 #include "world/action.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -211,7 +211,7 @@ void sizeTable() {
     std::memset(g_reader.table, 0, sizeof g_reader.table);
 }
 
-DCB* localCharacter() { return player_State.object; }
+DCB* localCharacter() { return localperson_State.object; }
 
 }  // namespace
 

@@ -31,6 +31,7 @@
 #include "world/classes.h"
 #include "world/digest.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/services.h"
 #include "world/tick.h"
 #include "world/volume.h"
@@ -220,7 +221,7 @@ void applyRecoil(DCB* shooter, const AmmoDef* ammo) {
 }
 
 void bindTracer(Round* r, const AmmoDef* ammo) {
-    const bool friendly = player_State.object && r->obj.side == player_State.object->side;
+    const bool friendly = localperson_State.object && r->obj.side == localperson_State.object->side;
     int32_t t = friendly ? ammo->friendlyTracer : (ammo->foeTracer ? ammo->foeTracer : ammo->friendlyTracer);
     if (wpn_State.specialAmmo.claymore == ammo && (ammo->flags & kAmmoForceTracer) && !(mpattrib() & 0x8000))
         t = ammo->foeTracer;
@@ -574,7 +575,7 @@ void round_Tick(Round* r) {
     {
         int32_t radius = r->radius;
         if (server_IsNetworked() && server_IsHost() && server_GameInfo.fatbullets && r->shooter &&
-            (r->shooter->flags & DCB_PLAYER_SLOT) && r->shooter != player_State.object)
+            (r->shooter->flags & DCB_PLAYER_SLOT) && r->shooter != localperson_State.object)
             radius = std::max(radius, kFatBulletRadius);
         RoundTrace t = trace;
         if (round_TraceBones(&t, radius) == 0 && t.hitDistance < best) {
@@ -767,7 +768,7 @@ TracerValues round_TracerValues(const Round* r, int32_t cameraDistance, bool opt
 void round_TracerDrawPrep(DCB* object) {
     Round* r = round_FromObject(object);
     if (!r || !object->model) return;
-    const DCB* eye = player_State.viewObject ? player_State.viewObject : player_State.object;
+    const DCB* eye = localperson_State.viewObject ? localperson_State.viewObject : localperson_State.object;
     int64_t c = 0;
     if (eye) {
         double sq = 0;

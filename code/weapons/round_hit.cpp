@@ -32,6 +32,7 @@
 #include "world/destroy.h"
 #include "world/itemdef.h"
 #include "world/keylook.h"
+#include "world/local_person.h"
 #include "world/query.h"
 #include "world/services.h"
 #include "world/volume.h"
@@ -283,7 +284,7 @@ void round_HitObject(Round* r, int32_t x, int32_t y, int32_t z, int32_t cls, Rou
         world_UpdateIndoorState(scratch);
         impact(ammo, m + 4, at, kImpactFull, o, scratch,
                (o->flags & kFlagShowDead) && o->model_dead ? o->model_dead : o->model);
-        if (o == player_State.object) impact(ammo, kTagPlayer, at, kImpactFull, o, scratch);
+        if (o == localperson_State.object) impact(ammo, kTagPlayer, at, kImpactFull, o, scratch);
     }
     if (round_ApplyHit(r, o, trace) == 1) {
         r->remainingAge = 0;
@@ -302,12 +303,12 @@ void round_HitPerson(Round* r, int32_t x, int32_t y, int32_t z, RoundTrace* trac
     if (r->remainingAge > 0 && !(r->ammoFlags & kAmmoIgnoreDmg))
         if (round_ApplyHit(r, p, trace) == 1) r->remainingAge = 0;
     if (!ammo->killZoneType) round_Penetrate(kResistFlesh, r);
-    if (p == player_State.object) {
-        const bool sameSide = r->shooter && r->shooter->side == player_State.object->side;
+    if (p == localperson_State.object) {
+        const bool sameSide = r->shooter && r->shooter->side == localperson_State.object->side;
         impact(ammo, kTagPlayer, at, sameSide ? kImpactQuiet : kImpactFull, p, &r->obj);
     } else {
-        const bool ownGroupHealthy = player_State.object && p->group == player_State.object->group && p->def &&
-                                     int64_t(p->hit_points) * 2 >= dcb_GetMaxHitPoints(p);
+        const bool ownGroupHealthy = localperson_State.object && p->group == localperson_State.object->group &&
+                                     p->def && int64_t(p->hit_points) * 2 >= dcb_GetMaxHitPoints(p);
         if (!ownGroupHealthy) impact(ammo, kTagFlesh, at, kImpactFull, p, &r->obj);
     }
     if (ammo->killZoneType && class_IsHost() && killZoneDamage(ammo, r->shooter) != 0) {
@@ -394,7 +395,7 @@ int32_t round_ApplyHit(Round* r, DCB* t, const RoundTrace* trace) {
     }
     if (shooter && !exempt && t->side == shooter->side && (server_GameInfo.mpattrib & kMpFriendlyFire) &&
         t->person_ext && !(t->person_ext->flags & kExtNoFriendlyShield)) {
-        if (server_IsNetworked() || shooter != player_State.object) return 0;
+        if (server_IsNetworked() || shooter != localperson_State.object) return 0;
     }
     // 8. mission events
     if (class_IsHost() && shooter) {
@@ -428,7 +429,7 @@ int32_t round_ApplyHit(Round* r, DCB* t, const RoundTrace* trace) {
     g_hit.part = part;
     g_hit.object = t;
     raiseEvent(t, 1);
-    if (t == player_State.object && !(t->flags & (kFlagDead | kFlagShowDead)) && d > 5)
+    if (t == localperson_State.object && !(t->flags & (kFlagDead | kFlagShowDead)) && d > 5)
         player_FlashDamage(&r->obj, r->obj.pos);
     // 12.
     const int32_t m = trace ? trace->hitMaterial : 0;
@@ -448,7 +449,7 @@ void round_NearMiss(const RoundTrace* trace, Round* r) {
     for (int a = 0; a < 3; ++a) at[a] = class_Sat(trace->start[a] + t * trace->direction[a] / 65536);
     DCB* scratch = scratchAt(r, at, false);
     impact(ammo, kTagZip, at, kImpactNoNoise, nullptr, scratch);
-    const DCB* me = player_State.object;
+    const DCB* me = localperson_State.object;
     if (r->shooter && !(ammo->flags & kAmmoSilenced) && (!me || r->shooter->side != me->side))
         hud_AddDamageIndicator(r->shooter, r->shooter->pos, 1);
     r->ammoFlags |= kRoundWhizzed;
@@ -619,7 +620,7 @@ void round_ApplyBlasts() {
                     }
                 }
                 if ((p->flags & DCB_PLAYER_SLOT) && !(p->flags & kFlagDead)) {
-                    if (p == player_State.object && !immune(p) && b->kind != 3)
+                    if (p == localperson_State.object && !immune(p) && b->kind != 3)
                         player_FlashDamage(b->source, b->position);
                 }
                 if (!immune(p)) zone(p, b, std::max<int32_t>(0, d - p->radius), radius);
@@ -712,7 +713,7 @@ void round_BlastZone(DCB* t, const BlastRecord* b, int32_t d, int32_t r) {
             t->action_state = static_cast<int16_t>(anim);
             t->flags |= kFlagReaction;
             raiseEvent(t, 2);
-            if (t == player_State.object && b->kind != 3) player_FlashDamage(b->source, b->position);
+            if (t == localperson_State.object && b->kind != 3) player_FlashDamage(b->source, b->position);
             if (before > 0 && t->hit_points == 0) {
                 t->last_attacker = b->source;
                 killNotice(b->source, t);

@@ -20,6 +20,7 @@
 #include "weapons/wpnslots.h"
 #include "world/action.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/person_flags.h"
 #include "world/services.h"
 #include "world/tick.h"
@@ -52,7 +53,7 @@ void setPhase(InventorySlot* s, uint8_t phase) {
     if (replay(s)) return;  // a replayed slot stays in replay
     s->phase = static_cast<uint8_t>((s->phase & kPhaseReloadSent) | phase);
 }
-bool isLocal(const InventorySlot* s) { return s->owner && s->owner == player_State.object; }
+bool isLocal(const InventorySlot* s) { return s->owner && s->owner == localperson_State.object; }
 bool clipWeapon(const InventorySlot* s) { return s->def->clipSize != -1; }
 
 int32_t clipRounds(InventorySlot* s, int32_t* pool) {
@@ -172,9 +173,9 @@ PosRecord muzzleOf(InventorySlot* s) {
 
 // The local player's slot becomes the current one.
 void makeCurrent(InventorySlot* next) {
-    if (!player_State.object || !next) return;
-    player_State.object->inventory = next;
-    player_State.object->weapon_index = wpn_GetIndexOfDef(next->def);
+    if (!localperson_State.object || !next) return;
+    localperson_State.object->inventory = next;
+    localperson_State.object->weapon_index = wpn_GetIndexOfDef(next->def);
 }
 
 }  // namespace
@@ -561,8 +562,8 @@ void wpn_LaunchAmmo(const PosRecord* muzzle, DCB* shooter, int32_t ammoIndex) {
 }
 
 void wpn_ChangeWeapon(InventorySlot* chosen) {
-    if (!chosen || !chosen->def || !player_State.object) return;
-    InventorySlot* current = player_State.object->inventory;
+    if (!chosen || !chosen->def || !localperson_State.object) return;
+    InventorySlot* current = localperson_State.object->inventory;
     player_State.weapon.pendingSlot = chosen;
     if (!current || !current->def) {
         makeCurrent(chosen);

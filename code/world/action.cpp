@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "character/organic_pose.h"
-#include "character/player.h"
 #include "engine/keywords.h"
 #include "engine/math.h"
 #include "engine/namemap.h"
@@ -27,6 +26,7 @@
 #include "world/class_register.h"
 #include "world/class_tables_local.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 void action_BuildTable(ClassState& state) {
     const AiClassFns& ai = state.ai;
@@ -228,7 +228,7 @@ void writeRegister(int32_t index, int32_t value) {
 
 void playSet(SndTrigSet* set, DCB* object, const int32_t* point) {
     if (!set || !object) return;
-    const int32_t* at = (object == player_State.object || !point) ? object->pos : point;
+    const int32_t* at = (object == localperson_State.object || !point) ? object->pos : point;
     wsnd_PlayFrom(set, at, object);
 }
 
@@ -468,7 +468,7 @@ void action_PlaySoundSetEnd(ActionDef* action, InventorySlot*, DCB* object, cons
 const ModelPoint* action_GetParticlePoint(EffectSpawn* request, DCB* object, const ActionDef* action,
                                           const WeaponDef* weapon) {
     if (!request || !object) return nullptr;
-    const bool firstPerson = object == player_State.object && player_State.viewObject == nullptr;
+    const bool firstPerson = object == localperson_State.object && localperson_State.viewObject == nullptr;
     const ModelNode* model = weapon ? (firstPerson ? weapon->viewModel : weapon->worldModel) : nullptr;
     const int32_t number = action ? (firstPerson ? action->viewPoint : action->worldPoint) : 0;
     const ModelPoint* point = model && number ? model_GetPoint(model, number) : nullptr;

@@ -16,6 +16,7 @@
 #include "terrain/trn.h"
 #include "weapons/rider.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 
@@ -157,14 +158,14 @@ void cam_SetTarget(DCB* target, int32_t mode) {
     }
     if (mode != cam_State.mode) {
         cam_State.mode = mode;
-        if (player_State.object && (player_State.object->flags & 4)) cam_State.distance = kCamDeadDistance;
+        if (localperson_State.object && (localperson_State.object->flags & 4)) cam_State.distance = kCamDeadDistance;
     }
 }
 
 void cam_SmoothTarget() {
     const DCB* target = cam_State.target;
     if (!target) return;
-    const DCB* me = player_State.object;
+    const DCB* me = localperson_State.object;
     if (me) {
         for (int k = 0; k < 3; ++k) {
             const int32_t v = wrap((int64_t(me->pos[k]) - me->prev_pos[k]) * 256);
@@ -190,7 +191,7 @@ bool cam_SeesThroughEyesOf(const DCB* object) {
 }
 
 void cam_RestoreDefault() {
-    DCB* me = player_State.object;
+    DCB* me = localperson_State.object;
     if (!me) return;
     cam_SetTarget(me, cam_State.mode);
     cam_State.orbit_yaw = 0;
@@ -213,7 +214,7 @@ bool cam_ViewPosition(int32_t position[3]) {
 
 void cam_Update() {
     DCB* target = cam_State.target;
-    DCB* me = player_State.object;
+    DCB* me = localperson_State.object;
     if (!target || !me) {
         zeroView();
         return;

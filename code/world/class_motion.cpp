@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
 #include "engine/sndtrig.h"
@@ -27,6 +26,7 @@
 #include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/fall.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/services.h"
 #include "world/tick.h"
@@ -34,7 +34,7 @@
 
 namespace {
 void loopSound(const DCB* o) {
-    if (player_State.object) wsnd_ObjectLoop(o, o->draw_flags, 0x10000);
+    if (localperson_State.object) wsnd_ObjectLoop(o, o->draw_flags, 0x10000);
 }
 }  // namespace
 
@@ -136,7 +136,7 @@ int32_t class_loco_event(DCB* o, int32_t, int32_t) {
         return 0;
     }
     const int32_t groupSpeed = o->group >= 0 && o->group < kGroups ? world_State.groups[o->group].missionWords[0] : 0;
-    if (o->ammo_kind == 0 && groupSpeed != 0 && player_State.object)
+    if (o->ammo_kind == 0 && groupSpeed != 0 && localperson_State.object)
         server_SendSoundEvent(o->def && o->def->soundSets[0] ? o->def->soundSets[0]->name : nullptr, o->pos);
     o->ammo_kind = groupSpeed;
     o->class_state.decide_steps = 64;

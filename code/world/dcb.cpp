@@ -39,6 +39,7 @@
 #include "weapons/emplaced.h"
 #include "world/class_fns.h"
 #include "world/debris.h"
+#include "world/local_person.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 
@@ -670,8 +671,7 @@ void dcb_Delete(DCB* object) {
     object->owner_slot = 255;
     object->slot_number = index;
     wsnd_RemoveObject(object);
-    if (player_State.viewObject == object) player_State.viewObject = nullptr;
-    if (player_State.object == object) player_State.object = nullptr;
+    localperson_Forget(object);
     clearReferencesTo(object);
     lowerHint(object);
     g_idIndexValid = false;
@@ -897,7 +897,7 @@ int32_t dcb_GetBoundsCentre(FixVec* out, const DCB* object) {
 int32_t dcb_GetMaxHitPoints(const DCB* object) {
     if (!object || !object->def) return 0;
     int32_t hp = object->def->hp;
-    if (object == player_State.object && !server_IsNetworked()) {
+    if (object == localperson_State.object && !server_IsNetworked()) {
         if (server_Difficulty < 0) hp *= 2;
         if (server_Difficulty > 0) hp /= 2;
     }
@@ -916,7 +916,7 @@ void dcb_RestoreHitPoints(DCB* object) {
 
 ModelNode* dcb_ChooseModel(const DCB* object) {
     const ItemDef* def = object->def;
-    const DCB* me = player_State.object;
+    const DCB* me = localperson_State.object;
     if (def && me && object->side != me->side && def->models[3]) return def->models[3];
     if ((object->flags & DCB_SHOW_DEAD) && object->model_dead) return object->model_dead;
     return object->model;

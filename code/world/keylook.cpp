@@ -14,6 +14,7 @@
 #include "weapons/ammodef.h"
 #include "weapons/emplaced.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/person_flags.h"
 
 namespace {
@@ -38,7 +39,7 @@ void pushAlong(DCB* o, int32_t c, int32_t s, int32_t scale) {
 }  // namespace
 
 int32_t world_PlayerKeyLook() {
-    DCB* p = player_State.object;
+    DCB* p = localperson_State.object;
     if (!p) return 1;
     if (!(player_State.inputMode & kPlayerLookLock)) {
         const int32_t step = (p->person_flags & kLookSlow) ? kSlowStep : kFastStep;
@@ -92,7 +93,7 @@ void world_ApplyKnockback(DCB* object, int32_t burn, int32_t kind, int32_t x, in
         pushAlong(object, c, s, dead ? 0x0900 : 0x2400);
         return;
     case kKnockViewShake: {
-        if (object != player_State.object) return;
+        if (object != localperson_State.object) return;
         const bool friendly =
             attacker == object || (attacker && attacker->group == object->group && attacker->side == object->side);
         int32_t rate;
@@ -118,7 +119,7 @@ void world_ApplyKnockback(DCB* object, int32_t burn, int32_t kind, int32_t x, in
 
 void world_NoteAttacker(DCB* person, const AmmoDef* ammo, DCB* attacker) {
     if (!person) return;
-    if (ammo && ammo->knockback == kKnockViewShake && person == player_State.object)
+    if (ammo && ammo->knockback == kKnockViewShake && person == localperson_State.object)
         render_State.hitFeedback.flash = std::max(render_State.hitFeedback.flash, 128);
     if (attacker == person) return;
     ai_InCover(person) = 1;

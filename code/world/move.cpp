@@ -14,7 +14,6 @@
 
 #include "character/ground.h"
 #include "character/organic_move.h"
-#include "character/player.h"
 #include "engine/math.h"
 #include "mission/mission.h"
 #include "multiplayer/flagrules.h"
@@ -25,6 +24,7 @@
 #include "world/dcb.h"
 #include "world/fall.h"
 #include "world/game_type.h"
+#include "world/local_person.h"
 #include "world/person_flags.h"
 #include "world/places.h"
 #include "world/services.h"
@@ -202,7 +202,7 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
         (m->riding && m->riding->def && m->hit_points > 0) || (m->person_ext && (m->person_ext->flags & EXT_GUARD));
     const bool player = (m->flags & DCB_PLAYER_SLOT) != 0;
     const bool onLadder = (m->flags & PERSON_ON_LADDER) != 0;
-    const bool remote = server_IsNetworked() && server_IsHost() && player && m != player_State.object;
+    const bool remote = server_IsNetworked() && server_IsHost() && player && m != localperson_State.object;
 
     if (!player) {
         if (std::memcmp(m->pos, m->prev_pos, sizeof m->pos) == 0 || idleAction(m->goal_id)) {
@@ -222,7 +222,7 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
 
     const int32_t entry[2] = {m->pos[0], m->pos[1]};
     m->flags &= ~(uint32_t{DCB_IN_BUILDING} | PERSON_ON_LADDER | MOVER_ZONE_A);
-    if (m == player_State.object) dcb_State.indoorFlags = 0;
+    if (m == localperson_State.object) dcb_State.indoorFlags = 0;
     world_ResetVolumeState();
     world_State.moverIsPlayer = player ? 1 : 0;
     bool contact = false;
@@ -285,7 +285,7 @@ int32_t world_MoveCharacter(DCB* m, int32_t lo, int32_t hi) {
                 ladder(m, player, onLadder, pads);
             if (touch & TOUCH_ZONE_A) m->flags |= MOVER_ZONE_A;
             if (touch & TOUCH_INTERIOR) {
-                if (m == player_State.object) {
+                if (m == localperson_State.object) {
                     dcb_State.indoorFlags |= world_State.volumeState.flags;
                     if (dcb_State.indoorFlags & 2) m->flags |= DCB_IN_BUILDING;
                 } else if (world_State.volumeState.flags & 2) {

@@ -27,6 +27,7 @@
 #include "world/dcb.h"
 #include "world/element.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/objdraw.h"
 #include "world/services.h"
@@ -360,8 +361,8 @@ void objdraw_SkinDraw(RenderModel* rm, void*, DCB* p, int32_t lod) {
     noteDrawnPerson(p);
 
     // The squad marker over members of the local player's group in a single-player mission.
-    if (!server_IsNetworked() && (world_State.missionHeader.flags & 0x100000) && player_State.object &&
-        p->group == player_State.object->group && itemdef_State.squadMarkerIndex >= 0) {
+    if (!server_IsNetworked() && (world_State.missionHeader.flags & 0x100000) && localperson_State.object &&
+        p->group == localperson_State.object->group && itemdef_State.squadMarkerIndex >= 0) {
         static const int32_t nvgFlip = model_CtrlRegIndex("NVG_FLIP");
         model_State.ctrlRegs[nvgFlip] = objdraw_SquadMarkerRegister(p, cmdact_State.nightVision);
         const ItemDef* marker = itemdef_Get(itemdef_State.squadMarkerIndex);

@@ -8,7 +8,6 @@
 
 #include "ai/ai.h"
 #include "character/console.h"
-#include "character/player.h"
 #include "engine/text.h"
 #include "engine/wsnd.h"
 #include "mission/kill.h"
@@ -23,6 +22,7 @@
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/keylook.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/world_state.h"
 
@@ -182,14 +182,14 @@ int32_t class_plyr_event(DCB* o, int32_t event, int32_t) {
         if (o->def) {
             if (SndTrigSet* set = wpnsnd_Find(o->def->sounddeath)) wsnd_PlayFrom(set, o->pos, o);
         }
-        if (class_IsHost()) leaveSeat(o, player_State.object != nullptr);
+        if (class_IsHost()) leaveSeat(o, localperson_State.object != nullptr);
     }
     if (o->hit_points <= 0) {
         if (o->goal_ref == 0) o->goal_ref = dcb_GetWeaponAnim(o, 0, 0, 1);
         o->flags |= kDeathAnimRequested;
         o->goal_id = o->goal_ref;
         o->orders = 0;
-        leaveSeat(o, pureClient() || player_State.object != nullptr);
+        leaveSeat(o, pureClient() || localperson_State.object != nullptr);
     }
     if (event != 1 && event != 3 && event != 4 && event != 5) o->flags &= 0xEDFE7EFFu;
     // A pure client advances the counters twice for each event, here and after the waypoint

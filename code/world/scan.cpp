@@ -15,7 +15,6 @@
 #include <cstring>
 
 #include "character/cmd.h"
-#include "character/player.h"
 #include "engine/math.h"
 #include "mission/mission.h"
 #include "multiplayer/server.h"
@@ -25,6 +24,7 @@
 #include "weapons/ord.h"
 #include "weapons/round.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/person_flags.h"
 #include "world/places.h"
 #include "world/query.h"
@@ -52,7 +52,7 @@ bool deadTooLong(const DCB* o) {
     return ((o->flags & DCB_DESTROYED) || o->hit_points <= 0) && int64_t(mission_tick) - o->death_tick > kScanDeadTicks;
 }
 bool hiddenPlayer(const DCB* o) {
-    return o == player_State.object && ((cmd_State.cheatWord & kCheatUnseen) || mission_gameover);
+    return o == localperson_State.object && ((cmd_State.cheatWord & kCheatUnseen) || mission_gameover);
 }
 bool allied(const DCB* o) { return o && o->person_ext && (o->person_ext->flags & kPersonExtAllied); }
 

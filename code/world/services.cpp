@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "ai/ai.h"
-#include "character/player.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "gfx/light.h"
@@ -25,6 +24,7 @@
 #include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/digest.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/query.h"
 #include "world/tick.h"
@@ -268,7 +268,7 @@ void dcb_ResetTargeting(DCB* object, int32_t goalId) {
     object->goal_id = goalId;
     object->orders = 0;
     object->goal_ref = 0;
-    if (object != player_State.object) object->net_words[0] = 0;
+    if (object != localperson_State.object) object->net_words[0] = 0;
     for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
         DCB& p = dcb_Arrays.people[i];
         if (&p == object || !p.def_index || !p.person_ext || p.person_ext->target != object) continue;
@@ -307,7 +307,7 @@ int32_t world_EnemyInCone(DCB* object, int32_t distance, int32_t halfAngle) {
 }
 
 void world_UpdateListener() {
-    DCB* view = player_State.viewObject ? player_State.viewObject : player_State.object;
+    DCB* view = localperson_State.viewObject ? localperson_State.viewObject : localperson_State.object;
     dcb_State.listenerObject = view;
     if (!wsnd_IsEnabled()) return;
     WsndListener l{};
@@ -426,7 +426,7 @@ int32_t dcb_SaveFixEmplace(DCB* object, uint8_t* record, int32_t mode) {
     gunner = objectFromSaved(get_i32le(record + kClassRefOffsets[CLASSREF_84]));
     if (gunner) {
         ord_UseEmplaced(gunner, object, 1);
-        if (gunner == player_State.object) {
+        if (gunner == localperson_State.object) {
             const int32_t n = get_i32le(record + kSaveGunSlotOffset);
             if (n >= 0 && n < kBlockSlots) object->inventory = &wpn_State.localBlock.slots[n];
         } else if (InventorySlot* embedded = ord_GetEmplacedWeapon(object)) {

@@ -11,7 +11,6 @@
 #include "ai/ai.h"
 #include "ai/nav.h"
 #include "character/animmap.h"
-#include "character/player.h"
 #include "engine/util.h"
 #include "gfx/face.h"
 #include "gfx/model_cache.h"
@@ -30,6 +29,7 @@
 #include "world/debris.h"
 #include "world/door.h"
 #include "world/element.h"
+#include "world/local_person.h"
 #include "world/places.h"
 #include "world/services.h"
 #include "world/volume.h"
@@ -256,7 +256,7 @@ void world_Tick(int32_t step) {
     // The world runs once the local person exists, or without one on a host of a networked game
     // (a dedicated host has no person of its own: the players' rounds, blasts and people still
     // move on it).
-    if (mission_paused || (!player_State.object && !(server_IsNetworked() && server_IsHost()))) return;
+    if (mission_paused || (!localperson_State.object && !(server_IsNetworked() && server_IsHost()))) return;
     world_State.stepCount = step;
     if (epilog_Running) {
         for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {

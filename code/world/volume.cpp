@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "character/player.h"
 #include "engine/math.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
@@ -13,6 +12,7 @@
 #include "platform/bytes.h"
 #include "world/dcb.h"
 #include "world/element.h"
+#include "world/local_person.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 
@@ -304,7 +304,7 @@ void world_UpdateIndoorState(DCB* object) {
     if (!object) return;
     world_ResetVolumeState();
     object->flags &= ~DCB_IN_BUILDING;
-    const bool local = object == player_State.object;
+    const bool local = object == localperson_State.object;
     if (local) dcb_State.indoorFlags = 0;
     const bool selfBuilding = dcb_Category(object) == ITEM_BUILDING;
     const int32_t point[1][4] = {{object->pos[0], object->pos[1], object->pos[2], 0}};

@@ -10,6 +10,7 @@
 #include "character/player.h"
 #include "platform/bytes.h"
 #include "world/dcb_handle.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ TEST_F(AivehBlockTest, WingmanOrders) {
     v->pos[0] = 7 * 65536;
     aiveh_SetWingman(v);
     DCB* player = person(0, 30, 40, 5, 1);
-    player_State.object = player;
+    localperson_State.object = player;
     const AIVehMessage cancel{13, 0, 0, 0.0f, 0, 0};
     EXPECT_EQ(1, aiveh_HandleWingmanOrder(v, &cancel));
     EXPECT_EQ(0, aiveh_State.wingman.type);
@@ -258,7 +259,7 @@ TEST_F(AivehBlockTest, WingmanOrders) {
     EXPECT_EQ(AIVEH_HELO_WINGMAN, b->nextState);
     const AIVehMessage other12{12, 0, 0, 0.0f, 0, 0};
     EXPECT_EQ(0, aiveh_HandleWingmanOrder(v, &other12));
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
 }
 
 TEST_F(AivehBlockTest, MissileWarningWithCounter) {

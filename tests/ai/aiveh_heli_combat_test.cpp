@@ -6,6 +6,7 @@
 
 #include "aiveh_fixture.h"
 #include "character/player.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -285,12 +286,12 @@ TEST_F(AivehHeliCombatTest, WingmanFollowsItsReferenceAndLosesAGoneEscort) {
     // Following the player 100 m off: the player's height + 25 m, 0.6 of its ground speed.
     DCB* pl = person(0, 100, 0, 40, 1);
     pl->vel[0] = 0x8000;  // half a metre per tick
-    player_State.object = pl;
+    localperson_State.object = pl;
     b->wingman->type = 0;
     decide(v);
     EXPECT_EQ(65 * 65536, b->goal.altitude);
     EXPECT_EQ(0x8000 * 3 / 5, b->goalSpeed);
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
 }
 
 }  // namespace

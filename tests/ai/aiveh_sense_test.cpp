@@ -6,6 +6,7 @@
 #include "character/cmd.h"
 #include "character/cmdact.h"
 #include "character/player.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/world_state.h"
 
@@ -183,7 +184,7 @@ TEST_F(AivehSenseTest, HiddenPlayerAndAStoppingClientGiveNoTarget) {
     DCB* pl = person(0, 60, 0, 20);
     pl->heat_sig = 1000;
     pl->flags |= DCB_PLAYER_SLOT;  // a flying person
-    player_State.object = pl;
+    localperson_State.object = pl;
     aiveh_State.hooks.clientStopped = senseClientStopping;
     struct Case {
         uint32_t cheat;
@@ -197,7 +198,7 @@ TEST_F(AivehSenseTest, HiddenPlayerAndAStoppingClientGiveNoTarget) {
         EXPECT_EQ(c.found ? pl : nullptr, aiveh_ChooseTargetAir(v)) << c.cheat << " " << c.stopping;
     }
     cmd_State.cheatWord = 0;
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     aiveh_State.hooks.clientStopped = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "gfx/model_cache.h"
 #include "nav_fixture.h"
 #include "net/netmode.h"
+#include "world/local_person.h"
 
 namespace navtest {
 namespace {
@@ -21,7 +22,7 @@ struct SeatTest : NavFixture {
         NavFixture::SetUp();
         seat_Reset();
         netmode_Reset();
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         gunDef = itemdef_Grow();
         std::strcpy(gunDef->name, "mg");
         gunDef->category = 2;
@@ -34,7 +35,7 @@ struct SeatTest : NavFixture {
         gunModel.pointCount = 2;
     }
     void TearDown() override {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         netmode_Reset();
         seat_Reset();
         NavFixture::TearDown();
@@ -87,7 +88,7 @@ TEST_F(SeatTest, NearestPlaceNeedsReachAndAClearLine) {
 TEST_F(SeatTest, ClientRequestsCarryTheObjectIndices) {
     server_SetNetworked(1);  // a pure client
     DCB* p = person(3, 0, 0);
-    player_State.object = p;
+    localperson_State.object = p;
     DCB* g = gun(5, U, 0);  // object index 256 + 5 = 0x105
     seat_RequestEnter(p, g, SEAT_GUN, 2);
     ASSERT_EQ(1, seat_State.outgoingCount);
@@ -217,7 +218,7 @@ TEST_F(SeatTest, MountedGunLinks) {
 TEST_F(SeatTest, SeatbeltBlocksLeavingButNotBoarding) {
     server_SetHost(1);  // single play
     DCB* p = person(0, 0, 0);
-    player_State.object = p;
+    localperson_State.object = p;
     DCB* g = gun(1, U, 0);
     neighbours(p, {g});
     seat_State.hooks.seatbelt = [] { return int32_t{1}; };

@@ -5,6 +5,7 @@
 #include "character/player.h"
 #include "engine/bytes.h"
 #include "nav_fixture.h"
+#include "world/local_person.h"
 
 namespace navtest {
 namespace {
@@ -13,10 +14,10 @@ struct TeamTest : NavFixture {
     void SetUp() override {
         NavFixture::SetUp();
         ai_ResetTeams();
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
     }
     void TearDown() override {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         NavFixture::TearDown();
     }
     // A soldier its brain drives.
@@ -28,7 +29,7 @@ struct TeamTest : NavFixture {
     AIBrain* localPlayer(int32_t slot) {
         AIBrain* b = ai(slot);
         b->person->flags |= 1;
-        player_State.object = b->person;
+        localperson_State.object = b->person;
         return b;
     }
     static std::vector<AIBrain*> order(const AITeam* t) { return t->members; }

@@ -7,6 +7,7 @@
 #include "character/player.h"
 #include "engine/bytes.h"
 #include "nav_fixture.h"
+#include "world/local_person.h"
 
 namespace navtest {
 namespace {
@@ -20,11 +21,11 @@ struct TeamTaskTest : NavFixture {
         NavFixture::SetUp();
         ai_ResetTeams();
         aiteamtask_Reset();
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         world_State.stepCount = 1000;
     }
     void TearDown() override {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         NavFixture::TearDown();
     }
     static NavNode at(int32_t x, int32_t y, uint8_t type, uint8_t group, uint8_t entered = 0) {
@@ -50,7 +51,7 @@ struct TeamTaskTest : NavFixture {
     AIBrain* localPlayer(int32_t slot) {
         AIBrain* b = ai(slot);
         b->person->flags |= 1;
-        player_State.object = b->person;
+        localperson_State.object = b->person;
         return b;
     }
     static void standOn(AIBrain* b, uint16_t node, int16_t prev = -1) {

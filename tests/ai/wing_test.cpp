@@ -10,6 +10,7 @@
 #include "nav_fixture.h"
 #include "net/netmode.h"
 #include "wingpos_writer.h"
+#include "world/local_person.h"
 
 namespace navtest {
 namespace {
@@ -21,10 +22,10 @@ struct WingTest : NavFixture {
         wing_Reset();
         cmd_Reset();
         netmode_Reset();
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
     }
     void TearDown() override {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         cmd_Reset();
         netmode_Reset();
         file_SetMemoryFile("wingpos.def", nullptr, 0);
@@ -38,7 +39,7 @@ struct WingTest : NavFixture {
             p->person_ext->order_value1 = ORDER_BRAIN;
             if (i == 0) {
                 p->flags |= 1;
-                player_State.object = p;
+                localperson_State.object = p;
             }
             t->AddMember(p->person_ext->brain);
         }
@@ -91,12 +92,12 @@ TEST_F(WingTest, OpensOnlyForTheLocalPlayerInSinglePlay) {
     EXPECT_EQ(0, wing_OpenMenu(&dcb_Arrays.people[1]));
     EXPECT_EQ(0, wing_State.open);
     server_SetNetworked(1);
-    EXPECT_EQ(0, wing_OpenMenu(player_State.object));
+    EXPECT_EQ(0, wing_OpenMenu(localperson_State.object));
     EXPECT_EQ(0, wing_State.open);
     server_SetNetworked(0);
-    EXPECT_EQ(0, wing_OpenMenu(player_State.object));
+    EXPECT_EQ(0, wing_OpenMenu(localperson_State.object));
     EXPECT_EQ(1, wing_State.open);
-    EXPECT_EQ(1, wing_OpenMenu(player_State.object));
+    EXPECT_EQ(1, wing_OpenMenu(localperson_State.object));
     EXPECT_EQ(1, wing_HandleCommand(WING_CMD_MENU, 0, 0, 0, 0));
     EXPECT_EQ(0, wing_State.open);
     EXPECT_EQ(1, wing_HasWingmen());
@@ -106,7 +107,7 @@ TEST_F(WingTest, OpensOnlyForTheLocalPlayerInSinglePlay) {
 
 TEST_F(WingTest, UnavailableChoiceIsConsumedAndClosesAndIsGrey) {
     AITeam* t = squad(2);
-    wing_OpenMenu(player_State.object);
+    wing_OpenMenu(localperson_State.object);
     wing_DrawMenu();
     ASSERT_EQ(9, wing_State.drawnCount);
     EXPECT_EQ(kWingGrey, wing_State.drawn[1].colour);  // no room offered
@@ -128,7 +129,7 @@ TEST_F(WingTest, DigitKeysBecomeChoicesAndOtherCommandsPass) {
     cmd_State.table[701].key = '0';
     cmd_State.table[702].number = 702;
     cmd_State.table[702].key = 'W';
-    wing_OpenMenu(player_State.object);
+    wing_OpenMenu(localperson_State.object);
     EXPECT_EQ(1, wing_HandleCommand(700, 4, 5, 6, 0));
     EXPECT_EQ(1, wing_HandleCommand(701, 0, 0, 0, 0));
     EXPECT_EQ(0, wing_HandleCommand(702, 0, 0, 0, 0));
@@ -146,7 +147,7 @@ TEST_F(WingTest, DigitKeysBecomeChoicesAndOtherCommandsPass) {
 TEST_F(WingTest, SpacingPageClearsTheGuardOrders) {
     AITeam* t = squad(3);
     ai_SetTeamGuard(1);
-    wing_OpenMenu(player_State.object);
+    wing_OpenMenu(localperson_State.object);
     EXPECT_EQ(1, wing_HandleCommand(306, 0, 0, 0, 0));
     EXPECT_EQ(1, wing_State.open);
     EXPECT_EQ(WING_PAGE_SPACING, wing_State.page);
@@ -171,7 +172,7 @@ TEST_F(WingTest, OrdersPageTogglesAndCancelsARunningTask) {
                  {305, &AITeam::guardFireteam2, 19}};
     for (const Case& c : cases) {
         const int32_t before = t->*c.sw;
-        wing_OpenMenu(player_State.object);
+        wing_OpenMenu(localperson_State.object);
         EXPECT_EQ(1, wing_HandleCommand(c.command, 0, 0, 0, 0)) << c.command;
         EXPECT_NE(before, t->*c.sw) << c.command;
         EXPECT_EQ(1, radios(c.radio)) << c.command;
@@ -179,7 +180,7 @@ TEST_F(WingTest, OrdersPageTogglesAndCancelsARunningTask) {
         t->fireAtWill = t->fireAtWill2 = 1;
     }
     t->task = new _AITeamTaskAutoAttackRoom(t);
-    wing_OpenMenu(player_State.object);
+    wing_OpenMenu(localperson_State.object);
     EXPECT_EQ(1, wing_HandleCommand(304, 0, 0, 0, 0));
     EXPECT_EQ(nullptr, t->task);
     EXPECT_EQ(0, t->guard);

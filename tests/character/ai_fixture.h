@@ -24,6 +24,7 @@
 #include "terrain/env.h"
 #include "units.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
 #include "world/world_state.h"
@@ -92,7 +93,7 @@ struct AiTest : ::testing::Test {
         server_ClearOutgoing();
         event_ClearNotes();
         wac_ForceAnim = 0;
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         mission_paused = mission_frozen = 0;
         env_State.waterHeight = -100 * U;
         sounds.clear();
@@ -110,7 +111,7 @@ struct AiTest : ::testing::Test {
         ainav_SetGraph(nullptr, 0, nullptr, 0);
         server_SetNetworked(0);
         server_SetHost(0);
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
     }
 
     // Writes the soldier's map with these actions (each a looping sequence with no root motion and

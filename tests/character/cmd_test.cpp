@@ -35,6 +35,7 @@
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -76,14 +77,14 @@ protected:
         def.inputFrame = player_TroopFrame;
         me.def = &def;
         me.def_index = 1;
-        player_State.object = &me;
+        localperson_State.object = &me;
         cmd_MissionStart();
         cmd_SetMouseCaptured(false);
         g_runs.clear();
         g_queueFromHandler = false;
     }
     void TearDown() override {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         server_SetNetworked(0);
         input_ResetKeyboard();
     }

@@ -25,6 +25,7 @@
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/cam.h"
+#include "world/local_person.h"
 #include "world/volume.h"
 #include "world/world_state.h"
 
@@ -66,7 +67,7 @@ struct PlayerTest : AiTest {
     DCB* addPlayer(int32_t z = 0) {
         DCB* p = addPerson(1, 0, 0, z);
         p->think = organic_PlayerThink;
-        player_State.object = p;
+        localperson_State.object = p;
         return p;
     }
     // One mission box around the origin of the given kind and value bytes.
@@ -436,7 +437,7 @@ TEST_F(PlayerTest, HostCountsARemotePlayersStepsInTheAir) {
     ASSERT_NE(nullptr, server_State.table);
     server_ResetAirRecords();
     DCB* remote = addPlayer(4 * U);
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     addPlayer();  // the local player, whose steps are not counted
     remote->flags |= DCB_PLAYER_SLOT;
     remote->owner_slot = 3;

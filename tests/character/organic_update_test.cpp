@@ -6,6 +6,7 @@
 #include "mission/mission.h"
 #include "ridge_terrain.h"
 #include "world/classes.h"
+#include "world/local_person.h"
 #include "world/world_state.h"
 
 namespace aitest {
@@ -108,7 +109,7 @@ TEST_F(UpdateTest, BrokenBodyIsSilentKeepsNoRespawnAndGoesEarlier) {
 TEST_F(UpdateTest, DeathEffectStartsThreeSecondsBeforeRemovalEvenInView) {
     std::strcpy(soldier->particledeath, "Effect_Corpse");
     DCB* viewer = addPerson(9, 5 * U, 0, 2 * U);
-    player_State.object = viewer;
+    localperson_State.object = viewer;
     DCB* p = addPerson(1, 0, 0, 2 * U);
     p->hit_points = 0;
     int32_t effectStep = -1, removedStep = -1;
@@ -126,7 +127,7 @@ TEST_F(UpdateTest, DeathEffectStartsThreeSecondsBeforeRemovalEvenInView) {
 TEST_F(UpdateTest, CorpseInViewWaitsAndRespawnsOnlyOutOfSight) {
     DCB* viewer = addPerson(9, 5 * U, 0, 10 * U);
     viewer->think = nullptr;
-    player_State.object = viewer;
+    localperson_State.object = viewer;
     DCB* p = addPerson(1, 0, 0, 2 * U);
     std::memcpy(p->spawn_pos, p->pos, sizeof p->spawn_pos);
     p->respawns_left = 2;
@@ -135,12 +136,12 @@ TEST_F(UpdateTest, CorpseInViewWaitsAndRespawnsOnlyOutOfSight) {
         SCOPED_TRACE(life);
         p->hit_points = 0;
         p->pos[0] = 3 * U;  // died away from its spawn point
-        player_State.object = viewer;
+        localperson_State.object = viewer;
         run(p, 1, 400);
         ASSERT_TRUE(p->def_index);
         EXPECT_TRUE(p->flags & PERSON_DEAD);  // the player sees the spawn point: held
         EXPECT_GT(p->timer, 0);
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         run(p, 401, 470);
         EXPECT_FALSE(p->flags & PERSON_DEAD);
         EXPECT_EQ(100, p->hit_points);
@@ -159,7 +160,7 @@ TEST_F(UpdateTest, CorpseOnTheGroundHeldWhileThePlayerSeesIt) {
     DCB* viewer = addPerson(9, 12 * U, -10 * U);
     viewer->think = nullptr;
     viewer->body_box[2] = 7 * U / 4;  // the eye 1.75 above the ground
-    player_State.object = viewer;
+    localperson_State.object = viewer;
     const struct {
         const char* what;
         int32_t x;
@@ -204,7 +205,7 @@ TEST_F(UpdateTest, CharacterTickRunsOnlySecondThinks) {
     g_secondThinks = 0;
     organic_CharacterTick();  // no local player: nothing
     EXPECT_EQ(0, g_secondThinks);
-    player_State.object = b;
+    localperson_State.object = b;
     organic_CharacterTick();
     EXPECT_EQ(1, g_secondThinks);
     mission_paused = 1;

@@ -28,6 +28,7 @@
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ Frame drawWeapon(GfxBackend backend, int32_t bones, bool overlay, const WorldLig
     f.pixels.assign(size_t(W) * H, 0);
     if (backend != GFX_BACKEND_NULL) ghw_GetSnapshot(nullptr, f.pixels.data(), int32_t(f.pixels.size()), 1);
 
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     env_State = savedEnv;
     light_ResetPool();
     rm->segmentCount = realSegments;
@@ -182,7 +183,7 @@ std::vector<uint32_t> drawSampleCarbine(bool flashing) {
     model_BuildMaterials();
     fixtures::shot_SetScene(kW, kH, 5.0f);
     eye.Hold();
-    if (flashing) player_State.object->flags |= 0x800;
+    if (flashing) localperson_State.object->flags |= 0x800;
     draw2d_State.screen.width = kW, draw2d_State.screen.height = kH;
     const EnvState savedEnv = env_State;  // a white sky and ambient light the person
     env_State.sun.current = 0;
@@ -196,7 +197,7 @@ std::vector<uint32_t> drawSampleCarbine(bool flashing) {
     ghw_EndScene();
     pixels.assign(size_t(kW) * kH, 0);
     ghw_GetSnapshot(nullptr, pixels.data(), int32_t(pixels.size()), 1);
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     env_State = savedEnv;
     model_FreeMaterials();
     model_ClearVBFlags();

@@ -28,6 +28,7 @@
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 
@@ -54,7 +55,7 @@ protected:
         me.def = &personDef;
         me.def_index = 1;
         me.person_ext = &ext;
-        player_State.object = &me;
+        localperson_State.object = &me;
         player_State.local.block = &wpn_State.localBlock;
         weapon(rifle, 3, kWpnClassPrimary, 0);
         weapon(pistol, 2, kWpnClassSecondary, 0);
@@ -197,14 +198,14 @@ TEST_F(LocalPlayerTest, SetUpFindsThePersonOrStopsTheStart) {
     p->net_word = 7;
     client_State.ownSlot = 7;
     EXPECT_EQ(0, player_initPlayer());  // the person is not a player's
-    EXPECT_EQ(nullptr, player_State.object);
+    EXPECT_EQ(nullptr, localperson_State.object);
     EXPECT_STREQ("player_initPlayer: no person carries the local player's id", player_Message(0));
 
     p->flags = DCB_PLAYER_SLOT | DCB_HELD;
     player_ClearMessages();
     fe_Session.face = 2;
     EXPECT_EQ(1, player_initPlayer());
-    EXPECT_EQ(p, player_State.object);
+    EXPECT_EQ(p, localperson_State.object);
     EXPECT_EQ(2, person_FaceNumber(p));  // the profile's face
     fe_Session.face = 0;
     EXPECT_EQ(0u, p->flags & DCB_HELD);
@@ -448,7 +449,7 @@ TEST_F(LocalPlayerTest, KeptWeaponsAndCurrentSlotCarryOverToTheNextMission) {
     p->flags = DCB_PLAYER_SLOT;
     p->person_ext = &ext;
     put(77, rifle);
-    player_State.object = p;
+    localperson_State.object = p;
     p->inventory = &wpn_State.localBlock.slots[77];
     player_SaveSlots();
     mission_Session.keepWeapons = 1;

@@ -15,6 +15,7 @@
 #include "weapons/weapondef.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/person_flags.h"
 #include "world/world_state.h"
 
@@ -35,7 +36,7 @@ protected:
         me = person(0, 1);
         mate = person(1, 1);
         foe = person(2, 2);
-        player_State.object = me;
+        localperson_State.object = me;
     }
     void TearDown() override {
         player_Reset();

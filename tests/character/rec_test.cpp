@@ -19,6 +19,7 @@
 #include "scratch.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ protected:
         def.inputCommand = recordCommand;
         me.def = &def;
         me.def_index = 1;
-        player_State.object = &me;
+        localperson_State.object = &me;
         fe_Session = FeSession{"Tester", 3, 1, "sample", 7, 1};
         cmd_FlushInput();
         g_runs.clear();
@@ -58,7 +59,7 @@ protected:
     void TearDown() override {
         rec_StopRecording();
         rec_StopPlayback();
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         mission_State.exitCode = 0;
         fe_Session = session;
         cmd_FlushInput();

@@ -17,6 +17,7 @@
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "write_bytes.h"
 
 namespace {
@@ -58,10 +59,10 @@ struct WdLoadoutTest : ::testing::Test {
         for (int32_t& v : avail) v = 1;
         avail[wpn_FindIndexByName("ARMORY_GUN")] = 2;
         server_SetWeaponAvailability(avail);
-        player_State.object = &person;
+        localperson_State.object = &person;
     }
     void TearDown() override {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         server_SetWeaponAvailability(nullptr);
         wd_Reset();
         netmode_Reset();

@@ -30,6 +30,7 @@
 #include "world/dcb.h"
 #include "world/dcb_handle.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/person_loadout.h"
 
 namespace {
@@ -50,10 +51,10 @@ protected:
         person->category = ITEM_PERSON;
         itemdef_Grow()->id = 6089;
         me = addPerson(0, "Able", 1, 0);
-        player_State.object = me;
+        localperson_State.object = me;
     }
     void TearDown() override {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         cmapscr_Reset();
         cmdact_Reset();
         dcb_FreeArrays();

@@ -18,6 +18,7 @@
 #include "net/netmode.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ TEST_F(HudDefs, MetersFollowTheirValuesAnEighthATickIntoTheModelRegisters) {
     def.mana = 50;
     DCB person{};
     person.def = &def;
-    player_State.object = &person;
+    localperson_State.object = &person;
     hud_State.healthMeter = 50.0f, hud_State.secondMeter = 75.0f;  // above the maximum: 1.0
     hud_SetMeterRegisters();
     EXPECT_EQ(0x8000, model_State.ctrlRegs[model_CtrlRegIndex("HUD_HEALTH")]);
@@ -212,13 +213,13 @@ TEST_F(HudDefs, MetersFollowTheirValuesAnEighthATickIntoTheModelRegisters) {
     hud_State.healthMeter = -5.0f;
     hud_SetMeterRegisters();
     EXPECT_EQ(0, model_State.ctrlRegs[model_CtrlRegIndex("HUD_HEALTH")]);
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     model_CtrlRegReset();
 }
 
 TEST_F(HudDefs, APureClientsMetersFollowTheValuesTheServerSent) {
     // No local person on a pure client: the meters come from the client's copy of its values.
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     netmode_State.networked = 1, netmode_State.host = 0;
     client_State.player.hitPoints = 64, client_State.player.secondMeter = 32;
     hud_StepUpdate();

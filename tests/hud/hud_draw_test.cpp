@@ -11,6 +11,7 @@
 #include "hud/hud_state.h"
 #include "hud/incoming.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -81,14 +82,14 @@ TEST_F(HudPixels, TheThreatRingLightsTheTrackedSectorInRed) {
     dcb_ClearAll();
     DCB* self = &dcb_Arrays.people[0];
     self->def_index = 1;
-    player_State.object = self;
+    localperson_State.object = self;
     DCB* missile = &dcb_Arrays.items[0];
     missile->pos[0] = M(20);  // straight ahead: the top of the ring
     hud_NoteIncomingMissile(missile, missile->pos);
     BeginCleared();
     hud_DrawThreatRing(32, 24, 20);
     const std::vector<uint32_t> px = EndAndSnapshot();
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     dcb_ClearAll();
     // The middle band of the lit sector at the top is red, the bottom sector's grey.
     const uint32_t top = At(px, 32, 24 - 19), bottom = At(px, 32, 24 + 19);

@@ -30,6 +30,7 @@
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/view.h"
 #include "world/world_state.h"
 
@@ -47,12 +48,12 @@ protected:
         person.def = &def;
         person.def_index = 1;
         person.hit_points = 100;
-        player_State.object = &person;
+        localperson_State.object = &person;
         ViewFrustum& f = view_State.current;
         f.left = f.top = 0, f.width = 640, f.height = 480;
     }
     void TearDown() override {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         player_State.local.whiteFlash = 0;
         hud_Status = HudStatus{};
         mission_gameover = 0;
@@ -99,7 +100,7 @@ TEST_F(HudFrameCalls, HiddenHudStillRunsTimersAndRingsAndTheGatesStopEverything)
     for (const auto& g : gates) {
         mission_gameover = g.gameOver;
         player_State.local.whiteFlash = g.flash;
-        player_State.object = g.player ? &person : nullptr;
+        localperson_State.object = g.player ? &person : nullptr;
         world_State.tickCount += 3;
         EXPECT_EQ(0, hud_DrawFrame());
         EXPECT_EQ(35, hud_State.timer[7]);

@@ -15,6 +15,7 @@
 #include "terrain/trn.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -30,10 +31,10 @@ protected:
         person.def = &def;
         person.def_index = 1;
         person.pos[0] = Metres(1000), person.pos[1] = Metres(1000);
-        player_State.object = &person;
+        localperson_State.object = &person;
     }
     void TearDown() override {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         cmap_SetMapMode(0);
         hud_ResetState();
         draw2d_Reset();
@@ -166,7 +167,7 @@ TEST_F(HudMapCalls, SpinMapMasksACircleAndRestoresTheScreen) {
     EXPECT_EQ(160u, first.c);
     EXPECT_EQ(640u, last.c);
     EXPECT_EQ(480u, last.d);
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     EXPECT_EQ(0, hud_DrawSpinMap(512, 384, 768, 640, 1));
 }
 
@@ -177,7 +178,7 @@ TEST_F(HudMapCalls, OverlayMapFramesItsSquareAndCrossesThePlayer) {
     for (const GfxCall& c : Calls()) square |= c.op == GFXCALL_VIEWPORT && c.a == 170 && c.b == 90 && c.c == 300;
     EXPECT_TRUE(square);  // canvas (272, 144) to (752, 624) at 640 x 480
     EXPECT_EQ(1, Draws(GFXPT_LINELIST, 2));
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     EXPECT_EQ(0, hud_DrawOverlayMap(900, 900, 1100, 1100));
 }
 

@@ -10,6 +10,7 @@
 #include "hud/hud_state.h"
 #include "hud/incoming.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -23,11 +24,11 @@ protected:
         self->def_index = 1;
         dcb_Arrays.people[1].def_index = 1;
         dcb_Arrays.peopleCount = 4;
-        player_State.object = self;
+        localperson_State.object = self;
         hud_TickDamageMarkers(1);
     }
     void TearDown() override {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         dcb_ClearAll();
         hud_ResetState();
     }

@@ -23,6 +23,7 @@
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/view.h"
 #include "world/world_state.h"
 
@@ -39,7 +40,7 @@ protected:
         person.def = &def;
         person.def_index = 1;
         person.hit_points = 100;
-        player_State.object = &person;
+        localperson_State.object = &person;
         slot.def = &weapon;
         hud_Status.slot = &slot;
         cmdact_State.viewWord = 1;
@@ -48,7 +49,7 @@ protected:
         f.left = f.top = 0, f.width = kHmW, f.height = kHmH;
     }
     void TearDown() override {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         hud_Status = HudStatus{};
         cmdact_State.viewWord = 0;
         for (int32_t& p : wpn_State.localPools.pools) p = 0;

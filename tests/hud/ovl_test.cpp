@@ -28,6 +28,7 @@
 #include "textbank_writer.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/world_state.h"
 
 namespace {
@@ -313,7 +314,7 @@ TEST_F(Overlay, DeepestZoneWins) {
     zoneDef.id = 6006;
     DCB* self = &dcb_Arrays.people[0];
     self->def_index = 1;
-    player_State.object = self;
+    localperson_State.object = self;
     const int32_t r = 10 << 16;
     const int32_t offsets[3] = {5 << 16, 2 << 16, 12 << 16};  // 50 %, 80 %, outside
     for (int i = 0; i < 3; ++i) {
@@ -330,7 +331,7 @@ TEST_F(Overlay, DeepestZoneWins) {
     EXPECT_EQ(50, ovl_ZoneDepth());
     mission_State.gameType = 0;
     EXPECT_EQ(-1, ovl_ZoneDepth());
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     dcb_ClearAll();
 }
 

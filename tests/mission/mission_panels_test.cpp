@@ -24,6 +24,7 @@
 #include "scratch.h"
 #include "textbank_writer.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ protected:
         text_Reset();
         file_SetMemoryFile("panels.bin", nullptr, 0);
         file_SetMemoryFile("panels.fnt", nullptr, 0);
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         mpanel_Reset();
         mission_Reset();
         draw2d_State.screen = saved;
@@ -170,7 +171,7 @@ bool panelRoster(int32_t n, const char** name, int32_t* classValue) {
 TEST_F(MissionPanelPixels, TheRosterListsEachClassesPlayersInGreenInTeamGamesOnly) {
     static DCB player{};
     player.side = 1;
-    player_State.object = &player;
+    localperson_State.object = &player;
     mpanel_State.hooks.rosterPlayer = panelRoster;
     const struct {
         int32_t gameType;
@@ -196,7 +197,7 @@ void panelTimers(int32_t out[4]) {
 TEST_F(MissionPanelPixels, TheDeadPlayersPanelShowsOnlyTheRunningTimers) {
     static DCB player{};
     player.side = 1;
-    player_State.object = &player;
+    localperson_State.object = &player;
     mission_State.gameType = 0;
     mpanel_State.hooks.timers = panelTimers;
     std::vector<uint32_t> px = Drawn(mission_DrawOverlays);

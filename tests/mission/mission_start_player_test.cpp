@@ -7,6 +7,7 @@
 #include "mission/mission_start.h"
 #include "multiplayer/client.h"
 #include "multiplayer/server_frame.h"
+#include "world/local_person.h"
 
 using namespace worldtest;
 
@@ -52,7 +53,7 @@ TEST_F(MissionStartPlayer, AfterTheLoadedAnswerThePeriodicGatheringGivesThePlaye
     DCB* ownBarrel = put(&dcb_Arrays.items[0], kBarrel, 1 * U);
     DCB* enemyBarrel = put(&dcb_Arrays.items[1], kBarrel, 101 * U);
     dcb_Arrays.itemCount = 2;
-    player_State.object = player;
+    localperson_State.object = player;
     // The program's single play runs its client over a loopback link to its own server, whose
     // handler takes no loaded report from a host's own player outside a networked game: the link
     // changes nothing here (only the report looks at it, and only at whether there is one).

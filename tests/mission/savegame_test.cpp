@@ -30,6 +30,7 @@
 #include "world/dcb.h"
 #include "world/destroy.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 
@@ -41,7 +42,7 @@ class SavedGames : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(1, dcb_AllocArrays());
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         mission_Reset();
         event_Reset();
         save_Reset();
@@ -337,7 +338,7 @@ TEST_F(SavedGames, ThePlayersSharedClipsAndOwnClipsComeBack) {
     WeaponDef own{}, shared{};
     own.clipSlot = 0;
     shared.clipSlot = 4;
-    player_State.object = &person();
+    localperson_State.object = &person();
     player_State.local.block = &wpn_State.localBlock;
     InventorySlot* slots = wpn_State.localBlock.slots;
     slots[7].def = &own;
@@ -355,11 +356,11 @@ TEST_F(SavedGames, ThePlayersSharedClipsAndOwnClipsComeBack) {
     wpn_SetClipSlotRounds(4, &person(), 0);
     slots[7] = slots[8] = InventorySlot{};
     player_State.local.block = nullptr;
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
 }
 
 TEST_F(SavedGames, ThePlayersRecordAndSlotsComeBackByIndexAndSlotNumber) {
-    player_State.object = &person();
+    localperson_State.object = &person();
     player_State.local.block = &wpn_State.localBlock;
     InventorySlot* slots = wpn_State.localBlock.slots;
     slots[30].state = 3;
@@ -394,7 +395,7 @@ TEST_F(SavedGames, ThePlayersRecordAndSlotsComeBackByIndexAndSlotNumber) {
     slots[30] = InventorySlot{};
     player_State.local = LocalPlayer{};
     player_State.weapon = PlayerWeaponState{};
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
 }
 
 // The route's done and chained flags come back on the entries the restart bound again; a save made

@@ -26,6 +26,7 @@
 #include "wav_writer.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/world_state.h"
 
@@ -51,7 +52,7 @@ protected:
         wac_State.hooks = {runReportOk, runNoExit};
         mission_State.exitCode = 0;
         mission_State.winner = -1;
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         for (int32_t i = 0; i < WAC_WEAPON_CATEGORIES; ++i) mission_WeaponFired[i] = mission_BlockFire[i] = 0;
         env_ = env_State;
     }
@@ -59,7 +60,7 @@ protected:
         wac_Reset();
         wacc_State.code = nullptr;
         wacc_Reset();
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         if (arrays_) dcb_ClearAll();
         env_State = env_;
     }
@@ -97,7 +98,7 @@ protected:
         if (dcb_Arrays.peopleCount <= slot) dcb_Arrays.peopleCount = slot + 1;
         return o;
     }
-    DCB* player() { return player_State.object = person(0, 1, 0, 0); }
+    DCB* player() { return localperson_State.object = person(0, 1, 0, 0); }
 
     std::vector<uint32_t> buffer_;
     ItemDef def_{};
@@ -370,7 +371,7 @@ TEST_F(WacRun, PeopleActions) {
     EXPECT_EQ(p->hit_points, 44);
     EXPECT_EQ(p->respawns_left, 3);
     EXPECT_EQ(p->goal_id, 17);
-    EXPECT_EQ(player_State.object->goal_id, 9);
+    EXPECT_EQ(localperson_State.object->goal_id, 9);
 }
 
 TEST_F(WacRun, PersonExtensionActionsAndTheNearestPersonsValues) {

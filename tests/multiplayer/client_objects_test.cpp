@@ -24,6 +24,7 @@
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -416,7 +417,7 @@ TEST_F(ClientObjects, SidesCodesFlagsAndTileData) {
     EXPECT_EQ(0x29, client_Outgoing[0].type);
     EXPECT_EQ(10, get_i16le(client_Outgoing[0].data));
     // Person state codes: 170 crouched, 171 prone, 173 neither; the local person's view follows.
-    player_State.object = &p;
+    localperson_State.object = &p;
     const struct {
         int code;
         int32_t crouched, prone;
@@ -426,7 +427,7 @@ TEST_F(ClientObjects, SidesCodesFlagsAndTileData) {
         EXPECT_EQ(c.crouched, player_State.modeWords[0]) << c.code;
         EXPECT_EQ(c.prone, player_State.modeWords[1]) << c.code;
     }
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     // A flag state for an item that is not a flag changes nothing.
     deliver(client_OnCreateItem, item(0));
     std::vector<uint8_t> fs(19, 0);

@@ -24,6 +24,7 @@
 #include "world/dcb.h"
 #include "world/element.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/world_state.h"
 
 namespace {
@@ -190,7 +191,7 @@ TEST_F(ClientRelay, DoorsOpenByTheirBitsAndFollowPartStates) {
 
 TEST_F(ClientRelay, ThePlacedAnswerNeedsItsToken) {
     DCB& me = soldier(0);
-    player_State.object = &me;
+    localperson_State.object = &me;
     client_SetPlacementToken(0x55, 76);
     deliver(client_OnPlacedReply, bytes(WirePlacedReply{76, 0x54}, wire_WritePlacedReply));
     EXPECT_EQ(0x55, clientrelay_State.placementToken) << "another token";
@@ -199,14 +200,14 @@ TEST_F(ClientRelay, ThePlacedAnswerNeedsItsToken) {
     deliver(client_OnPlacedReply, bytes(WirePlacedReply{76, 0x55}, wire_WritePlacedReply));
     EXPECT_EQ(0, clientrelay_State.placementToken);
     EXPECT_EQ(-1, clientrelay_State.placementSlot);
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
 }
 
 TEST_F(ClientRelay, MedicKitCuesAndSoundsAtTheLocalPerson) {
     deliver(client_OnMedicKit, {});
     EXPECT_EQ(0, clientrelay_State.healFlash) << "no local person";
     DCB& me = soldier(0);
-    player_State.object = &me;
+    localperson_State.object = &me;
     deliver(client_OnMedicKit, {});
     EXPECT_EQ(255, clientrelay_State.healFlash);
     EXPECT_EQ(1, clientrelay_State.healed);
@@ -219,7 +220,7 @@ TEST_F(ClientRelay, MedicKitCuesAndSoundsAtTheLocalPerson) {
     deliver(client_OnVoiceCue, {2, 0});
     EXPECT_EQ(1, clientrelay_State.cues) << "not in the game";
     EXPECT_EQ(0u, client_State.refused);
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
 }
 
 // A cue the person's animation map acts becomes its order at once, its order's wait cleared; a
@@ -248,7 +249,7 @@ TEST_F(ClientRelay, AVoiceCueTheMapActsBecomesTheOrderAtOnce) {
 
 TEST_F(ClientRelay, ARespawnResetsThroughTheMissionHooks) {
     DCB& me = soldier(1);
-    player_State.object = &me;
+    localperson_State.object = &me;
     std::vector<uint8_t> respawn(28, 0);
     put_i16le(respawn.data(), 1);
     put_i32le(respawn.data() + 4, 9 * kCrtU);
@@ -269,7 +270,7 @@ TEST_F(ClientRelay, ARespawnResetsThroughTheMissionHooks) {
     ASSERT_GE(client_OutgoingCount, 1);
     EXPECT_EQ(0x1f, client_Outgoing[0].type);
     EXPECT_EQ(1, g_crtHudResets) << "the local person's HUD starts afresh";
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
 }
 
 // A respawned local person is armed again from the session's weapon names, or with the default
@@ -292,7 +293,7 @@ TEST_F(ClientRelay, ARespawnArmsTheLocalPersonAgain) {
     static WeaponBlock block;
     block = WeaponBlock{};
     DCB& me = soldier(1);
-    player_State.object = &me;
+    localperson_State.object = &me;
     player_State.local.block = &block;
     std::vector<uint8_t> respawn(28, 0);
     put_i16le(respawn.data(), 1);
@@ -314,7 +315,7 @@ TEST_F(ClientRelay, ARespawnArmsTheLocalPersonAgain) {
     }
     std::memset(client_State.loadoutNames, 0, sizeof client_State.loadoutNames);
     player_State.local.block = nullptr;
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     for (const Kept& k : kept) *wpn_GetRecord(k.index) = k.def;
 }
 

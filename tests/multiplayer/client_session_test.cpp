@@ -25,6 +25,7 @@
 #include "weapons/weapondef.h"
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/world_state.h"
 
 #include <gtest/gtest.h>
@@ -113,10 +114,10 @@ protected:
         }
         dcb_Arrays.peopleCount = 4;
         me = dcb_PersonFromIndex(1);
-        player_State.object = me;
+        localperson_State.object = me;
     }
     void TearDown() override {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         dcb_FreeArrays();
         client_RosterFree();
         clitext_Reset();

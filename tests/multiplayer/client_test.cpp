@@ -22,6 +22,7 @@
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 #include <gtest/gtest.h>
 
@@ -99,10 +100,10 @@ protected:
         person->def_index = 1;
         person->hit_points = 100;
         dcb_Arrays.peopleCount = 1;
-        player_State.object = person;
+        localperson_State.object = person;
     }
     void TearDown() override {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         dcb_FreeArrays();
         client_SetMissionHooks(nullptr);
         client_Stop();

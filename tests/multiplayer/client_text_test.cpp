@@ -19,6 +19,7 @@
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -41,11 +42,11 @@ protected:
             o->side = uint8_t(1 + i % 2);
         }
         dcb_Arrays.peopleCount = 3;
-        player_State.object = dcb_PersonFromIndex(1);
+        localperson_State.object = dcb_PersonFromIndex(1);
         cmdact_State.verbose = 0;
     }
     void TearDown() override {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         dcb_FreeArrays();
         clitext_Reset();
         clisess_Reset();

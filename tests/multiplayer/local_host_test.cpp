@@ -12,6 +12,7 @@
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
         me->def_index = 1;
         me->hit_points = 100;
         dcb_Arrays.peopleCount = 1;
-        player_State.object = me;
+        localperson_State.object = me;
         player_State.modeWords[0] = player_State.modeWords[1] = 0;
         ServerPlayer* own = server_GetPlayer(0);
         ASSERT_NE(nullptr, own);
@@ -47,7 +48,7 @@ protected:
         server_SetPlayerState(own, SPS_IN_GAME);
     }
     void TearDown() override {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         player_State.modeWords[0] = player_State.modeWords[1] = 0;
         dcb_FreeArrays();
         client_Stop();

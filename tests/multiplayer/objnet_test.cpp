@@ -23,6 +23,7 @@
 #include "replica_digest.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ struct ObjNet : ::testing::Test {
         server_GameState = 0;
     }
     void TearDown() override {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         dcb_FreeArrays();
         itemdef_FreeAll();
         netmode_Reset();
@@ -405,7 +406,7 @@ TEST_F(ObjNet, EventRecordsAndTheOutOfStepClient) {
     EXPECT_EQ(0, guard->def_index);
     // The own person is the client's: the server's events about it are left alone.
     DCB* own = make(5, kOnSoldier, 0, 0, 0);
-    player_State.object = own;
+    localperson_State.object = own;
     server_SetHost(1);
     ASSERT_EQ(0, objnet_BuildObjectEvent(own, b, sizeof b, 12, &n));
     server_SetHost(0);

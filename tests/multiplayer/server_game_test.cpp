@@ -21,6 +21,7 @@
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,7 +203,8 @@ TEST_F(ServerGameTest, FiredRoundChecks) {
 TEST_F(ServerGameTest, TheLocalPlayerFiresFromTheBlockItPlaysWith) {
     ServerPlayer* a = player(11, 1, 1);
     const PlayerState saved = player_State;
-    player_State.object = a->person;
+    const LocalPersonState savedPerson = localperson_State;
+    localperson_State.object = a->person;
     struct Case {
         WeaponBlock* block;
         int32_t result;
@@ -214,6 +216,7 @@ TEST_F(ServerGameTest, TheLocalPlayerFiresFromTheBlockItPlaysWith) {
         EXPECT_EQ(c.result, server_ClientFiredRound(&q)) << (c.block ? "the record's block" : "no block taken");
     }
     player_State = saved;
+    localperson_State = savedPerson;
 }
 
 TEST_F(ServerGameTest, AmmunitionRoundIds) {

@@ -55,7 +55,7 @@ protected:
         server_GameState = 0;
         srvchk_State.eventHook = nullptr;
         ban_ListDestroy(&ban_State.serverList);
-        player_State = PlayerState{};
+        player_Reset();
         server_Difficulty = 0;
         dcb_FreeArrays();
         MpServer::TearDown();

@@ -15,21 +15,22 @@
 #include "net/netmode.h"
 #include "program/mission_panel_hooks.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 
 namespace {
 
 struct MissionPanelHooksTest : ::testing::Test {
     void SetUp() override {
         std::copy(std::begin(cmd_State.table), std::end(cmd_State.table), savedTable.begin());
-        savedObject = player_State.object;
+        savedObject = localperson_State.object;
         mission_Reset();
         mpanel_Reset();
         program_InstallMissionPanelHooks();
-        player_State.object = &person;
+        localperson_State.object = &person;
     }
     void TearDown() override {
         std::copy(savedTable.begin(), savedTable.end(), std::begin(cmd_State.table));
-        player_State.object = savedObject;
+        localperson_State.object = savedObject;
         mission_tick = 0;
         mpanel_Reset();
         mission_Reset();

@@ -31,6 +31,7 @@
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -364,13 +365,13 @@ TEST_P(ShadowDraw, SilhouetteRefreshRate) {
         ASSERT_EQ(shadow_AddCaster(&person, 1), h);
         shadow_UpdateCaster(h, &person);
         render_State.shadowDetail = r.detail;
-        player_State.object = r.own ? &person : nullptr;
+        localperson_State.object = r.own ? &person : nullptr;
         cam_State.mode = kCamEye;
         gBoxDraws = 0;
         for (int frame = 0; frame < 8; ++frame) shadow_RenderAll(1);
         EXPECT_EQ(gBoxDraws, r.draws) << "detail " << r.detail;
     }
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     shadow_RenderAll(0);
     EXPECT_EQ(shadow_PrePassStats().vertices, 0) << "a frame without shadows draws nothing";
 }

@@ -38,6 +38,7 @@
 #include "weapons/wpnslots.h"
 #include "world/cam.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/view.h"
 
 namespace {
@@ -260,7 +261,7 @@ protected:
         trn_StartMission({"sample", "sample", 0, 0});
         player.def_index = 1;
         player.pos[0] = 150 << 16, player.pos[1] = -250 << 16, player.pos[2] = 40 << 16;
-        player_State.object = &player;
+        localperson_State.object = &player;
         cam_Clear();
         cam_State.target = &player;
         savedScreen = draw2d_State.screen;
@@ -272,7 +273,7 @@ protected:
     void TearDown() override {
         optics_ReleaseTargets();
         optics_ReleaseShaders();
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         cmdact_State.nightVision = 0;
         cmdact_State.binocularsInUse = 0;
         server_SetNetworked(0);
@@ -379,8 +380,8 @@ TEST_F(FrameOnMap, NoSceneAndNoPresentWhenTheFrameCannotBeDrawn) {
     const Case cases[] = {
         {"device lost", [](FrameOnMap&) { gfxnull_SetCooperativeLevel(ghw_GetDevice(), GFX_ERR_DEVICELOST); },
          [](FrameOnMap&) { gfxnull_SetCooperativeLevel(ghw_GetDevice(), GFX_OK); }},
-        {"no player", [](FrameOnMap&) { player_State.object = nullptr; },
-         [](FrameOnMap& t) { player_State.object = &t.player; }},
+        {"no player", [](FrameOnMap&) { localperson_State.object = nullptr; },
+         [](FrameOnMap& t) { localperson_State.object = &t.player; }},
         {"load pending", [](FrameOnMap&) { mission_State.loadPending = 1; },
          [](FrameOnMap&) { mission_State.loadPending = 0; }},
     };

@@ -12,6 +12,7 @@
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct AmmoPoolTest : ::testing::Test {
         wpn_Reset();
         wpnslots_Clear(&wpn_State.localBlock, nullptr);
         person.def = &personDef;
-        player_State.object = &person;
+        localperson_State.object = &person;
         main_State.debugFlags = 0;
         for (int32_t& m : wpn_State.maxCarry) m = 300;
         def = WeaponDef{};
@@ -34,7 +35,7 @@ struct AmmoPoolTest : ::testing::Test {
         def.rank = 2;
     }
     void TearDown() override {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         main_State.debugFlags = 0;
         wpnslots_Clear(&wpn_State.localBlock, nullptr);
     }

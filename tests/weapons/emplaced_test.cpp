@@ -24,6 +24,7 @@
 #include "world/action.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -63,14 +64,14 @@ struct EmplacedTest : ::testing::Test {
         dcb_ClearAll();
         server_SetNetworked(0);
         server_SetHost(1);
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
     }
     void TearDown() override {
         dcb_FreeArrays();
         ammodef_FreeAll();
         itemdef_FreeAll();
         action_ClearAll();
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
     }
     DCB* gun(int32_t i, int32_t x = 0) {
         DCB* g = &dcb_Arrays.items[i];
@@ -171,7 +172,7 @@ TEST_F(EmplacedTest, ARefusedUseChangesNothingAndAReleaseCutsTheStep) {
     DCB* g = gun(0);
     DCB* first = person(0);
     DCB* me = person(1);
-    player_State.object = me;
+    localperson_State.object = me;
     InventorySlot own{};
     me->inventory = &own;
     ASSERT_TRUE(ord_UseEmplaced(first, g, 0));

@@ -28,6 +28,7 @@
 #include "world/action.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ struct PowerupTest : ::testing::Test {
         itemdef_FreeAll();
         action_ClearAll();
         server_SetHost(0);
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
     }
 
     int32_t load(const std::vector<PowerupDefBlock>& blocks) {
@@ -255,7 +256,7 @@ TEST_F(PowerupTest, AmmunitionManaAndWeapons) {
                          {"respawn_time", "1"}},
                         {}},
                        {"nothing", {{"weapon", "all"}}, {}}}));
-    player_State.object = soldier;
+    localperson_State.object = soldier;
     place("crate");
     soldier->meter2 = 3;
     wpn_SetAmmo(0, kGrenadeClass, soldier);

@@ -30,6 +30,7 @@
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/services.h"
 #include "world/tick.h"
 #include "world/world_state.h"
@@ -139,7 +140,7 @@ struct RoundTest : ::testing::Test {
         dcb_FreeArrays();
         ammodef_FreeAll();
         itemdef_FreeAll();
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         dcb_State.listenerObject = nullptr;
         server_SetHost(0);
     }

@@ -6,6 +6,7 @@
 
 #include "ai/ai.h"
 #include "round_fixture.h"
+#include "world/local_person.h"
 #include "world/world_state.h"
 
 namespace {
@@ -108,14 +109,14 @@ TEST_F(HitTest, FriendlyFireProtectionSparesTheSquadOfTheAiButNotOfThePlayer) {
     ASSERT_TRUE(round_InUse()[round_IndexOf(r)]);
     EXPECT_NEAR(926800, r->obj.vel[0], 400);  // 20.0 left
     // The single player's own round still hurts his squad.
-    player_State.object = shooter;
+    localperson_State.object = shooter;
     shooter->flags = DCB_PLAYER_SLOT;
     Round* mine = fire(kAmmoRifle, shooter, 0, 0, 50);
     EXPECT_EQ(0, round_ApplyHit(mine, target, &t));
     EXPECT_EQ(70, target->hit_points);
     // A person whose extension carries flag 0x200 is not shielded.
     target->person_ext->flags |= 0x200;
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     shooter->flags = 0;
     round_ApplyHit(fire(kAmmoRifle, shooter, 0, 0, 50), target, &t);
     EXPECT_EQ(60, target->hit_points);
@@ -326,7 +327,7 @@ TEST_F(HitTest, MedicZoneHealsTheHurtAndRevivesTheDownedOnce) {
 
 TEST_F(HitTest, NearMissWhizzesOnceAndNeverAtItsOwnMuzzle) {
     DCB* me = person(3, 100, 100, 50, 2);
-    player_State.object = me;
+    localperson_State.object = me;
     int32_t ear[3] = {5 * U, U, 50 * U};
     world_State.listenerOverride = ear;
     Round* r = fire(kAmmoRifle, shooter, 0, 0, 50);

@@ -18,6 +18,7 @@
 #include "scratch.h"
 #include "weapons/weapondef.h"
 #include "world/action.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST_F(MachineTest, StartDelayZeroFiresInTheFrameOfTheTransition) {
 TEST_F(MachineTest, FireRequestedDuringAReloadWaitsForItsEndDelay) {
     actions[kStateReload].startDelay = 2;
     actions[kStateReload].endDelay = 3;
-    player_State.object = owner;
+    localperson_State.object = owner;
     slot.clip = 0;
     // The trigger on an empty clip: fire refuses and asks for recoil, whose step asks for the reload.
     wpn_RequestFire(&slot);
@@ -144,7 +145,7 @@ TEST_F(MachineTest, BurstFiresThreeShotsPerTrigger) {
 TEST_F(MachineTest, HeldAutomaticFireRequeuesInFireAndAtTheEndOfRecoil) {
     def.flags = kWpnAuto;
     actions[kStateRecoil].endDelay = 4;
-    player_State.object = owner;
+    localperson_State.object = owner;
     g_held = true;
     wpn_RequestFire(&slot);
     wpn_Tick(&slot);
@@ -226,7 +227,7 @@ TEST_F(MachineTest, FireChecksAirWaterClipAndPool) {
 }
 
 TEST_F(MachineTest, WeaponChangeLowersAndRaisesOver31RunsEachAndEmplacedAtOnce) {
-    player_State.object = owner;
+    localperson_State.object = owner;
     for (WeaponDef* d : {&def, &other})
         for (int s : {kStateSwitchFrom, kStateSwitchTo}) d->actions[s]->endDelay = 1;
     other.currentViewPos[0] = 4, other.currentViewPos[1] = -6, other.currentViewPos[2] = 12;  // the hip point
@@ -267,7 +268,7 @@ TEST_F(MachineTest, WeaponChangeLowersAndRaisesOver31RunsEachAndEmplacedAtOnce) 
 }
 
 TEST_F(MachineTest, SameCategoryChangesRankAtOnce) {
-    player_State.object = owner;
+    localperson_State.object = owner;
     other.category = def.category;
     other.rank = 3;
     player_State.weapon.scopeState = 1;
@@ -295,7 +296,7 @@ TEST_F(MachineTest, EmptyClipWithoutAutomaticReloadGoesToEmptyIdleWhichStillRelo
         {90, 0, kStateEmptyIdle, kStateReload},  // empty idle asks for the reload all the same
         {0, 1, kStateEmptyIdle, kStateEmptyIdle},
     };
-    player_State.object = owner;
+    localperson_State.object = owner;
     for (const auto& c : cases) {
         wpn_InitSlot(&slot, &def, owner);
         slot.clip = 0;
@@ -396,7 +397,7 @@ TEST_F(MachineTest, FireEffectFollowsTheWeaponInTheWorldPresentationOnly) {
 
     FlashEffect again;
     actions[kStateFire].particle = again.handle;
-    player_State.object = owner;
+    localperson_State.object = owner;
     struct Case {
         int32_t viewMode;
         int32_t scope;
@@ -410,5 +411,5 @@ TEST_F(MachineTest, FireEffectFollowsTheWeaponInTheWorldPresentationOnly) {
         pfx_Manager()->KillAllSystems();
     }
     player_State.viewMode = 0;
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
 }

@@ -11,6 +11,7 @@
 #include "terrain/env.h"
 #include "world/cam.h"
 #include "world/faceowner.h"
+#include "world/local_person.h"
 #include "world_fixture.h"
 
 namespace {
@@ -26,7 +27,7 @@ struct CamTest : WorldTest {
         env_State.waterHeight = -0xA0000;
         me = place(&dcb_Arrays.people[0], worldtest::kSoldier);
         jeep = place(&dcb_Arrays.items[0], worldtest::kJeep);
-        player_State.object = me;
+        localperson_State.object = me;
     }
     static DCB* place(DCB* o, int32_t def) {
         *o = DCB{};
@@ -140,7 +141,7 @@ TEST_F(CamTest, EyeAndMissingTarget) {
     EXPECT_EQ(me->pos[2] + 0x18000, cam_State.position[2]);
     EXPECT_EQ(0x1100, cam_State.pitch);
     EXPECT_EQ(0x40 + 0x100, cam_State.roll);
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     cam_Update();
     EXPECT_EQ(0, cam_State.position[0]);
     EXPECT_EQ(0, cam_State.pitch);

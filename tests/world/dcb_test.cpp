@@ -15,6 +15,7 @@
 #include "mission/mission.h"
 #include "model_seed.h"
 #include "multiplayer/server.h"
+#include "world/local_person.h"
 #include "world/world_state.h"
 
 namespace {
@@ -48,7 +49,7 @@ struct DcbTest : ::testing::Test {
         dcb_FreeArrays();
         itemdef_FreeAll();
         model_SeedClear();
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
     }
     // An object of a definition placed directly in a slot, as mission loading does.
     DCB* place(DCB* slot, int32_t defIndex, int32_t missionId = 0) {
@@ -211,7 +212,7 @@ TEST_F(DcbTest, DeleteClearsEveryReferenceAndWhatItOwns) {
     other->riding = other->rider = other->carried = other->parent = other->last_attacker = jeep;
     hut->rider = jeep;
     hud_Status.shownObject = jeep;
-    player_State.viewObject = jeep;
+    localperson_State.object = localperson_State.viewObject = jeep;
     PersonExt* ext = dcb_AttachPersonExt(jeep);
     ASSERT_NE(nullptr, ext);
     dcb_Delete(jeep);
@@ -222,7 +223,8 @@ TEST_F(DcbTest, DeleteClearsEveryReferenceAndWhatItOwns) {
     EXPECT_EQ(nullptr, other->last_attacker);
     EXPECT_EQ(nullptr, hut->rider);
     EXPECT_EQ(nullptr, hud_Status.shownObject);
-    EXPECT_EQ(nullptr, player_State.viewObject);
+    EXPECT_EQ(nullptr, localperson_State.object);
+    EXPECT_EQ(nullptr, localperson_State.viewObject);
     EXPECT_EQ(nullptr, ext->owner);  // back in the pool
     EXPECT_EQ(nullptr, dcb_FindById(1));
     EXPECT_EQ(hut, dcb_FindById(2));
@@ -371,7 +373,7 @@ TEST_F(DcbTest, HitPointsOfTheLocalPlayer) {
     const Case cases[] = {{true, 0, -1, 200}, {true, 0, 1, 50},  {true, 0, 0, 100},
                           {true, 1, -1, 100}, {true, 1, 1, 100}, {false, 0, -1, 100}};
     for (const Case& c : cases) {
-        player_State.object = c.local ? p : nullptr;
+        localperson_State.object = c.local ? p : nullptr;
         server_SetNetworked(c.networked);
         server_Difficulty = c.difficulty;
         p->hit_points = 1;
@@ -481,7 +483,7 @@ TEST_F(DcbTest, ChooseModel) {
     EXPECT_EQ(def->models[1], dcb_ChooseModel(p));
     DCB* me = place(&dcb_Arrays.people[0], 7);
     me->side = 2;
-    player_State.object = me;
+    localperson_State.object = me;
     EXPECT_EQ(def->models[3], dcb_ChooseModel(p));
     EXPECT_EQ(def->models[0], dcb_ChooseModel(me));
 }

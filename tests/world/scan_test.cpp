@@ -10,6 +10,7 @@
 #include "mission/mission.h"
 #include "units.h"
 #include "weapons/ord.h"
+#include "world/local_person.h"
 #include "world/places.h"
 #include "world/scan.h"
 #include "world_fixture.h"
@@ -152,14 +153,14 @@ TEST_F(ScanTest, FiltersOnTargetAndScanner) {
         case kHeld: t->flags |= DCB_HELD; break;
         case kRiderExcluded: scanner->rider = t, scan.flags |= SCAN_NOT_RIDER; break;
         case kRiderAllowed: scanner->rider = t; break;
-        case kCheatHidesPlayer: player_State.object = t, cmd_State.cheatWord = 0x800; break;
-        case kGameOverHidesPlayer: player_State.object = t, mission_gameover = 1; break;
+        case kCheatHidesPlayer: localperson_State.object = t, cmd_State.cheatWord = 0x800; break;
+        case kGameOverHidesPlayer: localperson_State.object = t, mission_gameover = 1; break;
         case kMutedScanner: scanner->person_ext = &ext, ext.flags = 0, scan.side = 0; break;
         case kAlliedScanner: scanner->person_ext = &ext, ext.flags = 0x200, scan.side = 0; break;
         case kPlain: break;
         }
         EXPECT_EQ(c.found ? t : nullptr, query_ScanTargets(&scan, nullptr, 0)) << c.setup;
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         cmd_State.cheatWord = 0;
         mission_gameover = 0;
     }

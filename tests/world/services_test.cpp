@@ -14,6 +14,7 @@
 #include "weapons/ammodef.h"
 #include "world/class_fns.h"
 #include "world/keylook.h"
+#include "world/local_person.h"
 #include "world/services.h"
 #include "world/world_env.h"
 #include "world/world_state.h"
@@ -238,7 +239,7 @@ TEST_F(ServicesTest, PersonFixUpWritesIndicesAndReadsThemBack) {
 
 TEST_F(ServicesTest, LookKeysTurnAndClampThePitch) {
     DCB* p = person(0, 0, 0, 1);
-    player_State.object = p;
+    localperson_State.object = p;
     const struct {
         uint32_t keys;
         int32_t yaw, pitch;
@@ -279,7 +280,7 @@ TEST_F(ServicesTest, ViewShakeRatesByFacingAndFriendship) {
     DCB* friendly = person(1, 0, 0, 1);
     DCB* enemy = person(2, 0, 0, 2);
     friendly->group = p->group = 3;
-    player_State.object = p;
+    localperson_State.object = p;
     const struct {
         DCB* attacker;
         int32_t yaw, networked, options, rate;

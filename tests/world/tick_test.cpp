@@ -4,6 +4,7 @@
 #include <map>
 
 #include "world/element.h"
+#include "world/local_person.h"
 #include "world/world_state.h"
 #include "world_fixture.h"
 
@@ -28,7 +29,7 @@ struct TickTest : WorldTest {
         g_calls.clear();
         g_setDecide = 0;
         DCB* player = place(&dcb_Arrays.people[0], kSoldier, 0);
-        player_State.object = player;
+        localperson_State.object = player;
         dcb_Arrays.peopleCount = 1;
     }
     DCB* place(DCB* slot, int32_t def, int32_t x) {

@@ -11,6 +11,7 @@
 #include "platform/bytes.h"
 #include "units.h"
 #include "world/element.h"
+#include "world/local_person.h"
 #include "world/volume.h"
 #include "world/world_state.h"
 #include "world_fixture.h"
@@ -182,7 +183,7 @@ TEST_F(VolumeTest, LocalPlayerCollectsTheVolumeFlags) {
     player->def_index = kSoldier;
     player->def = itemdef_Get(kSoldier);
     player->pos[0] = 100 * U;
-    player_State.object = player;
+    localperson_State.object = player;
     world_UpdateIndoorState(player);
     EXPECT_EQ(8u ^ 6u, dcb_State.indoorFlags);
     EXPECT_TRUE(player->flags & DCB_IN_BUILDING);

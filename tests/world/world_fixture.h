@@ -12,6 +12,7 @@
 #include "mission/event.h"
 #include "multiplayer/server.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
 #include "world/world_state.h"
@@ -73,7 +74,7 @@ struct WorldTest : ::testing::Test {
         server_SetNetworked(0);
         server_SetHost(0);
         server_GameInfo = GameInfo{};
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         mission_paused = 0;
         epilog_Running = 0;
         world_ClearAll();
@@ -84,7 +85,7 @@ struct WorldTest : ::testing::Test {
         world_Reset();
         dcb_FreeArrays();
         itemdef_FreeAll();
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         server_SetNetworked(0);
         server_SetHost(0);
     }

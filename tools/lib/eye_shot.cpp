@@ -13,6 +13,7 @@
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace fixtures {
 
@@ -61,14 +62,14 @@ EyeWeapon::EyeWeapon(float distance, const MdlFile& model, const int32_t at[3], 
 }
 
 EyeWeapon::~EyeWeapon() {
-    if (player_State.object == &state_->me) player_State.object = nullptr;
+    if (localperson_State.object == &state_->me) localperson_State.object = nullptr;
     delete state_;
 }
 
 void EyeWeapon::Hold() {
     player_State.local = LocalPlayer{};
     player_State.weapon = PlayerWeaponState{};
-    player_State.object = &state_->me;
+    localperson_State.object = &state_->me;
 }
 
 WeaponDef& EyeWeapon::weapon() { return state_->w; }
@@ -83,7 +84,7 @@ int32_t EyeWeapon::Draw() {
     r3d_FlushTranslucent();
     player_DrawWeaponOverlays();
     r3d_GetFrameStats(&unused, &unused, &after);
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     return after - before;
 }
 

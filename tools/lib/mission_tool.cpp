@@ -19,6 +19,7 @@
 #include "weapons/ammodef.h"
 #include "world/action.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
 #include "world/world_state.h"
@@ -114,11 +115,11 @@ bool tool_LoadMission(ToolFolder& folder, const char* tool, const char* dir, con
     ainav_Clear();
     ainav_LoadForMission(mission);
     ainav_InitPaths();
-    for (int32_t i = 0; i < dcb_Arrays.peopleCount && !player_State.object; ++i)  // a player-driven person first
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount && !localperson_State.object; ++i)  // a player-driven person first
         if (dcb_Arrays.people[i].def_index && dcb_Arrays.people[i].think == organic_PlayerThink)
-            player_State.object = &dcb_Arrays.people[i];
-    for (int32_t i = 0; i < dcb_Arrays.peopleCount && !player_State.object; ++i)
-        if (dcb_Arrays.people[i].def_index) player_State.object = &dcb_Arrays.people[i];
+            localperson_State.object = &dcb_Arrays.people[i];
+    for (int32_t i = 0; i < dcb_Arrays.peopleCount && !localperson_State.object; ++i)
+        if (dcb_Arrays.people[i].def_index) localperson_State.object = &dcb_Arrays.people[i];
     return true;
 }
 
@@ -130,7 +131,7 @@ void tool_UnloadMission() {
     world_ClearAll();
     dcb_FreeArrays();
     ammodef_FreeAll();
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
 }
 
 }  // namespace fixtures

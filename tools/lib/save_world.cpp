@@ -11,6 +11,7 @@
 #include "net/netmode.h"
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
+#include "world/local_person.h"
 #include "world/world_state.h"
 
 namespace fixtures {
@@ -18,7 +19,7 @@ namespace fixtures {
 bool saveWorldSetUp() {
     static const bool allocated = dcb_AllocArrays() == 1;
     if (!allocated) return false;
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     mission_Reset();
     event_Reset();
     save_Reset();
@@ -58,7 +59,7 @@ bool saveWorldSetUp() {
     static const NavLink links[] = {{0, 1, 0}, {1, 2, 0}, {1, 0, 0}, {2, 1, 0}};
     ainav_SetGraph(nodes.data(), 3, links, 4);
     if (paths) ainav_FindPath(objects[0], 0, 2);
-    player_State.object = objects[0];
+    localperson_State.object = objects[0];
     player_State.local.block = &wpn_State.localBlock;
     wpn_State.localBlock.slots[30] = InventorySlot{};
     wpn_State.localBlock.slots[30].state = 2;

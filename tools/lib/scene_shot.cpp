@@ -55,6 +55,7 @@
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/view.h"
 
@@ -377,7 +378,7 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
         hud_LoadTextures();
         cmdact_State.viewWord |= 2;  // the map inside the HUD, as the HUD view command turns it on
     }
-    player_State.object = &player;
+    localperson_State.object = &player;
     cam_Clear();
     cam_State.target = &player;
     cam_State.mode = kCamEye;
@@ -423,7 +424,7 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     }
     hud_SetMode(hudMode);
     cmdact_State.viewWord = viewWord;
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
     cmdact_State.nightVision = 0;
     cmdact_State.binocularsInUse = 0;
     player_State.weapon.scopeState = 0;
