@@ -150,12 +150,8 @@ struct AIVehStateDef {
     const char* name;
     int32_t number;
 };
-// The 20 named states, ended by {"STATE_END_OF_LIST", -1}.
-const AIVehStateDef* aiveh_GetStateNames();
 // The state number of a name (without case), 0 when unknown.
 int32_t aiveh_StateByName(const char* name);
-// The name of a state number, "" for an unnamed one.
-const char* aiveh_StateName(int32_t state);
 
 struct AIVehMessage;
 struct AIVehStateHandlers {

@@ -235,8 +235,6 @@ const AIVehStateHandlers g_aivehStateHandlers[AIVEH_STATE_COUNT] = {
 
 }  // namespace
 
-const AIVehStateDef* aiveh_GetStateNames() { return g_aivehStateNames; }
-
 const AIVehStateHandlers& aiveh_GetStateHandlers(int32_t state) {
     return g_aivehStateHandlers[state >= 0 && state < AIVEH_STATE_COUNT ? state : 0];
 }
@@ -248,12 +246,6 @@ int32_t aiveh_StateByName(const char* name) {
         if (strcasecmp(d.name, name) == 0) return d.number;
     }
     return 0;
-}
-
-const char* aiveh_StateName(int32_t state) {
-    for (const AIVehStateDef& d : g_aivehStateNames)
-        if (d.number == state) return d.name;
-    return "";
 }
 
 void aiveh_ClearAll() {

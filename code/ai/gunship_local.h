@@ -10,7 +10,6 @@ struct DCB;
 
 // a x b for a 10.22 factor b (64-bit product shifted back).
 inline int32_t gs_Mul22(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 22); }
-inline int32_t gs_Mul16(int32_t a, int32_t b) { return static_cast<int32_t>((static_cast<int64_t>(a) * b) >> 16); }
 // An angle or rate sum that wraps as the 32-bit words do.
 inline int32_t gs_Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 inline int32_t gs_Clamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }

@@ -126,10 +126,6 @@ uint8_t gunship_FullStation(int32_t type) {
     return type == GSW_STINGER ? 0x21 : type == GSW_HYDRA ? 0x43 : type == GSW_HELLFIRE ? 0x15 : 0;
 }
 
-const char* gunship_StationName(int32_t station) {
-    return station >= 0 && station < kGunshipStations ? kGswStations[station].name : "";
-}
-
 int32_t gunship_StationByName(const char* name) {
     if (!name) return -1;
     for (int32_t i = 0; i < kGunshipStations; ++i)

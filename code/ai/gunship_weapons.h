@@ -61,8 +61,7 @@ inline int32_t gunship_StationType(uint8_t b) { return b & 0x0F; }
 inline int32_t gunship_StationCount(uint8_t b) { return b >> 4; }
 // The full station byte of a weapon type (0x21, 0x43, 0x15), 0 for any other type.
 uint8_t gunship_FullStation(int32_t type);
-// The station's name ("BAY_L1" .. "EFAM_R4"), its index by name (any case, -1 when none).
-const char* gunship_StationName(int32_t station);
+// The index of a station by its name ("BAY_L1" .. "EFAM_R4", any case); -1 when none.
 int32_t gunship_StationByName(const char* name);
 
 // The server's weapon rules: stores, cannon and the stations they allow.

@@ -113,6 +113,5 @@ DCB* player_AddWaypoint(int32_t x, int32_t y, const char* name, DCB* sender);
 void player_ToggleOverlayMenu();
 
 // Lines the local-player code logged (the last 16 kept), oldest first; "" out of range.
-int32_t player_MessageCount();
 const char* player_Message(int32_t index);
 void player_ClearMessages();

@@ -110,5 +110,3 @@ const PosRecord* organic_GetAimPoint(DCB* character, int32_t distance, int32_t y
 const PosRecord* organic_GetFarSightPoint(DCB* character, int32_t noClip) {
     return organic_GetSightPoint(character, noClip, kFarSightDistance);
 }
-
-const PosRecord* organic_LastEyeAngles() { return &g_eyeAngles; }

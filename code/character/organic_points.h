@@ -23,5 +23,3 @@ int32_t organic_GetUserPointByNumber(DCB* object, int32_t number, FixVec* positi
 const PosRecord* organic_GetSightPoint(DCB* character, int32_t noClip, int32_t distance);
 const PosRecord* organic_GetAimPoint(DCB* character, int32_t distance, int32_t yawOffset, int32_t pitchOffset);
 const PosRecord* organic_GetFarSightPoint(DCB* character, int32_t noClip);
-// The eye angles of the last sight or aim point.
-const PosRecord* organic_LastEyeAngles();

@@ -91,7 +91,6 @@ DCB* findLocalPerson() {
 
 }  // namespace
 
-int32_t player_MessageCount() { return g_logCount; }
 const char* player_Message(int32_t index) { return index >= 0 && index < g_logCount ? g_log[index] : ""; }
 void player_ClearMessages() { g_logCount = 0; }
 

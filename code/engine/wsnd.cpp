@@ -344,7 +344,6 @@ void wsnd_SetVolumes(int effects, int voice) {
     g_wsnd.effects = std::clamp(effects, 0, 255);
     g_wsnd.voice = std::clamp(voice, 0, 255);
 }
-void wsnd_SetLoopVolume(int volume) { g_wsnd.loopVolume = std::clamp(volume, 0, 255); }
 void wsnd_ResetVolumes() {
     g_wsnd.loopVolume = 255;
     g_wsnd.savedEffects = -1;
@@ -573,8 +572,6 @@ void wsnd_SetListener(const WsndListener* l) {
 }
 
 const int32_t* wsnd_ListenerVelocity() { return g_wsnd.velocity; }
-
-int wsnd_Pan(const int32_t* pos, int32_t nearLimit) { return panOf(offsetOf(pos), nullptr, nearLimit, false); }
 
 void wsnd_InitBanks(const char* pathA, const char* pathB) {
     // Banks of an earlier mission go first, so a mission with other banks never keeps the old ones.

@@ -96,7 +96,6 @@ void wsnd_SetEnabled(int enabled);
 int wsnd_IsEnabled();
 // Effects and voice volumes (0..255) from the player's settings; loop master volume.
 void wsnd_SetVolumes(int effects, int voice);
-void wsnd_SetLoopVolume(int volume);
 void wsnd_ResetVolumes();
 void wsnd_MuteEffects();
 void wsnd_UnmuteEffects();
@@ -138,8 +137,6 @@ void wsnd_MapRange(int32_t* out, int32_t value, int32_t low, int32_t high, int32
 
 void wsnd_SetListener(const WsndListener* listener);
 const int32_t* wsnd_ListenerVelocity();
-// Pan byte of a position around the listener (no source test).
-int wsnd_Pan(const int32_t* pos, int32_t nearLimit);
 
 // Mission start: both banks, the named sounds and, when the mission's dialog file (or the default
 // one) exists, the dialogs with their play filter and subtitles.

@@ -286,9 +286,6 @@ void fe_Stop() {
     s.menusLoaded = 0;
 }
 
-// The program is to end: the window was destroyed, or the mission flow or a menu asked for it.
-bool fe_QuitRequested() { return mission_State.exitCode == 2 || sys_State.quit; }
-
 void fe_MainMenuInit() {
     FrontEndState& s = fe_State;
     s.exitRequest = 0;

@@ -118,9 +118,6 @@ int32_t fe_MenuSoundCallback(const char* name, SndTrigBank* bank);
 // the source position where it stopped.
 const char* fe_CopyNameList(char* destination, const char* source, int32_t length);
 
-// True when the program is to end: the front-end and game states then name no next state.
-bool fe_QuitRequested();
-
 void fe_MainMenuInit();
 int fe_MainMenuPump();
 void fe_MainMenuRender();

@@ -119,20 +119,6 @@ void hostBindDisplays() {
     menu_BindTextField("tHostStatus", s.hostStatus, sizeof s.hostStatus, nullptr, nullptr);
 }
 
-void hostFillRows() {
-    MpMenuState& s = mpmenu_State;
-    for (int32_t i = 0; i < kMpRows; ++i) {
-        char name[48];
-        str_Format(name, sizeof name, "%s%d", s.rowPrefix, i);
-        MenuButton* b = menu_FindButton(name);
-        if (!b) continue;
-        b->str = nullptr;
-        const int32_t index = s.top + i;
-        const MissionEntry* e = index < mtable_State.count ? &mtable_State.missions[index] : nullptr;
-        str_Copy(b->display, sizeof b->display, e ? spmenu_DisplayName(e) : "");
-    }
-}
-
 void hostSetUp(const char* prefix) {
     MpMenuState& s = mpmenu_State;
     hostShowTab(1);
@@ -141,7 +127,7 @@ void hostSetUp(const char* prefix) {
     s.chosen = -1;
     const int32_t count = spmenu_ScanMissions(mpmenu_GameTypeBit(cfg_Settings.mp_gametype));
     str_Copy(s.rowPrefix, sizeof s.rowPrefix, prefix && prefix[0] ? prefix : "bHost_Mis");
-    hostFillRows();
+    mpmenu_FillRows();
     if (s.listBar[0] && menu_FindScrollBar(s.listBar)) {
         menu_SetScrollRange(s.listBar, count);
         s.top = 0;

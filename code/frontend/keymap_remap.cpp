@@ -249,6 +249,49 @@ void remapRefill() {
     keymap_FillPageRows(s.listTop, s.rowPrefix);
 }
 
+// The device page's list and the combined list scroll and step alike; they differ in how their
+// rows are filled and in what set-up counts (the page's rows, the player's bindings).
+struct RemapList {
+    void (*fill)(int32_t top, const char* prefix);
+    int32_t (*count)();
+};
+int32_t remapPageCount() { return keymap_State.rowCount; }
+int32_t remapMapCount() { return remapBindingCount(remapPilot()); }
+constexpr RemapList kRemapPageList{keymap_FillPageRows, remapPageCount};
+constexpr RemapList kRemapMapList{keymap_FillMapRows, remapMapCount};
+
+// The list's scroll bar: set-up (-1) puts it and the list top at 0, takes its visible rows, fills
+// the rows of the remembered prefix and returns the count; a changed position becomes the list top
+// and refills them.
+int32_t remapListScroll(const RemapList& list, void* element, int32_t value) {
+    auto* bar = menu_AsScrollBar(element);
+    KeymapState& s = keymap_State;
+    if (value == -1) {
+        if (bar) {
+            bar->position = 0;
+            s.visibleRows = std::clamp(bar->items, 0, kKeyBindings);
+        }
+        s.listTop = 0;
+        list.fill(0, s.rowPrefix);
+        return list.count();
+    }
+    if (value != s.listTop) {
+        s.listTop = value;
+        list.fill(value, s.rowPrefix);
+    }
+    return 1;
+}
+
+// The list's step buttons: the linked scroll bar moves by the step and the rows named by PARAM1
+// are filled from the list top.
+int32_t remapListStep(const RemapList& list, void* element, int32_t value) {
+    auto* b = menu_AsButton(element);
+    if (!b || value == 0) return 0;
+    if (b->scrollBar) menu_ScrollBy(b->scrollBar, value);
+    list.fill(keymap_State.listTop, b->param1);
+    return 1;
+}
+
 }  // namespace
 
 void keymap_BindingText(const KeyRemapRow* row, char* out, int32_t size) {
@@ -529,59 +572,10 @@ int32_t pumpctrlremap(void*, int32_t) {
     return 1;
 }
 
-int32_t keylist_scroll(void* element, int32_t value) {
-    auto* bar = menu_AsScrollBar(element);
-    KeymapState& s = keymap_State;
-    if (value == -1) {
-        if (bar) {
-            bar->position = 0;
-            s.visibleRows = std::clamp(bar->items, 0, kKeyBindings);
-        }
-        s.listTop = 0;
-        remapRefill();
-        return s.rowCount;
-    }
-    if (value != s.listTop) {
-        s.listTop = value;
-        remapRefill();
-    }
-    return 1;
-}
-
-int32_t Key_listStep(void* element, int32_t value) {
-    auto* b = menu_AsButton(element);
-    if (!b || value == 0) return 0;
-    if (b->scrollBar) menu_ScrollBy(b->scrollBar, value);
-    keymap_FillPageRows(keymap_State.listTop, b->param1);
-    return 1;
-}
-
-int32_t Maplist_scroll(void* element, int32_t value) {
-    auto* bar = menu_AsScrollBar(element);
-    KeymapState& s = keymap_State;
-    if (value == -1) {
-        if (bar) {
-            bar->position = 0;
-            s.visibleRows = std::clamp(bar->items, 0, kKeyBindings);
-        }
-        s.listTop = 0;
-        keymap_FillMapRows(0, s.rowPrefix);
-        return remapBindingCount(remapPilot());
-    }
-    if (value != s.listTop) {
-        s.listTop = value;
-        keymap_FillMapRows(value, s.rowPrefix);
-    }
-    return 1;
-}
-
-int32_t Map_listStep(void* element, int32_t value) {
-    auto* b = menu_AsButton(element);
-    if (!b || value == 0) return 0;
-    if (b->scrollBar) menu_ScrollBy(b->scrollBar, value);
-    keymap_FillMapRows(keymap_State.listTop, b->param1);
-    return 1;
-}
+int32_t keylist_scroll(void* element, int32_t value) { return remapListScroll(kRemapPageList, element, value); }
+int32_t Key_listStep(void* element, int32_t value) { return remapListStep(kRemapPageList, element, value); }
+int32_t Maplist_scroll(void* element, int32_t value) { return remapListScroll(kRemapMapList, element, value); }
+int32_t Map_listStep(void* element, int32_t value) { return remapListStep(kRemapMapList, element, value); }
 
 int32_t Key_default(void* element, int32_t value) {
     auto* b = menu_AsButton(element);

@@ -70,7 +70,19 @@ bool mpSessionTaken(uint32_t flags, int32_t service) {
     return true;
 }
 
-void mpFillRows() {
+}  // namespace
+
+const char* mpmenu_GameTypeKey(int32_t type) {
+    return type >= 0 && type < kMpGameTypes ? kMpGameTypeTable[type].key : "UNKNOWN_GAME_TYPE_MP";
+}
+
+uint32_t mpmenu_GameTypeBit(int32_t type) {
+    return type >= 0 && type < kMpGameTypes ? kMpGameTypeTable[type].missionBit : 0u;
+}
+
+void mpmenu_Reset() { mpmenu_State = MpMenuState{}; }
+
+void mpmenu_FillRows() {
     MpMenuState& s = mpmenu_State;
     for (int32_t i = 0; i < kMpRows; ++i) {
         char name[48];
@@ -83,18 +95,6 @@ void mpFillRows() {
         str_Copy(b->display, sizeof b->display, e ? spmenu_DisplayName(e) : "");
     }
 }
-
-}  // namespace
-
-const char* mpmenu_GameTypeKey(int32_t type) {
-    return type >= 0 && type < kMpGameTypes ? kMpGameTypeTable[type].key : "UNKNOWN_GAME_TYPE_MP";
-}
-
-uint32_t mpmenu_GameTypeBit(int32_t type) {
-    return type >= 0 && type < kMpGameTypes ? kMpGameTypeTable[type].missionBit : 0u;
-}
-
-void mpmenu_Reset() { mpmenu_State = MpMenuState{}; }
 
 int32_t mpmenu_CollectSessions() {
     MpMenuState& s = mpmenu_State;
@@ -174,7 +174,7 @@ int32_t searchgames(void* element, int32_t value) {
         return 0;
     }
     mpClearTable();
-    mpFillRows();
+    mpmenu_FillRows();
     if (b) b->value = 1;
     const GameSettings& c = cfg_Settings;
     const int32_t port = c.mp_gameport != 0 ? c.mp_gameport : kMpDefaultPort;
@@ -204,7 +204,7 @@ int32_t pumpmpgamesearch(void*, int32_t) {
     ++s.enumerations;
     net_EnumSessions();
     mpmenu_CollectSessions();
-    mpFillRows();
+    mpmenu_FillRows();
     return 0;
 }
 
@@ -313,7 +313,7 @@ int32_t mpgame_scroll(void* element, int32_t value) {
     }
     if (bar->position != s.top) {
         s.top = bar->position;
-        mpFillRows();
+        mpmenu_FillRows();
     }
     return 0;
 }
@@ -323,7 +323,7 @@ int32_t ScrollListStep(void* element, int32_t value) {
     if (!b || value == 0 || !b->scrollBar) return 0;
     menu_ScrollBy(b->scrollBar, value);
     mpmenu_State.top = b->scrollBar->position;
-    mpFillRows();
+    mpmenu_FillRows();
     return 0;
 }
 

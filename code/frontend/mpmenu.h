@@ -87,6 +87,10 @@ int32_t mpmenu_MissionRow(void* element, int32_t value, bool releasePressed);
 // After a networked game: the listing posted once more, the session idle, server and client
 // restarted idle.
 void mpmenu_ResetNetwork();
+// The ten rows "%s%d" (the remembered row prefix) of the found-games list and of the host's mission
+// list: the display names of the mission table's entries from the list top; a row before the
+// first entry or past the last shows an empty text.
+void mpmenu_FillRows();
 // The visible rows of the weapon-availability list.
 void mpmenu_FillWeaponRows();
 

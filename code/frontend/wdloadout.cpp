@@ -148,8 +148,6 @@ void wd_Open() {
     wd_BuildLists();
 }
 
-int32_t wd_IsOpen() { return wd_State.open; }
-
 int32_t wd_BuildWeaponList(char* packed, int32_t capacity) {
     WdState& s = wd_State;
     int32_t at = 0;

@@ -32,7 +32,6 @@ void wd_Reset();
 uint32_t wd_ClassMask(int32_t type);
 void wd_Open();
 void wd_BuildLists();
-int32_t wd_IsOpen();
 // The weapon list of the current choice, packed (names each ended by a zero); its length.
 int32_t wd_BuildWeaponList(char* packed, int32_t capacity);
 // Message 47's ten bytes for the current choice.

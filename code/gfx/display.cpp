@@ -42,7 +42,6 @@ Hardware ReadHardware() {
 
 MainDisplay& main_Display() { return g_display; }
 const MainDeviceList& main_DeviceList() { return g_devices; }
-const GhwCaps& sysinfo_SettingsCaps() { return g_settingsCaps; }
 void main_SetErrorBox(void (*show)(const char*, const char*)) { g_errorBox = show ? show : DefaultErrorBox; }
 
 int32_t main_EnumDevices() {

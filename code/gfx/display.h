@@ -61,5 +61,3 @@ static_assert(sizeof(SysDetail) == 40, "the detail record is ten words");
 int32_t sysinfo_InitialDetail(SysDetail* record);
 // The second detail record (no clock measurement).
 int32_t sysinfo_DefaultDetail(SysDetail* record);
-// The copy of the device's capability record kept with the settings.
-const GhwCaps& sysinfo_SettingsCaps();

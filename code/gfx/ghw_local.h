@@ -24,8 +24,6 @@ const GhwCombination* ghw_Combinations(int32_t depthMode, int32_t* count);
 bool ghw_CombinationWorks(uint32_t adapter, const GhwCombination& row, bool windowed);
 // The texture stages the device has (`maxTextures` of the capability record).
 int32_t ghw_MaxTextures();
-// Writes the first stage states of device creation and of the reset path.
-void ghw_ApplyDeviceDefaults(bool withAnisotropy);
 // Drops the adapter identifier that display-mode tests keep between calls.
 void ghw_ForgetValidatedAdapter();
 // Copies a surface's pixels through an image surface: the area (clipped to the surface) row after

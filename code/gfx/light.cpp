@@ -515,8 +515,6 @@ void light_Tick() {
     for (int k = 0; k < 3; ++k) g_terrainScale[k] = float((c >> (16 - 8 * k)) & 255) / 128.0f;
 }
 
-uint32_t light_FrameCount() { return g_frame; }
-
 // ---- selection and device lights
 
 const uint16_t* light_SelectForObject(const int32_t boxMin[3], const int32_t boxMax[3], int32_t* outCount,

@@ -132,7 +132,6 @@ void light_FrameSwitches();
 void light_FrameModes();
 // Once per game tick: timers, fades and the terrain colour scale.
 void light_Tick();
-uint32_t light_FrameCount();
 
 // ---- selection and device lights
 // The lights in use and on whose boxes overlap the box, nearest first (at most 64); *outCount =

@@ -274,7 +274,6 @@ void r3d_SetBlendMode(int32_t mode) {
     }
 }
 
-int32_t r3d_BlendMode() { return g_blendMode; }
 void r3d_ForgetBlendMode() { g_deviceBlend = -1; }
 
 void r3d_EndModelDraw() {

@@ -47,7 +47,6 @@ void r3d_SetShaderConstants();
 void r3d_SetWorldConstants(const MatrixF& world, const MatrixF& vp);
 // Vertex blending 0..4 (a mode equal to the current one is not set again); the mode requested.
 void r3d_SetBlendMode(int32_t mode);
-int32_t r3d_BlendMode();
 // Forgets the mode the device holds, so that the next request sets it again (after a reset).
 void r3d_ForgetBlendMode();
 // Puts back the device states that model drawing changes.

@@ -135,7 +135,6 @@ void buildPool(std::vector<ModelNode*>& pool, int32_t layout, int32_t mode) {
 
 }  // namespace
 
-const ModelPoolInfo& model_PoolInfo(int32_t layout) { return kPools[layout]; }
 const std::vector<ModelBufferPair>& model_BufferPairs() { return g_table; }
 std::vector<ModelNode*>& model_Pool(int32_t mode, int32_t layout) { return g_pools[mode][layout]; }
 

@@ -33,7 +33,6 @@ struct ModelPoolInfo {
     int32_t tableLayout;  // layout number of the buffer table: 1 Segmented1/2, 2 SegTangent, 3 Skinned Old,
                           // 4 Skinned, 5 SkinTangent
 };
-const ModelPoolInfo& model_PoolInfo(int32_t layout);
 
 // One buffer pair made by a builder (kept for release).
 struct ModelBufferPair {

@@ -347,7 +347,6 @@ void r3d_SetCullClockwise(int32_t flag) {
     g_cullClockwise = flag;
     ghw_SetCullClockwise(flag);
 }
-int32_t r3d_CullClockwise() { return g_cullClockwise; }
 
 // ---- scene lights and colours
 
@@ -491,7 +490,6 @@ void r3d_SetFeatureSwitches(uint32_t word) {
     if (word & R3D_SWITCH_NO_PS) g_r3dCaps.hwPixelShaders = 0;
     if (word & R3D_SWITCH_NO_PALETTE) g_r3dCaps.paletteSkinning = 0;
 }
-uint32_t r3d_FeatureSwitches() { return g_r3dSwitches; }
 const GhwCaps& r3d_Caps() { return g_r3dCaps; }
 
 void r3d_SetEnvCubeSize(int32_t option) { g_envCubeOption = option; }

@@ -130,7 +130,6 @@ void r3d_SetFog(float start, float end, int32_t type);
 void r3d_ResetFogMode();
 void r3d_LightingOff();
 void r3d_SetCullClockwise(int32_t flag);
-int32_t r3d_CullClockwise();
 
 // ---- scene lights and colours
 
@@ -229,7 +228,6 @@ enum : uint32_t {
 };
 // Stores the switch word and takes the device's capabilities less the switched-off features.
 void r3d_SetFeatureSwitches(uint32_t word);
-uint32_t r3d_FeatureSwitches();
 // The core's capability record (feature switches applied).
 const GhwCaps& r3d_Caps();
 // Environment cubes of edge 64, 128 or 256 (options 0, 1, 2).

@@ -468,8 +468,6 @@ void GEnvCube::RenderFace(float eyeX, float eyeY, float eyeZ, FaceDraw draw) {
     d->SetViewport(savedViewport);
 }
 
-bool ghw_EnvCubeValid(const GEnvCube* cube) { return cube && listed(g_cubes, cube); }
-
 // ---- around a device reset
 
 void ghw_ReleaseTargetsAndCubes() {

@@ -111,9 +111,6 @@ public:
     void RenderFace(float eyeX, float eyeY, float eyeZ, FaceDraw draw);
 };
 
-// Whether a pointer is a live cube.
-bool ghw_EnvCubeValid(const GEnvCube* cube);
-
 // The device code's steps around a reset.
 void ghw_ReleaseTargetsAndCubes();
 void ghw_RestoreCubesAndTargets();

@@ -243,21 +243,11 @@ void event_Clear() {
     event_State.hooks = hooks;
 }
 
-int event_Load(const uint8_t* file, size_t size, size_t* offset) {
-    event_Clear();
-    if (!file || !offset || *offset > size || size - *offset < 12) return 0;
-    const uint8_t* p = file + *offset;
-    const uint64_t e = get_u32le(p), c = get_u32le(p + 4), a = get_u32le(p + 8);
-    const uint64_t length =
-        12 + uint64_t(kEventRecordSize) * e + uint64_t(kEventConditionSize) * c + uint64_t(kEventActionSize) * a;
-    if (length > size - *offset) return 0;
-    event_State.events.resize(size_t(e));
-    event_State.conditions.resize(size_t(c));
-    event_State.actions.resize(size_t(a));
+void event_ReadTables(const uint8_t* events, const uint8_t* conditions, const uint8_t* actions) {
     // Each record is built on the stack and stored whole: a field stored through a reference into
     // the table is a null and alignment check each in the sanitizer build, and there a branch the
     // fuzzer traces.
-    const uint8_t* r = p + 12;
+    const uint8_t* r = events;
     for (MissionEvent& slot : event_State.events) {
         MissionEvent ev{};
         ev.flags = get_u32le(r);
@@ -274,6 +264,7 @@ int event_Load(const uint8_t* file, size_t size, size_t* offset) {
         slot = ev;
         r += kEventRecordSize;
     }
+    r = conditions;
     for (EventCondition& slot : event_State.conditions) {
         EventCondition cd{};
         cd.flags = get_u32le(r);
@@ -286,6 +277,7 @@ int event_Load(const uint8_t* file, size_t size, size_t* offset) {
         slot = cd;
         r += kEventConditionSize;
     }
+    r = actions;
     for (EventAction& slot : event_State.actions) {
         EventAction ac{};
         ac.reserved = get_u32le(r);
@@ -300,6 +292,21 @@ int event_Load(const uint8_t* file, size_t size, size_t* offset) {
         r += kEventActionSize;
     }
     bindEvents();
+}
+
+int event_Load(const uint8_t* file, size_t size, size_t* offset) {
+    event_Clear();
+    if (!file || !offset || *offset > size || size - *offset < 12) return 0;
+    const uint8_t* p = file + *offset;
+    const uint64_t e = get_u32le(p), c = get_u32le(p + 4), a = get_u32le(p + 8);
+    const uint64_t length =
+        12 + uint64_t(kEventRecordSize) * e + uint64_t(kEventConditionSize) * c + uint64_t(kEventActionSize) * a;
+    if (length > size - *offset) return 0;
+    event_State.events.resize(size_t(e));
+    event_State.conditions.resize(size_t(c));
+    event_State.actions.resize(size_t(a));
+    const uint8_t* conditions = p + 12 + size_t(kEventRecordSize) * size_t(e);
+    event_ReadTables(p + 12, conditions, conditions + size_t(kEventConditionSize) * size_t(c));
     resolveAreas();
     event_State.phase = 0;
     event_State.squadOrdersLocked = 0;

@@ -337,6 +337,11 @@ void event_ResetCarried();
 // world_State.areas). Advances *offset past the block and returns 1; returns 0 (offset unchanged,
 // nothing loaded) when the counts leave the file.
 int event_Load(const uint8_t* file, size_t size, size_t* offset);
+// Fills the three tables, at the sizes they already have, from records laid out as in the event
+// block above (the events at `events`, the conditions at `conditions`, the actions at `actions`),
+// then binds each event to its ranges (an event whose ranges leave the tables never fires). The
+// mission file and the saved game hold the records alike; area references are left as they are.
+void event_ReadTables(const uint8_t* events, const uint8_t* conditions, const uint8_t* actions);
 // Empties the tables (they keep their memory) and clears every count, bit set, counter and the
 // squad-order lock (not the load parity, not the mission variables).
 void event_Clear();

@@ -1208,48 +1208,7 @@ bool saveCheck(const SaveImage& img, const char** why) {
     return true;
 }
 
-void saveRestoreEvents(const SaveImage& img) {
-    const uint8_t* p = img.at(19);
-    for (MissionEvent& ev : event_State.events) {
-        ev.flags = get_u32le(p);
-        ev.firstCondition = get_u32le(p + 4);
-        ev.firstAction = get_u32le(p + 8);
-        ev.rearmCountdown = int16_t(get_u16le(p + 12));
-        ev.rearmTime = int16_t(get_u16le(p + 14));
-        ev.delayCountdown = int16_t(get_u16le(p + 16));
-        ev.delay = int16_t(get_u16le(p + 18));
-        ev.fired = p[20];
-        ev.conditionCount = int8_t(p[21]);
-        ev.actionCount = int8_t(p[22]);
-        ev.reserved = p[23];
-        ev.conditions = event_State.conditions.data() + ev.firstCondition;
-        ev.actions = event_State.actions.data() + ev.firstAction;
-        p += kEventRecordSize;
-    }
-    p = img.at(20);
-    for (EventCondition& c : event_State.conditions) {
-        c.flags = get_u32le(p);
-        c.kind = get_u32le(p + 4);
-        c.subKind = get_u32le(p + 8);
-        c.subject = get_i32le(p + 12);
-        c.object = get_i32le(p + 16);
-        c.waypoint = get_i32le(p + 20);
-        std::memcpy(c.reserved, p + 24, sizeof c.reserved);
-        p += kEventConditionSize;
-    }
-    p = img.at(21);
-    for (EventAction& a : event_State.actions) {
-        a.reserved = get_u32le(p);
-        a.kind = get_u32le(p + 4);
-        a.subKind = get_u32le(p + 8);
-        a.target = get_i32le(p + 12);
-        a.value = get_i32le(p + 16);
-        a.second = get_i32le(p + 20);
-        a.third = get_i32le(p + 24);
-        a.fourth = get_i32le(p + 28);
-        p += kEventActionSize;
-    }
-}
+void saveRestoreEvents(const SaveImage& img) { event_ReadTables(img.at(19), img.at(20), img.at(21)); }
 
 // Objects of the restarted mission that the save does not hold were gone when it was made.
 void saveDropMissing(const SaveImage& img) {

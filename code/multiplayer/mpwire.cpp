@@ -70,11 +70,6 @@ int wire_MinLength(int type) {
     return t ? t->minLength : -1;
 }
 
-const char* wire_TypeName(int type) {
-    const WireType* t = wire_Find(type);
-    return t ? t->name : nullptr;
-}
-
 WireWriter wire_Writer(uint8_t* dst, int capacity) {
     return WireWriter{dst, dst && capacity > 0 ? capacity : 0, 0, false};
 }
@@ -295,16 +290,6 @@ int wire_WritePlayerNotice(uint8_t* dst, int capacity, uint8_t kind, const char*
     wire_PutString(&w, name, WIRE_NAME_MAX - 1);
     wire_PutU8(&w, team);
     return wire_Result(w);
-}
-
-int wire_ReadPlayerNotice(const uint8_t* src, int length, uint8_t* kind, char* name, int capacity, uint8_t* team) {
-    WireReader r = wire_Reader(src, length);
-    const auto k = static_cast<uint8_t>(wire_GetU8(&r));
-    wire_GetString(&r, name, capacity);
-    const auto t = static_cast<uint8_t>(wire_GetU8(&r));
-    if (kind) *kind = k;
-    if (team) *team = t;
-    return wire_Done(r);
 }
 
 int wire_WritePlayerBlock(uint8_t* dst, int capacity, const WirePlayerBlock& b) {

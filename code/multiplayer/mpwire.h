@@ -144,8 +144,6 @@ constexpr int WIRE_NAME_MAX = 16;
 
 // The smallest payload each known type may have; -1 for a type this module does not know.
 int wire_MinLength(int type);
-// The name of a known type ("join", "probe echo"), or null.
-const char* wire_TypeName(int type);
 // The same for a server-to-client type (0x07 and 0x08 mean other things in each direction).
 int wire_MinLengthToClient(int type);
 
@@ -235,7 +233,6 @@ int wire_WriteU32Message(uint8_t* dst, int capacity, uint32_t value);  // 0x3a, 
 int wire_WriteText(uint8_t* dst, int capacity, uint8_t kind, const char* text);
 int wire_ReadText(const uint8_t* src, int length, uint8_t* kind, char* text, int capacity);
 int wire_WritePlayerNotice(uint8_t* dst, int capacity, uint8_t kind, const char* name, uint8_t team);
-int wire_ReadPlayerNotice(const uint8_t* src, int length, uint8_t* kind, char* name, int capacity, uint8_t* team);
 
 // ---- Player block --------------------------------------------------------------------------------
 // The 64-byte block a joining client attaches to its network player (net/net.h, msg_SetPlayerData):

@@ -64,14 +64,6 @@ const char* wire_ClientLayout(int type) {
     return nullptr;
 }
 
-int wire_ClientFixedSize(int type) {
-    const char* f = wire_ClientLayout(type);
-    if (!f || std::strchr(f, 's')) return -1;
-    int n = 0;
-    for (; *f; ++f) n += wireclient_FieldSize(*f);
-    return n;
-}
-
 int wire_WriteClient(uint8_t* dst, int capacity, int type, const int32_t* values, const char* const* texts) {
     const char* f = wire_ClientLayout(type);
     if (!f) return 0;

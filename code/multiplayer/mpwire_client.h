@@ -107,5 +107,3 @@ int wire_WriteClient(uint8_t* dst, int capacity, int type, const int32_t* values
 // Reads a payload in the type's layout: 0, or -1 when it is shorter than the layout (or a string
 // runs off its end) or the type has none. Bytes after the layout are left for the handler.
 int wire_ReadClient(const uint8_t* src, int length, int type, WireClientRecord* out);
-// The fixed size of a layout without strings; -1 when it has strings or there is no layout.
-int wire_ClientFixedSize(int type);

@@ -82,12 +82,6 @@ int wire_ReadPickUp(const uint8_t* src, int length, WirePickUp* out) {
     return wrl_Read(r);
 }
 
-int wire_WriteDropWeapon(uint8_t* dst, int capacity, int32_t person) {
-    WireWriter w = wire_Writer(dst, capacity);
-    wrl_PutI32(&w, person);
-    return wrl_Done(w);
-}
-
 int wire_ReadDropWeapon(const uint8_t* src, int length, int32_t* person) {
     WireReader r = wire_Reader(src, length);
     const int32_t v = wrl_GetI32(&r);

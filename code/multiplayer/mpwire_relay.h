@@ -59,7 +59,6 @@ int wire_WriteVoiceCue(uint8_t* dst, int capacity, const WireVoiceCue& m);
 int wire_ReadVoiceCue(const uint8_t* src, int length, WireVoiceCue* out);
 int wire_WritePickUp(uint8_t* dst, int capacity, const WirePickUp& m);
 int wire_ReadPickUp(const uint8_t* src, int length, WirePickUp* out);
-int wire_WriteDropWeapon(uint8_t* dst, int capacity, int32_t person);
 int wire_ReadDropWeapon(const uint8_t* src, int length, int32_t* person);
 int wire_WritePartState(uint8_t* dst, int capacity, const WirePartState& m);
 int wire_ReadPartState(const uint8_t* src, int length, WirePartState* out);

@@ -1,11 +1,11 @@
 // "score.ini": the operator's columns and point values per game type, read over the defaults.
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "engine/file.h"
 #include "engine/mem.h"
 #include "multiplayer/score.h"
 #include "net/ban.h"
@@ -25,23 +25,6 @@ int32_t scoreIniNumber(const char* text) {
 }
 
 bool scoreIniComment(const char* line) { return line[0] == '/' || (line[0] && line[1] == '/'); }
-
-// The whole file through the file layer, zero-terminated; null when it cannot be read whole.
-char* scoreIniLoad(const char* fileName) {
-    if (file_OpenDisk(fileName) < 0) return nullptr;
-    char* text = nullptr;
-    const int32_t size = file_SeekDisk(0, 2);
-    if (size >= 0 && file_SeekDisk(0, 0) == 0) {
-        text = static_cast<char*>(mem_Alloc(static_cast<size_t>(size) + 1, 0));
-        if (text && file_Read(text, size) != size) {
-            mem_Free(text);
-            text = nullptr;
-        }
-        if (text) text[size] = '\0';
-    }
-    file_CloseDisk();
-    return text;
-}
 
 // Calls visit(words, count) for every non-comment line; returns the number of lines.
 template <typename Visit>
@@ -159,7 +142,7 @@ int32_t score_WriteIni(const ScoreRule* table, const char* fileName) {
 
 int32_t score_ReadIni(ScoreRule* table, const char* fileName) {
     if (!table || !fileName) return -1;
-    char* text = scoreIniLoad(fileName);
+    char* text = net_LoadTextFile(fileName, INT32_MAX);
     if (!text) return -1;
     int32_t version = 0, version2 = 0;
     const int32_t lines = scoreIniLines(text, [&](const char** w, int32_t n) {

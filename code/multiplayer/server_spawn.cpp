@@ -164,11 +164,6 @@ int32_t server_AssignTeam(ServerPlayer* p, const char* password, int32_t request
     return 0;
 }
 
-int32_t server_SpawnMarkerId(int32_t type, int32_t side, bool fallback) {
-    const int32_t row = spawn_SetRow(type, side);
-    return row < 0 ? 0 : kSpawnSets[row][fallback ? 1 : 0];
-}
-
 int32_t server_CountSpawnMarkers() {
     SrvspawnState& s = srvspawn_State;
     std::fill_n(s.markerCounts, kSpawnMarkerSets, 0);

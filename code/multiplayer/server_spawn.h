@@ -54,8 +54,6 @@ void server_InitHostPlayer(const char* name, int32_t charClass, int32_t team, co
 int32_t server_AssignTeam(ServerPlayer* player, const char* password, int32_t requestedTeam, int32_t balanceOnly);
 // Counts the spawn markers of every set (mission start) and marks the elevated ones; the total.
 int32_t server_CountSpawnMarkers();
-// The item-definition id of the marker set for a game type and side: first set, or the fallback.
-int32_t server_SpawnMarkerId(int32_t gameType, int32_t side, bool fallback);
 // Puts the person at the marker with that id that lies farthest (2D) from the nearest other
 // player-controlled person.
 void server_RankSpawnMarkers(DCB* person, int32_t markerId);

@@ -19,7 +19,6 @@
 #include <string>
 
 #include "engine/bytes.h"
-#include "engine/file.h"
 #include "engine/mem.h"
 #include "engine/path.h"
 #include "net/msg.h"
@@ -89,23 +88,6 @@ void forEachLine(const char* text, Visit visit) {
         int32_t count = lineWords(line, buffer, words);
         if (count >= 2) visit(words, count);
     }
-}
-
-// The whole disk file, terminated; null when it cannot be read.
-char* loadText(const char* fileName) {
-    if (file_OpenDisk(fileName) < 0) return nullptr;
-    char* text = nullptr;
-    int32_t size = file_SeekDisk(0, 2);
-    if (size >= 0 && size <= kBanFileMax && file_SeekDisk(0, 0) == 0) {
-        text = static_cast<char*>(mem_Alloc(static_cast<size_t>(size) + 1, 0));
-        if (text && file_Read(text, size) != size) {
-            mem_Free(text);
-            text = nullptr;
-        }
-        if (text) text[size] = '\0';
-    }
-    file_CloseDisk();
-    return text;
 }
 
 void appendBanLine(std::string& out, const std::string& line) {
@@ -232,7 +214,7 @@ int32_t ban_SplitWords(const char* text, char* buffer, int32_t bufferSize, const
 
 BanList* ban_ReadFile(const char* fileName) {
     if (!fileName) return nullptr;
-    char* text = loadText(fileName);
+    char* text = net_LoadTextFile(fileName, kBanFileMax);
     if (!text) return nullptr;
     long version = 0;
     forEachLine(text, [&](const char** words, int32_t) {

@@ -63,8 +63,6 @@ struct GateQuery {
     uint8_t datagram[kGateReplyCapacity];
 };
 
-void gate_SetBackend(const UdpBackend* b) { g_backend = b; }
-
 // Binds p, p + 4096, ... up to 65535; never port 0.
 static UdpSocket* openSocket(uint16_t firstPort, uint16_t* bound) {
     UdpSocket* sock = nullptr;

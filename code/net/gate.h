@@ -20,9 +20,6 @@ constexpr const char* kGateKeyDefault = "QRVGATE";
 
 enum { GATE_TEXT = 0, GATE_NUMBER = 1, GATE_ADDRESS = 2 };
 
-// The socket backend of the queries (the POSIX one unless set).
-void gate_SetBackend(const UdpBackend* backend);
-
 // Null for a bad argument, no memory or no socket. The local port is the first free one of
 // p, p + 4096, ... (p the larger of firstLocalPort and 4096), never past 65535.
 GateQuery* gate_CreateQuery(const char* host, uint16_t port, const char* request, int32_t resendMs, int32_t timeoutMs,

@@ -256,8 +256,6 @@ int inet_SendToPlayer(uint32_t player, const void* data, int length) {
     return netsock_SendToPlayer(data, length, player) == NETSOCK_OK ? 0 : 1;
 }
 
-int inet_CurrentPlayers() { return g_inet.currentPlayers; }
-
 const NetApiDriver* inet_Driver() {
     static const NetApiDriver driver = {inet_Init,
                                         inet_Shutdown,

@@ -19,8 +19,6 @@ void inet_EnumCallback(const NetSockSessionDesc* desc, void* context);
 const uint8_t* inet_Receive(int* length, uint32_t* sender);
 int inet_SendToHost(const void* data, int length);
 int inet_SendToPlayer(uint32_t player, const void* data, int length);
-// Players counted by the driver from the player-added and player-removed messages.
-int inet_CurrentPlayers();
 // A host's wait for the rest of a frame: sends what the frame queued (one batch), sleeps up to
 // timeoutMs once, then drains the game socket into the session's receive queue in batches. One
 // wake-up a frame however many datagrams arrive; the socket's buffer holds them meanwhile. 1 when

@@ -333,6 +333,10 @@ int net_SplitArgs(const char* text, char* buffer, int bufferSize, char** words, 
 int net_StrEqualNoCase(const char* a, const char* b);
 // 1 when the name is an existing file that is not a folder.
 int net_FileExists(const char* name);
+// The whole file, read through the file layer into a zero-terminated block of the current heap
+// (free with mem_Free); null when it cannot be opened, is larger than maxSize bytes, or does not
+// arrive whole.
+char* net_LoadTextFile(const char* fileName, int32_t maxSize);
 // The first cap - 1 bytes of a small option file in the working folder, terminated; 0 when the
 // file is missing (or cap is 0), else 1.
 int net_ReadOptionFile(const char* name, char* text, size_t cap);

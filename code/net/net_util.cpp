@@ -12,6 +12,8 @@
 #include "net/net.h"
 
 #include "engine/bytes.h"
+#include "engine/file.h"
+#include "engine/mem.h"
 
 #include <algorithm>
 #include <cctype>
@@ -159,6 +161,22 @@ int net_FileExists(const char* name) {
     std::error_code ec;
     auto st = std::filesystem::status(name, ec);
     return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st) ? 1 : 0;
+}
+
+char* net_LoadTextFile(const char* fileName, int32_t maxSize) {
+    if (!fileName || file_OpenDisk(fileName) < 0) return nullptr;
+    char* text = nullptr;
+    const int32_t size = file_SeekDisk(0, 2);
+    if (size >= 0 && size <= maxSize && file_SeekDisk(0, 0) == 0) {
+        text = static_cast<char*>(mem_Alloc(static_cast<size_t>(size) + 1, 0));
+        if (text && file_Read(text, size) != size) {
+            mem_Free(text);
+            text = nullptr;
+        }
+        if (text) text[size] = '\0';
+    }
+    file_CloseDisk();
+    return text;
 }
 
 int net_ReadOptionFile(const char* name, char* text, size_t cap) {

@@ -229,15 +229,7 @@ int socket_Close() {
 
 int socket_IsOpen() { return g_socket.sock != nullptr; }
 
-int socket_WaitReadable(int timeoutMs) {
-    if (g_socket.gotNext < g_socket.gotCount) return 1;  // a batch already taken still holds datagrams
-    const UdpBackend* b = socketBackend();
-    if (!g_socket.sock || !b->waitReadable) return -1;
-    const int rc = b->waitReadable(g_socket.sock, timeoutMs < 0 ? 0 : timeoutMs);
-    return rc == 1 ? 1 : rc == 0 ? 0 : -1;
-}
 uint16_t socket_LocalPort() { return g_socket.localPort; }
-uint16_t socket_RemotePort() { return g_socket.remotePort; }
 void socket_SetRemotePort(uint16_t port) { g_socket.remotePort = port; }
 
 // Frames one datagram behind the queued ones with `encode` (out, capacity -> length or -1); sends

@@ -51,11 +51,7 @@ int socket_CommonInit();
 int socket_Reopen();
 int socket_Close();
 int socket_IsOpen();
-// Waits up to timeoutMs for a datagram on the open socket: 1 when one waits, 0 when the time ran
-// out, -1 without a socket or when the backend cannot wait (the caller then sleeps instead).
-int socket_WaitReadable(int timeoutMs);
 uint16_t socket_LocalPort();
-uint16_t socket_RemotePort();
 void socket_SetRemotePort(uint16_t port);
 
 // Sends go out in batches: the Queue calls frame a datagram behind those already queued (sending

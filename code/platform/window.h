@@ -33,7 +33,6 @@ enum : uint32_t {
 // Every window call accepts a headless window: it keeps the size it is given and ignores the rest.
 PlatWindow* plat_WindowCreate(const char* title, int x, int y, int w, int h, uint32_t flags);
 void plat_WindowDestroy(PlatWindow* win);
-void plat_WindowSetTitle(PlatWindow* win, const char* title);
 void plat_WindowSetClientSize(PlatWindow* win, int w, int h);
 void plat_WindowSetPosition(PlatWindow* win, int x, int y);
 void plat_WindowSetFullscreen(PlatWindow* win, bool fullscreen);
@@ -106,10 +105,6 @@ void plat_PushQuit();
 bool plat_PollMouseEvent(PlatEvent* ev);
 // Puts the mouse cursor at a point of the window's client area.
 void plat_WindowWarpMouse(PlatWindow* win, int x, int y);
-// Relative mouse mode: the cursor is hidden and held in the window, and motion keeps coming at
-// the edges. Where the system does not let a program move the cursor, this is what makes
-// warping work. False when the mode cannot be set.
-bool plat_MouseSetRelative(bool on);
 // Confines the mouse to the window's client area (of width x height); true when it is held there.
 bool plat_WindowConfineMouse(PlatWindow* win, int width, int height);
 

@@ -112,9 +112,6 @@ void plat_WindowDestroy(PlatWindow* win) {
 
 SDL_Window* plat_WindowSdl(PlatWindow* win) { return win ? win->sdl : nullptr; }
 
-void plat_WindowSetTitle(PlatWindow* win, const char* title) {
-    if (win && win->sdl) SDL_SetWindowTitle(win->sdl, title ? title : "");
-}
 void plat_WindowSetClientSize(PlatWindow* win, int w, int h) {
     if (!win) return;
     if (win->sdl) {
@@ -292,8 +289,6 @@ bool plat_WindowConfineMouse(PlatWindow* win, int width, int height) {
     SDL_SetWindowGrab(win->sdl, SDL_TRUE);
     return SDL_GetWindowGrab(win->sdl) == SDL_TRUE;
 }
-
-bool plat_MouseSetRelative(bool on) { return g_videoUp && SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0; }
 
 void plat_PushQuit() {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;

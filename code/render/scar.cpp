@@ -360,8 +360,6 @@ void scar_LoadTextures() {
     }
 }
 
-GDynamicVB& scar_WorldVB() { return g_worldVB; }
-GDynamicIB& scar_WorldIB() { return g_worldIB; }
 GDynamicVB& scar_MeshVB() { return g_meshVB; }
 GDynamicIB& scar_MeshIB() { return g_meshIB; }
 

@@ -15,8 +15,6 @@ enum : int32_t {
     SCAR_MESH_FVF = 0x212,   // position, normal, two texture pairs: 40 bytes
 };
 
-GDynamicVB& scar_WorldVB();
-GDynamicIB& scar_WorldIB();
 GDynamicVB& scar_MeshVB();
 GDynamicIB& scar_MeshIB();
 

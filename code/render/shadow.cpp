@@ -203,11 +203,6 @@ void shadow_FollowView() {
     g_cameraSet = false;  // follow the view again next frame
 }
 
-const ShadowRank* shadow_Ranking(int32_t* count) {
-    if (count) *count = g_rankCount;
-    return g_rank;
-}
-
 void shadow_SelectCasters() {
     g_rankCount = shadow_State.casterCount;
     for (int32_t i = 0; i < shadow_State.casterCount; ++i) {

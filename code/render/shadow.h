@@ -75,7 +75,6 @@ struct ShadowRank {
     int32_t index;
     int32_t priority;
 };
-const ShadowRank* shadow_Ranking(int32_t* count);
 
 // The camera the ranking measures from: a 16.16 position and the horizontal forward direction
 // (unit). The pre-pass takes them from the current view; tests set them.
@@ -131,7 +130,6 @@ struct ShadowPrePassStats {
     int32_t prevVertices, prevPrimitives;
 };
 const ShadowPrePassStats& shadow_PrePassStats();
-int32_t shadow_FrameCount();
 
 class GfxDevice;
 // The device states the ground shadows draw with: no texture, the lit vertex colour alone.

@@ -179,7 +179,6 @@ int32_t shadow_TargetEdge(int32_t index) {
 GTarget* shadow_Target(int32_t index) { return index >= 0 && index < SHADOW_TEXTURES ? g_targets[index] : nullptr; }
 GTexture* shadow_ZTexture() { return g_zTex; }
 bool shadow_GridBuffersLive() { return g_vb && g_ib; }
-int32_t shadow_FrameCount() { return g_frame; }
 const ShadowPrePassStats& shadow_PrePassStats() { return g_stats; }
 
 void shadow_ResetFrameCount() {

@@ -270,11 +270,6 @@ void trn_MakeNoiseTexels(uint32_t* out, int32_t side) {
     }
 }
 
-GTexture* trn_ColormapTexture(int32_t q) { return q >= 0 && q < 4 ? g_tex.colormap[q] : nullptr; }
-GTexture* trn_ClipTexture() { return g_tex.clip; }
-GTexture* trn_NoiseTexture() { return g_tex.noise; }
-GTexture* trn_TempTexture() { return g_tex.temp; }
-
 void trn_CreateDeviceTextures() {
     trn_ReleaseTextures();
     if (!ghw_GetDevice()) return;

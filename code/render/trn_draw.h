@@ -59,12 +59,6 @@ extern TrnDrawState trndraw_State;
 // trn_ReleaseFoliage free them while the device lives.
 void trndraw_Reset();
 
-// The texture names the device half makes.
-GTexture* trn_ColormapTexture(int32_t quadrant);  // "Colormap0".."Colormap3"
-GTexture* trn_ClipTexture();                      // "PolyTrnClip"
-GTexture* trn_NoiseTexture();                     // "PolyTrnNoise"
-GTexture* trn_TempTexture();                      // "PolyTrnTemp"
-
 // The device half of trn_CreateTextures: colour-map quadrants, detail and bump, the fixed small
 // textures, scorch textures and the tile strip. Without a device nothing is made.
 void trn_CreateDeviceTextures();

@@ -288,8 +288,6 @@ int32_t trn_TileHasStamp(int32_t x, int32_t y, int32_t halfSize);
 int32_t trn_ShadowFactor(int32_t x, int32_t y, int32_t z);
 uint32_t trn_GetColour(int32_t x, int32_t y);
 uint32_t trn_GetTintedColour(int32_t x, int32_t y);
-// 1 when the sector under the point has terrain.
-int trn_HasTerrain(int32_t x, int32_t y);
 
 // Segment tests: 1 = clear, 0 = the segment meets the ground (the hit point is written when given).
 int trn_MarchSegment(const TrnPoint* a, const TrnPoint* b, TrnPoint* hit);

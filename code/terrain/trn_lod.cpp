@@ -326,7 +326,6 @@ void trn_SetFieldOfView(float degrees) {
     g_planes[3] = {std::cos(v), std::sin(v), 1};   // down
 }
 
-float trn_FarDistance() { return g_far; }
 void trn_ResetFarDistance() { g_far = 2000.0f; }
 
 void trn_LookMatrix(float m[16], const float p[3], float yaw, float pitch) {

@@ -110,8 +110,6 @@ void trn_CollectFoliageTiles(const TerrainNode* node);
 // A view matrix for a camera at `position` turned by `yaw` about the vertical (0 looks along +Z,
 // a quarter turn along +X) and tilted by `pitch` (positive looks up), both in radians.
 void trn_LookMatrix(float matrix[16], const float position[3], float yaw, float pitch);
-// The far distance the walks use (2000 until a view gives one; each mission starts again at 2000).
-float trn_FarDistance();
 void trn_ResetFarDistance();
 
 // ---- patch cache

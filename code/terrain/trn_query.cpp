@@ -59,8 +59,6 @@ int64_t g_hitStep[3] = {0, 0, 0};
 
 }  // namespace
 
-int trn_HasTerrain(int32_t x, int32_t y) { return trn_SectorEntry(x, y) != 0; }
-
 // ---------------------------------------------------------------- heights and slopes
 
 int32_t trn_GetHeight(int32_t x, int32_t y) {

@@ -286,19 +286,3 @@ void cam_Update() {
         cam_State.roll = wrap(int64_t(amp * std::sin(0.18181819 * a)) - (int64_t(amp * std::cos(0.862069 * t)) >> 2));
     }
 }
-
-void cam_SetListener() {
-    if (!wsnd_IsEnabled()) return;
-    WsndListener l{};
-    if (cine_IsRunning()) {
-        int32_t angles[3] = {};
-        cine_GetCameraPose(l.pos, angles);
-        l.heading = uint32_t(angles[0]);
-        l.pitch = uint32_t(angles[1]);
-    } else {
-        std::memcpy(l.pos, cam_State.position, sizeof l.pos);
-        l.heading = uint32_t(cam_State.yaw);
-        l.pitch = uint32_t(cam_State.pitch);
-    }
-    wsnd_SetListener(&l);
-}

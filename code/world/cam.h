@@ -57,5 +57,3 @@ void cam_TurnOrbit(int32_t direction);
 // Once per rendered frame: position and angles of the view. Without a target or local player
 // the camera sits at the origin with zero angles.
 void cam_Update();
-// Gives world sound its listener from the camera (a running cinematic's camera takes precedence).
-void cam_SetListener();

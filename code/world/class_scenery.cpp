@@ -101,6 +101,36 @@ void breakOnHost(DCB* o, int32_t aliveSteps, Destroyed destroyed, int32_t dyingS
     }
 }
 
+// The breakables that show their end with an effect of their own: a client runs it on the server's
+// word (event 4), after the scars are gone, and shows the object destroyed; the host breaks the
+// object as above and, on the step after, runs the effect, tells the clients and shows it
+// destroyed, then only waits.
+template <class Effect, class Dying>
+void breakAndShow(DCB* o, int32_t event, Effect effect, int32_t aliveSteps, int32_t dyingSteps, Dying dying) {
+    if (!class_IsHost()) {
+        if (event == 4) {
+            dcb_DetachScars(o);
+            effect();
+            o->flags |= kBoth;
+            o->class_state.decide_steps = 1024;
+        }
+        return;
+    }
+    breakOnHost(
+        o, aliveSteps,
+        [o, &effect] {
+            if (o->flags & kShown) {
+                o->class_state.decide_steps = 1024;
+                return;
+            }
+            effect();
+            notify(o);
+            o->flags |= kShown;
+            o->class_state.decide_steps = 32;
+        },
+        dyingSteps, dying);
+}
+
 // Where a collapse ends, the ground under the object is drawn again and the building leaves a
 // scorch of its own size (the crane's kind leaves none).
 void scorchRubble(const DCB* o, bool crane) {
@@ -238,30 +268,13 @@ int32_t class_flag_event(DCB* o, int32_t, int32_t) {
 }
 
 int32_t class_gnrc_event(DCB* o, int32_t event, int32_t param) {
-    if (!class_IsHost()) {
-        if (event == 4) {
-            dcb_DetachScars(o);
+    breakAndShow(
+        o, event,
+        [o, param] {
             destroy_Object(o, param);
             dcb_DetachScars(o);
-            o->flags |= kBoth;
-            o->class_state.decide_steps = 1024;
-        }
-        return 0;
-    }
-    breakOnHost(
-        o, 992,
-        [&] {
-            if (o->flags & kShown) {
-                o->class_state.decide_steps = 1024;
-                return;
-            }
-            destroy_Object(o, param);
-            dcb_DetachScars(o);
-            notify(o);
-            o->flags |= kShown;
-            o->class_state.decide_steps = 32;
         },
-        4,
+        992, 4,
         [o] {
             o->death_tick = world_State.tickCount;
             credit(o);
@@ -378,29 +391,8 @@ int32_t class_schg_event(DCB* o, int32_t, int32_t) {
 }
 
 int32_t class_smok_event(DCB* o, int32_t event, int32_t) {
-    auto puff = [o] { pfx_SpawnAt(nullptr, nullptr, o->pos, pfx_FindEffect("Effect_SmokePuff")); };
-    if (!class_IsHost()) {
-        if (event == 4) {
-            dcb_DetachScars(o);
-            puff();
-            o->flags |= kBoth;
-            o->class_state.decide_steps = 1024;
-        }
-        return 0;
-    }
-    breakOnHost(
-        o, 1920,
-        [&] {
-            if (o->flags & kShown) {
-                o->class_state.decide_steps = 1024;
-                return;
-            }
-            puff();
-            notify(o);
-            o->flags |= kShown;
-            o->class_state.decide_steps = 32;
-        },
-        32, [] {});
+    breakAndShow(
+        o, event, [o] { pfx_SpawnAt(nullptr, nullptr, o->pos, pfx_FindEffect("Effect_SmokePuff")); }, 1920, 32, [] {});
     return 0;
 }
 

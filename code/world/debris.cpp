@@ -179,8 +179,6 @@ const DebrisClass* debris_GetClass(int32_t index) {
     return &kClasses[index >= 0 && index < kDebrisClassCount ? index : 0];
 }
 
-const char* debris_ClassName(int32_t index) { return debris_GetClass(index)->name; }
-
 void debris_Clear() {
     for (DebrisPiece& p : g_pieces) {
         const uint32_t generation = p.generation + 1;

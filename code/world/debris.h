@@ -102,8 +102,6 @@ void debris_Reset();
 int32_t debris_FindClass(const char* name);
 // The record of an index; class 0 outside the table.
 const DebrisClass* debris_GetClass(int32_t index);
-// The name of a class index; "HULL" outside the table.
-const char* debris_ClassName(int32_t index);
 
 // Zeroes the pieces, the sound slots and the ring index (mission start).
 void debris_Clear();

@@ -22,9 +22,6 @@ constexpr int32_t kObjdrawParts = 50;
 // The draw palette has room for every segment a render level may have (64); the entries from
 // kObjdrawParts on are always hidden.
 constexpr int32_t kObjdrawPaletteSlots = 64;
-// The part palette as the last matrices call left it (at least kObjdrawPaletteSlots entries;
-// as many as the collision model has parts when it has more, those past kObjdrawParts hidden).
-FixMatrix* objdraw_PartPalette();
 // The hidden word of a part-palette entry.
 inline bool objdraw_PartHidden(const FixMatrix& m) { return (m.m[3][0] & 1) != 0; }
 inline bool objdraw_DrawHidden(const MatrixF& m) { return m.m[3][3] == 0.0f; }

@@ -92,8 +92,6 @@ FixMatrix* posedParts(const RenderModel* rm, const FixMatrix& base, int32_t part
 
 }  // namespace
 
-FixMatrix* objdraw_PartPalette() { return g_parts.data(); }
-
 FixMatrix* objdraw_GenericMatrices(void* renderData, DCB* o, int32_t) {
     const int32_t parts = partsOf(renderData);
     if (!o) return fillParts(FixMatrix{}, 0);

@@ -12,6 +12,7 @@
 #include "frontend/keymap.h"
 #include "frontend/menu.h"
 #include "frontend/profile.h"
+#include "menu_writer.h"
 #include "pff_writer.h"
 #include "pilot_writer.h"
 #include "scratch.h"
@@ -269,6 +270,53 @@ TEST_F(Keymap, DefaultsRestoreFromAKeyFileAndHiddenOnlyAfterOne) {
     std::snprintf(b.param2, sizeof b.param2, "userdef.key");
     Key_default(&b, 0);
     EXPECT_EQ(b.state, 3);
+}
+
+// The device page's list and the combined list scroll alike: set-up puts the bar and the top at 0,
+// takes the bar's visible rows and fills them from the first row; a new position fills them from
+// there, and a row past the last shows nothing. Set-up counts the page's rows, or every binding of
+// the player for the combined list.
+TEST_F(Keymap, BothRemapListsScrollAlike) {
+    loadDefaults();
+    PilotRecord& p = *profile_State.current;
+    for (int32_t i = 0; i < 3; ++i) p.bindings[i].flags |= KEYF_REMAPPABLE;
+    ASSERT_EQ(keymap_BuildRows(), 3);
+    std::vector<fixtures::MenuFileBlock> blocks{{"WND", "W", {{"X", "0"}, {"Y", "0"}}}};
+    for (const char* name : {"bK0", "bK1"})
+        blocks.push_back({"BUTTON", name, {{"WND", "W"}, {"X", "0"}, {"Y", "0"}, {"WIDTH", "20"}, {"HEIGHT", "20"}}});
+    blocks.push_back({"SCREEN", "S", {{"WND", "W"}}});
+    const std::string text = fixtures::buildMenuFile(blocks);
+    menu_Reset();
+    menu_Init(800, 600);
+    menu_State.draw = 0;
+    file_SetMemoryFile("keys.mnu", text.data(), int32_t(text.size()));
+    ASSERT_EQ(1, menu_LoadFile("keys.mnu"));
+    std::strcpy(keymap_State.rowPrefix, "bK");
+    const MenuButton* row0 = menu_FindButton("bK0");
+    const MenuButton* row1 = menu_FindButton("bK1");
+    ASSERT_TRUE(row0 && row1);
+    struct Case {
+        MenuFn scroll;
+        int32_t count;
+    } cases[] = {{keylist_scroll, 3}, {Maplist_scroll, p.bindingCount}};
+    for (const Case& c : cases) {
+        MenuScrollBar bar{};
+        bar.items = 2;
+        bar.position = 5;
+        EXPECT_EQ(c.count, c.scroll(&bar, -1));
+        EXPECT_EQ(0, bar.position);
+        EXPECT_EQ(2, keymap_State.visibleRows);
+        EXPECT_STREQ("A", row0->display);
+        EXPECT_STREQ("B", row1->display);
+        EXPECT_EQ(1, c.scroll(&bar, 2));
+        EXPECT_EQ(2, keymap_State.listTop);
+        EXPECT_STREQ("C", row0->display);
+        EXPECT_EQ(2, row0->value);
+        EXPECT_STREQ("", row1->display);
+        EXPECT_EQ(3, row1->value);
+    }
+    menu_Reset();
+    file_SetMemoryFile("keys.mnu", nullptr, 0);
 }
 
 }  // namespace

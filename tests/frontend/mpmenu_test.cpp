@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,12 +11,14 @@
 
 #include "autores_writer.h"
 #include "engine/bytes.h"
+#include "engine/file.h"
 #include "frontend/cfg.h"
 #include "frontend/fe.h"
 #include "frontend/fe_premenu.h"
 #include "frontend/menu.h"
 #include "frontend/mtable.h"
 #include "frontend/profile.h"
+#include "menu_writer.h"
 #include "mission/mission.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_listing.h"
@@ -379,6 +382,40 @@ TEST_F(MpMenuTest, JoinSetsUpAClientOfTheChosenGame) {
     EXPECT_FALSE(server_IsHost());
     EXPECT_EQ(1, mission_State.localPlayer);
     EXPECT_STREQ("PreGame", mpmenu_State.nextScreen);
+}
+
+// The found-games list and the host's mission list fill their ten rows alike: the entries from the
+// list top, and an empty text on a row before the first entry or past the last.
+TEST_F(MpMenuTest, ListRowsShowTheEntriesFromTheListTop) {
+    std::vector<fixtures::MenuFileBlock> blocks{{"WND", "W", {{"X", "0"}, {"Y", "0"}}}};
+    for (int32_t i = 0; i < kMpRows; ++i)
+        blocks.push_back(
+            {"BUTTON",
+             "bRow" + std::to_string(i),
+             {{"WND", "W"}, {"X", "0"}, {"Y", std::to_string(20 * i)}, {"WIDTH", "20"}, {"HEIGHT", "20"}}});
+    blocks.push_back({"SCREEN", "S", {{"WND", "W"}}});
+    const std::string text = fixtures::buildMenuFile(blocks);
+    menu_Reset();
+    menu_Init(800, 600);
+    menu_State.draw = 0;
+    file_SetMemoryFile("rows.mnu", text.data(), int32_t(text.size()));
+    ASSERT_EQ(1, menu_LoadFile("rows.mnu"));
+    mtable_State.count = 3;
+    for (int32_t i = 0; i < 3; ++i) std::snprintf(mtable_State.missions[i].title, 16, "M%d", i);
+    std::strcpy(mpmenu_State.rowPrefix, "bRow");
+    for (int32_t top : {-2, 0, 2}) {
+        mpmenu_State.top = top;
+        mpmenu_FillRows();
+        for (int32_t i = 0; i < kMpRows; ++i) {
+            const int32_t index = top + i;
+            const std::string want = index >= 0 && index < 3 ? "M" + std::to_string(index) : "";
+            const MenuButton* b = menu_FindButton(("bRow" + std::to_string(i)).c_str());
+            ASSERT_NE(nullptr, b);
+            EXPECT_EQ(want, b->display) << "top " << top << " row " << i;
+        }
+    }
+    menu_Reset();
+    file_SetMemoryFile("rows.mnu", nullptr, 0);
 }
 
 }  // namespace

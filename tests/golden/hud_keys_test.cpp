@@ -5,11 +5,9 @@
 // radar zoom, the sight dot and the room takedown without a room offered).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 

@@ -480,4 +480,60 @@ TEST_F(SavedGames, HostileFilesAreRefusedWithNothingChanged) {
     EXPECT_EQ(0, save_RequestFileLoad("missing.bmx"));
 }
 
+// The mission file and the saved game share one reader of the event records: the save brings back
+// every field as the mission file read it (signed countdowns, counts and reserved bytes included),
+// and each event is bound by the ranges the save holds, even one the mission file left unbound.
+TEST_F(SavedGames, EventRecordsComeBackAsTheMissionFileReadsThem) {
+    std::vector<uint8_t> block(12 + 2 * kEventRecordSize + 2 * kEventConditionSize + kEventActionSize, 0);
+    uint8_t* b = block.data();
+    put_u32le(b, 2);
+    put_u32le(b + 4, 2);
+    put_u32le(b + 8, 1);
+    uint8_t* ev = b + 12;  // event 0: its one condition at 5 leaves the table of two
+    put_u32le(ev, EVENT_REPEAT);
+    put_u32le(ev + 4, 5);
+    for (int32_t k = 0; k < 4; ++k) put_u16le(ev + 12 + 2 * k, uint16_t(-3 + 700 * k));
+    ev[20] = 1, ev[21] = 1, ev[22] = 1, ev[23] = 0x5A;
+    ev[kEventRecordSize + 21] = 2;  // event 1: both conditions, no action
+    uint8_t* cd = b + 12 + 2 * kEventRecordSize;
+    const uint32_t words[6] = {COND_NEGATE, EVCOND_VARIABLE, 2, uint32_t(-7), 9, uint32_t(-1)};
+    for (int32_t k = 0; k < 6; ++k) put_u32le(cd + 4 * k, words[k]);
+    cd[31] = 0xEE;
+    uint8_t* ac = cd + 2 * kEventConditionSize;
+    for (int32_t k = 0; k < 8; ++k) put_u32le(ac + 4 * k, uint32_t(k < 3 ? 0x11 + k : -100 - k));
+    size_t offset = 0;
+    ASSERT_EQ(1, event_Load(b, block.size(), &offset));
+    ASSERT_EQ(0, event_State.events[0].bound);
+    ASSERT_EQ(1, event_State.events[1].bound);
+    const std::vector<MissionEvent> events = event_State.events;
+    const std::vector<EventCondition> conditions = event_State.conditions;
+    const std::vector<EventAction> actions = event_State.actions;
+    std::vector<uint8_t> f = saved();
+    put_u32le(f.data() + get_u32le(f.data() + 216 + 16 * 19) + 4, 0);  // event 0 now starts at condition 0
+    for (MissionEvent& e : event_State.events) e.delay = e.rearmCountdown = 0, e.reserved = 0;
+    std::memset(event_State.conditions.data(), 0, sizeof(EventCondition) * conditions.size());
+    std::memset(event_State.actions.data(), 0, sizeof(EventAction) * actions.size());
+    ASSERT_EQ(1, save_ReadImage(f)) << save_State.lastError;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const MissionEvent &was = events[i], &now = event_State.events[i];
+        EXPECT_EQ(was.flags, now.flags);
+        EXPECT_EQ(i == 0 ? 0u : was.firstCondition, now.firstCondition);
+        EXPECT_EQ(was.firstAction, now.firstAction);
+        EXPECT_EQ(was.rearmCountdown, now.rearmCountdown);
+        EXPECT_EQ(was.rearmTime, now.rearmTime);
+        EXPECT_EQ(was.delayCountdown, now.delayCountdown);
+        EXPECT_EQ(was.delay, now.delay);
+        EXPECT_EQ(was.fired, now.fired);
+        EXPECT_EQ(was.conditionCount, now.conditionCount);
+        EXPECT_EQ(was.actionCount, now.actionCount);
+        EXPECT_EQ(was.reserved, now.reserved);
+        EXPECT_EQ(1, now.bound) << i;
+        EXPECT_EQ(event_State.conditions.data(), now.conditions) << i;
+    }
+    EXPECT_EQ(-3, event_State.events[0].rearmCountdown);
+    EXPECT_EQ(0, std::memcmp(conditions.data(), event_State.conditions.data(), sizeof(EventCondition) * 2));
+    EXPECT_EQ(0, std::memcmp(actions.data(), event_State.actions.data(), sizeof(EventAction)));
+    EXPECT_EQ(-103, event_State.actions[0].target);
+}
+
 }  // namespace

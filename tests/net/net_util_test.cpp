@@ -1,4 +1,5 @@
 // Compact numbers, connection speed tables, the word splitter and the log-file helpers.
+#include "engine/mem.h"
 #include "fake_game.h"
 #include "net/msg.h"
 
@@ -6,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -161,4 +164,30 @@ TEST(NetFiles, ExistsAppendAndOpen) {
     net_CloseLogFile(f);
     text = testutil::readText(dir.file("punt.log"));
     EXPECT_EQ("third\r\n", text.substr(text.size() - 7));
+}
+
+// The whole-file reader of the ban list and the score file: the text as the file holds it, with a
+// terminating zero (an empty file gives an empty text), and null for a missing file or one above
+// the caller's limit (the score file takes the largest size a file can have).
+TEST(NetFiles, WholeTextFilesUpToTheirLimit) {
+    testutil::ScratchDir dir;
+    struct Case {
+        std::string text;
+        int32_t limit;
+        bool read;
+    } cases[] = {{"", 0, true},
+                 {std::string("VERSION 20\r\n\0BAN", 17), 17, true},
+                 {"BAN \"a\"", 6, false},
+                 {std::string(70000, 'x'), INT32_MAX, true}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(testutil::writeFile(dir.file("t.txt"), c.text));
+        char* text = net_LoadTextFile("t.txt", c.limit);
+        ASSERT_EQ(c.read, text != nullptr) << c.text.size();
+        if (!text) continue;
+        EXPECT_EQ(0, std::memcmp(c.text.data(), text, c.text.size())) << c.text.size();
+        EXPECT_EQ('\0', text[c.text.size()]);
+        mem_Free(text);
+    }
+    EXPECT_EQ(nullptr, net_LoadTextFile("missing.txt", INT32_MAX));
+    EXPECT_EQ(nullptr, net_LoadTextFile(nullptr, INT32_MAX));
 }

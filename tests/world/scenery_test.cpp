@@ -45,30 +45,41 @@ TEST_F(SceneryTest, NullAndBuildingDecisions) {
     EXPECT_EQ(1024, c->class_state.decide_steps);
 }
 
-TEST_F(SceneryTest, GenericBreakableHostAndClient) {
+// The generic breakable and the smoke source break alike, each with its own waits: the host
+// breaks the object, shows it on the next step, then only waits; a client waits for the server's
+// word (event 4) and shows it destroyed at once.
+TEST_F(SceneryTest, GenericBreakableAndSmokeSourceHostAndClient) {
     struct Step {
         int32_t event, hp;
         uint32_t flags;
         int32_t decide;
     };
-    DCB* o = deco(0);
-    const Step host[] = {{0, 10, 0, 992}, {1, 0, 0x4, 4}, {0, 0, 0xC, 32}, {0, 0, 0xC, 1024}};
-    for (const Step& s : host) {
-        o->hit_points = int16_t(s.hp);
-        class_gnrc_event(o, s.event, 0);
-        EXPECT_EQ(s.flags, o->flags & 0xC) << s.decide;
-        EXPECT_EQ(s.decide, o->class_state.decide_steps);
+    struct Kind {
+        const char* name;
+        int32_t (*event)(DCB*, int32_t, int32_t);
+        int32_t alive, dying;
+    } kinds[] = {{"gnrc", class_gnrc_event, 992, 4}, {"smok", class_smok_event, 1920, 32}};
+    for (const Kind& k : kinds) {
+        server_SetNetworked(0);  // a game of its own: the host's side
+        DCB* o = deco(0);
+        const Step host[] = {{0, 10, 0, k.alive}, {1, 0, 0x4, k.dying}, {0, 0, 0xC, 32}, {0, 0, 0xC, 1024}};
+        for (const Step& s : host) {
+            o->hit_points = int16_t(s.hp);
+            k.event(o, s.event, 0);
+            EXPECT_EQ(s.flags, o->flags & 0xC) << k.name << " " << s.decide;
+            EXPECT_EQ(s.decide, o->class_state.decide_steps) << k.name;
+        }
+        client();
+        DCB* c = deco(1);
+        c->hit_points = 0;
+        c->class_state.decide_steps = 5;
+        k.event(c, 0, 0);  // a client waits for the server's word
+        EXPECT_EQ(0u, c->flags & 0xC) << k.name;
+        EXPECT_EQ(5, c->class_state.decide_steps) << k.name;
+        k.event(c, 4, 0);
+        EXPECT_EQ(0xCu, c->flags & 0xC) << k.name;
+        EXPECT_EQ(1024, c->class_state.decide_steps) << k.name;
     }
-    client();
-    DCB* c = deco(1);
-    c->hit_points = 0;
-    c->class_state.decide_steps = 5;
-    class_gnrc_event(c, 0, 0);  // a client waits for the server's word
-    EXPECT_EQ(0u, c->flags & 0xC);
-    EXPECT_EQ(5, c->class_state.decide_steps);
-    class_gnrc_event(c, 4, 0);
-    EXPECT_EQ(0xCu, c->flags & 0xC);
-    EXPECT_EQ(1024, c->class_state.decide_steps);
 }
 
 TEST_F(SceneryTest, FlagLyingStillReturnsAfterTheSetting) {
