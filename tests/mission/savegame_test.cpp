@@ -401,7 +401,7 @@ TEST_F(SavedGames, ThePlayersRecordAndSlotsComeBackByIndexAndSlotNumber) {
 // The route's done and chained flags come back on the entries the restart bound again; a save made
 // before the record kept them (its route word 0) leaves the route as the restart listed it.
 TEST_F(SavedGames, TheRoutesFlagsComeBackAndAnOlderSaveLeavesTheListedRoute) {
-    player_State.object = &person();
+    localperson_State.object = &person();
     LocalPlayer& l = player_State.local;
     l.markerCount = 3;
     l.markers[1] = l.markers[2] = l.markers[3] = &item();
@@ -437,7 +437,7 @@ TEST_F(SavedGames, TheRoutesFlagsComeBackAndAnOlderSaveLeavesTheListedRoute) {
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(0, player_NavDone(i) + player_NavChained(i)) << i;
     player_State.local = LocalPlayer{};
     for (PlayerState::NavEntry& e : player_State.nav) e = {};
-    player_State.object = nullptr;
+    localperson_State.object = nullptr;
 }
 
 TEST_F(SavedGames, TheHudWordAndTheLightSwitchesComeBack) {
