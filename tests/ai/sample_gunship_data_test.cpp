@@ -121,9 +121,10 @@ int transportGap(const int a[3], const int b[3]) { return std::max(std::abs(a[0]
 // A whole helicopter run on the sample: the helicopter flies in with its crew standing aboard and
 // sets down by the casualty's marker; the crew walk out to the body, the first of them carries it
 // back aboard after the pause, the helicopter lifts with all three on its floor and flies the 600
-// units out, and the run ends with its four objects gone. One seed, one printout.
+// units out, and the run ends with its four objects gone. One seed, one printout. The crossing's
+// anti-aircraft jeep, which would fire on the helicopter, is taken out at the start.
 TEST_F(SampleGunshipData, HelicopterRunCarriesTheCasualtyAboardAndFliesAway) {
-    const std::string order = "gunship.bms 3600 --kill 480@2 --event 39:2:480:1@8";
+    const std::string order = "gunship.bms 3600 --kill 480@2 --kill 482@2 --event 39:2:480:1@8";
     std::string out, again;
     ASSERT_EQ(0, run("world_run", order, &out)) << out;
     ASSERT_EQ(0, run("world_run", order, &again));
