@@ -84,6 +84,18 @@ MdlFile gsmTransportModel() {
     return f;
 }
 
+// The gunship's cockpit: the sample box round the pilot's seat, with the pilot's eye half a unit
+// forward of the gunship's centre and half a unit up. The pilot's view is taken from point 3 (point 2
+// while the pilot looks about freely), so both are the eye.
+MdlFile gsmCockpitModel() {
+    MdlFile f = mdl_SampleBox(1.0f, "SAMPLEBOX.TGA");
+    f.points.push_back({0, 0, 0, 0, "seat"});
+    f.points.push_back({3 * U / 4, 0, 0, 0, "panel"});
+    f.points.push_back({U / 2, 0, U / 2, 0, "eye_look"});
+    f.points.push_back({U / 2, 0, U / 2, 0, "eye"});
+    return f;
+}
+
 }  // namespace
 
 std::vector<ItemDefBlock> sampleGunshipItemDefs() {
@@ -260,6 +272,7 @@ void sample_AddGunshipMission(std::vector<PffWriterEntry>& entries) {
     const std::string aa = aipText(gsmAaJeepAip());
     entries.push_back({std::string(kGsmAaJeepAi) + ".aip", std::vector<uint8_t>(aa.begin(), aa.end()), false});
     entries.push_back({std::string(kSampleTransportModel) + ".3DI", mdl_Write(gsmTransportModel()), false});
+    entries.push_back({std::string(kSampleCockpitModel) + ".3DI", mdl_Write(gsmCockpitModel()), false});
     const std::string ldo = ldoText(sampleLdo());
     entries.push_back({"gunship.ldo", std::vector<uint8_t>(ldo.begin(), ldo.end()), false});
     gsmAddFarpMenu(entries);
