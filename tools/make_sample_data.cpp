@@ -22,7 +22,8 @@
 // pack too; their 2 km map, environments, navigation graphs, cinematics, scripts and dialogs lie loose.
 // The golden runs lie loose as well: the menu script "golden.txt" and the recordings "kqvrc900.rcf" (a
 // won game) and "kqvrc901.rcf" (a lost one), and the village's "golden_v.txt", "kqvrc902.rcf" (a
-// lost game) and "kqvrc903.rcf" (a won one). The player profiles "kqvplr.sav" hold two pilots with the program's default settings.
+// lost game) and "kqvrc903.rcf" (a won one), and the gunship's "golden_g.txt", "kqvrc904.rcf" (a
+// lost game) and "kqvrc905.rcf" (a won one). The player profiles "kqvplr.sav" hold two pilots with the program's default settings.
 // Every loose game data file is copied into the pack as well, so the program runs on the sample without
 // "/D"; the player's files, the recordings, the movies and the loose missions stay loose only.
 #include <strings.h>
@@ -132,8 +133,8 @@ std::vector<uint8_t> wingposBytes() {
 // is open, the tools' scripts, the movies (played from the disk only) and the missions (loose missions
 // are listed from the folder; a pack copy would list them twice).
 bool staysLooseOnly(const std::string& name) {
-    static const char* const kNames[] = {"earlyerr.txt", "kqv.cfg",    "golden.txt",
-                                         "golden_v.txt", "syntax.wac", "builtins.wac"};
+    static const char* const kNames[] = {"earlyerr.txt", "kqv.cfg",    "golden.txt",  "golden_v.txt",
+                                         "golden_g.txt", "syntax.wac", "builtins.wac"};
     static const char* const kExtensions[] = {".key", ".rcf", ".sav", ".bmx", ".bik", ".bms", ".pff"};
     for (const char* n : kNames)
         if (strcasecmp(name.c_str(), n) == 0) return true;

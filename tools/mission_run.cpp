@@ -262,11 +262,12 @@ void printFight(const std::vector<long>& watched) {
             std::printf(" aim %d@%d,%d a%d hp%d", o.mission_id, o.pos[0] >> 16, o.pos[1] >> 16, o.goal_id,
                         o.hit_points);
     }
-    // The AI vehicles that have the player for their target: mission id, place, state and hit points.
+    // The AI vehicles that have the player for their target: mission id, place (x, y, height), state
+    // and hit points.
     for (const AIVehicleBlock& b : aiveh_State.blocks)
         if (b.owner && b.target == p)
-            std::printf(" hunt %d@%d,%d s%d hp%d", b.owner->mission_id, b.owner->pos[0] >> 16, b.owner->pos[1] >> 16,
-                        b.state, b.owner->hit_points);
+            std::printf(" hunt %d@%d,%d,%d s%d hp%d", b.owner->mission_id, b.owner->pos[0] >> 16, b.owner->pos[1] >> 16,
+                        b.owner->pos[2] >> 16, b.state, b.owner->hit_points);
     for (const long id : watched)
         for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
             const DCB& o = dcb_Arrays.people[i];
@@ -297,7 +298,8 @@ void countPilotRound(const RoundEvent* e) {
 // gear, landed), its cannon rounds and rounds fired, whether the arming point's menu is open, its
 // hit points, its current weapon (the player's inventory slot), its rounds made and striking, and
 // its distance from the nearest arming pad (a 16.16 share of the pad's reach; under 0x1800 is on it)
-// and how many AI vehicles have it for their target.
+// and how many AI vehicles have it for their target, and the mission id of the target it has locked
+// (-1 without one).
 void printPilot(long frame) {
     const DCB* g = localperson_State.object;
     if (!g || g != gunship_State.localGunship) return;
@@ -307,12 +309,14 @@ void printPilot(long frame) {
     for (const AIVehicleBlock& b : aiveh_State.blocks) hunted += b.owner && b.target == g;
     int32_t stationRounds = 0;
     for (uint8_t st : s->stations) stationRounds += gunship_StationCount(st);
+    const DCB* locked = gunship_LockedTarget(const_cast<DCB*>(g));
     std::printf(
         "pilot frame %ld %s pos %d %d %d flags 0x%X cannon %d farp menu %d hp %d weapon %s stations %d "
-        "rounds %d struck %d foe %d pad %d hunted %d\n",
+        "rounds %d struck %d foe %d pad %d hunted %d lock %d\n",
         frame, g->def ? g->def->name : "", g->pos[0] >> 16, g->pos[1] >> 16, g->pos[2] >> 16, s->flags, s->cannonRounds,
         farp_State.menuOpen, g->hit_points, slot && slot->def ? slot->def->name : "-", stationRounds,
-        gunshipwpn_State.rounds, g_pilotRounds.struck, g_pilotRounds.struckFoe, farp_PadDistance(g), hunted);
+        gunshipwpn_State.rounds, g_pilotRounds.struck, g_pilotRounds.struckFoe, farp_PadDistance(g), hunted,
+        locked ? locked->mission_id : -1);
 }
 
 // The cinematic's list when it changed since the last call (its size and first start tell).

@@ -17,7 +17,8 @@
 // --null on the null device (no picture; the draws are counted all the same). Prints the objects
 // drawn, the device's draw calls and the pixels lit. With --pilot FILE the mission's gunship flies
 // from a controls file (tools/lib/pilot_run.h) for the ticks, and the camera "gunship" chases it
-// from outside while "cockpit" looks from its pilot's eye (the cockpit model alone is drawn). With
+// from outside while "cockpit" looks from its pilot's eye (the cockpit model alone is drawn; the eye's
+// place and the gunship's are printed). With
 // --menu squad the local player opens the squad-order menu after the ticks: the room markers and
 // the menu are drawn over the picture, and the menu's rows are printed with the pixels the markers
 // and the menu changed inside the menu's panel and outside it. --place X,Y puts the local player
@@ -290,6 +291,9 @@ int missionShot(int argc, char** argv) {
         cam_State.mode = kCamEye;
         cmdact_State.viewWord |= 1;
         gunship_EyePoint(gunship_State.localGunship, &eye);
+        const DCB* g = gunship_State.localGunship;
+        std::printf("cockpit eye %.2f %.2f %.2f gunship %.2f %.2f %.2f\n", eye.x / 65536.0, eye.y / 65536.0,
+                    eye.z / 65536.0, g->pos[0] / 65536.0, g->pos[1] / 65536.0, g->pos[2] / 65536.0);
     }
     MatrixF placed;
     math_ObjectMatrixF(&placed, &eye);

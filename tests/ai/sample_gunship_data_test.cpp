@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -121,9 +122,10 @@ int transportGap(const int a[3], const int b[3]) { return std::max(std::abs(a[0]
 // A whole helicopter run on the sample: the helicopter flies in with its crew standing aboard and
 // sets down by the casualty's marker; the crew walk out to the body, the first of them carries it
 // back aboard after the pause, the helicopter lifts with all three on its floor and flies the 600
-// units out, and the run ends with its four objects gone. One seed, one printout.
+// units out, and the run ends with its four objects gone. One seed, one printout. The crossing's
+// anti-aircraft jeep, which would fire on the helicopter, is taken out at the start.
 TEST_F(SampleGunshipData, HelicopterRunCarriesTheCasualtyAboardAndFliesAway) {
-    const std::string order = "gunship.bms 3600 --kill 480@2 --event 39:2:480:1@8";
+    const std::string order = "gunship.bms 3600 --kill 480@2 --kill 482@2 --event 39:2:480:1@8";
     std::string out, again;
     ASSERT_EQ(0, run("world_run", order, &out)) << out;
     ASSERT_EQ(0, run("world_run", order, &again));
@@ -187,7 +189,8 @@ TEST_F(SampleGunshipData, EventOrdersOtherThanTransportRunsAreRefused) {
 }
 
 TEST_F(SampleGunshipData, ArmingPointMenuDrawsOverTheView) {
-    // From the pilot's seat: the player's own gunship would fill much of a chase view.
+    // From the pilot's seat (its eye is checked below): the player's own gunship would fill much of a
+    // chase view.
     const std::string shot = "gunship.bms 40 cockpit " + dir->file("farp.pcx") + " --pilot sample_air.pilot";
     std::string plain, menu, null;
     ASSERT_EQ(0, run("world_shot", shot, &plain)) << plain;
@@ -210,6 +213,15 @@ TEST_F(SampleGunshipData, ArmingPointMenuDrawsOverTheView) {
         EXPECT_NE(std::string::npos, menu.find(line)) << line << menu;
         EXPECT_NE(std::string::npos, null.find(line)) << line;
     }
+    // The pilot's view sits at the cockpit model's eye point, half a unit ahead of the gunship's
+    // centre and half a unit above it, not at the centre.
+    double eye[3] = {}, at[3] = {};
+    const size_t cockpit = plain.find("cockpit eye ");
+    ASSERT_NE(std::string::npos, cockpit) << plain;
+    ASSERT_EQ(6, std::sscanf(plain.c_str() + cockpit, "cockpit eye %lf %lf %lf gunship %lf %lf %lf", &eye[0], &eye[1],
+                             &eye[2], &at[0], &at[1], &at[2]));
+    EXPECT_NEAR(0.5, std::hypot(eye[0] - at[0], eye[1] - at[1]), 0.1) << plain;
+    EXPECT_NEAR(0.5, eye[2] - at[2], 0.1) << plain;
     // The menu's opaque pictures light far more of the picture than the view alone.
     EXPECT_GT(numberAfter(menu, "objects", "lit "), numberAfter(plain, "objects", "lit ") + 2000);
     // The menu needs the gunship.

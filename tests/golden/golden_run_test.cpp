@@ -44,7 +44,8 @@ struct GoldenCase {
     int winner;  // 1: the player's side won; 2: the mission was lost
     const char* name;
     const char* switches = "/D ";       // "": the program reads its game data from the pack only
-    const char* script = "golden.txt";  // the menu road: "golden_v.txt" goes on to the village
+    const char* script = "golden.txt";  // the menu road: "golden_v.txt" goes on to the village,
+                                        // "golden_g.txt" to the gunship
 };
 
 class GoldenRun : public ::testing::TestWithParam<GoldenCase> {};
@@ -83,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GoldenCase{"kqvrc901.rcf", "sample_lose.digest", 2, "Lost"},
                       GoldenCase{"kqvrc902.rcf", "village_lose.digest", 2, "VillageLost", "/D ", "golden_v.txt"},
                       GoldenCase{"kqvrc903.rcf", "village_win.digest", 1, "VillageWon", "/D ", "golden_v.txt"},
+                      GoldenCase{"kqvrc904.rcf", "gunship_lose.digest", 2, "GunshipLost", "/D ", "golden_g.txt"},
+                      GoldenCase{"kqvrc905.rcf", "gunship_win.digest", 1, "GunshipWon", "/D ", "golden_g.txt"},
                       GoldenCase{nullptr, "sample_menus.digest", 2, "BackToTheMenus"},
                       GoldenCase{nullptr, "sample_menus.digest", 2, "FromThePackOnly", ""}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });

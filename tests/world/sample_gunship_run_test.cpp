@@ -137,9 +137,21 @@ TEST_F(SampleGunshipRun, TheHudCountsTheGunshipsRocketsAndTheArmingMenuReachesTh
     EXPECT_EQ(std::string::npos, text.find("drew 650: hud ammo")) << text;
 }
 
-// The mission ends only by what the pilot does: a gunship that sits on its start and fires nothing
-// neither wins nor loses while the enemy helicopter and the squad hold, and the gunship destroyed
-// loses the mission.
+// The pilot's fire wins the objectives: hovering level with the enemy helicopter ahead, the first
+// designation locks it (mission id 60) and the cannon, which follows the lock, brings it down, which
+// meets the first objective (win bit 0x2); the rounds strike the helicopter's faces.
+TEST_F(SampleGunshipRun, TheCannonLockedOnTheHelicopterBringsItDown) {
+    const std::string text = play("C201@5,Key:PgUp@1-250,C232@252,C230@255,C149@262-400", 560, "heli");
+    const auto lines = pilotLines(text);
+    EXPECT_NE(std::string::npos, text.find("pilot frame 260 gunship ")) << text;
+    EXPECT_NE(std::string::npos, text.find(" lock 60\n", text.find("pilot frame 260 "))) << text;
+    EXPECT_GT(at(lines, 400).rounds, 20);
+    EXPECT_NE(std::string::npos, text.find("frame 558 fired 7 win 00000002 ")) << text;
+}
+
+// Waiting never wins: a gunship that sits on its start and fires nothing is shot to pieces by the
+// crossing's anti-aircraft jeep and the mission is lost, as it is when the gunship is destroyed at
+// once.
 TEST_F(SampleGunshipRun, TheMissionIsNotWonByWaitingAndIsLostWithTheGunship) {
     struct Case {
         const char* name;
@@ -147,7 +159,7 @@ TEST_F(SampleGunshipRun, TheMissionIsNotWonByWaitingAndIsLostWithTheGunship) {
         int frames;
         const char* end;
     };
-    for (const Case& c : {Case{"idle", "", 3000, " winner -1 "}, Case{"destroyed", "--defeat", 1500, " winner 2 "}}) {
+    for (const Case& c : {Case{"idle", "", 3000, " winner 2 "}, Case{"destroyed", "--defeat", 1500, " winner 2 "}}) {
         SCOPED_TRACE(c.name);
         const std::string text = play("C201@5", c.frames, c.name, c.more);
         const size_t end = text.find("end frame ");

@@ -147,14 +147,65 @@ Recording goldenVillageWinRecording() {
     return v.r;
 }
 
+std::string goldenGunshipMenuScript() {
+    std::string s = goldenMenuScript();
+    // The campaign chooser's next button once, on to the gunship's campaign, before its first row.
+    const std::string row = "click 80 125\n";
+    s.replace(s.find(row), row.size(), "click 80 75\nframes 5\n" + row);
+    return "# The gunship mission from the main menu, for its golden runs.\n" + s;
+}
+
+Recording goldenGunshipLoseRecording() {
+    constexpr uint32_t kGoldenCollectiveUp = 258;
+    Recording r;
+    r.playerName = "Golden";
+    r.missionFile = "gunship.bms";
+    // Up off the start to a hover, and there in the open until the enemy's fire brings the gunship down.
+    for (int32_t t = 1; t <= 150; ++t) r.commands.push_back({kGoldenCollectiveUp, t});
+    return r;
+}
+
+Recording goldenGunshipWinRecording() {
+    constexpr uint32_t kCollectiveUp = 258, kPedalRight = 264, kDesignate = 230, kTargetMode = 232, kCannon = 201;
+    Recording r;
+    r.playerName = "Golden";
+    r.missionFile = "gunship.bms";
+    const auto hold = [&r](uint32_t command, int32_t from, int32_t to, int32_t a2 = 0) {
+        for (int32_t t = from; t <= to; ++t) r.commands.push_back({command, t, 0, a2});
+    };
+    r.commands.push_back({kCannon, 5});
+    // Up off the start to a hover level with the enemy helicopter ahead, which the first designation
+    // (air and ground targets) locks; the cannon follows the lock and brings it down.
+    hold(kCollectiveUp, 1, 250);
+    r.commands.push_back({kTargetMode, 252});
+    r.commands.push_back({kDesignate, 255});
+    hold(kGoldenFire, 262, 400);
+    // A turn to the right, to the crossing east-north-east; the other designation mode locks the
+    // squad's men one by one, each given a long burst.
+    hold(kPedalRight, 420, 449, 1000);
+    r.commands.push_back({kTargetMode, 460});
+    const int32_t bursts[3][2] = {{470, 560}, {575, 660}, {675, 760}};
+    for (const auto& b : bursts) {
+        r.commands.push_back({kDesignate, b[0] - 5});
+        hold(kGoldenFire, b[0], b[1]);
+    }
+    std::stable_sort(r.commands.begin(), r.commands.end(),
+                     [](const RecCommand& a, const RecCommand& b) { return a.tick < b.tick; });
+    return r;
+}
+
 bool sample_AddGoldenRuns(const std::string& dir) {
     const std::string script = goldenMenuScript(), village = goldenVillageMenuScript();
+    const std::string gunship = goldenGunshipMenuScript();
     return writeBytes(dir + "/golden.txt", std::vector<uint8_t>(script.begin(), script.end())) &&
            writeRecording(dir + "/kqvrc900.rcf", goldenWinRecording()) &&
            writeRecording(dir + "/kqvrc901.rcf", goldenLoseRecording("sample.bms")) &&
            writeBytes(dir + "/golden_v.txt", std::vector<uint8_t>(village.begin(), village.end())) &&
            writeRecording(dir + "/kqvrc902.rcf", goldenLoseRecording("village.bms")) &&
-           writeRecording(dir + "/kqvrc903.rcf", goldenVillageWinRecording());
+           writeRecording(dir + "/kqvrc903.rcf", goldenVillageWinRecording()) &&
+           writeBytes(dir + "/golden_g.txt", std::vector<uint8_t>(gunship.begin(), gunship.end())) &&
+           writeRecording(dir + "/kqvrc904.rcf", goldenGunshipLoseRecording()) &&
+           writeRecording(dir + "/kqvrc905.rcf", goldenGunshipWinRecording());
 }
 
 }  // namespace fixtures

@@ -10,6 +10,11 @@
 // stands shifted on the village map, the patch beside the start with it); "kqvrc903.rcf" wins the
 // village: the player walks into the guard house, clears it, holds its door against the crossing
 // squad, shoots the two of it who went on west and walks into the crossing.
+// The gunship has a lost run and a won one: "golden_g.txt" goes on to the gunship's campaign;
+// "kqvrc904.rcf" lifts the gunship off its start to a hover and holds it there in the open, where the
+// crossing's anti-aircraft jeep comes and shoots it down; "kqvrc905.rcf" climbs to a hover, locks
+// the enemy helicopter ahead and shoots it down with the cannon, turns to the crossing and locks and
+// shoots the squad's three men one by one, which wins the mission.
 // Run: brannoch /script golden.txt /p kqvrc900.rcf (headless; each mission end prints its digest).
 #pragma once
 
@@ -27,8 +32,12 @@ Recording goldenWinRecording();
 // Onto the deadly patch beside the start of the sample's layout, in the named mission.
 Recording goldenLoseRecording(const char* mission);
 Recording goldenVillageWinRecording();
-// Writes "golden.txt", "golden_v.txt", "kqvrc900.rcf", "kqvrc901.rcf", "kqvrc902.rcf" and
-// "kqvrc903.rcf" into the folder.
+// The same road on to the gunship's campaign, and its lost recording.
+std::string goldenGunshipMenuScript();
+Recording goldenGunshipLoseRecording();
+Recording goldenGunshipWinRecording();
+// Writes "golden.txt", "golden_v.txt", "golden_g.txt" and the recordings "kqvrc900.rcf" to
+// "kqvrc905.rcf" into the folder.
 bool sample_AddGoldenRuns(const std::string& dir);
 
 }  // namespace fixtures

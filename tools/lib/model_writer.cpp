@@ -2,6 +2,8 @@
 // model_rmodel.cpp and model_coll.cpp).
 #include "model_writer.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -176,9 +178,17 @@ void writeCollision(Out& o, const MdlCollision& c, MdlOffsets* off) {
     }
     const size_t head = o.pattern(136, 0x81);
     Out d;
-    d.pattern(size_t(points) * 8, 1);
-    d.pattern(size_t(normals) * 8, 2);
-    d.pattern(size_t(polys) * 44, 3);
+    size_t pointAt = d.pattern(size_t(points) * 8, 1), normalAt = d.pattern(size_t(normals) * 8, 2),
+           polyAt = d.pattern(size_t(polys) * 44, 3);
+    const auto place = [&d](size_t* at, const std::vector<uint8_t>& bytes, int32_t count, size_t size) {
+        if (bytes.size() == size_t(count) * size) std::copy(bytes.begin(), bytes.end(), d.b.begin() + long(*at));
+        *at += size_t(count) * size;
+    };
+    for (const MdlPart& p : c.parts) {
+        place(&pointAt, p.pointBytes, p.points, 8);
+        place(&normalAt, p.normalBytes, p.normals, 8);
+        place(&polyAt, p.polygonBytes, p.polygons, 44);
+    }
     for (const MdlPart& p : c.parts) {
         const size_t at = d.pattern(128, 4);
         d.i32(at + 4, p.points);
@@ -444,6 +454,49 @@ std::vector<std::array<int32_t, 4>> mdl_BoxPlanes(const std::array<int32_t, 6>& 
     constexpr int32_t one = 0x10000;
     return {{one, 0, 0, -b[1]}, {-one, 0, 0, b[0]}, {0, one, 0, -b[3]},
             {0, -one, 0, b[2]}, {0, 0, one, -b[5]}, {0, 0, -one, b[4]}};
+}
+
+void mdl_SetBoxPolygons(MdlPart& part, const std::array<int32_t, 6>& b) {
+    // Corner k has bit 0 for max x, bit 1 for max y, bit 2 for max z; points are 8.8 fixed.
+    const auto corner = [&b](int32_t k, int32_t axis) { return b[size_t(2 * axis + ((k >> axis) & 1))]; };
+    part.points = 8;
+    part.pointBytes.assign(64, 0);
+    for (int32_t k = 0; k < 8; ++k)
+        for (int32_t a = 0; a < 3; ++a)
+            put_u16le(&part.pointBytes[size_t(8 * k + 2 * a)], uint16_t(int16_t(corner(k, a) >> 8)));
+    // Each face: its axis, its side, and its four corners round it; the normal's last word names the
+    // plane the crossing is tested in (1 x-y, 2 x-z, 4 y-z).
+    struct Face {
+        int32_t axis, side, c[4];
+    };
+    static constexpr Face kFaces[6] = {{0, 1, {1, 3, 7, 5}}, {0, 0, {0, 4, 6, 2}}, {1, 1, {2, 6, 7, 3}},
+                                       {1, 0, {0, 1, 5, 4}}, {2, 1, {4, 5, 7, 6}}, {2, 0, {0, 2, 3, 1}}};
+    static constexpr int16_t kProjection[3] = {4, 2, 1};
+    part.normals = 6;
+    part.polygons = 12;
+    part.normalBytes.assign(48, 0);
+    part.polygonBytes.assign(12 * 44, 0);
+    for (size_t f = 0; f < 6; ++f) {
+        const Face& face = kFaces[f];
+        uint8_t* n = &part.normalBytes[8 * f];
+        put_u16le(n + 2 * size_t(face.axis), uint16_t(face.side ? 16384 : -16384));
+        put_u16le(n + 6, uint16_t(kProjection[face.axis]));
+        const int32_t plane = b[size_t(2 * face.axis + face.side)];
+        const int32_t tris[2][3] = {{face.c[0], face.c[1], face.c[2]}, {face.c[0], face.c[2], face.c[3]}};
+        for (size_t t = 0; t < 2; ++t) {
+            uint8_t* poly = &part.polygonBytes[44 * (2 * f + t)];
+            for (size_t v = 0; v < 3; ++v) put_u16le(poly + 2 * v, uint16_t(tris[t][v]));
+            put_u16le(poly + 6, uint16_t(f));
+            put_i32le(poly + 8, face.side ? -plane : plane);  // normal . p / 1.0 + offset is 0 on the face
+            for (size_t a = 0; a < 3; ++a) {
+                int32_t lo = INT32_MAX, hi = INT32_MIN;
+                for (int32_t v : tris[t])
+                    lo = std::min(lo, corner(v, int32_t(a))), hi = std::max(hi, corner(v, int32_t(a)));
+                put_i32le(poly + 12 + 8 * a, lo);
+                put_i32le(poly + 16 + 8 * a, hi);
+            }
+        }
+    }
 }
 
 MdlFile mdl_SampleBox(float h, const std::string& textureName) {

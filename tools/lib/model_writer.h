@@ -74,7 +74,13 @@ struct MdlPart {
     int32_t points = 0, polygons = 0, normals = 0;
     std::array<int32_t, 6> box{};
     std::vector<MdlVolume> volumes;
+    // The records of the point (8 bytes), normal (8 bytes) and polygon (44 bytes) runs the rounds'
+    // traces test; empty: `points`, `normals` and `polygons` records of filler bytes.
+    std::vector<uint8_t> pointBytes, normalBytes, polygonBytes;
 };
+// Gives the part the twelve triangles of the box's six faces (eight corners, six outward normals), so
+// that rounds strike the box's surface.
+void mdl_SetBoxPolygons(MdlPart& part, const std::array<int32_t, 6>& box);
 struct MdlCollision {
     std::array<int32_t, 6> box{};
     std::vector<MdlPart> parts;

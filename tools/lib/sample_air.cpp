@@ -3,6 +3,7 @@
 #include "gunship_ctrl_writer.h"
 #include "pilot_file.h"
 #include "sample_ground.h"
+#include "sample_gunship.h"
 #include "sample_units.h"
 #include "write_bytes.h"
 
@@ -15,7 +16,7 @@ std::vector<ItemDefBlock> sampleAirItemDefs() {
           {"type", "vehicle"},
           {"attrib:", "Landable"},
           {"graphic", "SAMPLEBOX"},
-          {"virtualdisplay", "SAMPLEBOX"},
+          {"virtualdisplay", kSampleCockpitModel},
           {"ai_function", "tvrk"},
           {"move_function", "tvrk"},
           {"render_function", "tvrk"},

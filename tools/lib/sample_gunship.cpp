@@ -1,5 +1,6 @@
 #include "sample_gunship.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -83,6 +84,18 @@ MdlFile gsmTransportModel() {
     return f;
 }
 
+// The gunship's cockpit: the sample box round the pilot's seat, with the pilot's eye half a unit
+// forward of the gunship's centre and half a unit up. The pilot's view is taken from point 3 (point 2
+// while the pilot looks about freely), so both are the eye.
+MdlFile gsmCockpitModel() {
+    MdlFile f = mdl_SampleBox(1.0f, "SAMPLEBOX.TGA");
+    f.points.push_back({0, 0, 0, 0, "seat"});
+    f.points.push_back({3 * U / 4, 0, 0, 0, "panel"});
+    f.points.push_back({U / 2, 0, U / 2, 0, "eye_look"});
+    f.points.push_back({U / 2, 0, U / 2, 0, "eye"});
+    return f;
+}
+
 }  // namespace
 
 std::vector<ItemDefBlock> sampleGunshipItemDefs() {
@@ -135,6 +148,61 @@ namespace {
 
 constexpr int8_t kGsmHeliGroup = 13;
 
+// The highest mission id below 128 that no object of the mission has.
+int32_t gsmFreeCharacterId(const BmsMission& m) {
+    for (int32_t id = 127; id > 0; --id) {
+        bool used = false;
+        for (const std::vector<BmsObject>* list : {&m.items, &m.people, &m.markers, &m.decorations})
+            for (const BmsObject& o : *list) used = used || o.missionId == id;
+        if (!used) return id;
+    }
+    return 0;
+}
+
+// The crossing's anti-aircraft jeep: an enemy ground vehicle whose sensors put aircraft first and
+// never look for people, so it takes the player's gunship for its target and fires its turret gun up
+// at it.
+constexpr int8_t kGsmAaGroup = 14;
+constexpr int32_t kGsmAaJeepMission = 482;
+constexpr const char* kGsmAaJeepAi = "smp_aaj";
+
+AipFile gsmAaJeepAip() {
+    AipFile f;
+    f.add("// anti-aircraft jeep", "")
+        .add("type", "GROUND")
+        .add("default_state", "GROUND_FOLLOWWP")
+        .add("alert", "RED")
+        .add("aim_skill", "3")
+        .add("drive_skill", "2")
+        .add("view_fov", "120")
+        .add("view_dist", "300")
+        .add("radar_fov", "360")
+        .add("radar_dist", "400")
+        .add("priority_air", "6")
+        .add("priority_ground", "2")
+        .add("primary_weap", "AMMO_RIFLE")
+        .add("primary_ammo", "-1")
+        .add("primary_rate", "0.2")
+        .add("primary_fov", "60")
+        .add("primary_range", "400")
+        .add("primary_flags", "WEAPON_TURRET WEAPON_FAST")
+        .add("patrol_speed", "40")
+        .add("combat_speed", "30")
+        .add("turn_rate", "60")
+        .add("accel_time", "4");
+    return f;
+}
+
+// The jeep stands on the crossing's west edge, facing the gunship's start.
+void gsmAddAaJeep(BmsMission& m) {
+    BmsObject jeep = bmsObjectAt(1200, kGsmAaJeepMission, 100, 45, 0);
+    jeep.side = 2;
+    jeep.group = kGsmAaGroup;
+    jeep.heading = 197;
+    jeep.aiName = kGsmAaJeepAi;
+    m.items.push_back(jeep);
+}
+
 std::vector<SampleObjective> gunshipObjectives() {
     std::vector<SampleObjective> o = {
         {0, kGsmHeliGroup, "Destroy the enemy helicopter", "The enemy helicopter is down."}};
@@ -171,10 +239,21 @@ BmsMission sampleGunshipMission() {
     evac.markerName = "evac_lz";
     m.markers.push_back(evac);
     // The enemy helicopter flies as a group of its own, so its objective counts it alone.
+    // It starts north of the gunship's start, off its square, and passes the gunship on its way to the
+    // square's first corner.
     for (BmsObject& it : m.items)
-        if (it.missionId == kSampleHeliMission) it.group = kGsmHeliGroup;
+        if (it.missionId == kSampleHeliMission) {
+            it.group = kGsmHeliGroup;
+            it.pos[0] = 20 * U, it.pos[1] = 90 * U, it.pos[2] = 40 * U;
+        }
     sample_AddCrossing(m);
-    sample_AddObjectives(m, gunshipObjectives(), sampleMustNots());
+    gsmAddAaJeep(m);
+    // The gunship joins group 1 when it spawns, so the objectives count its own hits: under a mission
+    // id the events record (below 128).
+    BmsObject& gunship = *std::find_if(m.people.begin(), m.people.end(),
+                                       [](const BmsObject& o) { return o.missionId == kSampleGunshipMission; });
+    gunship.missionId = gsmFreeCharacterId(m);
+    sample_AddObjectives(m, gunshipObjectives(), sampleMustNots(), gunship.missionId);
     sample_StandOnGround(m, sampleMapGround());
     return m;
 }
@@ -190,7 +269,10 @@ void sample_AddGunshipMission(std::vector<PffWriterEntry>& entries) {
                        false});
     const std::string aip = aipText(sampleTransportAip());
     entries.push_back({"H_VhelmN.aip", std::vector<uint8_t>(aip.begin(), aip.end()), false});
+    const std::string aa = aipText(gsmAaJeepAip());
+    entries.push_back({std::string(kGsmAaJeepAi) + ".aip", std::vector<uint8_t>(aa.begin(), aa.end()), false});
     entries.push_back({std::string(kSampleTransportModel) + ".3DI", mdl_Write(gsmTransportModel()), false});
+    entries.push_back({std::string(kSampleCockpitModel) + ".3DI", mdl_Write(gsmCockpitModel()), false});
     const std::string ldo = ldoText(sampleLdo());
     entries.push_back({"gunship.ldo", std::vector<uint8_t>(ldo.begin(), ldo.end()), false});
     gsmAddFarpMenu(entries);

@@ -11,7 +11,7 @@ namespace {
 
 // Event and condition kinds of the mission file used here.
 constexpr uint32_t kObjStartEvent = 2;
-constexpr uint32_t kObjCondGroup = 1, kObjCondEvent = 3;
+constexpr uint32_t kObjCondGroup = 1, kObjCondCharacter = 2, kObjCondEvent = 3;
 constexpr uint32_t kObjGroupDead = 4, kObjGroupInArea = 10, kObjGroupHitGroup = 13;
 constexpr uint32_t kObjActWin = 14, kObjActLose = 15, kObjActWinDirective = 35, kObjActLoseDirective = 36;
 constexpr uint32_t kObjActTeamOneWins = 8, kObjActTeamTwoWins = 9;
@@ -40,7 +40,10 @@ BmsObject objSoldier(int32_t id, int32_t x, int32_t y, int16_t heading) {
 }  // namespace
 
 void sample_AddObjectives(BmsMission& m, const std::vector<SampleObjective>& wins,
-                          const std::vector<SampleMustNot>& mustNots) {
+                          const std::vector<SampleMustNot>& mustNots, int32_t playerId) {
+    // The player's group, or the player alone by its mission id.
+    const uint32_t by = playerId ? kObjCondCharacter : kObjCondGroup;
+    const int32_t who = playerId ? playerId : kSamplePlayerGroup;
     std::vector<BmsAction> shown;
     for (size_t n = 1; n <= wins.size(); ++n) {
         m.headerBytes.push_back({kObjWinList + int(n), uint8_t(n)});
@@ -58,18 +61,17 @@ void sample_AddObjectives(BmsMission& m, const std::vector<SampleObjective>& win
         const SampleObjective& o = wins[n - 1];
         std::vector<BmsCondition> when;
         if (o.group >= 0) {
-            when.push_back({0, kObjCondGroup, kObjGroupHitGroup, kSamplePlayerGroup, o.group, 0});
+            when.push_back({0, by, kObjGroupHitGroup, who, o.group, 0});
             when.push_back({0, kObjCondGroup, kObjGroupDead, o.group, 0, 0});
         } else {
-            when.push_back({0, kObjCondGroup, kObjGroupInArea, kSamplePlayerGroup, o.area, 0});
+            when.push_back({0, by, kObjGroupInArea, who, o.area, 0});
         }
         const int32_t e = bms_AddEvent(m, BmsEvent{}, when, {{kObjActWin, 0, int32_t(n)}});
         allMet.push_back({0, kObjCondEvent, 0, e, 0, 0});
     }
     if (!allMet.empty()) bms_AddEvent(m, BmsEvent{}, allMet, {{kObjActTeamOneWins}});
     for (size_t n = 1; n <= mustNots.size(); ++n)
-        bms_AddEvent(m, BmsEvent{},
-                     {{0, kObjCondGroup, kObjGroupHitGroup, kSamplePlayerGroup, mustNots[n - 1].group, 0}},
+        bms_AddEvent(m, BmsEvent{}, {{0, by, kObjGroupHitGroup, who, mustNots[n - 1].group, 0}},
                      {{kObjActLose, 0, int32_t(n)}, {kObjActTeamTwoWins}});
 }
 

@@ -45,8 +45,10 @@ struct SampleMustNot {
 
 // Adds the win list, the must-not list, their directives shown at the start, the events that set
 // each objective bit, the event that wins once every objective is met and the events that lose.
+// With `playerId` (a mission id below 128, which the character conditions record) the hits and places
+// are the player's own rather than his group's: for a player whose object joins another group.
 void sample_AddObjectives(BmsMission& m, const std::vector<SampleObjective>& wins,
-                          const std::vector<SampleMustNot>& mustNots);
+                          const std::vector<SampleMustNot>& mustNots, int32_t playerId = 0);
 // The text bank sections that go with them ("WinConditions", "LoseConditions", "Misc").
 std::vector<TextBankSection> sampleObjectiveTexts(const std::vector<SampleObjective>& wins,
                                                   const std::vector<SampleMustNot>& mustNots);

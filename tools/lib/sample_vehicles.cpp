@@ -8,8 +8,10 @@ namespace fixtures {
 
 namespace {
 
+// The helicopter's box has real faces, so the rounds fired at it strike it.
 MdlFile sampleHeliModel() {
     MdlFile f = mdl_SampleBox(1.0f, "SAMPLEBOX.TGA");
+    mdl_SetBoxPolygons(f.collision.parts[0], f.collision.parts[0].box);
     f.points.push_back({2 * U, 0, -U / 2, 0, "prim"});
     f.points.push_back({0, U, 0, 0, "sec_l"});
     f.points.push_back({0, -U, 0, 0, "sec_r"});
