@@ -27,6 +27,7 @@
 #include "gfx/font.h"
 #include "mission/mission.h"
 #include "paired.h"
+#include "program/game_commands.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 
@@ -60,6 +61,7 @@ void BM_CommandFrame(benchmark::State& state) {
     me.def = &def;
     me.def_index = 1;
     player_State.object = &me;
+    program_InstallGameCommands();
     cmd_LoadDefaultTable();
     cmd_ArrangeTable();
     fe_Controls.joyEnabled = 1;

@@ -14,6 +14,7 @@
 #include "character/player.h"
 #include "engine/math.h"
 #include "net/netmode.h"
+#include "program/game_commands.h"
 #include "sample_anims.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -42,6 +43,7 @@ struct SoldierWorld {
     std::filesystem::path dir;
     ItemDef* soldier = nullptr;
     SoldierWorld(const char* name, int32_t soldierId) : dir(std::filesystem::temp_directory_path() / name) {
+        program_InstallGameCommands();  // the characters reach the game as in the program
         writeSampleAnimations(dir);
         std::filesystem::current_path(dir);
         math_InitSinTable();

@@ -17,6 +17,7 @@
 #include "gfx/r3d.h"
 #include "mission/mission_env.h"
 #include "platform/window.h"
+#include "program/game_commands.h"
 #include "render/trn_view.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
@@ -34,6 +35,7 @@ struct SampleScene {
     std::string folder, oldCwd;
     bool ok = false;
     explicit SampleScene(GfxBackend backend) {
+        program_InstallGameCommands();  // the commands and characters reach the game as in the program
         static bool heaps = [] {
             mem_SetHeapSizes(160u << 20, 16u << 20, 16u << 20);
             math_InitSinTable();

@@ -9,7 +9,7 @@
 #include "character/player.h"
 #include "command_player.h"
 #include "mission/mission.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     player_State.object = fuzz_CommandPlayer();

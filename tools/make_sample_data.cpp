@@ -48,6 +48,7 @@
 #include "neticon_writer.h"
 #include "overlay_shot.h"
 #include "pff_writer.h"
+#include "program/game_commands.h"
 #include "ptl_sample.h"
 #include "render_textures.h"
 #include "sample_ai.h"
@@ -244,6 +245,7 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    program_InstallGameCommands();  // the commands and characters reach the game as in the program
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_sample_data <folder>\n");
         return 2;

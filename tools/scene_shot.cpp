@@ -31,6 +31,7 @@
 
 #include "model_shot.h"
 #include "overlay_shot.h"
+#include "program/game_commands.h"
 #include "scene_shot.h"
 #include "write_bytes.h"
 
@@ -58,6 +59,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    program_InstallGameCommands();  // the commands and characters reach the game as in the program
     if (argc < 2) return usage();
     fixtures::SceneShotOptions o;
     std::string out, stats;

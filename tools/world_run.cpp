@@ -109,11 +109,12 @@
 #include "mission/wac_run.h"
 #include "mission_tool.h"
 #include "multiplayer/client_objects.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/outgoing.h"
 #include "net/netmode.h"
 #include "particles/ptlmgr.h"
 #include "pilot_run.h"
+#include "program/game_commands.h"
 #include "terrain/env.h"
 #include "tool_fixed.h"
 #include "weapons/ammodef.h"
@@ -781,6 +782,7 @@ bool startPlayback(const char* folder, const std::string& recording) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    program_InstallGameCommands();  // the commands and characters reach the game as in the program
     if (argc < 4) return usage();
     long long ticks = 0, seed = 0, waterLevel = 0, waterTick = -1;
     bool client = false, record = false, networked = false;

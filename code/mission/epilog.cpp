@@ -13,10 +13,10 @@
 #include "engine/wsnd.h"
 #include "mission/cine.h"
 #include "mission/cine_event.h"
-#include "mission/cmdlink.h"
 #include "mission/dlg.h"
 #include "mission/event.h"
 #include "mission/mission.h"
+#include "mission/mission_controls.h"
 #include "mission/mission_stats.h"
 #include "world/dcb.h"
 

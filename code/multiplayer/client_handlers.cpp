@@ -17,7 +17,7 @@
 #include "multiplayer/client_session.h"
 #include "multiplayer/client_text.h"
 #include "multiplayer/client_words.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/mpwire_client.h"
 #include "multiplayer/objnet_round.h"

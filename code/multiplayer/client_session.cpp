@@ -14,7 +14,7 @@
 #include "multiplayer/client_handlers.h"
 #include "multiplayer/client_send.h"
 #include "multiplayer/client_text.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/server.h"
 #include "net/msg.h"

@@ -3,7 +3,7 @@
 #include "multiplayer/server_frame.h"
 
 #include "multiplayer/client.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/mpwire_client.h"
 #include "multiplayer/outgoing.h"

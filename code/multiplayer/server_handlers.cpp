@@ -11,7 +11,7 @@
 #include "engine/util.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_text.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/mpwire_client.h"
 #include "multiplayer/objnet_event.h"

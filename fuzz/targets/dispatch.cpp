@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "program/game_commands.h"
+
 #define FUZZ_TARGET(name)                                                    \
     extern "C" int brannochFuzzRun_##name(const uint8_t* data, size_t size); \
     extern "C" [[gnu::weak]] int brannochFuzzInit_##name(int* argc, char*** argv);
@@ -63,6 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         for (const FuzzTarget& each : kFuzzTargets) std::fprintf(stderr, "  %s\n", each.name);
         std::exit(2);
     }
+    program_InstallGameCommands();  // the commands and characters reach the game as in the program
     chosenFuzzTarget() = t;
     return t->init ? t->init(argc, argv) : 0;
 }
