@@ -28,6 +28,7 @@
 #include "mission/mission.h"
 #include "paired.h"
 #include "program/game_commands.h"
+#include "program/world_tick_hooks.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 
@@ -62,6 +63,7 @@ void BM_CommandFrame(benchmark::State& state) {
     me.def_index = 1;
     player_State.object = &me;
     program_InstallGameCommands();
+    program_InstallWorldTickHooks();
     cmd_LoadDefaultTable();
     cmd_ArrangeTable();
     fe_Controls.joyEnabled = 1;

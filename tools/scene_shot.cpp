@@ -32,6 +32,7 @@
 #include "model_shot.h"
 #include "overlay_shot.h"
 #include "program/game_commands.h"
+#include "program/world_tick_hooks.h"
 #include "scene_shot.h"
 #include "write_bytes.h"
 
@@ -60,6 +61,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     program_InstallGameCommands();  // the commands and characters reach the game as in the program
+    program_InstallWorldTickHooks();
     if (argc < 2) return usage();
     fixtures::SceneShotOptions o;
     std::string out, stats;

@@ -115,6 +115,7 @@
 #include "particles/ptlmgr.h"
 #include "pilot_run.h"
 #include "program/game_commands.h"
+#include "program/world_tick_hooks.h"
 #include "terrain/env.h"
 #include "tool_fixed.h"
 #include "weapons/ammodef.h"
@@ -783,6 +784,7 @@ bool startPlayback(const char* folder, const std::string& recording) {
 
 int main(int argc, char** argv) {
     program_InstallGameCommands();  // the commands and characters reach the game as in the program
+    program_InstallWorldTickHooks();
     if (argc < 4) return usage();
     long long ticks = 0, seed = 0, waterLevel = 0, waterTick = -1;
     bool client = false, record = false, networked = false;

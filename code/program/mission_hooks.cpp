@@ -35,12 +35,14 @@
 #include "program/mission_panel_hooks.h"
 #include "program/mission_start_hooks.h"
 #include "program/replica_file.h"
+#include "program/world_tick_hooks.h"
 #include "render/frame.h"
 
 static_assert(SAVE_HOST_TIMERS == kServerFrameTimerWords, "a saved game holds every host timer");
 
 void program_InstallMissionHooks() {
-    program_InstallGameCommands();  // the game commands and the local player reach the game through it
+    program_InstallGameCommands();    // the game commands and the local player reach the game through it
+    program_InstallWorldTickHooks();  // the world tick reaches the HUD, AI, rounds and epilogue through it
     program_InstallMissionPanelHooks();
     program_InstallMissionStartHooks();
     program_InstallHostStart();

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "program/game_commands.h"
+#include "program/world_tick_hooks.h"
 
 #define FUZZ_TARGET(name)                                                    \
     extern "C" int brannochFuzzRun_##name(const uint8_t* data, size_t size); \
@@ -66,6 +67,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         std::exit(2);
     }
     program_InstallGameCommands();  // the commands and characters reach the game as in the program
+    program_InstallWorldTickHooks();
     chosenFuzzTarget() = t;
     return t->init ? t->init(argc, argv) : 0;
 }
