@@ -27,6 +27,8 @@
 #include "gfx/font.h"
 #include "mission/mission.h"
 #include "paired.h"
+#include "program/game_commands.h"
+#include "program/world_tick_hooks.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
@@ -61,6 +63,8 @@ void BM_CommandFrame(benchmark::State& state) {
     me.def = &def;
     me.def_index = 1;
     localperson_State.object = &me;
+    program_InstallGameCommands();
+    program_InstallWorldTickHooks();
     cmd_LoadDefaultTable();
     cmd_ArrangeTable();
     fe_Controls.joyEnabled = 1;

@@ -14,6 +14,8 @@
 #include "character/player.h"
 #include "engine/math.h"
 #include "net/netmode.h"
+#include "program/game_commands.h"
+#include "program/world_tick_hooks.h"
 #include "sample_anims.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -43,6 +45,8 @@ struct SoldierWorld {
     std::filesystem::path dir;
     ItemDef* soldier = nullptr;
     SoldierWorld(const char* name, int32_t soldierId) : dir(std::filesystem::temp_directory_path() / name) {
+        program_InstallGameCommands();  // the characters reach the game as in the program
+        program_InstallWorldTickHooks();
         writeSampleAnimations(dir);
         std::filesystem::current_path(dir);
         math_InitSinTable();

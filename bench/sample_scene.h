@@ -17,6 +17,8 @@
 #include "gfx/r3d.h"
 #include "mission/mission_env.h"
 #include "platform/window.h"
+#include "program/game_commands.h"
+#include "program/world_tick_hooks.h"
 #include "render/trn_view.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
@@ -34,6 +36,8 @@ struct SampleScene {
     std::string folder, oldCwd;
     bool ok = false;
     explicit SampleScene(GfxBackend backend) {
+        program_InstallGameCommands();  // the commands and characters reach the game as in the program
+        program_InstallWorldTickHooks();
         static bool heaps = [] {
             mem_SetHeapSizes(160u << 20, 16u << 20, 16u << 20);
             math_InitSinTable();

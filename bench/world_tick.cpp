@@ -19,6 +19,7 @@
 #include "engine/util.h"
 #include "paired.h"
 #include "platform/diskfile.h"
+#include "program/world_tick_hooks.h"
 #include "scratch.h"
 #include "textbank_writer.h"
 #include "world/dcb.h"
@@ -41,6 +42,7 @@ void quietBox(const char*, const char*) {}
 
 // Definitions 1 person (id 10), 2 vehicle (1200), 3 decoration (2000), 4 marker (4000).
 void setUpDefinitions() {
+    program_InstallWorldTickHooks();  // the rounds, the HUD step and the digest parts as in the program
     itemdef_FreeAll();
     const int32_t rows[][2] = {{0, 6}, {10, 3}, {1200, 1}, {2000, 2}, {4000, 4}};
     for (const auto& r : rows) {

@@ -13,7 +13,7 @@
 #include "multiplayer/client_overlays.h"
 #include "multiplayer/client_text.h"
 #include "multiplayer/client_words.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "net/msg.h"
 #include "net/netmode.h"
 #include "world/dcb.h"

@@ -11,7 +11,7 @@
 #include "gfx/canvas.h"
 #include "hud/cmap.h"
 #include "mission/mission.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "null_device.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"

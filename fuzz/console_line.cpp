@@ -9,7 +9,7 @@
 #include "character/player.h"
 #include "command_player.h"
 #include "mission/mission.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "world/local_person.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

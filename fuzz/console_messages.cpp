@@ -8,7 +8,7 @@
 #include "character/console.h"
 #include "font_writer.h"
 #include "gfx/font.h"
-#include "hud/cmdlink.h"
+#include "hud/hud_controls.h"
 #include "hud/hud_state.h"
 #include "net/netmode.h"
 

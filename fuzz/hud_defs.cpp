@@ -11,7 +11,7 @@
 #include "character/player.h"
 #include "engine/file.h"
 #include "gfx/canvas.h"
-#include "hud/cmdlink.h"
+#include "hud/hud_controls.h"
 #include "hud/hud_frame.h"
 #include "hud/hud_marks.h"
 #include "hud/hud_state.h"

@@ -10,7 +10,7 @@
 #include "character/rec.h"
 #include "command_player.h"
 #include "mission/mission.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "world/local_person.h"
 #include "world/tick.h"
 #include "world/world_state.h"

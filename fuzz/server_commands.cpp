@@ -3,7 +3,7 @@
 // may park, and the table stays whole.
 #include "mp_peer.h"
 #include "multiplayer/client.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_console.h"
 #include "multiplayer/server_player.h"

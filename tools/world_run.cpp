@@ -109,12 +109,14 @@
 #include "mission/wac_run.h"
 #include "mission_tool.h"
 #include "multiplayer/client_objects.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/outgoing.h"
 #include "net/netmode.h"
 #include "particles/ptlmgr.h"
 #include "pilot_run.h"
+#include "program/game_commands.h"
 #include "program/main.h"
+#include "program/world_tick_hooks.h"
 #include "terrain/env.h"
 #include "tool_fixed.h"
 #include "weapons/ammodef.h"
@@ -784,6 +786,8 @@ bool startPlayback(const char* folder, const std::string& recording) {
 
 int main(int argc, char** argv) {
     main_RegisterClasses();  // the item classes and models bind the game's functions
+    program_InstallGameCommands();  // the commands and characters reach the game as in the program
+    program_InstallWorldTickHooks();
     if (argc < 4) return usage();
     long long ticks = 0, seed = 0, waterLevel = 0, waterTick = -1;
     bool client = false, record = false, networked = false;

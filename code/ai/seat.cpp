@@ -10,7 +10,6 @@
 
 #include "ai/ai.h"
 #include "ai/aiveh.h"
-#include "ai/cmdlink.h"
 #include "character/cmdact.h"
 #include "character/local_player.h"
 #include "character/organic.h"
@@ -165,6 +164,8 @@ DCB* seat_ObjectAt(int32_t index) {
 }
 
 // ---- the use key
+
+bool ai_MayLeaveStation(const DCB* vehicle) { return vehicle && !aiveh_IsAirborne(const_cast<DCB*>(vehicle)); }
 
 void seat_Use(DCB* person) {
     if (!person) return;

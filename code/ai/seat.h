@@ -67,6 +67,8 @@ DCB* seat_ObjectAt(int32_t index);
 
 // The local player's use key: leave the gun or seat held, or take the nearest free place.
 void seat_Use(DCB* person);
+// A stationed person may leave the vehicle now: it stands on the ground (not airborne).
+bool ai_MayLeaveStation(const DCB* vehicle);
 // The nearest usable place within 5.0 units with a clear line to it: 1 with the object, kind,
 // 1-based seat (point) number and distance; 0 when there is none.
 int32_t seat_FindNearest(DCB* person, DCB** object, int32_t* kind, int32_t* seat, int32_t* distance);

@@ -10,7 +10,6 @@
 
 #include "ai/ai_frame.h"
 #include "ai/ai_player.h"
-#include "ai/cmdlink.h"
 #include "ai/gunship.h"
 #include "ai/gunship_weapons_link.h"
 #include "ai/team.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ai/cmdlink.h"
+#include "character/cmd_game.h"
 #include "character/cmdact.h"
 #include "character/console.h"
 #include "character/local_player.h"
@@ -11,11 +11,8 @@
 #include "engine/input.h"
 #include "engine/sys.h"
 #include "frontend/controls.h"
-#include "hud/cmdlink.h"
-#include "mission/cmdlink.h"
 #include "mission/event.h"
 #include "mission/mission.h"
-#include "multiplayer/cmdlink.h"
 #include "net/netmode.h"
 #include "platform/window.h"
 #include "render/optics.h"
@@ -392,7 +389,7 @@ void cmd_PollMouse() {
 
 int cmd_OnMouseEvent(int event, uint32_t value) {
     if (cmdact_State.commandMap) {
-        if (event == MOUSE_EV_LDOWN || event == MOUSE_EV_MOVE) cmap_ScaleMouse(event, value);
+        if (event == MOUSE_EV_LDOWN || event == MOUSE_EV_MOVE) cmdgame_State.game.mapMouse(event, value);
         if (event == MOUSE_EV_LDOWN || event == MOUSE_EV_MOVE || event == MOUSE_EV_RDOWN || event == MOUSE_EV_MDOWN)
             return 0;
     }
@@ -454,15 +451,15 @@ int32_t cmd_Execute(int32_t command, int32_t param1, int32_t param2, int32_t par
         if (command == CMD_NO_START_DELAY || slot->category == 8) slot->flags &= ~CMDF_START_DELAY;
     }
     const uint32_t flags = own ? slot->flags : 0;
-    if ((flags & CMDF_START_DELAY) && client_GetStartDelay() != 0) return 0;
+    if ((flags & CMDF_START_DELAY) && cmdgame_State.game.startDelay() != 0) return 0;
     if ((flags & CMDF_GAMEPLAY) && mission_paused) return 0;
     if ((flags & CMDF_GAMEPLAY) && mission_gameover && (server_Networked() || param3 != kCmdPassThrough)) return 0;
     if ((flags & CMDF_SINGLE_ONLY) && server_Networked()) return 0;
     const int32_t savedAlternate = g_cmd.alternate;
     g_cmd.alternate = alternate;
-    int32_t taken = farp_MenuInput(command, param1, param2, param3, alternate);
-    if (!taken) taken = wing_HandleCommand(command, param1, param2, param3, alternate);
-    if (!taken) taken = cine_FilterCommand(command, param1, param2, param3, alternate);
+    int32_t taken = cmdgame_State.game.farpMenuInput(command, param1, param2, param3, alternate);
+    if (!taken) taken = cmdgame_State.game.squadMenuInput(command, param1, param2, param3, alternate);
+    if (!taken) taken = cmdgame_State.game.cineFilter(command, param1, param2, param3, alternate);
     DCB* p = localperson_State.object;
     if (!taken && p && p->def && p->def->inputCommand) taken = p->def->inputCommand(p, command, param1, param2, param3);
     if (!taken) taken = cmdact_SystemCommand(command, param1, param2, param3, alternate);
@@ -552,7 +549,7 @@ void cmd_SetMouseCaptured(bool captured) { g_cmd.mouseCaptured = captured; }
 
 void cmd_CloseOverlays() {
     CmdActState& a = cmdact_State;
-    if (a.commandMap || cmap_MapMode() == 2) cmdact_SetMapMode(0);
+    if (a.commandMap || cmdgame_State.game.mapMode() == 2) cmdact_SetMapMode(0);
     a.quitPrompt = a.commandMap = a.helpPage = a.mapHelpPage = a.scorePage = a.briefing = 0;
     a.objectives = a.recentMessages = a.emoteMenu = 0;
 }

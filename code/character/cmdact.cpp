@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "ai/ai.h"
-#include "ai/cmdlink.h"
 #include "character/cmd.h"
+#include "character/cmd_game.h"
 #include "character/console.h"
 #include "character/local_player.h"
 #include "character/player_charge.h"
@@ -19,12 +19,9 @@
 #include "frontend/controls.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
-#include "hud/cmdlink.h"
-#include "mission/cmdlink.h"
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
-#include "multiplayer/cmdlink.h"
 #include "net/netmode.h"
 #include "render/optics.h"
 #include "weapons/ammopool.h"
@@ -88,8 +85,8 @@ void closeOthersAndToggle(int32_t* overlay, int32_t onValue) {
 // Sends a stance request: the server's answer sets the crouched and prone states.
 void sendStance(int32_t stance) {
     uint8_t bytes[2];
-    client_PackShort(bytes, 2, int16_t(stance));
-    client_Send(29, bytes, 2, 1, 80);
+    cmdgame_State.game.packShort(bytes, 2, int16_t(stance));
+    cmdgame_State.game.send(29, bytes, 2, 1, 80);
 }
 
 bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int32_t alternate) {
@@ -102,7 +99,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
     case CMD_SHOWHUD: a.viewWord = (a.viewWord + 1) & 3; return true;
     case CMD_HUDDETAIL:
         a.hudDetail = (a.hudDetail + 1) & 3;
-        hud_SetDeclutter(a.hudDetail);
+        cmdgame_State.game.setDeclutter(a.hudDetail);
         return true;
     case CMD_BINOCULARS:
         if (!a.throwStart) a.binocularsRequested = !a.binocularsRequested;
@@ -128,7 +125,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
         return true;
     case CMD_HIDDEN_HEALTH: p->hit_points = 0x4000; return true;
     case CMD_HIDDEN_UNSEEN: cmd_State.cheatWord ^= CHEAT_UNSEEN; return true;
-    case CMD_FIRE_MISSIONS: server_SetFireMissionCount(8); return true;
+    case CMD_FIRE_MISSIONS: cmdgame_State.game.setFireMissionCount(8); return true;
     case CMD_FILL_METER2: p->meter2 = 8192; return true;
     case CMD_LEAN_ROLL_RIGHT: a.intent |= INTENT_LEAN_RIGHT; return true;
     case CMD_LEAN_ROLL_LEFT: a.intent |= INTENT_LEAN_LEFT; return true;
@@ -136,8 +133,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
         if (binoculars) return true;
         const WeaponDef* w = player_CurrentWeaponDef();
         if (w && w->category >= 0 && w->category <= 9) {
-            mission_WeaponFired[w->category] = 1;
-            if (mission_BlockFire[w->category]) return true;
+            if (cmdgame_State.game.noteWeaponFired(w->category)) return true;
         }
         wpn_RequestFire(player_CurrentSlot());
         return true;
@@ -155,16 +151,16 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
     }
     case CMD_MOVE_BACK:
         if (!frozen) {
-            if (p->riding) seat_Use(p);
+            if (p->riding) cmdgame_State.game.useSeat(p);
             else a.intent |= INTENT_BACK;
         }
         input_ScrollLockOff();
         return true;
     case CMD_MOVE_FORWARD:
         if (frozen) return true;
-        if (p->attach_to && ai_MayLeaveStation(p->attach_to)) seat_RequestLeave(p, p->attach_to, 0);
+        if (p->attach_to && cmdgame_State.game.mayLeaveStation(p->attach_to)) seat_RequestLeave(p, p->attach_to, 0);
         if (p->riding && param3 == 0) {
-            seat_Use(p);
+            cmdgame_State.game.useSeat(p);
             input_ScrollLockOff();
         } else {
             a.intent |= INTENT_FORWARD;
@@ -179,7 +175,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
     case CMD_STRAFE_LEFT:
     case CMD_STRAFE_RIGHT:
         if (!frozen) {
-            if (p->riding) seat_Use(p);
+            if (p->riding) cmdgame_State.game.useSeat(p);
             else a.intent |= command == CMD_STRAFE_LEFT ? INTENT_LEFT : INTENT_RIGHT;
         }
         input_ScrollLockOff();
@@ -208,7 +204,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
     }
     case CMD_USEITEM:
         input_ScrollLockOff();
-        if (!binoculars) seat_Use(p);
+        if (!binoculars) cmdgame_State.game.useSeat(p);
         return true;
     case CMD_KNIFE:
     case CMD_SECONDARY:
@@ -241,7 +237,7 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
     case CMD_SCOPE_ZERO_DEC_MSE: player_AdjustScopeZero(alternate ? -1 : 1); return true;
     case CMD_ZOOM_STEP: player_ZoomStep(alternate ? -1 : 1); return true;
     case CMD_DOTSIZE: a.dotSize = (a.dotSize + 1) % 3; return true;
-    case CMD_AUTO_TAKEDOWN: ai_TeamAttackRoom(p); return true;
+    case CMD_AUTO_TAKEDOWN: cmdgame_State.game.squadAttackRoom(p); return true;
     case CMD_TO_SPECIAL: {
         InventorySlot* s = player_CurrentSlot();
         if (s && s->state == kStateReload) {
@@ -296,43 +292,41 @@ void openQuitPrompt() {
 void escapeCommand() {
     CmdActState& a = cmdact_State;
     if (!server_Networked() && mission_gameover) return;
-    if (mission_paused || cine_Hold) mission_paused = cine_Hold = 0;
-    else if (a.emoteMenu) a.emoteMenu = 0;
+    CmdGame& g = cmdgame_State.game;
+    if (mission_paused || g.cineHeld()) {
+        mission_paused = 0;
+        g.releaseCineHold();
+    } else if (a.emoteMenu) a.emoteMenu = 0;
     else if (a.quitPrompt) a.quitPrompt = 0;
     else if (a.recentMessages) a.recentMessages = 0;
     else if (a.helpPage) a.helpPage = 0;
     else if (a.briefing) a.briefing = 0;
-    else if (hud_FullRadar[0] || hud_FullRadar[1]) hud_FullRadar[0] = hud_FullRadar[1] = 0;
-    else if (a.commandMap && !client_GetStartDelay()) cmdact_SetMapMode(0);
+    else if (g.fullRadarShown()) g.hideFullRadars();
+    else if (a.commandMap && !g.startDelay()) cmdact_SetMapMode(0);
     else openQuitPrompt();
 }
 
 void restartCommand(int32_t param1) {
-    if (cine_Hold) cmd_Queue(CMD_CINE_HOLD_RESTART, 0, 0, 0, 0);
-    dlg_Reset();
+    if (cmdgame_State.game.cineHeld()) cmd_Queue(CMD_CINE_HOLD_RESTART, 0, 0, 0, 0);
+    cmdgame_State.game.resetDialogs();
     int32_t index = 0;
     if (param1 > 0) {
         const DCB* o = world_GetStaticListObject(param1 - 1);
         index = o ? dcb_PersonIndex(o) : 0;  // outside the static list: 0
     }
     uint8_t bytes[2];
-    client_PackShort(bytes, 2, int16_t(index));
-    client_Send(12, bytes, 2, 1, 80);
+    cmdgame_State.game.packShort(bytes, 2, int16_t(index));
+    cmdgame_State.game.send(12, bytes, 2, 1, 80);
 }
 
 void quickSave() {
-    if (server_Networked() || !mission_SavingAllowed) return;
+    if (server_Networked() || !cmdgame_State.game.savingAllowed()) return;
     if (int64_t(mission_tick) - cmdact_State.lastQuickSave <= 185) return;
     cmdact_State.lastQuickSave = mission_tick;
-    if (save_SlotCounters[0] == save_SlotCounters[1]) save_DeleteSlots();
-    world_QuickSave(text_Get("Overlays", "VIRAVIV_SLOT"));
+    cmdgame_State.game.quickSave(text_Get("Overlays", "VIRAVIV_SLOT"));
 }
 
-void loadSlot(int32_t key) {
-    char name[32];
-    save_MakeSlotName(key - 48, name, sizeof name);
-    world_QuickLoad(name);
-}
+void loadSlot(int32_t key) { cmdgame_State.game.loadSlot(key - 48); }
 
 void cameraCommand(int32_t command) {
     CmdActState& a = cmdact_State;
@@ -367,7 +361,7 @@ void cmdact_Reset() { cmdact_State = CmdActState{}; }
 
 void cmdact_SetMapMode(int32_t mode) {
     CmdActState& a = cmdact_State;
-    cmap_SetMapMode(mission_State.mapMode = a.commandMapMode = mode);
+    cmdgame_State.game.setMapMode(mission_State.mapMode = a.commandMapMode = mode);
     if ((mode == 2) != (a.commandMap != 0)) mission_ToggleMapScreen();
 }
 
@@ -482,7 +476,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         console_BeginInput(
             text_Get("Misc", "STRMISC_ENTERCMD"), "", [](const char* t) { console_ExecuteLine(t); }, 60);
         return 1;
-    case CMD_PRINT_SCREEN: shot_TakeScreenshot(); return 1;
+    case CMD_PRINT_SCREEN: cmdgame_State.game.screenshot(); return 1;
     case CMD_EXIT:
         mission_State.exitCode = 1;
         play2D(cmdact_State.sounds.leave);
@@ -500,7 +494,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
     }
     case CMD_SERVER:
         a.serverScreen ^= 1;
-        server_ScreenShown = a.serverScreen;
+        cmdgame_State.game.showServerScreen(a.serverScreen);
         return 1;
     case CMD_RESTART: restartCommand(param1); return 1;
     case CMD_MOUSESCALE:
@@ -535,8 +529,8 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
     case CMD_AUDIO_EMOTE:
         if (!ridesNoStanceItem(p)) closeOthersAndToggle(&a.emoteMenu, 1);
         return 1;
-    case CMD_PUNT: client_SendOperator(44, param1, 0); return 1;
-    case CMD_BOZO: client_SendOperator(45, param1, param2); return 1;
+    case CMD_PUNT: cmdgame_State.game.sendOperator(44, param1, 0); return 1;
+    case CMD_BOZO: cmdgame_State.game.sendOperator(45, param1, param2); return 1;
     case CMD_MISSION_STATE_5: mission_State.exitCode = 5; return 1;
     case CMD_VERBOSE:
         a.verbose ^= 1;
@@ -546,7 +540,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         a.saveScores ^= 1;
         console_AddChatMessage(a.saveScores ? "Save Scores: On" : "Save Scores: Off", 0xFFFFFFFFu, 930);
         return 1;
-    case CMD_OVERLAY_MENU: client_SendWeaponChoice(param1, param2, param3); return 1;
+    case CMD_OVERLAY_MENU: cmdgame_State.game.sendWeaponChoice(param1, param2, param3); return 1;
     case CMD_ATTACHED_PITCH_DEC: a.attachedPitch -= param1; return 1;
     case CMD_ATTACHED_PITCH_INC: a.attachedPitch += param1; return 1;
     case CMD_ATTACHED_YAW_INC:
@@ -557,10 +551,10 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         return 1;
     }
     case CMD_PUNT_CRC:
-        if (server_IsHost()) server_ShowPuntCounts();
+        if (server_IsHost()) cmdgame_State.game.showPuntCounts();
         return 1;
     case CMD_PUNT_LOG:
-        if (server_IsHost()) server_WritePuntLog();
+        if (server_IsHost()) cmdgame_State.game.writePuntLog();
         return 1;
     case CMD_DROP_WEAPON: player_TryDropWeapon(localperson_State.object); return 1;
     case CMD_BRIEFING:
@@ -571,7 +565,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         } else {
             cmd_CloseOverlays();
             a.briefing = 2;
-            ovl_MovePageCursor(0);
+            cmdgame_State.game.movePageCursor(0);
         }
         return 1;
     case CMD_STALK:
@@ -586,13 +580,12 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         return 1;
     case CMD_PLAYERLIST_ALT:
         if (server_Networked() && server_IsHost() && (a.serverScreen || !client_HasLocalPlayer)) {
-            client_SendOperator(102, 0, 0);
+            cmdgame_State.game.sendOperator(102, 0, 0);
         } else {
-            client_PlayerListPage = (client_PlayerListPage + 1) % 3;
-            if (client_PlayerListPage == 1) client_PlayerListColumn = 0;
+            cmdgame_State.game.stepPlayerList();
         }
         return 1;
-    case CMD_NETDELAY: server_SetNetDelay(param1); return 1;
+    case CMD_NETDELAY: cmdgame_State.game.setNetDelay(param1); return 1;
     case CMD_TALKRED:
     case CMD_TALKBLUE:
         if (server_Networked() && server_IsHost())
@@ -600,12 +593,12 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
                            command == CMD_TALKRED ? console_SendRedChat : console_SendBlueChat);
         return 1;
     case CMD_RESETGAMES:
-        if (server_Networked() && server_IsHost()) server_EndMissionNow();
+        if (server_Networked() && server_IsHost()) cmdgame_State.game.endMissionNow();
         return 1;
     case CMD_BAN:
         // The host bans the player of the slot itself; a client hands the request to its server.
-        if (server_Networked() && server_IsHost()) server_BanPlayer(param1);
-        else client_SendOperator(107, param1, 0);
+        if (server_Networked() && server_IsHost()) cmdgame_State.game.banPlayer(param1);
+        else cmdgame_State.game.sendOperator(107, param1, 0);
         return 1;
     case CMD_LAST_GAME:
     case CMD_LOCKGAME: {
@@ -618,41 +611,41 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
     }
     case CMD_REPEATCOMMAND: console_ExecuteLine(console_State.entry.lastLine); return 1;
     case CMD_DEBUG_DISPLAY: a.debugDisplay ^= 4; return 1;
-    case CMD_HUDONOFF: hud_ToggleMode(); return 1;
-    case CMD_POOF: client_SendDevRequest(0, 0); return 1;
-    case CMD_GHOST: client_SendDevRequest(1, 0); return 1;
+    case CMD_HUDONOFF: cmdgame_State.game.toggleHudMode(); return 1;
+    case CMD_POOF: cmdgame_State.game.sendDevRequest(0, 0); return 1;
+    case CMD_GHOST: cmdgame_State.game.sendDevRequest(1, 0); return 1;
     case CMD_GPS: a.positionDisplay ^= 1; return 1;
-    case CMD_WARP: client_SendDevRequest(2, uint32_t(param1)); return 1;
-    case CMD_KILL: client_SendDevRequest(3, uint32_t(param1)); return 1;
+    case CMD_WARP: cmdgame_State.game.sendDevRequest(2, uint32_t(param1)); return 1;
+    case CMD_KILL: cmdgame_State.game.sendDevRequest(3, uint32_t(param1)); return 1;
     case CMD_TOGGLE_ITEM:
         if (cmdact_PlayerDead() || mission_gameover) restartCommand(param1);
         return 1;
     case CMD_MEDIC_REQ: {
         if (!server_Networked() || !cmdact_PlayerDead() || a.medicCountdown > 0) return 1;
         uint8_t bytes[2];
-        client_PackDcbIndex(bytes, 2, p);
-        client_Send(46, bytes, 2, 1, 80);
+        cmdgame_State.game.packDcbIndex(bytes, 2, p);
+        cmdgame_State.game.send(46, bytes, 2, 1, 80);
         a.medicCountdown = 310;
         return 1;
     }
     case CMD_LOADOUT_MENU:
     case CMD_LOADOUT_MENU_ALT:
-        if (!client_GetStartDelay() && !(p && (p->flags & 0x1000000u))) return 1;
+        if (!cmdgame_State.game.startDelay() && !(p && (p->flags & 0x1000000u))) return 1;
         if (fe_IsIngameMenuOpen()) fe_CloseIngameMenu();
         else fe_OpenIngameMenu("kqvovrly.mnu", fe_IngameLoadoutInit);
         return 1;
     case CMD_HELPMAP:
         if (!(server_IsHost() && a.serverScreen)) closeOthersAndToggle(&a.mapHelpPage, 1);
         return 1;
-    case CMD_TEAMMATEMENU: wing_OpenMenu(p); return 1;
+    case CMD_TEAMMATEMENU: cmdgame_State.game.openSquadMenu(p); return 1;
     case CMD_RADARIN:
     case CMD_RADAROUT: {
         int32_t& scale = a.commandMap ? a.radarScaleMap : a.radarScaleHud;
         scale = clampInt(int64_t(double(scale) * (command == CMD_RADARIN ? 0.98 : 1.02)), 4096, 0x40000);
         return 1;
     }
-    case CMD_FULL_RADAR_1: hud_FullRadar[0] ^= 1; return 1;
-    case CMD_FULL_RADAR_2: hud_FullRadar[1] ^= 1; return 1;
+    case CMD_FULL_RADAR_1: cmdgame_State.game.toggleFullRadar(0); return 1;
+    case CMD_FULL_RADAR_2: cmdgame_State.game.toggleFullRadar(1); return 1;
     case CMD_TUNING:
     case CMD_TUNING_UP:
     case CMD_TUNING_DOWN:
@@ -693,7 +686,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
     case CMD_CAMERA_DOWN:
     case CMD_CAMERA_ZOOM_IN:
     case CMD_CAMERA_ZOOM_OUT: cameraCommand(command); return 1;
-    case CMD_CAMERA_RESTORE: mission_RestoreCamera(); return 1;
+    case CMD_CAMERA_RESTORE: cmdgame_State.game.restoreCamera(); return 1;
     case CMD_SAVE_GAME: quickSave(); return 1;
     case CMD_SHOW_SCORE:
         if (!server_Networked()) closeOthersAndToggle(&a.scorePage, 1);
@@ -731,22 +724,22 @@ bool cmd_PromptKey(int32_t key) {
         }
     } else if (a.emoteMenu) {
         if (key >= 49 && key <= 57) {
-            client_SendEmote(key - 48);
+            cmdgame_State.game.sendEmote(key - 48);
             a.emoteMenu = 0;
             return true;
         }
     } else if (mission_gameover) {
-        if (server_Networked() && !client_Coop) {
+        if (server_Networked() && !cmdgame_State.game.coop()) {
             if (key == kVirtualKeyPageUp || key == kVirtualKeyPageDown) {
-                ovl_ChangeScorePage(key == kVirtualKeyPageUp ? -1 : 1);
+                cmdgame_State.game.changeScorePage(key == kVirtualKeyPageUp ? -1 : 1);
                 return true;
             }
             if (is(3)) {
-                ovl_ToggleAdvancedStats();
+                cmdgame_State.game.toggleAdvancedStats();
                 return true;
             }
             if (is(4)) {
-                ovl_WriteStatsFile();
+                cmdgame_State.game.writeStatsFile();
                 return true;
             }
         } else {
@@ -765,8 +758,8 @@ bool cmd_PromptKey(int32_t key) {
             if (key == 27) return true;
         }
     } else if (server_Networked()) {
-        if (client_PlayerListPage == 1 && (key == kVirtualKeyPageUp || key == kVirtualKeyPageDown)) {
-            client_PlayerListColumn ^= 1;
+        if (cmdgame_State.game.playerListPage() == 1 && (key == kVirtualKeyPageUp || key == kVirtualKeyPageDown)) {
+            cmdgame_State.game.togglePlayerListColumn();
             return true;
         }
         if (cmdact_PlayerDead()) {
@@ -783,18 +776,18 @@ bool cmd_PromptKey(int32_t key) {
             }
         }
         if (key == 13 && ((server_IsHost() && a.serverScreen) || !client_HasLocalPlayer)) {
-            server_DisplaySwitch ^= 1;
+            cmdgame_State.game.toggleServerDisplay();
             return true;
         }
     }
     if (key == kVirtualKeyPageUp || key == kVirtualKeyPageDown) {
         const int32_t step = key == kVirtualKeyPageUp ? -1 : 1;
         if (a.helpPage) {
-            keyhelp_StepPage(key == kVirtualKeyPageUp ? 0 : 1);
+            cmdgame_State.game.stepHelpPage(key == kVirtualKeyPageUp ? 0 : 1);
             return true;
         }
         if (a.briefing) {
-            ovl_MovePageCursor(step);
+            cmdgame_State.game.movePageCursor(step);
             return true;
         }
     }

@@ -8,14 +8,13 @@
 #include <cstring>
 
 #include "character/cmd.h"
+#include "character/cmd_game.h"
 #include "engine/text.h"
 #include "engine/util.h"
 #include "frontend/controls.h"
 #include "gfx/font.h"
-#include "hud/cmdlink.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
-#include "multiplayer/cmdlink.h"
 #include "net/netmode.h"
 #include "world/mission_load.h"
 
@@ -94,8 +93,8 @@ void addToArea(MessageLine* history, MessageLine* lines, const char* text, uint3
 // units, which the wrap measures in.
 int32_t areaWidth(int32_t left, int32_t right) {
     int32_t x1 = 0, x2 = 0;
-    ovl_GetLayoutPos(left, &x1, nullptr);
-    ovl_GetLayoutPos(right, &x2, nullptr);
+    cmdgame_State.game.layoutPos(left, &x1, nullptr);
+    cmdgame_State.game.layoutPos(right, &x2, nullptr);
     const int64_t pixels = int64_t(x2) - x1 + 4;
     const FontHandle* f = console_State.messageFont;
     const float scale = f && f->xScale > 0.0f ? f->xScale : 1.0f;
@@ -132,8 +131,8 @@ void sendChat(const char* text, uint8_t channel, bool mayDeliver) {
     char said[200];
     std::snprintf(said, sizeof said, "%s: %s", localName(), line);
     uint8_t bytes[1024];
-    const int32_t size = client_PackByteString(bytes, sizeof bytes, channel, said);
-    client_Send(11, bytes, size, 1, 80);
+    const int32_t size = cmdgame_State.game.packByteString(bytes, sizeof bytes, channel, said);
+    cmdgame_State.game.send(11, bytes, size, 1, 80);
     console_State.lastChatTick = mission_tick;
 }
 
@@ -218,18 +217,18 @@ int32_t console_ExecuteLine(const char* text) {
     }
     if (beginsWith(text, "STAT")) {
         uint8_t bytes[1024];
-        const int32_t size = client_PackString(bytes, sizeof bytes, text + 4);
-        client_Send(30, bytes, size, 1, 80);
+        const int32_t size = cmdgame_State.game.packString(bytes, sizeof bytes, text + 4);
+        cmdgame_State.game.send(30, bytes, size, 1, 80);
         return 1;
     }
     if (client_HasLocalPlayer) {
-        if (client_ConsoleCommand(text)) return 1;
+        if (cmdgame_State.game.clientConsole(text)) return 1;
     } else if (server_IsHost()) {
-        if (server_ConsoleCommand(text)) return 1;
+        if (cmdgame_State.game.serverConsole(text)) return 1;
     }
     // Operator words are the server's command-word records (message 0x26); none match before
     // they arrive.
-    if (client_SendCommandWord(text)) return 1;
+    if (cmdgame_State.game.sendCommandWord(text)) return 1;
     const TokenLine words = util_Tokenize(text);
     if (words.count == 0) return 0;
     const CommandDef* table = cmd_State.table;

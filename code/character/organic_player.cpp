@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ai/cmdlink.h"
 #include "ai/nav.h"
 #include "character/bone.h"
+#include "character/cmd_game.h"
 #include "character/cmdact.h"
 #include "character/combat.h"
 #include "character/local_player.h"
@@ -34,7 +34,6 @@
 #include "mission/notes.h"
 #include "mission/session.h"
 #include "multiplayer/client.h"
-#include "multiplayer/cmdlink.h"
 #include "multiplayer/playernet.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
@@ -359,7 +358,7 @@ void organic_PlayerThink(DCB* p) {
     }
     if (p->flags & PERSON_USE_REQUEST) {
         p->flags &= ~PERSON_USE_REQUEST;
-        seat_Use(p);
+        cmdgame_State.game.useSeat(p);
         if (u.x && (u.x->flags & EXT_GUARD)) p->goal_id = ACT_SIT;
     }
     std::memcpy(p->prev_pos, p->pos, sizeof p->pos);
@@ -432,7 +431,7 @@ void organic_PlayerSpawn(DCB* p) {
     if (server_IsNetworked() && !server_IsHost() && p == localperson_State.object) {
         uint8_t buffer[1024];
         const int32_t n = client_PackObjectEvent(buffer, sizeof buffer, p, 3);
-        if (n) client_Send(kMsgObjectEvent, buffer, n, 1, -1);
+        if (n) cmdgame_State.game.send(kMsgObjectEvent, buffer, n, 1, -1);
     }
     wsnd_QueueRadio(p, WSND_RADIO_CLEAR);
     p->goal_id = ACT_IDLE;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ai/ai_player.h"
+#include "character/cmd_game.h"
 #include "character/cmdact.h"
 #include "character/combat.h"
 #include "character/ground.h"
@@ -22,7 +23,6 @@
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
 #include "multiplayer/client.h"
-#include "multiplayer/cmdlink.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/playernet.h"
 #include "net/netmode.h"
@@ -344,7 +344,7 @@ void organic_PlayerMove(PlayerUpdate& u) {
             if (server_IsNetworked() && client_HasLocalPlayer && u.local) {
                 uint8_t buffer[1024];
                 const int32_t n = client_PackJump(buffer, sizeof buffer);
-                if (n) client_Send(kMsgJump, buffer, n, 1, -1);
+                if (n) cmdgame_State.game.send(kMsgJump, buffer, n, 1, -1);
             }
             p->flags |= PERSON_AIRBORNE;
             p->vel[0] = sat(p->vel[0] + mx * 3 / 4);

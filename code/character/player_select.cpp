@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "ai/ai.h"
+#include "character/cmd_game.h"
 #include "character/cmdact.h"
 #include "character/local_player.h"
 #include "character/person_state.h"
@@ -15,9 +16,7 @@
 #include "engine/wsnd.h"
 #include "frontend/controls.h"
 #include "frontend/profile.h"
-#include "hud/cmdlink.h"
 #include "mission/session.h"
-#include "multiplayer/cmdlink.h"
 #include "multiplayer/playerlink.h"
 #include "multiplayer/server.h"
 #include "weapons/ammopool.h"
@@ -117,7 +116,7 @@ int32_t player_initPlayer() {
     if (!(radar >= 0.0625f)) radar = 0.0625f;  // also a value that is not a number
     if (radar > 1.0f) radar = 1.0f;
     cmdact_State.radarScaleMap = cmdact_State.radarScaleHud = static_cast<int32_t>(radar * 65536.0f);
-    hud_FullRadar[0] = hud_FullRadar[1] = 0;
+    cmdgame_State.game.hideFullRadars();
 
     // 3. Lock warning, sight dot, night vision.
     player_State.local.lockWarning = findSound("LPLOCKONME");
@@ -364,7 +363,7 @@ bool player_PickUpWeapon(DCB* person, DCB* item) {
     if (!s) return false;
     uint8_t bytes[8];
     const int32_t n = client_PackTwoInts(bytes, sizeof bytes, dcb_PersonIndex(item), -1);
-    client_Send(25, bytes, n, 1, 80);
+    cmdgame_State.game.send(25, bytes, n, 1, 80);
     player_ApplySlot(s);
     return true;
 }

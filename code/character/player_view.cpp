@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "character/cmd_game.h"
 #include "character/cmdact.h"
 #include "character/combat.h"
 #include "character/console.h"
@@ -26,7 +27,6 @@
 #include "mission/mission.h"
 #include "mission/savegame.h"
 #include "mission/session.h"
-#include "multiplayer/cmdlink.h"
 #include "multiplayer/server.h"
 #include "render/optics.h"
 #include "terrain/trn.h"
@@ -565,7 +565,7 @@ void player_Frame() {
     for (int32_t& r : player_State.weapon.viewKick) r = r > 128 ? r - 128 : r < -128 ? r + 128 : 0;
     // 5. Markers.
     DCB*& current = player_State.local.markers[0];
-    if (client_Coop && player_State.local.markerCount >= 2) {
+    if (cmdgame_State.game.coop() && player_State.local.markerCount >= 2) {
         if (!current) {
             current = player_State.local.markers[1];
         } else if (!current->waypoint_link) {

@@ -18,12 +18,12 @@
 #include <string>
 
 #include "character/cmd.h"
+#include "character/cmd_game.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/path.h"
 #include "engine/util.h"
 #include "frontend/controls.h"
-#include "mission/cmdlink.h"
 #include "mission/mission.h"
 
 RecState rec_State;
@@ -177,7 +177,7 @@ void rec_StopPlayback() {
     }
     g_rec.atEnd = true;
     rec_State.playing = 0;
-    mission_PlaybackSwitch = 0;
+    cmdgame_State.game.clearPlaybackSwitch();
 }
 
 void rec_Reset() { rec_State = RecState{}; }

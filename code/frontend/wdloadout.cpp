@@ -17,7 +17,7 @@
 #include "frontend/profile.h"
 #include "multiplayer/client_send.h"
 #include "multiplayer/client_session.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_handlers.h"
 #include "net/netmode.h"

@@ -26,7 +26,7 @@
 #include "mission/mission.h"
 #include "multiplayer/client_send.h"
 #include "multiplayer/cmaplink.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/team_colour.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"

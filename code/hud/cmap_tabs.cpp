@@ -18,7 +18,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/client_send.h"
 #include "multiplayer/cmaplink.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"

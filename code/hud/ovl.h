@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "hud/cmdlink.h"
+#include "hud/hud_controls.h"
 
 struct Canvas2D;
 struct GameOverTable;

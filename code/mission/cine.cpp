@@ -7,7 +7,7 @@
 #include "gfx/canvas.h"
 #include "gfx/target.h"
 #include "mission/cine_event.h"
-#include "mission/cmdlink.h"
+#include "mission/mission_controls.h"
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/local_person.h"

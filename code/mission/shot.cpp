@@ -13,7 +13,7 @@
 #include "gfx/canvas.h"
 #include "gfx/ghw.h"
 #include "gfx/imagefile.h"
-#include "mission/cmdlink.h"
+#include "mission/mission_controls.h"
 #include "platform/bytes.h"
 #include "platform/diskfile.h"
 

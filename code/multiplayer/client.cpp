@@ -22,7 +22,7 @@
 #include "multiplayer/client_session.h"
 #include "multiplayer/client_text.h"
 #include "multiplayer/client_words.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/playernet.h"
 #include "net/inet.h"
 #include "net/net.h"

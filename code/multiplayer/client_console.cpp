@@ -13,7 +13,7 @@
 #include "character/console.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_text.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/session_settings.h"
 #include "net/ban.h"
 #include "net/msg.h"

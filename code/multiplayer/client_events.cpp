@@ -11,7 +11,7 @@
 #include "multiplayer/client_handlers.h"
 #include "multiplayer/client_objects.h"
 #include "multiplayer/client_relay.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "net/netmode.h"
 #include "terrain/trn.h"
 #include "world/class_fns.h"

@@ -5,7 +5,7 @@
 #include "engine/containers.h"
 #include "multiplayer/client.h"
 #include "multiplayer/cmaplink.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/session_info.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/bytes.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/objnet_event.h"
 #include "net/netmode.h"
 #include "world/dcb.h"

@@ -38,7 +38,7 @@ struct ClovState {
 extern ClovState clov_State;
 void clov_Reset();
 
-// Overlay modes: client_PlayerListPage (cmdlink.h), which the player-list command cycles; the kill
+// Overlay modes: client_PlayerListPage (mp_controls.h), which the player-list command cycles; the kill
 // list's page is client_PlayerListColumn, which Page Up and Page Down flip.
 enum : int32_t { CLIENT_OVERLAY_SCORES = 0, CLIENT_OVERLAY_KILLS = 1, CLIENT_OVERLAY_NONE = 2 };
 

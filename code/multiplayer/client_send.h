@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "engine/math.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/operator_words.h"
 
 struct DCB;

@@ -7,7 +7,7 @@
 #include "engine/bytes.h"
 #include "engine/util.h"
 #include "multiplayer/client.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/objnet.h"
 #include "multiplayer/server_player.h"
 #include "net/netmode.h"

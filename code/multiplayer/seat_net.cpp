@@ -2,7 +2,7 @@
 
 #include "ai/seat.h"
 #include "engine/util.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/peer_object.h"
 #include "multiplayer/server_send.h"

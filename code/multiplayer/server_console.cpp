@@ -4,7 +4,7 @@
 #include "multiplayer/server_console.h"
 
 #include "character/console.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"

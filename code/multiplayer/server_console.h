@@ -1,5 +1,5 @@
 // The server's text commands (WHOIS, the unit commands, BAN, UNBAN, PUNT): server_ConsoleCommand
-// (multiplayer/cmdlink.h) runs a line of the host's console, server_PlayerCommand a client's.
+// (multiplayer/mp_controls.h) runs a line of the host's console, server_PlayerCommand a client's.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // timers count server frames; a "second" is one pass of the 62-frame block.
 #include "multiplayer/server_frame.h"
 
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"

@@ -2,8 +2,8 @@
 // strikes, the score table, the session opening and the connection flush of mission start and end.
 #include "multiplayer/server_frame.h"
 
-#include "multiplayer/cmdlink.h"
 #include "multiplayer/host_link.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/mpwire_client.h"
 #include "multiplayer/outgoing.h"

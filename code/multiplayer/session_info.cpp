@@ -6,7 +6,7 @@
 #include "engine/util.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_send.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/mpwire.h"
 #include "net/netmode.h"
 #include "world/game_type.h"

@@ -8,14 +8,14 @@
 #include "engine/text.h"
 #include "gfx/canvas.h"
 #include "gfx/font.h"
-#include "hud/cmdlink.h"
 #include "hud/hud.h"
+#include "hud/hud_controls.h"
 #include "hud/hud_draw.h"
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "mission/mission_panels.h"
 #include "mission/shot.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "hud/hud_state.h"
 #include "hud/ovl.h"
 #include "mission/cine.h"
-#include "mission/cmdlink.h"
 #include "mission/dlg.h"
 #include "mission/event.h"
 #include "mission/mission.h"
+#include "mission/mission_controls.h"
 #include "mission/mission_stats.h"
 #include "mission/savegame.h"
 #include "mission/wac_run.h"
@@ -22,7 +22,7 @@
 #include "multiplayer/client_relay.h"
 #include "multiplayer/client_send.h"
 #include "multiplayer/client_words.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/server_frame.h"
 #include "multiplayer/server_frame_save.h"
 #include "multiplayer/server_player.h"
@@ -31,14 +31,18 @@
 #include "multiplayer/server_tally.h"
 #include "multiplayer/server_win.h"
 #include "program/dedicated_host.h"
+#include "program/game_commands.h"
 #include "program/mission_panel_hooks.h"
 #include "program/mission_start_hooks.h"
 #include "program/replica_file.h"
+#include "program/world_tick_hooks.h"
 #include "render/frame.h"
 
 static_assert(SAVE_HOST_TIMERS == kServerFrameTimerWords, "a saved game holds every host timer");
 
 void program_InstallMissionHooks() {
+    program_InstallGameCommands();    // the game commands and the local player reach the game through it
+    program_InstallWorldTickHooks();  // the world tick reaches the HUD, AI, rounds and epilogue through it
     program_InstallMissionPanelHooks();
     program_InstallMissionStartHooks();
     program_InstallHostStart();

@@ -24,7 +24,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/client_send.h"
 #include "multiplayer/client_session.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_frame.h"

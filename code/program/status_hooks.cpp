@@ -7,7 +7,7 @@
 #include "mission/mission.h"
 #include "mission/mission_frame.h"
 #include "mission/mission_panels.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/mp_frame.h"
 #include "multiplayer/server_status.h"
 #include "platform/window.h"

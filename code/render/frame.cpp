@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ai/ai_frame.h"
+#include "character/cmd_game.h"
 #include "character/cmdact.h"
 #include "character/local_player.h"
 #include "character/player.h"
@@ -24,7 +25,6 @@
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
 #include "hud/hud_frame.h"
-#include "mission/cmdlink.h"
 #include "mission/mission.h"
 #include "mission/mission_env.h"
 #include "mission/mission_frame.h"
@@ -356,7 +356,7 @@ void drawCommandMap(const FramePlan& f) {
 void takeScreenshot() {
     mark(23);
     mark(24);
-    if (rec_State.playing && (rec_State.captureFlags & 2)) shot_TakeScreenshot();
+    if (rec_State.playing && (rec_State.captureFlags & 2)) cmdgame_State.game.screenshot();
 }
 
 // Step 25: the network's event lines and counters, and the connection icon of a client.

@@ -8,13 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "ai/ai.h"
-#include "ai/nav.h"
 #include "character/animmap.h"
 #include "engine/util.h"
 #include "gfx/face.h"
 #include "gfx/model_cache.h"
-#include "hud/hud.h"
 #include "mission/event.h"
 #include "multiplayer/server.h"
 #include "net/netmode.h"
@@ -23,8 +20,6 @@
 #include "render/objshadow.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
-#include "weapons/round.h"
-#include "weapons/wpndigest.h"
 #include "world/dcb.h"
 #include "world/debris.h"
 #include "world/door.h"
@@ -41,6 +36,8 @@ void world_ClearAnimElements() {
     world_State.animElementCount = 0;
 }
 
+WorldTickState worldtick_State;
+
 namespace {
 
 DCB* g_pool[kNeighbourPoolSize];
@@ -49,6 +46,15 @@ uint32_t g_rebuildCounter = 0;
 bool g_poolFullLogged = false;
 
 bool runnable(ThinkFn fn) { return fn && !class_IsNoOp(fn); }
+
+void tickHook(void (*step)()) {
+    if (step) step();
+}
+uint32_t digestHook(uint32_t (*part)(uint32_t crc), uint32_t crc) { return part ? part(crc) : crc; }
+bool epilogRunning() {
+    const WorldTickHooks& h = worldtick_State.hooks;
+    return h.epilogRunning && h.epilogRunning();
+}
 bool isClient() { return server_IsNetworked() && !server_IsHost(); }
 
 // Candidates of one array bucketed on a wrapping 64 x 64 grid of 16-unit cells, so that a
@@ -258,7 +264,8 @@ void world_Tick(int32_t step) {
     // move on it).
     if (mission_paused || (!localperson_State.object && !(server_IsNetworked() && server_IsHost()))) return;
     world_State.stepCount = step;
-    if (epilog_Running) {
+    const WorldTickHooks& hooks = worldtick_State.hooks;
+    if (epilogRunning()) {
         for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
             DCB* it = &dcb_Arrays.items[i];
             std::memcpy(it->prev_pos, it->pos, sizeof it->pos);
@@ -269,18 +276,18 @@ void world_Tick(int32_t step) {
     } else {
         stepItems();
         debris_Update();
-        hud_StepUpdate();
-        ainav_AgeLinkDanger();
+        tickHook(hooks.hudStep);
+        tickHook(hooks.ageLinkDanger);
         env_TickDownwash();
-        round_TickAll();
-        round_ApplyBlasts();
+        tickHook(hooks.tickRounds);
+        tickHook(hooks.applyBlasts);
         stepDecorations(step);
         for (int32_t i = 0; i < world_State.animElementCount; ++i) world_StepAnimElement(&world_State.animElements[i]);
         stepMarkers(step);
     }
     stepPeople();
     world_UpdateListener();
-    if (epilog_Running) epilog_Run();
+    if (epilogRunning()) tickHook(hooks.runEpilog);
     else ++world_State.tickCount;
 }
 
@@ -290,7 +297,11 @@ int world_PackTileChunk(int32_t* cursor, uint8_t* message, int32_t room, int32_t
 
 int world_UnpackTileChunk(const uint8_t* message, size_t length) { return trn_UnpackMpTileData(message, length); }
 
-uint32_t world_StateDigest() { return world_StateDigestWith(round_Digest, true); }
+uint32_t world_StateDigest() {
+    const WorldTickHooks& h = worldtick_State.hooks;
+    return world_StateDigestWith(
+        h.roundDigest ? h.roundDigest : [](uint32_t crc) { return crc; }, true);
+}
 
 uint32_t world_StateDigestWith(uint32_t (*rounds)(uint32_t crc), bool neighbours) {
     const auto arrays = dcb_ObjectArrays();
@@ -346,6 +357,7 @@ uint32_t world_StateDigestWith(uint32_t (*rounds)(uint32_t crc), bool neighbours
             put(o.anim->last_bottom);
         }
     }
-    return ai_BrainDigest(
-        ainav_PathDigest(debris_Digest(wpn_Digest(rounds(world_NoiseDigest(world_DoorDigest(crc)))))));
+    const WorldTickHooks& h = worldtick_State.hooks;
+    crc = rounds(world_NoiseDigest(world_DoorDigest(crc)));
+    return digestHook(h.brainDigest, digestHook(h.pathDigest, debris_Digest(digestHook(h.weaponDigest, crc))));
 }

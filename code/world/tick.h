@@ -14,6 +14,28 @@ constexpr uint32_t kNeighbourRebuildTicks = 32;  // a rebuild on every 33rd tick
 // Set on a networked host where a hazard volume only touches; the host removes expired objects
 // while server_IsHost() holds.
 
+// The world step's parts that the folders above the world own: the HUD's per-step update, the
+// ageing of the navigation links' danger, the rounds' flight and their blasts, the ending's
+// epilogue (while it runs the items only keep their last positions and the epilogue steps instead of
+// the tick count), and their parts of the state digest. The program fills them at start-up; an
+// entry left empty does nothing (a digest part leaves the value as it is).
+struct WorldTickHooks {
+    void (*hudStep)();
+    void (*ageLinkDanger)();
+    void (*tickRounds)();
+    void (*applyBlasts)();
+    int32_t (*epilogRunning)();
+    void (*runEpilog)();
+    uint32_t (*roundDigest)(uint32_t crc);
+    uint32_t (*weaponDigest)(uint32_t crc);
+    uint32_t (*pathDigest)(uint32_t crc);
+    uint32_t (*brainDigest)(uint32_t crc);
+};
+struct WorldTickState {
+    WorldTickHooks hooks{};
+};
+extern WorldTickState worldtick_State;
+
 // One world step; step is the game step counter.
 void world_Tick(int32_t step);
 // Empties the pool, resets the rebuild counter and gathers the lists of all people and items.

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "program/game_commands.h"
 #include "program/main.h"
+#include "program/world_tick_hooks.h"
 
 #define FUZZ_TARGET(name)                                                    \
     extern "C" int brannochFuzzRun_##name(const uint8_t* data, size_t size); \
@@ -65,6 +67,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         for (const FuzzTarget& each : kFuzzTargets) std::fprintf(stderr, "  %s\n", each.name);
         std::exit(2);
     }
+    program_InstallGameCommands();  // the commands and characters reach the game as in the program
+    program_InstallWorldTickHooks();
     chosenFuzzTarget() = t;
     main_RegisterClasses();  // the item classes and models bind the game's functions
     return t->init ? t->init(argc, argv) : 0;

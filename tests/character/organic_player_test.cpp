@@ -17,7 +17,7 @@
 #include "mission/mission.h"
 #include "mission/session.h"
 #include "multiplayer/client.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/playernet.h"
 #include "multiplayer/server_player.h"
 #include "weapons/ammopool.h"

@@ -19,7 +19,7 @@
 #include "mission/savegame.h"
 #include "mission/session.h"
 #include "multiplayer/client.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/playerlink.h"
 #include "multiplayer/server.h"
 #include "weapons/ammopool.h"

@@ -24,7 +24,7 @@
 #include "image_fixtures.h"
 #include "mission/mission.h"
 #include "mission/mission_env.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"

@@ -16,7 +16,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/client_roster.h"
 #include "multiplayer/client_text.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/mpwire.h"
 #include "net/netmode.h"
 #include "weapons/round.h"

@@ -15,7 +15,7 @@
 #include "engine/math.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_objects.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/mpwire_relay.h"
 #include "net/netmode.h"

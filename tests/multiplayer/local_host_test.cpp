@@ -3,7 +3,7 @@
 #include "character/player.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_send.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_player.h"

@@ -9,7 +9,7 @@
 
 #include "ai/seat.h"
 #include "multiplayer/client_handlers.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/peer_object.h"
 #include "multiplayer/seat_net.h"

@@ -9,7 +9,7 @@
 #include "character/cmd.h"
 #include "gfx/model.h"
 #include "mp_peer.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/server_checks.h"
 #include "multiplayer/server_log.h"
 #include "multiplayer/server_punt.h"

@@ -5,7 +5,7 @@
 #include "scratch.h"
 
 #include "character/console.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/server_console.h"
 #include "multiplayer/server_units.h"
 #include "net/ban.h"

@@ -7,7 +7,7 @@
 #include "../common/units.h"
 #include "box_model.h"
 #include "multiplayer/client_handlers.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/objnet.h"
 #include "multiplayer/server_frame.h"
 #include "multiplayer/server_handlers.h"

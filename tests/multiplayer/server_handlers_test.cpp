@@ -11,7 +11,7 @@
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/text.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/mpwire_client.h"
 #include "multiplayer/seat_net.h"

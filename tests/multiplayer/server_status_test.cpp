@@ -2,7 +2,7 @@
 // clock.
 #include "server_fixture.h"
 
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/server_status.h"
 #include "multiplayer/server_win.h"
 #include "multiplayer/stats.h"

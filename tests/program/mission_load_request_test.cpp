@@ -14,7 +14,7 @@
 #include "mission/mission_start.h"
 #include "mission/savegame.h"
 #include "multiplayer/client.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/server_player.h"
 #include "net/msg.h"

@@ -17,7 +17,7 @@
 #include "mission/mission_start.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_roster.h"
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_log.h"

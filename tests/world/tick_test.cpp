@@ -257,3 +257,47 @@ TEST_F(TickTest, AClearedWorldCountsItsTicksFromZero) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<std::string> g_tickHooksRan;
+int32_t g_tickHooksEpilog = 0;
+}  // namespace
+
+TEST_F(TickTest, StepsOfTheFoldersAboveRunThroughTheHooksInTheirOrder) {
+    const WorldTickHooks saved = worldtick_State.hooks;
+    WorldTickHooks& h = worldtick_State.hooks;
+    h.hudStep = [] { g_tickHooksRan.push_back("hud"); };
+    h.ageLinkDanger = [] { g_tickHooksRan.push_back("links"); };
+    h.tickRounds = [] { g_tickHooksRan.push_back("rounds"); };
+    h.applyBlasts = [] { g_tickHooksRan.push_back("blasts"); };
+    h.epilogRunning = [] { return g_tickHooksEpilog; };
+    h.runEpilog = [] { g_tickHooksRan.push_back("epilogue"); };
+    h.roundDigest = [](uint32_t crc) { return crc + 1; };
+    struct Case {
+        const char* what;
+        int32_t epilog;
+        std::vector<std::string> ran;
+        int32_t ticks;
+    };
+    const Case cases[] = {
+        {"a plain step", 0, {"hud", "links", "rounds", "blasts"}, 1},
+        {"the epilogue steps instead", 1, {"epilogue"}, 0},
+    };
+    for (const Case& c : cases) {
+        world_ResetTick();
+        g_tickHooksRan.clear();
+        g_tickHooksEpilog = c.epilog;
+        world_Tick(1);
+        EXPECT_EQ(c.ran, g_tickHooksRan) << c.what;
+        EXPECT_EQ(c.ticks, world_State.tickCount) << c.what;
+    }
+    // The rounds' digest part is the hook's; without hooks the world still steps and digests.
+    const uint32_t withRounds = world_StateDigest();
+    h.roundDigest = nullptr;
+    EXPECT_NE(withRounds, world_StateDigest());
+    worldtick_State.hooks = WorldTickHooks{};
+    world_ResetTick();
+    world_Tick(1);
+    EXPECT_EQ(1, world_State.tickCount);
+    worldtick_State.hooks = saved;
+}

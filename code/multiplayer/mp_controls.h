@@ -1,6 +1,7 @@
-// What the game commands and the console need of the multiplayer client and server: the start
-// delay, the client's send call (which also keeps the last messages in a bounded outgoing list that
-// tests and tools read), the packers the commands use and the console hooks.
+// The multiplayer client and server calls the game commands and the console use (through the
+// program's game-command record): the start delay, the client's send call (which also keeps the
+// last messages in a bounded outgoing list that tests and tools read), the packers the commands use
+// and the console hooks.
 #pragma once
 
 #include <cstdint>

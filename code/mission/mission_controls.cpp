@@ -1,4 +1,4 @@
-#include "mission/cmdlink.h"
+#include "mission/mission_controls.h"
 
 #include "mission/savegame.h"
 #include "world/cam.h"

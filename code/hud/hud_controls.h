@@ -1,4 +1,5 @@
-// What the game commands and the message areas need of the HUD, the overlays and the command map.
+// The HUD, overlay and command-map switches and pages the game commands work (through the
+// program's game-command record) and the message areas' layout points.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
-// What the game commands need of the mission flow: quick save and load (counted), the record and
-// playback switches (plain words) and the weapon-fire records kept for the script.
+// The mission flow's parts the game commands work (through the program's game-command record):
+// quick save and load (counted), the record and playback switches (plain words) and the
+// weapon-fire records kept for the script.
 #pragma once
 
 #include <cstdint>

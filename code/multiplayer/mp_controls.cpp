@@ -1,4 +1,4 @@
-#include "multiplayer/cmdlink.h"
+#include "multiplayer/mp_controls.h"
 
 #include <cstring>
 
