@@ -61,7 +61,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    main_RegisterClasses();  // the item classes and models bind the game's functions
+    main_RegisterClasses();         // the item classes and models bind the game's functions
     program_InstallGameCommands();  // the commands and characters reach the game as in the program
     program_InstallWorldTickHooks();
     if (argc < 2) return usage();

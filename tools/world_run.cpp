@@ -785,7 +785,7 @@ bool startPlayback(const char* folder, const std::string& recording) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    main_RegisterClasses();  // the item classes and models bind the game's functions
+    main_RegisterClasses();         // the item classes and models bind the game's functions
     program_InstallGameCommands();  // the commands and characters reach the game as in the program
     program_InstallWorldTickHooks();
     if (argc < 4) return usage();

@@ -17,6 +17,7 @@
 #include "program/game_commands.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -70,14 +71,14 @@ protected:
         def.inputCommand = handledCommand;
         me.def = &def;
         me.def_index = 1;
-        player_State.object = &me;
+        localperson_State.object = &me;
         cmd_MissionStart();
         g_gameAsked.clear();
         g_gameHeld = g_gameSaving = g_gameDelay = g_gameFarpTakes = g_gameHandled = 0;
         cmdgame_State.game = fakeGame();
     }
     void TearDown() override {
-        player_State.object = nullptr;
+        localperson_State.object = nullptr;
         program_InstallGameCommands();
     }
 };
