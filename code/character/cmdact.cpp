@@ -295,8 +295,10 @@ void openQuitPrompt() {
 void escapeCommand() {
     CmdActState& a = cmdact_State;
     if (!server_Networked() && mission_gameover) return;
-    if (mission_paused || cine_Hold) mission_paused = cine_Hold = 0;
-    else if (a.emoteMenu) a.emoteMenu = 0;
+    if (mission_paused || cine_Hold) {
+        mission_SetPaused(0);
+        cine_Hold = 0;
+    } else if (a.emoteMenu) a.emoteMenu = 0;
     else if (a.quitPrompt) a.quitPrompt = 0;
     else if (a.recentMessages) a.recentMessages = 0;
     else if (a.helpPage) a.helpPage = 0;
@@ -517,7 +519,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         return 1;
     case CMD_PAUSE:
         if (server_Networked()) return 1;
-        mission_paused = !mission_paused;
+        mission_SetPaused(!mission_paused);
         a.quitPrompt = 0;
         input_FlushKeys();
         return 1;

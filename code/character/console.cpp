@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "character/cmd.h"
+#include "engine/mission_clock.h"
 #include "engine/text.h"
 #include "engine/util.h"
 #include "frontend/controls.h"
 #include "gfx/font.h"
 #include "hud/cmdlink.h"
-#include "mission/mission.h"
 #include "multiplayer/client.h"
 #include "multiplayer/cmdlink.h"
 #include "net/netmode.h"

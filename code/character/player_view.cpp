@@ -19,11 +19,11 @@
 #include "character/player_signals.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
+#include "engine/mission_clock.h"
 #include "engine/wsnd.h"
 #include "frontend/controls.h"
 #include "gfx/face.h"
 #include "hud/hud.h"
-#include "mission/mission.h"
 #include "mission/savegame.h"
 #include "mission/session.h"
 #include "multiplayer/cmdlink.h"
@@ -598,6 +598,5 @@ void player_Frame() {
     // 6. The saved-game header's elapsed time follows the world while a single-player mission runs.
     action_UpdateActive();
     if (cmdact_State.medicCountdown > 0) --cmdact_State.medicCountdown;
-    if (!server_Networked() && !mission_gameover && mission_State.exitCode == 0)
-        save_SetElapsedSteps(world_State.stepCount);
+    if (!server_Networked() && !mission_gameover && mission_ExitCode == 0) save_SetElapsedSteps(world_State.stepCount);
 }

@@ -26,7 +26,6 @@
 #include "hud/hud_frame.h"
 #include "mission/cmdlink.h"
 #include "mission/mission.h"
-#include "mission/mission_env.h"
 #include "mission/mission_frame.h"
 #include "multiplayer/client.h"
 #include "multiplayer/mp_frame.h"

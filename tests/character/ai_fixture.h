@@ -16,6 +16,7 @@
 #include "character/person_state.h"
 #include "character/player.h"
 #include "mission/event.h"
+#include "mission/mission.h"
 #include "mission/notes.h"
 #include "multiplayer/outgoing.h"
 #include "net/netmode.h"
@@ -93,7 +94,7 @@ struct AiTest : ::testing::Test {
         event_ClearNotes();
         wac_ForceAnim = 0;
         player_State.object = nullptr;
-        mission_paused = mission_frozen = 0;
+        missionclock_State.paused = missionclock_State.frozen = 0;
         env_State.waterHeight = -100 * U;
         sounds.clear();
         launches.clear();
