@@ -368,7 +368,9 @@ void cmdact_Reset() { cmdact_State = CmdActState{}; }
 
 void cmdact_SetMapMode(int32_t mode) {
     CmdActState& a = cmdact_State;
-    cmap_SetMapMode(mission_State.mapMode = a.commandMapMode = mode);
+    a.commandMapMode = mode;
+    mission_SetMapMode(mode);
+    cmap_SetMapMode(mode);
     if ((mode == 2) != (a.commandMap != 0)) mission_ToggleMapScreen();
 }
 
@@ -485,10 +487,10 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         return 1;
     case CMD_PRINT_SCREEN: shot_TakeScreenshot(); return 1;
     case CMD_EXIT:
-        mission_State.exitCode = 1;
+        mission_SetExitCode(1);
         play2D(cmdact_State.sounds.leave);
         return 1;
-    case CMD_QUIT: mission_State.exitCode = 2; return 1;
+    case CMD_QUIT: mission_SetExitCode(2); return 1;
     case CMD_NODES: a.nodeDisplay ^= 1; return 1;
     case CMD_HELP: closeOthersAndToggle(&a.helpPage, 1); return 1;
     case CMD_FLIPMOUSE: fe_Controls.invertMouse = !fe_Controls.invertMouse; return 1;
@@ -538,7 +540,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         return 1;
     case CMD_PUNT: client_SendOperator(44, param1, 0); return 1;
     case CMD_BOZO: client_SendOperator(45, param1, param2); return 1;
-    case CMD_MISSION_STATE_5: mission_State.exitCode = 5; return 1;
+    case CMD_MISSION_STATE_5: mission_SetExitCode(5); return 1;
     case CMD_VERBOSE:
         a.verbose ^= 1;
         showMisc(a.verbose ? "STRMISC_VERBOSE_ON" : "STRMISC_VERBOSE_OFF");
@@ -760,7 +762,7 @@ bool cmd_PromptKey(int32_t key) {
                 return true;
             }
             if (key == 13) {
-                mission_State.exitCode = 1;
+                mission_SetExitCode(1);
                 return true;
             }
             if (key == 27) return true;

@@ -190,6 +190,15 @@ MissionHooks mission_DefaultHooks() {
 }
 
 void mission_SetPaused(int32_t paused) { missionclock_State.paused = paused; }
+void mission_SetExitCode(int32_t code) { mission_State.exitCode = code; }
+void mission_SetMapMode(int32_t mode) { mission_State.mapMode = mode; }
+void mission_FirstFramePresented() { mission_State.firstFrame = 0; }
+void mission_SetMissionFile(const char* file) {
+    str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, file);
+}
+void mission_SetMissionOnDisk(int32_t onDisk) { mission_State.missionOnDisk = onDisk; }
+void mission_SetGameType(int32_t type) { mission_State.gameType = type; }
+void mission_SetRestartCounter(int32_t counter) { mission_State.restartCounter = counter; }
 
 void mission_Reset() {
     mission_State = MissionState{};

@@ -341,7 +341,9 @@ void drawCommandMap(const FramePlan& f) {
     mark(22);
     if (cmap_MapMode() != 0) {
         if (f.dead) {
-            cmap_SetMapMode(mission_State.mapMode = cmap_MapMode() == 1 ? 2 : 0);
+            const int32_t mode = cmap_MapMode() == 1 ? 2 : 0;
+            mission_SetMapMode(mode);
+            cmap_SetMapMode(mode);
             if (cmap_MapMode() != 2 && cmdact_State.commandMap) mission_ToggleMapScreen();
         } else {
             r3d_LightingOff();
@@ -415,7 +417,7 @@ void presentFrame() {
     ghw_Present();
     if (mission_State.firstFrame) {
         loop_Timing.drawReset = 1;
-        mission_State.firstFrame = 0;
+        mission_FirstFramePresented();
     }
 }
 
