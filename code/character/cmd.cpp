@@ -479,7 +479,7 @@ void cmd_FlushInput() {
     if (sys_State.active && g_cmd.mouseCaptured) {
         sys_CenterCursor();
         sys_ReadMouseMove();
-        input_State.mouse.dx = input_State.mouse.dy = 0;
+        input_SetMouseMove(0, 0);
     }
 }
 

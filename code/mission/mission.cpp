@@ -98,8 +98,7 @@ void splitMouse() {
     }
     int32_t handed[2];
     mission_ShareMouse(moved, n, loop_Timing.firstFrame != 0, loop_Timing.lastSteps != 0, focus, menu, handed);
-    input_State.mouse.dx = handed[0];
-    input_State.mouse.dy = handed[1];
+    input_SetMouseMove(handed[0], handed[1]);
 }
 
 // Step 12: the player's value that follows its target in steps of 10.
@@ -349,7 +348,7 @@ void mission_ToggleMapScreen() {
     const int32_t mode = (p && (p->flags & 0x1000000u)) || s.hooks.clientStartDelay() ? 4 : 0;
     s.hooks.toggleMapScreen(s.mapOpen, mode);
     sys_ReadMouseMove();
-    input_State.mouse.dx = input_State.mouse.dy = 0;
+    input_SetMouseMove(0, 0);
 }
 
 void mission_CycleMapMode() { mission_State.mapMode = (mission_State.mapMode + 1) % 3; }

@@ -200,8 +200,7 @@ void renderNightVisionView(FramePlan& f) {
 // the sky, the view weapon, the terrain and the world (nothing while the command map fills the
 // screen). False when the scene could not begin: the frame ends there, nothing presented.
 bool drawScene(FramePlan& f) {
-    view_SetupFrustum(&view_State.current, &f.camera);
-    view_State.currentValid = 1;
+    view_SetCurrent(&f.camera);
     render_SetMainCamera(1.0f, 1.0f);
     if (f.cinematic) {
         mark(15);
@@ -494,8 +493,7 @@ void mission_DrawEnvCubeFace(const MatrixF* view, int32_t face, int32_t size) {
     c.left = c.top = 0;
     c.right = c.bottom = size - 1;
     c.fov = 90 << 16;
-    view_SetupFrustum(&view_State.current, &c);
-    view_State.currentValid = 1;
+    view_SetCurrent(&c);
     // The face's camera for the terrain walk, as the cube set it on the device.
     r3d_SetViewport(0, 0, size, size);
     r3d_SetCamera(view, 90.0f);
