@@ -366,6 +366,8 @@ void cameraCommand(int32_t command) {
 
 void cmdact_Reset() { cmdact_State = CmdActState{}; }
 
+void cmdact_SetCommandMap(int32_t open) { cmdact_State.commandMap = open; }
+
 void cmdact_SetMapMode(int32_t mode) {
     CmdActState& a = cmdact_State;
     a.commandMapMode = mode;

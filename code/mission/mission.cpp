@@ -343,7 +343,9 @@ void mission_Draw() {
 
 void mission_ToggleMapScreen() {
     MissionState& s = mission_State;
-    s.mapOpen = cmdact_State.commandMap = cmdact_State.commandMap ? 0 : 1;
+    const int32_t open = cmdact_State.commandMap ? 0 : 1;
+    cmdact_SetCommandMap(open);
+    s.mapOpen = open;
     const DCB* p = player_State.object;
     const int32_t mode = (p && (p->flags & 0x1000000u)) || s.hooks.clientStartDelay() ? 4 : 0;
     s.hooks.toggleMapScreen(s.mapOpen, mode);
