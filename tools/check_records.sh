@@ -9,7 +9,8 @@
 # any member, element or pointee of it (`mission_State.cinematic = 1`, `hud_State.marks[i].x += d`),
 # ++ or -- on one, a copy or fill into one (memcpy, memset, memmove, strcpy, strncpy, snprintf,
 # str_Copy), and a non-const reference or pointer bound to one (`CmdActState& a = cmdact_State;`,
-# `Canvas2D* s = &draw2d_State.screen;`), through which it would be written. Lines that start as comments are skipped.
+# `Canvas2D* s = &draw2d_State.screen;`), through which it would be written. Lines that start as
+# comments are skipped.
 #
 # The writes from other folders that predate the rule are listed in tools/check_records.allow, one
 # "file: record" a line. That list may only shrink: a line that no longer names such a write fails
