@@ -82,7 +82,7 @@ void BM_CommandFrame(benchmark::State& state) {
             input_State.mouse.dy = -2;
             input_State.mouse.buttons = 1;
             for (int32_t i = 0; i < kCmdQueueSize - 10; ++i) cmd_Queue(201 + i % 9, 0, i, 0, 0);
-            mission_tick = tick;
+            missionclock_State.tick = tick;
             cmd_ProcessFrame(tick++);
             int32_t left = 0;
             cmd_QueueEntries(&left);

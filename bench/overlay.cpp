@@ -49,7 +49,7 @@ struct OverlayBenchGame {
         fixtures::buildGameOverTable(b, &table);
         clientgo_State.table = &table;
         netmode_State.networked = 1;
-        mission_gameover = 1;
+        missionclock_State.gameover = 1;
         mission_State.gameType = 1;
         ovl_State.hooks.milliseconds = overlayBenchClock;
         ovl_SetScoreLayout();
@@ -61,7 +61,7 @@ struct OverlayBenchGame {
         file_SetMemoryFile("ovlbench.fnt", nullptr, 0);
         clientgo_Reset();
         ovl_Reset();
-        mission_gameover = 0;
+        missionclock_State.gameover = 0;
         netmode_State = NetModeState{};
         fixtures::pfxScene_Close();
     }

@@ -15,6 +15,7 @@
 #include "gfx/ghw.h"
 #include "gfx/ghw_objects.h"
 #include "gfx/r3d.h"
+#include "mission/mission.h"
 #include "mission/mission_env.h"
 #include "platform/window.h"
 #include "program/game_commands.h"
@@ -56,7 +57,7 @@ struct SampleScene {
         window = plat_WindowCreate("bench", 0, 0, W, H, PLAT_WINDOW_HIDDEN);
         if (!window || ghw_Init() != 0 || ghw_CreateDevice(nullptr, window, 0, W, H, 1, 1, 3, 0) != 0) return;
         r3d_MissionInit(2000.0f);
-        str_Copy(mission_Name, sizeof mission_Name, "sample");
+        str_Copy(missionclock_State.name, sizeof missionclock_State.name, "sample");
         trn_StartMission({"sample", "sample", 0, 0});
         env_StartMission();
         ViewCamera c{};

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     localperson_State.object = fuzz_CommandPlayer();
     cmdact_Reset();
     client_ClearOutgoing();
-    mission_tick = 1;
+    missionclock_State.tick = 1;
     cmd_FlushInput();
     const std::string line(reinterpret_cast<const char*>(data), size);
     console_ExecuteLine(line.c_str());

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     client_ClearOutgoing();
     cmd_FlushInput();
     if (rec_PlayStream(f, "fuzz.rcf")) {
-        for (mission_tick = 0; mission_tick < 256; ++mission_tick) {
+        for (missionclock_State.tick = 0; missionclock_State.tick < 256; ++missionclock_State.tick) {
             if (rec_State.playing) cmd_ProcessFrame(mission_tick);
             world_State.stepCount = mission_tick;
             organic_PlayerThink(me);

@@ -21,13 +21,17 @@ allow=$root/tools/check_globals.allow
 # variable). Left out: what the compiler makes (vtables, type names and infos, guard variables,
 # function-local statics of inline functions), the personality routine's reference and what the
 # standard library's headers define (clang emits `std::piecewise_construct` as a weak object).
+# Also left out is what sits in a .data.rel.ro section: const data that holds addresses (a const
+# table of function pointers, a const reference), which nm calls D because the loader writes the
+# addresses in before it makes the section read-only.
 exported() {
   local lib sub
   for lib in "$build"/lib*.a; do
     sub=$(basename "$lib" .a); sub=${sub#lib}
     [ -d "$root/code/$sub" ] || continue
     nm --defined-only "$lib" 2>/dev/null |
-      awk -v sub_="$sub" '$2 ~ /^[BDGSVu]$/ && $3 !~ /^(_ZTV|_ZTI|_ZTS|_ZTT|_ZGV|_ZZ|_ZTH|_ZTW|DW\.ref\.|__)/ { print sub_, $3 }'
+      awk -v sub_="$sub" '$2 ~ /^[BDGSVu]$/ && $3 !~ /^(_ZTV|_ZTI|_ZTS|_ZTT|_ZGV|_ZZ|_ZTH|_ZTW|DW\.ref\.|__)/ { print sub_, $3 }' |
+      grep -vxFf <(objdump -t "$lib" 2>/dev/null | awk -v sub_="$sub" 'NF >= 4 && $(NF-2) ~ /^\.data\.rel\.ro/ { print sub_, $NF }') || true
   done | c++filt | awk '$2 !~ /^(std|__gnu_cxx|__cxxabiv1)::/' | sort -u
 }
 

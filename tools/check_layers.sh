@@ -29,6 +29,9 @@
 # "file: include" a line. That list may only shrink: a line that no longer names an include against
 # the order fails the check until it goes too.
 #
+# Then it runs tools/check_records.sh on the same tree: a module's record is written only by the
+# folder that defines it.
+#
 # Usage: tools/check_layers.sh [source root]   (default: the tree this script lives in)
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -36,9 +39,9 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 allow=$root/tools/check_layers.allow
 
 files=$(find "$root/code" -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' -o -name '*.inc' \) | sort)
-[ -n "$files" ] || exit 0
+bad=0
 # shellcheck disable=SC2086  # file names under code/ hold no blanks
-awk -v root="$root/" -v allow="$allow" '
+[ -z "$files" ] || awk -v root="$root/" -v allow="$allow" '
 BEGIN {
   n = split("platform engine gfx,net terrain particles world weapons character render ai multiplayer,mission hud frontend program", ranks, " ")
   for (i = 1; i <= n; ++i) { m = split(ranks[i], names, ","); for (j = 1; j <= m; ++j) rank_[names[j]] = i }
@@ -86,4 +89,8 @@ END {
   }
   exit bad
 }
-' $files
+' $files || bad=1
+
+# The same step checks that a module's record is written only by its own folder.
+"$(dirname "$0")/check_records.sh" "$root" || bad=1
+exit $bad

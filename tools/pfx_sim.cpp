@@ -12,6 +12,7 @@
 #include "engine/scramble.h"
 #include "engine/util.h"
 #include "mission/event.h"
+#include "mission/mission.h"
 #include "particles/pfx.h"
 #include "pfx_scene.h"
 
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
         pfx_Shutdown();
         return 1;
     }
-    mission_paused = 0;
+    missionclock_State.paused = 0;
     for (long long i = 1; i <= steps; ++i) {
         pfx_Update();
         if (i % 62 == 0 || i == steps) report(int(i));

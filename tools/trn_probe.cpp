@@ -20,6 +20,7 @@
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/mem.h"
+#include "mission/mission.h"
 #include "mission/mission_env.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     }
     mem_SetHeapSizes(64u << 20, 8u << 20, 8u << 20);
     file_Init();
-    str_Copy(mission_Name, sizeof mission_Name, stem.c_str());
+    str_Copy(missionclock_State.name, sizeof missionclock_State.name, stem.c_str());
     trn_LoadConfig(stem.c_str(), stem.c_str());
     trn_Load(0, 0);
     trn_CreateTextures();

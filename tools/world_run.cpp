@@ -655,7 +655,7 @@ void relayStances() {
 }
 
 void commandFrame(int32_t t) {
-    mission_tick = t;
+    missionclock_State.tick = t;
     cmd_ProcessFrame(t);
     relayStances();
     if (localperson_State.object)
@@ -1000,7 +1000,7 @@ int main(int argc, char** argv) {
             world_ClearNoiseList();
             world_AgeNoiseAreas();
         }
-        mission_tick = t;
+        missionclock_State.tick = t;
         if (g_trace) std::printf("tick %d\n", t);
         if (commands) commandFrame(t);
         for (const Kill& k : kills)

@@ -9,6 +9,7 @@
 #include "character/player.h"
 #include "character/rec.h"
 #include "engine/input.h"
+#include "engine/mission_clock.h"
 #include "engine/sys.h"
 #include "frontend/controls.h"
 #include "mission/event.h"
@@ -478,7 +479,7 @@ void cmd_FlushInput() {
     if (sys_State.active && g_cmd.mouseCaptured) {
         sys_CenterCursor();
         sys_ReadMouseMove();
-        input_State.mouse.dx = input_State.mouse.dy = 0;
+        input_SetMouseMove(0, 0);
     }
 }
 

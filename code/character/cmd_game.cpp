@@ -60,3 +60,5 @@ CmdGame cmdgame_Nothing() {
 }
 
 void cmdgame_Reset() { cmdgame_State = CmdGameState{}; }
+
+void cmdgame_Install(const CmdGame& game) { cmdgame_State.game = game; }

@@ -115,3 +115,5 @@ struct CmdGameState {
 extern CmdGameState cmdgame_State;
 // Back to the record that does nothing.
 void cmdgame_Reset();
+// Puts the game's answers in place (the program fills them at start-up, a test its fakes).
+void cmdgame_Install(const CmdGame& game);

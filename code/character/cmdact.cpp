@@ -294,7 +294,7 @@ void escapeCommand() {
     if (!server_Networked() && mission_gameover) return;
     CmdGame& g = cmdgame_State.game;
     if (mission_paused || g.cineHeld()) {
-        mission_paused = 0;
+        mission_SetPaused(0);
         g.releaseCineHold();
     } else if (a.emoteMenu) a.emoteMenu = 0;
     else if (a.quitPrompt) a.quitPrompt = 0;
@@ -359,9 +359,13 @@ void cameraCommand(int32_t command) {
 
 void cmdact_Reset() { cmdact_State = CmdActState{}; }
 
+void cmdact_SetCommandMap(int32_t open) { cmdact_State.commandMap = open; }
+
 void cmdact_SetMapMode(int32_t mode) {
     CmdActState& a = cmdact_State;
-    cmdgame_State.game.setMapMode(mission_State.mapMode = a.commandMapMode = mode);
+    a.commandMapMode = mode;
+    mission_SetMapMode(mode);
+    cmdgame_State.game.setMapMode(mode);
     if ((mode == 2) != (a.commandMap != 0)) mission_ToggleMapScreen();
 }
 
@@ -478,10 +482,10 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         return 1;
     case CMD_PRINT_SCREEN: cmdgame_State.game.screenshot(); return 1;
     case CMD_EXIT:
-        mission_State.exitCode = 1;
+        mission_SetExitCode(1);
         play2D(cmdact_State.sounds.leave);
         return 1;
-    case CMD_QUIT: mission_State.exitCode = 2; return 1;
+    case CMD_QUIT: mission_SetExitCode(2); return 1;
     case CMD_NODES: a.nodeDisplay ^= 1; return 1;
     case CMD_HELP: closeOthersAndToggle(&a.helpPage, 1); return 1;
     case CMD_FLIPMOUSE: fe_Controls.invertMouse = !fe_Controls.invertMouse; return 1;
@@ -512,7 +516,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         return 1;
     case CMD_PAUSE:
         if (server_Networked()) return 1;
-        mission_paused = !mission_paused;
+        mission_SetPaused(!mission_paused);
         a.quitPrompt = 0;
         input_FlushKeys();
         return 1;
@@ -531,7 +535,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         return 1;
     case CMD_PUNT: cmdgame_State.game.sendOperator(44, param1, 0); return 1;
     case CMD_BOZO: cmdgame_State.game.sendOperator(45, param1, param2); return 1;
-    case CMD_MISSION_STATE_5: mission_State.exitCode = 5; return 1;
+    case CMD_MISSION_STATE_5: mission_SetExitCode(5); return 1;
     case CMD_VERBOSE:
         a.verbose ^= 1;
         showMisc(a.verbose ? "STRMISC_VERBOSE_ON" : "STRMISC_VERBOSE_OFF");
@@ -752,7 +756,7 @@ bool cmd_PromptKey(int32_t key) {
                 return true;
             }
             if (key == 13) {
-                mission_State.exitCode = 1;
+                mission_SetExitCode(1);
                 return true;
             }
             if (key == 27) return true;

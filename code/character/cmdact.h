@@ -133,6 +133,8 @@ void cmdact_RightPress();
 // The map mode 0..2 in the mission's record, the frame's word and this record; the command map
 // screen opens on the step into mode 2 and closes on every way out of it.
 void cmdact_SetMapMode(int32_t mode);
+// The command map screen is open (1) or shut (0).
+void cmdact_SetCommandMap(int32_t open);
 
 // The developer tuning panel's commands.
 void tuning_Command(int32_t command);

@@ -9,11 +9,11 @@
 
 #include "character/cmd.h"
 #include "character/cmd_game.h"
+#include "engine/mission_clock.h"
 #include "engine/text.h"
 #include "engine/util.h"
 #include "frontend/controls.h"
 #include "gfx/font.h"
-#include "mission/mission.h"
 #include "multiplayer/client.h"
 #include "net/netmode.h"
 #include "world/mission_load.h"

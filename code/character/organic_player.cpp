@@ -201,7 +201,7 @@ void areas(PlayerUpdate& u) {
                 }
                 std::memcpy(fe_Session.missionFile, file, sizeof fe_Session.missionFile);
                 mission_SessionOnDisk = file_ExistsOnDisk(file) ? 1 : 0;
-                mission_State.exitCode = kMissionFileState;
+                mission_SetExitCode(kMissionFileState);
             }
             break;
         case 4: reverb = boxWord(b); break;

@@ -195,9 +195,9 @@ bool player_SelectSlot(int32_t n) {
     }
     for (int32_t i = 0; !filled(found) && i < kBlockSlots; ++i) found = player_Slot(i);
     if (!filled(found)) return false;
-    if (localperson_State.object) {
-        localperson_State.object->inventory = found;
-        localperson_State.object->weapon_index = wpn_GetIndexOfDef(found->def);
+    if (DCB* me = localperson_State.object) {
+        me->inventory = found;
+        me->weapon_index = wpn_GetIndexOfDef(found->def);
     }
     return true;
 }

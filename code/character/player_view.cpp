@@ -20,11 +20,11 @@
 #include "character/player_signals.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
+#include "engine/mission_clock.h"
 #include "engine/wsnd.h"
 #include "frontend/controls.h"
 #include "gfx/face.h"
 #include "hud/hud.h"
-#include "mission/mission.h"
 #include "mission/savegame.h"
 #include "mission/session.h"
 #include "multiplayer/server.h"
@@ -183,8 +183,8 @@ bool player_StepZero(InventorySlot* s, int32_t d) {
     if (range > INT32_MAX) range = INT32_MAX;
     if (range < 0) range = 0;
     s->zeroAngle = zero < 0 ? 0 : wpn_ElevationForRange(w, static_cast<int32_t>(range), nullptr);
-    localperson_State.object->pitch = static_cast<int32_t>(static_cast<uint32_t>(localperson_State.object->pitch) +
-                                                           static_cast<uint32_t>(s->zeroAngle - before));
+    DCB* me = localperson_State.object;
+    me->pitch = static_cast<int32_t>(static_cast<uint32_t>(me->pitch) + static_cast<uint32_t>(s->zeroAngle - before));
     return true;
 }
 
@@ -599,6 +599,5 @@ void player_Frame() {
     // 6. The saved-game header's elapsed time follows the world while a single-player mission runs.
     action_UpdateActive();
     if (cmdact_State.medicCountdown > 0) --cmdact_State.medicCountdown;
-    if (!server_Networked() && !mission_gameover && mission_State.exitCode == 0)
-        save_SetElapsedSteps(world_State.stepCount);
+    if (!server_Networked() && !mission_gameover && mission_ExitCode == 0) save_SetElapsedSteps(world_State.stepCount);
 }

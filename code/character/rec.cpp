@@ -173,7 +173,7 @@ void rec_StopPlayback() {
     if (g_rec.playing) {
         std::fclose(g_rec.playing);
         g_rec.playing = nullptr;
-        mission_State.exitCode = 2;
+        mission_SetExitCode(2);
     }
     g_rec.atEnd = true;
     rec_State.playing = 0;

@@ -16,6 +16,11 @@ InputState input_State;
 
 void input_Reset() { input_State = InputState{}; }
 
+void input_SetMouseMove(int32_t dx, int32_t dy) {
+    input_State.mouse.dx = dx;
+    input_State.mouse.dy = dy;
+}
+
 // ======== Mouse
 
 static int mouseEventCode(uint32_t message) {

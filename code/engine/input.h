@@ -84,6 +84,9 @@ void sys_CenterCursor();
 // Dispatches the pending mouse messages, brings the cursor back to client point (320, 240) and
 // keeps the movement from there in dx, dy. Returns dy.
 int32_t sys_ReadMouseMove();
+// Replaces the frame's movement (dx, dy) with what the game hands on: its share of a batch's
+// movement, or nothing after the cursor was brought back.
+void input_SetMouseMove(int32_t dx, int32_t dy);
 
 // ---- Lock keys (virtual keys 20 Caps Lock, 144 Num Lock, 145 Scroll Lock)
 

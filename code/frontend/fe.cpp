@@ -182,8 +182,8 @@ void feSessionLocalGame() {
     server_SetNetworked(0);
     server_SetHost(1);
     mission_State.localPlayer = 1;
-    mission_State.gameType = 2;
-    mission_State.restartCounter = 0;
+    mission_SetGameType(2);
+    mission_SetRestartCounter(0);
     premenu_State.slots = 1;
     premenu_State.connectionRate = 1;
 }
@@ -392,7 +392,7 @@ void fe_MainMenuExit() {
 
 void fe_PostMenuInit() {
     if (fe_AutoRestart && mission_State.exitCode == 1) {
-        mission_State.exitCode = 2;
+        mission_SetExitCode(2);
         std::remove("autores.bin");
     }
 }
@@ -478,7 +478,7 @@ int32_t initbms(void* element, int32_t) {
     FrontEndState& s = fe_State;
     const auto* file = static_cast<const char*>(element);
     if (s.backgroundRunning || !file) return 0;
-    str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, file);
+    mission_SetMissionFile(file);
     premenu_State.savedGame = 0;
     feSessionLocalGame();
     mission_StartServer();
@@ -608,7 +608,7 @@ int32_t loadgame_play(void* element, int32_t value) {
     }
     if (!chosen) return 0;
     fe_PrepareSession();
-    str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, chosen->fileName);
+    mission_SetMissionFile(chosen->fileName);
     premenu_State.savedGame = 1;
     feSessionLocalGame();
     mission_StartServer();

@@ -478,15 +478,15 @@ int32_t starthosting(void* element, int32_t value) {
     server_SetNetworked(1);
     server_SetHost(1);
     premenu_State.hosting = 1;
-    mission_State.restartCounter = 0;
+    mission_SetRestartCounter(0);
     mission_State.localPlayer = c.dedicated ? 0 : 1;
     mission_StartServer();
     profile_SelectCurrent();
-    mission_State.gameType = c.mp_gametype;
+    mission_SetGameType(c.mp_gametype);
     premenu_State.slots = c.maxplayers + (mission_State.localPlayer ? 0 : 1);
     const MissionEntry& e = mtable_State.missions[s.chosen];
-    str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, e.fileName);
-    mission_State.missionOnDisk = e.loose;
+    mission_SetMissionFile(e.fileName);
+    mission_SetMissionOnDisk(e.loose);
     server_InitMissionCycle(mtable_State.count);
     for (int32_t i = 0; i < mtable_State.count; ++i)
         server_AddMissionCycle(mtable_State.missions[i].fileName, mtable_State.missions[i].loose);

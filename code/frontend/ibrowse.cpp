@@ -546,7 +546,7 @@ void browser_PollTitle() {
         premenu_State.hosting = 0;
         mission_State.localPlayer = 1;
         premenu_State.options.connectionType = 1;
-        mission_State.restartCounter = 0;
+        mission_SetRestartCounter(0);
         mission_StartServer();
         server_SetHost(0);  // the server module starts as a host; a joining process is not one
         std::memcpy(premenu_State.lobby, params, sizeof premenu_State.lobby);

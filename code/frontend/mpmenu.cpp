@@ -261,7 +261,7 @@ int32_t mpmenu_JoinChosenGame(void* element, int32_t value) {
     premenu_State.hosting = 0;
     premenu_State.options.connectionType = cfg_Settings.mp_service;
     mission_State.localPlayer = 1;
-    mission_State.restartCounter = 0;
+    mission_SetRestartCounter(0);
     mission_StartServer();
     server_SetHost(0);  // the server module starts as a host; a joining process is not one
     premenu_State.screenInitialised = 0;
@@ -343,7 +343,7 @@ void mpmenu_ResetNetwork() {
     premenu_State.options.connectionType = cfg_Settings.mp_service;
     mission_State.localPlayer = 0;
     premenu_State.slots = 0;
-    mission_State.gameType = 0;
+    mission_SetGameType(0);
     server_Stop();
     client_Stop();
     net_CloseSession();

@@ -350,10 +350,10 @@ int32_t mpmenu_ApplyAutoRestart(const uint8_t* bytes, size_t size) {
     premenu_State.hosting = 1;
     mission_State.localPlayer = 0;
     premenu_State.slots = session.maxPlayers;
-    mission_State.gameType = session.gameType;
-    mission_State.restartCounter = session.missionCounter;
-    str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, session.missionFile);
-    mission_State.missionOnDisk = session.loose ? 1 : 0;
+    mission_SetGameType(session.gameType);
+    mission_SetRestartCounter(session.missionCounter);
+    mission_SetMissionFile(session.missionFile);
+    mission_SetMissionOnDisk(session.loose ? 1 : 0);
     std::memcpy(session_State.record, session.record, kSessionInfoSize);
     loop_SetHistoryLength(0);
     server_InitMissionCycle(count);

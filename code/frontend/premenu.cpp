@@ -558,8 +558,8 @@ void premenu_NextRotation() {
     char name[32] = {};
     int32_t loose = 0;
     if (!server_NextMission(name, &loose)) return;
-    str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, name);
-    mission_State.missionOnDisk = loose ? 1 : 0;
+    mission_SetMissionFile(name);
+    mission_SetMissionOnDisk(loose ? 1 : 0);
 }
 
 void premenu_ResetNetwork() {

@@ -66,9 +66,9 @@ int32_t premenu_TakeJoinedGame(const char* missionFile, int32_t gameType) {
     // The name comes from the network: only a plain file name of this folder is loaded.
     if (!client_IsBareMissionName(missionFile)) return 2;
     if (gameType < 0 || gameType > kSessionGameTypeMax) return 2;
-    str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, missionFile);
-    mission_State.missionOnDisk = 1;
-    mission_State.gameType = gameType;
+    mission_SetMissionFile(missionFile);
+    mission_SetMissionOnDisk(1);
+    mission_SetGameType(gameType);
     return 0;
 }
 

@@ -226,8 +226,8 @@ int32_t spmenu_ShowMission(void* element, int32_t mode, int32_t top, int32_t kin
     if (mode == 1 && s.confirmed) return 0;
     if (!e || !e->fileName[0] || e == s.chosen) return 0;
     spShowText(b->param2, spmenu_Briefing(e));
-    str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, e->fileName);
-    mission_State.missionOnDisk = e->loose;
+    mission_SetMissionFile(e->fileName);
+    mission_SetMissionOnDisk(e->loose);
     s.chosen = e;
     if (e->campaign > 0 && profile_State.current) {
         profile_State.current->campaign = e->campaign;
@@ -317,7 +317,7 @@ int32_t initSP(void* element, int32_t) {
         s.topCampaign = s.topInstant = 0;
         spmenu_FillMissionRows(0, prefixes[0], 2);
         spmenu_FillMissionRows(0, prefixes[1], 1);
-        mission_State.missionFile[0] = '\0';
+        mission_SetMissionFile("");
     }
     if (p) {
         loadout_ApplyList(p->loadouts[0]);
@@ -436,8 +436,8 @@ int32_t newgame_Start(void* element, int32_t value) {
     mission_State.localPlayer = 1;
     premenu_State.slots = 1;
     premenu_State.connectionRate = 1;
-    mission_State.gameType = 2;
-    mission_State.restartCounter = 0;
+    mission_SetGameType(2);
+    mission_SetRestartCounter(0);
     mission_StartServer();
     if (!server_Networked()) client_ApplyClassRestrictions();
     menu_DeactivateScreen(menu_ActiveScreen());

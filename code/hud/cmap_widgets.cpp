@@ -142,7 +142,7 @@ void cmap_SelectTab(int32_t tab) {
 }
 
 void cmap_OnToggle(int32_t open, int32_t tab) {
-    cmdact_State.commandMap = open ? 1 : 0;
+    cmdact_SetCommandMap(open ? 1 : 0);
     if (open) {
         cmap_SelectTab(tab);
         cmapPlay("CMAP_OPEN");

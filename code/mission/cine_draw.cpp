@@ -59,8 +59,7 @@ bool cineStillOn() {
 // The world through a camera into whatever target is selected.
 void cineWorldPasses(const CineCamera& slot, int32_t fov, bool viewWeapon) {
     ViewCamera camera = cineViewCamera(slot, fov);
-    view_SetupFrustum(&view_State.current, &camera);
-    view_State.currentValid = 1;
+    view_SetCurrent(&camera);
     render_SetView();
     if (viewWeapon) player_DrawViewWeapon();
     trn_DrawView(0);
@@ -112,8 +111,7 @@ void cine_Render() {
     for (int32_t c = 0; c < kCineCameras; ++c) {
         if (c == 0 ? s.activeCamera != 0 : !s.cameraUsed[c]) continue;
         ViewCamera camera = cineViewCamera(s.cameras[c], s.activeFov);
-        view_SetupFrustum(&view_State.current, &camera);
-        view_State.currentValid = 1;
+        view_SetCurrent(&camera);
         trn_PrepareFrame();
     }
     if (s.secondViewOn && s.secondTarget && ghw_BeginScene() == 0) {
@@ -124,8 +122,7 @@ void cine_Render() {
         ghw_EndScene();
     }
     ViewCamera main = cineViewCamera(cineSlot(s.activeCamera), s.activeFov);
-    view_SetupFrustum(&view_State.current, &main);
-    view_State.currentValid = 1;
+    view_SetCurrent(&main);
     env_ApplyChanges();
 }
 

@@ -97,7 +97,7 @@ void epilogClearing() {
 // The picture part has begun: the world is held until the next mission start.
 void epilogHoldWorld() {
     mission_State.cinematic = 1;
-    epilog_Running = 1;
+    missionclock_State.epilogRunning = 1;
 }
 
 void epilogCountStep() {
@@ -202,7 +202,7 @@ void cine_VictoryStep() {
 
 void cine_StartDefeat() {
     CinePlayer& s = cine_State;
-    mission_gameover = 1;
+    missionclock_State.gameover = 1;
     dlg_Reset();
     wsnd_StopAll();
     epilogClearing();

@@ -20,9 +20,6 @@
 #include "world/world_state.h"
 
 EventState event_State;
-int32_t mission_paused = 0;
-int32_t mission_frozen = 0;
-int32_t epilog_Running = 0;
 int32_t mission_ScoreCounters[12] = {};
 
 namespace {

@@ -3,7 +3,7 @@
 // reports sightings, target acquisitions, hits and waypoint arrivals through the recorders below;
 // the conditions read those tables, the groups, characters, areas, mission variables, the player's
 // command signals and the dialog progress; the actions give orders, change variables, show texts
-// and end the mission. The module also keeps the pause and freeze words the world reads.
+// and end the mission.
 //
 // Event block of a ".bms" file (after the areas, before the boxes), little-endian:
 //   0          u32 E, u32 C, u32 A
@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "engine/mission_clock.h"
 
 struct DCB;
 struct SndTrigSet;
@@ -377,12 +379,8 @@ void event_NoteSsnAtWaypoint(int32_t character, int32_t path, int32_t waypoint);
 // names the ending effect.
 void event_MarkerEffectEnded(ParticleSystem* effect, void* value);
 
-// The game is paused / frozen by the mission flow.
-extern int32_t mission_paused;
-extern int32_t mission_frozen;
-// Set while an ending's picture part holds the world (from then until the next mission start);
-// the world tick then calls epilog_Run, the ending's cinematic step, instead of counting itself.
-extern int32_t epilog_Running;
+// The ending's cinematic step: the world tick calls it instead of counting itself while
+// epilog_Running (engine/mission_clock.h) is set.
 void epilog_Run();
 
 // The twelve score counters of the local player's mission statistics.

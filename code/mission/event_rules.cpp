@@ -465,9 +465,9 @@ void groupOrder(const EventAction& a) {
     forGroup(a.target, {RULE_DECORATIONS, RULE_PEOPLE, RULE_ITEMS},
              [&](DCB* o, int) { event_ApplyOrder(o, int32_t(a.subKind), a.value, a.second, a.third); });
     if (!ruleIn(a.target, kEventGroups)) return;
-    if (a.subKind == EVORDER_ALERT) world_State.groups[a.target].status = 2;
-    if (a.subKind == EVORDER_CALM) world_State.groups[a.target].status = 0;
-    if (a.subKind == EVORDER_CAUTIOUS) world_State.groups[a.target].status = 1;
+    if (a.subKind == EVORDER_ALERT) world_SetGroupStatus(a.target, 2);
+    if (a.subKind == EVORDER_CALM) world_SetGroupStatus(a.target, 0);
+    if (a.subKind == EVORDER_CAUTIOUS) world_SetGroupStatus(a.target, 1);
 }
 
 void areaOrder(const EventAction& a, uint8_t team) {
@@ -613,7 +613,7 @@ void event_DoAction(EventAction* action) {
     case EVACT_END_TEAM_2: hooks().missionOver(2); break;
     case EVACT_END_NO_WINNER: hooks().missionOver(0); break;
     case EVACT_GROUP_SPEED:
-        if (ruleIn(a.target, kEventGroups)) world_State.groups[a.target].missionWords[0] = event_SpeedFromKmh(a.value);
+        if (ruleIn(a.target, kEventGroups)) world_SetGroupSpeed(a.target, event_SpeedFromKmh(a.value));
         break;
     case EVACT_AREA_ORDER_TEAM_2: areaOrder(a, 2); break;
     case EVACT_AREA_ORDER_TEAM_1: areaOrder(a, 1); break;

@@ -44,13 +44,21 @@
 #include "world/world_state.h"
 
 MissionState mission_State;
+MissionClock missionclock_State;
 int32_t mission_ShutdownFlag = 0;
 int32_t loadscr_ShowBar = 0;
-int32_t mission_DrawnFrames = 0;
-uint32_t mission_AnimClock = 0;
-int32_t mission_tick = 0;
-int32_t mission_gameover = 0;
-int32_t save_loading = 0;
+
+const int32_t& mission_tick = missionclock_State.tick;
+const int32_t& mission_TickCount = missionclock_State.tickCount;
+const int32_t& mission_DrawnFrames = missionclock_State.drawnFrames;
+const uint32_t& mission_AnimClock = missionclock_State.animClock;
+const int32_t& mission_paused = missionclock_State.paused;
+const int32_t& mission_frozen = missionclock_State.frozen;
+const int32_t& mission_gameover = missionclock_State.gameover;
+const int32_t& save_loading = missionclock_State.saveLoading;
+const int32_t& epilog_Running = missionclock_State.epilogRunning;
+const int32_t& mission_ExitCode = mission_State.exitCode;
+const char (&mission_Name)[64] = missionclock_State.name;
 
 const LoopState mission_GameLoop = {"Game Loop",  mission_InitLoop, mission_Frame, mission_Tick,
                                     mission_Draw, Vudavo_Clear,     "no menu"};
@@ -91,8 +99,7 @@ void splitMouse() {
     }
     int32_t handed[2];
     mission_ShareMouse(moved, n, loop_Timing.firstFrame != 0, loop_Timing.lastSteps != 0, focus, menu, handed);
-    input_State.mouse.dx = handed[0];
-    input_State.mouse.dy = handed[1];
+    input_SetMouseMove(handed[0], handed[1]);
 }
 
 // Step 12: the player's value that follows its target in steps of 10.
@@ -182,6 +189,17 @@ MissionHooks mission_DefaultHooks() {
                         hookNothing,     hookNothing,  hookNoTally};
 }
 
+void mission_SetPaused(int32_t paused) { missionclock_State.paused = paused; }
+void mission_SetExitCode(int32_t code) { mission_State.exitCode = code; }
+void mission_SetMapMode(int32_t mode) { mission_State.mapMode = mode; }
+void mission_FirstFramePresented() { mission_State.firstFrame = 0; }
+void mission_SetMissionFile(const char* file) {
+    str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, file);
+}
+void mission_SetMissionOnDisk(int32_t onDisk) { mission_State.missionOnDisk = onDisk; }
+void mission_SetGameType(int32_t type) { mission_State.gameType = type; }
+void mission_SetRestartCounter(int32_t counter) { mission_State.restartCounter = counter; }
+
 void mission_Reset() {
     mission_State = MissionState{};
     mstart_Reset();
@@ -245,7 +263,7 @@ void mission_CheckLocalDeath() {
 }
 
 void mission_InitLoop() {
-    mission_DrawnFrames = 0;
+    missionclock_State.drawnFrames = 0;
     loadscr_Install();
     Vudavo_Start(0);
     mission_State.hooks.clearHudToggle();
@@ -261,8 +279,8 @@ int mission_Frame() {
         s.drawnSinceFrame = 0;
         ++s.frameCounter;
     }
-    mission_tick = s.frameCounter;
-    mission_TickCount = s.frameCounter;
+    missionclock_State.tick = s.frameCounter;
+    missionclock_State.tickCount = s.frameCounter;
     ++s.restartCounter;
     s.hooks.clientCounters(mission_paused, s.cinematic);
     if (server_IsHost() && !mission_paused && !s.cinematic && !s.hooks.serverStartDelay() && s.timeLimit > 0)
@@ -318,20 +336,22 @@ void mission_Draw() {
         for (int32_t i = 0; span.array && i < span.count; ++i)
             if (span.array[i].def_index) span.array[i].draw_flags &= ~0x6;
     }
-    ++mission_DrawnFrames;
+    ++missionclock_State.drawnFrames;
     ++s.drawnInPeriod;
     s.drawnSinceFrame = 1;
-    if (!mission_paused && !cine_IsRunning()) ++mission_AnimClock;
+    if (!mission_paused && !cine_IsRunning()) ++missionclock_State.animClock;
 }
 
 void mission_ToggleMapScreen() {
     MissionState& s = mission_State;
-    s.mapOpen = cmdact_State.commandMap = cmdact_State.commandMap ? 0 : 1;
+    const int32_t open = cmdact_State.commandMap ? 0 : 1;
+    cmdact_SetCommandMap(open);
+    s.mapOpen = open;
     const DCB* p = localperson_State.object;
     const int32_t mode = (p && (p->flags & 0x1000000u)) || s.hooks.clientStartDelay() ? 4 : 0;
     s.hooks.toggleMapScreen(s.mapOpen, mode);
     sys_ReadMouseMove();
-    input_State.mouse.dx = input_State.mouse.dy = 0;
+    input_SetMouseMove(0, 0);
 }
 
 void mission_CycleMapMode() { mission_State.mapMode = (mission_State.mapMode + 1) % 3; }
@@ -360,7 +380,7 @@ int32_t mission_ResetViewShake() {
 void mission_MissionOver(int32_t winner) {
     if (mission_gameover) return;
     mission_State.winner = winner;
-    mission_gameover = 1;
+    missionclock_State.gameover = 1;
     if (server_Networked()) return;
     dlg_Reset();
     if (winner == 1) cine_StartVictory();

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "engine/mission_clock.h"
+
 struct LoopState;
 
 // Exit codes: whoever ends a mission sets one; the frame acts on it at its end.
@@ -59,8 +61,8 @@ struct MissionHooks {
 };
 MissionHooks mission_DefaultHooks();
 
-// The loop's record. The pause flag (mission_paused), the game-over flag (mission_gameover), the
-// shutdown flag and the frames drawn keep their own names.
+// The loop's record. The shutdown flag keeps its own name; the clock and flag words are
+// missionclock_State's below.
 struct MissionState {
     int32_t exitCode = 0;
     int32_t localPlayer = 1;  // a local player is present (not on a dedicated server)
@@ -93,17 +95,42 @@ struct MissionState {
 };
 extern MissionState mission_State;
 void mission_Reset();
+
+// The mission's clock and flag words. The mission flow alone writes them; everyone reads them by
+// their names in engine/mission_clock.h (mission_tick is `tick`, mission_paused `paused`, ...).
+struct MissionClock {
+    int32_t tick = 0;           // mission_tick
+    int32_t tickCount = 0;      // mission_TickCount
+    int32_t drawnFrames = 0;    // mission_DrawnFrames
+    uint32_t animClock = 0;     // mission_AnimClock
+    int32_t paused = 0;         // mission_paused
+    int32_t frozen = 0;         // mission_frozen
+    int32_t gameover = 0;       // mission_gameover
+    int32_t saveLoading = 0;    // save_loading
+    int32_t epilogRunning = 0;  // epilog_Running
+    char name[64] = "";         // mission_Name
+};
+extern MissionClock missionclock_State;
+// The pause command and the escape key: pauses (1) or resumes (0) the game.
+void mission_SetPaused(int32_t paused);
+
+// What the other folders set in the loop's record. The exit code ends the mission (the frame acts
+// on it at its end); the command map's mode (0 none, 1 in the view, 2 the full screen); the first
+// presented frame clears the first-frame flag; the menus' choices: the mission file (cut to the
+// record's 35 characters) and whether it is read from disk, the game type and the restart counter.
+void mission_SetExitCode(int32_t code);
+void mission_SetMapMode(int32_t mode);
+void mission_FirstFramePresented();
+void mission_SetMissionFile(const char* file);
+void mission_SetMissionOnDisk(int32_t onDisk);
+void mission_SetGameType(int32_t type);
+void mission_SetRestartCounter(int32_t counter);
 // The loop state named next is "Post Menu" (the reload screen is shown only then).
 bool mission_PostMenuPending();
 // Set to 1 by main_Shutdown; the mission frame tests it.
 extern int32_t mission_ShutdownFlag;
 // 1 after "/LOADBAR": the loading screen draws its progress bar.
 extern int32_t loadscr_ShowBar;
-// Frames drawn by the game loop.
-extern int32_t mission_DrawnFrames;
-// The animation clock: frames drawn while the game was neither paused nor held by a cinematic
-// (animated model materials count their frames in it).
-extern uint32_t mission_AnimClock;
 
 extern const LoopState mission_GameLoop;  // "Game Loop"
 
@@ -178,12 +205,5 @@ void mission_FreeFonts();
 // The seed the particle definition files are scrambled with.
 extern const uint32_t mission_ParticleSeed;
 
-struct DCB;
-// The game tick: a signed step count (death ticks are stamped with it).
-extern int32_t mission_tick;
-// Set by the server's mission end; while set, deleted people drop nothing.
-extern int32_t mission_gameover;
-// Set while a saved game is being loaded.
-extern int32_t save_loading;
 // The "GENERIC" save fix-up: direction 1 prepares the generic record, 0 restores it.
 int32_t save_GenericFixup(DCB* object, uint8_t* record, int32_t direction);

@@ -1,15 +1,11 @@
-// Mission flow: what the terrain and the environment read of the running mission: the name stem
-// (empty while no one names it), the tile strip the render start names and the world tick count.
+// Mission flow: what the terrain and the render start share of the running mission, the tile
+// strip that the render start names and the terrain settings take, and the mission script's frame
+// step, load and unload that the terrain runs. (The mission's name stem and world tick count are
+// read in engine/mission_clock.h.)
 #pragma once
 
-#include <cstdint>
-
-// The mission's file name stem ("<mission>.smp", "<mission>.TIL"); empty until a mission loads.
-extern char mission_Name[64];
 // The mission header's tile-strip name; empty for none.
 extern char mission_TileStripName[64];
-// The game loop's world tick count.
-extern int32_t mission_TickCount;
 
 // Runs the mission script; called once per frame by the terrain frame tick.
 void wac_Tick();

@@ -306,7 +306,7 @@ void startDefinitions(int32_t restart) {
     destroy_ClearStates();
     if (mission_PlaybackSwitch) rec_StartPlayback(mission_PlaybackFile);
     cmd_SetFilterMode(0);
-    mission_gameover = 0;
+    missionclock_State.gameover = 0;
     s.timeLimit = -1;
     startFlush();
 }
@@ -568,9 +568,9 @@ bool startPlayers(int32_t restart) {
     }
     h.buildGameInfo();
     s.frameCounter = 0;
-    mission_tick = 0;
-    mission_TickCount = 0;
-    mission_paused = 0;
+    missionclock_State.tick = 0;
+    missionclock_State.tickCount = 0;
+    missionclock_State.paused = 0;
     s.cinematic = 0;
     cmd_MissionStart();
     h.resetClientFrame();
@@ -616,7 +616,7 @@ void startRunning(int32_t restart) {
     world_BuildStaticList();
     helievac_Reset();
     if (!restart) render_LinkPortals();
-    epilog_Running = 0;
+    missionclock_State.epilogRunning = 0;
     cine_CreateTarget();
     s.running = 1;
     if (server_IsHost()) h.serverRunning();

@@ -1281,8 +1281,8 @@ void saveRestore(const SaveImage& img, const uint8_t* header) {
     event_State.loseDirectiveBits = get_u32le(header + 72);
     event_State.loadParity = get_i32le(header + 76);
     mission_State.frameCounter = get_i32le(header + 80);
-    mission_tick = mission_State.frameCounter;
-    mission_TickCount = mission_State.frameCounter;
+    missionclock_State.tick = mission_State.frameCounter;
+    missionclock_State.tickCount = mission_State.frameCounter;
     saveDropMissing(img);
     saveCreateMissing(img);
     for (int32_t e : {2, 0, 1, 4}) {
@@ -1487,10 +1487,10 @@ int32_t save_CheckImage(const std::vector<uint8_t>& file) {
 int32_t save_ReadImage(const std::vector<uint8_t>& file) {
     SaveImage img{file, {}};
     if (!saveCheckImage(file, &img)) return 0;
-    save_loading = 1;
+    missionclock_State.saveLoading = 1;
     mission_State.loadPending = 1;
     saveRestore(img, file.data());
-    save_loading = 0;
+    missionclock_State.saveLoading = 0;
     mission_State.loadPending = 0;
     return 1;
 }

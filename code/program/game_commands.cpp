@@ -15,7 +15,7 @@
 #include "multiplayer/mp_controls.h"
 
 void program_InstallGameCommands() {
-    CmdGame& g = cmdgame_State.game;
+    CmdGame g = cmdgame_Nothing();
     g.farpMenuInput = farp_MenuInput;
     g.squadMenuInput = wing_HandleCommand;
     g.openSquadMenu = wing_OpenMenu;
@@ -88,4 +88,5 @@ void program_InstallGameCommands() {
     g.showPuntCounts = server_ShowPuntCounts;
     g.writePuntLog = server_WritePuntLog;
     g.banPlayer = [](int32_t slot) { server_BanPlayer(slot); };
+    cmdgame_Install(g);
 }

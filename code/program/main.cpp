@@ -515,7 +515,7 @@ static int closePackFiles() {
 
 // --- Hooks and keyboard device ---------------------------------------------------------------------------
 
-void main_OnDestroy() { mission_State.exitCode = 2; }
+void main_OnDestroy() { mission_SetExitCode(2); }
 
 void main_OnCrash() {
     sys_ShowCursor();

@@ -108,7 +108,7 @@ void program_InstallMissionHooks() {
     frame.evaluateEvents = event_Evaluate;
     frame.cinematic = [] { return mission_State.cinematic; };
     frame.paused = [] { return mission_paused; };
-    frame.setExitCode = [](int32_t code) { mission_State.exitCode = code; };
+    frame.setExitCode = mission_SetExitCode;
     // The command map is reset with the overlays at mission start and drops its pictures at the end.
     mission_State.hooks.overlayStart = [] {
         ovl_InitMission();

@@ -112,7 +112,7 @@ void mshServerInformation() {
 // The client's view of the running mission: its exit code and the load of the pending saved game.
 void mshInstallClientHooks() {
     ClientMissionHooks hooks{};
-    hooks.setExitCode = [](int32_t code) { mission_State.exitCode = code; };
+    hooks.setExitCode = mission_SetExitCode;
     hooks.loadPendingSave = [] { return save_AnswerLoad() ? 0 : -1; };
     hooks.missionOver = mission_MissionOver;
     client_SetMissionHooks(&hooks);

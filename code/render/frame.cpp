@@ -26,7 +26,6 @@
 #include "gfx/translucent.h"
 #include "hud/hud_frame.h"
 #include "mission/mission.h"
-#include "mission/mission_env.h"
 #include "mission/mission_frame.h"
 #include "multiplayer/client.h"
 #include "multiplayer/mp_frame.h"
@@ -202,8 +201,7 @@ void renderNightVisionView(FramePlan& f) {
 // the sky, the view weapon, the terrain and the world (nothing while the command map fills the
 // screen). False when the scene could not begin: the frame ends there, nothing presented.
 bool drawScene(FramePlan& f) {
-    view_SetupFrustum(&view_State.current, &f.camera);
-    view_State.currentValid = 1;
+    view_SetCurrent(&f.camera);
     render_SetMainCamera(1.0f, 1.0f);
     if (f.cinematic) {
         mark(15);
@@ -343,7 +341,9 @@ void drawCommandMap(const FramePlan& f) {
     mark(22);
     if (cmap_MapMode() != 0) {
         if (f.dead) {
-            cmap_SetMapMode(mission_State.mapMode = cmap_MapMode() == 1 ? 2 : 0);
+            const int32_t mode = cmap_MapMode() == 1 ? 2 : 0;
+            mission_SetMapMode(mode);
+            cmap_SetMapMode(mode);
             if (cmap_MapMode() != 2 && cmdact_State.commandMap) mission_ToggleMapScreen();
         } else {
             r3d_LightingOff();
@@ -417,7 +417,7 @@ void presentFrame() {
     ghw_Present();
     if (mission_State.firstFrame) {
         loop_Timing.drawReset = 1;
-        mission_State.firstFrame = 0;
+        mission_FirstFramePresented();
     }
 }
 
@@ -494,8 +494,7 @@ void mission_DrawEnvCubeFace(const MatrixF* view, int32_t face, int32_t size) {
     c.left = c.top = 0;
     c.right = c.bottom = size - 1;
     c.fov = 90 << 16;
-    view_SetupFrustum(&view_State.current, &c);
-    view_State.currentValid = 1;
+    view_SetCurrent(&c);
     // The face's camera for the terrain walk, as the cube set it on the device.
     r3d_SetViewport(0, 0, size, size);
     r3d_SetCamera(view, 90.0f);

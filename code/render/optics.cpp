@@ -297,8 +297,7 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
     ViewCamera rec = *c;
     render_FitCamera(&rec, view->width, view->height);
     rec.fov = int32_t(fov * 65536.0f);
-    view_SetupFrustum(&view_State.current, &rec);
-    view_State.currentValid = 1;
+    view_SetCurrent(&rec);
     if (!(dcb_State.indoorFlags & 2)) {
         const TerrainView tv = render_MainTerrainView(terrainDetail ? 1.66f : 0.5f, fogFar, 1, 0);
         trn_CullViewRecord(&tv);

@@ -9,8 +9,8 @@
 
 #include "character/cmd.h"
 #include "engine/math.h"
+#include "engine/mission_clock.h"
 #include "frontend/cfg_detail.h"
-#include "mission/mission_env.h"
 #include "particles/pfx.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"

@@ -29,6 +29,7 @@
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/mem.h"
+#include "engine/mission_clock.h"
 #include "engine/startup.h"
 #include "engine/util.h"
 #include "frontend/cfg_detail.h"

@@ -15,8 +15,8 @@
 
 #include "ai/ai.h"
 #include "engine/math.h"
+#include "engine/mission_clock.h"
 #include "hud/incoming.h"
-#include "mission/mission.h"
 #include "multiplayer/objnet.h"
 #include "multiplayer/objnet_round.h"
 #include "multiplayer/outgoing.h"

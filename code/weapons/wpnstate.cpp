@@ -173,9 +173,10 @@ PosRecord muzzleOf(InventorySlot* s) {
 
 // The local player's slot becomes the current one.
 void makeCurrent(InventorySlot* next) {
-    if (!localperson_State.object || !next) return;
-    localperson_State.object->inventory = next;
-    localperson_State.object->weapon_index = wpn_GetIndexOfDef(next->def);
+    DCB* me = localperson_State.object;
+    if (!me || !next) return;
+    me->inventory = next;
+    me->weapon_index = wpn_GetIndexOfDef(next->def);
 }
 
 }  // namespace

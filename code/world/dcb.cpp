@@ -23,6 +23,7 @@
 #include "character/organic.h"
 #include "character/player.h"
 #include "engine/containers.h"
+#include "engine/mission_clock.h"
 #include "engine/sys.h"
 #include "engine/util.h"
 #include "engine/wsnd.h"
@@ -31,7 +32,6 @@
 #include "gfx/model_cache.h"
 #include "gfx/texture.h"
 #include "hud/hud.h"
-#include "mission/mission.h"
 #include "multiplayer/client.h"
 #include "multiplayer/server.h"
 #include "particles/pfx.h"
@@ -629,7 +629,7 @@ void dcb_Delete(DCB* object) {
     // 2. A person drops what it carries and leaves its seat.
     if (def && def->category == ITEM_PERSON) {
         if (!mission_gameover) dcb_Drop(object);
-        if (mission_State.exitCode != 4 && !save_loading) seat_RequestLeave(object, object->riding, 2);
+        if (mission_ExitCode != 4 && !save_loading) seat_RequestLeave(object, object->riding, 2);
     }
 
     // 3. Scars, effect, shadow, light, AI references.

@@ -385,6 +385,14 @@ void dcb_CreateFromMission(DCB* slot, const MissionObject* record, const TextBan
     dcb_ObjectsChanged();
 }
 
+void world_SetGroupStatus(int32_t group, int32_t status) {
+    if (group >= 0 && group < kGroups) world_State.groups[group].status = status;
+}
+
+void world_SetGroupSpeed(int32_t group, int32_t speed) {
+    if (group >= 0 && group < kGroups) world_State.groups[group].missionWords[0] = speed;
+}
+
 void world_Reset() {
     std::construct_at(&world_State);  // in place: the record is too large for a temporary on the stack
     g_ratingWord = 0;

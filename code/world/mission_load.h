@@ -134,6 +134,10 @@ struct GroupState {
     int32_t recount;
     int32_t missionWords[4];
 };
+// The mission events' group orders: a group's alert status (0 calm, 1 cautious, 2 alerted) and its
+// speed (missionWords[0], 16.16 units a second). Nothing for a group outside 0..kGroups-1.
+void world_SetGroupStatus(int32_t group, int32_t status);
+void world_SetGroupSpeed(int32_t group, int32_t speed);
 
 struct MissionArea {
     uint8_t raw[kMissionAreaSize];

@@ -15,7 +15,7 @@
 #include "character/ground.h"
 #include "character/organic_move.h"
 #include "engine/math.h"
-#include "mission/mission.h"
+#include "engine/mission_clock.h"
 #include "multiplayer/flagrules.h"
 #include "multiplayer/server.h"
 #include "terrain/env.h"

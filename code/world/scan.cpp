@@ -16,7 +16,7 @@
 
 #include "character/cmd.h"
 #include "engine/math.h"
-#include "mission/mission.h"
+#include "engine/mission_clock.h"
 #include "multiplayer/server.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"

@@ -95,6 +95,11 @@ void view_SetupFrustum(ViewFrustum* f, const ViewCamera* c) {
     }
 }
 
+void view_SetCurrent(const ViewCamera* camera) {
+    view_SetupFrustum(&view_State.current, camera);
+    view_State.currentValid = 1;
+}
+
 int32_t view_TestSphere(ViewFrustum* f, FixVec* p, int32_t r) {
     f->result = 1;
     const int64_t e = planeDistance(f->planes[0], *p);

@@ -52,6 +52,8 @@ struct ViewFrustum {
 constexpr int32_t kViewSphereAtEye = 62;
 
 void view_SetupFrustum(ViewFrustum* frustum, const ViewCamera* camera);
+// The frame's view from a camera: sets up view_State.current from it and marks it valid.
+void view_SetCurrent(const ViewCamera* camera);
 // 1 when the sphere (camera-space point, 16.16 radius) is outside; else the crossing flags (0
 // wholly inside; 2 near, 4 left, 8 right, 0x10 top, 0x20 bottom), or 62 when it reaches the eye.
 // A projected sphere's point becomes its screen position (16.16 pixels) and depth.

@@ -16,6 +16,7 @@
 #include "character/person_state.h"
 #include "character/player.h"
 #include "mission/event.h"
+#include "mission/mission.h"
 #include "mission/notes.h"
 #include "multiplayer/outgoing.h"
 #include "net/netmode.h"
@@ -94,7 +95,7 @@ struct AiTest : ::testing::Test {
         event_ClearNotes();
         wac_ForceAnim = 0;
         localperson_State.object = nullptr;
-        mission_paused = mission_frozen = 0;
+        missionclock_State.paused = missionclock_State.frozen = 0;
         env_State.waterHeight = -100 * U;
         sounds.clear();
         launches.clear();

@@ -62,8 +62,8 @@ protected:
         cmd_ArrangeTable();
         cmdact_Reset();
         input_ResetKeyboard();
-        mission_tick = 1000;
-        mission_gameover = mission_paused = 0;
+        missionclock_State.tick = 1000;
+        missionclock_State.gameover = missionclock_State.paused = 0;
         server_SetNetworked(0);
         server_SetHost(0);
         player_Reset();

@@ -65,8 +65,8 @@ protected:
         input_State.joy = JoyState{};
         input_State.mouse.dx = input_State.mouse.dy = 0;
         input_State.mouse.buttons = 0;
-        mission_tick = 100;
-        mission_gameover = mission_paused = 0;
+        missionclock_State.tick = 100;
+        missionclock_State.gameover = missionclock_State.paused = 0;
         server_SetNetworked(0);
         server_SetHost(0);
         client_StartDelay = 0;
@@ -157,7 +157,7 @@ TEST_F(Commands, QueueDropsTheThirtyThirdAndWaitsForFutureTicks) {
     cmd_Queue(401, 100, 0, 0, 0);
     cmd_ProcessFrame(100);
     EXPECT_TRUE(g_runs.empty());
-    mission_tick = 105;
+    missionclock_State.tick = 105;
     cmd_ProcessFrame(105);
     const std::vector<Ran> expected = {{403, 0, 0, 0, 0}, {401, 0, 0, 0, 0}, {402, 0, 0, 0, 0}};
     EXPECT_EQ(expected, g_runs);
@@ -167,7 +167,7 @@ TEST_F(Commands, QueueDropsTheThirtyThirdAndWaitsForFutureTicks) {
     g_queueFromHandler = false;
     cmd_QueueNext(149, 0, 7, 8, 0);
     EXPECT_TRUE(Queued().empty());
-    mission_tick = 106;
+    missionclock_State.tick = 106;
     cmd_ProcessFrame(106);
     ASSERT_EQ(1u, g_runs.size());
     EXPECT_EQ((Ran{149, 7, 8, kCmdNextFrameTag, 0}), g_runs[0]);
@@ -225,7 +225,7 @@ TEST_F(Commands, HeldKeysAndScrollLockQueueEveryFrame) {
     input_OnKeyDown(0x57, 0);  // W, held
     cmd_ProcessFrame(100);
     EXPECT_EQ(uint32_t(INTENT_FORWARD), cmdact_State.intent);
-    mission_tick = 101;
+    missionclock_State.tick = 101;
     cmd_ProcessKeyEvents();
     cmd_PollHeldKeys();
     ASSERT_EQ(1u, Queued().size());
@@ -237,7 +237,7 @@ TEST_F(Commands, HeldKeysAndScrollLockQueueEveryFrame) {
     def.inputCommand = recordCommand;
     for (int32_t frame = 0; frame < 2; ++frame) {
         g_runs.clear();
-        cmd_ProcessFrame(++mission_tick);
+        cmd_ProcessFrame(++missionclock_State.tick);
         ASSERT_EQ(1u, g_runs.size());
         EXPECT_EQ((Ran{152, 0, 1, 1, 0}), g_runs[0]);
     }
@@ -321,14 +321,14 @@ TEST_F(Commands, GatesRefuseBeforeAnyHandler) {
     for (const Case& c : cases) {
         g_runs.clear();
         me.flags = c.dead ? uint32_t(DCB_DESTROYED) : 0u;
-        mission_paused = c.paused;
-        mission_gameover = c.ended;
+        missionclock_State.paused = c.paused;
+        missionclock_State.gameover = c.ended;
         server_SetNetworked(c.networked);
         client_StartDelay = c.delay ? 10 : 0;
         cmd_Execute(c.command, 0, 0, c.param3, 0);
         EXPECT_EQ(c.runs, !g_runs.empty()) << c.what;
     }
-    mission_paused = mission_gameover = 0;
+    missionclock_State.paused = missionclock_State.gameover = 0;
     client_StartDelay = 0;
 }
 
@@ -499,7 +499,7 @@ TEST_F(Commands, PromptKeysAnswerTheQuitPromptAndTheEndOfAMission) {
         mission_State.exitCode = 0;
         world_QuickLoads = 0;
         cmdact_State.quitPrompt = c.quitPrompt;
-        mission_gameover = c.ended;
+        missionclock_State.gameover = c.ended;
         server_SetNetworked(c.networked);
         EXPECT_EQ(c.taken, cmd_PromptKey(c.key)) << c.what;
         EXPECT_EQ(c.state, mission_State.exitCode) << c.what;
@@ -509,16 +509,16 @@ TEST_F(Commands, PromptKeysAnswerTheQuitPromptAndTheEndOfAMission) {
             EXPECT_EQ(0, cmdact_State.quitPrompt);
         }
     }
-    mission_State.exitCode = mission_gameover = 0;
+    mission_State.exitCode = missionclock_State.gameover = 0;
     server_SetNetworked(0);
 }
 
 TEST_F(Commands, EscapeClosesOneThingAtATime) {
     UseSoldier();
-    mission_gameover = 1;
+    missionclock_State.gameover = 1;
     cmd_Execute(21, 0, 0, 0, 0);  // single player after the end: nothing
     EXPECT_EQ(0, cmdact_State.quitPrompt);
-    mission_gameover = 0;
+    missionclock_State.gameover = 0;
     cmd_Execute(9, 0, 0, 0, 0);  // the help page
     EXPECT_EQ(1, cmdact_State.helpPage);
     cmd_Execute(21, 0, 0, 0, 0);

@@ -35,7 +35,7 @@ protected:
         cmd_LoadDefaultTable();
         cmd_ArrangeTable();
         cmdact_Reset();
-        mission_tick = 2000;
+        missionclock_State.tick = 2000;
         server_SetNetworked(0);
         server_SetHost(0);
         client_HasLocalPlayer = 0;
@@ -171,11 +171,11 @@ TEST_F(Console, ChatRepeatsAreOnlyShownLocallyWithinTheGuard) {
     EXPECT_EQ(1, client_Outgoing[0].data[0]);
     EXPECT_STREQ("Player: hello there", reinterpret_cast<const char*>(client_Outgoing[0].data + 1));
     EXPECT_EQ(2000, console_State.lastChatTick);
-    mission_tick += 1280;
+    missionclock_State.tick += 1280;
     console_SendChat("hello there");
     EXPECT_EQ(1, client_OutgoingCount);
     EXPECT_STREQ("hello there", console_State.messages[MSG_HISTORY][0].text);
-    mission_tick += 1;
+    missionclock_State.tick += 1;
     console_SendChat("hello there");
     EXPECT_EQ(2, client_OutgoingCount);
 

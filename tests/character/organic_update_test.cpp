@@ -208,10 +208,10 @@ TEST_F(UpdateTest, CharacterTickRunsOnlySecondThinks) {
     localperson_State.object = b;
     organic_CharacterTick();
     EXPECT_EQ(1, g_secondThinks);
-    mission_paused = 1;
+    missionclock_State.paused = 1;
     organic_CharacterTick();
     EXPECT_EQ(1, g_secondThinks);
-    mission_paused = 0;  // other suites' command processing skips paused frames
+    missionclock_State.paused = 0;  // other suites' command processing skips paused frames
 }
 
 TEST_F(UpdateTest, PersonWithoutExtensionMovesButDecidesNothing) {

@@ -274,12 +274,12 @@ TEST_F(LocalPlayerTest, FrameKeepsTheSavedGamesElapsedStepsInSinglePlayer) {
         save_SetElapsedSteps(7);
         world_State.stepCount = 4321;
         server_SetNetworked(c.networked);
-        mission_gameover = c.gameover;
+        missionclock_State.gameover = c.gameover;
         mission_State.exitCode = c.state;
         player_Frame();
         EXPECT_EQ(c.expected, save_ElapsedSteps()) << c.networked << c.gameover << c.state;
     }
-    server_SetNetworked(mission_gameover = mission_State.exitCode = 0);
+    server_SetNetworked(missionclock_State.gameover = mission_State.exitCode = 0);
     world_State.stepCount = 0;
 }
 

@@ -117,7 +117,7 @@ TEST_F(PlayerWordsTest, OtherPeopleShowTheirWeaponUnlessDeadOrRiding) {
 
 TEST_F(PlayerWordsTest, ChargeStartsWithTheHeldThrowOnTheWorldsClock) {
     EXPECT_EQ(0, player_ChargeStartTick());
-    mission_tick = 500;
+    missionclock_State.tick = 500;
     world_State.tickCount = 9000;
     cmdact_State.throwStart = 470;  // held for 30 frames
     EXPECT_EQ(8970, player_ChargeStartTick());
@@ -125,7 +125,7 @@ TEST_F(PlayerWordsTest, ChargeStartsWithTheHeldThrowOnTheWorldsClock) {
     EXPECT_EQ(1, player_ChargeStartTick());
     cmdact_State.throwStart = 0;
     EXPECT_EQ(0, player_ChargeStartTick());
-    mission_tick = 0;
+    missionclock_State.tick = 0;
     world_State.tickCount = 0;
 }
 

@@ -45,9 +45,9 @@ protected:
         cmd_ArrangeTable();
         cmdact_Reset();
         server_SetNetworked(0);
-        mission_tick = 0;
+        missionclock_State.tick = 0;
         mission_State.exitCode = 0;
-        mission_paused = mission_gameover = 0;  // whatever an earlier test left
+        missionclock_State.paused = missionclock_State.gameover = 0;  // whatever an earlier test left
         def.inputCommand = recordCommand;
         me.def = &def;
         me.def_index = 1;
@@ -65,7 +65,8 @@ protected:
         cmd_FlushInput();
     }
     void Frames(int32_t from, int32_t to) {
-        for (mission_tick = from; mission_tick <= to; ++mission_tick) cmd_ProcessFrame(mission_tick);
+        for (missionclock_State.tick = from; missionclock_State.tick <= to; ++missionclock_State.tick)
+            cmd_ProcessFrame(missionclock_State.tick);
     }
 };
 
@@ -74,7 +75,7 @@ TEST_F(Recordings, WritesTheNextFreeFileWithHeaderAndQueuedCommands) {
     ASSERT_TRUE(testutil::writeFile("kqvrc001.rcf", std::string("x")));
     ASSERT_TRUE(rec_OpenNext());
     EXPECT_STREQ("kqvrc002.rcf", rec_RecordingName());
-    mission_tick = 40;
+    missionclock_State.tick = 40;
     cmd_Queue(401, 0, 5, 6, 7);                   // tick 0: recorded as now
     cmd_Queue(1, 0, 0, 0, 0);                     // the console prompt: never recorded
     cmd_Queue(127, 0, 0, 0, 0);                   // nor this one

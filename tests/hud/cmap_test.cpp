@@ -583,7 +583,7 @@ TEST_F(CmapDrawTest, PicturesLoadAtTheStartAndGoAtTheEnd) {
     ASSERT_TRUE(file_SetMemoryFile("cmt_cmap.tga", map.data(), int32_t(map.size())));
     char saved[sizeof mission_Name];
     std::memcpy(saved, mission_Name, sizeof saved);
-    str_Copy(mission_Name, sizeof mission_Name, "cmt.bms");
+    str_Copy(missionclock_State.name, sizeof missionclock_State.name, "cmt.bms");
     cmap_Reset();
     const CmapState& s = cmapscr_State;
     EXPECT_NE(nullptr, s.upArrow.material);
@@ -596,12 +596,12 @@ TEST_F(CmapDrawTest, PicturesLoadAtTheStartAndGoAtTheEnd) {
     EXPECT_EQ(nullptr, s.upArrow.material);
     EXPECT_EQ(0, s.upArrow.width);
     EXPECT_EQ(nullptr, s.mapPicture);
-    str_Copy(mission_Name, sizeof mission_Name, "");
+    str_Copy(missionclock_State.name, sizeof missionclock_State.name, "");
     cmap_Reset();
     EXPECT_EQ(nullptr, s.mapPicture) << "no mission, no map picture";
     file_SetMemoryFile("cmap_up.tga", nullptr, 0);
     file_SetMemoryFile("cmt_cmap.tga", nullptr, 0);
-    std::memcpy(mission_Name, saved, sizeof saved);
+    std::memcpy(missionclock_State.name, saved, sizeof saved);
     cmap_FreeMapPictures();
     cmapscr_Reset();
 }

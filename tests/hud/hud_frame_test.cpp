@@ -56,7 +56,7 @@ protected:
         localperson_State.object = nullptr;
         player_State.local.whiteFlash = 0;
         hud_Status = HudStatus{};
-        mission_gameover = 0;
+        missionclock_State.gameover = 0;
         cmdact_State.viewWord = 0;
         world_State.tickCount = world_State.stepCount = 0;
         for (int32_t& p : wpn_State.localPools.pools) p = 0;
@@ -98,7 +98,7 @@ TEST_F(HudFrameCalls, HiddenHudStillRunsTimersAndRingsAndTheGatesStopEverything)
     } gates[] = {{1, 0, true}, {0, 120, true}, {0, 0, false}};
     hud_State.mode = 3;
     for (const auto& g : gates) {
-        mission_gameover = g.gameOver;
+        missionclock_State.gameover = g.gameOver;
         player_State.local.whiteFlash = g.flash;
         localperson_State.object = g.player ? &person : nullptr;
         world_State.tickCount += 3;

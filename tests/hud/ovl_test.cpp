@@ -99,7 +99,7 @@ protected:
         cmdact_Reset();
         console_Reset();
         mission_Reset();
-        mission_gameover = mission_paused = 0;
+        missionclock_State.gameover = missionclock_State.paused = 0;
         netmode_State = NetModeState{};
         server_GameInfo = GameInfo{};
         draw2d_Reset();
@@ -206,10 +206,10 @@ TEST_F(Overlay, EscapeClosesTheFirstOpenWindowInItsOrder) {
     for (size_t open = 0; open < std::size(order); ++open) {
         // Everything from this entry on is open; Escape closes exactly this one.
         cmdact_Reset();
-        mission_paused = 0;
+        missionclock_State.paused = 0;
         for (size_t i = open; i < std::size(order); ++i) {
             if (order[i].flag) cmdact_State.*order[i].flag = 1;
-            else mission_paused = 1;
+            else missionclock_State.paused = 1;
         }
         cmd_Execute(CMD_ESCAPE, 0, 0, 0, 0);
         for (size_t i = open; i < std::size(order); ++i) {
@@ -218,12 +218,12 @@ TEST_F(Overlay, EscapeClosesTheFirstOpenWindowInItsOrder) {
         }
     }
     cmdact_Reset();
-    mission_paused = 0;
+    missionclock_State.paused = 0;
     cmd_Execute(CMD_ESCAPE, 0, 0, 0, 0);
     EXPECT_EQ(1, cmdact_State.quitPrompt);
     // Single play after the mission is over: nothing.
     cmdact_Reset();
-    mission_gameover = 1;
+    missionclock_State.gameover = 1;
     cmd_Execute(CMD_ESCAPE, 0, 0, 0, 0);
     EXPECT_EQ(0, cmdact_State.quitPrompt);
 }
@@ -259,14 +259,14 @@ TEST_F(Overlay, QuitPromptListsReadableSlotsOnly) {
 TEST_F(Overlay, WindowsFollowTheirFlagsAndTheGameOver) {
     cmdact_State.emoteMenu = 1;
     cmdact_State.scorePage = 1;
-    mission_paused = 1;
+    missionclock_State.paused = 1;
     ovl_Draw(&draw2d_State.screen);
     EXPECT_TRUE(HasText("1 - "));
     EXPECT_TRUE(HasText("9 - "));
     EXPECT_EQ((std::vector<std::string>{"@128,280", "!Emotes@128,180", "@310,320"}), Drawn(OVL_DRAWN_BOX));
     // Once the mission is over the score page and the emotes go; the connection-lost box becomes
     // the exit command.
-    mission_gameover = 1;
+    missionclock_State.gameover = 1;
     client_State.connectionLost = 1;
     ovl_Draw(&draw2d_State.screen);
     EXPECT_FALSE(HasText("1 - "));
@@ -415,7 +415,7 @@ TEST_F(Overlay, GameTypeNamesAndWinConditions) {
 TEST_F(Overlay, EndGameWaitsForTheStatisticsAndSixSeconds) {
     mission_State.gameType = 1;
     netmode_State.networked = 1;
-    mission_gameover = 1;
+    missionclock_State.gameover = 1;
     fixtures::GameOverBuild b;
     b.players = 6;
     b.statsReceived = 0;
@@ -443,7 +443,7 @@ TEST_F(Overlay, EndGameWaitsForTheStatisticsAndSixSeconds) {
 TEST_F(Overlay, HostileGameOverTablesDrawOnlyWhatTheyHold) {
     mission_State.gameType = 0;
     netmode_State.networked = 1;
-    mission_gameover = 1;
+    missionclock_State.gameover = 1;
     fixtures::GameOverBuild b;
     b.players = 3;
     b.playerCount = 100000;
@@ -596,7 +596,7 @@ TEST_F(Overlay, TextEntryRowsAndTheHintColourOfTheColourChoice) {
 
 TEST_F(Overlay, TheStatisticsFileIsWrittenOnceAGameWhenTheStatisticsArrive) {
     netmode_State.networked = 1;
-    mission_gameover = 1;
+    missionclock_State.gameover = 1;
     mission_State.gameType = 1;
     fixtures::GameOverBuild b;
     b.players = 4;

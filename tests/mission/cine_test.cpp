@@ -72,14 +72,14 @@ protected:
         mission_Reset();
         str_Copy(mission_State.missionFile, sizeof mission_State.missionFile, "m1.bms");
         server_SetNetworked(0);
-        mission_gameover = 0;
-        epilog_Running = 0;
+        missionclock_State.gameover = 0;
+        missionclock_State.epilogRunning = 0;
     }
     void TearDown() override {
         cine_Reset();
         mission_Reset();
-        mission_gameover = 0;
-        epilog_Running = 0;
+        missionclock_State.gameover = 0;
+        missionclock_State.epilogRunning = 0;
         cine_Hold = 0;
     }
     testutil::ScratchDir dir;

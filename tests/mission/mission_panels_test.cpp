@@ -204,9 +204,9 @@ TEST_F(MissionPanelPixels, TheDeadPlayersPanelShowsOnlyTheRunningTimers) {
     EXPECT_GT(Count(px, 900, 160, 940, 172, 0xFFFFFF), 20);  // "P" and "7" centred on 920
     EXPECT_GT(Count(px, 900, 180, 940, 192, 0xFFFFFF), 20);
     EXPECT_EQ(0, Count(px, 840, 260, 1000, 300, 0xFFFFFF));  // no spawn-point time
-    mission_gameover = 1;                                    // a game over shows nothing
+    missionclock_State.gameover = 1;                         // a game over shows nothing
     px = Drawn(mission_DrawOverlays);
-    mission_gameover = 0;
+    missionclock_State.gameover = 0;
     EXPECT_EQ(W * H, Count(px, 0, 0, W, H, 0));
 }
 

@@ -68,7 +68,7 @@ TEST_F(MissionStartPlayer, AfterTheLoadedAnswerThePeriodicGatheringGivesThePlaye
         server_SetNetworked(c.networked);
         server_SetHost(1);
         srvframe_Reset();
-        mission_paused = 1;  // the cadence of the lists runs while nothing else does
+        missionclock_State.paused = 1;  // the cadence of the lists runs while nothing else does
         player->flags = DCB_PLAYER_SLOT;
         mission_RebuildNeighboursWithPlayer(player);
         ASSERT_EQ(1, enemy->neighbour_count);
@@ -85,7 +85,7 @@ TEST_F(MissionStartPlayer, AfterTheLoadedAnswerThePeriodicGatheringGivesThePlaye
         ASSERT_EQ(1, enemy->neighbour_count);
         EXPECT_EQ(enemyBarrel, enemy->neighbours[0]);
     }
-    mission_paused = 0;
+    missionclock_State.paused = 0;
     server_SetNetworked(0);
     server_SetHost(0);
 }

@@ -18,6 +18,7 @@
 #include "frontend/cfg_detail.h"
 #include "image_fixtures.h"
 #include "mission/event.h"
+#include "mission/mission.h"
 #include "particles/pfx.h"
 #include "pff_writer.h"
 #include "pfx_scene.h"
@@ -311,13 +312,13 @@ TEST_F(ParticleDrawing, QuadsIndicesOrderAndPages) {
     EXPECT_EQ(shot.vertices[0].specular, 0xFF09131Du);  // lit by 255 / 256
 
     // Paused: nothing moves, everything is still drawn.
-    mission_paused = 1;
+    missionclock_State.paused = 1;
     const float before = firstEmitter(pfx_Manager()->GetSystem(0))->At(0)->phase;
     pfx_Update();
     EXPECT_EQ(firstEmitter(pfx_Manager()->GetSystem(0))->At(0)->phase, before);
     fixtures::pfxScene_Draw(0, 1.0f, &shot);
     EXPECT_EQ(shot.quads, 1);
-    mission_paused = 0;
+    missionclock_State.paused = 0;
 }
 
 TEST_F(ParticleDrawing, MoreParticlesThanTheRingHolds) {
@@ -415,7 +416,7 @@ protected:
         pfx_Shutdown();
         pfx_Reset();
         cfg_useptg = 0;
-        mission_paused = 0;
+        missionclock_State.paused = 0;
         for (int s = 0; s < kFileArchiveSlots; ++s)
             if (PffArchive* a = file_GetArchive(s)) file_MountArchive(s, nullptr), pff_Close(a);
     }

@@ -31,7 +31,7 @@ struct MissionPanelHooksTest : ::testing::Test {
     void TearDown() override {
         std::copy(savedTable.begin(), savedTable.end(), std::begin(cmd_State.table));
         localperson_State.object = savedObject;
-        mission_tick = 0;
+        missionclock_State.tick = 0;
         mpanel_Reset();
         mission_Reset();
         netmode_Reset();
@@ -74,7 +74,7 @@ TEST_F(MissionPanelHooksTest, FramesSinceDeathFromTheHostsDeathTick) {
         server_SetNetworked(1);
         server_SetHost(c.host);
         person.death_tick = c.deathTick;
-        mission_tick = c.tick;
+        missionclock_State.tick = c.tick;
         mission_State.frameCounter = 75;
         mpanel_State.deadSince = 50;
         EXPECT_EQ(c.frames, mpanel_State.hooks.framesSinceDeath()) << c.host << " " << c.deathTick;

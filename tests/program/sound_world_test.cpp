@@ -22,7 +22,7 @@ protected:
     }
     void TearDown() override {
         cam_State.target = nullptr;
-        mission_paused = 0;
+        missionclock_State.paused = 0;
         mission_State.frameCounter = 0;
         wsnd_SetWorld(nullptr);
         dcb_FreeArrays();
@@ -64,7 +64,7 @@ TEST_F(SoundWorldTest, ObjectsClockAndPauseComeFromTheGame) {
     mission_State.frameCounter = 1234;
     EXPECT_EQ(1234u, w.missionFrame());
     EXPECT_FALSE(w.paused());
-    mission_paused = 1;
+    missionclock_State.paused = 1;
     EXPECT_TRUE(w.paused());
     // Without neighbours nothing stands between two points on flat ground.
     const int32_t from[3] = {0, 0, 0x10000}, to[3] = {0x100000, 0, 0x10000};

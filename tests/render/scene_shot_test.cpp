@@ -24,6 +24,7 @@
 #include "gfx/r3d.h"
 #include "gfx/texture.h"
 #include "hud_writer.h"
+#include "mission/mission.h"
 #include "mission/mission_env.h"
 #include "multiplayer/client.h"
 #include "net/netmode.h"
@@ -460,7 +461,8 @@ TEST_F(TerrainMission, CutMapFilesAreRefusedLoggedAndFailTheStart) {
     };
     char savedName[sizeof mission_Name];
     std::memcpy(savedName, mission_Name, sizeof savedName);
-    std::snprintf(mission_Name, sizeof mission_Name, "sample");  // the shadow map is "<mission>.smp"
+    std::snprintf(missionclock_State.name, sizeof missionclock_State.name,
+                  "sample");  // the shadow map is "<mission>.smp"
     for (const Case& c : cases) {
         const std::string what = c.file ? c.file + std::string(" ") + std::to_string(c.delta) : "intact";
         ASSERT_TRUE(AddSampleMap(dir));
@@ -497,7 +499,7 @@ TEST_F(TerrainMission, CutMapFilesAreRefusedLoggedAndFailTheStart) {
         terrain_fixture::clearMap();
     }
     main_ClearStartupErrors();
-    std::memcpy(mission_Name, savedName, sizeof savedName);
+    std::memcpy(missionclock_State.name, savedName, sizeof savedName);
 }
 
 // The live graphics-layer objects by kind, "GTexture 3 GMaterial 5 ..." (kinds with none left out).

@@ -467,7 +467,7 @@ TEST_F(SkyNull, GlowPointsWithinFortyEightUnits) {
     node.points[29] = 0;
     node.points[31] = 0;
     SetMainView(0, 0, 0, {0x10000, 0, 0});
-    mission_DrawnFrames = 2;  // the test point moves sideways by 1/128 unit
+    missionclock_State.drawnFrames = 2;  // the test point moves sideways by 1/128 unit
     DCB object{};
     struct Case {
         int32_t x;

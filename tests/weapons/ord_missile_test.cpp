@@ -21,7 +21,7 @@ constexpr int32_t kGuided = roundtest::kAmmoRifle;
 struct MissileTest : RoundTest {
     void TearDown() override {
         itemdef_Get(roundtest::kItemSoldier)->query = nullptr;
-        mission_tick = 0;
+        missionclock_State.tick = 0;
         RoundTest::TearDown();
     }
     // A guided round at the origin heading along x, a few ticks into its flight.
@@ -135,14 +135,14 @@ TEST_F(MissileTest, TheLoftedApproachIsTheRangeClampedTo300To1000Units) {
 
 TEST_F(MissileTest, TheArtilleryHolderDropsTenShells32TicksApartAfterItsDelay) {
     ammo(kGuided)->armAge = 62;
-    mission_tick = 1000;
+    missionclock_State.tick = 1000;
     Round* r = missile();
     r->obj.roll = 5 << 16;  // bits 16-20: 5
     r->obj.pitch = 12345;
     ord_ArtillerySpawn(&r->obj);
     std::vector<int32_t> drops;
     for (int32_t e = 0; e < 800; ++e) {
-        mission_tick = 1000 + e;
+        missionclock_State.tick = 1000 + e;
         const int32_t before = ord_GetArtillery(&r->obj).shellsLeft;
         ord_ArtilleryThink(&r->obj);
         if (ord_GetArtillery(&r->obj).shellsLeft != before) drops.push_back(e);

@@ -43,7 +43,7 @@ struct DcbTest : ::testing::Test {
         player_Reset();
         server_SetNetworked(0);
         server_Difficulty = 0;
-        mission_tick = 0;
+        missionclock_State.tick = 0;
     }
     void TearDown() override {
         dcb_FreeArrays();
@@ -395,13 +395,13 @@ TEST_F(DcbTest, AimPointsAndCentres) {
     p->body_box[0] = 0xD000;
     p->body_box[1] = 0xD000;
     p->body_box[2] = 0x20000;
-    mission_tick = 0x60;
+    missionclock_State.tick = 0x60;
     FixVec out{};
     EXPECT_EQ(4, dcb_GetAimPoint(&out, p));
     EXPECT_EQ(0x7000, out.x);
     EXPECT_EQ(0x7800, out.y);
     EXPECT_EQ(0x20000, out.z);
-    mission_tick = 0x80;  // the lower body, wandering the other way
+    missionclock_State.tick = 0x80;  // the lower body, wandering the other way
     dcb_GetAimPoint(&out, p);
     EXPECT_EQ(0x3400 - 0x1000, out.x);
     EXPECT_EQ(0x3400 - 0x800, out.y);

@@ -29,7 +29,7 @@ struct ScanTest : WorldTest {
     void SetUp() override {
         WorldTest::SetUp();
         BoxModel::partPitch = 0;
-        mission_tick = 1000;
+        missionclock_State.tick = 1000;
         scanner = person(0, 0, 0);
         scanner->side = 1;
         dcb_Arrays.peopleCount = 1;
@@ -154,7 +154,7 @@ TEST_F(ScanTest, FiltersOnTargetAndScanner) {
         case kRiderExcluded: scanner->rider = t, scan.flags |= SCAN_NOT_RIDER; break;
         case kRiderAllowed: scanner->rider = t; break;
         case kCheatHidesPlayer: localperson_State.object = t, cmd_State.cheatWord = 0x800; break;
-        case kGameOverHidesPlayer: localperson_State.object = t, mission_gameover = 1; break;
+        case kGameOverHidesPlayer: localperson_State.object = t, missionclock_State.gameover = 1; break;
         case kMutedScanner: scanner->person_ext = &ext, ext.flags = 0, scan.side = 0; break;
         case kAlliedScanner: scanner->person_ext = &ext, ext.flags = 0x200, scan.side = 0; break;
         case kPlain: break;
@@ -162,7 +162,7 @@ TEST_F(ScanTest, FiltersOnTargetAndScanner) {
         EXPECT_EQ(c.found ? t : nullptr, query_ScanTargets(&scan, nullptr, 0)) << c.setup;
         localperson_State.object = nullptr;
         cmd_State.cheatWord = 0;
-        mission_gameover = 0;
+        missionclock_State.gameover = 0;
     }
     def->armor1 = def->armor2 = 0;
     scanner->rider = nullptr;

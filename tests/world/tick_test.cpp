@@ -114,13 +114,13 @@ TEST_F(TickTest, PausedTicksStillRebuildAndPeopleWithThink2AreSkipped) {
     person->think = recordThink;
     person->think2 = recordThink;
     dcb_Arrays.people[0].think = recordThink;
-    mission_paused = 1;
+    missionclock_State.paused = 1;
     run(0, 32);
     EXPECT_EQ(0, jeep->neighbour_count);
     EXPECT_EQ(0, world_State.tickCount);
     run(32, 33);
     EXPECT_EQ(1, jeep->neighbour_count);
-    mission_paused = 0;
+    missionclock_State.paused = 0;
     run(33, 36);
     EXPECT_EQ(3, world_State.tickCount);
     EXPECT_EQ((std::vector<int32_t>{33, 34, 35}), stepsOf(&dcb_Arrays.people[0]));
@@ -128,7 +128,7 @@ TEST_F(TickTest, PausedTicksStillRebuildAndPeopleWithThink2AreSkipped) {
 }
 
 TEST_F(TickTest, EpilogueFreezesTheWorldButPeopleAndPreviousPositionsFollow) {
-    epilog_Running = 1;
+    missionclock_State.epilogRunning = 1;
     dcb_Arrays.itemCount = 1;
     DCB* it = place(&dcb_Arrays.items[0], kBarrel, 0x30000);
     it->think = recordThink;

@@ -10,6 +10,7 @@
 
 #include "character/player.h"
 #include "mission/event.h"
+#include "mission/mission.h"
 #include "multiplayer/server.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
@@ -75,8 +76,8 @@ struct WorldTest : ::testing::Test {
         server_SetHost(0);
         server_GameInfo = GameInfo{};
         localperson_State.object = nullptr;
-        mission_paused = 0;
-        epilog_Running = 0;
+        missionclock_State.paused = 0;
+        missionclock_State.epilogRunning = 0;
         world_ClearAll();
         world_ResetTick();
     }

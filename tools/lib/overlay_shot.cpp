@@ -173,7 +173,7 @@ void overlayShot_Begin(const std::string& name, int32_t page) {
     } else if (name == "emotes") {
         a.emoteMenu = 1;
     } else if (name == "pause") {
-        mission_paused = 1;
+        missionclock_State.paused = 1;
     } else if (name == "help") {
         keyhelp_BuildPages();
         for (int32_t i = 0; i < page; ++i) keyhelp_StepPage(1);
@@ -182,7 +182,7 @@ void overlayShot_Begin(const std::string& name, int32_t page) {
         a.mapHelpPage = 1;
     } else if (name == "endgame" || name == "endstats") {
         netmode_State.networked = 1;
-        mission_gameover = 1;
+        missionclock_State.gameover = 1;
         mission_State.gameType = 1;
         clientgo_State.table = &overlayShotEndTable();
         ovl_State.advanced = name == "endstats";
@@ -238,7 +238,7 @@ std::vector<std::string> overlayShot_End() {
                         keyhelp_State.lines[0].binding + " " + keyhelp_State.lines[0].text);
     OverlayShotRun& r = g_overlayShot;
     cmd_CloseOverlays();
-    mission_paused = mission_gameover = 0;
+    missionclock_State.paused = missionclock_State.gameover = 0;
     netmode_State = r.netmode;
     clientgo_Reset();
     server_GameInfo.valid = 0;

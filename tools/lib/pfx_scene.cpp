@@ -99,7 +99,7 @@ void pfxScene_Load(const std::string& folder, uint32_t seed) {
     // A daylight scene: full outdoor light, the gain colour that leaves colours as they are.
     env_State.sky.current = env_State.sun.current = 0xFF808080u;
     env_State.gainTint.current = 0xFF404040u;
-    mission_paused = 0;
+    missionclock_State.paused = 0;
     particle_SeedRandom(seed);
 }
 

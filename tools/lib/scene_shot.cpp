@@ -457,7 +457,7 @@ bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
     }
     file_Init();
     r3d_MissionInit(2000.0f);
-    str_Copy(mission_Name, sizeof mission_Name, o.map.c_str());
+    str_Copy(missionclock_State.name, sizeof missionclock_State.name, o.map.c_str());
     MissionHeader header{};
     str_Copy(header.terrain, sizeof header.terrain, o.map.c_str());
     str_Copy(header.terrain2, sizeof header.terrain2, o.map.c_str());
