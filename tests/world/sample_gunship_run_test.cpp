@@ -137,11 +137,13 @@ TEST_F(SampleGunshipRun, TheHudCountsTheGunshipsRocketsAndTheArmingMenuReachesTh
     EXPECT_EQ(std::string::npos, text.find("drew 650: hud ammo")) << text;
 }
 
-// The pilot's fire wins the objectives: hovering level with the enemy helicopter ahead, the first
-// designation locks it (mission id 60) and the cannon, which follows the lock, brings it down, which
-// meets the first objective (win bit 0x2); the rounds strike the helicopter's faces.
+// The pilot's fire wins the objectives: hovering level with the enemy helicopter ahead, the default
+// designation keys (Ctrl+J the mode, J the next target) lock it (mission id 60) and the cannon, which
+// follows the lock, brings it down, which meets the first objective (win bit 0x2); the rounds strike
+// the helicopter's faces.
 TEST_F(SampleGunshipRun, TheCannonLockedOnTheHelicopterBringsItDown) {
-    const std::string text = play("C201@5,Key:PgUp@1-250,C232@252,C230@255,C149@262-400", 560, "heli");
+    const std::string text =
+        play("C201@5,Key:PgUp@1-250,Key:0x11@251-253,Key:0x4A@252,Key:0x4A@255,C149@262-400", 560, "heli");
     const auto lines = pilotLines(text);
     EXPECT_NE(std::string::npos, text.find("pilot frame 260 gunship ")) << text;
     EXPECT_NE(std::string::npos, text.find(" lock 60\n", text.find("pilot frame 260 "))) << text;
