@@ -21,7 +21,7 @@
 // from frame F for a key written KEY@F; after each it prints the command map's open flag, tab and
 // map mode. A key written C<number>[:A1[:A2]]@F-G gives that game command (with its arguments) on
 // every frame from F to G, as a held key does. When the player flies a gunship, every 10th frame
-// prints it ("pilot frame ... pos X Y Z flags ... cannon ... farp menu ...").
+// prints it ("pilot frame ... pos X Y Z flags ... cannon ... farp menu ... heading DEGREES").
 // --fight prints, with each status line, the local player's hit points, place and side, the live
 // people of each side, the player's yaw (0..65535), each person that has the player for its target
 // ("aim") and each AI vehicle that has ("hunt").
@@ -46,8 +46,9 @@
 // the sky, the foliage, the scenery groups and the objects keep, and how many of those are not in the
 // cache), and again once the tear-down has run ("cleared models N held H").
 // --keys Key:NAME@F[-G] holds a keyboard key from frame F to G (PgUp, PgDn, Ins, Num0, Num1, Num3,
-// NumPlus, NumMinus, Space, I, V, or a virtual-key code as 0x21): the command table's binding of the
-// key gives the command, as the player's key does.
+// NumPlus, NumMinus, Space, I, V, W, S, A, D, Q, E, or a virtual-key code as 0x21): the command
+// table's binding of the key gives the command, as the player's key does. Mouse:DX@F-G moves the
+// mouse DX points to the right (left when negative) on every frame from F to G, as a hand does.
 // Further --keys: Fire (the fire command, once; Fire*N fires on N frames in a row), Reload, Scope,
 // Binoc, Nvg, the weapon keys 1 to 9, Primary, Sidearm, Frag (the fragmentation grenades), Hold
 // (the right button pressed: a throw starts), Throw (its release) and Crouch, each as the player's key would run it; each prints the current weapon's clip and
@@ -96,6 +97,7 @@
 #include "character/local_player.h"
 #include "character/player.h"
 #include "engine/file.h"
+#include "engine/input.h"
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/scramble.h"
@@ -310,13 +312,14 @@ void printPilot(long frame) {
     int32_t stationRounds = 0;
     for (uint8_t st : s->stations) stationRounds += gunship_StationCount(st);
     const DCB* locked = gunship_LockedTarget(const_cast<DCB*>(g));
+    const uint32_t heading = static_cast<uint32_t>((uint64_t{static_cast<uint32_t>(g->yaw)} * 360) >> 32);
     std::printf(
         "pilot frame %ld %s pos %d %d %d flags 0x%X cannon %d farp menu %d hp %d weapon %s stations %d "
-        "rounds %d struck %d foe %d pad %d hunted %d lock %d\n",
+        "rounds %d struck %d foe %d pad %d hunted %d lock %d heading %u\n",
         frame, g->def ? g->def->name : "", g->pos[0] >> 16, g->pos[1] >> 16, g->pos[2] >> 16, s->flags, s->cannonRounds,
         farp_State.menuOpen, g->hit_points, slot && slot->def ? slot->def->name : "-", stationRounds,
         gunshipwpn_State.rounds, g_pilotRounds.struck, g_pilotRounds.struckFoe, farp_PadDistance(g), hunted,
-        locked ? locked->mission_id : -1);
+        locked ? locked->mission_id : -1, heading);
 }
 
 // The cinematic's list when it changed since the last call (its size and first start tell).
@@ -346,6 +349,7 @@ void printCineTick() {
 
 constexpr int32_t kRunKeyRightPress = -2;  // the right button going down: a throw starts
 constexpr int32_t kRunKeyboard = -3;       // a keyboard key held down through the input layer
+constexpr int32_t kRunMouse = -4;          // the mouse moved sideways each frame through the input layer
 
 struct RunKey {
     int32_t command;
@@ -383,9 +387,10 @@ bool parseKeyboardKey(const std::string& item, long frame, const std::string& ra
     static const struct {
         const char* name;
         int32_t vk;
-    } kKeyNames[] = {{"PgUp", 0x21},  {"PgDn", 0x22}, {"Ins", 0x2D},     {"Num0", 0x60},
-                     {"Num1", 0x61},  {"Num3", 0x63}, {"NumPlus", 0x6B}, {"NumMinus", 0x6D},
-                     {"Space", 0x20}, {"I", 0x49},    {"V", 0x56}};
+    } kKeyNames[] = {{"PgUp", 0x21}, {"PgDn", 0x22},    {"Ins", 0x2D},      {"Num0", 0x60},  {"Num1", 0x61},
+                     {"Num3", 0x63}, {"NumPlus", 0x6B}, {"NumMinus", 0x6D}, {"Space", 0x20}, {"I", 0x49},
+                     {"V", 0x56},    {"W", 0x57},       {"S", 0x53},        {"A", 0x41},     {"D", 0x44},
+                     {"Q", 0x51},    {"E", 0x45}};
     const std::string name = item.substr(4);
     long vk = -1;
     for (const auto& k : kKeyNames)
@@ -439,7 +444,19 @@ bool parseKeys(const char* text, std::vector<RunKey>* keys) {
             if (item == k.name) command = k.command;
         // The weapon keys 1 to 9 by their digit.
         if (item.size() == 1 && item[0] >= '1' && item[0] <= '9') command = CMD_KNIFE + (item[0] - '1');
-        if (item.rfind("Key:", 0) == 0) {
+        if (item.rfind("Mouse:", 0) == 0) {
+            // "Mouse:-12@100-140": the mouse moves 12 points to the left on every frame of the range.
+            char* end = nullptr;
+            const long dx = std::strtol(item.c_str() + 6, &end, 10);
+            long last = frame;
+            const size_t dash = range.find('-');
+            if (!end || *end || dx < -320 || dx > 320 ||
+                (dash != std::string::npos &&
+                 !fixtures::parseCount(range.substr(dash + 1).c_str(), frame, 1000000, &last)))
+                return false;
+            keys->push_back(RunKey{kRunMouse, frame, item, last, static_cast<int32_t>(dx), 0});
+            next = last + 1;
+        } else if (item.rfind("Key:", 0) == 0) {
             RunKey held;
             if (!parseKeyboardKey(item, frame, range, &held)) return false;
             keys->push_back(held);
@@ -972,6 +989,16 @@ int main(int argc, char** argv) {
                 if (k.command == kRunKeyboard) {
                     if (frame == k.frame) input_OnKeyDown(k.param1, 0);
                     if (frame == k.last) input_OnKeyUp(k.param1, 0);
+                    continue;
+                }
+                if (k.command == kRunMouse) {
+                    // The window has the focus and holds the mouse while it moves: the next frame
+                    // reads the pointer's distance from the centre as the movement.
+                    const bool moving = frame >= k.frame && frame < k.last;
+                    sys_State.active = moving ? 1 : 0;
+                    cmd_SetMouseCaptured(moving);
+                    input_State.mouse.x = 320 + (moving ? k.param1 : 0);
+                    input_State.mouse.y = 240;
                     continue;
                 }
                 if (k.last) {

@@ -91,6 +91,9 @@ int32_t pilotFree(DCB* g, GunshipState* s, int32_t command, int32_t a1, int32_t 
     case CMD_LOOKPITCH: gunship_State.pilot.lookPitchInput = pilotInput(a1); return 1;
     case CMD_PITCH_ABS: gunship_State.pilot.lookPitchInput = pilotInput(-static_cast<int64_t>(a1)); return 1;
     case PILOTCMD_LOOK_YAW: gunship_State.pilot.lookYawInput = pilotInput(-static_cast<int64_t>(a1)); return 1;
+    // The mouse's sideways movement turns the soldier; in the gunship it is the pilot's look to the
+    // side, which the nose follows: moved right, the gunship turns right as the soldier would.
+    case CMD_TURN_LEFT_ABS: gunship_State.pilot.lookYawInput = pilotInput(-static_cast<int64_t>(a1)); return 1;
     case CMD_KNIFE:
     case CMD_SECONDARY:
     case CMD_PRIMARY:

@@ -60,7 +60,7 @@ struct CommandDef {
 };
 
 constexpr int32_t kCommandSlots = 768;
-constexpr int32_t kCommandDefaults = 150;
+constexpr int32_t kCommandDefaults = 156;
 
 struct CmdState {
     // The cheat word: 0x20 movement frozen, 0x100 infinite ammunition, 0x800 the player is unseen,
@@ -88,7 +88,7 @@ constexpr int32_t kCmdNextFrameTag = static_cast<int32_t>(0xFFFFEEEEu);
 // sequence puts it on its commands, nobody else does.
 constexpr int32_t kCmdPassThrough = 0x5E0FF1D5;
 
-// Restores the default table (positions 0..149 as shipped, the rest empty), unarranged.
+// Restores the default table (positions 0..155 as shipped, the rest empty), unarranged.
 void cmd_LoadDefaultTable();
 // Start-up: moves every record to the position of its number where that position's record has
 // another number (the first record of a number found wins).

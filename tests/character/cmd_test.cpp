@@ -228,8 +228,11 @@ TEST_F(Commands, HeldKeysAndScrollLockQueueEveryFrame) {
     missionclock_State.tick = 101;
     cmd_ProcessKeyEvents();
     cmd_PollHeldKeys();
-    ASSERT_EQ(1u, Queued().size());
-    EXPECT_EQ(4 * 6, Queued()[0].param2);  // 3 at the press, 3 more a tick later
+    // W is the soldier's forward and the gunship's cyclic forward; each player takes its own.
+    ASSERT_EQ(2u, Queued().size());
+    EXPECT_EQ(uint32_t(CMD_MOVE_FORWARD), Queued()[0].command);
+    EXPECT_EQ(uint32_t(CMD_CYCLIC_FORWARD), Queued()[1].command);
+    for (const GameCommand& c : Queued()) EXPECT_EQ(4 * 6, c.param2);  // 3 at the press, 3 more a tick later
 
     cmd_FlushInput();
     input_SetLockKey(VK_LOCK_SCROLL, 1);

@@ -4,6 +4,7 @@
 // arming pad.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,7 +20,7 @@ namespace {
 struct GunshipPilotLine {
     int frame = 0, x = 0, y = 0, z = 0, farpMenu = 0, hp = 0, stations = 0, rounds = 0, struck = 0, foe = 0,
         farpPad = 0;
-    unsigned flags = 0;
+    unsigned flags = 0, heading = 0;  // heading in degrees, counterclockwise seen from above
     int cannon = 0;
     std::string weapon;
 };
@@ -45,10 +46,11 @@ protected:
             char weapon[64] = {};
             const int n = std::sscanf(text.c_str() + at,
                                       "pilot frame %d %*s pos %d %d %d flags 0x%X cannon %d farp menu %d hp %d "
-                                      "weapon %63s stations %d rounds %d struck %d foe %d pad %d",
+                                      "weapon %63s stations %d rounds %d struck %d foe %d pad %d hunted %*d "
+                                      "lock %*d heading %u",
                                       &l.frame, &l.x, &l.y, &l.z, &l.flags, &l.cannon, &l.farpMenu, &l.hp, weapon,
-                                      &l.stations, &l.rounds, &l.struck, &l.foe, &l.farpPad);
-            EXPECT_EQ(14, n) << text.substr(at, 200);
+                                      &l.stations, &l.rounds, &l.struck, &l.foe, &l.farpPad, &l.heading);
+            EXPECT_EQ(15, n) << text.substr(at, 200);
             l.weapon = weapon;
             lines.push_back(l);
             at += 12;
@@ -109,6 +111,39 @@ TEST_F(SampleGunshipRun, TheDefaultKeysClimbRaiseTheGearAndOpenTheBay) {
     EXPECT_NE(0u, end.flags & 0x400);
 }
 
+// Without a joystick the movement keys and the mouse fly the gunship: once it has climbed, W and S
+// held push the cyclic forward and back and it flies along its nose or back from it, Q and E bank it
+// to the left or right and it slides that way, A and D work the pedals and it turns left or right on
+// the spot, and the mouse moved left or right turns it the same way.
+TEST_F(SampleGunshipRun, TheMovementKeysAndTheMousePitchRollAndTurnTheGunship) {
+    struct Case {
+        const char* input;   // held or moved from frame 161
+        double ahead, left;  // the wanted direction of travel along the nose and to its left
+        int turn;            // the wanted turn: 1 left, -1 right, 0 none to speak of
+    };
+    const Case cases[] = {{"Key:W@161-300", 1, 0, 0},     {"Key:S@161-300", -1, 0, 0},   {"Key:Q@161-300", 0, 1, 0},
+                          {"Key:E@161-300", 0, -1, 0},    {"Key:A@161-300", 0, 0, 1},    {"Key:D@161-300", 0, 0, -1},
+                          {"Mouse:-30@161-200", 0, 0, 1}, {"Mouse:30@161-200", 0, 0, -1}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const auto lines = pilotLines(play("Key:PgUp@1-160," + std::string(c.input), 300, "fly" + std::to_string(n++)));
+        const GunshipPilotLine from = at(lines, 160), to = at(lines, 300);
+        int turn = static_cast<int>(to.heading) - static_cast<int>(from.heading);
+        turn = (turn + 540) % 360 - 180;
+        const double h = from.heading * 3.14159265358979 / 180, dx = to.x - from.x, dy = to.y - from.y;
+        const double ahead = dx * std::cos(h) + dy * std::sin(h), left = -dx * std::sin(h) + dy * std::cos(h);
+        if (c.turn) {  // well round, on the spot
+            EXPECT_GT(turn * c.turn, 60) << turn;
+            EXPECT_LT(std::abs(ahead) + std::abs(left), 5) << ahead << " " << left;
+        } else {  // away the wanted way, little across it; banked right it turns a little right
+            EXPECT_LT(std::abs(turn), 20) << turn;
+            EXPECT_GT(ahead * c.ahead + left * c.left, 12) << ahead << " " << left;
+            EXPECT_LT(std::abs(ahead * c.left - left * c.ahead), 5) << ahead << " " << left;
+        }
+    }
+}
+
 // The gunship takes off from beside its arming pad and comes down on it again: landed there with the
 // gear down it is serviced once, and with the engine shut down on the pad the arming menu opens.
 TEST_F(SampleGunshipRun, LandedOnItsPadItIsServicedAndWithTheEngineOffTheArmingMenuOpens) {
@@ -146,7 +181,7 @@ TEST_F(SampleGunshipRun, TheCannonLockedOnTheHelicopterBringsItDown) {
         play("C201@5,Key:PgUp@1-250,Key:0x11@251-253,Key:0x4A@252,Key:0x4A@255,C149@262-400", 560, "heli");
     const auto lines = pilotLines(text);
     EXPECT_NE(std::string::npos, text.find("pilot frame 260 gunship ")) << text;
-    EXPECT_NE(std::string::npos, text.find(" lock 60\n", text.find("pilot frame 260 "))) << text;
+    EXPECT_NE(std::string::npos, text.find(" lock 60 ", text.find("pilot frame 260 "))) << text;
     EXPECT_GT(at(lines, 400).rounds, 20);
     EXPECT_NE(std::string::npos, text.find("frame 558 fired 7 win 00000002 ")) << text;
 }
