@@ -5,14 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ai/ai_frame.h"
 #include "character/cmd_game.h"
 #include "character/cmdact.h"
 #include "character/local_player.h"
 #include "character/player.h"
 #include "character/rec.h"
+#include "engine/mission_clock.h"
 #include "engine/text.h"
-#include "frontend/fe_frame.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
 #include "gfx/envcube.h"
@@ -24,13 +23,8 @@
 #include "gfx/model_draw.h"
 #include "gfx/r3d.h"
 #include "gfx/translucent.h"
-#include "hud/hud_frame.h"
-#include "mission/mission.h"
-#include "mission/mission_frame.h"
-#include "multiplayer/client.h"
-#include "multiplayer/mp_frame.h"
-#include "multiplayer/server.h"
 #include "net/net.h"
+#include "net/netmode.h"
 #include "particles/pfx.h"
 #include "program/loop.h"
 #include "render/envface.h"
@@ -56,9 +50,24 @@
 
 FrameState frame_State;
 
-void frame_Reset() { frame_State = FrameState{}; }
+void frame_Reset() {
+    const RenderFrameSteps hooks = frame_State.hooks;
+    frame_State = FrameState{};
+    frame_State.hooks = hooks;
+}
 
 namespace {
+
+// The frame's parts owned above the render, through the program's record: an empty entry does
+// nothing, an empty query answers 0.
+template <class... P, class... A>
+void frameStep(void (*entry)(P...), A... args) {
+    if (entry) entry(args...);
+}
+template <class R>
+R frameAsk(R (*entry)()) {
+    return entry ? entry() : R{};
+}
 
 constexpr uint32_t kPlayerDead = 0x4, kPlayerIndoors = 0x10;
 
@@ -71,20 +80,21 @@ bool cameraIs(const DCB* target, int32_t mode) { return cam_State.target == targ
 
 // Step 4: the camera's target for the player's state.
 void chooseCameraTarget(DCB* p) {
+    const RenderFrameSteps& h = frame_State.hooks;
     FrameLatches& l = frame_State.latches;
     const bool dead = (p->flags & kPlayerDead) != 0;
     if (p->flags & kPlayerIndoors) {
         if (dead) cam_SetTarget(p, kCamChase);
     } else if (dead || mission_gameover) {
-        if (server_IsNetworked() || server_GameState == 2) {
+        if (server_IsNetworked() || frameAsk(h.hostGameState) == 2) {
             if (!cameraIs(p, kCamChase)) cam_SetTarget(p, kCamChase);
             cam_State.orbit_yaw = int32_t(uint32_t(mission_TickCount) << 21);
             l.deathCamera = 1;
         }
     } else if (l.deathCamera) {
-        cam_SetTarget(p, profile_CameraMode);
+        cam_SetTarget(p, frameAsk(h.profileCameraMode));
         l.deathCamera = 0;
-    } else if (server_IsNetworked() && (server_GameInfo.options & 0x40) && !cameraIs(p, kCamEye)) {
+    } else if (server_IsNetworked() && (frameAsk(h.gameOptions) & 0x40) && !cameraIs(p, kCamEye)) {
         cam_SetTarget(p, kCamEye);
     }
 }
@@ -109,10 +119,10 @@ bool openFrame(FramePlan& f) {
     frame_State.trace.count = 0;
     DCB* p = localperson_State.object;
     mark(1);
-    if (ghw_CheckDevice() != 0 || !p || mission_State.loadPending) return false;
+    if (ghw_CheckDevice() != 0 || !p || frameAsk(frame_State.hooks.loadPending)) return false;
     f.player = p;
     mark(2);
-    f.cinematic = mission_CineIsRunning() != 0;
+    f.cinematic = frameAsk(frame_State.hooks.cinematicRunning) != 0;
     mark(3);
     f.terrainOn = !(dcb_State.indoorFlags & 2), f.skyOn = !(dcb_State.indoorFlags & 4);
     if (render_State.missionFlags & 0x10) dcb_State.indoorFlags |= 2;
@@ -135,7 +145,7 @@ bool openFrame(FramePlan& f) {
 // the scope's angle, the zoomed field of view and the depth range.
 void placeCamera(FramePlan& f) {
     FrameLatches& l = frame_State.latches;
-    wac_StopSpeech(0, cam_State.target);
+    frameStep(frame_State.hooks.stopSpeech, cam_State.target);
     env_ApplyChanges();
     cam_Update();
     mark(8);
@@ -205,9 +215,9 @@ bool drawScene(FramePlan& f) {
     render_SetMainCamera(1.0f, 1.0f);
     if (f.cinematic) {
         mark(15);
-        mission_CineRender();
+        frameStep(frame_State.hooks.cinematicRender);
         if (ghw_BeginScene() != 0) return false;
-        mission_CineEndCheck();
+        frameStep(frame_State.hooks.cinematicEndCheck);
         return true;
     }
     mark(16);
@@ -247,7 +257,7 @@ bool drawScene(FramePlan& f) {
     ghw_SetClearColor(env_State.skyFog.current);
     ghw_SetClearDepth(kViewClearDepth);
     ghw_Clear(nullptr, 3);
-    f.commandMapOnly = cmap_MapMode() == 2;
+    f.commandMapOnly = frameAsk(frame_State.hooks.mapMode) == 2;
     if (f.commandMapOnly) return true;
     mark(19);
     if (f.skyOn) render_SetView();
@@ -259,7 +269,7 @@ bool drawScene(FramePlan& f) {
     render_SetMainCamera(1.0f, 1.0f);
     pfx_SetLodScale(mission_ParticleLodScale(pfx_DetailLevel));
     render_World(&view_State.current);
-    ai_DrawRoomMarkers();
+    frameStep(frame_State.hooks.drawRoomMarkers);
     r3d_LightingOff();
     return true;
 }
@@ -282,11 +292,12 @@ void noteCamera() {
 // wingman menu and the waypoint labels.
 void drawPictureLayers(const FramePlan& f) {
     if (f.cinematic) return;
+    const RenderFrameSteps& h = frame_State.hooks;
     noteCamera();
     if (f.nightPicture) {
-        if (!hud_IsHidden()) {
-            hud_Draw();
-            wing_DrawMenu();
+        if (!frameAsk(h.hudHidden)) {
+            frameStep(h.drawHud);
+            frameStep(h.drawSquadMenu);
         }
         return;
     }
@@ -304,13 +315,13 @@ void drawPictureLayers(const FramePlan& f) {
     // The HUD whenever the player looks through his own eyes alive, in a network game too (its name
     // tags are a network game's); otherwise a network game still shows its message lines, and the
     // overlays once the player is dead.
-    if (cam_State.mode == kCamEye && !f.dead && !hud_IsHidden()) {
-        hud_Draw();
+    if (cam_State.mode == kCamEye && !f.dead && !frameAsk(h.hudHidden)) {
+        frameStep(h.drawHud);
     } else if (server_IsNetworked()) {
-        hud_DrawMessageLines();
-        if (f.dead) mission_DrawOverlays();
+        frameStep(h.drawMessageLines);
+        if (f.dead) frameStep(h.drawDeathPanels);
     }
-    if (!hud_IsHidden()) wing_DrawMenu();
+    if (!frameAsk(h.hudHidden)) frameStep(h.drawSquadMenu);
     render_DrawWaypointLabels();
 }
 
@@ -339,15 +350,15 @@ void drawFlashes(const FramePlan& f) {
 void drawCommandMap(const FramePlan& f) {
     if (f.cinematic) return;
     mark(22);
-    if (cmap_MapMode() != 0) {
+    const RenderFrameSteps& h = frame_State.hooks;
+    if (frameAsk(h.mapMode) != 0) {
         if (f.dead) {
-            const int32_t mode = cmap_MapMode() == 1 ? 2 : 0;
-            mission_SetMapMode(mode);
-            cmap_SetMapMode(mode);
-            if (cmap_MapMode() != 2 && cmdact_State.commandMap) mission_ToggleMapScreen();
+            const int32_t mode = frameAsk(h.mapMode) == 1 ? 2 : 0;
+            frameStep(h.setMapMode, mode);
+            if (frameAsk(h.mapMode) != 2 && cmdact_State.commandMap) frameStep(h.toggleMapScreen);
         } else {
             r3d_LightingOff();
-            cmap_Draw();
+            frameStep(h.drawCommandMap);
         }
     }
 }
@@ -362,10 +373,11 @@ void takeScreenshot() {
 // Step 25: the network's event lines and counters, and the connection icon of a client.
 void drawNetLayers() {
     mark(25);
-    if (client_HasLocalPlayer) {
-        client_DrawEventLines();
+    const RenderFrameSteps& h = frame_State.hooks;
+    if (frameAsk(h.clientHasLocalPlayer)) {
+        frameStep(h.drawEventLines);
         msg_DrawNetCounters();
-        if (server_IsNetworked() && !server_IsHost()) client_DrawConnectionIcon();
+        if (server_IsNetworked() && !server_IsHost()) frameStep(h.drawConnectionIcon);
     }
 }
 
@@ -391,21 +403,22 @@ void drawBorder() {
 void drawScreenLayers(const FramePlan& f) {
     mark(27);
     r3d_ResetFrameStats();
-    if (f.cinematic) mission_CineDrawOverlay();
+    if (f.cinematic) frameStep(frame_State.hooks.cinematicOverlay);
     light_FrameModes();
-    ovl_Draw(&draw2d_State.screen);
+    frameStep(frame_State.hooks.drawOverlays, &draw2d_State.screen);
 }
 
 // Step 28: the in-game menu, with the loadout window's caption and the clients' status.
 void drawIngameMenu() {
     mark(28);
-    if (fe_IsIngameMenuOpen()) {
-        if (fe_LoadoutOpen) {
-            mission_DrawCaptionBox(&draw2d_State.screen, 256, 64, 768, 704,
-                                   text_Get("Overlays", "VIRAVIV_WNDTITLE_LOADOUT"), 255);
-            if (server_IsNetworked()) mission_DrawClientStatus();
+    const RenderFrameSteps& h = frame_State.hooks;
+    if (frameAsk(h.ingameMenuOpen)) {
+        if (frameAsk(h.loadoutOpen)) {
+            frameStep(h.drawCaptionBox, &draw2d_State.screen, 256, 64, 768, 704,
+                      text_Get("Overlays", "VIRAVIV_WNDTITLE_LOADOUT"), 255);
+            if (server_IsNetworked()) frameStep(h.drawClientStatus);
         }
-        fe_IngameMenuFrame();
+        frameStep(h.ingameMenuFrame);
     }
 }
 
@@ -415,9 +428,9 @@ void presentFrame() {
     mark(29);
     ghw_EndScene();
     ghw_Present();
-    if (mission_State.firstFrame) {
+    if (frameAsk(frame_State.hooks.firstFrame)) {
         loop_Timing.drawReset = 1;
-        mission_FirstFramePresented();
+        frameStep(frame_State.hooks.firstFramePresented);
     }
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/ai_frame.h"
 #include "character/cmdact.h"
 #include "character/local_player.h"
 #include "character/person_state.h"
@@ -19,6 +18,7 @@
 #include "gfx/target.h"
 #include "gfx/texture.h"
 #include "particles/pfx.h"
+#include "render/frame.h"
 #include "render/render_util.h"
 #include "render/sky.h"
 #include "render/stage_record.h"
@@ -326,7 +326,8 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
     const int32_t detail = pfx_DetailLevel < 0 ? 0 : pfx_DetailLevel > 2 ? 2 : pfx_DetailLevel;
     pfx_SetLodScale(float(65536 >> (2 - detail)) / 131072.0f);
     render_World(&view_State.current);
-    ai_DrawRoomMarkers();
+    // The room markers are the AI's, reached through the frame's record as the main view reaches them.
+    if (frame_State.hooks.drawRoomMarkers) frame_State.hooks.drawRoomMarkers();
     if (overlays) {
         const Canvas2D saved = draw2d_State.screen;
         draw2d_State.screen.width = view->width, draw2d_State.screen.height = view->height;
