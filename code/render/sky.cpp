@@ -49,7 +49,7 @@ constexpr int32_t kViewNear = 2048;              // the main view's near distanc
 inline int64_t clamp64(int64_t v, int64_t lo, int64_t hi) { return std::min(std::max(v, lo), hi); }
 
 inline void setIntensity(int64_t value) {
-    model_State.ctrlRegs[sky_IntensityRegister()] = static_cast<int32_t>(clamp64(value, 0, 65536));
+    model_SetCtrlReg(sky_IntensityRegister(), static_cast<int32_t>(clamp64(value, 0, 65536)));
 }
 
 // (6553600 - sun fade) >> 8: 25600 with no fade, 0 at a fade of 100.
