@@ -181,7 +181,7 @@ bool feReturnToMenus() {
 void feSessionLocalGame() {
     server_SetNetworked(0);
     server_SetHost(1);
-    mission_State.localPlayer = 1;
+    mission_SetLocalPlayer(1);
     mission_SetGameType(2);
     mission_SetRestartCounter(0);
     premenu_State.slots = 1;

@@ -435,7 +435,7 @@ void fe_PrepareSession() {
     o.connectionType = c.mp_service;
     o.altLock = c.AltLock;
     o.altLockType = c.AltLockType;
-    mission_State.localPlayer = !(server_IsNetworked() && server_IsHost() && c.dedicated);
+    mission_SetLocalPlayer(!(server_IsNetworked() && server_IsHost() && c.dedicated));
     if (const PilotRecord* p = profile_State.current) {
         o.mouseOn = p->mouse_on;
         o.joystickOn = p->joystick_on;

@@ -433,7 +433,7 @@ int32_t newgame_Start(void* element, int32_t value) {
     premenu_State.savedGame = 0;
     server_SetNetworked(0);
     server_SetHost(1);
-    mission_State.localPlayer = 1;
+    mission_SetLocalPlayer(1);
     premenu_State.slots = 1;
     premenu_State.connectionRate = 1;
     mission_SetGameType(2);
