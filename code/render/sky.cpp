@@ -220,7 +220,7 @@ void sky_LoadCloudTextures() {
 
 void sky_SetCloudMap2(const char* name) {
     if (!name) return;
-    if (name != env_State.cloudMap2) str_Copy(env_State.cloudMap2, sizeof env_State.cloudMap2, name);
+    env_SetCloudMap2(name);
     if (sky_State.dome.cloud1 || sky_State.dome.cloud2) sky_LoadCloudTextures();
 }
 
@@ -434,14 +434,11 @@ void sky_UpdateSunDazzle() {
         g += g1;
     }
     if (f > 2) render_DrawFade(nullptr, 0, 0, uint32_t(std::min(f, 255)) << 24 | 0xFFFFFFu, 1);
-    EnvColorRecord& tint = env_State.gainTint;
     if (g > 0) {
         const uint32_t darker = uint32_t((3 * std::min(g, 40)) >> 1);
-        tint.target = 0x404040u - darker * 0x010101u;
-        env_StartColorFade(&tint, 8);
-    } else if (tint.target != 0x404040u) {
-        tint.target = 0x404040u;
-        env_StartColorFade(&tint, 124);
+        env_FadeColorTo(&env_State.gainTint, 0x404040u - darker * 0x010101u, 8);
+    } else if (env_State.gainTint.target != 0x404040u) {
+        env_FadeColorTo(&env_State.gainTint, 0x404040u, 124);
     }
 }
 
