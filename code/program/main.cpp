@@ -611,11 +611,11 @@ static int setHooks() {
     sys_SetStopHook(render_NoOp);
     // The foundation reaches the game only through these; until now they answered "nothing".
     player_InstallUtilHooks();
-    program_InstallMissionHooks();  // the mission flow reaches the server's start steps through it
-    program_InstallSoundWorld();    // world sound hears the mission from the camera's object
-    program_InstallStatusHooks();   // the mission draw shows the server status screen with the HUD's overlays
-    world_InstallFaceHooks();       // the animated faces read their owners through it
-    world_State.showErrorBox = main_DebugBox;  // the mission loader's "Error" boxes
+    program_InstallMissionHooks();     // the mission flow reaches the server's start steps through it
+    program_InstallSoundWorld();       // world sound hears the mission from the camera's object
+    program_InstallStatusHooks();      // the mission draw shows the server status screen with the HUD's overlays
+    world_InstallFaceHooks();          // the animated faces read their owners through it
+    world_SetErrorBox(main_DebugBox);  // the mission loader's "Error" boxes
     mpnet_InstallNetHooks();
     hud_InstallClientHooks();       // the client's messages 61 and 59 reach the HUD's marked objects
     gunshipnet_Install();           // the gunship announces its states, its destruction and blade strikes
