@@ -360,6 +360,13 @@ void cameraCommand(int32_t command) {
 void cmdact_Reset() { cmdact_State = CmdActState{}; }
 
 void cmdact_SetCommandMap(int32_t open) { cmdact_State.commandMap = open; }
+void cmdact_SetMapScale(int32_t scale) { cmdact_State.radarScaleMap = scale; }
+void cmdact_SetPositionDisplay(int32_t on) { cmdact_State.positionDisplay = on; }
+void cmdact_ShutPages() {
+    CmdActState& a = cmdact_State;
+    a.helpPage = a.mapHelpPage = a.commandMap = a.recentMessages = a.briefing = 0;
+}
+void cmdact_DropBinoculars() { cmdact_State.binocularsRequested = cmdact_State.binocularsInUse = 0; }
 
 void cmdact_SetMapMode(int32_t mode) {
     CmdActState& a = cmdact_State;

@@ -603,7 +603,7 @@ void client_OnRespawn(void*, const uint8_t* p, int n) {
         if (local) dcb_ResetTargeting(o, get_i16le(p + 2));
         if (local) {
             // The view leaves the binoculars; the person is outdoors until its indoor state says.
-            cmdact_State.binocularsRequested = cmdact_State.binocularsInUse = 0;
+            cmdact_DropBinoculars();
             o->flags &= ~DCB_IN_BUILDING;
         }
         cob_Revive(o);
