@@ -374,7 +374,7 @@ void env_Weather() {
     // 4: quake.
     if (s.quakeTicks > 0) {
         world_QuakeObjects(noiseStep);
-        cmd_State.camShake = 32;
+        cmd_ShakeCamera();
         --s.quakeTicks;
     }
     // 5: near flash.
