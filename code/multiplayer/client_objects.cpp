@@ -617,7 +617,7 @@ void client_OnRespawn(void*, const uint8_t* p, int n) {
         }
         world_UpdateIndoorState(o);
         if (o->def && o->def->spawn) o->def->spawn(o);
-        if (local) player_State.local.shake = 0;
+        if (local) player_StopShake();
     }
     cob_RespawnWeapons(o, local, host);
     if (!local) return;
