@@ -499,7 +499,7 @@ void client_OnRelayedRound(void*, const uint8_t* p, int n) {
     } else {
         return;
     }
-    round_State.presetId = m.roundId;
+    round_SetPresetId(m.roundId);
     round_Fire(&fire);
     cob_MuzzleEffects(fire.ammo, muzzle, shooter);
     ++clientobj_State.relayedRounds;
