@@ -113,7 +113,7 @@ void render_DrawSnapshot(const ViewCamera* camera) {
         if (opened) ghw_EndScene();
         ghw_TargetDeselect(target);
     }
-    view_State.current = saved;
+    view_SetFrustum(saved);
 }
 
 int32_t render_WriteSnapshotPcx(const char* name) {
