@@ -561,10 +561,10 @@ static int openPackFilesOrExit() {
 }
 
 static void loadTextBanks() {
-    text_State.errorBank = stepCall("text_LoadBank", text_LoadBank, "gameerr.bin", 4096);
+    text_SetErrorBank(stepCall("text_LoadBank", text_LoadBank, "gameerr.bin", 4096));
     if (!text_State.errorBank) main_EarlyError(5);
-    text_State.gameBank = stepCall("text_LoadBank", text_LoadBank, "gametext.bin", 4096);
-    text_State.keyHelpBank = stepCall("text_LoadBank", text_LoadBank, "keyhelp.bin", 4096);
+    text_SetGameBank(stepCall("text_LoadBank", text_LoadBank, "gametext.bin", 4096));
+    text_SetKeyHelpBank(stepCall("text_LoadBank", text_LoadBank, "keyhelp.bin", 4096));
 }
 
 static int readSettings() {
