@@ -50,6 +50,17 @@
 ServerState server_State;
 
 const ServerSettings& server_Settings() { return server_State.settings; }
+void server_SetMaxPlayers(int32_t count) { server_State.settings.maxPlayers = count; }
+void server_SetSessionTeam(int32_t team) { server_State.settings.sessionTeam = team; }
+void server_SetHostedGame(int32_t gameType, int32_t numTeams, int32_t scoreLimit, int32_t holdLimitMinutes,
+                          int32_t timeLimitMinutes) {
+    ServerSettings& s = server_State.settings;
+    s.gameType = gameType;
+    s.numTeams = numTeams;
+    s.scoreLimit = scoreLimit;
+    s.holdLimitMinutes = holdLimitMinutes;
+    s.timeLimitMinutes = timeLimitMinutes;
+}
 
 namespace {
 
