@@ -288,7 +288,7 @@ int32_t fe_OpenNetSession() {
     const GameSettings& c = cfg_Settings;
     ++premenu_State.networkCalls;
     // The session opens on the game port of the settings (0: the default port).
-    srvframe_State.gamePort = c.mp_gameport;
+    srvframe_SetGamePort(c.mp_gameport);
     switch (c.mp_service) {
     case 1:
     case 4: return server_OpenSession(c.mp_service, nullptr, nullptr, c.internet_address);
