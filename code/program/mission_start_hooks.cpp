@@ -172,7 +172,7 @@ void program_InstallMissionStartHooks() {
     h.applyProfile = [] {
         profile_SetFromBrowser();
         fe_ApplySessionOptions();
-        hud_State.hidden = 0;
+        hud_SetHidden(0);
         // Where neither the pilot nor the mission names a loadout, single play takes the list a
         // restart takes (the fallback rifle among them), so the player does not start unarmed.
         const bool listed = std::any_of(std::begin(profile_WeaponList), std::end(profile_WeaponList),
