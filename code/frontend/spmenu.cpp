@@ -118,6 +118,12 @@ void spmenu_Reset() {
     g_spTexts.clear();
 }
 
+int32_t spmenu_TakeLoadSlot() {
+    const int32_t slot = spmenu_State.loadSlot;
+    spmenu_State.loadSlot = -1;
+    return slot;
+}
+
 void spmenu_SplitTicks(int32_t ticks, int32_t* hours, int32_t* minutes, int32_t* seconds) {
     const int64_t t = ticks < 0 ? 0 : ticks;
     *hours = static_cast<int32_t>(t / kSpmenuTicksPerHour);

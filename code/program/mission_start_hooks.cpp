@@ -187,11 +187,7 @@ void program_InstallMissionStartHooks() {
         srvtally_Reset();
         server_TallyMissionPeople(server_MissionObjectiveList(), kTallyObjectiveSlots);
     };
-    h.takeLoadSlot = [] {
-        const int32_t slot = spmenu_State.loadSlot;
-        spmenu_State.loadSlot = -1;
-        return slot;
-    };
+    h.takeLoadSlot = spmenu_TakeLoadSlot;
     h.sendWeaponNames = mshSendWeaponNames;
     h.requestLoad = mshRequestLoad;
     h.awaitLoadAnswer = mshAwaitLoadAnswer;
