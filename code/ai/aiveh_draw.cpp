@@ -49,7 +49,7 @@ const VdRegs& vdRegs() {
 }
 
 void vdReg(int32_t index, int32_t value) {
-    if (index > 0 && index < MODEL_CTRLREG_COUNT) model_State.ctrlRegs[index] = value;
+    if (index > 0) model_SetCtrlReg(index, value);
 }
 
 void vdHeloRegs(const DCB* v) {
@@ -265,11 +265,11 @@ void aiveh_HeloDraw(RenderModel* level, void*, DCB* v, int32_t lod) {
     if (!v) return;
     vdHeloRegs(v);
     if (v->def && (v->def->attributes & ITEMATTR_FASTROPE)) aiveh_DrawRope(v);
-    model_State.frameSelectors[1] = vdLight(v, kVdLightFlag1);
-    model_State.frameSelectors[2] = vdLight(v, kVdLightFlag2);
+    model_SetFrameSelector(1, vdLight(v, kVdLightFlag1));
+    model_SetFrameSelector(2, vdLight(v, kVdLightFlag2));
     vdDraw(level, v, lod, aiveh_HeloHiddenParts(v));
-    model_State.frameSelectors[1] = 0;
-    model_State.frameSelectors[2] = 0;
+    model_SetFrameSelector(1, 0);
+    model_SetFrameSelector(2, 0);
 }
 
 void aiveh_GroundDraw(RenderModel* level, void*, DCB* v, int32_t lod) {
@@ -277,9 +277,9 @@ void aiveh_GroundDraw(RenderModel* level, void*, DCB* v, int32_t lod) {
     vdGroundRegs(v);
     const RenderModel* rm = level ? level : vdLevel(dcb_ShownModel(v), lod);
     if (const int32_t frame = rm ? objdraw_FrameOf(rm, static_cast<uint32_t>(world_State.tickCount)) : -1; frame >= 0)
-        model_State.frameSelectors[1] = frame;
+        model_SetFrameSelector(1, frame);
     vdDraw(level, v, lod, 0);
-    model_State.frameSelectors[1] = 0;
+    model_SetFrameSelector(1, 0);
 }
 
 void aiveh_PlaneDraw(RenderModel* level, void*, DCB* v, int32_t lod) {
@@ -288,9 +288,9 @@ void aiveh_PlaneDraw(RenderModel* level, void*, DCB* v, int32_t lod) {
     vdGroundRegs(v);
     const RenderModel* rm = level ? level : vdLevel(dcb_ShownModel(v), lod);
     if (const int32_t frame = rm ? objdraw_FrameOf(rm, static_cast<uint32_t>(world_State.tickCount)) : -1; frame >= 0)
-        model_State.frameSelectors[1] = frame;
+        model_SetFrameSelector(1, frame);
     vdDraw(level, v, lod, aiveh_PlaneHiddenParts(v));
-    model_State.frameSelectors[1] = 0;
+    model_SetFrameSelector(1, 0);
 }
 
 namespace {

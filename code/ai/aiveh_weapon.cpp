@@ -60,8 +60,8 @@ void aivehPoseTurret(const DCB* v) {
     const int32_t base = helo ? 0 : 2;
     const int32_t yaw = model_CtrlRegIndex(helo ? "HELO_GUNYAW" : "VEHICLE_GUNYAW");
     const int32_t pitch = model_CtrlRegIndex(helo ? "HELO_GUNPITCH" : "VEHICLE_GUNPITCH");
-    if (yaw > 0) model_State.ctrlRegs[yaw] = aiveh_State.turretRegs[base];
-    if (pitch > 0) model_State.ctrlRegs[pitch] = aiveh_State.turretRegs[base + 1];
+    if (yaw > 0) model_SetCtrlReg(yaw, aiveh_State.turretRegs[base]);
+    if (pitch > 0) model_SetCtrlReg(pitch, aiveh_State.turretRegs[base + 1]);
 }
 
 // Where a mount is in the world: through its bone when the vehicle's model has parts (a turret

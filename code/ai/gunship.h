@@ -213,6 +213,14 @@ struct GunshipModuleState {
 extern GunshipModuleState gunship_State;
 // Restores the start state: built-in settings, cleared controls, options and hooks.
 void gunship_Reset();
+// The network's calls: a client's announcements, the host's destruction message, a blade strike's
+// round.
+void gunship_SetNetHooks(decltype(GunshipHooks::announce) announce, decltype(GunshipHooks::sendDestroyed) sendDestroyed,
+                         decltype(GunshipHooks::fireRound) fireRound);
+// The pilot's options as the settings publish them.
+void gunship_SetOptions(const GunshipOptions& options);
+// The self-inflicted damage a client reported has reached its message.
+void gunship_ClearPendingSelfDamage();
 
 // ---- the flight model ----
 

@@ -36,7 +36,7 @@ int32_t gsCtrlBase() {
 }
 void gsCtrl(int32_t n, int32_t value) {
     const int32_t i = gsCtrlBase() + n;
-    if (i > 0 && i < MODEL_CTRLREG_COUNT) model_State.ctrlRegs[i] = value;
+    if (i > 0) model_SetCtrlReg(i, value);
 }
 
 uint64_t gsRotorParts(uint32_t speed) {
@@ -199,9 +199,9 @@ void gunship_Draw(RenderModel* level, void* arg, DCB* g, int32_t lod) {
         return;
     }
     const RenderModel* rm = level ? level : gsLevel(g->model, lod);
-    model_State.frameSelectors[1] = gsMuzzleFrame(g);
+    model_SetFrameSelector(1, gsMuzzleFrame(g));
     gsDrawMasked(rm, m, gunship_OutsideParts(g));
-    model_State.frameSelectors[1] = 0;
+    model_SetFrameSelector(1, 0);
     const bool bayShut = !(s->flags & GS_BAY_USABLE) || s->bay == 0xFFFF;
     gsDrawStations(g, s->stations, bayShut ? 6 : 0, s->flags & GS_STORES, lod);
 }

@@ -11,6 +11,17 @@ void gunship_Reset() {
     gunship_shake = 0;
 }
 
+void gunship_SetNetHooks(decltype(GunshipHooks::announce) announce, decltype(GunshipHooks::sendDestroyed) sendDestroyed,
+                         decltype(GunshipHooks::fireRound) fireRound) {
+    gunship_State.hooks.announce = announce;
+    gunship_State.hooks.sendDestroyed = sendDestroyed;
+    gunship_State.hooks.fireRound = fireRound;
+}
+
+void gunship_SetOptions(const GunshipOptions& options) { gunship_State.options = options; }
+
+void gunship_ClearPendingSelfDamage() { gunship_State.pendingSelfDamage = 0; }
+
 GunshipState* gunship_StateOf(DCB* gunship) {
     return gunship ? reinterpret_cast<GunshipState*>(gunship->class_state.raw) : nullptr;
 }

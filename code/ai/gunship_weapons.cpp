@@ -37,6 +37,9 @@
 GunshipWeaponsState gunshipwpn_State;
 
 void gunshipwpn_Reset() { gunshipwpn_State = GunshipWeaponsState{}; }
+void gunshipwpn_SetFireRound(decltype(GunshipWeaponsState::fireRound) fireRound) {
+    gunshipwpn_State.fireRound = fireRound;
+}
 
 namespace {
 

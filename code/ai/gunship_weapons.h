@@ -55,6 +55,8 @@ struct GunshipWeaponsState {
 };
 extern GunshipWeaponsState gunshipwpn_State;
 void gunshipwpn_Reset();
+// The network's call that sends a round (see GunshipWeaponsState::fireRound).
+void gunshipwpn_SetFireRound(decltype(GunshipWeaponsState::fireRound) fireRound);
 
 // Station bytes and their helpers.
 inline int32_t gunship_StationType(uint8_t b) { return b & 0x0F; }

@@ -18,6 +18,11 @@
 GunshipPilotState gunshippilot_State;
 
 void gunshippilot_Reset() { gunshippilot_State = GunshipPilotState{}; }
+void gunshippilot_SetNetHooks(decltype(PilotHooks::startDelay) startDelay,
+                              decltype(PilotHooks::setFireMissions) setFireMissions) {
+    gunshippilot_State.hooks.startDelay = startDelay;
+    gunshippilot_State.hooks.setFireMissions = setFireMissions;
+}
 
 void gunship_ClearPilotInputs() {
     if (!gunship_State.pilotRead) return;

@@ -53,6 +53,9 @@ struct GunshipPilotState {
 };
 extern GunshipPilotState gunshippilot_State;
 void gunshippilot_Reset();
+// The network's calls: the client's start delay and the server's fire-mission count.
+void gunshippilot_SetNetHooks(decltype(PilotHooks::startDelay) startDelay,
+                              decltype(PilotHooks::setFireMissions) setFireMissions);
 
 // 1 when the command was consumed; CMD_SMOKE_GRENADE and a locked CMD_RUDDER answer 0 after acting.
 int32_t gunship_PilotCommand(DCB* object, int32_t command, int32_t param1, int32_t param2, int32_t param3);

@@ -150,6 +150,7 @@ void seatScanFrom(int32_t after) {
 }  // namespace
 
 void seat_Reset() { seat_State = SeatState{}; }
+void seat_SetSender(void (*send)(const SeatMessage& message)) { seat_State.hooks.send = send; }
 
 int32_t seat_ObjectIndex(const DCB* object) {
     if (!object || !dcb_Arrays.people) return -1;

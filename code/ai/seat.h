@@ -59,6 +59,8 @@ struct SeatState {
 };
 extern SeatState seat_State;
 void seat_Reset();
+// Installs the multiplayer layer's sender (see SeatHooks::send).
+void seat_SetSender(void (*send)(const SeatMessage& message));
 
 // The object index of a record (-1 for none) and the live object of an index (null for an index
 // outside the block or a free slot).

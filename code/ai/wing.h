@@ -28,8 +28,8 @@ const char* wing_TextKey(int32_t index);
 // (orders never locked, a plain filled panel, white text).
 struct WingHooks {
     int32_t (*ordersLocked)() = nullptr;
-    void (*drawBox)(Canvas2D* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom, const char* caption,
-                    int32_t alpha) = nullptr;
+    void (*drawBox)(const Canvas2D* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                    const char* caption, int32_t alpha) = nullptr;
     uint32_t (*textColour)() = nullptr;
 };
 // One drawn line, kept for tools and tests.

@@ -534,6 +534,22 @@ void cmd_MissionStart() {
 void cmd_SetFilterMode(int32_t mode) { g_cmd.filterMode = mode; }
 void cmd_SetCategoryFilter(uint8_t category) { g_cmd.categoryFilter = category; }
 
+void cmd_SetBinding(int32_t index, const CommandBinding& binding) {
+    if (index < 0 || index >= kCommandSlots) return;
+    CommandDef& c = cmd_State.table[index];
+    c.flags = binding.flags;
+    c.key = binding.key;
+    c.modKey = binding.modKey;
+    c.mouse = binding.mouse;
+    c.modMouse = binding.modMouse;
+    c.joy = binding.joy;
+    c.modJoy = binding.modJoy;
+}
+
+void cmd_ShakeCamera() { cmd_State.camShake = 32; }
+
+void cmd_SetFrameStart(void (*frameStart)()) { cmd_State.frameStart = frameStart; }
+
 bool cmd_IsBindingHeld(int32_t position) {
     if (position < 0 || position >= kCommandSlots) return false;
     const CommandDef& r = cmd_State.table[position];

@@ -128,6 +128,19 @@ void cmd_MissionStart();
 void cmd_SetFilterMode(int32_t mode);
 // The category filter (0 all); the refuelling-point menu sets 8 while it is open.
 void cmd_SetCategoryFilter(uint8_t category);
+// The live bindings of one table position, as a profile or the key-mapping screens give them.
+struct CommandBinding {
+    uint32_t flags;
+    int16_t key, modKey;
+    int16_t mouse, modMouse;
+    uint8_t joy, modJoy;
+};
+// Binds table position `index` (0..767; another index is ignored).
+void cmd_SetBinding(int32_t index, const CommandBinding& binding);
+// The quake shakes the camera.
+void cmd_ShakeCamera();
+// Installs the call that opens each command frame (see CmdState::frameStart).
+void cmd_SetFrameStart(void (*frameStart)());
 // True while the key, a mouse button or the joystick button of the record at `position` is held.
 bool cmd_IsBindingHeld(int32_t position);
 // Confines the mouse to the 640 x 480 screen; the mouse counts as captured when the window holds it.

@@ -45,8 +45,6 @@ constexpr uint32_t kItemNoStance = 0x20;         // the ridden item refuses stan
 constexpr uint32_t kItemPlayerControl = 0x40;    // the rider's view comes from the item's camera point
 constexpr int32_t kPitchLimit = 954437120;       // 80 degrees
 constexpr int32_t kPronePitchLimit = 477218560;  // 40 degrees
-constexpr int32_t kCamPitchLow = int32_t(0xD0000000u), kCamPitchHigh = 0x40000000;
-constexpr int32_t kCamDistanceLow = 0x8000, kCamDistanceHigh = 0x2000000;
 constexpr int32_t kChatGuardTicks = 9;
 constexpr int32_t kThrowFullTicks = 93;
 constexpr int32_t kVirtualKeyPageUp = 0x21, kVirtualKeyPageDown = 0x22;
@@ -341,15 +339,11 @@ void cameraCommand(int32_t command) {
         break;
     case CMD_CAMERA_UP:
     case CMD_CAMERA_DOWN:
-        cam_State.orbit_pitch =
-            clampInt(int64_t(cam_State.orbit_pitch) + (command == CMD_CAMERA_UP ? -0x800000 : 0x800000), kCamPitchLow,
-                     kCamPitchHigh);
+        cam_TiltOrbit(command == CMD_CAMERA_UP ? -1 : 1);
         a.nudge |= command == CMD_CAMERA_UP ? NUDGE_UP : NUDGE_DOWN;
         break;
     default: {
-        const int64_t step = cam_State.distance / 64 > 0x800 ? cam_State.distance / 64 : 0x800;
-        cam_State.distance = clampInt(int64_t(cam_State.distance) + (command == CMD_CAMERA_ZOOM_IN ? -step : step),
-                                      kCamDistanceLow, kCamDistanceHigh);
+        cam_Zoom(command == CMD_CAMERA_ZOOM_IN ? -1 : 1);
         a.nudge |= command == CMD_CAMERA_ZOOM_IN ? NUDGE_ZOOM_IN : NUDGE_ZOOM_OUT;
     }
     }
@@ -360,6 +354,13 @@ void cameraCommand(int32_t command) {
 void cmdact_Reset() { cmdact_State = CmdActState{}; }
 
 void cmdact_SetCommandMap(int32_t open) { cmdact_State.commandMap = open; }
+void cmdact_SetMapScale(int32_t scale) { cmdact_State.radarScaleMap = scale; }
+void cmdact_SetPositionDisplay(int32_t on) { cmdact_State.positionDisplay = on; }
+void cmdact_ShutPages() {
+    CmdActState& a = cmdact_State;
+    a.helpPage = a.mapHelpPage = a.commandMap = a.recentMessages = a.briefing = 0;
+}
+void cmdact_DropBinoculars() { cmdact_State.binocularsRequested = cmdact_State.binocularsInUse = 0; }
 
 void cmdact_SetMapMode(int32_t mode) {
     CmdActState& a = cmdact_State;

@@ -135,6 +135,15 @@ void cmdact_RightPress();
 void cmdact_SetMapMode(int32_t mode);
 // The command map screen is open (1) or shut (0).
 void cmdact_SetCommandMap(int32_t open);
+// The command map's scale (16.16), as its zoom buttons leave it.
+void cmdact_SetMapScale(int32_t scale);
+// Whether the maps show the enemies' positions (1) or not (0).
+void cmdact_SetPositionDisplay(int32_t on);
+// Shuts the help pages, the command map, the recent messages and the briefing (a new session
+// starts with none of them open).
+void cmdact_ShutPages();
+// The binoculars down and no longer asked for (the local person came back to life).
+void cmdact_DropBinoculars();
 
 // The developer tuning panel's commands.
 void tuning_Command(int32_t command);

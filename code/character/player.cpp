@@ -45,3 +45,21 @@ void player_Reset() {
     player_State = PlayerState{};
     localperson_Reset();
 }
+
+void player_SetModeWords(int32_t crouched, int32_t prone) {
+    player_State.modeWords[0] = crouched;
+    player_State.modeWords[1] = prone;
+}
+
+void player_ApplyModeRequests() {
+    static constexpr int32_t kModes[3][2] = {{0, 1}, {1, 0}, {0, 0}};
+    for (int i = 0; i < 3; ++i) {
+        if (!player_State.modeRequests[i]) continue;
+        player_State.modeRequests[i] = 0;
+        player_SetModeWords(kModes[i][0], kModes[i][1]);
+    }
+}
+
+void player_StopShake() { player_State.local.shake = 0; }
+
+void player_SetWeaponState(const PlayerWeaponState& weapon) { player_State.weapon = weapon; }

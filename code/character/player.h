@@ -128,3 +128,11 @@ struct PlayerState {
 extern PlayerState player_State;
 // Restores the start state: every record cleared, and no local person nor view object.
 void player_Reset();
+// The two mode words: crouched and prone (a client follows the stance its server reports).
+void player_SetModeWords(int32_t crouched, int32_t prone);
+// Takes the one-shot mode requests in order (crouch, prone, stand), each setting the mode words.
+void player_ApplyModeRequests();
+// The view no longer shakes (the local person came back to life).
+void player_StopShake();
+// The weapon part of the record as a whole (the server keeps it across a reload of the weapons).
+void player_SetWeaponState(const PlayerWeaponState& weapon);

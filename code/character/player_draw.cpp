@@ -67,10 +67,11 @@ void drawViewWeaponModel(const RenderModel* rm, const MatrixF* pose, const Weapo
     if (flags & (kFirstFlashFlag | kSecondFlashFlag))
         player_State.local.flashVariant = (player_State.local.flashVariant + 1) % 3;
     const int32_t variant = (player_State.local.flashVariant + 1) << 16;
-    model_State.ctrlRegs[firstFlash] = (flags & kFirstFlashFlag) ? variant : 0;
-    model_State.ctrlRegs[secondFlash] = (flags & kSecondFlashFlag) ? variant : 0;
+    model_SetCtrlReg(firstFlash, (flags & kFirstFlashFlag) ? variant : 0);
+    model_SetCtrlReg(secondFlash, (flags & kSecondFlashFlag) ? variant : 0);
     model_Draw(rm, pose);
-    model_State.ctrlRegs[firstFlash] = model_State.ctrlRegs[secondFlash] = 0;
+    model_SetCtrlReg(firstFlash, 0);
+    model_SetCtrlReg(secondFlash, 0);
     if (flags & (kFirstFlashFlag | kSecondFlashFlag))
         framerep_Note(FDRAW_EFFECT, "muzzleflash", w->name, player_State.local.flashVariant);
 }

@@ -375,7 +375,7 @@ void player_SaveSlots() {
     const InventorySlot* cur = player_CurrentSlot();
     player_State.local.savedSlot =
         cur && cur >= b->slots && cur < b->slots + kBlockSlots ? static_cast<int32_t>(cur - b->slots) : -1;
-    if (b != &wpn_State.localBlock) std::memcpy(&wpn_State.localBlock, b, sizeof(WeaponBlock));
+    wpn_KeepLocalBlock(b);
 }
 
 bool player_IsReloading() {

@@ -348,6 +348,36 @@ void sys_SoftwareError(const char* text) {
 
 void sys_SetDumpFile(const char* name) { sys_State.dumpFile = name; }
 void sys_EnableDump(int flag) { sys_State.dumpEnabled = flag; }
+void sys_SetStackTrace(int32_t on) { sys_State.stackTraceOn = on; }
+
+void sys_SetWindowClass(uint32_t style, const char* className) {
+    sys_State.windowStyle = style;
+    str_Copy(sys_State.className, sizeof sys_State.className, className);
+}
+void sys_SetHeapSizes(uint32_t mainHeap, uint32_t tempHeap, uint32_t sysHeap) {
+    sys_State.mainHeapSize = mainHeap;
+    sys_State.tempHeapSize = tempHeap;
+    sys_State.sysHeapSize = sysHeap;
+}
+void sys_SetNames(const char* title, const char* version, const char* mapStem) {
+    sys_State.title = title;
+    sys_State.version = version;
+    sys_State.mapStem = mapStem;
+}
+void sys_SetDisplayMode(int32_t windowed, int32_t width, int32_t height) {
+    sys_State.windowed = windowed;
+    sys_State.width = width;
+    sys_State.height = height;
+}
+void sys_SetScreenSaverBlock(int32_t block) { sys_State.screenSaverBlock = block; }
+void sys_StartClock() {
+    sys_State.timer = TimerState{};
+    sys_State.active = 1;
+    sys_State.timer.tickStep = 1;
+    sys_State.timer.startTime = sys_TickCount();
+}
+void sys_SetTimerPeriod(int32_t ms) { sys_State.timerPeriod = ms; }
+void sys_ClearQuit() { sys_State.quit = 0; }
 void sys_SetDestroyHook(SysHook fn) { sys_State.destroyHook = fn; }
 void sys_SetCrashHook(SysHook fn) { sys_State.crashHook = fn; }
 void sys_SetStopHook(SysHook fn) { sys_State.stopHook = fn; }

@@ -156,6 +156,26 @@ int sys_CursorCount();
 [[noreturn]] void sys_SoftwareError(const char* text);
 void sys_SetDumpFile(const char* name);
 void sys_EnableDump(int flag);
+// The crash report's stack-trace flag.
+void sys_SetStackTrace(int32_t on);
+
+// --- Start-up settings ------------------------------------------------------------------------------
+// The window's style bits and class name (cut to the record's 31 characters).
+void sys_SetWindowClass(uint32_t style, const char* className);
+// The heaps' sizes in bytes.
+void sys_SetHeapSizes(uint32_t mainHeap, uint32_t tempHeap, uint32_t sysHeap);
+// The title, the long version text and the map stem the crash report names (kept, not copied).
+void sys_SetNames(const char* title, const char* version, const char* mapStem);
+// The display mode the device was opened in.
+void sys_SetDisplayMode(int32_t windowed, int32_t width, int32_t height);
+// Whether the screen saver is kept off while the game runs.
+void sys_SetScreenSaverBlock(int32_t block);
+// The timer back to its start: stopped, one tick a step, started now; the window counts as active.
+void sys_StartClock();
+// Milliseconds between the timer's events.
+void sys_SetTimerPeriod(int32_t ms);
+// Forgets an earlier request to quit (a menu opened after one runs on).
+void sys_ClearQuit();
 void sys_SetDestroyHook(SysHook fn);
 void sys_SetCrashHook(SysHook fn);
 void sys_SetStopHook(SysHook fn);

@@ -28,6 +28,10 @@
 TextState text_State;
 
 void text_Reset() { text_State = TextState{}; }
+void text_SetErrorBank(TextBank* bank) { text_State.errorBank = bank; }
+void text_SetGameBank(TextBank* bank) { text_State.gameBank = bank; }
+void text_SetKeyHelpBank(TextBank* bank) { text_State.keyHelpBank = bank; }
+void text_SetMissionBank(TextBank* bank) { text_State.missionBank = bank; }
 
 namespace {
 

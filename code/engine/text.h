@@ -38,6 +38,12 @@ struct TextState {
 extern TextState text_State;
 // Every bank back to none. The banks are their owners' to free first: the reset forgets them.
 void text_Reset();
+// The loaded banks the program and the mission install (each may be null; the previous one is the
+// caller's to free first).
+void text_SetErrorBank(TextBank* bank);
+void text_SetGameBank(TextBank* bank);
+void text_SetKeyHelpBank(TextBank* bank);
+void text_SetMissionBank(TextBank* bank);
 
 // Loads and checks a bank; null when the file is missing or malformed. `id` is the allocation id
 // that the heap dumps list for the bank's block.

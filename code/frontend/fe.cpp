@@ -181,7 +181,7 @@ bool feReturnToMenus() {
 void feSessionLocalGame() {
     server_SetNetworked(0);
     server_SetHost(1);
-    mission_State.localPlayer = 1;
+    mission_SetLocalPlayer(1);
     mission_SetGameType(2);
     mission_SetRestartCounter(0);
     premenu_State.slots = 1;
@@ -289,7 +289,7 @@ void fe_Stop() {
 void fe_MainMenuInit() {
     FrontEndState& s = fe_State;
     s.exitRequest = 0;
-    sys_State.quit = 0;
+    sys_ClearQuit();
     s.updaterBusy = 0;
     if (!s.started) fe_Start();
     ghw_SetDeviceCallbacks(feOnDeviceRelease, feOnDeviceRestore);
@@ -437,7 +437,7 @@ int fe_PostMenuPump() {
 int32_t fe_OpenIngameMenu(const char* menuFile, void (*init)()) {
     FrontEndState& s = fe_State;
     s.exitRequest = 0;
-    sys_State.quit = 0;
+    sys_ClearQuit();
     s.updaterBusy = 0;
     menu_Init(sys_State.width > 0 ? sys_State.width : 800, sys_State.height > 0 ? sys_State.height : 600);
     if (menu_LoadFile(menuFile)) {

@@ -13,4 +13,4 @@ const char* fe_CmapBriefingText(const char* key) {
     return e ? e->text : nullptr;
 }
 
-void fe_InstallCmapBriefing() { cmapscr_State.briefingText = fe_CmapBriefingText; }
+void fe_InstallCmapBriefing() { cmapscr_SetBriefingText(fe_CmapBriefingText); }

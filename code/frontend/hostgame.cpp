@@ -479,7 +479,7 @@ int32_t starthosting(void* element, int32_t value) {
     server_SetHost(1);
     premenu_State.hosting = 1;
     mission_SetRestartCounter(0);
-    mission_State.localPlayer = c.dedicated ? 0 : 1;
+    mission_SetLocalPlayer(c.dedicated ? 0 : 1);
     mission_StartServer();
     profile_SelectCurrent();
     mission_SetGameType(c.mp_gametype);

@@ -544,7 +544,7 @@ void browser_PollTitle() {
         server_SetNetworked(1);
         server_SetHost(0);
         premenu_State.hosting = 0;
-        mission_State.localPlayer = 1;
+        mission_SetLocalPlayer(1);
         premenu_State.options.connectionType = 1;
         mission_SetRestartCounter(0);
         mission_StartServer();

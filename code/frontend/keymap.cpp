@@ -182,13 +182,6 @@ void keymap_ApplyBindings() {
     for (int32_t i = 0; i < count; ++i) {
         const KeyBinding& b = p->bindings[i];
         if (b.index < 0 || b.index >= kCommandSlots) continue;
-        CommandDef& c = cmd_State.table[b.index];
-        c.flags = b.flags;
-        c.key = b.key;
-        c.modKey = b.modKey;
-        c.mouse = b.mouse;
-        c.modMouse = b.modMouse;
-        c.joy = b.joy;
-        c.modJoy = b.modJoy;
+        cmd_SetBinding(b.index, {b.flags, b.key, b.modKey, b.mouse, b.modMouse, b.joy, b.modJoy});
     }
 }

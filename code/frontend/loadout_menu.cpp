@@ -37,5 +37,5 @@ void menu_FormatString(const char* name, int32_t value) {
 }
 
 void fe_InstallLoadoutHooks() {
-    loadout_State.hooks = {menu_GetString, menu_FormatString, loadoutMenuStartNewGame, loadoutMenuChangeCharacter};
+    loadout_SetMenuHooks({menu_GetString, menu_FormatString, loadoutMenuStartNewGame, loadoutMenuChangeCharacter});
 }

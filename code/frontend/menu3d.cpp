@@ -153,7 +153,7 @@ void menu3dModelLights(Menu3DScene* s) {
 void menu3dSetRegister(int32_t slot, float value) {
     if (slot < 0 || slot >= MODEL_CTRLREG_COUNT) return;
     const float v = std::isfinite(value) ? std::clamp(value, -32767.0f, 32767.0f) : 0.0f;
-    model_State.ctrlRegs[slot] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(v)) << 16);
+    model_SetCtrlReg(slot, static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(v)) << 16));
 }
 
 bool menu3dDue(const Menu3DEntry& e, uint32_t now) {
@@ -394,7 +394,7 @@ int32_t render_3di(int32_t mode, int32_t mouseOver, uint32_t, MenuImage* image, 
     info.lightsEnabled = s->lightCount;
     RenderModel* rm = s->model && s->model->renderModelCount > 0 ? s->model->renderModels[0] : nullptr;
     info.animFrame = rm ? objdraw_FrameOf(rm, menu3dRunTime()) : -1;
-    if (info.animFrame >= 0) model_State.frameSelectors[1] = info.animFrame;
+    if (info.animFrame >= 0) model_SetFrameSelector(1, info.animFrame);
     s->drawn = 1;
     s->drawnFrame = info.animFrame;
     menu3d_AdvanceCtrlRegs(0, mouseOver, s);

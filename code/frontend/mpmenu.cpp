@@ -260,7 +260,7 @@ int32_t mpmenu_JoinChosenGame(void* element, int32_t value) {
     server_SetHost(0);
     premenu_State.hosting = 0;
     premenu_State.options.connectionType = cfg_Settings.mp_service;
-    mission_State.localPlayer = 1;
+    mission_SetLocalPlayer(1);
     mission_SetRestartCounter(0);
     mission_StartServer();
     server_SetHost(0);  // the server module starts as a host; a joining process is not one
@@ -341,7 +341,7 @@ void mpmenu_ResetNetwork() {
     server_SetHost(0);
     premenu_State.hosting = 0;
     premenu_State.options.connectionType = cfg_Settings.mp_service;
-    mission_State.localPlayer = 0;
+    mission_SetLocalPlayer(0);
     premenu_State.slots = 0;
     mission_SetGameType(0);
     server_Stop();

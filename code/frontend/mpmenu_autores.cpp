@@ -348,7 +348,7 @@ int32_t mpmenu_ApplyAutoRestart(const uint8_t* bytes, size_t size) {
     server_SetNetworked(1);
     server_SetHost(1);
     premenu_State.hosting = 1;
-    mission_State.localPlayer = 0;
+    mission_SetLocalPlayer(0);
     premenu_State.slots = session.maxPlayers;
     mission_SetGameType(session.gameType);
     mission_SetRestartCounter(session.missionCounter);

@@ -21,7 +21,7 @@ void fepilot_Reset() { fepilot_State = FePilotState{}; }
 
 void fe_ApplyPilotSettings() {
     const FePilotSettings& s = fepilot_State.settings;
-    GunshipOptions& o = gunship_State.options;
+    GunshipOptions o = gunship_State.options;
     o.altLockType = s.altLockType;
     o.rotorVolume = s.rotorVolume;
     o.effectsVolume = s.effectsVolume;
@@ -29,6 +29,7 @@ void fe_ApplyPilotSettings() {
     o.limitCyclic = s.limitCyclic;
     o.rotorDamage = s.rotorDamage;
     o.difficulty = s.difficulty;
+    gunship_SetOptions(o);
 }
 
 void opt_PublishSettings() {

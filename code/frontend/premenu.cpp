@@ -288,7 +288,7 @@ int32_t fe_OpenNetSession() {
     const GameSettings& c = cfg_Settings;
     ++premenu_State.networkCalls;
     // The session opens on the game port of the settings (0: the default port).
-    srvframe_State.gamePort = c.mp_gameport;
+    srvframe_SetGamePort(c.mp_gameport);
     switch (c.mp_service) {
     case 1:
     case 4: return server_OpenSession(c.mp_service, nullptr, nullptr, c.internet_address);
@@ -317,12 +317,12 @@ int32_t fe_HostSession() {
     if (r != 0) return 2;
     fe_ApplySessionOptions();
     // The server's table holds the players plus the host's own record when no one plays on the host.
-    server_State.settings.maxPlayers = c.maxplayers;
+    server_SetMaxPlayers(c.maxplayers);
     fe_SetHostedGame(c.mp_gametype);
     // The host's own team: the one asked for, else the one the team assignment gives (a team of a
     // game hosted before does not carry over).
     const int32_t team = premenu_State.teamPreference;
-    server_State.settings.sessionTeam = team >= 1 && team <= server_State.settings.numTeams ? team : 0;
+    server_SetSessionTeam(team >= 1 && team <= server_State.settings.numTeams ? team : 0);
     client_HasLocalPlayer = mission_State.localPlayer ? 1 : 0;
     server_Start();
     premenu_PublishSession();
@@ -435,7 +435,7 @@ void fe_PrepareSession() {
     o.connectionType = c.mp_service;
     o.altLock = c.AltLock;
     o.altLockType = c.AltLockType;
-    mission_State.localPlayer = !(server_IsNetworked() && server_IsHost() && c.dedicated);
+    mission_SetLocalPlayer(!(server_IsNetworked() && server_IsHost() && c.dedicated));
     if (const PilotRecord* p = profile_State.current) {
         o.mouseOn = p->mouse_on;
         o.joystickOn = p->joystick_on;
@@ -452,12 +452,7 @@ void fe_SetHostedGame(int32_t gameType) {
     const GameSettings& c = cfg_Settings;
     const int32_t type = std::clamp(gameType, 0, kSessionGameTypeMax);
     const int32_t teams = c.mp_numteams == 4 ? 4 : 2;
-    ServerSettings& s = server_State.settings;
-    s.gameType = type;
-    s.numTeams = teams;
-    s.scoreLimit = c.max_kills == 500 ? 65000 : c.max_kills;
-    s.holdLimitMinutes = c.koth_limit;
-    s.timeLimitMinutes = c.time_limit;
+    server_SetHostedGame(type, teams, c.max_kills == 500 ? 65000 : c.max_kills, c.koth_limit, c.time_limit);
     server_GameInfo.gameType = type;
     server_GameInfo.numTeams = teams;
 }

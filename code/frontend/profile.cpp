@@ -272,8 +272,7 @@ void profile_Publish() {
     s.difficulty = p->game_difficulty;
     fe_WeaponSettings.face = p->face;
     fe_WeaponSettings.characterType = p->characterClass;
-    loadout_State.settings.characterType = p->characterClass;
-    loadout_State.settings.hasProfile = 1;
+    loadout_UseProfile(p->characterClass);
     fe_WeaponSettings.autoReload = p->autoReload;
     profile_CameraMode = p->view_mode;
 }

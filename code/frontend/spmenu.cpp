@@ -118,6 +118,12 @@ void spmenu_Reset() {
     g_spTexts.clear();
 }
 
+int32_t spmenu_TakeLoadSlot() {
+    const int32_t slot = spmenu_State.loadSlot;
+    spmenu_State.loadSlot = -1;
+    return slot;
+}
+
 void spmenu_SplitTicks(int32_t ticks, int32_t* hours, int32_t* minutes, int32_t* seconds) {
     const int64_t t = ticks < 0 ? 0 : ticks;
     *hours = static_cast<int32_t>(t / kSpmenuTicksPerHour);
@@ -433,7 +439,7 @@ int32_t newgame_Start(void* element, int32_t value) {
     premenu_State.savedGame = 0;
     server_SetNetworked(0);
     server_SetHost(1);
-    mission_State.localPlayer = 1;
+    mission_SetLocalPlayer(1);
     premenu_State.slots = 1;
     premenu_State.connectionRate = 1;
     mission_SetGameType(2);

@@ -35,6 +35,8 @@ struct SpMenuState {
 };
 extern SpMenuState spmenu_State;
 void spmenu_Reset();
+// The load slot the player chose (-1 none); taking it forgets it.
+int32_t spmenu_TakeLoadSlot();
 
 // Hours, minutes and seconds of a play time in ticks.
 void spmenu_SplitTicks(int32_t ticks, int32_t* hours, int32_t* minutes, int32_t* seconds);

@@ -13,6 +13,7 @@
 Draw2dState draw2d_State;
 
 void draw2d_Reset() { draw2d_State = Draw2dState{}; }
+void draw2d_SetScreen(const Canvas2D& screen) { draw2d_State.screen = screen; }
 
 namespace {
 

@@ -27,6 +27,9 @@ struct Draw2dState {
 extern Draw2dState draw2d_State;
 // The record back to its start values: a 640x480 screen clipped to itself.
 void draw2d_Reset();
+// Makes `screen` the screen canvas (the optics view and the snapshot draw to their targets this
+// way and then put the one they replaced back).
+void draw2d_SetScreen(const Canvas2D& screen);
 
 // Virtual 1024x768 units to target pixels and back, in place.
 void draw2d_ToScreen(const Canvas2D* canvas, int32_t* x, int32_t* y);

@@ -87,3 +87,11 @@ int32_t model_CtrlRegIndex(const char* name) {
 }
 
 void model_CtrlRegReset() { std::memset(model_State.ctrlRegs, 0, sizeof model_State.ctrlRegs); }
+
+void model_SetCtrlReg(int32_t index, int32_t value) {
+    if (index >= 0 && index < MODEL_CTRLREG_COUNT) model_State.ctrlRegs[index] = value;
+}
+
+void model_SetFrameSelector(int32_t selector, int32_t value) {
+    if (selector >= 0 && selector < MODEL_FRAME_SELECTORS) model_State.frameSelectors[selector] = value;
+}

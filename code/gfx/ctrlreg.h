@@ -18,3 +18,8 @@ extern const char model_CtrlRegNames[MODEL_CTRLREG_COUNT + 1][MODEL_CTRLREG_NAME
 int32_t model_CtrlRegIndex(const char* name);
 // Sets all 70 register values to 0.
 void model_CtrlRegReset();
+// Sets register `index` to `value` before a model is drawn; an index outside 0..69 is ignored.
+void model_SetCtrlReg(int32_t index, int32_t value);
+// Sets frame selector `selector` to `value` before a model is drawn; a selector outside 0..15 is
+// ignored.
+void model_SetFrameSelector(int32_t selector, int32_t value);

@@ -122,6 +122,14 @@ GhwState ghw_State;
 
 void ghw_Reset() { ghw_State = GhwState{}; }
 
+void ghw_SetSysTexture(int32_t slot, GTexture* texture) {
+    if (slot >= 0 && slot < GHW_SYS_TEXTURES) ghw_State.sysTextures[slot] = texture;
+}
+
+void ghw_SetTexMatrix(int32_t index, const GfxMatrix& matrix) {
+    if (index >= 0 && index < GHW_TEX_MATRICES) ghw_State.texMatrices[index] = matrix;
+}
+
 // ---- registry
 
 GResource::GResource(int32_t k) : kind(k), serial(k < 0 ? -1 : g_serial++) {

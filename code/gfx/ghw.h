@@ -68,6 +68,10 @@ extern GhwState ghw_State;
 // The record back to its start values: no system textures, zero matrices, no stage override and
 // no diagnostics. The device and the layer's objects are untouched.
 void ghw_Reset();
+// Fills system-texture slot `slot` (0 to 31) that materials read; another slot is ignored.
+void ghw_SetSysTexture(int32_t slot, GTexture* texture);
+// Sets texture matrix `index` (0 to 23) that materials read; another index is ignored.
+void ghw_SetTexMatrix(int32_t index, const GfxMatrix& matrix);
 
 // ---- object registry
 enum GhwKind : int32_t {

@@ -157,6 +157,8 @@ struct CmapState {
 extern CmapState cmapscr_State;
 // Restores the start state (tests; the program at start-up).
 void cmapscr_Reset();
+// Installs the front end's briefing text of a mission key (see CmapState::briefingText).
+void cmapscr_SetBriefingText(const char* (*briefingText)(const char* key));
 
 // Mission start: pan, scroll positions and recipient list cleared, buttons and lists freed, the
 // selection and hover forgotten.

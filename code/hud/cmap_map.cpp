@@ -487,10 +487,10 @@ void cmapBtnCentre(int32_t r) {
     if (!r) cmapscr_State.panX = cmapscr_State.panY = 0;
 }
 void cmapBtnZoomIn(int32_t r) {
-    if (!r) cmdact_State.radarScaleMap = cmap_ZoomIn(cmdact_State.radarScaleMap);
+    if (!r) cmdact_SetMapScale(cmap_ZoomIn(cmdact_State.radarScaleMap));
 }
 void cmapBtnZoomOut(int32_t r) {
-    if (!r) cmdact_State.radarScaleMap = cmap_ZoomOut(cmdact_State.radarScaleMap);
+    if (!r) cmdact_SetMapScale(cmap_ZoomOut(cmdact_State.radarScaleMap));
 }
 
 void cmapCreateMapButtons(const Canvas2D* canvas) {

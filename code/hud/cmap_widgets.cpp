@@ -63,6 +63,9 @@ int32_t cmapTextWidth(const char* text) { return text && *text ? font_TextWidth(
 }  // namespace
 
 void cmapscr_Reset() { cmapscr_State = CmapState{}; }
+void cmapscr_SetBriefingText(const char* (*briefingText)(const char* key)) {
+    cmapscr_State.briefingText = briefingText;
+}
 
 int32_t cmap_MapMode() { return cmapscr_State.mapMode; }
 

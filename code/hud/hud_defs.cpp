@@ -109,6 +109,7 @@ bool hudDefSpecial(const TokenLine* line, int32_t lineNumber) {
 }  // namespace
 
 void hud_ResetState() { hud_State = HudState{}; }
+void hud_SetHidden(int32_t hidden) { hud_State.hidden = hidden; }
 
 int32_t hud_ParseFxLine(const TokenLine* line, int32_t) {
     if (!line || line->count < 2) return 0;

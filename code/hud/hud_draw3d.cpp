@@ -118,8 +118,8 @@ void hud_SetMeterRegisters() {
     const float m1 = p && p->def && p->def->hp ? float(p->def->hp) : 1.0f;
     const float m2 = p && p->def && p->def->mana ? float(p->def->mana) : 1.0f;
     auto reg = [](float q) { return q < 0 ? 0 : q > 1.0f ? 0x10000 : int32_t(q * 65536.0f); };
-    model_State.ctrlRegs[model_CtrlRegIndex("HUD_HEALTH")] = reg(hud_State.healthMeter / m1);
-    model_State.ctrlRegs[model_CtrlRegIndex("HUD_MANA")] = reg(hud_State.secondMeter / m2);
+    model_SetCtrlReg(model_CtrlRegIndex("HUD_HEALTH"), reg(hud_State.healthMeter / m1));
+    model_SetCtrlReg(model_CtrlRegIndex("HUD_MANA"), reg(hud_State.secondMeter / m2));
 }
 
 void hud_InitMfdCorners() {

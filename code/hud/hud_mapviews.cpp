@@ -89,7 +89,7 @@ uint32_t hud_TeamColor(int32_t team) {
 }
 
 // The switch is game command 130's word, so the key and the maps share one state.
-void hud_SetShowEnemies(int32_t on) { cmdact_State.positionDisplay = on ? 1 : 0; }
+void hud_SetShowEnemies(int32_t on) { cmdact_SetPositionDisplay(on ? 1 : 0); }
 
 // ---- the blip batch ----
 

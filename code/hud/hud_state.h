@@ -310,6 +310,8 @@ struct HudState {
 extern HudState hud_State;
 // Back to the program's start: mode 3, empty layout, no models, empty tables.
 void hud_ResetState();
+// Keeps the HUD off the mission frame (1) or lets it show (0).
+void hud_SetHidden(int32_t hidden);
 
 // ---- resources (mission start and end) ----
 // A ".TGA" or ".PCX" file (the extension in any case) as a texture named after the file, with its

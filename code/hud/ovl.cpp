@@ -85,8 +85,7 @@ void ovl_InitMission() {
     s.pageCursor = 0;
     std::memset(s.pageStarts, 0, sizeof s.pageStarts);
     s.endMessage[0] = s.endReason[0] = 0;
-    CmdActState& a = cmdact_State;
-    a.helpPage = a.mapHelpPage = a.commandMap = a.recentMessages = a.briefing = 0;
+    cmdact_ShutPages();
     s.scorePage = s.firstPage = s.lastPage = 0;
     s.advanced = s.forceSmall = 0;
     s.tableSeen = s.statsSeen = s.statsWritten = 0;

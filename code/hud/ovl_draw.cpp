@@ -116,7 +116,7 @@ void ovlDrawArmoryHint() {
 
 void ovlDrawBriefing() {
     OverlayState& s = ovl_State;
-    Canvas2D* screen = &draw2d_State.screen;
+    const Canvas2D* screen = &draw2d_State.screen;
     ovlBox(screen, 200, 40, 824, 728, nullptr, 255);
     const char* briefing = text_GetMission("info", "briefing2");
     if (!briefing[0]) briefing = text_GetMission("info", "briefing");
@@ -244,7 +244,8 @@ void ovlDrawTextEntry(Canvas2D* canvas) {
 
 // ---- shared drawing helpers ----
 
-void ovlBox(Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption, int32_t alpha) {
+void ovlBox(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption,
+            int32_t alpha) {
     mission_DrawCaptionBox(canvas, x1, y1, x2, y2, caption, alpha);
     ovlRecord(OVL_DRAWN_BOX, x1, y1, x2, y2, uint32_t(alpha), caption);
 }

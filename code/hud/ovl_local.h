@@ -16,7 +16,7 @@ const FontHandle* ovlTextFont();
 const FontHandle* ovlMediumFont();
 const FontHandle* ovlLargeFont();
 // Draws and, while recording, records. Canvas units throughout.
-void ovlBox(Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption, int32_t alpha);
+void ovlBox(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption, int32_t alpha);
 void ovlPrint(const FontHandle* font, int32_t x, int32_t y, const char* text, uint32_t colour, int32_t align);
 // The same with the colour's alpha kept.
 void ovlPrintAlpha(const FontHandle* font, int32_t x, int32_t y, const char* text, uint32_t colour, int32_t align);

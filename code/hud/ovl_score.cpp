@@ -460,7 +460,7 @@ void ovl_BuildServerInfo(int32_t page, std::string* out) {
 
 void ovl_DrawServerInfo() {
     OverlayState& s = ovl_State;
-    Canvas2D* screen = &draw2d_State.screen;
+    const Canvas2D* screen = &draw2d_State.screen;
     ovlBox(screen, 170, 76, 854, 692, nullptr, 255);
     const GameInfo* info = client_GetGameInfo();
     if (!info || !info->valid) return;

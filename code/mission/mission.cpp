@@ -199,6 +199,7 @@ void mission_SetMissionFile(const char* file) {
 void mission_SetMissionOnDisk(int32_t onDisk) { mission_State.missionOnDisk = onDisk; }
 void mission_SetGameType(int32_t type) { mission_State.gameType = type; }
 void mission_SetRestartCounter(int32_t counter) { mission_State.restartCounter = counter; }
+void mission_SetLocalPlayer(int32_t present) { mission_State.localPlayer = present; }
 
 void mission_Reset() {
     mission_State = MissionState{};

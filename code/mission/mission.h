@@ -117,7 +117,8 @@ void mission_SetPaused(int32_t paused);
 // What the other folders set in the loop's record. The exit code ends the mission (the frame acts
 // on it at its end); the command map's mode (0 none, 1 in the view, 2 the full screen); the first
 // presented frame clears the first-frame flag; the menus' choices: the mission file (cut to the
-// record's 35 characters) and whether it is read from disk, the game type and the restart counter.
+// record's 35 characters) and whether it is read from disk, the game type and the restart counter;
+// whether a local player takes part (0 on a dedicated server).
 void mission_SetExitCode(int32_t code);
 void mission_SetMapMode(int32_t mode);
 void mission_FirstFramePresented();
@@ -125,6 +126,7 @@ void mission_SetMissionFile(const char* file);
 void mission_SetMissionOnDisk(int32_t onDisk);
 void mission_SetGameType(int32_t type);
 void mission_SetRestartCounter(int32_t counter);
+void mission_SetLocalPlayer(int32_t present);
 // The loop state named next is "Post Menu" (the reload screen is shown only then).
 bool mission_PostMenuPending();
 // Set to 1 by main_Shutdown; the mission frame tests it.

@@ -42,8 +42,8 @@ bool mpanelTeamless(int32_t gameType) { return gametype_IsFreeForAll(gameType); 
 
 // The box over a virtual rectangle; `indent` is the caption's offset in the gap rule (12 or 24),
 // `captionX` where the caption stands, `emptyOpens` whether an empty caption still opens a gap.
-void mpanelBox(Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption, int32_t alpha,
-               int32_t indent, int32_t captionX, bool emptyOpens) {
+void mpanelBox(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption,
+               int32_t alpha, int32_t indent, int32_t captionX, bool emptyOpens) {
     const Canvas2D* target = canvas ? canvas : &draw2d_State.screen;
     const float scale = float(target->width) * 0.000625f;
     int32_t rect[4] = {x1, y1, x2, y2};
@@ -132,16 +132,16 @@ void mission_DeathMapRect(const float area[4], const float player[2], int32_t fr
     }
 }
 
-void mission_DrawCaptionBox(Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption,
+void mission_DrawCaptionBox(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption,
                             int32_t alpha) {
     mpanelBox(canvas, x1, y1, x2, y2, caption, alpha, 12, 15, false);
 }
 
-void mission_DrawTitleBox(Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption) {
+void mission_DrawTitleBox(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption) {
     mpanelBox(canvas, x1, y1, x2, y2, caption, 255, 24, 20, true);
 }
 
-void mission_DrawBox(Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption,
+void mission_DrawBox(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption,
                      int32_t alpha) {
     mission_DrawCaptionBox(canvas, x1, y1, x2, y2, caption, alpha);
 }

@@ -50,10 +50,10 @@ void mission_DeathMapRect(const float area[4], const float player[2], int32_t fr
 // bold font plus 2, less the scaled `indent` when that is smaller.
 int32_t mission_CaptionGap(int32_t captionWidth, float scale, int32_t indent);
 
-void mission_DrawCaptionBox(Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption,
+void mission_DrawCaptionBox(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption,
                             int32_t alpha);
-void mission_DrawTitleBox(Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption);
-void mission_DrawBox(Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption,
+void mission_DrawTitleBox(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption);
+void mission_DrawBox(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption,
                      int32_t alpha);
 void mission_Present();
 void mission_DrawClientStatus();

@@ -149,7 +149,7 @@ void loadMissionTextBank(const char* missionFile) {
     str_Copy(bank, sizeof bank, missionFile);
     util_SetExtension(bank, sizeof bank, "bin");
     if (text_State.missionBank) mem_Free(text_State.missionBank);
-    text_State.missionBank = text_LoadBank(file_Exists(bank) ? bank : "medmssn.bin", 0x3000);
+    text_SetMissionBank(text_LoadBank(file_Exists(bank) ? bank : "medmssn.bin", 0x3000));
 }
 
 // The mission music's base name: the path of the pack file (one of the first five) the mission

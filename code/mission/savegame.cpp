@@ -1313,10 +1313,9 @@ void saveRestore(const SaveImage& img, const uint8_t* header) {
     saveRestoreEvents(img);
     const uint8_t* doors = img.at(24);
     for (int32_t i = 0; i < kAnimElementSlots; ++i) {
-        AnimElement& e = world_State.animElements[i];
-        if (!e.object) continue;
-        e.state = doors[i] == 1 ? 2 : doors[i] == 3 ? 0 : doors[i];
-        e.position = e.state == 2 ? 0x10000 : 0;
+        if (!world_State.animElements[i].object) continue;
+        const int32_t state = doors[i] == 1 ? 2 : doors[i] == 3 ? 0 : doors[i];
+        world_SetAnimElementState(i, state, state == 2 ? 0x10000 : 0);
     }
     saveRestoreRoundRecords(img.at(6), img.dir[6].count);
     const uint8_t* stats = img.at(26);

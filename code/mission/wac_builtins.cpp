@@ -655,8 +655,7 @@ int32_t wacAmmo2Tgt(const WacArgs& a) {
 // ---- environment (field of view, sky speed and height are targets the weather step moves to)
 
 int32_t biColour(EnvColorRecord* record, const WacArgs& a) {
-    record->target = uint32_t(biWrap(int64_t(a[0]) * 65536 + int64_t(a[1]) * 256 + a[2]));
-    env_StartColorFade(record, wac_State.fadeTicks);
+    env_FadeColorTo(record, uint32_t(biWrap(int64_t(a[0]) * 65536 + int64_t(a[1]) * 256 + a[2])), wac_State.fadeTicks);
     return 0;
 }
 int32_t wacColorFade(const WacArgs& a) {
@@ -673,23 +672,23 @@ int32_t wacFogColor(const WacArgs& a) { return biColour(&env_State.fog, a); }
 int32_t wacSkyFogColor(const WacArgs& a) { return biColour(&env_State.skyFog, a); }
 int32_t wacGain(const WacArgs& a) { return biColour(&env_State.gainTint, a); }
 int32_t wacLightning(const WacArgs& a) {
-    env_State.lightningColour = uint32_t(biWrap(int64_t(a[0]) * 65536 + int64_t(a[1]) * 256 + a[2]));
+    env_SetLightningColour(uint32_t(biWrap(int64_t(a[0]) * 65536 + int64_t(a[1]) * 256 + a[2])));
     return 0;
 }
 int32_t wacFov(const WacArgs& a) {
-    env_State.fovTarget = biWrap(int64_t(a[0]) * kBiUnit);
+    env_SetFovTarget(biWrap(int64_t(a[0]) * kBiUnit));
     return 0;
 }
 int32_t wacSkySpeed(const WacArgs& a) {
-    env_State.skySpeedTarget = biWrap(int64_t(a[0]) * 1024);
+    env_SetSkySpeedTarget(biWrap(int64_t(a[0]) * 1024));
     return 0;
 }
 int32_t wacSkyHeight(const WacArgs& a) {
-    env_State.domeHeightTarget = biWrap(int64_t(a[0]) * kBiUnit);
+    env_SetDomeHeightTarget(biWrap(int64_t(a[0]) * kBiUnit));
     return 0;
 }
 int32_t wacFogType(const WacArgs& a) {
-    env_State.fogType = a[0];
+    env_SetFogType(a[0]);
     r3d_SetFog(0.5f, float(env_State.fogDistance) / 65536.0f, a[0]);
     return 0;
 }
@@ -699,9 +698,8 @@ void biFogTarget(int32_t units, int32_t ticks) {
     int64_t target = int64_t(units) * kBiUnit;
     if (target > farLimit) target = farLimit;
     if (target < 2 * kBiUnit) target = 2 * kBiUnit;
-    env_State.fogDistanceTarget = int32_t(target);
     const int64_t step = (target + ticks / 2 - env_State.fogDistance) / ticks;
-    env_State.fogDistanceStep = biWrap(step < 0 ? -step : step);
+    env_SetFogTarget(int32_t(target), biWrap(step < 0 ? -step : step));
 }
 int32_t wacFogDist(const WacArgs& a) {
     biFogTarget(a[0], 1);
@@ -717,15 +715,15 @@ int32_t wacSunFade(const WacArgs& a) {
     return 0;
 }
 int32_t wacQuake(const WacArgs& a) {
-    env_State.quakeTicks = biWrap(int64_t(a[0]) * 6);
+    env_StartQuake(biWrap(int64_t(a[0]) * 6));
     return 0;
 }
 int32_t wacFlash(const WacArgs&) {
-    env_State.nearFlash = 16;
+    env_FlashNear();
     return 0;
 }
 int32_t wacFarFlash(const WacArgs&) {
-    env_State.farFlash = 32;
+    env_FlashFar();
     return 0;
 }
 

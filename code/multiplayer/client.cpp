@@ -220,8 +220,7 @@ int32_t client_Connect(int32_t kind, int32_t setting1, int32_t setting2, const c
     net_Close();
     if (kind >= 3 && kind <= 6) {
         if (!client_OpenTransport(kind, setting1, setting2, address, gamePort)) return 0;
-        net_State.hostLost = client_OnLost;
-        net_State.hostSilent = client_OnNotice;
+        net_SetHostHooks(client_OnLost, client_OnNotice);
         client_State.connectionLost = 0;
         return 1;
     }
@@ -234,8 +233,7 @@ int32_t client_Connect(int32_t kind, int32_t setting1, int32_t setting2, const c
     net_SetPorts(port, 0);
     net_SetOption(0);
     if (net_Open(address ? address : "") != 0) return 0;
-    net_State.hostLost = client_OnLost;
-    net_State.hostSilent = client_OnNotice;
+    net_SetHostHooks(client_OnLost, client_OnNotice);
     client_State.connectionLost = 0;
     return 1;
 }
@@ -389,7 +387,7 @@ int32_t client_ReceiveAll() {
         if (rc != 0) continue;
         // Only the server's own link speaks to a client: anything else is counted and dropped.
         if (source == NET_SOURCE_NETWORK && sender != net_State.hostPlayerId) {
-            ++net_State.unknownClientPackets;
+            net_NoteUnknownClientPacket();
             continue;
         }
         accepted += client_ReceivePacket(buffer, length, source | MSGP_FRESH);

@@ -127,8 +127,7 @@ void client_OnPersonCode(void*, const uint8_t* p, int n) {
     else if (code == 173) o->person_flags &= ~(kCevCrouch | kCevProne);
     else return;
     if (o != localperson_State.object) return;
-    player_State.modeWords[0] = (o->person_flags & kCevCrouch) != 0;
-    player_State.modeWords[1] = (o->person_flags & kCevProne) != 0;
+    player_SetModeWords((o->person_flags & kCevCrouch) != 0, (o->person_flags & kCevProne) != 0);
 }
 
 void client_OnTileData(void*, const uint8_t* p, int n) {

@@ -499,7 +499,7 @@ void client_OnRelayedRound(void*, const uint8_t* p, int n) {
     } else {
         return;
     }
-    round_State.presetId = m.roundId;
+    round_SetPresetId(m.roundId);
     round_Fire(&fire);
     cob_MuzzleEffects(fire.ammo, muzzle, shooter);
     ++clientobj_State.relayedRounds;
@@ -603,7 +603,7 @@ void client_OnRespawn(void*, const uint8_t* p, int n) {
         if (local) dcb_ResetTargeting(o, get_i16le(p + 2));
         if (local) {
             // The view leaves the binoculars; the person is outdoors until its indoor state says.
-            cmdact_State.binocularsRequested = cmdact_State.binocularsInUse = 0;
+            cmdact_DropBinoculars();
             o->flags &= ~DCB_IN_BUILDING;
         }
         cob_Revive(o);
@@ -617,7 +617,7 @@ void client_OnRespawn(void*, const uint8_t* p, int n) {
         }
         world_UpdateIndoorState(o);
         if (o->def && o->def->spawn) o->def->spawn(o);
-        if (local) player_State.local.shake = 0;
+        if (local) player_StopShake();
     }
     cob_RespawnWeapons(o, local, host);
     if (!local) return;

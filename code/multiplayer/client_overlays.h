@@ -14,8 +14,8 @@ struct PlayerStatsRecord;
 
 struct ClientOverlayHooks {
     // The standard panel with its caption (the mission's box).
-    void (*drawBox)(Canvas2D* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom, const char* caption,
-                    int32_t alpha);
+    void (*drawBox)(const Canvas2D* canvas, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                    const char* caption, int32_t alpha);
     uint32_t (*hudColour)();  // the current HUD colour
 };
 void client_SetOverlayHooks(const ClientOverlayHooks* hooks);

@@ -46,15 +46,14 @@ DCB* crl_Person(int32_t index) {
     return o && o->def_index != 0 ? o : nullptr;
 }
 
-// The animated element `element` (1-based) of a door object; null when the object has no such
-// element or its first element slot does not hold it.
-AnimElement* crl_Element(const DCB* o, int32_t element) {
-    if (!o || !o->def || !(o->def->attributes & ITEMATTR_DOOR)) return nullptr;
-    if (element < 1 || element > o->def->kind.doors.numDoors) return nullptr;
+// The slot of the animated element `element` (1-based) of a door object; -1 when the object has no
+// such element or its first element slot does not hold it.
+int32_t crl_ElementSlot(const DCB* o, int32_t element) {
+    if (!o || !o->def || !(o->def->attributes & ITEMATTR_DOOR)) return -1;
+    if (element < 1 || element > o->def->kind.doors.numDoors) return -1;
     const int64_t slot = int64_t(o->class_state.words[kDoorSlotWord]) + element - 1;
-    if (slot < 0 || slot >= world_State.animElementCount) return nullptr;
-    AnimElement* e = &world_State.animElements[slot];
-    return e->object == o ? e : nullptr;
+    if (slot < 0 || slot >= world_State.animElementCount) return -1;
+    return world_State.animElements[slot].object == o ? int32_t(slot) : -1;
 }
 
 }  // namespace
@@ -79,13 +78,8 @@ void client_MakeDoorElements(DCB* o) {
         if (first) o->class_state.words[kDoorSlotWord] = n;
         first = false;
         const bool open = door <= 32 && (o->broken_parts & (1u << (door - 1)));
-        world_State.animElements[n] = AnimElement{open ? 2 : 0,
-                                                  open ? kCrlFullOpen : 0,
-                                                  o->def->kind.doors.openRate,
-                                                  static_cast<int32_t>(o->def->kind.doors.maxAngle),
-                                                  o,
-                                                  door};
-        if (world_State.animElementCount < n + 1) world_State.animElementCount = n + 1;
+        world_PutAnimElement(n, AnimElement{open ? 2 : 0, open ? kCrlFullOpen : 0, o->def->kind.doors.openRate,
+                                            static_cast<int32_t>(o->def->kind.doors.maxAngle), o, door});
     }
 }
 
@@ -124,11 +118,10 @@ void client_OnPartState(void*, const uint8_t* p, int n) {
     DCB* o = client_ObjectAt(m.index);
     if (!o) return client_RefuseMessage(0x34, "an object index outside the arrays");
     client_CountMessage(0x34);
-    AnimElement* e = crl_Element(o, m.element);
-    if (!e) return;
-    e->state = m.state;
-    if (m.state == 0) e->position = 0;
-    else if (m.state == 2) e->position = kCrlFullOpen;
+    const int32_t slot = crl_ElementSlot(o, m.element);
+    if (slot < 0) return;
+    const int32_t position = world_State.animElements[slot].position;
+    world_SetAnimElementState(slot, m.state, m.state == 0 ? 0 : m.state == 2 ? kCrlFullOpen : position);
 }
 
 void client_OnMedicKit(void*, const uint8_t*, int) {

@@ -116,7 +116,7 @@ void clisess_CoopObjectives(const uint8_t* pairs, int32_t count) {
 // The pools 0x0a carries: a pure client's own set (the host's record already holds them).
 void clisess_TakePools(const uint8_t* p, DCB* me) {
     if (!server_IsHost())
-        for (int32_t c = 0; c < kPoolCount; ++c) wpn_State.localPools.pools[c] = get_i32le(p + kClisessPoolsAt + 4 * c);
+        for (int32_t c = 0; c < kPoolCount; ++c) wpn_SetLocalPool(c, get_i32le(p + kClisessPoolsAt + 4 * c));
     if (me && player_State.local.block) wpnslots_LoadClips(nullptr, player_State.local.block, me);
     if (me) world_UpdateIndoorState(me);
 }
@@ -282,13 +282,12 @@ void clisess_Arm(DCB* me, int32_t charClass, const uint8_t* p) {
     }
     wpnslots_Clear(block, me);
     wpnslots_loadall(block, me, list);
-    PoolSet& pools = wpn_State.localPools;
-    wpnslots_SumStartAmmo(block, pools.pools, charClass);
+    wpnslots_SumStartAmmo(block, wpn_State.localPools.pools, charClass);
     for (int32_t i = 0; i < 3; ++i) {
         const int32_t weapon = p[kClisessItemWeapons + i], rounds = p[kClisessItemRounds + i];
         const WeaponDef* def = weapon > 0 ? wpn_GetDef(weapon) : nullptr;
         if (!def) continue;
-        if (def->ammoClass > 0 && def->ammoClass < kPoolCount) pools.pools[def->ammoClass] = rounds;
+        if (def->ammoClass > 0 && def->ammoClass < kPoolCount) wpn_SetLocalPool(def->ammoClass, rounds);
         for (InventorySlot& slot : block->slots)
             if (slot.def == def) wpn_SetSlotAmmo(&slot, me, rounds);
     }

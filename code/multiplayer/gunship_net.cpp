@@ -60,7 +60,7 @@ void gsnBuildMotion(ObjNetContext* c, DCB* g, GunshipState* s) {
     for (int a = 0; a < 3; ++a) objnet_PutU16(c, static_cast<uint16_t>(s->aimPoint[a] >> 16));
     if (c->mode == OBJNET_BUILD_CLIENT) {
         objnet_PutU16(c, static_cast<uint16_t>(gunship_State.pendingSelfDamage));
-        if (!c->overrun) gunship_State.pendingSelfDamage = 0;
+        if (!c->overrun) gunship_ClearPendingSelfDamage();
     }
 }
 
@@ -256,10 +256,7 @@ int32_t gunshipnet_Build(DCB* g, int32_t kind, uint8_t* buffer, int32_t capacity
 }
 
 void gunshipnet_Install() {
-    gunship_State.hooks.announce = gsnAnnounce;
-    gunship_State.hooks.sendDestroyed = gsnSendDestroyed;
-    gunship_State.hooks.fireRound = gsnFireRound;
-    gunshipwpn_State.fireRound = gsnFireWeapon;
-    gunshippilot_State.hooks.startDelay = client_GetStartDelay;
-    gunshippilot_State.hooks.setFireMissions = server_SetFireMissionCount;
+    gunship_SetNetHooks(gsnAnnounce, gsnSendDestroyed, gsnFireRound);
+    gunshipwpn_SetFireRound(gsnFireWeapon);
+    gunshippilot_SetNetHooks(client_GetStartDelay, server_SetFireMissionCount);
 }

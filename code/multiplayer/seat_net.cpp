@@ -43,7 +43,7 @@ int32_t seatnet_HostReceive(const ServerPlayer* sender, int32_t type, const uint
     return seat_ReceiveHost(type, payload, size, net_PeerObject(sender));
 }
 
-void seatnet_Install() { seat_State.hooks.send = seatnetSend; }
+void seatnet_Install() { seat_SetSender(seatnetSend); }
 
 void server_OnSeatEnter(void* player, const uint8_t* payload, int length) {
     seatnetHostHandle(player, SEAT_MSG_ENTER_REQUEST, payload, length);

@@ -142,7 +142,7 @@ int32_t srvfire_RunRemote(const FiredRoundRequest& q, InventorySlot* slot) {
     person->inventory = slot;
     const int32_t frame = round_MissionFrame();
     slot->countdown = 0;
-    round_State.presetId = q.roundId;
+    round_SetPresetId(q.roundId);
     slot->usePresetMuzzle = 1;
     slot->phase = kFireReplayPhase;
     std::copy_n(q.muzzle, 6, slot->presetMuzzle);
@@ -153,7 +153,7 @@ int32_t srvfire_RunRemote(const FiredRoundRequest& q, InventorySlot* slot) {
     srvfire_State.remoteAim = q.aim;
     srvfire_RunAction(slot, kStateFire, person);
     srvfire_State.remoteShooter = nullptr;
-    round_State.presetId = kRoundIdGenerate;
+    round_SetPresetId(kRoundIdGenerate);
     slot->associated = nullptr;
     slot->usePresetMuzzle = 0;
     const int32_t d = slot->countdown;
@@ -244,10 +244,10 @@ int32_t server_ClientFiredRound(const FiredRoundRequest* request) {
         if (!server_IsHost()) return done(FIRED_NO_PLAYER);
         // A shooter without a player record: single play, or the host's AI soldiers and vehicles,
         // whose rounds are made and relayed like the players'.
-        round_State.presetId = srvfire_RoundId(nullptr, q.roundId, byAmmo);
+        round_SetPresetId(srvfire_RoundId(nullptr, q.roundId, byAmmo));
         const int32_t made = server_AddRound(q.muzzle, s, q.fireFlags, q.index, ammoIndex, aim, q.speedScale, 0,
                                              displacement, q.associated);
-        round_State.presetId = kRoundIdGenerate;
+        round_SetPresetId(kRoundIdGenerate);
         if (!server_IsNetworked()) return done(made ? FIRED_SINGLE_PLAY : FIRED_NO_PLAYER);
         return done(made ? FIRED_OK : byAmmo ? FIRED_AMMO_FAILED : FIRED_NO_PLAYER);
     }
@@ -293,10 +293,10 @@ int32_t server_ClientFiredRound(const FiredRoundRequest* request) {
     const int32_t fireValue = ((q.fireFlags & 2) && def) ? def->statId : 0;
     if (server_IsNetworked() && server_IsHost() && s->spawn_protection != 0 && s->action_state != kFireModeNoUnprotect)
         s->spawn_protection = 0;
-    round_State.presetId = srvfire_RoundId(p, q.roundId, byAmmo);
+    round_SetPresetId(srvfire_RoundId(p, q.roundId, byAmmo));
     const int32_t made = server_AddRound(q.muzzle, s, q.fireFlags, q.index, ammoIndex, aim, q.speedScale, fireValue,
                                          displacement, q.associated);
-    round_State.presetId = kRoundIdGenerate;
+    round_SetPresetId(kRoundIdGenerate);
     if (!made) return done(byAmmo ? FIRED_AMMO_FAILED : FIRED_NOT_CREATED);
     return done(FIRED_OK);
 }

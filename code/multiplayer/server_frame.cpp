@@ -228,6 +228,8 @@ void sfr_NetworkedMessages() {
 
 }  // namespace
 
+void srvframe_SetGamePort(int32_t port) { srvframe_State.gamePort = port; }
+
 void srvframe_Reset() {
     const ServerFrameHooks hooks = srvframe_State.hooks;
     util_RankedListFree(&srvframe_State.ranked);

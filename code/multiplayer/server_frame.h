@@ -120,6 +120,8 @@ struct SrvframeState {
 extern SrvframeState srvframe_State;
 // Start state (robot mode 1, timers 0); frees the scratch list; keeps the hooks.
 void srvframe_Reset();
+// The game-port setting the server's session opens on (0 the default port).
+void srvframe_SetGamePort(int32_t port);
 // The per-record extras of a player (cleared when the slot now holds another connection, and the
 // set-up and load steps started when the record's state changed); null outside the table.
 ServerPlayerFrame* srvframe_Slot(const ServerPlayer* player);

@@ -192,9 +192,8 @@ int32_t server_OpenSession(int32_t kind, const void*, const char*, const char* c
         // when the server started) and the pump stay, or no player is ever added.
         const NetApiState kept = net_State;
         if (net_SelectDriver(NET_DRIVER_SOCKETS) != 0) return 0;
-        net_State.idle = kept.idle;
-        net_State.playerAdded = kept.playerAdded;
-        net_State.playerRemoved = kept.playerRemoved;
+        net_SetPumpCallback(kept.idle);
+        net_SetPlayerHooks(kept.playerAdded, kept.playerRemoved);
         net_SetPorts(port, port);
         net_SetOption(1);  // the host's socket: it answers enumerations and joins
         if (net_Open(connection ? connection : "") != 0) return 0;

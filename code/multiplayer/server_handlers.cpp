@@ -1046,7 +1046,7 @@ void shd_HostLocalLoadout(ServerPlayer* p) {
         if (p->weapons.slots[i].def && p->weapons.slots[i].def->weaponClass == 1) primary = i;
     player_SelectSlot(primary);
     server_LocalCharClass = p->charClass;
-    if (loadout_State.screen.list) std::memcpy(loadout_State.screen.list, p->loadout, sizeof p->loadout);
+    loadout_CopyToList(p->loadout);
 }
 
 }  // namespace
@@ -1087,7 +1087,7 @@ void server_ChangeLoadout(void* ctx, const uint8_t* payload, int length) {
     if (shd_HostLocal(p)) return shd_HostLocalLoadout(p);
     if (p->hostOwn) {
         server_LocalCharClass = p->charClass;
-        if (loadout_State.screen.list) std::memcpy(loadout_State.screen.list, p->loadout, sizeof p->loadout);
+        loadout_CopyToList(p->loadout);
     }
     uint8_t b[10] = {static_cast<uint8_t>(p->charClass), static_cast<uint8_t>(chosen[0]),
                      static_cast<uint8_t>(chosen[1]),    static_cast<uint8_t>(chosen[2]),

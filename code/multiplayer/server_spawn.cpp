@@ -307,9 +307,9 @@ void server_RespawnPlayer(ServerPlayer* p, DCB* spawnObject) {
     if (p->hostOwn) {
         // The local player's weapon state survives the reload of its weapons from the profile.
         const PlayerWeaponState saved = player_State.weapon;
-        player_State.weapon = PlayerWeaponState{};
+        player_SetWeaponState(PlayerWeaponState{});
         server_ReloadWeapons(p);
-        player_State.weapon = saved;
+        player_SetWeaponState(saved);
     } else if (!revived) {
         server_ReloadWeapons(p);
     }

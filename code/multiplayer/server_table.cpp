@@ -50,6 +50,17 @@
 ServerState server_State;
 
 const ServerSettings& server_Settings() { return server_State.settings; }
+void server_SetMaxPlayers(int32_t count) { server_State.settings.maxPlayers = count; }
+void server_SetSessionTeam(int32_t team) { server_State.settings.sessionTeam = team; }
+void server_SetHostedGame(int32_t gameType, int32_t numTeams, int32_t scoreLimit, int32_t holdLimitMinutes,
+                          int32_t timeLimitMinutes) {
+    ServerSettings& s = server_State.settings;
+    s.gameType = gameType;
+    s.numTeams = numTeams;
+    s.scoreLimit = scoreLimit;
+    s.holdLimitMinutes = holdLimitMinutes;
+    s.timeLimitMinutes = timeLimitMinutes;
+}
 
 namespace {
 
@@ -508,8 +519,7 @@ void server_Start() {
         host->charClass = s.settings.sessionClass ? s.settings.sessionClass : (server_IsNetworked() ? 5 : 1);
     }
     s.startDelay = s.secondTimer = s.gameClosed = 0;
-    net_State.playerAdded = PlayerAddedCB;
-    net_State.playerRemoved = PlayerRemovedCB;
+    net_SetPlayerHooks(PlayerAddedCB, PlayerRemovedCB);
     client_HostLink().resetCommandWords();
     server_LoadBanFile();
     srvpunt_Reset();
@@ -526,8 +536,9 @@ void server_Stop() {
     ban_FreeServerLists();
     server_FreePlayerTable(&server_State.table);
     msg_BuildHandlerIndex(&server_State.handlerIndex, &server_State.handlerIndexLength, nullptr);
-    if (net_State.playerAdded == PlayerAddedCB) net_State.playerAdded = nullptr;
-    if (net_State.playerRemoved == PlayerRemovedCB) net_State.playerRemoved = nullptr;
+    // Only the callbacks this server set go; another's stay.
+    net_SetPlayerHooks(net_State.playerAdded == PlayerAddedCB ? nullptr : net_State.playerAdded,
+                       net_State.playerRemoved == PlayerRemovedCB ? nullptr : net_State.playerRemoved);
     server_WriteLog();
 }
 

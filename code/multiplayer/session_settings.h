@@ -34,3 +34,9 @@ struct ServerSettings {
 
 // The running session's settings (the server's record).
 const ServerSettings& server_Settings();
+// What the host's menus and start-up choose: the players besides the host's own record, the host's
+// own team (0 the assignment's), and the hosted game's type, teams and limits.
+void server_SetMaxPlayers(int32_t count);
+void server_SetSessionTeam(int32_t team);
+void server_SetHostedGame(int32_t gameType, int32_t numTeams, int32_t scoreLimit, int32_t holdLimitMinutes,
+                          int32_t timeLimitMinutes);

@@ -63,6 +63,15 @@ void net_SetApplicationGuid(const uint8_t* guid) {
 }
 
 void net_SetPumpCallback(NetIdleFn pump) { net_State.idle = pump; }
+void net_SetPlayerHooks(NetPlayerAddedFn added, NetPlayerRemovedFn removed) {
+    net_State.playerAdded = added;
+    net_State.playerRemoved = removed;
+}
+void net_SetHostHooks(NetHostLostFn lost, NetHostSilentFn silent) {
+    net_State.hostLost = lost;
+    net_State.hostSilent = silent;
+}
+void net_NoteUnknownClientPacket() { ++net_State.unknownClientPackets; }
 
 void net_NotePlayerAdded(uint32_t player, const void* userData, int length) {
     net_State.addedUserData = userData;

@@ -161,6 +161,13 @@ void net_Reset();
 void net_SetApplicationGuid(const uint8_t* guid);
 // The message pump the drivers call between send retries (cleared by every driver selection).
 void net_SetPumpCallback(NetIdleFn pump);
+// The host's callbacks for a player joining and leaving (null for none; cleared by every driver
+// selection).
+void net_SetPlayerHooks(NetPlayerAddedFn added, NetPlayerRemovedFn removed);
+// A client's callbacks for the host lost and the host silent for a while (null for none).
+void net_SetHostHooks(NetHostLostFn lost, NetHostSilentFn silent);
+// Counts a packet a client dropped because it came from someone other than its host.
+void net_NoteUnknownClientPacket();
 // A driver's record of a player joining: the user data becomes the newest player's (null when
 // there is none), the added-player count grows and the player-added callback runs.
 void net_NotePlayerAdded(uint32_t player, const void* userData, int length);

@@ -49,7 +49,7 @@ void program_InstallHostStart() {
     mission_State.hooks.startServer = [] {
         if (!server_IsNetworked()) return;  // single play keeps its one-record host as it stands
         client_HasLocalPlayer = mission_State.localPlayer ? 1 : 0;
-        if (cfg_Settings.maxplayers > 0) server_State.settings.maxPlayers = cfg_Settings.maxplayers;
+        if (cfg_Settings.maxplayers > 0) server_SetMaxPlayers(cfg_Settings.maxplayers);
         // The hosted game's type, teams and limits: the team assignment, the spawns, the scoring
         // and the win test read them.
         fe_SetHostedGame(mission_State.gameType);

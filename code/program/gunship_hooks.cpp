@@ -67,7 +67,7 @@ void program_InstallGunshipHooks() {
     event_State.hooks.evacActive = [] { return helievac_IsActive() ? 1 : 0; };
     event_State.hooks.farpMenuOpen = [] { return farp_State.menuOpen; };
     gunshippilot_State.hooks.setDeclutter = hud_SetDeclutter;
-    cmd_State.frameStart = gunship_ClearPilotInputs;  // the pilot's commands write the controls anew each frame
+    cmd_SetFrameStart(gunship_ClearPilotInputs);  // the pilot's commands write the controls anew each frame
     FarpHooks& f = farp_State.hooks;
     f.loadPicture = hud_LoadPicture;
     f.drawPicture = [](const HudPicture* p, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {

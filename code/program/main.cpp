@@ -127,9 +127,7 @@ static int setVideoMode() {
     d.depthOverride = main_State.colorDepth;
     d.antialias = cfg_Settings.detail.antialias_mode;
     if (!main_SetVideoMode(cfg_Settings.game_res)) return 0;
-    sys_State.windowed = d.windowed;
-    sys_State.width = d.width;
-    sys_State.height = d.height;
+    sys_SetDisplayMode(d.windowed, d.width, d.height);
     return 1;
 }
 
@@ -330,11 +328,11 @@ static int sw_NoHud() {
     return 1;
 }
 static int sw_StackTrace() {
-    sys_State.stackTraceOn = 1;
+    sys_SetStackTrace(1);
     return 1;
 }
 static int sw_NoStackTrace() {
-    sys_State.stackTraceOn = 0;
+    sys_SetStackTrace(0);
     return 1;
 }
 static int sw_LoadBar() {
@@ -429,15 +427,11 @@ int main_ParseCommandLine() {
     input_SetNumLock(1);
     if (!applySwitches()) return 0;
     netsvc_ReadDeveloperGateway();
-    sys_State.tempHeapSize = 0x200000;
-    sys_State.sysHeapSize = 0x100000;
-    sys_State.mainHeapSize = 0x20000000;
-    sys_State.title = kTitle;
+    sys_SetHeapSizes(0x20000000, 0x200000, 0x100000);
     str_Format(main_VersionShort, sizeof main_VersionShort, "V%i.%i.%i", 1, 5, 0);
     str_Format(main_VersionLong, sizeof main_VersionLong, "V%i.%i.%i.%i", 1, 5, 0, 5);
     str_Format(main_MapStem, sizeof main_MapStem, "%s%i_%i_%i_%i", "R", 1, 5, 0, 5);
-    sys_State.version = main_VersionLong;
-    sys_State.mapStem = main_MapStem;
+    sys_SetNames(kTitle, main_VersionLong, main_MapStem);
     mission_ShutdownFlag = 0;
     loop_CaptureStep = 2;
     SysInfoRecord info{};
@@ -567,10 +561,10 @@ static int openPackFilesOrExit() {
 }
 
 static void loadTextBanks() {
-    text_State.errorBank = stepCall("text_LoadBank", text_LoadBank, "gameerr.bin", 4096);
+    text_SetErrorBank(stepCall("text_LoadBank", text_LoadBank, "gameerr.bin", 4096));
     if (!text_State.errorBank) main_EarlyError(5);
-    text_State.gameBank = stepCall("text_LoadBank", text_LoadBank, "gametext.bin", 4096);
-    text_State.keyHelpBank = stepCall("text_LoadBank", text_LoadBank, "keyhelp.bin", 4096);
+    text_SetGameBank(stepCall("text_LoadBank", text_LoadBank, "gametext.bin", 4096));
+    text_SetKeyHelpBank(stepCall("text_LoadBank", text_LoadBank, "keyhelp.bin", 4096));
 }
 
 static int readSettings() {
@@ -617,11 +611,11 @@ static int setHooks() {
     sys_SetStopHook(render_NoOp);
     // The foundation reaches the game only through these; until now they answered "nothing".
     player_InstallUtilHooks();
-    program_InstallMissionHooks();  // the mission flow reaches the server's start steps through it
-    program_InstallSoundWorld();    // world sound hears the mission from the camera's object
-    program_InstallStatusHooks();   // the mission draw shows the server status screen with the HUD's overlays
-    world_InstallFaceHooks();       // the animated faces read their owners through it
-    world_State.showErrorBox = main_DebugBox;  // the mission loader's "Error" boxes
+    program_InstallMissionHooks();     // the mission flow reaches the server's start steps through it
+    program_InstallSoundWorld();       // world sound hears the mission from the camera's object
+    program_InstallStatusHooks();      // the mission draw shows the server status screen with the HUD's overlays
+    world_InstallFaceHooks();          // the animated faces read their owners through it
+    world_SetErrorBox(main_DebugBox);  // the mission loader's "Error" boxes
     mpnet_InstallNetHooks();
     hud_InstallClientHooks();       // the client's messages 61 and 59 reach the HUD's marked objects
     gunshipnet_Install();           // the gunship announces its states, its destruction and blade strikes
@@ -701,7 +695,7 @@ int main_Init(const char*) {
         cmd_ArrangeTable();
         return 1;
     });
-    sys_State.screenSaverBlock = 1;
+    sys_SetScreenSaverBlock(1);
     step("main_OpenPackFiles", openPackFilesOrExit);
     if (main_State.looseFirst) step("file_SetLooseFirst", [] { return file_SetLooseFirst(1); });
     loadTextBanks();
@@ -925,21 +919,17 @@ int WinMain(const char* cmdLine) {
     sys_SetStackBase(&entryMarker);
     plat_CatchQuitSignals();  // a headless run ends with SIGINT or SIGTERM
     sys_Reset();
-    sys_State.windowStyle = 0x16CA0000u;
-    str_Copy(sys_State.className, sizeof sys_State.className, "QXGAMECLASS");
+    sys_SetWindowClass(0x16CA0000u, "QXGAMECLASS");
     main_SetCommandLine(cmdLine);
     if (!main_ParseCommandLine()) return runscript_State.refused ? 2 : 0;
     if (!sys_CreateMainWindow(nullptr, 1)) return 0;
-    sys_State.timer = TimerState{};
-    sys_State.active = 1;
-    sys_State.timer.tickStep = 1;
+    sys_StartClock();
     sys_CenterCursor();
-    sys_State.timer.startTime = sys_TickCount();
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
-    sys_State.dumpFile = nullptr;
-    sys_State.dumpEnabled = 1;
-    sys_State.timerPeriod = 33;
+    sys_SetDumpFile(nullptr);
+    sys_EnableDump(1);
+    sys_SetTimerPeriod(33);
     sys_StartTimer();
     sys_CrashPrepareInBackground();  // the symbol map is read while the game starts
     plat_CrashInstall(sys_ExceptionFilter);

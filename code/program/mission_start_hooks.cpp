@@ -172,7 +172,7 @@ void program_InstallMissionStartHooks() {
     h.applyProfile = [] {
         profile_SetFromBrowser();
         fe_ApplySessionOptions();
-        hud_State.hidden = 0;
+        hud_SetHidden(0);
         // Where neither the pilot nor the mission names a loadout, single play takes the list a
         // restart takes (the fallback rifle among them), so the player does not start unarmed.
         const bool listed = std::any_of(std::begin(profile_WeaponList), std::end(profile_WeaponList),
@@ -187,11 +187,7 @@ void program_InstallMissionStartHooks() {
         srvtally_Reset();
         server_TallyMissionPeople(server_MissionObjectiveList(), kTallyObjectiveSlots);
     };
-    h.takeLoadSlot = [] {
-        const int32_t slot = spmenu_State.loadSlot;
-        spmenu_State.loadSlot = -1;
-        return slot;
-    };
+    h.takeLoadSlot = spmenu_TakeLoadSlot;
     h.sendWeaponNames = mshSendWeaponNames;
     h.requestLoad = mshRequestLoad;
     h.awaitLoadAnswer = mshAwaitLoadAnswer;

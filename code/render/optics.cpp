@@ -330,10 +330,12 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
     if (frame_State.hooks.drawRoomMarkers) frame_State.hooks.drawRoomMarkers();
     if (overlays) {
         const Canvas2D saved = draw2d_State.screen;
-        draw2d_State.screen.width = view->width, draw2d_State.screen.height = view->height;
-        draw2d_ResetClip(&draw2d_State.screen);
+        Canvas2D target = saved;
+        target.width = view->width, target.height = view->height;
+        draw2d_ResetClip(&target);
+        draw2d_SetScreen(target);
         player_DrawWeaponOverlays();
-        draw2d_State.screen = saved;
+        draw2d_SetScreen(saved);
     }
     if (tint) {
         ghw_SetDrawColor(tint);

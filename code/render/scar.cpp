@@ -94,12 +94,10 @@ GDynamicVB g_worldVB, g_meshVB;
 GDynamicIB g_worldIB, g_meshIB;
 
 // The cell of a building that holds a point on it (0, the outside, when none does). The query
-// shares the volume probes' module state, so a hit in the middle of a move leaves it as it was.
+// leaves the volume probes' module state as it was, so a hit in the middle of a move is harmless.
 int32_t cellAt(const DCB* building, const int32_t position[3]) {
-    const VolumeQueryState kept = world_State.volumeState;
     int32_t hits[4] = {}, count = 0;
-    world_QueryBuildingVolumes(position, hits, &count);
-    world_State.volumeState = kept;
+    world_PeekBuildingVolumes(position, hits, &count);
     const int32_t index = int32_t(building - dcb_Arrays.decorations);
     for (int32_t i = 0; i < count && i < 4; ++i)
         if ((hits[i] & 0xFFFF) && int32_t(uint32_t(hits[i]) >> 20) == index) return (hits[i] >> 12) & 31;

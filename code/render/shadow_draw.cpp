@@ -206,7 +206,7 @@ void shadow_ReleaseTargets() {
     render_FreeMaterial(g_blob);
     render_FreeMaterial(g_flat);
     if (g_zTex) {
-        if (ghw_State.sysTextures[SHADOW_ZTEX_SLOT] == g_zTex) ghw_State.sysTextures[SHADOW_ZTEX_SLOT] = nullptr;
+        if (ghw_State.sysTextures[SHADOW_ZTEX_SLOT] == g_zTex) ghw_SetSysTexture(SHADOW_ZTEX_SLOT, nullptr);
         ghw_TextureFree(g_zTex);
     }
     g_zTex = nullptr;
@@ -220,7 +220,7 @@ void shadow_CreateMaterials() {
             for (int32_t column = 0; column < 32; ++column) texels[row * 32 + column] = shadow_ZTexel(column, row);
         g_zTex = ghw_TextureCreateFromPixels("shadowztex", texels, 32, 4, 0, GTEX_ONE_LEVEL);
     }
-    ghw_State.sysTextures[SHADOW_ZTEX_SLOT] = g_zTex;
+    ghw_SetSysTexture(SHADOW_ZTEX_SLOT, g_zTex);
     if (!g_projected) g_projected = projectionMaterial();
     if (!g_receiver) g_receiver = projectionMaterial();
     if (!g_blob) g_blob = blobMaterial();
@@ -279,7 +279,7 @@ void shadow_ReleaseGridBuffers() {
 
 void shadow_DeviceRestored() {
     shadow_CreateGridBuffers();
-    if (g_zTex) ghw_State.sysTextures[SHADOW_ZTEX_SLOT] = g_zTex;
+    if (g_zTex) ghw_SetSysTexture(SHADOW_ZTEX_SLOT, g_zTex);
 }
 
 bool shadow_UploadSlot(int32_t slot, const ShadowVertex* vertices, int32_t count) {
@@ -408,9 +408,9 @@ void shadow_DrawProjected(const ShadowCaster* caster) {
     MatrixF a, b;
     r3d_ShadowMatrices(&a, &b, &look, caster->projectionSize > 0.0f ? caster->projectionSize : 1.0f, &origin,
                        &depthLook, 1);
-    ghw_State.texMatrices[kCasterMatrix] = toGfx(a);
-    ghw_State.texMatrices[kDepthMatrix] = toGfx(b);
-    ghw_State.sysTextures[SHADOW_CASTER_SLOT] = &target->texture;
+    ghw_SetTexMatrix(kCasterMatrix, toGfx(a));
+    ghw_SetTexMatrix(kDepthMatrix, toGfx(b));
+    ghw_SetSysTexture(SHADOW_CASTER_SLOT, &target->texture);
     ghw_MaterialSelect(g_projected, kNoZWrite);
     dev->SetRenderState(GFXRS_AMBIENT, 0xFFFFFFFF);
     GfxLight l = {};
@@ -454,7 +454,7 @@ void shadow_DrawBlob(const ShadowCaster* caster) {
     turn.m[2][2] = 1.0f;
     turn.m[3][0] = def->shadowValues[2] + 0.5f, turn.m[3][1] = def->shadowValues[3] + 0.5f, turn.m[3][3] = 1.0f;
     const MatrixF fromCamera = math_MultiplyF(&r3d_Camera().viewInverse, &toGround);
-    ghw_State.texMatrices[kCasterMatrix] = toGfx(math_MultiplyF(&fromCamera, &turn));
+    ghw_SetTexMatrix(kCasterMatrix, toGfx(math_MultiplyF(&fromCamera, &turn)));
     g_blob->SetTexture(0, def->shadowTexture);
     ghw_MaterialSelect(g_blob, kNoZWrite);
 
@@ -534,7 +534,7 @@ int32_t shadow_NextForReceiver(DCB** object, int32_t* lit) {
     const Vec3F look = lookOf(c);
     const Vec3F origin{c.renderPosition[0], c.renderPosition[1], c.renderPosition[2]};
     r3d_SetShadowProjection(&look, c.projectionSize > 0.0f ? c.projectionSize : 1.0f, &origin, &look);
-    ghw_State.sysTextures[SHADOW_CASTER_SLOT] = &target->texture;
+    ghw_SetSysTexture(SHADOW_CASTER_SLOT, &target->texture);
     if (g_receiver) ghw_MaterialSelect(g_receiver, 0);
     dev->SetRenderState(GFXRS_AMBIENT, 0xFFFFFFFF);
     GfxLight l = {};

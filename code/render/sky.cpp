@@ -49,7 +49,7 @@ constexpr int32_t kViewNear = 2048;              // the main view's near distanc
 inline int64_t clamp64(int64_t v, int64_t lo, int64_t hi) { return std::min(std::max(v, lo), hi); }
 
 inline void setIntensity(int64_t value) {
-    model_State.ctrlRegs[sky_IntensityRegister()] = static_cast<int32_t>(clamp64(value, 0, 65536));
+    model_SetCtrlReg(sky_IntensityRegister(), static_cast<int32_t>(clamp64(value, 0, 65536)));
 }
 
 // (6553600 - sun fade) >> 8: 25600 with no fade, 0 at a fade of 100.
@@ -220,7 +220,7 @@ void sky_LoadCloudTextures() {
 
 void sky_SetCloudMap2(const char* name) {
     if (!name) return;
-    if (name != env_State.cloudMap2) str_Copy(env_State.cloudMap2, sizeof env_State.cloudMap2, name);
+    env_SetCloudMap2(name);
     if (sky_State.dome.cloud1 || sky_State.dome.cloud2) sky_LoadCloudTextures();
 }
 
@@ -434,14 +434,11 @@ void sky_UpdateSunDazzle() {
         g += g1;
     }
     if (f > 2) render_DrawFade(nullptr, 0, 0, uint32_t(std::min(f, 255)) << 24 | 0xFFFFFFu, 1);
-    EnvColorRecord& tint = env_State.gainTint;
     if (g > 0) {
         const uint32_t darker = uint32_t((3 * std::min(g, 40)) >> 1);
-        tint.target = 0x404040u - darker * 0x010101u;
-        env_StartColorFade(&tint, 8);
-    } else if (tint.target != 0x404040u) {
-        tint.target = 0x404040u;
-        env_StartColorFade(&tint, 124);
+        env_FadeColorTo(&env_State.gainTint, 0x404040u - darker * 0x010101u, 8);
+    } else if (env_State.gainTint.target != 0x404040u) {
+        env_FadeColorTo(&env_State.gainTint, 0x404040u, 124);
     }
 }
 

@@ -86,8 +86,10 @@ void render_DrawSnapshot(const ViewCamera* camera) {
         r3d_EndModelDraw();
         ghw_SetFogMode(0);
         const Canvas2D screen = draw2d_State.screen;
-        draw2d_State.screen.width = draw2d_State.screen.height = SNAPSHOT_EDGE;
-        draw2d_SetClip(&draw2d_State.screen, 0, 0, SNAPSHOT_EDGE, SNAPSHOT_EDGE);
+        Canvas2D square = screen;
+        square.width = square.height = SNAPSHOT_EDGE;
+        draw2d_SetClip(&square, 0, 0, SNAPSHOT_EDGE, SNAPSHOT_EDGE);
+        draw2d_SetScreen(square);
         const bool binoculars = cmdact_State.binocularsInUse != 0;
         const bool scoped = optics_IsActive() && player_IsScopedIn();
         if (cmdact_State.nightVision) {
@@ -107,11 +109,11 @@ void render_DrawSnapshot(const ViewCamera* camera) {
             else if (optics_IsActive() && player_IsSightedIn()) player_DrawWeaponOverlays();
             else if (scoped) optics_DrawScopeMask();
         }
-        draw2d_State.screen = screen;
+        draw2d_SetScreen(screen);
         if (opened) ghw_EndScene();
         ghw_TargetDeselect(target);
     }
-    view_State.current = saved;
+    view_SetFrustum(saved);
 }
 
 int32_t render_WriteSnapshotPcx(const char* name) {

@@ -737,7 +737,7 @@ void water_RenderReflection(const ViewCamera* camera) {
         plain.fov = view_State.current.fov;
         view_SetupFrustum(&view_State.current, &plain);
         render_BuildReflectionVisibility(camera->z < env_State.waterHeight ? 1 : 0);
-        view_State.current = mirrored;
+        view_SetFrustum(mirrored);
         render_WorldLight();
         if (water_State.detail >= 3) {
             GScreenVertex q[4];
@@ -769,7 +769,7 @@ void water_RenderReflection(const ViewCamera* camera) {
         if (opened) ghw_EndScene();
         ghw_TargetDeselect(target);
     }
-    view_State.current = saved;
+    view_SetFrustum(saved);
 }
 
 void water_RenderMainReflection() {

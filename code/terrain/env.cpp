@@ -294,6 +294,27 @@ void env_StartColorFade(EnvColorRecord* r, int32_t ticks) {
     }
 }
 
+void env_FadeColorTo(EnvColorRecord* record, uint32_t target, int32_t ticks) {
+    record->target = target;
+    env_StartColorFade(record, ticks);
+}
+
+void env_SetLightningColour(uint32_t colour) { env_State.lightningColour = colour; }
+void env_SetFovTarget(int32_t fov) { env_State.fovTarget = fov; }
+void env_SetSkySpeedTarget(int32_t speed) { env_State.skySpeedTarget = speed; }
+void env_SetDomeHeightTarget(int32_t height) { env_State.domeHeightTarget = height; }
+void env_SetFogType(int32_t type) { env_State.fogType = type; }
+void env_SetFogTarget(int32_t target, int32_t step) {
+    env_State.fogDistanceTarget = target;
+    env_State.fogDistanceStep = step;
+}
+void env_StartQuake(int32_t ticks) { env_State.quakeTicks = ticks; }
+void env_FlashNear() { env_State.nearFlash = 16; }
+void env_FlashFar() { env_State.farFlash = 32; }
+void env_SetCloudMap2(const char* name) {
+    if (name != env_State.cloudMap2) str_Copy(env_State.cloudMap2, sizeof env_State.cloudMap2, name);
+}
+
 void env_SunFade(int32_t percent, int32_t seconds) {
     EnvState& s = env_State;
     s.sunFadeTarget = static_cast<int32_t>(std::min<int64_t>(int64_t(percent) * 65536, 0x640000));
@@ -353,7 +374,7 @@ void env_Weather() {
     // 4: quake.
     if (s.quakeTicks > 0) {
         world_QuakeObjects(noiseStep);
-        cmd_State.camShake = 32;
+        cmd_ShakeCamera();
         --s.quakeTicks;
     }
     // 5: near flash.

@@ -111,8 +111,24 @@ void env_ResetColors();
 void env_StartMission();
 void env_InitColorRecord(EnvColorRecord* record);
 void env_StartColorFade(EnvColorRecord* record, int32_t ticks);
+// A fade of `record` (one of the record's colours) to `target` over `ticks` ticks.
+void env_FadeColorTo(EnvColorRecord* record, uint32_t target, int32_t ticks);
 // The script's "sunfade" (percent, seconds).
 void env_SunFade(int32_t percent, int32_t seconds);
+// The script's other environment actions: the lightning colour; the field of view, sky speed and
+// dome height the view moves to; the fog type; the fog distance's target and its step per tick
+// (16.16); an earthquake of `ticks` ticks; a flash nearby or far away.
+void env_SetLightningColour(uint32_t colour);
+void env_SetFovTarget(int32_t fov);
+void env_SetSkySpeedTarget(int32_t speed);
+void env_SetDomeHeightTarget(int32_t height);
+void env_SetFogType(int32_t type);
+void env_SetFogTarget(int32_t target, int32_t step);
+void env_StartQuake(int32_t ticks);
+void env_FlashNear();
+void env_FlashFar();
+// The second cloud map's name (cut to ENV_NAME_SIZE - 1 characters).
+void env_SetCloudMap2(const char* name);
 void env_TickColorRecord(EnvColorRecord* record, uint32_t tint);
 void env_ApplyChanges();
 void env_Weather();

@@ -230,9 +230,9 @@ int32_t ord_GunEvent(DCB* gun, int32_t event, int32_t) {
 void ord_GunPose(DCB* gun) {
     if (!gun) return;
     const GunState* s = ord_GunState(gun);
-    model_State.ctrlRegs[model_CtrlRegIndex("EWEAP_GUNYAW")] = s->yawOffset;
-    model_State.ctrlRegs[model_CtrlRegIndex("EWEAP_GUNPITCH")] = s->pitchOffset;
-    model_State.ctrlRegs[model_CtrlRegIndex("WEAP_SPIN")] = s->spin;
+    model_SetCtrlReg(model_CtrlRegIndex("EWEAP_GUNYAW"), s->yawOffset);
+    model_SetCtrlReg(model_CtrlRegIndex("EWEAP_GUNPITCH"), s->pitchOffset);
+    model_SetCtrlReg(model_CtrlRegIndex("WEAP_SPIN"), s->spin);
 }
 
 void ord_GunDraw(RenderModel* rm, void* arg, DCB* gun, int32_t lod) {

@@ -174,6 +174,17 @@ int32_t cmdChangeCharacter(LoadoutElement*, int32_t, int32_t argument) {
 
 void loadout_Reset() { loadout_State = LoadoutState{}; }
 
+void loadout_SetMenuHooks(const LoadoutMenuHooks& hooks) { loadout_State.hooks = hooks; }
+
+void loadout_UseProfile(int32_t characterType) {
+    loadout_State.settings.characterType = characterType;
+    loadout_State.settings.hasProfile = 1;
+}
+
+void loadout_CopyToList(const uint8_t (&list)[kLoadoutListBytes]) {
+    if (loadout_State.screen.list) std::memcpy(loadout_State.screen.list, list, sizeof list);
+}
+
 void loadout_ResetReader() {
     for (LoadoutWeapon& w : g_loadout.table) w = LoadoutWeapon{};
     str_Copy(g_loadout.table[0].name, sizeof g_loadout.table[0].name, "null");

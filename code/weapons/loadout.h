@@ -78,6 +78,12 @@ extern LoadoutState loadout_State;
 // Puts loadout_State back to its start: no choices, no current list, no texts, empty settings, no
 // menu hooks.
 void loadout_Reset();
+// The menus' hooks, installed by the front end at start-up.
+void loadout_SetMenuHooks(const LoadoutMenuHooks& hooks);
+// A pilot's profile is published: its character class becomes the screens' character type.
+void loadout_UseProfile(int32_t characterType);
+// Copies a whole weapon list (kLoadoutListBytes) over the current list; nothing when there is none.
+void loadout_CopyToList(const uint8_t (&list)[kLoadoutListBytes]);
 
 // Clears the table, names record 0 "null" and reads "weapon.def" silently; the reader's result.
 int32_t loadout_LoadWeaponDefs();

@@ -685,6 +685,8 @@ Round* round_FindById(int32_t id) {
     return nullptr;
 }
 
+void round_SetPresetId(uint16_t id) { round_State.presetId = id; }
+
 void round_Reset() { round_State = RoundState{}; }
 
 void round_ClearAll() {

@@ -184,3 +184,5 @@ extern RoundState round_State;
 // Puts round_State back to its start: default options, no preset id or fragment ammunition, an
 // empty decoy ring and no listener. The table itself is round_ClearAll's.
 void round_Reset();
+// The id the next fired round takes (kRoundIdGenerate: firing makes one).
+void round_SetPresetId(uint16_t id);

@@ -2,6 +2,7 @@
 #include "weapons/wpnstate.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "character/bone.h"
 #include "character/cmd.h"
@@ -184,6 +185,14 @@ void makeCurrent(InventorySlot* next) {
 WpnState wpn_State{};
 
 void wpn_Reset() { wpn_State = WpnState{}; }
+
+void wpn_KeepLocalBlock(const WeaponBlock* block) {
+    if (block != &wpn_State.localBlock) std::memcpy(&wpn_State.localBlock, block, sizeof(WeaponBlock));
+}
+
+void wpn_SetLocalPool(int32_t ammoClass, int32_t rounds) {
+    if (ammoClass >= 0 && ammoClass < kPoolCount) wpn_State.localPools.pools[ammoClass] = rounds;
+}
 
 void wpn_QueueNextCommand(int32_t command, int32_t tick, int32_t param) {
     cmd_QueueNext(static_cast<uint32_t>(command), tick, param, 0, 0);

@@ -92,3 +92,8 @@ extern WpnState wpn_State;
 // Puts wpn_State back to its start: empty local block and pools, no carry limits or special
 // ammunitions, the default command hooks.
 void wpn_Reset();
+// Keeps a copy of a block as the local player block (nothing when it already is that block).
+void wpn_KeepLocalBlock(const WeaponBlock* block);
+// The rounds of one ammunition class (0..kPoolCount-1) in the process's own pool set; another class
+// is ignored.
+void wpn_SetLocalPool(int32_t ammoClass, int32_t rounds);

@@ -223,7 +223,7 @@ void startSwing(ActionDef* action, InventorySlot* slot) {
 bool inTable(const ActionDef* a) { return a >= g_actions && a < g_actions + kActionMax; }
 
 void writeRegister(int32_t index, int32_t value) {
-    if (index > 0 && index < MODEL_CTRLREG_COUNT) model_State.ctrlRegs[index] = value;
+    if (index > 0) model_SetCtrlReg(index, value);
 }
 
 void playSet(SndTrigSet* set, DCB* object, const int32_t* point) {

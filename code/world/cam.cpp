@@ -34,6 +34,9 @@ constexpr uint32_t kFlyByBearing = 0x71C71C0;  // 10 degrees to the right
 constexpr int32_t kFlyByLeash = 0x140000;      // 20.0
 constexpr int32_t kProbeLimit = 0x80000;       // 8.0
 constexpr int32_t kOrbitTurn = 0x1000000;
+constexpr int32_t kOrbitTilt = 0x800000;
+constexpr int32_t kOrbitPitchLow = int32_t(0xD0000000u), kOrbitPitchHigh = 0x40000000;
+constexpr int32_t kZoomLow = 0x8000, kZoomHigh = 0x2000000;
 constexpr int32_t kDeadFastDistance = 0x70000;  // 7.0
 constexpr double kTwoPi = 6.283185307179586;
 
@@ -185,6 +188,21 @@ void cam_TurnOrbit(int32_t direction) {
     if (direction == 0) return;
     cam_State.orbit_yaw = wrap(int64_t(cam_State.orbit_yaw) + (direction < 0 ? -kOrbitTurn : kOrbitTurn));
 }
+
+void cam_TiltOrbit(int32_t direction) {
+    if (direction == 0) return;
+    const int64_t pitch = int64_t(cam_State.orbit_pitch) + (direction < 0 ? -kOrbitTilt : kOrbitTilt);
+    cam_State.orbit_pitch = int32_t(std::clamp<int64_t>(pitch, kOrbitPitchLow, kOrbitPitchHigh));
+}
+
+void cam_Zoom(int32_t direction) {
+    if (direction == 0) return;
+    const int64_t step = cam_State.distance / 64 > 0x800 ? cam_State.distance / 64 : 0x800;
+    const int64_t distance = int64_t(cam_State.distance) + (direction < 0 ? -step : step);
+    cam_State.distance = int32_t(std::clamp<int64_t>(distance, kZoomLow, kZoomHigh));
+}
+
+void cam_SetOrbitYaw(int32_t yaw) { cam_State.orbit_yaw = yaw; }
 
 bool cam_SeesThroughEyesOf(const DCB* object) {
     return object && cam_State.target == object && cam_State.mode == kCamEye && !cine_IsCameraActive();

@@ -54,6 +54,14 @@ void cam_SmoothTarget();
 // The camera-left (direction < 0) and camera-right (> 0) commands: the orbit turns by 1/256 of a
 // turn at once, whenever the command runs, as the tilt and zoom commands change the view at once.
 void cam_TurnOrbit(int32_t direction);
+// The camera-up (direction < 0) and camera-down (> 0) commands: the orbit's pitch moves by 1/512 of
+// a turn, kept between -3/16 and +1/4 of a turn.
+void cam_TiltOrbit(int32_t direction);
+// The zoom-in (direction < 0) and zoom-out (> 0) commands: the distance moves by 1/64 of itself (at
+// least 1/32 unit), kept between 0.5 and 512 units.
+void cam_Zoom(int32_t direction);
+// The orbit's heading (the death camera turns it with the clock).
+void cam_SetOrbitYaw(int32_t yaw);
 // Once per rendered frame: position and angles of the view. Without a target or local player
 // the camera sits at the origin with zero angles.
 void cam_Update();

@@ -22,6 +22,11 @@ constexpr int32_t kDoorSlotWord = 2;
 
 // The table and its count are world_State's (world/world_state.h).
 void world_ClearAnimElements();
+// Puts `element` in slot `slot` and counts the slots up to it as in use; a slot outside the table
+// is ignored.
+void world_PutAnimElement(int32_t slot, const AnimElement& element);
+// Slot `slot`'s state and opening; a slot outside the table is ignored.
+void world_SetAnimElementState(int32_t slot, int32_t state, int32_t position);
 // One world step of one element: an opening or closing door moves by its rate and, at either end,
 // stops (world/door.cpp).
 void world_StepAnimElement(AnimElement* element);

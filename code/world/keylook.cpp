@@ -54,13 +54,7 @@ int32_t world_PlayerKeyLook() {
         if (ridden->def->attributes & ITEMATTR_EWEAP) ord_PlaceGunner(p, ridden);
         else if (ridden->def->attributes & ITEMATTR_PLAYERCONTROL) dcb_PlaceOnGun(p, ridden);
     }
-    static constexpr int32_t kModes[3][2] = {{0, 1}, {1, 0}, {0, 0}};
-    for (int i = 0; i < 3; ++i) {
-        if (!player_State.modeRequests[i]) continue;
-        player_State.modeRequests[i] = 0;
-        player_State.modeWords[0] = kModes[i][0];
-        player_State.modeWords[1] = kModes[i][1];
-    }
+    player_ApplyModeRequests();
     return 1;
 }
 

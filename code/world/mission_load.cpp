@@ -33,6 +33,8 @@ void world_LogErrorBox(const char* caption, const char* text) {
     util_ErrLog(line);
 }
 
+void world_SetErrorBox(void (*show)(const char* caption, const char* text)) { world_State.showErrorBox = show; }
+
 namespace {
 
 // The rating word: low byte the divisor, next byte the factor (from header bytes 555, 556).

@@ -155,6 +155,8 @@ struct MissionBox {
 // The loader's error box until start-up installs the program's message box: one error-log line,
 // "<caption>: <text>".
 void world_LogErrorBox(const char* caption, const char* text);
+// Where the loader's "Error" boxes go from now on (start-up installs the program's message box).
+void world_SetErrorBox(void (*show)(const char* caption, const char* text));
 
 // Parses the 616 header bytes field by field.
 void world_ParseMissionHeader(const uint8_t* bytes, MissionHeader* out);

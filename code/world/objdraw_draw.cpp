@@ -117,7 +117,7 @@ void render(const RenderModel* rm, const MatrixF* palette) {
 
 void frameSelection(const RenderModel* rm) {
     const int32_t frame = objdraw_FrameOf(rm, mission_AnimClock);
-    if (frame >= 0) model_State.frameSelectors[1] = frame;
+    if (frame >= 0) model_SetFrameSelector(1, frame);
 }
 
 MatrixF translation(float x, float y, float z) {
@@ -222,7 +222,7 @@ void objdraw_SetDoorRegisters(const DCB* o) {
     for (int32_t i = 0; i < doors && i < 16; ++i) {
         const int64_t slot = int64_t(o->class_state.words[kDoorSlotWord]) + i;
         if (o->class_state.words[kDoorSlotWord] < 0 || slot >= kAnimElementSlots) continue;
-        model_State.ctrlRegs[first + i] = world_State.animElements[slot].position;
+        model_SetCtrlReg(first + i, world_State.animElements[slot].position);
     }
 }
 
@@ -235,7 +235,7 @@ void objdraw_GenericDraw(RenderModel* rm, void*, DCB* o, int32_t) {
     fill(rm, baseMatrix(o), parts);
     if (!o->model_husk_final) hide(hiddenMask(o), parts);
     render(rm, objdraw_State.drawPalette);
-    model_State.frameSelectors[1] = 0;
+    model_SetFrameSelector(1, 0);
 }
 
 void objdraw_bldg_draw(RenderModel* rm, void*, DCB* o, int32_t) {
@@ -255,7 +255,7 @@ void objdraw_bldg_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     fill(rm, m, parts);
     hide(hiddenMask(o), parts);
     model_Draw(rm, objdraw_State.drawPalette);
-    model_State.frameSelectors[1] = 0;
+    model_SetFrameSelector(1, 0);
 }
 
 namespace {
@@ -288,9 +288,9 @@ void objdraw_ewpn_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     }
     if (o->rider && (o->rider->flags & 0x800)) objdraw_State.flashCounter = objdraw_State.flashCounter % 3 + 1;
     else if (parts > 2) objdraw_State.drawPalette[2].m[3][3] = 0.0f;
-    model_State.frameSelectors[1] = objdraw_State.flashCounter;
+    model_SetFrameSelector(1, objdraw_State.flashCounter);
     model_Draw(rm, objdraw_State.drawPalette);
-    model_State.frameSelectors[1] = 0;
+    model_SetFrameSelector(1, 0);
 }
 
 void objdraw_pwp0_draw(RenderModel* rm, void*, DCB* o, int32_t) {
@@ -308,7 +308,7 @@ void objdraw_tree_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     hide(hiddenMask(o), parts);
     sway(rm, o, 2, true);
     render(rm, objdraw_State.drawPalette);
-    model_State.frameSelectors[1] = 0;
+    model_SetFrameSelector(1, 0);
 }
 
 void objdraw_tgrp_draw(RenderModel* rm, void*, DCB* o, int32_t) {
@@ -328,7 +328,7 @@ void objdraw_door_draw(RenderModel* rm, void*, DCB* o, int32_t) {
     hide(hiddenMask(o), parts);
     objdraw_SetDoorRegisters(o);
     render(rm, objdraw_State.drawPalette);
-    model_State.frameSelectors[1] = 0;
+    model_SetFrameSelector(1, 0);
 }
 
 void objdraw_bfst_draw(RenderModel* rm, void*, DCB* o, int32_t) {
@@ -354,7 +354,7 @@ void objdraw_SkinDraw(RenderModel* rm, void*, DCB* p, int32_t lod) {
     if (isFirstPersonSelf(p) || !p->anim) return;
     MatrixF hand, hand2;
     organic_ComputePose(g_drawPose, p, &hand, &hand2, nullptr);
-    model_State.frameSelectors[1] = p->ammo_kind;
+    model_SetFrameSelector(1, p->ammo_kind);
     if (p->face_handle) face_BindTextures(p->face_handle);
     render(rm, g_drawPose);
     if (p->face_handle) face_UnbindTextures();
@@ -364,7 +364,7 @@ void objdraw_SkinDraw(RenderModel* rm, void*, DCB* p, int32_t lod) {
     if (!server_IsNetworked() && (world_State.missionHeader.flags & 0x100000) && localperson_State.object &&
         p->group == localperson_State.object->group && itemdef_State.squadMarkerIndex >= 0) {
         static const int32_t nvgFlip = model_CtrlRegIndex("NVG_FLIP");
-        model_State.ctrlRegs[nvgFlip] = objdraw_SquadMarkerRegister(p, cmdact_State.nightVision);
+        model_SetCtrlReg(nvgFlip, objdraw_SquadMarkerRegister(p, cmdact_State.nightVision));
         const ItemDef* marker = itemdef_Get(itemdef_State.squadMarkerIndex);
         if (marker && marker->models[0]) drawAttached(marker->models[0], lod, g_drawPose[14]);
     }

@@ -31,7 +31,7 @@ void objdraw_SetSkinLighting(DCB* p) {
     // The register table is fixed: each name is looked up once.
     static const int32_t talk = model_CtrlRegIndex("TALK"), death = model_CtrlRegIndex("DEATH"),
                          gunPitch = model_CtrlRegIndex("ORG_GUNPITCH");
-    model_State.ctrlRegs[talk] = objdraw_TalkRegister(p);
-    model_State.ctrlRegs[death] = objdraw_DeathRegister(p);
-    model_State.ctrlRegs[gunPitch] = objdraw_GunPitchRegister(p->pitch);
+    model_SetCtrlReg(talk, objdraw_TalkRegister(p));
+    model_SetCtrlReg(death, objdraw_DeathRegister(p));
+    model_SetCtrlReg(gunPitch, objdraw_GunPitchRegister(p->pitch));
 }

@@ -36,6 +36,18 @@ void world_ClearAnimElements() {
     world_State.animElementCount = 0;
 }
 
+void world_PutAnimElement(int32_t slot, const AnimElement& element) {
+    if (slot < 0 || slot >= kAnimElementSlots) return;
+    world_State.animElements[slot] = element;
+    if (world_State.animElementCount < slot + 1) world_State.animElementCount = slot + 1;
+}
+
+void world_SetAnimElementState(int32_t slot, int32_t state, int32_t position) {
+    if (slot < 0 || slot >= kAnimElementSlots) return;
+    world_State.animElements[slot].state = state;
+    world_State.animElements[slot].position = position;
+}
+
 WorldTickState worldtick_State;
 
 namespace {

@@ -8,6 +8,8 @@
 
 ViewState view_State;
 
+void view_SetFrustum(const ViewFrustum& frustum) { view_State.current = frustum; }
+
 void view_Reset() { view_State = ViewState{}; }
 
 namespace {

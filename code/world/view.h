@@ -68,3 +68,6 @@ struct ViewState {
 extern ViewState view_State;
 // Restores the start state of the record: no view set up.
 void view_Reset();
+// Puts a frustum kept earlier back as the view being drawn (the mirrored and the square views
+// draw from their own and then restore it).
+void view_SetFrustum(const ViewFrustum& frustum);

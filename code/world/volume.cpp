@@ -340,3 +340,9 @@ void world_QueryBuildingVolumes(const int32_t point[3], int32_t hits[4], int32_t
     std::memcpy(hits, world_State.volumeState.hits, sizeof world_State.volumeState.hits);
     *count = world_State.volumeState.hitCount;
 }
+
+void world_PeekBuildingVolumes(const int32_t point[3], int32_t hits[4], int32_t* count) {
+    const VolumeQueryState kept = world_State.volumeState;
+    world_QueryBuildingVolumes(point, hits, count);
+    world_State.volumeState = kept;
+}

@@ -86,6 +86,8 @@ int32_t world_BuildingLocation(const DCB* object);
 // Tests one point (pad 0.5) against every building; the hit words (building index << 20 | part
 // << 12) and their count (at most four).
 void world_QueryBuildingVolumes(const int32_t point[3], int32_t hits[4], int32_t* count);
+// The same query leaving the module state as it was, so it may run in the middle of a move.
+void world_PeekBuildingVolumes(const int32_t point[3], int32_t hits[4], int32_t* count);
 
 // ---- shared by the probes that read the same volumes
 

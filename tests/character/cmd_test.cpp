@@ -141,6 +141,28 @@ TEST_F(Commands, ArrangedTableKeepsThirteenRecordsOffTheirNumbers) {
     for (const auto& [pos, name] : at) EXPECT_STREQ(name, cmd_State.table[pos].name) << pos;
 }
 
+TEST_F(Commands, BindingRebindsOnlyTheLiveBindingsOfItsPosition) {
+    const CommandDef before = cmd_State.table[152];
+    const CmdState kept = cmd_State;
+    const CommandBinding binding{0x44, 'K', 16, 2, 1, 130, 3};
+    for (int32_t index : {152, -1, kCommandSlots}) cmd_SetBinding(index, binding);
+    // Positions outside the table touch nothing around it.
+    EXPECT_EQ(kept.cheatWord, cmd_State.cheatWord);
+    EXPECT_EQ(kept.camShake, cmd_State.camShake);
+    EXPECT_EQ(kept.frameStart, cmd_State.frameStart);
+    const CommandDef& c = cmd_State.table[152];
+    EXPECT_EQ(0x44u, c.flags);
+    EXPECT_EQ('K', c.key);
+    EXPECT_EQ(16, c.modKey);
+    EXPECT_EQ(2, c.mouse);
+    EXPECT_EQ(1, c.modMouse);
+    EXPECT_EQ(130, c.joy);
+    EXPECT_EQ(3, c.modJoy);
+    EXPECT_EQ(before.number, c.number);
+    EXPECT_EQ(before.textId, c.textId);
+    EXPECT_STREQ(before.name, c.name);
+}
+
 TEST_F(Commands, QueueDropsTheThirtyThirdAndWaitsForFutureTicks) {
     for (int32_t i = 0; i < kCmdQueueSize; ++i) EXPECT_EQ(i + 1, cmd_Queue(401, 0, i, 0, 0));
     EXPECT_EQ(0, cmd_Queue(401, 0, 99, 0, 0));

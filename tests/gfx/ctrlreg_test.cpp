@@ -1,6 +1,7 @@
 // The control-register table: names by index, case-blind lookup, reset.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <set>
 #include <string>
 
@@ -47,4 +48,21 @@ TEST(CtrlReg, ResetZeroesEveryValue) {
     for (int i = 0; i < MODEL_CTRLREG_COUNT; ++i) model_State.ctrlRegs[i] = i + 1;
     model_CtrlRegReset();
     for (int i = 0; i < MODEL_CTRLREG_COUNT; ++i) EXPECT_EQ(0, model_State.ctrlRegs[i]) << i;
+}
+
+TEST(CtrlReg, SettersStoreInRangeAndIgnoreOthers) {
+    model_CtrlRegReset();
+    for (int32_t& f : model_State.frameSelectors) f = 0;
+    // Registers 0, 37 and 69 and selector 0 are in range; 16, 70 and -1 are outside one or both
+    // (a write past the registers would land on the selectors that follow them).
+    for (int32_t index : std::initializer_list<int32_t>{0, 37, MODEL_CTRLREG_COUNT - 1, MODEL_FRAME_SELECTORS,
+                                                        MODEL_CTRLREG_COUNT, -1}) {
+        model_SetCtrlReg(index, 0x12345);
+        model_SetFrameSelector(index, 9);
+    }
+    for (int i = 0; i < MODEL_CTRLREG_COUNT; ++i)
+        EXPECT_EQ(i == 0 || i == 16 || i == 37 || i == 69 ? 0x12345 : 0, model_State.ctrlRegs[i]) << i;
+    for (int i = 0; i < MODEL_FRAME_SELECTORS; ++i) EXPECT_EQ(i == 0 ? 9 : 0, model_State.frameSelectors[i]) << i;
+    model_CtrlRegReset();
+    model_SetFrameSelector(0, 0);
 }

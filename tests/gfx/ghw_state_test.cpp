@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 #include "gfx/ghw.h"
 #include "gfx_fixture.h"
@@ -355,6 +357,29 @@ TEST_F(GhwState, TwoTextureSearchRefusesCurrentFirstArgumentWhereFlagged) {
     ASSERT_NE(nullptr, q);
     EXPECT_EQ(int32_t(GFXTA_CURRENT), q->rec.w[kStage1 + 6]);
     EXPECT_EQ(int32_t(GFXTOP_MODULATE2X), q->rec.w[kStage1 + 4]);
+}
+
+TEST(GhwTables, SettersFillTheirSlotAndIgnoreOthers) {
+    ghw_Reset();
+    alignas(8) static uint8_t fakeTexture[8];
+    GTexture* const texture = reinterpret_cast<GTexture*>(fakeTexture);
+    const GfxMatrix zero{};
+    GfxMatrix marked{};
+    marked.m[3][3] = 7.0f;
+    for (int32_t slot : std::initializer_list<int32_t>{0, 9, GHW_SYS_TEXTURES - 1, GHW_SYS_TEXTURES, -1})
+        ghw_SetSysTexture(slot, texture);
+    for (int32_t index : std::initializer_list<int32_t>{1, GHW_TEX_MATRICES - 1, GHW_TEX_MATRICES, -1})
+        ghw_SetTexMatrix(index, marked);
+    for (int32_t i = 0; i < GHW_SYS_TEXTURES; ++i)
+        EXPECT_EQ(i == 0 || i == 9 || i == GHW_SYS_TEXTURES - 1 ? texture : nullptr, ghw_State.sysTextures[i]) << i;
+    for (int32_t i = 0; i < GHW_TEX_MATRICES; ++i)
+        EXPECT_EQ(0, std::memcmp(i == 1 || i == GHW_TEX_MATRICES - 1 ? &marked : &zero, &ghw_State.texMatrices[i],
+                                 sizeof(GfxMatrix)))
+            << i;
+    for (uint8_t mode : ghw_State.stageTexGenMode) EXPECT_EQ(0, mode);
+    ghw_SetSysTexture(9, nullptr);
+    EXPECT_EQ(nullptr, ghw_State.sysTextures[9]);
+    ghw_Reset();
 }
 
 }  // namespace

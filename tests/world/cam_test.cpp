@@ -178,6 +178,31 @@ TEST_F(CamTest, FlyByPointAndSmoothing) {
     EXPECT_EQ(-0x1000000, cam_State.orbit_yaw);
 }
 
+TEST_F(CamTest, TiltAndZoomStepAtOnceAndStopAtTheirLimits) {
+    struct Case {
+        void (*step)(int32_t);
+        int32_t CamState::*field;
+        int32_t from, direction, expected;
+    } cases[] = {
+        {cam_TiltOrbit, &CamState::orbit_pitch, 0, -1, -0x800000},
+        {cam_TiltOrbit, &CamState::orbit_pitch, 0, 1, 0x800000},
+        {cam_TiltOrbit, &CamState::orbit_pitch, int32_t(0xD0400000u), -1, int32_t(0xD0000000u)},  // the lower limit
+        {cam_TiltOrbit, &CamState::orbit_pitch, 0x3FC00000, 1, 0x40000000},                       // the upper limit
+        {cam_TiltOrbit, &CamState::orbit_pitch, 0x123, 0, 0x123},
+        {cam_Zoom, &CamState::distance, 0x100000, -1, 0x100000 - 0x4000},  // 1/64 of the distance
+        {cam_Zoom, &CamState::distance, 0x100000, 1, 0x100000 + 0x4000},
+        {cam_Zoom, &CamState::distance, 0x10000, 1, 0x10800},      // at least 1/32 unit
+        {cam_Zoom, &CamState::distance, 0x8400, -1, 0x8000},       // the nearest
+        {cam_Zoom, &CamState::distance, 0x1FF0000, 1, 0x2000000},  // the farthest
+        {cam_Zoom, &CamState::distance, 0x50000, 0, 0x50000},
+    };
+    for (const Case& c : cases) {
+        cam_State.*c.field = c.from;
+        c.step(c.direction);
+        EXPECT_EQ(c.expected, cam_State.*c.field) << std::hex << c.from << " by " << c.direction;
+    }
+}
+
 TEST_F(CamTest, BobFollowsTheVelocityChange) {
     cam_SetTarget(me, kCamEye);
     me->prev_pos[0] = me->pos[0] - 0x100;  // moving 0x100 per step from rest

@@ -280,4 +280,24 @@ TEST_F(DoorTest, AttachedDoorsGetTheirOwnClosedElements) {
     EXPECT_EQ(0, objpart_AttachDoors(b, itemdef_Get(kBarrel)));  // no door attribute
 }
 
+TEST_F(DoorTest, PutElementsCountTheirSlotsAndSlotsOutsideTheTableAreIgnored) {
+    DCB* b = building();  // slots 4 and 5 in use
+    const AnimElement moving{1, 0x4000, 0x800, 90, b, 3};
+    struct Case {
+        int32_t slot;
+        int32_t count;  // the in-use count afterwards
+    } cases[] = {{9, 10}, {2, 10}, {-1, 10}, {kAnimElementSlots, 10}, {kAnimElementSlots - 1, kAnimElementSlots}};
+    for (const Case& c : cases) {
+        world_PutAnimElement(c.slot, moving);
+        EXPECT_EQ(c.count, world_State.animElementCount) << c.slot;
+        world_SetAnimElementState(c.slot, 2, 0x10000);
+        if (c.slot < 0 || c.slot >= kAnimElementSlots) continue;
+        EXPECT_EQ(b, world_State.animElements[c.slot].object) << c.slot;
+        EXPECT_EQ(0x800, world_State.animElements[c.slot].rate) << c.slot;
+        EXPECT_EQ(2, world_State.animElements[c.slot].state) << c.slot;
+        EXPECT_EQ(0x10000, world_State.animElements[c.slot].position) << c.slot;
+    }
+    EXPECT_EQ(0, world_State.animElements[4].state) << "the others stay as they were";
+}
+
 }  // namespace
