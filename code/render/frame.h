@@ -68,7 +68,7 @@ struct RenderFrameSteps {
     // Step 28: the in-game menu, the loadout window's caption box and the clients' status.
     int32_t (*ingameMenuOpen)();
     int32_t (*loadoutOpen)();
-    void (*drawCaptionBox)(Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption,
+    void (*drawCaptionBox)(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption,
                            int32_t alpha);
     void (*drawClientStatus)();
     void (*ingameMenuFrame)();

@@ -437,7 +437,7 @@ void fakeFrameSteps(RenderFrameSteps& h) {
     h.drawConnectionIcon = [] { g_frameStepsRan.push_back("connection icon"); };
     h.cinematicOverlay = [] { g_frameStepsRan.push_back("cinematic overlay"); };
     h.drawOverlays = [](Canvas2D*) { g_frameStepsRan.push_back("overlays"); };
-    h.drawCaptionBox = [](Canvas2D*, int32_t, int32_t, int32_t, int32_t, const char*, int32_t) {
+    h.drawCaptionBox = [](const Canvas2D*, int32_t, int32_t, int32_t, int32_t, const char*, int32_t) {
         g_frameStepsRan.push_back("caption");
     };
     h.drawClientStatus = [] { g_frameStepsRan.push_back("client status"); };
