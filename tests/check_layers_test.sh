@@ -16,6 +16,9 @@ mk code/net/d.cpp '#include "engine/b.h"'
 mk code/world/e.cpp '#include "terrain/x.h"' '#include "gfx/c.h"' '#include "program/loop.h"'
 mk code/terrain/g.cpp '#include "engine/b.h"' '#include "render/old.h"'
 mk tools/check_layers.allow '# grandfathered' 'code/terrain/g.cpp: render/old.h'
+# An upward call the game's order fixes is listed apart, with the call it makes after "  # ".
+mk code/world/tick.cpp '#include "hud/step.h"'
+mk tools/check_layers.fixed '# fixed order' 'code/world/tick.cpp: hud/step.h  # the world tick calls the HUD step'
 mk code/program/f.cpp '#include "world/e.h"' '#include "net/d.h"'
 # Inside multiplayer/ the client's and the server's files share the headers that are neither's.
 mk code/multiplayer/client_a.cpp '#include "multiplayer/client.h"' '#include "multiplayer/mpwire.h"' '#include "world/e.h"'
@@ -60,5 +63,12 @@ mk code/terrain/g.cpp '#include "engine/b.h"'
 out=$("$check" "$tmp"); rc=$?
 if [ "$rc" -eq 0 ] || ! grep -q 'code/terrain/g.cpp: render/old.h' <<<"$out"; then
   echo "stale allow-list line not reported (rc=$rc)"; echo "$out"; fail=1
+fi
+
+# So does a line of the fixed list, named with its own file.
+mk code/world/tick.cpp '// the call went'
+out=$("$check" "$tmp"); rc=$?
+if [ "$rc" -eq 0 ] || ! grep -q '^tools/check_layers.fixed: "code/world/tick.cpp: hud/step.h"' <<<"$out"; then
+  echo "stale fixed-list line not reported (rc=$rc)"; echo "$out"; fail=1
 fi
 exit $fail

@@ -29,6 +29,11 @@
 # "file: include" a line. That list may only shrink: a line that no longer names an include against
 # the order fails the check until it goes too.
 #
+# tools/check_layers.fixed lists apart the upward calls that the game's fixed order itself makes: a
+# step of a lower folder's module that calls, by name and in its place, a step of a higher one (the
+# world tick calling the HUD's step, a person's think calling its AI). Each line is "file: include",
+# then "  # " and the call it makes. It obeys the same rules: only shrinks, no stale line.
+#
 # Then it runs tools/check_records.sh on the same tree: a module's record is written only by the
 # folder that defines it.
 #
@@ -37,18 +42,24 @@ set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 [ -d "$root/code" ] || { echo "check_layers: no code/ under $root" >&2; exit 2; }
 allow=$root/tools/check_layers.allow
+fixed=$root/tools/check_layers.fixed
 
 files=$(find "$root/code" -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' -o -name '*.inc' \) | sort)
 bad=0
 # shellcheck disable=SC2086  # file names under code/ hold no blanks
-[ -z "$files" ] || awk -v root="$root/" -v allow="$allow" '
+[ -z "$files" ] || awk -v root="$root/" -v allow="$allow" -v fixed="$fixed" '
 BEGIN {
   n = split("platform engine gfx,net terrain particles world weapons character render ai multiplayer,mission hud frontend program", ranks, " ")
   for (i = 1; i <= n; ++i) { m = split(ranks[i], names, ","); for (j = 1; j <= m; ++j) rank_[names[j]] = i }
   game = rank_["terrain"]
   while ((getline line < allow) > 0) {
     if (line ~ /^[ \t]*(#|$)/) continue
-    allowed[line] = 1
+    allowed[line] = 1; listed[line] = "tools/check_layers.allow"
+  }
+  while ((getline line < fixed) > 0) {
+    if (line ~ /^[ \t]*(#|$)/) continue
+    sub(/[ \t]+#.*$/, "", line)
+    allowed[line] = 1; listed[line] = "tools/check_layers.fixed"
   }
 }
 function rank(s) { return (s in rank_) ? rank_[s] : -1 }
@@ -84,7 +95,7 @@ FNR == 1 {
 }
 END {
   for (key in allowed) if (!(key in used)) {
-    printf "tools/check_layers.allow: \"%s\" is no longer an include against the order: remove the line\n", key
+    printf "%s: \"%s\" is no longer an include against the order: remove the line\n", listed[key], key
     bad = 1
   }
   exit bad
