@@ -203,6 +203,7 @@ void mission_SetLocalPlayer(int32_t present) { mission_State.localPlayer = prese
 
 void mission_Reset() {
     mission_State = MissionState{};
+    missionclock_State = MissionClock{};
     mstart_Reset();
 }
 

@@ -126,7 +126,7 @@ uint32_t tagOf(const char* word) {
     uint32_t tag = 0;
     bool ended = false;
     for (int i = 0; i < 4; ++i) {
-        if (!word[i]) ended = true;
+        if (!ended && !word[i]) ended = true;  // nothing past the terminator is read
         tag = tag << 8 | static_cast<uint8_t>(ended ? '-' : word[i]);
     }
     return tag;

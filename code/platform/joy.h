@@ -1,8 +1,8 @@
 // Game controllers and their force-feedback effects.
 //
-// A backend is a table of calls chosen once at start-up (`plat_JoyUse`): SDL for real devices
-// (none attached lists nothing) and a recorder for tests. The engine keeps its own device list and
-// scaling; a backend only lists devices, reads them and plays effects.
+// A backend is a table of calls chosen once at start-up (`plat_JoyUse`): SDL for real devices,
+// null for servers and machines without controllers, and a recorder for tests. The engine keeps
+// its own device list and scaling; a backend only lists devices, reads them and plays effects.
 //
 // Units are those the engine works in: axes 0..65535 with the centre at 0x8000, hats in
 // hundredths of degrees clockwise from up with 0xFFFF for centred, effect magnitudes and gains
@@ -107,6 +107,7 @@ struct PlatJoyBackend {
 };
 
 const PlatJoyBackend* plat_JoyBackendSdl();
+const PlatJoyBackend* plat_JoyBackendNull();
 
 // The backend in use; the SDL one until another is chosen.
 void plat_JoyUse(const PlatJoyBackend* backend);

@@ -385,3 +385,19 @@ TEST(LockKeys, SwitchOnlyWhenTheStateDiffers) {
 }
 
 }  // namespace
+
+// ---- No controllers: a server or a machine without them
+
+TEST(NoControllers, TheNullBackendListsNothingAndPollingLeavesTheStateAtRest) {
+    plat_JoyUse(plat_JoyBackendNull());
+    input_State.joy = JoyState{};
+    ASSERT_EQ(0, input_InitDirectInput(nullptr, nullptr));
+    EXPECT_TRUE(input_HasDirectInput()) << "the service is up with nothing on it";
+    EXPECT_EQ(0u, input_State.devices.count);
+    EXPECT_EQ(nullptr, input_State.selected.device);
+    input_PollDevices();
+    for (uint32_t word : input_State.joy.current) EXPECT_EQ(0u, word);
+    for (int32_t a : input_State.joy.axis) EXPECT_EQ(0, a);
+    input_ReleaseDirectInput();
+    plat_JoyUse(nullptr);
+}

@@ -41,6 +41,23 @@ TEST_F(GameLoopTest, MouseIsSpreadOverTheBatchAndHandedOnWithThePreviousShare) {
     EXPECT_EQ(0, handed[1]);
 }
 
+TEST_F(GameLoopTest, TheResetStartsTheClockAndItsFlagsOver) {
+    missionclock_State = MissionClock{12, 34, 5, 678, 0, 1, 1, 1, 1, "Bridge"};
+    mission_SetPaused(1);
+    ASSERT_EQ(1, mission_paused);
+    mission_Reset();
+    EXPECT_EQ(0, mission_tick);
+    EXPECT_EQ(0, mission_TickCount);
+    EXPECT_EQ(0, mission_DrawnFrames);
+    EXPECT_EQ(0u, mission_AnimClock);
+    EXPECT_EQ(0, mission_paused);
+    EXPECT_EQ(0, missionclock_State.frozen);
+    EXPECT_EQ(0, missionclock_State.gameover);
+    EXPECT_EQ(0, missionclock_State.saveLoading);
+    EXPECT_EQ(0, missionclock_State.epilogRunning);
+    EXPECT_STREQ("", missionclock_State.name);
+}
+
 TEST_F(GameLoopTest, ExitCodeChoosesTheNextState) {
     struct Case {
         int32_t code, networked, host, shutdown;
