@@ -24,7 +24,8 @@
 // prints it ("pilot frame ... pos X Y Z flags ... cannon ... farp menu ... heading DEGREES").
 // --fight prints, with each status line, the local player's hit points, place and side, the live
 // people of each side, the player's yaw (0..65535), each person that has the player for its target
-// ("aim") and each AI vehicle that has ("hunt").
+// ("aim") and each AI vehicle that has ("hunt", with the rounds it has fired in the run as "rounds
+// P/S", primary and secondary, and how many of them struck the player as "hits N").
 // --census prints, once the mission has started and again at the end, what it stands on and
 // holds: the map's extent from its sector map, the lowest and highest ground and the share under the
 // water (sampled every 4 units over the extent), the environment's time of day (1 dawn .. 4 night)
@@ -145,6 +146,7 @@
 #include "tool_folder.h"
 #include "weapons/ammopool.h"
 #include "weapons/round.h"
+#include "weapons/round_hit.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpndigest.h"
 #include "weapons/wpnslots.h"
@@ -241,6 +243,32 @@ void printStatus() {
     passedBefore = wac_State.passedIfs;
 }
 
+// The rounds each AI vehicle has launched in the run, primary and secondary, by its block, counted
+// on the way to the launch, which is unchanged, and how many of them struck the local player. A
+// block that changes hands starts again from 0.
+struct VehicleRounds {
+    const DCB* owner = nullptr;
+    int32_t fired[2] = {0, 0};
+    int32_t struckPlayer = 0;  // of those, the rounds that struck the local player
+};
+VehicleRounds g_vehicleRounds[kAivehBlocks];
+
+VehicleRounds& vehicleRoundsOf(const AIVehicleBlock& b) {
+    VehicleRounds& r = g_vehicleRounds[&b - aiveh_State.blocks];
+    if (r.owner != b.owner) r = VehicleRounds{b.owner, {0, 0}, 0};
+    return r;
+}
+
+void countVehicleLaunch(const PosRecord* muzzle, DCB* shooter, int32_t ammo) {
+    const AIVehicleBlock* b = shooter ? shooter->vehicle_ai : nullptr;
+    if (b && b >= aiveh_State.blocks && b < aiveh_State.blocks + kAivehBlocks) {
+        // A vehicle whose two weapons share an ammunition counts its rounds as the primary's.
+        const int32_t w = b->params && ammo == b->params->weapons[0].ammo ? 0 : 1;
+        ++vehicleRoundsOf(*b).fired[w];
+    }
+    wpn_LaunchAmmo(muzzle, shooter, ammo);
+}
+
 // With --fight: the local player's hit points, place and side, and how many people of each side
 // still live.
 void printFight(const std::vector<long>& watched) {
@@ -264,12 +292,15 @@ void printFight(const std::vector<long>& watched) {
             std::printf(" aim %d@%d,%d a%d hp%d", o.mission_id, o.pos[0] >> 16, o.pos[1] >> 16, o.goal_id,
                         o.hit_points);
     }
-    // The AI vehicles that have the player for their target: mission id, place (x, y, height), state
-    // and hit points.
+    // The AI vehicles that have the player for their target: mission id, place (x, y, height), state,
+    // hit points, the rounds it has fired in the run (primary/secondary) and how many struck the player.
     for (const AIVehicleBlock& b : aiveh_State.blocks)
-        if (b.owner && b.target == p)
-            std::printf(" hunt %d@%d,%d,%d s%d hp%d", b.owner->mission_id, b.owner->pos[0] >> 16, b.owner->pos[1] >> 16,
-                        b.owner->pos[2] >> 16, b.state, b.owner->hit_points);
+        if (b.owner && b.target == p) {
+            const VehicleRounds& r = vehicleRoundsOf(b);
+            std::printf(" hunt %d@%d,%d,%d s%d hp%d rounds %d/%d hits %d", b.owner->mission_id, b.owner->pos[0] >> 16,
+                        b.owner->pos[1] >> 16, b.owner->pos[2] >> 16, b.state, b.owner->hit_points, r.fired[0],
+                        r.fired[1], r.struckPlayer);
+        }
     for (const long id : watched)
         for (int32_t i = 0; i < dcb_Arrays.peopleCount; ++i) {
             const DCB& o = dcb_Arrays.people[i];
@@ -290,6 +321,12 @@ void countPilotRound(const RoundEvent* e) {
     if (e->kind != RoundEventKind::kHit) return;
     const Round* r = round_FindById(e->roundId);
     const DCB* me = localperson_State.object;
+    // A round that strikes a person ends there, so its shooter is read from the hit record.
+    const HitRecord* h = round_GetHitInfo();
+    const AIVehicleBlock* b = h && h->shooter ? h->shooter->vehicle_ai : nullptr;
+    if (me && e->hitClass == 3 && e->object == me && h->object == me && b && b >= aiveh_State.blocks &&
+        b < aiveh_State.blocks + kAivehBlocks)
+        ++vehicleRoundsOf(*b).struckPlayer;
     if (!r || !me || r->shooter != me) return;
     ++g_pilotRounds.struck;
     if (e->object && e->object != me && e->object->side != me->side && (e->hitClass == 2 || e->hitClass == 3))
@@ -969,6 +1006,7 @@ int main(int argc, char** argv) {
         while (!ended && frame < frames) {
             if (frame < skipCine) cine_State.active = 0;
             round_State.eventHook = countPilotRound;  // the mission's start puts the round state back
+            aiveh_State.launch = countVehicleLaunch;
             loop_Timing.firstFrame = 1;
             loop_Timing.lastSteps = 1;
             loop_Timing.framesDue = 1;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -317,6 +319,46 @@ TEST_F(Keymap, BothRemapListsScrollAlike) {
     }
     menu_Reset();
     file_SetMemoryFile("keys.mnu", nullptr, 0);
+}
+
+// The gunship's keyboard flight (cyclic on W and S, like the soldier's Forward and Back) has rows of
+// its own on the remapping screen, apart from the soldier's moves: a new key for either row moves
+// that command alone, and the other keeps W.
+TEST_F(Keymap, FlightKeysAndTheSoldiersMovesAreRemappedApart) {
+    constexpr int32_t kForward = 46, kBack = 45, kCyclicForward = 150, kCyclicBack = 151;
+    struct Case {
+        int32_t remapped, kept;  // command-key records
+        int16_t key;             // a key no default binding holds
+    };
+    for (const Case& c : {Case{kForward, kCyclicForward, 0x6F}, Case{kCyclicForward, kForward, 0x6A}}) {
+        SCOPED_TRACE(c.remapped);
+        keymap_Reset();
+        profile_Reset();
+        cmd_Reset();
+        ASSERT_GT(keymap_BuildDefaultsFromTable(), 0);
+        profile_Read();
+        ASSERT_GT(keymap_BuildRows(), 0);
+        int32_t rowOf[kKeyCommandRecords];
+        std::fill(std::begin(rowOf), std::end(rowOf), -1);
+        for (int32_t i = 0; i < keymap_State.rowCount; ++i) rowOf[keymap_State.rows[i].commandIndex] = i;
+        for (const int32_t index : {kForward, kBack, kCyclicForward, kCyclicBack}) ASSERT_GE(rowOf[index], 0) << index;
+        EXPECT_EQ(0x57, keymap_State.rows[rowOf[kForward]].key);  // W on both rows
+        EXPECT_EQ(0x57, keymap_State.rows[rowOf[kCyclicForward]].key);
+        EXPECT_EQ(0x53, keymap_State.rows[rowOf[kBack]].key);  // S on both rows
+        EXPECT_EQ(0x53, keymap_State.rows[rowOf[kCyclicBack]].key);
+
+        MenuButton row{};
+        row.value = rowOf[c.remapped];
+        ASSERT_EQ(Input_remap(&row, 1), 1);
+        input_OnKeyDown(c.key, 0);
+        pumpctrlremap(nullptr, 0);
+        ASSERT_EQ(keymap_State.capturing, 0);
+        keymap_ApplyBindings();
+        EXPECT_EQ(cmd_State.table[c.remapped].key, c.key);
+        EXPECT_EQ(cmd_State.table[c.kept].key, 0x57);  // W
+        EXPECT_EQ(cmd_State.table[kBack].key, 0x53);   // S, both
+        EXPECT_EQ(cmd_State.table[kCyclicBack].key, 0x53);
+    }
 }
 
 }  // namespace

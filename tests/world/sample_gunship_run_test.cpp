@@ -186,6 +186,39 @@ TEST_F(SampleGunshipRun, TheCannonLockedOnTheHelicopterBringsItDown) {
     EXPECT_NE(std::string::npos, text.find("frame 558 fired 7 win 00000002 ")) << text;
 }
 
+// The valley's enemy helicopter (mission id 60), ahead of the gunship's start and facing it, hunts
+// the gunship left at its start, engine running, with no flight input (only the cannon chosen):
+// within a second it takes the gunship for its target, and within six seconds its gun has fired
+// rounds at it (the primary/secondary counts of the fight line) that struck and wounded it.
+TEST_F(SampleGunshipRun, TheValleyHelicopterHuntsAndFiresOnTheHoveringGunship) {
+    const std::string text = play("C201@5", 372, "hunt", "--fight");
+    int frame = 0, huntedAt = -1, firedAt = -1, struckAt = -1, hp = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("frame ", 0) == 0) frame = std::atoi(line.c_str() + 6);
+        if (line.rfind("fight player hp ", 0) != 0) continue;
+        hp = std::atoi(line.c_str() + 16);
+        const size_t hunt = line.find(" hunt 60@");
+        if (hunt == std::string::npos) continue;
+        int primary = -1, secondary = -1, hits = -1;
+        ASSERT_EQ(3, std::sscanf(line.c_str() + hunt, " hunt 60@%*d,%*d,%*d s%*d hp%*d rounds %d/%d hits %d", &primary,
+                                 &secondary, &hits))
+            << line;
+        if (huntedAt < 0) huntedAt = frame;
+        if (firedAt < 0 && primary + secondary > 0) firedAt = frame;
+        if (struckAt < 0 && hits > 0) struckAt = frame;
+    }
+    EXPECT_GE(huntedAt, 0) << "the helicopter never took the gunship for its target";
+    EXPECT_LE(huntedAt, 62);
+    EXPECT_GE(firedAt, 0) << "the helicopter fired no round at the gunship";
+    EXPECT_GE(struckAt, 0) << "no round of the helicopter struck the gunship";
+    EXPECT_LT(hp, 1000);
+}
+
 // Waiting never wins: a gunship that sits on its start and fires nothing is shot to pieces by the
 // crossing's anti-aircraft jeep and the mission is lost, as it is when the gunship is destroyed at
 // once.

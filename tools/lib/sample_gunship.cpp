@@ -203,6 +203,57 @@ void gsmAddAaJeep(BmsMission& m) {
     m.items.push_back(jeep);
 }
 
+// The valley's enemy helicopter: the sample helicopter's airframe and weapons, but calm at the start
+// (an alarmed start would send it straight into evasion), looking for aircraft only, and hunting
+// what it finds instead of keeping to its route. Its turret gun sweeps a wide cone, so it bears on
+// the gunship below it, and fires a little slower than the sample's; it closes to between 40 and
+// 150 m of its target and circles there.
+constexpr const char* kGsmHeliAi = "smp_hhl";
+
+AipFile gsmHeliAip() {
+    AipFile f;
+    f.add("// valley helicopter", "")
+        .add("type", "HELO")
+        .add("default_state", "HELO_FOLLOWWP")
+        .add("alert", "GREEN")
+        .add("aim_skill", "3")
+        .add("flight_skill", "3")
+        .add("view_fov", "120")
+        .add("view_dist", "600")
+        .add("radar_fov", "60")
+        .add("radar_dist", "900")
+        .add("priority_air", "6")
+        .add("priority_ground", "0")
+        .add("priority_organics", "0")
+        .add("priority_decorations", "0")
+        .add("react_time", "1.5")
+        .add("primary_weap", "AMMO_RIFLE")
+        .add("primary_ammo", "400")
+        .add("primary_rate", "0.3")
+        .add("primary_fov", "90")
+        .add("primary_range", "500")
+        .add("primary_flags", "WEAPON_TURRET WEAPON_SLOW")
+        .add("secondary_weap", "AMMO_ROCKET")
+        .add("secondary_ammo", "8")
+        .add("secondary_rate", "1.0")
+        .add("secondary_fov", "10")
+        .add("secondary_range", "800")
+        .add("EVADE_FLAGS", "COUNTER")
+        .add("min_chase_dist", "40")
+        .add("max_chase_dist", "150")
+        .add("patrol_speed", "120")
+        .add("combat_speed", "90")
+        .add("patrol_altitude", "40")
+        .add("combat_altitude", "30")
+        .add("patrol_climb", "4")
+        .add("combat_climb", "6")
+        .add("turn_rate", "45")
+        .add("accel_time", "3")
+        .add("min_agl", "10")
+        .add("min_speed", "20");
+    return f;
+}
+
 std::vector<SampleObjective> gunshipObjectives() {
     std::vector<SampleObjective> o = {
         {0, kGsmHeliGroup, "Destroy the enemy helicopter", "The enemy helicopter is down."}};
@@ -239,12 +290,14 @@ BmsMission sampleGunshipMission() {
     evac.markerName = "evac_lz";
     m.markers.push_back(evac);
     // The enemy helicopter flies as a group of its own, so its objective counts it alone.
-    // It starts north of the gunship's start, off its square, and passes the gunship on its way to the
-    // square's first corner.
+    // It starts north of the gunship's start, off its square, facing south towards the gunship, and
+    // flies from its own AI file.
     for (BmsObject& it : m.items)
         if (it.missionId == kSampleHeliMission) {
             it.group = kGsmHeliGroup;
             it.pos[0] = 20 * U, it.pos[1] = 90 * U, it.pos[2] = 40 * U;
+            it.heading = 180;
+            it.aiName = kGsmHeliAi;
         }
     sample_AddCrossing(m);
     gsmAddAaJeep(m);
@@ -271,6 +324,8 @@ void sample_AddGunshipMission(std::vector<PffWriterEntry>& entries) {
     entries.push_back({"H_VhelmN.aip", std::vector<uint8_t>(aip.begin(), aip.end()), false});
     const std::string aa = aipText(gsmAaJeepAip());
     entries.push_back({std::string(kGsmAaJeepAi) + ".aip", std::vector<uint8_t>(aa.begin(), aa.end()), false});
+    const std::string heli = aipText(gsmHeliAip());
+    entries.push_back({std::string(kGsmHeliAi) + ".aip", std::vector<uint8_t>(heli.begin(), heli.end()), false});
     entries.push_back({std::string(kSampleTransportModel) + ".3DI", mdl_Write(gsmTransportModel()), false});
     entries.push_back({std::string(kSampleCockpitModel) + ".3DI", mdl_Write(gsmCockpitModel()), false});
     const std::string ldo = ldoText(sampleLdo());
