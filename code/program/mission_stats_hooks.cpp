@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <iterator>
+
 #include "engine/mission_clock.h"
 #include "frontend/mtable.h"
 #include "frontend/profile.h"
@@ -63,13 +65,14 @@ bool gatherNetworked(ProfileMissionStats* s) {
     // A pure client knows its counters from the server's last statistics message.
     const GameOverTable* over = client_GetGameOverTable();
     if (!over) return false;
-    w[ENDGAME_WINNER] = over->winner;
+    w[ENDGAME_WINNER] = over->winner >= 1 && over->winner <= 4 ? over->winner : 0;  // else none
     w[ENDGAME_BLUE_SCORE] = over->blueScore;
     w[ENDGAME_RED_SCORE] = over->redScore;
     const ClitextState& c = clitext_State;
     if (c.hasStats) {
         if (c.stats.hasTeam) w[ENDGAME_TEAM] = c.stats.team;
-        for (int32_t i = 0; i < 15; ++i) w[kEndGameStatsWord + kClientStatsCounters[i] - 1] = c.stats.values[i];
+        for (int32_t i = 0; i < int32_t(std::size(kClientStatsCounters)); ++i)
+            w[kEndGameStatsWord + kClientStatsCounters[i] - 1] = c.stats.values[i];
     }
     if (!c.hasStats || !c.stats.hasTeam)
         if (over->localRow >= 0 && over->localRow < over->playerCount && over->localRow < kGameOverPlayers)

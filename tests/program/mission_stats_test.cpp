@@ -14,6 +14,8 @@
 #include "frontend/spmenu.h"
 #include "mission/mission.h"
 #include "mission/mission_stats.h"
+#include "multiplayer/client_text.h"
+#include "multiplayer/gameover.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_tally.h"
@@ -157,6 +159,50 @@ TEST_F(MissionStatsEnd, GathersTheFiguresOfTheFinishedMission) {
     // A networked game that has not ended gives nothing to add.
     server_SetNetworked(1);
     EXPECT_FALSE(program_GatherMissionStats(&s));
+}
+
+TEST(MissionStatsClient, ANetworkedClientTakesItsCountersFromTheServersMessages) {
+    netmode_Reset();
+    server_SetNetworked(1);
+    mission_SetGameType(1);  // a team game
+    ProfileMissionStats s;
+    EXPECT_FALSE(program_GatherMissionStats(&s));  // the game has not ended
+
+    GameOverTable over{};
+    over.winner = 2;
+    over.blueScore = 7;
+    over.redScore = 9;
+    over.playerCount = 1;
+    over.players[0].team = 2;
+    clientgo_State.table = &over;
+    clitext_Reset();
+    clitext_State.hasStats = 1;
+    for (int32_t i = 0; i < 15; ++i) clitext_State.stats.values[i] = 1000 + i;
+    ASSERT_TRUE(program_GatherMissionStats(&s));
+    EXPECT_EQ(1, s.networked);
+    EXPECT_EQ(2, s.endGame[ENDGAME_WINNER]);
+    EXPECT_EQ(2, s.endGame[ENDGAME_TEAM]);  // the player's row, the message naming no team
+    EXPECT_EQ(9, s.endGame[ENDGAME_RED_SCORE]);
+    // The message carries experience and item points, then counters 1 to 15.
+    EXPECT_EQ(1000, s.endGame[16 + 27]);
+    EXPECT_EQ(1001, s.endGame[16 + 28]);
+    EXPECT_EQ(1002, s.endGame[16 + 1]);
+    EXPECT_EQ(1004, s.endGame[16 + 3]);  // enemy kills
+    EXPECT_EQ(1014, s.endGame[16 + 15]);
+    EXPECT_EQ(0, s.endGame[16 + 16]);
+    PilotRecord p{};
+    ASSERT_EQ(1, profile_AddMissionStatsTo(&p, s));
+    EXPECT_EQ(1004, p.mpTotals[2]);
+    EXPECT_EQ(1, p.mpWon);
+
+    over.winner = 77;  // no team: none won
+    ASSERT_TRUE(program_GatherMissionStats(&s));
+    EXPECT_EQ(0, s.endGame[ENDGAME_WINNER]);
+
+    clientgo_State.table = nullptr;
+    clitext_Reset();
+    netmode_Reset();
+    mission_SetGameType(2);
 }
 
 TEST_F(MissionStatsEnd, TheMissionEndAddsThemToThePilotsFile) {
