@@ -21,10 +21,22 @@ int32_t pilotRunTable(const char* name, void* element, int32_t value) {
     return 0;
 }
 
+// A sum kept within an int.
+int32_t pilotClampSum(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
+
 // The end-of-game words 17..45 without 22 and 33 go to total counter (word - 17).
 void pilotAddTotals(int32_t* totals, const int32_t* words) {
     for (int32_t k = 0; k < kPilotTotals; ++k)
-        if (k != 5 && k != 16) totals[k] += words[k + 17];
+        if (k != 5 && k != 16) totals[k] = pilotClampSum(int64_t(totals[k]) + words[k + kEndGameStatsWord]);
+}
+
+// A record a game can give: its winner and team name a team (or none) and no counter is negative.
+bool pilotRecordUsable(const ProfileMissionStats& s) {
+    const int32_t* w = s.endGame;
+    if (w[ENDGAME_WINNER] < 0 || w[ENDGAME_WINNER] > 4 || w[ENDGAME_TEAM] < 0 || w[ENDGAME_TEAM] > 4) return false;
+    for (int32_t i = kEndGameStatsWord; i < kEndGameWords; ++i)
+        if (w[i] < 0) return false;
+    return true;
 }
 
 PilotMission* pilotMissionRecord(PilotRecord* p, int32_t campaign, int32_t mission) {
@@ -41,19 +53,22 @@ PilotMission* pilotMissionRecord(PilotRecord* p, int32_t campaign, int32_t missi
 }
 
 void pilotStoreBest(PilotMission* m, const int32_t* w) {
-    int32_t score = 0;
-    for (int32_t i = 7; i <= 29; i += 2) score += w[i];
+    int64_t sum = 0;
+    for (int32_t i = 7; i <= 29; i += 2) sum += w[i];
+    const int32_t score = pilotClampSum(sum);
     if (m->bestScore != 0 && m->bestScore >= score) return;
+    // The record keeps the low 8 or 16 bits of each value.
+    const auto pair = [w](int32_t a, int32_t b) { return int16_t(int64_t(w[a]) + w[b]); };
     m->bestScore = score;
     m->b21 = uint8_t(w[1]);
     m->b20 = uint8_t(w[18]);
-    m->c22 = int16_t(w[28] + w[16]);
-    m->c24 = int16_t(w[26] + w[14]);
-    m->c10 = int16_t(w[22] + w[10]);
+    m->c22 = pair(28, 16);
+    m->c24 = pair(26, 14);
+    m->c10 = pair(22, 10);
     m->c14 = int16_t(w[3]);
-    m->c8 = int16_t(w[20] + w[8]);
+    m->c8 = pair(20, 8);
     m->c16 = int16_t(w[4]);
-    m->c12 = int16_t(w[24] + w[12]);
+    m->c12 = pair(24, 12);
     m->c18 = int16_t(w[5]);
 }
 
@@ -125,7 +140,7 @@ void pilotChangeRefresh(MenuButton* b, int32_t row) {
 }  // namespace
 
 int32_t profile_AddMissionStatsTo(PilotRecord* p, const ProfileMissionStats& s) {
-    if (!p) return 0;
+    if (!p || !pilotRecordUsable(s)) return 0;
     if (s.networked) {
         pilotAddTotals(p->mpTotals, s.endGame);
         if (gametype_HasTeams(s.gameType)) {

@@ -148,18 +148,42 @@ void profile_UnpackWeaponNames(WeaponListEntry* table, const char* list, int32_t
 extern WeaponListEntry profile_WeaponList[kWeaponListEntries];
 void profile_UnpackWeaponNames(WeaponListEntry* out);
 
+// The end-of-game record of the local player, 55 words: a header, then the player's statistics
+// counters 1 to 38 (word 16 + n holds counter n). The pilot's totals take words 17 to 45 but 22
+// and 33 (counter 6 is never used, counter 17 never counted).
+//    0  the game type                  1  1 in a networked game, else 0
+//    2  the winning team; in single play 1 won, 2 lost; 0 none
+//    3  the blue team's score          4  the red team's score
+//    5  the player's team (the side of its person in single play)
+//    6  the mission's play time, seconds
+//    7-16 0
+constexpr int32_t kEndGameWords = 55;
+constexpr int32_t kEndGameStatsWord = 17;    // counter 1
+constexpr int32_t kMissionRecordWords = 33;  // the single-play record, built by the host's tally
+enum : int32_t {
+    ENDGAME_GAME_TYPE = 0,
+    ENDGAME_NETWORKED = 1,
+    ENDGAME_WINNER = 2,
+    ENDGAME_BLUE_SCORE = 3,
+    ENDGAME_RED_SCORE = 4,
+    ENDGAME_TEAM = 5,
+    ENDGAME_SECONDS = 6,
+};
+
 // What the mission that just ended gives the statistics.
 struct ProfileMissionStats {
     int32_t networked;
     int32_t gameType;
-    int32_t missionFinished;    // single player: the mission state reports a finished mission
-    int32_t campaign, mission;  // the current mission entry (campaign 0: none)
-    int32_t progress;           // the session's per-campaign progress value
-    int32_t sessionValue;       // stored back at offset 9244
-    int32_t endGame[55];        // end-of-game record words
-    int32_t spRecord[33];       // single-player mission record words
+    int32_t missionFinished;                // single player: the mission state reports a finished mission
+    int32_t campaign, mission;              // the current mission entry (campaign 0: none)
+    int32_t progress;                       // the session's per-campaign progress value
+    int32_t sessionValue;                   // stored back at offset 9244
+    int32_t endGame[kEndGameWords];         // end-of-game record words
+    int32_t spRecord[kMissionRecordWords];  // single-player mission record words
 };
-// Adds the statistics to the current pilot and writes the file; 0 without a finished mission.
+// Adds the statistics to the current pilot and writes the file; 0 without a finished mission, and
+// 0 with nothing changed for a record that cannot be a game's: a winner or team outside 0 to 4 or
+// a negative counter. Totals stop at the largest int instead of wrapping.
 int32_t profile_AddMissionStats(const ProfileMissionStats& stats);
 int32_t profile_AddMissionStatsTo(PilotRecord* pilot, const ProfileMissionStats& stats);
 

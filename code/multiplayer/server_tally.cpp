@@ -152,6 +152,41 @@ void server_TallyAiHit(const DCB*, const DCB* target) {
     t.aiPoints[who] = tally_Whole(double(t.aiPoints[who]) + (takesAway ? -value : value));
 }
 
+int32_t server_TallyRecord(int32_t* words, int32_t count, int32_t result, int32_t seconds) {
+    if (!words || count < kTallyRecordWords) return 0;
+    const SrvtallyState& t = srvtally_State;
+    std::memset(words, 0, sizeof(int32_t) * size_t(kTallyRecordWords));
+    words[TALLY_REC_RESULT] = result;
+    words[TALLY_REC_OBJECTIVES_MET] = t.scriptAwards;
+    words[TALLY_REC_OBJECTIVES] = t.objectiveSlots;
+    words[TALLY_REC_ENEMIES] = t.enemyTotal;
+    words[TALLY_REC_SECONDS] = seconds;
+    words[TALLY_REC_DIFFICULTY] = server_Difficulty;
+    words[TALLY_REC_OBJECTIVE_PERSONS] = t.objectivePersons;
+    words[TALLY_REC_SCRIPT_POINTS] = t.scriptPoints;
+    const int32_t player[5][2] = {{t.enemyHits[0], t.enemyPoints[0]},
+                                  {t.enemyHits[1], t.enemyPoints[1]},
+                                  {t.enemyHits[2], t.enemyPoints[2]},
+                                  {t.civilianHits, t.civilianPoints},
+                                  {t.friendlyHits, t.friendlyPoints}};
+    const int32_t ai[5][2] = {{t.aiHits[TALLY_AI_ENEMY], t.aiPoints[TALLY_AI_ENEMY]},
+                              {0, 0},
+                              {0, 0},
+                              {t.aiHits[TALLY_AI_CIVILIAN], t.aiPoints[TALLY_AI_CIVILIAN]},
+                              {t.aiHits[TALLY_AI_FRIENDLY], t.aiPoints[TALLY_AI_FRIENDLY]}};
+    for (int32_t k = 0; k < 5; ++k)
+        for (int32_t j = 0; j < 2; ++j) {
+            words[TALLY_REC_PLAYER + 2 * k + j] = player[k][j];
+            words[TALLY_REC_AI + 2 * k + j] = ai[k][j];
+        }
+    words[TALLY_REC_PLAYER_OBJECTIVE] = t.objectiveHits;
+    words[TALLY_REC_PLAYER_OBJECTIVE + 1] = t.objectivePoints;
+    words[TALLY_REC_AI_OBJECTIVE] = t.aiHits[TALLY_AI_OBJECTIVE];
+    words[TALLY_REC_AI_OBJECTIVE + 1] = t.aiPoints[TALLY_AI_OBJECTIVE];
+    words[TALLY_REC_BERSERK] = t.berserk;
+    return 1;
+}
+
 void server_SendDialogCue(const char* text, int32_t value) {
     if (!server_IsHost()) return;
     uint8_t b[kTallyTextMax + 3];

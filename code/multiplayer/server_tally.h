@@ -67,6 +67,40 @@ void server_TallyPlayerHit(const DCB* shooter, const DCB* target, float factor);
 // Another shooter's round hit the target (single play).
 void server_TallyAiHit(const DCB* shooter, const DCB* target);
 
+// The mission record a finished single-play mission gives the pilot's statistics, 33 words built
+// from the tally. Counts and points go in pairs (count, then points); the pilot's mission score is
+// the sum of words 7, 9, ..., 29.
+//    0  the result: 1 won, 2 lost, 0 not decided      1  objectives met (script awards)
+//    2  objectives of the mission                      3  enemies in the mission
+//    4  the mission's play time, seconds               5  the difficulty: -1 easy, 0, 1 hard
+//    6  objective persons in the mission               7  script points
+//    8- 17  the player's hits and points on enemies of kind 0 (item kind 3 or 4), kind 1 (9) and
+//           the other kinds, then on civilians and on friends
+//   18, 19  the player's hits and points on objective persons
+//   20- 29  the AI's hits and points in the same five pairs; its enemy hits are not told apart by
+//           kind and all count as kind 0 (words 22 to 25 stay 0)
+//   30, 31  the AI's hits and points on objective persons
+//   32      1 when the player went berserk
+constexpr int32_t kTallyRecordWords = 33;
+enum : int32_t {
+    TALLY_REC_RESULT = 0,
+    TALLY_REC_OBJECTIVES_MET = 1,
+    TALLY_REC_OBJECTIVES = 2,
+    TALLY_REC_ENEMIES = 3,
+    TALLY_REC_SECONDS = 4,
+    TALLY_REC_DIFFICULTY = 5,
+    TALLY_REC_OBJECTIVE_PERSONS = 6,
+    TALLY_REC_SCRIPT_POINTS = 7,
+    TALLY_REC_PLAYER = 8,  // five (hits, points) pairs: enemy kinds 0..2, civilians, friends
+    TALLY_REC_PLAYER_OBJECTIVE = 18,
+    TALLY_REC_AI = 20,  // the same five pairs
+    TALLY_REC_AI_OBJECTIVE = 30,
+    TALLY_REC_BERSERK = 32,
+};
+// Fills `words` (room for `count`) with the record of the tally, the mission's result and its
+// play time; 0 and nothing written when the room is missing or short of the 33 words.
+int32_t server_TallyRecord(int32_t* words, int32_t count, int32_t result, int32_t seconds);
+
 // On the host: message 0x24 {text, NUL, u16 value} to the in-game players but the host's own,
 // reliably (a dialog line the clients play).
 void server_SendDialogCue(const char* text, int32_t value);

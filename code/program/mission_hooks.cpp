@@ -34,6 +34,7 @@
 #include "program/game_commands.h"
 #include "program/mission_panel_hooks.h"
 #include "program/mission_start_hooks.h"
+#include "program/mission_stats_hooks.h"
 #include "program/render_frame_steps.h"
 #include "program/replica_file.h"
 #include "program/world_tick_hooks.h"
@@ -47,6 +48,7 @@ void program_InstallMissionHooks() {
     program_InstallMissionPanelHooks();
     program_InstallMissionStartHooks();
     program_InstallHostStart();
+    program_InstallMissionStatsHook();  // the mission's end adds its figures to the pilot
     mission_State.hooks.renderFrame = mission_RenderFrame;
     program_InstallRenderFrameSteps();  // the frame reaches the HUD, AI, overlays and menus through it
     // Saved games are named after the current pilot's number.

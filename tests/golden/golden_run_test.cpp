@@ -9,10 +9,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "frontend/profile.h"
 #include "program_run.h"
 #include "sample_data.h"
 #include "scratch.h"
@@ -29,6 +31,27 @@ std::vector<std::string> goldenLinesStarting(const std::string& text, const std:
         at = end + 1;
     }
     return lines;
+}
+
+// After a mission the current pilot (the sample's first) holds one mission record more: one attempt,
+// failed unless won, with the mission's play time from the end line's frame (62 a second).
+void goldenExpectPilotStats(const std::string& folder, const std::string& endLine, int winner) {
+    const std::vector<uint8_t> file = testutil::readFile(folder + "/kqvplr.sav");
+    ASSERT_EQ(kProfileFileSize, file.size());
+    PilotRecord pilot;
+    std::memcpy(&pilot, file.data() + 16, sizeof pilot);
+    int frame = -1;
+    ASSERT_EQ(1, std::sscanf(endLine.c_str(), "mission end frame %d", &frame)) << endLine;
+    std::vector<const PilotMission*> used;
+    for (const PilotMission& m : pilot.missions)
+        if (m.campaign) used.push_back(&m);
+    ASSERT_EQ(1u, used.size());
+    const PilotMission& m = *used[0];
+    EXPECT_EQ(1, m.attempts);
+    EXPECT_EQ(winner == 1 ? 0 : 1, m.failed);
+    EXPECT_EQ(frame / 62, m.c16);
+    EXPECT_EQ(winner == 1 ? 1 : 0, pilot.spWon);
+    EXPECT_EQ(winner == 1 ? m.mission : 0, pilot.highestMission[m.campaign - 1]);
 }
 
 // The shared sample data, only read: each run works on its own copy.
@@ -68,6 +91,7 @@ TEST_P(GoldenRun, GoesThroughTheMenusAndEndsOnTheStoredDigest) {
                                << c.digestFile << " in a change of its own that says why\n"
                                << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("gave up")) << run.output;
+    goldenExpectPilotStats(dir.path(), ends[0], c.winner);
     // The menus were clicked through into the mission, and the mission ended into "Post Menu".
     EXPECT_NE(std::string::npos, run.output.find("screen \"SinglePlayer\", state \"MainMenu\"")) << run.output;
     const size_t postMenu = run.output.find("state \"Post Menu\"");
