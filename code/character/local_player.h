@@ -86,13 +86,14 @@ void player_OverlayRect(const InventorySlot* slot, int32_t index, int32_t rect[4
 // The eye of a person: a valid given pose is copied; a rider of a "NoCTool" object looks from its
 // mounted weapon; else position + body box with the person's angles (pitch + view kick).
 void player_GetEyePose(PosRecord* out, DCB* person, const PosRecord* given);
-// A new random sway direction of the first-person weapon; the aim follows it while it is set
-// (player_GetSwayOffsets answers false once it was cleared, as at a spawn).
+// A new random sway direction of the view (yaw and pitch angle words, up to about 2.8 degrees),
+// drawn from the view's own generator; the aim follows it while it is set (player_GetSwayOffsets
+// answers false once it was cleared, as at a spawn or when the binoculars come down).
 void player_RandomSway();
 bool player_GetSwayOffsets(int32_t* yawOffset, int32_t* pitchOffset);
 void player_ClearViewState();
-// Two new binocular offsets (yaw and pitch angle words) drawn the same way as the sway.
-void player_DrawBinocularOffsets(int32_t offsets[2]);
+// Seeds the view's generator from the mission's seed: one seed, one series of sways.
+void player_SeedView(uint32_t seed);
 // The profile option that allows optics in camera modes other than the own view; nothing sets it.
 constexpr int32_t kPlayerOpticsAnyCamera = 0;
 

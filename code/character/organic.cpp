@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ai/ai.h"
+#include "character/animmap.h"
 #include "character/bone.h"
 #include "character/local_player.h"
 #include "character/organic_move.h"
@@ -362,6 +363,16 @@ void organic_CharacterTick() {
 
 void organic_SettleAnimation(DCB* p) {
     if (!p || !p->anim) return;
+    AnimInstance* a = p->anim;
+    const int32_t goal = p->goal_id, orders = p->orders;
+    const uint32_t events = anim_State.lastEvents;
+    // The rings are the map's: another person's next variant must not depend on this settle.
+    SequenceRecord* rings[kAnimSlots] = {};
+    if (a->slots) std::copy(a->slots, a->slots + kAnimSlots, rings);
+    p->orders = 0;  // a queued action waits for the game's own updates
     AnimMotion m{};
-    for (int32_t i = 0; i < 186; ++i) anim_Update(&m, p->anim, p);
+    for (int32_t i = 0; i < 186; ++i) anim_Update(&m, a, p);
+    p->goal_id = goal, p->orders = orders;
+    if (a->slots) std::copy(rings, rings + kAnimSlots, a->slots);
+    anim_State.lastEvents = events;
 }

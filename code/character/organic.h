@@ -34,7 +34,9 @@ void organic_PlayerThink(DCB* person);
 // The tick callback of the running mission: the second think of the people that have one, then
 // effect, shadow and face upkeep of every person.
 void organic_CharacterTick();
-// 186 animation updates so that a restored person shows its action settled.
+// 186 animation updates (three seconds) so that a restored person shows its action settled. Only
+// the pose moves on: the person's requested and queued actions, the variant rings its animation
+// map shares with others and the last update's events are as they were before.
 void organic_SettleAnimation(DCB* person);
 
 // Speed classes: 0 stand, 1 walk, 2 jog, 3 run.

@@ -124,6 +124,9 @@ struct PlayerState {
         uint8_t done;
     };
     NavEntry nav[kPlayerMarkerEntries - 1] = {};
+    // The view's own random generator (the binoculars' sway): the picture is drawn at the frame
+    // rate, so it never draws from the game's generators. Seeded at mission start.
+    uint32_t viewRandom = 0;
 };
 extern PlayerState player_State;
 // Restores the start state: every record cleared, and no local person nor view object.

@@ -237,19 +237,20 @@ void player_GetEyePose(PosRecord* out, DCB* p, const PosRecord* given) {
 }
 
 namespace {
-// A random direction (a 16-bit random angle) as its 10.22 sine and cosine times 8.
-void randomOffsets(int32_t out[2]) {
-    const uint32_t angle = (math_Rand1() & 0xFFFF) << 16;
-    int32_t sine = 0, cosine = 0;
-    math_SinCos(angle, &sine, &cosine);
-    out[0] = sine * 8;
-    out[1] = cosine * 8;
-}
+// Set apart from the world generators' mission seeds, so the view's series is not one of theirs.
+constexpr uint32_t kViewSeed = 0x6A09E667u;
 }  // namespace
 
-void player_RandomSway() { randomOffsets(player_State.local.sway); }
+void player_SeedView(uint32_t seed) { player_State.viewRandom = seed ^ kViewSeed; }
 
-void player_DrawBinocularOffsets(int32_t offsets[2]) { randomOffsets(offsets); }
+// A random direction (a 16-bit random angle) as its 10.22 sine and cosine times 8.
+void player_RandomSway() {
+    const uint32_t angle = (math_RandStep(&player_State.viewRandom) & 0xFFFF) << 16;
+    int32_t sine = 0, cosine = 0;
+    math_SinCos(angle, &sine, &cosine);
+    player_State.local.sway[0] = sine * 8;
+    player_State.local.sway[1] = cosine * 8;
+}
 
 bool player_GetSwayOffsets(int32_t* yawOffset, int32_t* pitchOffset) {
     if (player_State.local.sway[0] == 0 && player_State.local.sway[1] == 0) return false;

@@ -88,6 +88,7 @@ void math_SeedRand2(uint32_t seed) { g_rand[1] = seed; }
 void math_SeedRand3(uint32_t seed) { g_rand[2] = seed; }
 uint32_t math_Rand3Seed() { return g_rand[2]; }
 void math_SeedRand4(uint32_t seed) { g_rand[3] = seed; }
+uint32_t math_RandStep(uint32_t* state) { return randStep(state); }
 
 void math_SeedMissionGenerators(uint32_t seed) {
     math_SeedRand1(seed ^ kRand1MissionSeed);

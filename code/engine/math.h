@@ -63,6 +63,9 @@ void math_SeedRand1(uint32_t seed);
 void math_SeedRand2(uint32_t seed);
 void math_SeedRand3(uint32_t seed);
 void math_SeedRand4(uint32_t seed);
+// One step of the same generator on a state its caller keeps (a generator of its own that the
+// world's numbers never see); the 16-bit number.
+uint32_t math_RandStep(uint32_t* state);
 // Seeds every generator the world reads from one mission seed, so that a mission started twice
 // with one seed draws the same numbers and another seed draws others: generators 1, 4 and 2 (in
 // that order) from the seed XOR their mission seeds, generator 3 from the seed itself. Seed 0

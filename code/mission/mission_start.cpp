@@ -266,6 +266,7 @@ void startOpening(int32_t restart) {
     startFlush();
     // One seed, one mission: every generator the world reads starts from the run's seed.
     math_SeedMissionGenerators(s.seed);
+    player_SeedView(s.seed);
     draw2d_ResetClip(&draw2d_State.screen);
     if (!restart) {
         mstart_State.title[0] = '\0';

@@ -55,6 +55,7 @@
 #include "ai/trun.h"
 #include "character/animmap.h"
 #include "character/console.h"
+#include "character/organic.h"
 #include "character/player.h"
 #include "character/player_signals.h"
 #include "engine/math.h"
@@ -569,6 +570,13 @@ void snapRestoreAnim(DCB* o, const uint8_t* s) {
     a->track.flags = get_u32le(s + kSnapAnim + 12);
     a->last_bottom = get_i32le(s + kSnapAnim + 16);
     snapRestoreVariant(a, s);
+}
+
+// Whether the snapshot's animation came back: an action that the person's map plays, playing now.
+// A zero or missing action, or one its map lacks, leaves the pose the restarted mission gave.
+bool snapAnimRestored(const DCB* o, const uint8_t* s) {
+    const int32_t action = get_i32le(s + kSnapAnim);
+    return o->anim && action > 0 && o->anim->action == action;
 }
 
 // An AI vehicle's decision and burst counters, which its block's own record leaves out, and its
@@ -1274,6 +1282,26 @@ void saveRestoreObject(const uint8_t* s) {
     save_ObjectRecord(dcb_PersonFromIndex(get_i32le(s + 32)), snap, kSaveAfterRead);
 }
 
+// The people whose animation the file did not give back settle into the action they were
+// restored with; the others go on from their saved pose untouched. The player's snapshot, read
+// after the people's, is the one that counts for the player; each person settles once.
+void saveSettleUnrestored(const SaveImage& img) {
+    std::vector<std::pair<DCB*, const uint8_t*>> last;
+    const auto note = [&last](const uint8_t* s) {
+        DCB* o = dcb_PersonFromIndex(get_i32le(s + 32));
+        if (!o || !o->def_index || !saveIsPerson(o)) return;
+        const auto at = std::find_if(last.begin(), last.end(), [o](const auto& e) { return e.first == o; });
+        if (at != last.end()) at->second = s;
+        else last.emplace_back(o, s);
+    };
+    const uint8_t* p = img.at(2);
+    for (uint32_t i = 0; i < img.dir[2].count; ++i, p += SAVE_SNAPSHOT_BYTES) note(p);
+    const uint8_t* player = img.at(3) + SAVE_PLAYER_BYTES;
+    if (get_i32le(player + 32) != 0) note(player);
+    for (const auto& [o, s] : last)
+        if (o->anim && !snapAnimRestored(o, s)) organic_SettleAnimation(o);
+}
+
 void saveRestore(const SaveImage& img, const uint8_t* header) {
     event_State.winBits = get_u32le(header + 60);
     event_State.loseBits = get_u32le(header + 64);
@@ -1298,6 +1326,7 @@ void saveRestore(const SaveImage& img, const uint8_t* header) {
     const uint8_t* player = img.at(3) + SAVE_PLAYER_BYTES;
     saveRestorePlayerRecord(img.at(3));
     if (get_i32le(player + 32) != 0) saveRestoreObject(player);
+    saveSettleUnrestored(img);
     saveRestoreWeaponBlock(img.at(35), get_u32le(header + 84), img.at(3));
     saveRestoreWeaponCounts(img.at(5));
     const uint8_t* w = img.at(22);

@@ -161,13 +161,19 @@ void placeCamera(FramePlan& f) {
     c.x += shake[0], c.y += shake[1], c.z += shake[2];
     mark(10);
     if (f.binoculars) {
+        // A raise sways the view once, from the view's own generator (never the game's: frames
+        // come at their own rate); the offsets hold for the whole raise.
         if (!l.binoculars) {
             l.binoculars = 1;
-            player_DrawBinocularOffsets(l.binocularOffsets);
+            player_RandomSway();
+            if (!player_GetSwayOffsets(&l.binocularOffsets[0], &l.binocularOffsets[1]))
+                l.binocularOffsets[0] = l.binocularOffsets[1] = 0;
         }
         c.yaw += uint32_t(l.binocularOffsets[0]);
         c.pitch += uint32_t(l.binocularOffsets[1]);
     } else {
+        // Lowered: the aim no longer follows the sway.
+        if (l.binoculars) player_ClearViewState();
         l.binoculars = 0;
         if (!f.sighted && f.scoped)
             if (const InventorySlot* slot = f.player->inventory) c.pitch -= uint32_t(wpn_SlotAngle(slot));
@@ -305,7 +311,15 @@ void drawPictureLayers(const FramePlan& f) {
     mark(20);
     if (f.binoculars) {
         optics_DrawBinocularOverlay();
-        framerep_Note(FDRAW_EFFECT, "binoculars", "", optics_IsActive());
+        // The sway of this raise in hundredths of a degree of yaw and pitch ("sway:-120,231").
+        const FrameLatches& l = frame_State.latches;
+        const auto hundredths = [](int32_t angle) {
+            return int32_t(std::lround(double(angle) * 36000.0 / 4294967296.0));
+        };
+        char detail[40];
+        std::snprintf(detail, sizeof detail, "sway:%d,%d", hundredths(l.binocularOffsets[0]),
+                      hundredths(l.binocularOffsets[1]));
+        framerep_Note(FDRAW_EFFECT, "binoculars", detail, optics_IsActive());
     } else if (f.sighted) {
         player_DrawWeaponOverlays();
     } else if (f.scoped) {

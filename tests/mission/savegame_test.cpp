@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "ai/debris_move.h"
+#include "anim_writer.h"
+#include "character/animmap.h"
+#include "character/bone.h"
 #include "character/console.h"
+#include "character/person_state.h"
 #include "character/player.h"
 #include "character/player_signals.h"
 #include "gfx/light.h"
@@ -534,6 +538,111 @@ TEST_F(SavedGames, EventRecordsComeBackAsTheMissionFileReadsThem) {
     EXPECT_EQ(0, std::memcmp(conditions.data(), event_State.conditions.data(), sizeof(EventCondition) * 2));
     EXPECT_EQ(0, std::memcmp(actions.data(), event_State.actions.data(), sizeof(EventAction)));
     EXPECT_EQ(-103, event_State.actions[0].target);
+}
+
+// Two soldiers of one animation map: the first walks with a reload queued, the second idles.
+class SavedPoses : public SavedGames {
+protected:
+    void SetUp() override {
+        SavedGames::SetUp();
+        for (const char* name : {"r", "i1", "i2", "w1", "w2", "reload"}) {
+            const std::vector<uint8_t> bad = fixtures::badFile(fixtures::badSwing(3, 30, 15, true, 90.0f, {}));
+            ASSERT_TRUE(testutil::writeFile(dir.file(std::string(name) + ".bad"), bad.data(), bad.size()));
+        }
+        const std::vector<uint8_t> map = fixtures::admFile({{"anim_reset", {"r"}},
+                                                            {"anim_idle", {"i1", "i2"}},
+                                                            {"anim_walk_forward", {"w1", "w2"}},
+                                                            {"anim_reload", {"reload"}}},
+                                                           false);
+        ASSERT_TRUE(testutil::writeFile(dir.file("m.adm"), map.data(), map.size()));
+        animmap_Init();
+        animmap_Load("m", kAnimMapSeed, nullptr);
+        other().def_index = 1;
+        ASSERT_NE(nullptr, animmap_CreateInstance(&person()));
+        ASSERT_NE(nullptr, animmap_CreateInstance(&other()));
+    }
+    void TearDown() override {
+        animmap_Shutdown();
+        other() = DCB{};
+        SavedGames::TearDown();
+    }
+    static DCB& other() { return dcb_Arrays.people[1]; }
+    static void step(DCB& p, int32_t n) {
+        AnimMotion m{};
+        for (int32_t i = 0; i < n; ++i) anim_Update(&m, p.anim, &p);
+    }
+};
+
+// What of an animation instance a saved game keeps and gives back (the weight of a cross-fade
+// only while one runs).
+struct SavedPose {
+    int32_t action, fadeLeft, lastBottom;
+    const SequenceRecord* sequence;
+    const BonesData *bones, *trackBones, *nextBones;
+    float phase, rate, nextPhase, fadeWeight;
+    uint32_t flags;
+    bool operator==(const SavedPose&) const = default;
+};
+SavedPose savedPoseOf(const AnimInstance& a) {
+    return {a.action,
+            a.fade_left,
+            a.last_bottom,
+            a.sequence,
+            a.bones,
+            a.track.bones,
+            a.next_track.bones,
+            a.track.phase,
+            a.track.rate,
+            a.next_track.phase,
+            a.next_track.bones ? a.fade_weight : 0.0f,
+            a.track.flags};
+}
+
+// A person whose animation the file does not hold (no block, or an action no map has) settles
+// into the action it was saved with, keeping its requested and queued actions and the map's
+// variant rings; a person whose animation came back goes on exactly from its saved pose.
+TEST_F(SavedPoses, APoseTheFileLacksSettlesAndARestoredOneStays) {
+    struct Case {
+        const char* what;
+        int32_t action;   // written over the first person's saved action
+        bool wholeBlock;  // the whole animation block cleared
+    } cases[] = {
+        {"no animation block", 0, true},
+        {"a negative action", -5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        person().goal_id = ACT_WALK, person().orders = ACT_RELOAD;
+        other().goal_id = ACT_IDLE, other().orders = 0;
+        step(person(), 30);
+        step(other(), 40);
+        ASSERT_EQ(ACT_WALK, person().anim->action);
+        const SavedPose otherSaved = savedPoseOf(*other().anim);
+        mission_State.savesLeft = 3;
+        std::vector<uint8_t> f = saved();
+        const uint32_t people = get_u32le(f.data() + 216 + 2 * 16);
+        if (c.wholeBlock) std::fill(f.begin() + people + 1360, f.begin() + people + 1416, uint8_t{0});
+        else put_i32le(f.data() + people + 1360, c.action);
+        // The restarted mission stands them elsewhere: the first mid-way into its idle, the
+        // second a few steps on into a walk.
+        person().goal_id = ACT_IDLE, other().goal_id = ACT_WALK;
+        step(person(), 3);
+        step(other(), 5);
+        ASSERT_EQ(ACT_IDLE, person().anim->action);
+        SequenceRecord* const walkRing = person().anim->slots[ACT_WALK];
+        const uint32_t events = anim_State.lastEvents;
+        ASSERT_EQ(1, save_ReadImage(f)) << save_State.lastError;
+        const AnimInstance& a = *person().anim;
+        EXPECT_EQ(ACT_WALK, a.action) << "it shows the action it was saved with";
+        EXPECT_EQ(nullptr, a.next_track.bones) << "settled: no cross-fade left";
+        EXPECT_TRUE(a.track.bones == a.bones && a.track.phase >= 0.0f && a.track.phase <= 1.0f);
+        EXPECT_EQ(ACT_WALK, person().goal_id);
+        EXPECT_EQ(ACT_RELOAD, person().orders) << "the queued reload waits for the game's own steps";
+        EXPECT_EQ(walkRing, a.slots[ACT_WALK]) << "the next walker gets the variant it would have";
+        EXPECT_EQ(events, anim_State.lastEvents);
+        EXPECT_TRUE(otherSaved == savedPoseOf(*other().anim)) << "the restored pose is not touched";
+        EXPECT_EQ(ACT_IDLE, other().goal_id);
+    }
 }
 
 }  // namespace

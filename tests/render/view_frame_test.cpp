@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../gfx/objects_fixture.h"
@@ -16,6 +18,7 @@
 #include "character/local_player.h"
 #include "character/player.h"
 #include "engine/file.h"
+#include "engine/math.h"
 #include "gfx/canvas.h"
 #include "gfx/envcube.h"
 #include "gfx/r3d.h"
@@ -370,6 +373,45 @@ TEST_F(FrameOnMap, NetworkedHostDeathCameraAndBinoculars) {
     cmdact_State.binocularsInUse = 0;
     Frame();
     EXPECT_EQ(0, frame_State.latches.binoculars);
+}
+
+// Raised binoculars turn the view by a sway of about 2.8 degrees, drawn once a raise from the
+// view's own generator: the game's generator is never drawn from (frames come at their own rate),
+// one view seed gives one sway, and once they come down the view and the aim leave the sway.
+TEST_F(FrameOnMap, BinocularSwayTurnsTheViewFromTheViewsOwnGenerator) {
+    using Turn = std::pair<int32_t, int32_t>;
+    const auto turn = [] {
+        return Turn{int32_t(view_State.current.yaw - uint32_t(cam_State.yaw)),
+                    int32_t(view_State.current.pitch - uint32_t(cam_State.pitch))};
+    };
+    const auto raise = [&](uint32_t viewSeed) {
+        player_SeedView(viewSeed);
+        cmdact_State.binocularsInUse = 1;
+        Frame();
+        return turn();
+    };
+    const auto lower = [&] {
+        cmdact_State.binocularsInUse = 0;
+        Frame();
+        return turn();
+    };
+    math_SeedRand1(77);
+    const Turn first = raise(5);
+    EXPECT_NEAR(double(8 << 22), std::hypot(double(first.first), double(first.second)), double(1 << 18));
+    Frame();
+    Frame();
+    EXPECT_EQ(first, turn()) << "one sway for the whole raise";
+    int32_t yaw = 0, pitch = 0;
+    ASSERT_TRUE(player_GetSwayOffsets(&yaw, &pitch)) << "the aim follows the swayed view";
+    EXPECT_EQ(first, Turn(yaw, pitch));
+    EXPECT_EQ(Turn(0, 0), lower());
+    EXPECT_FALSE(player_GetSwayOffsets(&yaw, &pitch));
+    EXPECT_EQ(first, raise(5)) << "the same seed sways alike";
+    lower();
+    EXPECT_NE(first, raise(6));
+    lower();
+    uint32_t game = 77;
+    EXPECT_EQ(math_RandStep(&game), math_Rand1()) << "the game's generator was not drawn from";
 }
 
 TEST_F(FrameOnMap, NoSceneAndNoPresentWhenTheFrameCannotBeDrawn) {

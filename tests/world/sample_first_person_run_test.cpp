@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -191,6 +193,47 @@ TEST(SampleFirstPersonRun, PlacedObjectsAndBothSidesUniformsAreDrawn) {
             if (n.kind == "person") {
                 EXPECT_EQ(n.name == "soldier" ? "sold01.3DI" : "sold02.3DI", n.detail) << n.name;
             }
+}
+
+// The word after "digest " on the run's end line.
+std::string firstPersonEndDigest(const std::string& run) {
+    const size_t end = run.find("end frame ");
+    const size_t at = end == std::string::npos ? end : run.find("digest ", end);
+    return at == std::string::npos ? "" : run.substr(at + 7, run.find_first_of(" \n", at + 7) - at - 7);
+}
+
+// Binoculars raised in the sample mission sway the view by a small angle (the frame report gives
+// it in hundredths of a degree), the same one for the whole raise and again for the same seed, and
+// a new one for the next raise. The sway is the picture's own: the game plays on exactly as it
+// does without binoculars.
+TEST(SampleFirstPersonRun, BinocularsSwayTheViewAndLeaveTheGameAlone) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    const auto play = [&dir](const std::string& name, const std::string& keys) {
+        const std::string out = dir.file(name);
+        const std::string run = "cd " + dir.path() + " && " + testutil::buildDir() + "/tools/mission_run " +
+                                dir.path() + " sample.bms --seed 3 --frames 200 --skipcine 200" + keys +
+                                " --report 30,60,150 > " + out;
+        EXPECT_EQ(0, std::system(run.c_str())) << name;
+        return testutil::readText(out);
+    };
+    const std::string keys = " --keys Binoc@20,Binoc@100,Binoc@140";
+    const std::string raised = play("raised.txt", keys), again = play("again.txt", keys), plain = play("plain.txt", "");
+    const auto sway = [](const std::string& text, long frame) {
+        const FirstPersonNote* n = firstPersonFrame(text, frame).Find("effect", "binoculars");
+        return n ? n->detail : std::string("none");
+    };
+    int yaw = 0, pitch = 0;
+    ASSERT_EQ(2, std::sscanf(sway(raised, 30).c_str(), "sway:%d,%d", &yaw, &pitch)) << raised;
+    const double degrees = std::hypot(yaw, pitch) / 100.0;
+    EXPECT_NEAR(2.8125, degrees, 0.05) << "the sway turns the view by about 2.8 degrees";
+    EXPECT_EQ(sway(raised, 30), sway(raised, 60)) << "one sway for the whole raise";
+    EXPECT_NE(sway(raised, 30), sway(raised, 150)) << "the next raise sways anew";
+    EXPECT_EQ(sway(raised, 30), sway(again, 30));
+    EXPECT_EQ(sway(raised, 150), sway(again, 150));
+    EXPECT_EQ("none", sway(plain, 30));
+    ASSERT_NE("", firstPersonEndDigest(plain)) << plain;
+    EXPECT_EQ(firstPersonEndDigest(plain), firstPersonEndDigest(raised)) << "the game does not see the sway";
 }
 
 }  // namespace
