@@ -356,7 +356,10 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
         const std::map<int, std::string> models = menuPeerModels(*c.lines);
         ASSERT_EQ(1u, models.count(1 - c.own)) << *c.lines;
         const std::vector<std::string> people = menuPeerDrawn((*c.reports)[0], "person player");
-        EXPECT_NE(people.end(), std::find(people.begin(), people.end(), models.at(1 - c.own) + " 0")) << *c.lines;
+        const std::string other = models.at(1 - c.own) + " 0 ";  // its model, every texture loaded
+        EXPECT_NE(people.end(), std::find_if(people.begin(), people.end(),
+                                             [&](const std::string& p) { return p.rfind(other, 0) == 0; }))
+            << *c.lines;
         EXPECT_EQ(3u, menuPeerDrawn((*c.reports)[1], "overlay scorelist").size()) << *c.lines;
         EXPECT_TRUE(menuPeerDrawn((*c.reports)[2], "overlay scorelist").empty()) << *c.lines;
     }
