@@ -184,8 +184,9 @@ std::map<int, std::string> menuPeerModels(const std::string& text) {
 }
 
 // One side's play through the game's command path: the player turns the name tags on (with the
-// show-enemies switch, so that the other side's player is tagged too), walks ahead from its spawn
-// point and fires in bursts once under way.
+// show-enemies switch, so that the other side's player is tagged too), steps ahead from its spawn
+// point toward the other's down the village street (4 ticks in every 64, so that the two never
+// walk into each other) and fires in bursts once under way.
 fixtures::Recording menuPeerRecording(const std::string& name) {
     fixtures::Recording r;
     r.playerName = name;
@@ -195,7 +196,7 @@ fixtures::Recording menuPeerRecording(const std::string& name) {
             r.commands.push_back({40, t});   // friendly tags: names
             r.commands.push_back({130, t});  // show enemies
         }
-        r.commands.push_back({152, t, 0, 12 * t});                  // forward, held
+        if (t % 64 < 4) r.commands.push_back({152, t, 0, 12 * t});  // forward, now and then
         if (t >= 30 && t % 6 == 0) r.commands.push_back({149, t});  // fire
     }
     return r;
