@@ -21,8 +21,8 @@
 //             "people" prints this copy's client (in the game or not, its start delay, the messages it refused
 //             and the game-state messages it took), the server's players and their states on a host,
 //             and where each player's person stands in this copy and the model it is drawn with; "report"
-//             prints what the last frame drew ("  drew: KIND NAME DETAIL VALUE" a thing, as the frame
-//             report holds it); "shot FILE" writes the last presented picture to FILE as a PNG;
+//             prints what the last frame drew ("  drew: KIND NAME DETAIL VALUE" a thing, a person's
+//             with its height on the screen after it, as the frame report holds it); "shot FILE" writes the last presented picture to FILE as a PNG;
 //             "overlay" turns the overlay mode on to its next list (score list, kill list, none) as
 //             its command does, and runs a frame; "play NAME" plays the
 //             recording NAME in the next mission, as the program's "/p NAME" does. --peer "STEP;STEP;..." also starts a
@@ -451,8 +451,8 @@ void feShotPeople() {
     }
 }
 
-// What the last presented frame drew, one "  drew: KIND NAME DETAIL VALUE" line a thing, after a
-// "  report frame F things K" line.
+// What the last presented frame drew, one "  drew: KIND NAME DETAIL VALUE" line a thing (a
+// person's with its height on the screen after it), after a "  report frame F things K" line.
 void feShotReport() {
     const FrameReportState& f = framerep_State;
     std::printf("  report frame %d things %d\n", f.frames, int(f.last.size()));

@@ -38,10 +38,15 @@ void framerep_Note(int32_t kind, const char* name, const char* detail, int32_t v
     n.value = value;
 }
 
-void framerep_NoteOnce(const void* who, int32_t kind, const char* name, const char* detail, int32_t value) {
+void framerep_NoteOnce(const void* who, int32_t kind, const char* name, const char* detail, int32_t value,
+                       int32_t height) {
     FrameReportState& s = framerep_State;
     if (!s.enabled || (who && !s.noted.insert(who).second)) return;
+    const size_t before = s.current.size();
     framerep_Note(kind, name, detail, value);
+    if (s.current.size() == before) return;  // past the limit
+    s.current.back().height = height;
+    s.current.back().who = who;
 }
 
 void framerep_EndFrame() {
@@ -72,9 +77,11 @@ std::string framerep_Text() {
     std::string text;
     char line[160];
     for (const FrameDrawNote& n : framerep_State.last) {
-        std::snprintf(line, sizeof line, "%s %s %s %d\n", framerep_KindName(n.kind), n.name[0] ? n.name : "-",
+        std::snprintf(line, sizeof line, "%s %s %s %d", framerep_KindName(n.kind), n.name[0] ? n.name : "-",
                       n.detail[0] ? n.detail : "-", int(n.value));
         text += line;
+        if (n.kind == FDRAW_PERSON) text += " " + std::to_string(n.height);
+        text += '\n';
     }
     if (framerep_State.lastDropped > 0) {
         std::snprintf(line, sizeof line, "dropped %d\n", int(framerep_State.lastDropped));

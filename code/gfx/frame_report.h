@@ -11,7 +11,7 @@
 #include <vector>
 
 enum FrameDrawKind : int32_t {
-    FDRAW_PERSON,     // a person drawn through its visual class: name = class, detail = model
+    FDRAW_PERSON,     // a person drawn through its visual class: name = class, detail = model, height
     FDRAW_OBJECT,     // any other world object drawn: name = class, detail = model
     FDRAW_WEAPON,     // the first-person weapon: name = weapon, detail = model, value = its motion
     FDRAW_HUD,        // a HUD element: name = element, detail = its text, value = its number
@@ -28,6 +28,8 @@ struct FrameDrawNote {
     char name[32] = {};
     char detail[48] = {};
     int32_t value = 0;
+    int32_t height = 0;         // a person: its height on the screen in pixels (0 when out of view)
+    const void* who = nullptr;  // the thing a once-a-frame note was made for (compared, never read)
 };
 
 constexpr int32_t kFrameReportMaxNotes = 4096;  // per frame; more are counted, not kept
@@ -50,8 +52,10 @@ void framerep_Enable(bool on);
 // their field's size.
 void framerep_Note(int32_t kind, const char* name, const char* detail = "", int32_t value = 0);
 // Notes a thing the frame may draw several times (its shadow, its reflection, a second pass of
-// its windows) once: a later note of the same `who` in the same frame is dropped.
-void framerep_NoteOnce(const void* who, int32_t kind, const char* name, const char* detail = "", int32_t value = 0);
+// its windows) once: a later note of the same `who` in the same frame is dropped. The note keeps
+// `who` and `height`.
+void framerep_NoteOnce(const void* who, int32_t kind, const char* name, const char* detail = "", int32_t value = 0,
+                       int32_t height = 0);
 // Closes the frame (the present calls it): its notes become the last frame's.
 void framerep_EndFrame();
 
@@ -60,5 +64,6 @@ void framerep_EndFrame();
 const char* framerep_KindName(int32_t kind);
 // The last frame's notes of a kind (and name, when not null), in the order they were noted.
 std::vector<const FrameDrawNote*> framerep_Find(int32_t kind, const char* name = nullptr);
-// The last frame as text, one note a line: "KIND NAME DETAIL VALUE" (an empty detail as "-").
+// The last frame as text, one note a line: "KIND NAME DETAIL VALUE" (an empty detail as "-"), a
+// person's line followed by its height: "person CLASS MODEL VALUE HEIGHT".
 std::string framerep_Text();

@@ -259,6 +259,43 @@ void r3d_SetViewportFront(int32_t x, int32_t y, int32_t width, int32_t height) {
 
 void r3d_SetWorldMatrix(const MatrixF* matrix) { setTransform(gfx_WorldMatrix(0), *matrix); }
 
+bool r3d_ScreenRows(const float lo[3], const float hi[3], const MatrixF& world, float* top, float* bottom) {
+    const MatrixF m = matMul(world, g_cam.viewProj);
+    float clip[8][4];
+    for (int c = 0; c < 8; ++c) {
+        const float v[3] = {(c & 1) ? hi[0] : lo[0], (c & 2) ? hi[1] : lo[1], (c & 4) ? hi[2] : lo[2]};
+        for (int k = 0; k < 4; ++k) clip[c][k] = v[0] * m.m[0][k] + v[1] * m.m[1][k] + v[2] * m.m[2][k] + m.m[3][k];
+    }
+    // The box cut at the near plane (clip z = 0) is the hull of its corners in front and of the
+    // points where its edges cross the plane; its extent on the screen is theirs.
+    float minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    const auto take = [&](const float* p) {
+        if (!(p[3] > 1e-6f)) return;
+        const float x = p[0] / p[3], y = p[1] / p[3];
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+    };
+    for (int c = 0; c < 8; ++c) {
+        if (clip[c][2] >= 0.0f) take(clip[c]);
+        for (int axis = 1; axis < 8; axis <<= 1) {
+            const int d = c | axis;
+            if (d == c || (clip[c][2] >= 0.0f) == (clip[d][2] >= 0.0f)) continue;
+            const float t = clip[c][2] / (clip[c][2] - clip[d][2]);
+            float p[4];
+            for (int k = 0; k < 4; ++k) p[k] = clip[c][k] + t * (clip[d][k] - clip[c][k]);
+            take(p);
+        }
+    }
+    if (!(minY <= maxY) || maxX < -1.0f || minX > 1.0f || maxY < -1.0f || minY > 1.0f) return false;
+    float w, h;
+    viewportSize(&w, &h);
+    const float y0 = float(g_cam.viewport.y);
+    *top = y0 + (1.0f - std::min(maxY, 1.0f)) * 0.5f * h;
+    *bottom = y0 + (1.0f - std::max(minY, -1.0f)) * 0.5f * h;
+    return true;
+}
+
 void r3d_SetOrthoCamera(const Vec3F* look, float halfSize) {
     g_cam.view = math_LookMatrixF(look);
     g_cam.viewInverse = math_InvertF(&g_cam.view);

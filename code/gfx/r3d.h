@@ -110,6 +110,11 @@ float r3d_SetFarPlane(float farPlane);
 void r3d_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
 void r3d_SetViewportFront(int32_t x, int32_t y, int32_t width, int32_t height);
 void r3d_SetWorldMatrix(const MatrixF* matrix);
+// The rows of the viewport a box covers on the screen: the box lo..hi of a model's own space,
+// placed by `world`, through the camera's view-projection, cut at the near plane and at the
+// viewport's top and bottom (rows grow downward from the viewport's top edge). False, with the
+// rows untouched, when no part of the box lies in the view.
+bool r3d_ScreenRows(const float lo[3], const float hi[3], const MatrixF& world, float* top, float* bottom);
 // Orthographic cameras of the object shadows (looking along `look`) and of the terrain's shadow
 // pass (looking along `direction`), half-size h.
 void r3d_SetOrthoCamera(const Vec3F* look, float halfSize);

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,7 @@ constexpr size_t kRunScriptMaxSteps = 10000;
 constexpr size_t kRunScriptMaxName = 31;
 constexpr size_t kRunScriptMaxPath = 255;
 constexpr int32_t kRunScriptClickHold = 2;
+constexpr int32_t kRunScriptMaxPixels = 8191;   // a click's point or a person's height on the screen
 constexpr unsigned kRunScriptAwaitPassMs = 33;  // one frame period
 
 // A whole number in [low, high], decimal or 0x hex, with nothing after it.
@@ -81,8 +83,8 @@ bool runscriptParseLine(const std::vector<std::string>& w, const std::string& re
     }
     if (op == "click") {
         s->op = RUNSCRIPT_CLICK;
-        if (count == 3 && runscriptNumber(w[1].c_str(), 0, 8191, &s->a) &&
-            runscriptNumber(w[2].c_str(), 0, 8191, &s->b))
+        if (count == 3 && runscriptNumber(w[1].c_str(), 0, kRunScriptMaxPixels, &s->a) &&
+            runscriptNumber(w[2].c_str(), 0, kRunScriptMaxPixels, &s->b))
             return true;
         *why = "expected click X Y with X and Y in 0..8191";
         return false;
@@ -109,15 +111,17 @@ bool runscriptParseLine(const std::vector<std::string>& w, const std::string& re
     if (op == "await") {
         s->op = RUNSCRIPT_AWAIT;
         s->name = count >= 2 ? w[1] : "";
-        const bool counted = s->name == "players" || s->name == "people";
+        const bool tall = s->name == "tall";
+        const bool counted = s->name == "players" || s->name == "people" || tall;
         const bool known =
             counted || s->name == "listed" || s->name == "joined" || s->name == "over" || s->name == "time";
-        if (known && count == (counted ? 4u : 3u) && (!counted || runscriptNumber(w[2].c_str(), 1, 64, &s->b)) &&
+        const int32_t most = tall ? kRunScriptMaxPixels : 64;
+        if (known && count == (counted ? 4u : 3u) && (!counted || runscriptNumber(w[2].c_str(), 1, most, &s->b)) &&
             runscriptNumber(w[count - 1].c_str(), 1, kRunScriptMaxAwaitSeconds, &s->a))
             return true;
         *why =
-            "expected await listed|joined|over|time SECONDS or await players|people N SECONDS (N in 1..64, "
-            "SECONDS in 1..600)";
+            "expected await listed|joined|over|time SECONDS, await players|people N SECONDS or await tall H SECONDS "
+            "(N in 1..64, H in 1..8191, SECONDS in 1..600)";
         return false;
     }
     const bool bare = op == "answer" || op == "missionover" || op == "quit" || op == "report";
@@ -188,6 +192,15 @@ int32_t runscriptPlayersShown() {
     return n;
 }
 
+// The height on the screen of the tallest person the last frame drew other than this copy's own
+// (seen from outside, as the third-person view shows it), in pixels; 0 when it drew none.
+int32_t runscriptTallestOther() {
+    int32_t tallest = 0;
+    for (const FrameDrawNote* n : framerep_Find(FDRAW_PERSON))
+        if (!n->who || n->who != localperson_State.object) tallest = std::max(tallest, n->height);
+    return tallest;
+}
+
 // Whether what an "await" step names has come about.
 bool runscriptAwaited(const RunScriptStep& s) {
     const bool inGame = loop_CurrentState() == &mission_GameLoop && server_IsNetworked() && !client_State.notInGame;
@@ -195,6 +208,7 @@ bool runscriptAwaited(const RunScriptStep& s) {
     if (s.name == "joined") return inGame;
     if (s.name == "players") return inGame && runscriptPlayersShown() >= s.b;
     if (s.name == "people") return int32_t(framerep_Find(FDRAW_PERSON).size()) >= s.b;
+    if (s.name == "tall") return runscriptTallestOther() >= s.b;
     const GameOverTable* t = client_GetGameOverTable();
     return t && t->statsReceived;  // "over"
 }

@@ -18,12 +18,15 @@
 //                   device; a file that cannot be written is said on the error output, and the
 //                   script goes on)
 //   report          print what the last presented frame drew, one "drew: KIND NAME DETAIL VALUE"
-//                   line a thing (e.g. "drew: person Soldier sold01.3DI 0"), after a "report line N
-//                   frame F things K" line; loading a script turns the frame's noting on
+//                   line a thing, a person's with its height on the screen in pixels after it (e.g.
+//                   "drew: person Soldier sold01.3DI 0 52"), after a "report line N frame F things
+//                   K" line; loading a script turns the frame's noting on
 //   await WHAT S    wait, on the clock, at most S seconds (1..600) until WHAT has come about: "listed"
 //                   (the multiplayer screen lists a game found on the network), "joined" (this copy
 //                   plays in a network game: its mission runs and its client is in the game),
-//                   "players N" (joined, and its roster holds N players with their people), "over" (the game's
+//                   "players N" (joined, and its roster holds N players with their people), "people N"
+//                   (the last frame drew N people), "tall H" (the last frame drew a person other than
+//                   this copy's own at least H pixels tall, H in 1..8191), "over" (the game's
 //                   end-of-game table with its statistics has come), "time" (the S seconds pass: the
 //                   one await that does not fail); each pass it waits sleeps one frame period, so the
 //                   game and the network run in real time meanwhile

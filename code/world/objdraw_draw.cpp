@@ -2,6 +2,7 @@
 // draw palette, sets the model renderer's per-object values (control registers, frame selector 1)
 // and hands the render level to the model renderer.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "gfx/frame_report.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
+#include "gfx/r3d.h"
 #include "mission/cine.h"
 #include "net/netmode.h"
 #include "render/world_pass.h"
@@ -48,14 +50,46 @@ MatrixF g_drawPose[kPoseParts];                                   // the people'
 MatrixF g_halfTurn;
 MatrixF g_identity;
 
+// The rows of the screen the posed person covers: the union of its parts' boxes as the camera sees
+// them (a part without vertices of its own spans from its pivot to its farthest child's). 0 when
+// no part is in the view.
+int32_t drawnHeight(const RenderModel* rm, const ModelNode* model, const MatrixF* pose) {
+    ModelPartInfo info[kPoseParts];
+    const int32_t count = std::min({model_GetParts(rm, info, kPoseParts), rm->segmentCount, kPoseParts});
+    float top = 0, bottom = 0;
+    bool any = false;
+    for (int32_t j = 0; j < count; ++j) {
+        const ModelSegmentExtent e = model_SegmentExtent(model, rm, j);
+        float lo[3], hi[3];
+        const int32_t child = e.any ? -1 : e.farChild < count ? e.farChild : -1;
+        if (!e.any && child < 0) continue;
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = e.any ? e.lo[a] : std::min(info[j].pivot[a], info[child].pivot[a]);
+            hi[a] = e.any ? e.hi[a] : std::max(info[j].pivot[a], info[child].pivot[a]);
+        }
+        float t = 0, b = 0;
+        if (!r3d_ScreenRows(lo, hi, pose[j], &t, &b)) continue;
+        top = any ? std::min(top, t) : t;
+        bottom = any ? std::max(bottom, b) : b;
+        any = true;
+    }
+    return any ? int32_t(std::lround(bottom - top)) : 0;
+}
+
 // The model the world pass drew a person with (its side's, or its dead one), for the frame report,
 // once a frame however many passes draw the person; the note's value counts the model's textures
-// that showed the grey placeholder.
-void noteDrawnPerson(const DCB* p) {
-    if (!framerep_State.enabled) return;
+// that showed the grey placeholder, and its height is the person's on the screen in pixels.
+void noteDrawnPerson(const DCB* p, const RenderModel* rm, const MatrixF* pose) {
+    if (!framerep_State.enabled || framerep_State.noted.count(p)) return;
     const ModelNode* m = (p->flags & DCB_SHOW_DEAD) && p->model_dead ? p->model_dead : p->model;
     if (p->flags & DCB_PLAYER_SLOT) m = dcb_ChooseModel(p);
-    framerep_NoteOnce(p, FDRAW_PERSON, p->def ? p->def->name : "", m ? m->name : "", m ? m->placeholderTextures : 0);
+    const ModelNode* drawn = nullptr;  // the model whose level `rm` is
+    for (const ModelNode* c :
+         {m, static_cast<const ModelNode*>(p->model), static_cast<const ModelNode*>(p->model_dead)})
+        for (int32_t l = 0; c && !drawn && l < std::min(c->renderModelCount, int32_t(MODEL_MAX_LEVELS)); ++l)
+            if (c->renderModels[l] == rm) drawn = c;
+    framerep_NoteOnce(p, FDRAW_PERSON, p->def ? p->def->name : "", m ? m->name : "", m ? m->placeholderTextures : 0,
+                      drawn ? drawnHeight(rm, drawn, pose) : 0);
 }
 
 // The render level's part count as the palettes hold it; a level with more parts is logged once.
@@ -358,7 +392,7 @@ void objdraw_SkinDraw(RenderModel* rm, void*, DCB* p, int32_t lod) {
     if (p->face_handle) face_BindTextures(p->face_handle);
     render(rm, g_drawPose);
     if (p->face_handle) face_UnbindTextures();
-    noteDrawnPerson(p);
+    noteDrawnPerson(p, rm, g_drawPose);
 
     // The squad marker over members of the local player's group in a single-player mission.
     if (!server_IsNetworked() && (world_State.missionHeader.flags & 0x100000) && localperson_State.object &&

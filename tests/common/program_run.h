@@ -37,10 +37,11 @@ inline ProgramRun runProgram(const std::string& folder, const std::string& args)
     return run;
 }
 
-// One drawn thing of a report: "KIND NAME DETAIL VALUE".
+// One drawn thing of a report: "KIND NAME DETAIL VALUE", a person's with "HEIGHT" after it.
 struct DrawnThing {
     std::string kind, name, detail;
     int value = 0;
+    int height = 0;  // a person's on the screen, in pixels
 };
 
 // The `report` steps of a run's printout by the script line of each step.
@@ -58,32 +59,11 @@ inline std::map<int, std::vector<DrawnThing>> drawnReports(const std::string& ou
             std::istringstream words(line.substr(6));
             DrawnThing t;
             words >> t.kind >> t.name >> t.detail >> t.value;
+            if (t.kind == "person") words >> t.height;
             reports[current].push_back(t);
         }
     }
     return reports;
-}
-
-// Writes into `folder` the settings of a player who keeps the program in a 640x480 window without
-// anti-aliasing. The first start on a machine runs the video test, which recommends a mode for the
-// machine and writes "kqv.cfg"; a start in a scratch folder makes that file once for the test
-// program and the mode is then changed as the options screen changes it. The runs that play a whole
-// mission draw at that size: the game they play is the same at any size (the digest says so), and
-// the software GL driver draws 640x480 at about half the cost of the video test's choice.
-// False when the first start failed.
-inline bool usePlainSettings(const std::string& folder) {
-    static const std::string settings = [] {
-        static ScratchDir first(false);
-        if (!copySampleData(first.path()) || !writeFile(first.file("quit.txt"), "screen Startup\nquit\n"))
-            return std::string();
-        if (runProgram(first.path(), "/script quit.txt").status != 0) return std::string();
-        const std::string& at = first.path();
-        if (!setSetting(at, "windowed", "1") || !setSetting(at, "game_res", "4") ||
-            !setSetting(at, "antialias_mode", "0"))
-            return std::string();
-        return readText(first.file("kqv.cfg"));
-    }();
-    return !settings.empty() && writeFile(folder + "/kqv.cfg", settings);
 }
 
 }  // namespace testutil

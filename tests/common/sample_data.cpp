@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "program_run.h"
 #include "scratch.h"
 
 namespace testutil {
@@ -97,6 +98,21 @@ bool setSetting(const std::string& folder, const std::string& key, const std::st
     const size_t end = text.find_first_of("\r\n", at);
     text.replace(at, (end == std::string::npos ? text.size() : end) - at, key + " = " + value);
     return writeFile(path, text);
+}
+
+bool usePlainSettings(const std::string& folder) {
+    static const std::string settings = [] {
+        static ScratchDir first(false);
+        if (!copySampleData(first.path()) || !writeFile(first.file("quit.txt"), "screen Startup\nquit\n"))
+            return std::string();
+        if (runProgram(first.path(), "/script quit.txt").status != 0) return std::string();
+        const std::string& at = first.path();
+        if (!setSetting(at, "windowed", "1") || !setSetting(at, "game_res", "4") ||
+            !setSetting(at, "antialias_mode", "0"))
+            return std::string();
+        return readText(first.file("kqv.cfg"));
+    }();
+    return !settings.empty() && writeFile(folder + "/kqv.cfg", settings);
 }
 
 }  // namespace testutil

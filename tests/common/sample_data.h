@@ -24,4 +24,13 @@ bool copySampleData(const std::string& dest);
 // one; false when the file has no line for the key.
 bool setSetting(const std::string& folder, const std::string& key, const std::string& value);
 
+// Writes into `folder` the settings of a player who keeps the program in a 640x480 window without
+// anti-aliasing. The first start on a machine runs the video test, which recommends a mode for the
+// machine and writes "kqv.cfg"; a start in a scratch folder makes that file once for the test
+// program and the mode is then changed as the options screen changes it. The runs that play a whole
+// mission draw at that size: the game they play is the same at any size (the digest says so), and
+// the software GL driver draws 640x480 at about half the cost of the video test's choice.
+// False when the first start failed.
+bool usePlainSettings(const std::string& folder);
+
 }  // namespace testutil

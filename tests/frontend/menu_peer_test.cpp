@@ -184,8 +184,9 @@ std::map<int, std::string> menuPeerModels(const std::string& text) {
 }
 
 // One side's play through the game's command path: the player turns the name tags on (with the
-// show-enemies switch, so that the other side's player is tagged too), walks ahead from its spawn
-// point and fires in bursts once under way.
+// show-enemies switch, so that the other side's player is tagged too), steps ahead from its spawn
+// point toward the other's down the village street (4 ticks in every 64, so that the two never
+// walk into each other) and fires in bursts once under way.
 fixtures::Recording menuPeerRecording(const std::string& name) {
     fixtures::Recording r;
     r.playerName = name;
@@ -195,7 +196,7 @@ fixtures::Recording menuPeerRecording(const std::string& name) {
             r.commands.push_back({40, t});   // friendly tags: names
             r.commands.push_back({130, t});  // show enemies
         }
-        r.commands.push_back({152, t, 0, 12 * t});                  // forward, held
+        if (t % 64 < 4) r.commands.push_back({152, t, 0, 12 * t});  // forward, now and then
         if (t >= 30 && t % 6 == 0) r.commands.push_back({149, t});  // fire
     }
     return r;
@@ -356,7 +357,10 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
         const std::map<int, std::string> models = menuPeerModels(*c.lines);
         ASSERT_EQ(1u, models.count(1 - c.own)) << *c.lines;
         const std::vector<std::string> people = menuPeerDrawn((*c.reports)[0], "person player");
-        EXPECT_NE(people.end(), std::find(people.begin(), people.end(), models.at(1 - c.own) + " 0")) << *c.lines;
+        const std::string other = models.at(1 - c.own) + " 0 ";  // its model, every texture loaded
+        EXPECT_NE(people.end(), std::find_if(people.begin(), people.end(),
+                                             [&](const std::string& p) { return p.rfind(other, 0) == 0; }))
+            << *c.lines;
         EXPECT_EQ(3u, menuPeerDrawn((*c.reports)[1], "overlay scorelist").size()) << *c.lines;
         EXPECT_TRUE(menuPeerDrawn((*c.reports)[2], "overlay scorelist").empty()) << *c.lines;
     }

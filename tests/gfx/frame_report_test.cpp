@@ -23,7 +23,7 @@ TEST_F(FrameReportTest, APresentKeepsWhatTheFrameNotedAndStartsAnEmptyOne) {
     EXPECT_EQ(framerep_Find(FDRAW_PERSON).size(), 2u);
     ASSERT_EQ(framerep_Find(FDRAW_HUD, "ammo").size(), 1u);
     EXPECT_EQ(framerep_Find(FDRAW_HUD, "ammo")[0]->value, 30);
-    EXPECT_EQ(framerep_Text(), "person SOLD01 sold01.3di 0\nhud ammo 30/90 30\nperson SOLD02 - 0\n");
+    EXPECT_EQ(framerep_Text(), "person SOLD01 sold01.3di 0 0\nhud ammo 30/90 30\nperson SOLD02 - 0 0\n");
     framerep_EndFrame();  // a frame that drew nothing
     EXPECT_TRUE(framerep_Find(FDRAW_PERSON).empty());
     EXPECT_EQ(framerep_Text(), "");
@@ -32,15 +32,17 @@ TEST_F(FrameReportTest, APresentKeepsWhatTheFrameNotedAndStartsAnEmptyOne) {
 TEST_F(FrameReportTest, AThingDrawnInSeveralPassesIsNotedOnceAFrame) {
     framerep_Enable(true);
     const int soldier = 0, hut = 0;
-    for (int pass = 0; pass < 3; ++pass) {  // main pass, shadow, reflection
-        framerep_NoteOnce(&soldier, FDRAW_PERSON, "SOLD01", "sold01.3di");
+    for (int pass = 0; pass < 3; ++pass) {  // main pass, shadow, reflection: the first pass's height
+        framerep_NoteOnce(&soldier, FDRAW_PERSON, "SOLD01", "sold01.3di", 0, 57 - pass);
         framerep_NoteOnce(&hut, FDRAW_OBJECT, "HUT", "hut01.3di");
     }
     framerep_NoteOnce(nullptr, FDRAW_OBJECT, "ANON");  // no identity: every note kept
     framerep_NoteOnce(nullptr, FDRAW_OBJECT, "ANON");
     framerep_EndFrame();
     EXPECT_EQ(framerep_Text(),
-              "person SOLD01 sold01.3di 0\nobject HUT hut01.3di 0\nobject ANON - 0\nobject ANON - 0\n");
+              "person SOLD01 sold01.3di 0 57\nobject HUT hut01.3di 0\nobject ANON - 0\nobject ANON - 0\n");
+    ASSERT_EQ(framerep_Find(FDRAW_PERSON).size(), 1u);
+    EXPECT_EQ(framerep_Find(FDRAW_PERSON)[0]->who, &soldier);
     framerep_NoteOnce(&soldier, FDRAW_PERSON, "SOLD01", "sold01.3di");  // the next frame notes it again
     framerep_EndFrame();
     EXPECT_EQ(framerep_Find(FDRAW_PERSON, "SOLD01").size(), 1u);

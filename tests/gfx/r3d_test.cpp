@@ -271,6 +271,46 @@ TEST_F(RenderCore, ViewportsKeepTheirDepthRanges) {
     EXPECT_EQ(64u, r3d_Camera().viewport.width);
 }
 
+// A box's rows on the screen: the camera at the origin looking along +z, 90 degrees wide over
+// 640 x 480 (320 pixels a unit at unit distance, the centre row 240).
+TEST_F(RenderCore, ScreenRowsOfABoxCutAtTheNearPlaneAndTheViewport) {
+    r3d_SetViewport(0, 0, 640, 480);
+    const MatrixF view = r3d_IdentityF();
+    r3d_SetCamera(&view, 90.0f);
+    const struct {
+        const char* what;
+        float lo[3], hi[3], at[3];
+        bool seen;
+        float top, bottom;
+    } cases[] = {
+        // Its near face 9.5 ahead gives its extent: 1 unit up and down is 320 / 9.5 rows.
+        {"ahead", {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, {0, 0, 10}, true, 240 - 320 / 9.5f, 240 + 320 / 9.5f},
+        {"below the middle",
+         {-0.5f, -2, -0.5f},
+         {0.5f, -1, 0.5f},
+         {0, 0, 10},
+         true,
+         240 + 320 / 10.5f,
+         240 + 640 / 9.5f},
+        {"behind", {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, {0, 0, -10}, false, 0, 0},
+        {"off to the side", {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, {100, 0, 10}, false, 0, 0},
+        {"above the view", {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, {0, 50, 10}, false, 0, 0},
+        // Through the near plane: it reaches the top edge, and its bottom is the middle row.
+        {"through the near plane", {-0.5f, 0, -5}, {0.5f, 1, 5}, {0, 0, 0}, true, 0, 240},
+    };
+    for (const auto& c : cases) {
+        float top = -7, bottom = -7;
+        EXPECT_EQ(c.seen, r3d_ScreenRows(c.lo, c.hi, translation(c.at[0], c.at[1], c.at[2]), &top, &bottom)) << c.what;
+        EXPECT_NEAR(c.seen ? c.top : -7, top, 0.01f) << c.what;
+        EXPECT_NEAR(c.seen ? c.bottom : -7, bottom, 0.01f) << c.what;
+    }
+    // A viewport lower on the target moves the rows with it.
+    r3d_SetViewport(0, 100, 640, 480);
+    float top = 0, bottom = 0;
+    ASSERT_TRUE(r3d_ScreenRows(cases[0].lo, cases[0].hi, translation(0, 0, 10), &top, &bottom));
+    EXPECT_NEAR(340 - 320 / 9.5f, top, 0.01f);
+}
+
 TEST_F(RenderCoreMultipass, OrthoCamerasAndShadowProjections) {
     const Vec3F down{0.0f, -1.0f, 0.0f};
     r3d_SetOrthoCamera(&down, 4.0f);

@@ -131,9 +131,10 @@ TEST(GoldenRunScript, ParsesEveryStepAndRefusesBadLines) {
     const std::string good =
         "# comment\r\n\nscreen Startup\nclick 310 0x10\r\nkey 0x1B\nanswer\n"
         "state  Game Loop \nmissionover\nframes 100000\nquit\nshot  out/a.png \nreport\n"
-        "await listed 20\nawait players 2 600\nawait joined 1\nawait over 0x3c\nawait time 3\nawait people 1 30\n";
+        "await listed 20\nawait players 2 600\nawait joined 1\nawait over 0x3c\nawait time 3\nawait people 1 30\n"
+        "await tall 8191 10\n";
     ASSERT_TRUE(runscript_Parse(good.data(), good.size(), &steps, &error)) << error;
-    ASSERT_EQ(16u, steps.size());
+    ASSERT_EQ(17u, steps.size());
     EXPECT_EQ(RUNSCRIPT_SCREEN, steps[0].op);
     EXPECT_EQ("Startup", steps[0].name);
     EXPECT_EQ(3, steps[0].line);
@@ -151,14 +152,14 @@ TEST(GoldenRunScript, ParsesEveryStepAndRefusesBadLines) {
     EXPECT_EQ(RUNSCRIPT_REPORT, steps[9].op);
     const struct {
         const char* what;
-        int32_t seconds, players;
-    } awaits[] = {{"listed", 20, 0}, {"players", 600, 2}, {"joined", 1, 0},
-                  {"over", 60, 0},   {"time", 3, 0},      {"people", 30, 1}};
-    for (size_t i = 0; i < 6; ++i) {
+        int32_t seconds, count;
+    } awaits[] = {{"listed", 20, 0}, {"players", 600, 2}, {"joined", 1, 0},  {"over", 60, 0},
+                  {"time", 3, 0},    {"people", 30, 1},   {"tall", 10, 8191}};
+    for (size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(RUNSCRIPT_AWAIT, steps[10 + i].op) << i;
         EXPECT_EQ(awaits[i].what, steps[10 + i].name) << i;
         EXPECT_EQ(awaits[i].seconds, steps[10 + i].a) << i;
-        EXPECT_EQ(awaits[i].players, steps[10 + i].b) << i;
+        EXPECT_EQ(awaits[i].count, steps[10 + i].b) << i;
     }
 
     const struct {
@@ -197,6 +198,10 @@ TEST(GoldenRunScript, ParsesEveryStepAndRefusesBadLines) {
         {"await players 5", "line 1: expected await"},
         {"await players 0 5", "line 1: expected await"},
         {"await players 65 5", "line 1: expected await"},
+        {"await tall 5", "line 1: expected await"},
+        {"await tall 0 5", "line 1: expected await"},
+        {"await tall 8192 5", "line 1: expected await"},
+        {"await tall 40 0", "line 1: expected await"},
     };
     for (const auto& b : bad) {
         error.clear();

@@ -5,7 +5,8 @@
 // client's copy of the players' people agrees with the host's: positions within the object codecs'
 // precision, the same health level, score and deaths. Two copies of the program itself, each in a
 // folder of its own under its own pilot, search the local network through their menus, join the
-// host and see each other across the village; both list the same scores while they play, and once
+// host and see each other along the village street, each the other at least 40 pixels tall in its
+// 640x480 window; both list the same scores while they play, and once
 // the host's time limit ended the game both show the same end-of-game pages under the players' own
 // names, with no text missing.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "autores_writer.h"
@@ -146,9 +148,11 @@ TEST(DedicatedHost, FourScriptedClientsFightAndAgreeWithTheHost) {
     }
 }
 
-// A client's folder: the sample data, its game port set to `port` (the port its search looks on).
+// A client's folder: the sample data played in a 640x480 window, its game port set to `port` (the
+// port its search looks on).
 bool dedicatedClientFolder(const std::string& folder, uint16_t port) {
-    return testutil::copySampleData(folder) && testutil::setSetting(folder, "mp_gameport", std::to_string(port));
+    return testutil::copySampleData(folder) && testutil::usePlainSettings(folder) &&
+           testutil::setSetting(folder, "mp_gameport", std::to_string(port));
 }
 
 // The frames a copy's "report" steps printed, in order, each as its "drew: " lines without the word.
@@ -170,18 +174,19 @@ std::vector<std::string> dedicatedDrawn(const std::vector<std::string>& frame, c
     return out;
 }
 
-// The models of the persons a frame drew, in lower case.
-std::vector<std::string> dedicatedModels(const std::vector<std::string>& frame) {
-    std::vector<std::string> models;
+// The persons a frame drew: their models in lower case, each with its height on the screen.
+std::vector<std::pair<std::string, int>> dedicatedPeople(const std::vector<std::string>& frame) {
+    std::vector<std::pair<std::string, int>> people;
     for (const std::string& l : dedicatedDrawn(frame, "person ")) {
         std::istringstream words(l);
         std::string kind, name, model;
-        if (!(words >> kind >> name >> model)) continue;
+        int value = 0, height = 0;
+        if (!(words >> kind >> name >> model >> value >> height)) continue;
         std::transform(model.begin(), model.end(), model.begin(),
                        [](unsigned char c) { return char(std::tolower(c)); });
-        models.push_back(model);
+        people.emplace_back(model, height);
     }
-    return models;
+    return people;
 }
 
 TEST(DedicatedProgramClients, TwoCopiesJoinSeeEachOtherAndAgreeOnTheEnd) {
@@ -199,12 +204,12 @@ TEST(DedicatedProgramClients, TwoCopiesJoinSeeEachOtherAndAgreeOnTheEnd) {
     // Each copy in a folder of its own, as two players' machines: the first plays under the first
     // pilot, the second takes the second pilot on the pilot screen. Both search the local network
     // from the multiplayer screen, join the listed game, and once both players are in, the host's
-    // score list has come (every five seconds) and the other's person is drawn, report that frame
-    // and keep its picture; once the time limit ended the game, they report the end-of-game
-    // pages.
+    // score list has come (every five seconds) and the other's person is drawn at least 40 pixels
+    // tall, report that frame and keep its picture; once the time limit ended the game, they report
+    // the end-of-game pages.
     const std::string after =
         "await listed 30\nframes 5\nclick 60 80\nframes 5\nclick 530 170\nawait joined 60\n"
-        "await players 2 60\nawait time 6\nawait people 1 30\nreport\nshot play.png\nawait over 90\n"
+        "await players 2 60\nawait time 6\nawait tall 40 30\nreport\nshot play.png\nawait over 90\n"
         "await time 7\nreport\nshot over.png\nquit\n";
     const std::string scripts[2] = {
         "screen Startup\nframes 5\nclick 310 205\nframes 5\nclick 530 90\nframes 5\nclick 530 130\n" + after,
@@ -234,10 +239,15 @@ TEST(DedicatedProgramClients, TwoCopiesJoinSeeEachOtherAndAgreeOnTheEnd) {
     for (int i = 0; i < 2; ++i) {
         frames[i] = dedicatedReports(out[i]);
         ASSERT_EQ(2u, frames[i].size()) << out[i];
-        // Each copy draws the other player's person, who stands at his side's spawn point facing
-        // this one's, in the other side's model (its own is seen through its eyes).
-        const std::vector<std::string> models = dedicatedModels(frames[i][0]);
-        EXPECT_NE(models.end(), std::find(models.begin(), models.end(), "sold02.3di")) << out[i];
+        // Each copy draws the other player's person, who stands at his side's spawn point some 14
+        // units off facing this one's, in the other side's model (its own is seen through its
+        // eyes), big enough to make out.
+        const std::vector<std::pair<std::string, int>> people = dedicatedPeople(frames[i][0]);
+        EXPECT_NE(people.end(), std::find_if(people.begin(), people.end(),
+                                             [](const std::pair<std::string, int>& p) {
+                                                 return p.first == "sold02.3di" && p.second >= 40;
+                                             }))
+            << out[i];
         // No text is missing on any screen or page: none shows "??" or a text's key ("!...").
         EXPECT_EQ(std::string::npos, out[i].find("??")) << out[i];
         for (const auto& frame : frames[i])

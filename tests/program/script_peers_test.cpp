@@ -1,9 +1,10 @@
 // Two copies of the program itself, each driven by its own script, host and join a network game
 // through their menus: the scripts wait for the network on the clock ("await"), the host until the
 // second player is in, the joining copy until its search lists the game and then until it plays in
-// it. Each copy reports a frame and keeps its picture: the host's shows the joined player's arrival
-// and his person, the joined copy's the host's person, each in the other side's model. An await
-// whose condition never comes ends the program with its reason.
+// it. Both play in a 640x480 window; once each draws the other's person at least 40 pixels tall,
+// each reports that frame and keeps its picture: the host's shows the joined player's arrival and
+// his person, the joined copy's the host's person, each in the other side's model. An await whose
+// condition never comes ends the program with its reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,25 +21,28 @@
 
 namespace {
 
-// The sample folder copied to `folder`, its game port set to `port`.
+// The sample folder copied to `folder`, played in a 640x480 window, its game port set to `port`.
 bool scriptPeersFolder(const std::string& folder, uint16_t port) {
-    return testutil::copySampleData(folder) && testutil::setSetting(folder, "mp_gameport", std::to_string(port));
+    return testutil::copySampleData(folder) && testutil::usePlainSettings(folder) &&
+           testutil::setSetting(folder, "mp_gameport", std::to_string(port));
 }
 
-// The persons a copy's "report" steps printed ("drew: person CLASS MODEL VALUE"), as their models in
-// lower case.
-std::vector<std::string> scriptPeersModels(const std::string& output) {
-    std::vector<std::string> models;
+// The tallest person in `model` (lower case) that a copy's "report" steps printed ("drew: person
+// CLASS MODEL VALUE HEIGHT"), in pixels; -1 when none was drawn in it.
+int scriptPeersTallest(const std::string& output, const std::string& model) {
+    int tallest = -1;
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
-        std::string drew, kind, name, model;
-        if (!(words >> drew >> kind >> name >> model) || drew != "drew:" || kind != "person") continue;
-        std::transform(model.begin(), model.end(), model.begin(),
+        std::string drew, kind, name, drawn;
+        int value = 0, height = 0;
+        if (!(words >> drew >> kind >> name >> drawn >> value >> height) || drew != "drew:" || kind != "person")
+            continue;
+        std::transform(drawn.begin(), drawn.end(), drawn.begin(),
                        [](unsigned char c) { return char(std::tolower(c)); });
-        models.push_back(model);
+        if (drawn == model) tallest = std::max(tallest, height);
     }
-    return models;
+    return tallest;
 }
 
 TEST(ScriptPeers, TwoCopiesHostAndJoinThroughTheirMenus) {
@@ -49,22 +53,23 @@ TEST(ScriptPeers, TwoCopiesHostAndJoinThroughTheirMenus) {
     ASSERT_TRUE(scriptPeersFolder(hostFolder, port));
     ASSERT_TRUE(scriptPeersFolder(joinFolder, port));
     // Main menu -> multiplayer -> local network -> host -> team deathmatch -> the first team mission
-    // -> start; once the joined player is in and his person is drawn, the frame's report and
-    // picture, and some seconds more so that the other copy sees this one while it reports.
+    // -> start; once the joined player is in and his person is drawn at least 40 pixels tall, the
+    // frame's report and picture, and some seconds more so that the other copy sees this one while
+    // it reports.
     ASSERT_TRUE(testutil::writeFile(hostFolder + "/host.txt",
                                     "screen Startup\nframes 5\nclick 310 205\nframes 5\nclick 530 90\nframes 5\n"
                                     "click 530 210\nframes 5\nclick 100 45\nframes 5\nclick 50 90\nframes 5\n"
-                                    "click 50 430\nawait players 2 60\nawait people 1 30\nreport\nshot host.png\n"
+                                    "click 50 430\nawait players 2 60\nawait tall 40 30\nreport\nshot host.png\n"
                                     "await time 4\nquit\n"));
     // Main menu -> the pilot screen: the second pilot, accepted -> multiplayer -> local network ->
     // search; once the game is listed, choose it and join; once both players are in and the host's
-    // person is drawn, the same, and it stays while the host reports.
+    // person is drawn as tall, the same, and it stays while the host reports.
     ASSERT_TRUE(testutil::writeFile(joinFolder + "/join.txt",
                                     "screen Startup\nframes 5\nclick 310 275\nframes 5\nclick 145 185\nframes 5\n"
                                     "key 13\nframes 5\nclick 345 470\nframes 5\nclick 310 205\nframes 5\n"
                                     "click 530 90\nframes 5\nclick 530 130\nawait listed 30\nframes 5\n"
                                     "click 60 80\nframes 5\nclick 530 170\nawait joined 60\nawait players 2 30\n"
-                                    "await people 1 30\nreport\nshot join.png\nawait time 4\nquit\n"));
+                                    "await tall 40 30\nreport\nshot join.png\nawait time 4\nquit\n"));
     testutil::ProgramRun host, join;
     std::thread hostThread([&] { host = testutil::runProgram(hostFolder, "/script host.txt"); });
     std::thread joinThread([&] { join = testutil::runProgram(joinFolder, "/script join.txt"); });
@@ -75,13 +80,12 @@ TEST(ScriptPeers, TwoCopiesHostAndJoinThroughTheirMenus) {
     for (const testutil::ProgramRun* run : {&host, &join})
         EXPECT_NE(std::string::npos, run->output.find("state \"Game Loop\"")) << run->output;
     // The host's game holds the joined player, under his pilot's name. The two sides' spawn points
-    // face each other across the village: each copy draws the other player, who stands in its view
-    // at his spawn point, in the other side's model (its own is seen through its eyes).
+    // face each other along the village street: each copy draws the other player, who stands in its
+    // view at his spawn point some 14 units off, in the other side's model (its own is seen through
+    // its eyes), big enough to make out.
     EXPECT_NE(std::string::npos, host.output.find("drew: hud chat Medic has joined the Red Team.")) << host.output;
-    for (const testutil::ProgramRun* run : {&host, &join}) {
-        const std::vector<std::string> models = scriptPeersModels(run->output);
-        EXPECT_NE(models.end(), std::find(models.begin(), models.end(), "sold02.3di")) << run->output;
-    }
+    for (const testutil::ProgramRun* run : {&host, &join})
+        EXPECT_GE(scriptPeersTallest(run->output, "sold02.3di"), 40) << run->output;
     EXPECT_TRUE(testutil::fileExists(hostFolder + "/host.png"));
     EXPECT_TRUE(testutil::fileExists(joinFolder + "/join.png"));
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -106,10 +107,14 @@ protected:
     testutil::ScratchDir dir;
 };
 
+// The last word of a report's person line: the person's height on the screen.
+int reportedHeight(const std::string& line) { return std::atoi(line.substr(line.rfind(' ') + 1).c_str()); }
+
 // A soldier of the folder's items 10 units ahead, drawn as the program draws people: through its
 // visual class with its own skinned model and textures, a figure of hundreds of pixels where the
 // same frame without it shows the ground and sky, no pixel of it in the greys of a texture that did
-// not load, and the frame report naming it with its model; the null device reports the same.
+// not load, and the frame report naming it with its model and its height on the screen; the null
+// device reports the same.
 TEST_F(SceneShot, SampleSoldierDrawnThroughItsVisualClass) {
     ASSERT_TRUE(testutil::copySampleData(dir.path()));
     SceneShotOptions o;
@@ -126,7 +131,8 @@ TEST_F(SceneShot, SampleSoldierDrawnThroughItsVisualClass) {
     SceneShotOptions n = o;
     n.backend = GFX_BACKEND_NULL;
     ASSERT_TRUE(fixtures::scene_Render(n, &null)) << null.error;
-    EXPECT_EQ((std::vector<std::string>{"person soldier sold01.3DI 0"}), gl.drawnReport);
+    ASSERT_EQ(1u, gl.drawnReport.size());
+    EXPECT_EQ(0u, gl.drawnReport[0].find("person soldier sold01.3DI 0 ")) << gl.drawnReport[0];
     EXPECT_EQ(gl.drawnReport, null.drawnReport);
     EXPECT_TRUE(empty.drawnReport.empty());
 
@@ -145,6 +151,21 @@ TEST_F(SceneShot, SampleSoldierDrawnThroughItsVisualClass) {
         neutral += std::max({r, g, b}) - std::min({r, g, b}) <= 8;
     }
     EXPECT_GE(changed, 400);
+    // The report's height is the figure's from its cap to its boots, of which the ground's rise
+    // hides the lower legs in the picture; twice as far off, it is half as tall.
+    int firstRow = o.height, lastRow = -1;
+    for (int y = 0; y < o.height; ++y)
+        for (int x = 0; x < o.width; ++x)
+            if (At(gl, o, x, y) != At(empty, o, x, y)) firstRow = std::min(firstRow, y), lastRow = std::max(lastRow, y);
+    const int height = reportedHeight(gl.drawnReport[0]), seen = lastRow + 1 - firstRow;
+    EXPECT_LE(seen, height + 2) << firstRow << ".." << lastRow << " " << gl.drawnReport[0];
+    EXPECT_GE(seen * 4, height * 3) << firstRow << ".." << lastRow << " " << gl.drawnReport[0];
+    SceneShotOptions twice = o;
+    twice.peopleDistance = 20;
+    SceneShotResult far;
+    ASSERT_TRUE(fixtures::scene_Render(twice, &far)) << far.error;
+    ASSERT_EQ(1u, far.drawnReport.size());
+    EXPECT_NEAR(reportedHeight(far.drawnReport[0]) * 2, height, 6) << far.drawnReport[0] << " " << height;
     EXPECT_EQ(0, placeholder);
     EXPECT_LT(neutral * 4, changed) << neutral << " of " << changed << " pixels grey";
 }

@@ -201,7 +201,7 @@ TEST_F(VillageMissionRun, TheGuardHouseIsClearedByThePlayer) {
             int32_t people = 0;
             for (size_t at = a.find("drew 386: person "); at != std::string::npos;
                  at = a.find("drew 386: person ", at + 1), ++people)
-                EXPECT_EQ("drew 386: person soldier2 sold02.3DI 0", a.substr(at, a.find('\n', at) - at));
+                EXPECT_EQ("drew 386: person soldier2 sold02.3DI 0 ", a.substr(at, 39)) << a.substr(at, 50);
             EXPECT_EQ(fixtures::kVillageGuardMen, people) << a;
         }
         const size_t end = a.rfind("census door " + id + " ");

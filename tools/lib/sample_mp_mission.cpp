@@ -50,16 +50,16 @@ ItemDefBlock mpTouchDef(const char* name, int32_t id, const char* think) {
              {"hp", "0"}}};
 }
 
-// A team camp: its flag beside its base on the ground, three spawn points facing the village.
+// A team camp: its flag beside its base on the ground; its three spawn points stand in a row across
+// the village street at `spawnX`, facing the other team's along it (+x for `dir` 1, -x for -1).
 void mpAddCamp(BmsMission& m, int32_t flagId, int32_t baseId, int32_t spawnId, int32_t cx, int32_t cy, int32_t dir,
-               int32_t missionId) {
+               int32_t spawnX, int32_t missionId) {
     m.items.push_back(bmsObjectAt(flagId, missionId, cx, cy, 0));
     m.items.push_back(bmsObjectAt(baseId, missionId + 1, cx - 4 * dir, cy, 0));
-    const int32_t offsets[3][2] = {{6, 0}, {0, 6}, {6, 6}};
+    const int32_t rows[3] = {48, 50, 52};
     for (int32_t i = 0; i < 3; ++i) {
-        BmsObject spawn =
-            bmsObjectAt(spawnId, missionId + 2 + i, cx + offsets[i][0] * dir, cy + offsets[i][1] * dir, 0);
-        spawn.heading = static_cast<int16_t>(dir > 0 ? 45 : 225);
+        BmsObject spawn = bmsObjectAt(spawnId, missionId + 2 + i, spawnX, rows[i], 0);
+        spawn.heading = static_cast<int16_t>(dir > 0 ? 90 : 270);
         m.markers.push_back(spawn);
     }
 }
@@ -111,9 +111,10 @@ BmsMission sampleMpMission() {
     sample_AddArmory(m, 36, 44, 113, 0);  // beside the south-west hut
     // The watchtower north of the square, over the road between the camps.
     m.decorations.push_back(bmsObjectAt(kMpTowerId, 105, 50, 66, 0));
-    // Team 1 in the south-west, team 2 in the north-east.
-    mpAddCamp(m, kSampleFlagId, kSampleMpBaseSide1, kSampleMpSpawnSide1, 12, 12, 1, 120);
-    mpAddCamp(m, kSampleMpFlagSide2, kSampleMpBaseSide2, kSampleMpSpawnSide2, 88, 88, -1, 130);
+    // Team 1's camp in the south-west, team 2's in the north-east; their players start in the
+    // village street between the huts, 14 units apart and facing each other.
+    mpAddCamp(m, kSampleFlagId, kSampleMpBaseSide1, kSampleMpSpawnSide1, 12, 12, 1, 43, 120);
+    mpAddCamp(m, kSampleMpFlagSide2, kSampleMpBaseSide2, kSampleMpSpawnSide2, 88, 88, -1, 57, 130);
     // Free-for-all: one spawn point on each side of the village.
     const int32_t around[4][2] = {{50, 30}, {70, 50}, {50, 70}, {30, 50}};
     for (int32_t i = 0; i < 4; ++i)
