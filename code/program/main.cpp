@@ -136,7 +136,7 @@ static int setVideoMode() {
 // The four shared font handles start empty (the mission loads them); the network counters draw in
 // the text font on the screen canvas.
 static int initFonts() {
-    for (FontHandle& h : font_State.shared) font_Init(&h);
+    font_InitShared();
     msg_SetDrawTextHook([](int x, int y, const char* text) {
         draw2d_TextV(&draw2d_State.screen, x, y, 0, text, &font_State.shared[FONT_TEXT], 0xFFFFFFFFu, DRAW2D_LEFT);
     });
