@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "character/local_player.h"
-#include "character/playerweapon.h"
 #include "eye_shot.h"
 #include "gfx/ghw.h"
 #include "gfx/model_cache.h"
@@ -20,6 +19,7 @@
 #include "platform/window.h"
 #include "render/world_pass.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnplayer.h"
 #include "world/local_person.h"
 
 namespace {

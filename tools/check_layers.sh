@@ -35,7 +35,7 @@
 # then "  # " and the call it makes. It obeys the same rules: only shrinks, no stale line.
 #
 # Then it runs tools/check_records.sh on the same tree: a module's record is written only by the
-# folder that defines it.
+# folder that defines it, with no exceptions.
 #
 # Usage: tools/check_layers.sh [source root]   (default: the tree this script lives in)
 set -euo pipefail

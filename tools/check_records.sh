@@ -9,18 +9,13 @@
 # any member, element or pointee of it (`mission_State.cinematic = 1`, `hud_State.marks[i].x += d`),
 # ++ or -- on one, a copy or fill into one (memcpy, memset, memmove, strcpy, strncpy, snprintf,
 # str_Copy), and a non-const reference or pointer bound to one (`CmdActState& a = cmdact_State;`,
-# `Canvas2D* s = &draw2d_State.screen;`), through which it would be written. Lines that start as
-# comments are skipped.
-#
-# The writes from other folders that predate the rule are listed in tools/check_records.allow, one
-# "file: record" a line. That list may only shrink: a line that no longer names such a write fails
-# the check until it goes too.
+# `Canvas2D* s = &draw2d_State.screen;`, `for (auto& m : hud_State.marks)`), through which it would
+# be written. Lines that start as comments are skipped. There are no exceptions.
 #
 # Usage: tools/check_records.sh [source root]   (default: the tree this script lives in)
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 [ -d "$root/code" ] || { echo "check_records: no code/ under $root" >&2; exit 2; }
-allow=$root/tools/check_records.allow
 cd "$root"
 
 # "record folder" for every record a folder's .cpp defines.
@@ -47,6 +42,7 @@ writes=$(find code -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' -o -na
       qr/\b(?:memset|memcpy|memmove|strcpy|strncpy|snprintf|str_Copy)\s*\(\s*&?\s*($rec)\b()/,
       qr/(?<!const )\b(?!const\b)[A-Za-z_][\w:]*(?:<[^;=]*>)?\s*&\s*\w+\s*=\s*($rec)\b($member)/,
       qr/(?<!const )\b(?!const\b)[A-Za-z_][\w:]*(?:<[^;=]*>)?\s*\*\s*\w+\s*=\s*&\s*($rec)\b($member)/,
+      qr/\bfor\s*\(\s*(?!const\b)[A-Za-z_][\w:]*(?:<[^;:]*>)?\s*&&?\s*(?:\w+|\[[^\]]*\])\s*:\s*($rec)\b($member)/,
     );
     for my $file (@ARGV) {
       my ($sub) = $file =~ m{^code/([^/]+)/} or next;
@@ -66,25 +62,10 @@ writes=$(find code -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' -o -na
     }' "$owners" | sort -u | sort -t: -k1,1 -k2,2n)
 
 bad=0
-declare -A allowed=() used=()
-if [ -f "$allow" ]; then
-  while IFS= read -r line; do
-    [[ $line =~ ^[[:space:]]*(#|$) ]] && continue
-    allowed[$line]=1
-  done <"$allow"
-fi
 while IFS= read -r w; do
   [ -n "$w" ] || continue
-  file=${w%%:*}; rest=${w#*: }; rec=${rest%% *}; owner=${rest#* }
-  key="$file: $rec"
-  if [ -n "${allowed[$key]:-}" ]; then used[$key]=1; continue; fi
+  rest=${w#*: }; rec=${rest%% *}; owner=${rest#* }
   echo "${w%%: *}: writes $rec, the record of code/$owner/ (call a function of code/$owner/ instead)"
   bad=1
 done <<<"$writes"
-for key in "${!allowed[@]}"; do
-  if [ -z "${used[$key]:-}" ]; then
-    echo "tools/check_records.allow: \"$key\" is no longer a write to another folder's record: remove the line"
-    bad=1
-  fi
-done
 exit $bad

@@ -123,16 +123,8 @@ void vdRender(const RenderModel* rm, const MatrixF* palette) {
 
 // Draws the level at the vehicle's matrix with the parts of `hide` and the broken parts hidden.
 void vdDrawModel(const RenderModel* rm, const DCB* v, uint64_t hide) {
-    const int32_t parts = std::clamp(rm->segmentCount, 0, kObjdrawParts);
     const MatrixF m = vdWorldMatrix(rm, v);
-    hide |= v->broken_parts;
-    // Only the level's own parts are posed: the draw reads no palette entry beyond them.
-    const int32_t posed = std::clamp(parts, 1, int32_t(kObjdrawPaletteSlots));
-    for (int32_t i = 0; i < posed; ++i) {
-        objdraw_State.drawPalette[i] = m;
-        if (i >= parts || (i < 64 && (hide & (1ull << i)))) objdraw_State.drawPalette[i].m[3][3] = 0.0f;
-    }
-    vdRender(rm, objdraw_State.drawPalette);
+    vdRender(rm, objdraw_PoseAll(m, rm->segmentCount, hide | v->broken_parts));
 }
 
 void vdDrawFlash(const DCB* v, const ModelPoint* mount, int32_t lod) {

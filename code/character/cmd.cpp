@@ -430,12 +430,8 @@ void cmd_MapJoystick() {
             if (r.flags & CMDF_CONTINUOUS) {
                 cmd_Queue(uint32_t(r.number), 0, 0, c >= 0 ? g_cmd.holdJoy[c] : 0, 0);
             } else {
-                const int32_t bit = r.joy - 1;
-                uint32_t& latch = input_State.joy.handled[bit >> 5];
-                if (!(latch & (1u << (bit & 31)))) {
-                    latch |= 1u << (bit & 31);
+                if (input_TakeJoyPress(r.joy - 1))
                     cmd_Queue(uint32_t(r.number), 0, 0, c >= 0 ? g_cmd.holdJoy[c] : 0, 0);
-                }
             }
         }
     }

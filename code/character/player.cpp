@@ -1,13 +1,15 @@
 #include "character/player.h"
 
+#include <cstring>
+
 #include "character/local_player.h"
 #include "character/organic_player.h"
 #include "character/organic_points.h"
 #include "character/player_signals.h"
-#include "character/playerweapon.h"
 #include "engine/math.h"
 #include "engine/mathf.h"
 #include "engine/util.h"
+#include "weapons/wpnplayer.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
 
@@ -43,6 +45,7 @@ PlayerState player_State;
 
 void player_Reset() {
     player_State = PlayerState{};
+    wpnplayer_Reset();
     localperson_Reset();
 }
 
@@ -62,4 +65,23 @@ void player_ApplyModeRequests() {
 
 void player_StopShake() { player_State.local.shake = 0; }
 
-void player_SetWeaponState(const PlayerWeaponState& weapon) { player_State.weapon = weapon; }
+void player_RestoreSaved(const PlayerSavedValues& saved) {
+    PlayerState& p = player_State;
+    LocalPlayer& l = p.local;
+    p.inputMode = saved.inputMode;
+    std::memcpy(p.modeWords, saved.modeWords, sizeof p.modeWords);
+    std::memcpy(p.modeRequests, saved.modeRequests, sizeof p.modeRequests);
+    l.currentIndex = saved.currentIndex;
+    l.savedSlot = saved.savedSlot;
+    l.scopedSlot = saved.scopedSlot;
+    p.viewMode = saved.viewMode;
+    l.scopingTarget = saved.scopingTarget;
+    l.atHip = saved.atHip;
+    l.raiseState = saved.raiseState;
+    l.attached = saved.attached;
+    l.lastSteppedMarker = saved.lastSteppedMarker;
+    l.markerCount = saved.markerCount;
+    l.gunshipOption = saved.gunshipOption;
+    l.rangeDistance = saved.rangeDistance;
+    std::memcpy(l.markers, saved.markers, sizeof l.markers);
+}

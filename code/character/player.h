@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "character/combat.h"
-#include "character/playerweapon.h"
 #include "engine/mathf.h"
+#include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
 
 struct DCB;
@@ -40,8 +40,8 @@ constexpr uint32_t kPlayerLookLock = 0x2;
 // ---------------------------------------------------------------------------------------------
 // The local-player record: one, cleared at the start of player_initPlayer. The person itself is
 // `localperson_State.object` (world/local_person.h); the requested slot, the special slot, the
-// scope state and the recoil offsets the weapon state machine writes live in `player_State.weapon`
-// (character/playerweapon.h); the radar scales, sight-dot size, view word, throw start, medic
+// scope state and the recoil offsets the weapon state machine writes are the weapons' (`wpnplayer_State`,
+// weapons/wpnplayer.h); the radar scales, sight-dot size, view word, throw start, medic
 // countdown, remembered special-switch slot and the attached view's angle offsets are the
 // commands' (`cmdact_State`, character/cmdact.h).
 // Everything else the local player's set-up, weapon choice, scope, first-person weapon, screen
@@ -74,7 +74,7 @@ struct LocalPlayer {
     SndTrigSet* waypointReached;  // "PLR_WAYPOINT"
 
     // Scope and the first-person weapon.
-    bool scopingTarget;  // the scope state (player_State.weapon.scopeState) once the mover ends
+    bool scopingTarget;  // the scope state (wpnplayer_State.scopeState) once the mover ends
     bool atHip;
     bool raiseState;
     void (*scopeDone)();  // called once when the scope mover finishes
@@ -110,7 +110,6 @@ struct PlayerState {
     int32_t modeWords[2] = {};
     uint8_t modeRequests[3] = {};
     LocalPlayer local{};
-    PlayerWeaponState weapon{};
     int32_t viewMode = 0;  // the camera view mode (bit 0: the world view of the own character)
     CombatRecord combatRecord{};
     // The command signal word: one-shot bits the player's commands set and the mission events
@@ -131,11 +130,31 @@ struct PlayerState {
 extern PlayerState player_State;
 // Restores the start state: every record cleared, and no local person nor view object.
 void player_Reset();
+// What a saved game brings back of the record: the input mode and its words and requests, the
+// weapon choice, the scope and view words, the attached view, the markers and the gunship option.
+struct PlayerSavedValues {
+    uint32_t inputMode;
+    int32_t modeWords[2];
+    uint8_t modeRequests[3];
+    int32_t currentIndex;
+    int32_t savedSlot;
+    InventorySlot* scopedSlot;
+    int32_t viewMode;
+    bool scopingTarget;
+    bool atHip;
+    bool raiseState;
+    DCB* attached;
+    DCB* lastSteppedMarker;
+    int32_t markerCount;
+    int32_t gunshipOption;
+    int32_t rangeDistance;
+    DCB* markers[kPlayerMarkerEntries];
+};
+// Takes the saved values into the record; the rest of it stays as it is.
+void player_RestoreSaved(const PlayerSavedValues& saved);
 // The two mode words: crouched and prone (a client follows the stance its server reports).
 void player_SetModeWords(int32_t crouched, int32_t prone);
 // Takes the one-shot mode requests in order (crouch, prone, stand), each setting the mode words.
 void player_ApplyModeRequests();
 // The view no longer shakes (the local person came back to life).
 void player_StopShake();
-// The weapon part of the record as a whole (the server keeps it across a reload of the weapons).
-void player_SetWeaponState(const PlayerWeaponState& weapon);

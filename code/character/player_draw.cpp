@@ -25,6 +25,7 @@
 #include "net/netmode.h"
 #include "render/world_pass.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/cam.h"
@@ -121,7 +122,7 @@ const MatrixF* player_ComputeViewWeaponMatrix() {
             offset[i] = int64_t{w->currentViewPos[i]} * 256;
             continue;
         }
-        offset[i] = int64_t{w->viewPos[i]} * 256 + player_State.weapon.viewKick[i];
+        offset[i] = int64_t{w->viewPos[i]} * 256 + wpnplayer_State.viewKick[i];
         if (addMover) offset[i] += player_State.local.moverOffset[i];
     }
     if (!useHip) {

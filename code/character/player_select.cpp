@@ -21,6 +21,7 @@
 #include "multiplayer/server.h"
 #include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
@@ -98,15 +99,15 @@ InventorySlot* player_Slot(int32_t index) {
     return &block()->slots[index];
 }
 
-InventorySlot* player_SpecialSlot() { return player_State.weapon.alternateSlot; }
-bool player_SwitchPending() { return player_State.weapon.pendingSlot != nullptr; }
+InventorySlot* player_SpecialSlot() { return wpnplayer_State.alternateSlot; }
+bool player_SwitchPending() { return wpnplayer_State.pendingSlot != nullptr; }
 
 int32_t player_initPlayer() {
     // 1. The record and the view weapon's movers.
     const int32_t savedSlot = player_State.local.savedSlot;
     player_State.local = LocalPlayer{};
     player_State.local.savedSlot = savedSlot;
-    player_State.weapon = PlayerWeaponState{};
+    wpnplayer_Reset();
     player_ResetScopeMover();
     player_ResetRaiseMover();
     player_State.local.atHip = true;
@@ -258,20 +259,20 @@ void player_ApplySlot(InventorySlot* slot) {
         if (slot->magnification > w->maxMagnification) slot->magnification = w->maxMagnification;
     }
     // 2., 3.
-    player_State.weapon.pendingSlot = slot;
+    wpnplayer_SetPendingSlot(slot);
     if (w->category == cur->def->category) {
         if (!player_State.local.raiseMover.active) wpn_RequestSwitchRank(cur);
     } else if (wpn_RequestSwitchFrom(cur) && cur->requestedState == kStateSwitchFrom && !mission_Session.loadingSave) {
         player_StartRaise(false);
     }
     // 4.
-    for (int32_t& r : player_State.weapon.viewKick) r = 0;
+    wpnplayer_ClearViewKick();
     player_State.local.sway[0] = player_State.local.sway[1] = 0;
     player_ComputeViewWeaponMatrix();
     // 5.
     if (w->flags & (kPlayerWpnScoped | kPlayerWpnSighted)) {
         player_State.local.scopedSlot = slot;
-        if (player_State.weapon.scopeState) {
+        if (wpnplayer_State.scopeState) {
             player_State.local.scopeMover.owner = slot;
             player_MoverStart(&player_State.local.scopeMover, 1, w->currentViewPos, w->targetViewPos);
             player_State.local.scopingTarget = true;
@@ -341,7 +342,7 @@ bool player_DropWeapon(DCB* p) {
     InventorySlot* cur = p ? p->inventory : nullptr;
     if (!filled(cur)) return false;
     if (p->riding) seat_RequestLeave(p, p->riding, 2);
-    InventorySlot* pending = player_State.weapon.pendingSlot;
+    InventorySlot* pending = wpnplayer_State.pendingSlot;
     InventorySlot* dropped = p == localperson_State.object && filled(pending) ? pending : cur;
     const WeaponDef* w = dropped->def;
     if (w->flags & kPlayerWpnNoDrop) return false;

@@ -32,6 +32,7 @@
 #include "terrain/trn.h"
 #include "weapons/launch.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/action.h"
@@ -103,7 +104,7 @@ void player_MoverStep(ViewMover* m) {
 void player_ResetScopeMover() {
     player_State.local.scopeMover = player_State.local.scopeMoverSaved;
     player_State.local.scopingTarget = false;
-    player_State.weapon.scopeState = 0;
+    wpnplayer_SetScopeState(0);
     player_State.local.atHip = true;
     player_State.local.scopedSlot = nullptr;
     player_State.local.scopeDone = nullptr;
@@ -142,10 +143,10 @@ void moveScope(bool in, int32_t steps) {
 void player_ToggleScope() {
     const WeaponDef* w = player_CurrentWeaponDef();
     if (!w || !(w->flags & (kPlayerWpnScoped | kPlayerWpnSighted)) || player_State.local.scopeMover.active) return;
-    if (player_State.weapon.scopeState) {
+    if (wpnplayer_State.scopeState) {
         moveScope(false, player_State.local.atHip ? 1 : kScopeSteps);
         player_State.local.scopingTarget = false;
-        player_State.weapon.scopeState = 0;
+        wpnplayer_SetScopeState(0);
         player_State.local.atHip = true;
     } else {
         player_State.local.scopingTarget = true;
@@ -156,12 +157,12 @@ void player_ToggleScope() {
 
 int32_t player_IsScopedIn() {
     const WeaponDef* w = player_CurrentWeaponDef();
-    return w && (w->flags & kPlayerWpnScoped) ? player_State.weapon.scopeState : 0;
+    return w && (w->flags & kPlayerWpnScoped) ? wpnplayer_State.scopeState : 0;
 }
 
 int32_t player_IsSightedIn() {
     const WeaponDef* w = player_CurrentWeaponDef();
-    return w && (w->flags & kPlayerWpnSighted) ? player_State.weapon.scopeState : 0;
+    return w && (w->flags & kPlayerWpnSighted) ? wpnplayer_State.scopeState : 0;
 }
 
 void player_AdjustScopeZero(int32_t d) {
@@ -204,10 +205,10 @@ void player_ZoomStep(int32_t direction) {
 void player_ScopeMovement(bool moving) {
     const WeaponDef* w = player_CurrentWeaponDef();
     if (!w || !(w->flags & kPlayerWpnScoped) || player_State.local.scopeMover.active) return;
-    if (moving && player_State.weapon.scopeState && !player_State.local.atHip) {
+    if (moving && wpnplayer_State.scopeState && !player_State.local.atHip) {
         moveScope(false, kScopeSteps);
         player_State.local.atHip = true;
-    } else if (!moving && player_State.weapon.scopeState && player_State.local.atHip) {
+    } else if (!moving && wpnplayer_State.scopeState && player_State.local.atHip) {
         moveScope(true, kScopeSteps);
         player_State.local.atHip = false;
     }
@@ -546,7 +547,7 @@ void player_Frame() {
     }
     // 2. The movers.
     if (stepMover(player_State.local.scopeMover, player_State.local.scopeDone))
-        player_State.weapon.scopeState = player_State.local.scopingTarget ? 1 : 0;
+        wpnplayer_SetScopeState(player_State.local.scopingTarget ? 1 : 0);
     stepMover(player_State.local.raiseMover, player_State.local.raiseDone);
     // 3. The attached object.
     DCB* a = player_State.local.attached;
@@ -563,7 +564,7 @@ void player_Frame() {
         player_State.local.blueTint -= 1;
         if (player_State.local.blueTint < 196) player_State.local.blueTint = 196;
     }
-    for (int32_t& r : player_State.weapon.viewKick) r = r > 128 ? r - 128 : r < -128 ? r + 128 : 0;
+    wpnplayer_DecayViewKick();
     // 5. Markers.
     DCB*& current = player_State.local.markers[0];
     if (cmdgame_State.game.coop() && player_State.local.markerCount >= 2) {

@@ -15,6 +15,8 @@ FfbState ffb_State;
 
 void ffb_ResetState() { ffb_State = FfbState{}; }
 
+void ffb_SetSwitch(int on) { ffb_State.switchOn = on; }
+
 static FfbDevice* g_active = nullptr;
 static PlatShm* g_shared = nullptr;
 static uint32_t g_lastTick = 0;

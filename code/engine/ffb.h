@@ -56,6 +56,8 @@ extern FfbState ffb_State;
 // The record back to its start values: the event zero, the switch on. Unlike ffb_Reset it leaves
 // the shared block and the effects as they are.
 void ffb_ResetState();
+// Turns the switch on (1) or off (0).
+void ffb_SetSwitch(int on);
 
 // The five effects of a force-feedback controller.
 enum : int {

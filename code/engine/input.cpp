@@ -16,6 +16,14 @@ InputState input_State;
 
 void input_Reset() { input_State = InputState{}; }
 
+bool input_TakeJoyPress(int32_t bit) {
+    if (bit < 0 || bit >= JOY_BITS) return false;
+    uint32_t& latch = input_State.joy.handled[bit >> 5];
+    if (latch & (1u << (bit & 31))) return false;
+    latch |= 1u << (bit & 31);
+    return true;
+}
+
 void input_SetMouseMove(int32_t dx, int32_t dy) {
     input_State.mouse.dx = dx;
     input_State.mouse.dy = dy;

@@ -196,3 +196,6 @@ extern InputState input_State;
 // the caller's to free first (sys_SetMouseHandler(nullptr), input_ReleaseDirectInput): the reset
 // forgets them without freeing them.
 void input_Reset();
+// Marks the controller bit (0..JOY_BITS-1, JoyState's numbering) as acted on. True when it was not
+// yet; false when it already was or the bit is outside the table.
+bool input_TakeJoyPress(int32_t bit);

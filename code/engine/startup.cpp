@@ -8,6 +8,14 @@ MainState main_State;
 
 void main_Reset() { main_State = MainState{}; }
 
+void main_SetLooseFirst() { main_State.looseFirst = 1; }
+void main_SetNoReload() { main_State.noReload = 1; }
+void main_SetWindowed() { main_State.windowed = 1; }
+void main_SetShadowMap() { main_State.shadowMap = 1; }
+void main_SetAdapter(int32_t adapter) { main_State.adapter = adapter; }
+void main_SetVidTest() { main_State.vidTest = 1; }
+void main_SetColorDepth(int32_t depth) { main_State.colorDepth = depth; }
+
 // --- Start-up errors ----------------------------------------------------------------------------------
 
 struct StartupError {

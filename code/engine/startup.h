@@ -21,6 +21,14 @@ struct MainState {
 extern MainState main_State;
 // Every flag back to 0, as before the command line was read.
 void main_Reset();
+// The command line's switches, each setting its flag.
+void main_SetLooseFirst();
+void main_SetNoReload();
+void main_SetWindowed();
+void main_SetShadowMap();
+void main_SetAdapter(int32_t adapter);
+void main_SetVidTest();
+void main_SetColorDepth(int32_t depth);
 
 enum : int32_t {
     STARTUP_MEMORY_FAILED = 1,    // "Memory allocation failed"

@@ -354,7 +354,7 @@ int32_t mpmenu_ApplyAutoRestart(const uint8_t* bytes, size_t size) {
     mission_SetRestartCounter(session.missionCounter);
     mission_SetMissionFile(session.missionFile);
     mission_SetMissionOnDisk(session.loose ? 1 : 0);
-    std::memcpy(session_State.record, session.record, kSessionInfoSize);
+    session_SetRecord(session.record);
     loop_SetHistoryLength(0);
     server_InitMissionCycle(count);
     for (int32_t i = 0; i < count; ++i) server_AddMissionCycle(missions[i].fileName, missions[i].loose);

@@ -150,6 +150,11 @@ void font_Init(FontHandle* handle);
 // handle without a font (its texts draw nothing).
 FontHandle* font_Load(const char* path, FontHandle* handle, int32_t size);
 int32_t font_Free(FontHandle* handle);
+// The shared handles: all made empty; shared handle `which` (FONT_TEXT..FONT_DISPLAY_LARGE) freed,
+// then loaded as font_Load does (another index is ignored); all freed.
+void font_InitShared();
+void font_LoadShared(int32_t which, const char* path, int32_t size);
+void font_FreeShared();
 // Sets the tab stop of the handle's font in screen pixels (0 or less: tabs are spaces); returns
 // the previous one, 0 for a handle without a font.
 int32_t font_SetTabStop(const FontHandle* handle, int32_t pixels);

@@ -142,6 +142,20 @@ int32_t font_Free(FontHandle* handle) {
     return 0;
 }
 
+void font_InitShared() {
+    for (FontHandle& h : font_State.shared) font_Init(&h);
+}
+
+void font_LoadShared(int32_t which, const char* path, int32_t size) {
+    if (which < 0 || which >= FONT_SHARED_COUNT) return;
+    font_Free(&font_State.shared[which]);
+    font_Load(path, &font_State.shared[which], size);
+}
+
+void font_FreeShared() {
+    for (FontHandle& h : font_State.shared) font_Free(&h);
+}
+
 int32_t font_DrawLeft(const FontHandle* h, int32_t x, int32_t y, const char* text, uint32_t color, uint32_t flags) {
     return drawOpaque(h, x, y, text, color, flags, 0);
 }

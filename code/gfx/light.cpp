@@ -18,6 +18,24 @@ LightState light_State;
 
 void light_Reset() { light_State = LightState{}; }
 
+void light_SetObjectValues(int32_t index) {
+    ObjectLighting& l = light_State.objects;
+    if (index < 0 || index >= 256) return;
+    l.values[0] = l.tables[0][index];
+    l.values[1] = l.tables[1][index];
+}
+
+void light_SetObjectSlot(int32_t slot, int32_t first, int32_t second) {
+    if (slot < 0 || slot >= 2) return;
+    light_State.objects.slots[slot][0] = first;
+    light_State.objects.slots[slot][1] = second;
+}
+
+void light_SetObjectExtra(int32_t first, int32_t second) {
+    light_State.objects.extra[0] = first;
+    light_State.objects.extra[1] = second;
+}
+
 namespace {
 
 constexpr int32_t kSwitchOn = 65536;

@@ -201,3 +201,9 @@ extern LightState light_State;
 // The record back to its start values: an empty pool and no object lighting. Unlike
 // light_ResetPool it leaves the device lights, the light selection and the switches alone.
 void light_Reset();
+// The object lighting's setters. The two current values become the two tables' entries at `index`
+// (0..255); slot `slot` (0 or 1) and the extra pair take the values given. An index or slot outside
+// its table is ignored.
+void light_SetObjectValues(int32_t index);
+void light_SetObjectSlot(int32_t slot, int32_t first, int32_t second);
+void light_SetObjectExtra(int32_t first, int32_t second);

@@ -45,8 +45,8 @@ FontHandle g_hudFont{nullptr, 1.0f, 1.0f};
 
 // The HUD's texts are drawn in the mission's bold font; the HUD's own font stands in until the
 // mission has loaded its fonts.
-FontHandle* hudFont() {
-    FontHandle& bold = font_State.shared[FONT_BOLD];
+const FontHandle* hudFont() {
+    const FontHandle& bold = font_State.shared[FONT_BOLD];
     return bold.font ? &bold : &g_hudFont;
 }
 
@@ -73,7 +73,7 @@ void hudTakeView(const DCB* player) {
 
 void hudText(int32_t x, int32_t y, const char* text, uint32_t color, int32_t align) {
     std::snprintf(hud_State.lastText, sizeof hud_State.lastText, "%s", text);
-    FontHandle* f = hudFont();
+    const FontHandle* f = hudFont();
     if (!f->font || !text[0]) return;
     if (align == DRAW2D_RIGHT) font_DrawRightV(f, x, y, text, color, 0);
     else if (align == DRAW2D_CENTER) font_DrawCenterV(f, x, y, text, color, 0);
@@ -91,7 +91,7 @@ void hud_DrawText(int32_t x, int32_t y, const char* text, uint32_t color, int32_
 void hud_DrawTextScreen(int32_t x, int32_t y, const char* text, uint32_t color, int32_t align) {
     if (!text) return;
     std::snprintf(hud_State.lastText, sizeof hud_State.lastText, "%s", text);
-    FontHandle* f = hudFont();
+    const FontHandle* f = hudFont();
     if (!f->font || !text[0]) return;
     if (align == DRAW2D_RIGHT) font_DrawRight(f, x, y, text, color, 0);
     else if (align == DRAW2D_CENTER) font_DrawCenter(f, x, y, text, color, 0);

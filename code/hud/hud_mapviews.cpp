@@ -29,6 +29,7 @@
 #include "net/netmode.h"
 #include "render/trn_draw.h"
 #include "terrain/trn.h"
+#include "weapons/wpnplayer.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
@@ -639,7 +640,7 @@ int32_t hud_DrawNameTags(int32_t mode) {
         if (!hud_NameTagColor(self, o, *e, frameCounter(), &color)) continue;
         const double metres =
             std::sqrt(double(cam.x) * cam.x + double(cam.y) * cam.y + double(cam.z) * cam.z) / 65536.0;
-        const int32_t alpha = player_State.weapon.scopeState ? 255 : hud_NameTagAlpha(int32_t(metres));
+        const int32_t alpha = wpnplayer_State.scopeState ? 255 : hud_NameTagAlpha(int32_t(metres));
         color = (color & 0xffffff) | uint32_t(alpha) << 24;
         const int32_t x = at[0], y = at[1] - h;
         const bool medic = charattr_HasFlagOf(o, 8), counted = (o->flags & DCB_DESTROYED) && e->count;

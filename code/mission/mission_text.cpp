@@ -35,14 +35,9 @@ void mission_LoadFonts(int32_t screenWidth) {
     const char* names[4];
     int32_t scales[4];
     mission_FontPlan(screenWidth, names, scales);
-    for (int i = 0; i < FONT_SHARED_COUNT; ++i) {
-        font_Free(&font_State.shared[i]);
-        font_Load(names[i], &font_State.shared[i], scales[i]);
-    }
+    for (int i = 0; i < FONT_SHARED_COUNT; ++i) font_LoadShared(i, names[i], scales[i]);
     // The HUD draws the message lines in the bold font: the message areas wrap with it.
     console_SetMessageFont(&font_State.shared[FONT_BOLD]);
 }
 
-void mission_FreeFonts() {
-    for (FontHandle& h : font_State.shared) font_Free(&h);
-}
+void mission_FreeFonts() { font_FreeShared(); }

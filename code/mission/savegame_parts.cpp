@@ -40,6 +40,7 @@
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
@@ -248,9 +249,14 @@ void savePlayerRecordBytes(uint8_t* out) {
     put_i32le(out + kSvpInput + 8, p.modeWords[1]);
     std::memcpy(out + kSvpRequests, p.modeRequests, sizeof p.modeRequests);
     const int32_t slots[kSvpSlotWords] = {l.currentIndex, l.savedSlot, svpSlotNumber(l.scopedSlot),
-                                          svpSlotNumber(p.weapon.pendingSlot), svpSlotNumber(p.weapon.alternateSlot)};
+                                          svpSlotNumber(wpnplayer_State.pendingSlot),
+                                          svpSlotNumber(wpnplayer_State.alternateSlot)};
     for (int32_t i = 0; i < kSvpSlotWords; ++i) put_i32le(out + kSvpSlots + 4 * i, slots[i]);
-    const int32_t words[] = {p.weapon.scopeState, p.weapon.viewWeaponOffset, p.viewMode, l.scopingTarget, l.atHip,
+    const int32_t words[] = {wpnplayer_State.scopeState,
+                             wpnplayer_State.viewWeaponOffset,
+                             p.viewMode,
+                             l.scopingTarget,
+                             l.atHip,
                              l.raiseState};
     for (size_t i = 0; i < sizeof words / sizeof words[0]; ++i) put_i32le(out + kSvpScope + 4 * int32_t(i), words[i]);
     put_i32le(out + kSvpAttached, svpIndex(l.attached));
@@ -281,31 +287,31 @@ bool saveCheckPlayerRecord(const uint8_t* in, const char** why) {
 }
 
 void saveRestorePlayerRecord(const uint8_t* in) {
-    PlayerState& p = player_State;
-    LocalPlayer& l = p.local;
+    PlayerSavedValues s{};
     localperson_SetViewObject(dcb_PersonFromIndex(get_i32le(in + kSvpObject + 4)));
-    p.inputMode = get_u32le(in + kSvpInput);
-    p.modeWords[0] = get_i32le(in + kSvpInput + 4);
-    p.modeWords[1] = get_i32le(in + kSvpInput + 8);
-    std::memcpy(p.modeRequests, in + kSvpRequests, sizeof p.modeRequests);
-    l.currentIndex = get_i32le(in + kSvpSlots);
-    l.savedSlot = get_i32le(in + kSvpSlots + 4);
-    l.scopedSlot = svpSlotAt(get_i32le(in + kSvpSlots + 8));
-    p.weapon.pendingSlot = svpSlotAt(get_i32le(in + kSvpSlots + 12));
-    p.weapon.alternateSlot = svpSlotAt(get_i32le(in + kSvpSlots + 16));
-    p.weapon.scopeState = get_i32le(in + kSvpScope);
-    p.weapon.viewWeaponOffset = get_i32le(in + kSvpScope + 4);
-    p.viewMode = get_i32le(in + kSvpScope + 8);
-    l.scopingTarget = get_i32le(in + kSvpScope + 12) != 0;
-    l.atHip = get_i32le(in + kSvpScope + 16) != 0;
-    l.raiseState = get_i32le(in + kSvpScope + 20) != 0;
-    l.attached = dcb_PersonFromIndex(get_i32le(in + kSvpAttached));
-    l.lastSteppedMarker = dcb_PersonFromIndex(get_i32le(in + kSvpAttached + 4));
-    l.markerCount = get_i32le(in + kSvpMarkerCount);
-    l.gunshipOption = get_i32le(in + kSvpGunship);
-    l.rangeDistance = get_i32le(in + kSvpGunship + 4);
+    s.inputMode = get_u32le(in + kSvpInput);
+    s.modeWords[0] = get_i32le(in + kSvpInput + 4);
+    s.modeWords[1] = get_i32le(in + kSvpInput + 8);
+    std::memcpy(s.modeRequests, in + kSvpRequests, sizeof s.modeRequests);
+    s.currentIndex = get_i32le(in + kSvpSlots);
+    s.savedSlot = get_i32le(in + kSvpSlots + 4);
+    s.scopedSlot = svpSlotAt(get_i32le(in + kSvpSlots + 8));
+    wpnplayer_SetPendingSlot(svpSlotAt(get_i32le(in + kSvpSlots + 12)));
+    wpnplayer_SetAlternateSlot(svpSlotAt(get_i32le(in + kSvpSlots + 16)));
+    wpnplayer_SetScopeState(get_i32le(in + kSvpScope));
+    wpnplayer_SetViewWeaponOffset(get_i32le(in + kSvpScope + 4));
+    s.viewMode = get_i32le(in + kSvpScope + 8);
+    s.scopingTarget = get_i32le(in + kSvpScope + 12) != 0;
+    s.atHip = get_i32le(in + kSvpScope + 16) != 0;
+    s.raiseState = get_i32le(in + kSvpScope + 20) != 0;
+    s.attached = dcb_PersonFromIndex(get_i32le(in + kSvpAttached));
+    s.lastSteppedMarker = dcb_PersonFromIndex(get_i32le(in + kSvpAttached + 4));
+    s.markerCount = get_i32le(in + kSvpMarkerCount);
+    s.gunshipOption = get_i32le(in + kSvpGunship);
+    s.rangeDistance = get_i32le(in + kSvpGunship + 4);
     for (int32_t i = 0; i < kPlayerMarkerEntries; ++i)
-        l.markers[i] = dcb_PersonFromIndex(get_i32le(in + kSvpMarkers + 4 * i));
+        s.markers[i] = dcb_PersonFromIndex(get_i32le(in + kSvpMarkers + 4 * i));
+    player_RestoreSaved(s);
     svpRestoreRoute(in);
     svpRestoreGunship(in);
 }

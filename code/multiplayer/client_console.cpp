@@ -90,8 +90,7 @@ void clicon_Ban(const char* line, char** words, int count, bool ban) {
         std::snprintf(text, sizeof text, "Player #%ld's PCID is not known.", slot);
         return clicon_Say(text);
     }
-    if (!ban_State.serverList) ban_State.serverList = ban_ListCreate();
-    BanList* list = ban_State.serverList;
+    BanList* list = ban_EnsureServerList();
     BanEntry* found = list ? ban_ListFind(list, e->id) : nullptr;
     if (ban) {
         if (found) std::snprintf(text, sizeof text, "Player #%ld \"%s\" already in ban list.", slot, e->name);

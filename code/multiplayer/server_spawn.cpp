@@ -26,6 +26,7 @@
 #include "terrain/trn.h"
 #include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
 #include "world/debris.h"
@@ -306,10 +307,10 @@ void server_RespawnPlayer(ServerPlayer* p, DCB* spawnObject) {
     }
     if (p->hostOwn) {
         // The local player's weapon state survives the reload of its weapons from the profile.
-        const PlayerWeaponState saved = player_State.weapon;
-        player_SetWeaponState(PlayerWeaponState{});
+        const PlayerWeaponState saved = wpnplayer_State;
+        wpnplayer_Set(PlayerWeaponState{});
         server_ReloadWeapons(p);
-        player_SetWeaponState(saved);
+        wpnplayer_Set(saved);
     } else if (!revived) {
         server_ReloadWeapons(p);
     }

@@ -18,6 +18,8 @@ SessionState session_State{};
 
 void session_Reset() { session_State = SessionState{}; }
 
+void session_SetRecord(const uint8_t* record) { std::memcpy(session_State.record, record, kSessionInfoSize); }
+
 namespace {
 
 constexpr int32_t kSessionTagMax = 511;

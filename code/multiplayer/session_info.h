@@ -75,6 +75,8 @@ struct SessionState {
 };
 extern SessionState session_State;
 void session_Reset();
+// Takes a whole session record (kSessionInfoSize bytes) as the one held.
+void session_SetRecord(const uint8_t* record);
 
 // Zeroes the record; session value 0, player slots and game type as given.
 void mission_ResetSessionInfo(uint8_t* record, int32_t slots, int32_t gameType);

@@ -253,3 +253,8 @@ void ban_Reset() {
     ban_FreeServerLists();
     ban_State = BanState{};
 }
+
+BanList* ban_EnsureServerList() {
+    if (!ban_State.serverList) ban_State.serverList = ban_ListCreate();
+    return ban_State.serverList;
+}

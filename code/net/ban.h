@@ -64,3 +64,5 @@ void ban_Reset();
 // read, and keeps an empty list. Server stop: frees the list.
 void ban_InitServerLists(int32_t mode);
 void ban_FreeServerLists();
+// The server's list, made empty first when there is none yet; null when it cannot be made.
+BanList* ban_EnsureServerList();

@@ -24,6 +24,8 @@ MsgState msg_State;
 
 void msg_Reset() { msg_State = MsgState{}; }
 
+void msg_SetShowCounters(int32_t show) { msg_State.showCounters = show; }
+
 // ---- Clock -------------------------------------------------------------------------------------
 
 static MsgClockFn g_msgClock = nullptr;

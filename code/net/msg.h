@@ -268,6 +268,8 @@ struct MsgState {
 extern MsgState msg_State;
 // Back to the start state: both loopback queues empty, the counters hidden.
 void msg_Reset();
+// Shows (1) or hides (0) the counters.
+void msg_SetShowCounters(int32_t show);
 
 // ---- Packets that arrived ahead of a gap -----------------------------------------------------
 

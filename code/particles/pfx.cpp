@@ -40,6 +40,8 @@ PfxState pfx_State;
 
 void pfx_Reset() { pfx_State = PfxState{}; }
 
+void pfx_SetDisabled(uint8_t disabled) { pfx_State.disabled = disabled; }
+
 const char pfx_StockNames[PFX_STOCK_COUNT][PFX_STOCK_NAME_SIZE] = {"Effect_AirExp",
                                                                    "Effect_BigSplash",
                                                                    "Effect_BullVDirt",

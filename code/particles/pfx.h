@@ -129,6 +129,8 @@ struct PfxState {
 extern PfxState pfx_State;
 // Puts the record back to its start state: particles enabled, no stock effect resolved.
 void pfx_Reset();
+// Turns the particles off (1) or on (0).
+void pfx_SetDisabled(uint8_t disabled);
 
 // ---- loading and the device
 // One file of particle definitions as the game finds it: a loose file of the "ptl" folder (pack

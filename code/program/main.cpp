@@ -136,7 +136,7 @@ static int setVideoMode() {
 // The four shared font handles start empty (the mission loads them); the network counters draw in
 // the text font on the screen canvas.
 static int initFonts() {
-    for (FontHandle& h : font_State.shared) font_Init(&h);
+    font_InitShared();
     msg_SetDrawTextHook([](int x, int y, const char* text) {
         draw2d_TextV(&draw2d_State.screen, x, y, 0, text, &font_State.shared[FONT_TEXT], 0xFFFFFFFFu, DRAW2D_LEFT);
     });
@@ -266,7 +266,7 @@ void main_ShowSysInfo() {
 // --- Command line ----------------------------------------------------------------------------------
 
 static int sw_LooseFirst() {
-    main_State.looseFirst = 1;
+    main_SetLooseFirst();
     return 1;
 }
 static int sw_Frisk() {
@@ -274,11 +274,11 @@ static int sw_Frisk() {
     return 1;
 }
 static int sw_NoReload() {
-    main_State.noReload = 1;
+    main_SetNoReload();
     return 1;
 }
 static int sw_Windowed() {
-    main_State.windowed = 1;
+    main_SetWindowed();
     return 1;
 }
 static int sw_AutoRestart() {
@@ -286,7 +286,7 @@ static int sw_AutoRestart() {
     return 1;
 }
 static int sw_BadPackets() {
-    msg_State.showCounters = 1;
+    msg_SetShowCounters(1);
     return 1;
 }
 static int sw_PuntLog() {
@@ -296,7 +296,7 @@ static int sw_PuntLog() {
     return 1;
 }
 static int sw_ShadowMap() {
-    main_State.shadowMap = 1;
+    main_SetShadowMap();
     return 1;
 }
 static int sw_SaveScores() {
@@ -312,15 +312,15 @@ static int sw_Help() {
     return 0;
 }
 static int sw_SecondAdapter() {
-    main_State.adapter = 1;
+    main_SetAdapter(1);
     return 1;
 }
 static int sw_NoParticles() {
-    pfx_State.disabled = 1;
+    pfx_SetDisabled(1);
     return 1;
 }
 static int sw_VidTest() {
-    main_State.vidTest = 1;
+    main_SetVidTest();
     return 1;
 }
 static int sw_NoHud() {
@@ -340,7 +340,7 @@ static int sw_LoadBar() {
     return 1;
 }
 static int sw_Colour16() {
-    main_State.colorDepth = 16;
+    main_SetColorDepth(16);
     return 1;
 }
 static int sw_Record() {
@@ -664,7 +664,7 @@ int main_Init(const char*) {
     render_InstallDeviceHooks();  // the render core's device callbacks reach the world renderers
     pfx_InstallDeviceHooks();
     step("input_InitDirectInput", [] { return input_InitDirectInput(sys_State.instance, sys_State.window); });
-    if (step("ffb_Init", ffb_Init) == -1) ffb_State.switchOn = 0;
+    if (step("ffb_Init", ffb_Init) == -1) ffb_SetSwitch(0);
     step("ffb_OpenSharedBlock", [] {
         ffb_OpenSharedBlock();
         return 1;

@@ -125,7 +125,7 @@ bool openFrame(FramePlan& f) {
     f.cinematic = frameAsk(frame_State.hooks.cinematicRunning) != 0;
     mark(3);
     f.terrainOn = !(dcb_State.indoorFlags & 2), f.skyOn = !(dcb_State.indoorFlags & 4);
-    if (render_State.missionFlags & 0x10) dcb_State.indoorFlags |= 2;
+    if (render_State.missionFlags & 0x10) dcb_AddIndoorFlags(2);
     mark(4);
     chooseCameraTarget(p);
     mark(5);

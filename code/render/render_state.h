@@ -1,6 +1,6 @@
 // The renderer's module record: the world pass's settings and the values it hands to the model
-// drawing, the frame's visibility, the mission's portal links, the thumbnail target, what a hit
-// does to the local player's view and the view-option word.
+// drawing, the frame's visibility, the mission's portal links, the thumbnail target and the
+// view-option word.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +8,6 @@
 #include "render/visibility.h"
 
 class GTarget;
-
-// What a hit does to the local player's view: the hit flash read by the frame renderer and the
-// HUD, and the camera shake with its decay rate read by the shake update.
-struct HitFeedback {
-    int32_t flash;        // 0..255
-    int32_t shakeAmount;  // 16.16
-    int32_t shakeRate;    // decay per step
-};
 
 struct RenderState {
     int32_t shadowDetail = 0;   // 0..3
@@ -28,7 +20,6 @@ struct RenderState {
     int32_t portalLinkCount = 0;
     // The thumbnail target (none outside a mission or when it could not be made).
     GTarget* snapshotTarget = nullptr;
-    HitFeedback hitFeedback{};
     int32_t viewoptions = 0;  // bit 4 stops the fly-by camera from moving on
 };
 

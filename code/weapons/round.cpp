@@ -9,7 +9,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "character/player.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "gfx/frame_report.h"
@@ -25,6 +24,7 @@
 #include "weapons/round_hit.h"
 #include "weapons/round_trace.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/class_util.h"
@@ -780,7 +780,7 @@ void round_TracerDrawPrep(DCB* object) {
         }
         c = std::llround(std::sqrt(sq));
     }
-    r->tracer = round_TracerValues(r, class_Sat(c), player_State.weapon.scopeState != 0);
+    r->tracer = round_TracerValues(r, class_Sat(c), wpnplayer_State.scopeState != 0);
     framerep_Note(FDRAW_EFFECT, "tracer", object->def ? object->def->name : "",
                   int32_t(std::min<int64_t>(c >> 16, INT32_MAX)));
 }

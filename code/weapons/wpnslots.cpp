@@ -10,10 +10,10 @@
 #include <initializer_list>
 #include <string>
 
-#include "character/player.h"
 #include "engine/util.h"
 #include "platform/bytes.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnplayer.h"
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
 
@@ -122,11 +122,11 @@ void wpnslots_loadall(WeaponBlock* block, DCB* owner, WeaponListEntry* list) {
         }
     }
     if (block == &wpn_State.localBlock) {
-        player_State.weapon.alternateSlot = nullptr;
+        wpnplayer_State.alternateSlot = nullptr;
         for (const char* alt : {"WPN_CAR15M203HE", "WPN_M16M203HE", "WPN_MEDPACK"}) {
             InventorySlot* s = wpnslots_FindByDef(wpn_FindDefByName(alt), block);
             if (s) {
-                player_State.weapon.alternateSlot = s;
+                wpnplayer_State.alternateSlot = s;
                 break;
             }
         }

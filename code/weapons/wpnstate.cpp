@@ -18,6 +18,7 @@
 #include "weapons/launch.h"
 #include "weapons/round.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
 #include "world/action.h"
 #include "world/dcb.h"
@@ -74,7 +75,7 @@ void playSound(SndTrigSet* set, const DCB* owner) {
 // unless the scope hides the weapon. The first-person weapon draws its own particles.
 bool worldPresentation(const InventorySlot* s) {
     if (!isLocal(s) || player_MansGun()) return true;
-    return (player_State.viewMode & 1) && (player_State.weapon.scopeState == 0 || kPlayerSecondViewFlag);
+    return (player_State.viewMode & 1) && (wpnplayer_State.scopeState == 0 || kPlayerSecondViewFlag);
 }
 
 // The first run of a state plays its presentation: the action's animation on the local player's
@@ -150,7 +151,7 @@ void idleCommon(InventorySlot* s, int32_t anim, bool reloadAlways) {
                     request(s, kStateReload);
             } else {
                 request(s, kStateEmptyIdle);
-                if (s->def->clipSize == 1 && !isLocal(s)) player_State.weapon.scopeState = 0;
+                if (s->def->clipSize == 1 && !isLocal(s)) wpnplayer_State.scopeState = 0;
             }
         }
     }
@@ -338,9 +339,9 @@ int32_t wpn_std_recoil(ActionDef*, InventorySlot* p, DCB*) {
     if (isLocal(s) && kick != 0) {
         int32_t sine = 0, cosine = 0;
         math_SinCos((math_Rand3() & 0xFFFF) << 17, &sine, &cosine);
-        player_State.weapon.viewKick[0] = kViewKickPitch;
-        player_State.weapon.viewKick[1] = static_cast<int32_t>(int64_t(cosine) * kViewKickLength >> 22);
-        player_State.weapon.viewKick[2] = static_cast<int32_t>(int64_t(sine) * kViewKickLength >> 22);
+        wpnplayer_State.viewKick[0] = kViewKickPitch;
+        wpnplayer_State.viewKick[1] = static_cast<int32_t>(int64_t(cosine) * kViewKickLength >> 22);
+        wpnplayer_State.viewKick[2] = static_cast<int32_t>(int64_t(sine) * kViewKickLength >> 22);
     }
     s->countdown = endDelay(a);
     return 0;
@@ -379,14 +380,14 @@ int32_t wpn_std_switchto(ActionDef*, InventorySlot* p, DCB*) {
     ActionDef* a = actionOf(s);
     if (mainStep(s)) {
         s->switchProgress = kSwitchLowered;
-        if (isLocal(s)) player_State.weapon.viewWeaponOffset = s->switchProgress;
+        if (isLocal(s)) wpnplayer_State.viewWeaponOffset = s->switchProgress;
         request(s, s->previousState);
         finishStep(s);
         return 0;
     }
     if (phaseOf(s) != kPhaseDone) return 0;
-    if (isLocal(s) && player_State.weapon.pendingSlot && player_State.weapon.pendingSlot->def &&
-        (player_State.weapon.pendingSlot->def->flags & kWpnEmplaced))
+    if (isLocal(s) && wpnplayer_State.pendingSlot && wpnplayer_State.pendingSlot->def &&
+        (wpnplayer_State.pendingSlot->def->flags & kWpnEmplaced))
         s->switchProgress = kSwitchInstant;
     if (s->switchProgress > 0 || s->switchProgress == kSwitchInstant) {
         // An emplaced weapon is up at once.
@@ -396,7 +397,7 @@ int32_t wpn_std_switchto(ActionDef*, InventorySlot* p, DCB*) {
         s->switchProgress += kSwitchStep;
         s->countdown = endDelay(a);
     }
-    if (isLocal(s)) player_State.weapon.viewWeaponOffset = s->switchProgress;
+    if (isLocal(s)) wpnplayer_State.viewWeaponOffset = s->switchProgress;
     return 0;
 }
 
@@ -407,19 +408,18 @@ int32_t wpn_std_switchfrom(ActionDef*, InventorySlot* p, DCB*) {
     ActionDef* a = actionOf(s);
     if (mainStep(s)) {
         s->switchProgress = 0;
-        if (isLocal(s)) player_State.weapon.viewWeaponOffset = 0;
+        if (isLocal(s)) wpnplayer_State.viewWeaponOffset = 0;
         request(s, s->previousState);
         finishStep(s);
         return 0;
     }
     if (phaseOf(s) != kPhaseDone || s->switchProgress == kSwitchInstant) return 0;
-    if (isLocal(s) && player_State.weapon.pendingSlot && (s->def->flags & kWpnEmplaced))
-        s->switchProgress = kSwitchInstant;
+    if (isLocal(s) && wpnplayer_State.pendingSlot && (s->def->flags & kWpnEmplaced)) s->switchProgress = kSwitchInstant;
     if (s->switchProgress < kSwitchLowered) {
         s->countdown = 0;
         if (isLocal(s)) {
-            InventorySlot* next = player_State.weapon.pendingSlot;
-            player_State.weapon.pendingSlot = nullptr;
+            InventorySlot* next = wpnplayer_State.pendingSlot;
+            wpnplayer_State.pendingSlot = nullptr;
             if (next) {
                 makeCurrent(next);
                 if (next->state != kStateSwitchTo) {
@@ -434,7 +434,7 @@ int32_t wpn_std_switchfrom(ActionDef*, InventorySlot* p, DCB*) {
     }
     s->switchProgress -= kSwitchStep;
     s->countdown = endDelay(a);
-    if (isLocal(s)) player_State.weapon.viewWeaponOffset = s->switchProgress;
+    if (isLocal(s)) wpnplayer_State.viewWeaponOffset = s->switchProgress;
     return 0;
 }
 
@@ -443,14 +443,14 @@ int32_t wpn_std_switchrank(ActionDef*, InventorySlot* p, DCB*) {
     if (!s) return 0;
     present(s);
     if (!mainStep(s)) return 0;
-    if (isLocal(s) && player_State.weapon.pendingSlot) {
-        InventorySlot* next = player_State.weapon.pendingSlot;
-        player_State.weapon.pendingSlot = nullptr;
+    if (isLocal(s) && wpnplayer_State.pendingSlot) {
+        InventorySlot* next = wpnplayer_State.pendingSlot;
+        wpnplayer_State.pendingSlot = nullptr;
         makeCurrent(next);
         next->switchProgress = 0;
         s->switchProgress = 0;
-        player_State.weapon.viewWeaponOffset = 0;
-        if (next->def && !(next->def->flags & (kWpnScoped | kWpnSighted))) player_State.weapon.scopeState = 0;
+        wpnplayer_State.viewWeaponOffset = 0;
+        if (next->def && !(next->def->flags & (kWpnScoped | kWpnSighted))) wpnplayer_State.scopeState = 0;
     }
     request(s, kStateIdle);
     finishStep(s);
@@ -574,10 +574,10 @@ void wpn_LaunchAmmo(const PosRecord* muzzle, DCB* shooter, int32_t ammoIndex) {
 void wpn_ChangeWeapon(InventorySlot* chosen) {
     if (!chosen || !chosen->def || !localperson_State.object) return;
     InventorySlot* current = localperson_State.object->inventory;
-    player_State.weapon.pendingSlot = chosen;
+    wpnplayer_State.pendingSlot = chosen;
     if (!current || !current->def) {
         makeCurrent(chosen);
-        player_State.weapon.pendingSlot = nullptr;
+        wpnplayer_State.pendingSlot = nullptr;
         request(chosen, kStateSwitchTo);
         return;
     }

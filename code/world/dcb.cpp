@@ -442,6 +442,8 @@ void dcb_Reset() {
     rebuildLinks();
 }
 
+void dcb_AddIndoorFlags(uint32_t flags) { dcb_State.indoorFlags |= flags; }
+
 void dcb_FreeArrays() {
     releaseBlockDependents();
     std::free(g_blockBase);

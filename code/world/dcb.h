@@ -311,6 +311,8 @@ extern DcbState dcb_State;
 // Restores the start state of the record (no indoor flags, no listener, every person extension
 // free); the arrays are dcb_AllocArrays' and dcb_FreeArrays'.
 void dcb_Reset();
+// Sets the given bits in the indoor-volume flags.
+void dcb_AddIndoorFlags(uint32_t flags);
 
 // Allocates the zero-filled block (at a start offset of 0-120 bytes from the tick count) and sets
 // the array pointers; 0 when out of memory.

@@ -10,12 +10,15 @@
 #include "character/player.h"
 #include "engine/math.h"
 #include "multiplayer/server.h"
-#include "render/render_state.h"
 #include "weapons/ammodef.h"
 #include "weapons/emplaced.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
 #include "world/person_flags.h"
+
+KeylookState keylook_State;
+
+void keylook_Reset() { keylook_State = KeylookState{}; }
 
 namespace {
 
@@ -97,9 +100,9 @@ void world_ApplyKnockback(DCB* object, int32_t burn, int32_t kind, int32_t x, in
         } else {
             rate = (8192 * f) / ((310 * f) / 4);
         }
-        render_State.hitFeedback.flash = 255;
-        render_State.hitFeedback.shakeAmount = kShakeAmount;
-        render_State.hitFeedback.shakeRate = rate;
+        keylook_State.hitFeedback.flash = 255;
+        keylook_State.hitFeedback.shakeAmount = kShakeAmount;
+        keylook_State.hitFeedback.shakeRate = rate;
         return;
     }
     case kKnockLightPush:
@@ -114,7 +117,7 @@ void world_ApplyKnockback(DCB* object, int32_t burn, int32_t kind, int32_t x, in
 void world_NoteAttacker(DCB* person, const AmmoDef* ammo, DCB* attacker) {
     if (!person) return;
     if (ammo && ammo->knockback == kKnockViewShake && person == localperson_State.object)
-        render_State.hitFeedback.flash = std::max(render_State.hitFeedback.flash, 128);
+        keylook_State.hitFeedback.flash = std::max(keylook_State.hitFeedback.flash, 128);
     if (attacker == person) return;
     ai_InCover(person) = 1;
     int32_t& alert = ai_AlertPasses(person);

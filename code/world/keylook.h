@@ -15,6 +15,20 @@ enum : uint32_t {
     kLookUp = 0x4000,
     kLookDown = 0x8000,
 };
+// What a hit does to the local player's view: the hit flash, and the camera shake with its decay
+// rate.
+struct HitFeedback {
+    int32_t flash;        // 0..255
+    int32_t shakeAmount;  // 16.16
+    int32_t shakeRate;    // decay per step
+};
+struct KeylookState {
+    HitFeedback hitFeedback{};
+};
+extern KeylookState keylook_State;
+// Restores the start state: no flash, no shake.
+void keylook_Reset();
+
 // Knockback kinds of an ammunition.
 enum : int32_t { kKnockBlast = 1, kKnockPush = 2, kKnockViewShake = 3, kKnockLightPush = 4 };
 

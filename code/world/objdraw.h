@@ -35,6 +35,10 @@ struct ObjdrawState {
 extern ObjdrawState objdraw_State;
 // Restores the start state of the record.
 void objdraw_Reset();
+// Poses the draw palette for a level of `parts` parts (0..kObjdrawParts, clamped): its first
+// max(parts, 1) entries at the matrix `m`, those at or past `parts` and those whose bit is set in
+// `hide` hidden. Returns the palette.
+const MatrixF* objdraw_PoseAll(const MatrixF& m, int32_t parts, uint64_t hide);
 
 // The object scale: `scale`, else the definition's "scale", else 0 (none).
 int32_t objdraw_ObjectScale(const DCB* object);

@@ -40,6 +40,17 @@ ObjdrawState objdraw_State;
 
 void objdraw_Reset() { objdraw_State = ObjdrawState{}; }
 
+const MatrixF* objdraw_PoseAll(const MatrixF& m, int32_t parts, uint64_t hide) {
+    parts = std::clamp(parts, 0, kObjdrawParts);
+    // Only the level's own parts are posed: the draw reads no palette entry beyond them.
+    const int32_t posed = std::clamp(parts, 1, int32_t(kObjdrawPaletteSlots));
+    for (int32_t i = 0; i < posed; ++i) {
+        objdraw_State.drawPalette[i] = m;
+        if (i >= parts || (i < 64 && (hide & (1ull << i)))) objdraw_State.drawPalette[i].m[3][3] = 0.0f;
+    }
+    return objdraw_State.drawPalette;
+}
+
 namespace {
 
 constexpr float kAngleToRadians = 6.283185307179586f / 65536.0f;  // 16-bit angle units

@@ -372,22 +372,16 @@ void world_GetStaticBounds(int32_t minimum[3], int32_t maximum[3]) {
 
 void util_ApplyObjectLighting(DCB* object) {
     if (!object) return;
-    ObjectLighting& l = light_State.objects;
-    const uint32_t index =
-        static_cast<uint32_t>(l.frameLight + (object->pos[1] >> 14) + (object->pos[2] >> 15) + (object->pos[0] >> 14)) &
-        255;
-    l.values[0] = l.tables[0][index];
-    l.values[1] = l.tables[1][index];
+    const uint32_t index = static_cast<uint32_t>(light_State.objects.frameLight + (object->pos[1] >> 14) +
+                                                 (object->pos[2] >> 15) + (object->pos[0] >> 14)) &
+                           255;
+    light_SetObjectValues(int32_t(index));
     const AIVehicleBlock* v = object->vehicle_ai;
     if (!v) return;
-    if (v->lightKind == 1 || v->lightKind == 2) {
-        l.slots[v->lightKind - 1][0] = v->lightLevels[0];
-        l.slots[v->lightKind - 1][1] = v->lightLevels[1];
-    }
-    if (!(object->def && (object->def->attributes & ITEMATTR_FASTROPE))) {
-        l.extra[0] = v->lightWords[0];
-        l.extra[1] = v->lightWords[1];
-    }
+    if (v->lightKind == 1 || v->lightKind == 2)
+        light_SetObjectSlot(v->lightKind - 1, v->lightLevels[0], v->lightLevels[1]);
+    if (!(object->def && (object->def->attributes & ITEMATTR_FASTROPE)))
+        light_SetObjectExtra(v->lightWords[0], v->lightWords[1]);
 }
 
 // ---- save fix-ups ----

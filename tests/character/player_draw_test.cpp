@@ -11,7 +11,6 @@
 
 #include "character/cmdact.h"
 #include "character/local_player.h"
-#include "character/playerweapon.h"
 #include "eye_shot.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
@@ -25,6 +24,7 @@
 #include "shot_scene.h"
 #include "terrain/env.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"

@@ -24,6 +24,7 @@
 #include "multiplayer/server.h"
 #include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
@@ -86,8 +87,8 @@ protected:
     }
     // The weapon state machine's part: the requested slot becomes current.
     void completeSwitch() {
-        if (player_State.weapon.pendingSlot) me.inventory = player_State.weapon.pendingSlot;
-        player_State.weapon.pendingSlot = nullptr;
+        if (wpnplayer_State.pendingSlot) me.inventory = wpnplayer_State.pendingSlot;
+        wpnplayer_State.pendingSlot = nullptr;
     }
     int32_t currentIndex() const {
         return me.inventory ? static_cast<int32_t>(me.inventory - wpn_State.localBlock.slots) : -1;
@@ -102,7 +103,7 @@ TEST_F(LocalPlayerTest, WeaponKeyFallsBackAndStepsThroughTheGroup) {
     me.inventory = &wpn_State.localBlock.slots[50];
 
     player_SelectGroup(75);  // key 3: slot 75 is empty
-    EXPECT_EQ(first, player_State.weapon.pendingSlot);
+    EXPECT_EQ(first, wpnplayer_State.pendingSlot);
     EXPECT_EQ(77, player_State.local.currentIndex);
     completeSwitch();
     player_SelectGroup(75);  // again: the next usable slot of the group
@@ -132,11 +133,11 @@ TEST_F(LocalPlayerTest, KeyOfTheGroupBeingReloadedDoesNothingAndNothingUsableRef
     me.inventory = r;
     r->state = kStateReload;
     player_SelectGroup(75);
-    EXPECT_EQ(nullptr, player_State.weapon.pendingSlot);
+    EXPECT_EQ(nullptr, wpnplayer_State.pendingSlot);
     EXPECT_TRUE(player_IsReloading());
     r->state = kStateIdle;
     player_SelectGroup(125);  // group 5 is empty: the refusal, nothing requested
-    EXPECT_EQ(nullptr, player_State.weapon.pendingSlot);
+    EXPECT_EQ(nullptr, wpnplayer_State.pendingSlot);
 }
 
 TEST_F(LocalPlayerTest, SelectSlotFallsBackToGroupThenBlock) {
@@ -165,9 +166,9 @@ TEST_F(LocalPlayerTest, CyclingWrapsAtTheBlockEnds) {
     completeSwitch();
     player_CycleSlot(-1);
     EXPECT_EQ(249, player_State.local.currentIndex);
-    player_State.weapon.pendingSlot = nullptr;
+    wpnplayer_State.pendingSlot = nullptr;
     player_CycleSlot(0);
-    EXPECT_EQ(nullptr, player_State.weapon.pendingSlot);
+    EXPECT_EQ(nullptr, wpnplayer_State.pendingSlot);
 }
 
 TEST_F(LocalPlayerTest, ZoomLevelStaysBetweenTwoAndTheMaximum) {

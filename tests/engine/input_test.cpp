@@ -177,6 +177,21 @@ protected:
 
 bool joyBit(int bit) { return (input_State.joy.current[bit / 32] >> (bit % 32)) & 1; }
 
+// A controller bit is taken once until the latch is cleared; a bit outside the table is never
+// taken and touches no latch word.
+TEST(JoyLatch, TakeJoyPressLatchesOnceAndIgnoresBitsOutsideTheTable) {
+    input_Reset();
+    for (int32_t bit : {-1, int32_t(JOY_BITS), -33}) EXPECT_FALSE(input_TakeJoyPress(bit)) << bit;
+    for (uint32_t w : input_State.joy.handled) EXPECT_EQ(0u, w);
+    for (int32_t bit : {0, 31, 32, int32_t(JOY_BITS) - 1}) {
+        EXPECT_TRUE(input_TakeJoyPress(bit)) << bit;
+        EXPECT_FALSE(input_TakeJoyPress(bit)) << bit;
+    }
+    const uint32_t expected[JOY_WORDS] = {0x80000001u, 1u, 0, 0, 0x80000000u};
+    for (int i = 0; i < JOY_WORDS; ++i) EXPECT_EQ(expected[i], input_State.joy.handled[i]) << i;
+    input_Reset();
+}
+
 TEST(JoyScaling, AxesHaveADeadBandAndFullScale) {
     const std::pair<int32_t, int32_t> cases[] = {
         {0x8000, 0}, {0x8000 + 0x800, 0}, {0x8000 - 0x800, 0}, {0x8000 + 0x801, 0},

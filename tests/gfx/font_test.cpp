@@ -441,6 +441,18 @@ TEST_F(TextBoxes, LinesAlignAndIndentByTabWidths) {
     EXPECT_EQ((Lines{{16, 6}}), this->Lines());
 }
 
+// A shared handle outside the four is not loaded and no handle changes.
+TEST(SharedFonts, LoadOutsideTheHandlesIsIgnored) {
+    font_Reset();
+    for (FontHandle& h : font_State.shared) h = FontHandle{nullptr, 7.0f, 7.0f};
+    for (int32_t which : {-1, int32_t(FONT_SHARED_COUNT)}) font_LoadShared(which, "missing.fnt", 0x10000);
+    for (const FontHandle& h : font_State.shared) {
+        EXPECT_EQ(nullptr, h.font);
+        EXPECT_FLOAT_EQ(7.0f, h.xScale);
+    }
+    font_Reset();
+}
+
 }  // namespace
 
 // The sample data's letter font: each character's dots inside its own cell (the cell's last column

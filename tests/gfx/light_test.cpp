@@ -643,4 +643,29 @@ TEST_F(LightProgram, FullFacingLightGivesTheConstantColour) {
     light_ResetPool();
 }
 
+TEST(ObjectLighting, SettersStoreInRangeAndIgnoreOthers) {
+    light_Reset();
+    ObjectLighting& l = light_State.objects;
+    for (int32_t i = 0; i < 256; ++i) l.tables[0][i] = i, l.tables[1][i] = 1000 + i;
+    struct Case {
+        int32_t index;
+        int32_t first, second;  // the values after the call
+    };
+    for (const Case& c : {Case{255, 255, 1255}, Case{256, 255, 1255}, Case{-1, 255, 1255}, Case{0, 0, 1000}}) {
+        light_SetObjectValues(c.index);
+        EXPECT_EQ(c.first, l.values[0]) << c.index;
+        EXPECT_EQ(c.second, l.values[1]) << c.index;
+    }
+    for (int32_t slot : {0, 1, 2, -1}) light_SetObjectSlot(slot, 10 * slot + 1, 10 * slot + 2);
+    EXPECT_EQ(1, l.slots[0][0]);
+    EXPECT_EQ(2, l.slots[0][1]);
+    EXPECT_EQ(11, l.slots[1][0]);
+    EXPECT_EQ(12, l.slots[1][1]);
+    light_SetObjectExtra(5, 6);
+    EXPECT_EQ(5, l.extra[0]);
+    EXPECT_EQ(6, l.extra[1]);
+    EXPECT_EQ(0, l.frameLight);
+    light_Reset();
+}
+
 }  // namespace

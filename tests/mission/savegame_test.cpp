@@ -29,6 +29,7 @@
 #include "scratch.h"
 #include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
@@ -373,14 +374,14 @@ TEST_F(SavedGames, ThePlayersRecordAndSlotsComeBackByIndexAndSlotNumber) {
     slots[30].associated = &item();
     player_State.local.currentIndex = 30;
     player_State.local.scopedSlot = &slots[30];
-    player_State.weapon.alternateSlot = &slots[31];
+    wpnplayer_State.alternateSlot = &slots[31];
     player_State.local.markerCount = 1;
     player_State.local.markers[1] = &item();
     player_State.local.shake = 200;  // transient: never saved
     const std::vector<uint8_t> f = saved();
     slots[30] = InventorySlot{};
     player_State.local.currentIndex = 0;
-    player_State.local.scopedSlot = player_State.weapon.alternateSlot = nullptr;
+    player_State.local.scopedSlot = wpnplayer_State.alternateSlot = nullptr;
     player_State.local.markerCount = 0;
     player_State.local.markers[1] = nullptr;
     ASSERT_EQ(1, save_ReadImage(f)) << save_State.lastError;
@@ -390,7 +391,7 @@ TEST_F(SavedGames, ThePlayersRecordAndSlotsComeBackByIndexAndSlotNumber) {
     EXPECT_EQ(&item(), slots[30].associated);
     EXPECT_EQ(30, player_State.local.currentIndex);
     EXPECT_EQ(&slots[30], player_State.local.scopedSlot);
-    EXPECT_EQ(&slots[31], player_State.weapon.alternateSlot);
+    EXPECT_EQ(&slots[31], wpnplayer_State.alternateSlot);
     EXPECT_EQ(1, player_State.local.markerCount);
     EXPECT_EQ(&item(), player_State.local.markers[1]);
     EXPECT_EQ(200, player_State.local.shake) << "the record leaves the transient words alone";
@@ -398,7 +399,7 @@ TEST_F(SavedGames, ThePlayersRecordAndSlotsComeBackByIndexAndSlotNumber) {
     EXPECT_EQ(0, get_i32le(f.data() + record + 24)) << "the transient words are written as 0";
     slots[30] = InventorySlot{};
     player_State.local = LocalPlayer{};
-    player_State.weapon = PlayerWeaponState{};
+    wpnplayer_State = PlayerWeaponState{};
     localperson_State.object = nullptr;
 }
 

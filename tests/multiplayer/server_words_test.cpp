@@ -18,6 +18,7 @@
 #include "multiplayer/server_win.h"
 #include "net/ban.h"
 #include "online_service.h"
+#include "weapons/wpnplayer.h"
 #include "world/itemdef.h"
 
 #include <string>
@@ -354,12 +355,12 @@ TEST_F(ServerWordsTest, RespawnPlacesAtRestAndResetsTheHostsView) {
     client_HasLocalPlayer = 1;
     ServerPlayer* host = server_GetPlayer(0);
     host->person = person(7, 1);
-    player_State.weapon.scopeState = 1;
-    player_State.weapon.viewWeaponOffset = 31;
+    wpnplayer_State.scopeState = 1;
+    wpnplayer_State.viewWeaponOffset = 31;
     server_RespawnPlayer(host, nullptr);
     EXPECT_EQ(1, g_wordsShakes);
-    EXPECT_EQ(1, player_State.weapon.scopeState);
-    EXPECT_EQ(31, player_State.weapon.viewWeaponOffset);
+    EXPECT_EQ(1, wpnplayer_State.scopeState);
+    EXPECT_EQ(31, wpnplayer_State.viewWeaponOffset);
 }
 
 TEST_F(ServerWordsTest, TagTextIsCutAndNeedsAPersonExtension) {

@@ -16,6 +16,7 @@
 #include "weapondef_writer.h"
 #include "weapons/ammodef.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnplayer.h"
 #include "weapons/wpnstate.h"
 #include "world/action.h"
 #include "world/dcb.h"
@@ -112,7 +113,7 @@ TEST_F(WpnSlotsTest, LoadAllWritesIndexesAndLogsItsLines) {
     std::vector<std::string> got;
     for (int32_t i = 0; i < wpnslots_MessageCount(); ++i) got.push_back(wpnslots_Message(i));
     EXPECT_EQ(expected, got);
-    EXPECT_EQ(&wpn_State.localBlock.slots[100], player_State.weapon.alternateSlot);
+    EXPECT_EQ(&wpn_State.localBlock.slots[100], wpnplayer_State.alternateSlot);
     wpnslots_Clear(&wpn_State.localBlock, nullptr);
 }
 

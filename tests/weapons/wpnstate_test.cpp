@@ -8,7 +8,6 @@
 
 #include "character/combat.h"
 #include "character/player.h"
-#include "character/playerweapon.h"
 #include "engine/mathf.h"
 #include "frontend/settings.h"
 #include "particles/pfx.h"
@@ -17,6 +16,7 @@
 #include "round_fixture.h"
 #include "scratch.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnplayer.h"
 #include "world/action.h"
 #include "world/local_person.h"
 
@@ -238,7 +238,7 @@ TEST_F(MachineTest, WeaponChangeLowersAndRaisesOver31RunsEachAndEmplacedAtOnce) 
         wpn_InitSlot(&otherSlot, &other, owner);
         owner->inventory = &slot;
         wpn_ChangeWeapon(&otherSlot);
-        EXPECT_EQ(&otherSlot, player_State.weapon.pendingSlot);
+        EXPECT_EQ(&otherSlot, wpnplayer_State.pendingSlot);
         int lowering = 0, raising = 0, ticks = 0;
         int32_t last = 0;
         while (owner->inventory == &slot && ticks < 100) {
@@ -249,7 +249,7 @@ TEST_F(MachineTest, WeaponChangeLowersAndRaisesOver31RunsEachAndEmplacedAtOnce) 
         }
         EXPECT_EQ(emplaced ? 0 : 31, lowering);
         ASSERT_EQ(&otherSlot, owner->inventory);
-        EXPECT_EQ(nullptr, player_State.weapon.pendingSlot);
+        EXPECT_EQ(nullptr, wpnplayer_State.pendingSlot);
         EXPECT_EQ(1, player_State.combatRecord.weaponChanges - (emplaced ? 1 : 0));
         // The player code raises the new weapon from below the view toward its hip point.
         EXPECT_EQ(&otherSlot, player_State.local.raiseMover.owner);
@@ -263,7 +263,7 @@ TEST_F(MachineTest, WeaponChangeLowersAndRaisesOver31RunsEachAndEmplacedAtOnce) 
             last = otherSlot.switchProgress;
         }
         EXPECT_EQ(31, raising);
-        EXPECT_EQ(0, player_State.weapon.viewWeaponOffset);
+        EXPECT_EQ(0, wpnplayer_State.viewWeaponOffset);
     }
 }
 
@@ -271,12 +271,12 @@ TEST_F(MachineTest, SameCategoryChangesRankAtOnce) {
     localperson_State.object = owner;
     other.category = def.category;
     other.rank = 3;
-    player_State.weapon.scopeState = 1;
+    wpnplayer_State.scopeState = 1;
     wpn_ChangeWeapon(&otherSlot);
     EXPECT_EQ(kStateSwitchRank, slot.requestedState);
     wpn_Tick(&slot);
     EXPECT_EQ(&otherSlot, owner->inventory);
-    EXPECT_EQ(0, player_State.weapon.scopeState);  // the new weapon has no scope
+    EXPECT_EQ(0, wpnplayer_State.scopeState);  // the new weapon has no scope
     EXPECT_EQ(kStateIdle, slot.requestedState);
 }
 
@@ -405,7 +405,7 @@ TEST_F(MachineTest, FireEffectFollowsTheWeaponInTheWorldPresentationOnly) {
     } const cases[] = {{0, 0, false}, {1, 0, true}, {1, 1, false}};
     for (const Case& c : cases) {
         player_State.viewMode = c.viewMode;
-        player_State.weapon.scopeState = c.scope;
+        wpnplayer_State.scopeState = c.scope;
         shoot();
         EXPECT_EQ(c.spawns, slot.liveEffect != nullptr) << c.viewMode << " " << c.scope;
         pfx_Manager()->KillAllSystems();

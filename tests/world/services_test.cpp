@@ -8,7 +8,6 @@
 #include "gfx/light.h"
 #include "gfx/model.h"
 #include "platform/bytes.h"
-#include "render/render_state.h"
 #include "terrain/env.h"
 #include "units.h"
 #include "weapons/ammodef.h"
@@ -34,7 +33,7 @@ struct ServicesTest : WorldTest {
         world_ClearSecondNoiseList();
         world_ClearNoiseAreas();
         env_State.waterHeight = 0;
-        render_State.hitFeedback = {};
+        keylook_Reset();
         player_Reset();
     }
     DCB* person(int32_t i, int32_t x, int32_t y, uint8_t side) {
@@ -293,14 +292,14 @@ TEST_F(ServicesTest, ViewShakeRatesByFacingAndFriendship) {
         {friendly, 0, 1, 0x200, 0},  // no friendly shake in this game
     };
     for (const auto& c : cases) {
-        render_Reset();
+        keylook_Reset();
         p->yaw = c.yaw;
         server_SetNetworked(c.networked);
         server_GameInfo.options = static_cast<uint32_t>(c.options);
         world_ApplyKnockback(p, 0, kKnockViewShake, -5 * U, 0, 0, c.attacker);
-        EXPECT_EQ(c.rate, render_State.hitFeedback.shakeRate);
-        EXPECT_EQ(c.rate ? 255 : 0, render_State.hitFeedback.flash);
-        EXPECT_EQ(c.rate ? 0xA000 : 0, render_State.hitFeedback.shakeAmount);
+        EXPECT_EQ(c.rate, keylook_State.hitFeedback.shakeRate);
+        EXPECT_EQ(c.rate ? 255 : 0, keylook_State.hitFeedback.flash);
+        EXPECT_EQ(c.rate ? 0xA000 : 0, keylook_State.hitFeedback.shakeAmount);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "gfx/translucent.h"
 #include "model_writer.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -68,7 +69,7 @@ EyeWeapon::~EyeWeapon() {
 
 void EyeWeapon::Hold() {
     player_State.local = LocalPlayer{};
-    player_State.weapon = PlayerWeaponState{};
+    wpnplayer_State = PlayerWeaponState{};
     localperson_State.object = &state_->me;
 }
 

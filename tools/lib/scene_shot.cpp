@@ -16,7 +16,6 @@
 #include "character/cmdact.h"
 #include "character/local_player.h"
 #include "character/player.h"
-#include "character/playerweapon.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/input.h"
@@ -51,6 +50,7 @@
 #include "terrain/trn_lod.h"
 #include "terrain/trn_mission.h"
 #include "weapons/weapondef.h"
+#include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
 #include "world/cam.h"
 #include "world/dcb.h"
@@ -385,7 +385,7 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     cmdact_State.nightVision =
         o.frame == Frame::Night || o.frame == Frame::NightScope || o.frame == Frame::NightBinoculars ? 1 : 0;
     cmdact_State.binocularsInUse = o.frame == Frame::NightBinoculars ? 1 : 0;
-    player_State.weapon.scopeState = scoped ? 1 : 0;
+    wpnplayer_State.scopeState = scoped ? 1 : 0;
     draw2d_State.screen = Canvas2D{o.width, o.height, 0, 0, o.width - 1, o.height - 1};
     env_State.fov = fix(o.fovDegrees);
     optics_MissionInit();
@@ -427,7 +427,7 @@ void drawMissionFrame(const SceneShotOptions& o, SceneShotResult* r) {
     localperson_State.object = nullptr;
     cmdact_State.nightVision = 0;
     cmdact_State.binocularsInUse = 0;
-    player_State.weapon.scopeState = 0;
+    wpnplayer_State.scopeState = 0;
     cam_Clear();
     if (ownArrays) dcb_FreeArrays();
 }
