@@ -9,11 +9,12 @@
 #include "character/organic_move.h"
 #include "character/player.h"
 #include "engine/math.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "render/render_state.h"
 #include "weapons/ammodef.h"
 #include "weapons/emplaced.h"
 #include "world/dcb.h"
+#include "world/game_info.h"
 #include "world/local_person.h"
 #include "world/person_flags.h"
 

@@ -20,6 +20,7 @@
 #include "weapons/round.h"
 #include "world/dcb.h"
 #include "world/element.h"
+#include "world/game_info.h"
 #include "world/objpart.h"
 #include "world/services.h"
 #include "world/tick.h"
