@@ -45,7 +45,7 @@
 #include "multiplayer/menu_services.h"
 #include "net/netmode.h"
 #include "program/loop.h"
-#include "render/noop.h"
+#include "terrain/noop.h"
 
 const LoopState fe_MainMenu = {"MainMenu",        fe_MainMenuInit, fe_MainMenuPump, nullptr,
                                fe_MainMenuRender, fe_MainMenuExit, "startup"};

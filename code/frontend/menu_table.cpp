@@ -13,7 +13,7 @@
 #include "frontend/profile.h"
 #include "frontend/spmenu.h"
 #include "frontend/wdloadout.h"
-#include "render/noop.h"
+#include "terrain/noop.h"
 #include "weapons/loadout.h"
 
 // The front end's callback table. The loadout screen's entries hand over to the weapons' loadout

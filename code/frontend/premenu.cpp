@@ -19,6 +19,7 @@
 #include "gfx/ghw.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
+#include "multiplayer/game_info.h"
 #include "multiplayer/menu_services.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/server.h"
@@ -453,8 +454,7 @@ void fe_SetHostedGame(int32_t gameType) {
     const int32_t type = std::clamp(gameType, 0, kSessionGameTypeMax);
     const int32_t teams = c.mp_numteams == 4 ? 4 : 2;
     server_SetHostedGame(type, teams, c.max_kills == 500 ? 65000 : c.max_kills, c.koth_limit, c.time_limit);
-    server_GameInfo.gameType = type;
-    server_GameInfo.numTeams = teams;
+    server_SetRunningGame(type, teams);
 }
 
 void fe_ApplySessionOptions() {

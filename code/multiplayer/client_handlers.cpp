@@ -258,7 +258,7 @@ void client_OnGameInfo(void*, const uint8_t* p, int n) {
     GameInfo copy = server_GameInfo;
     if (score_UnpackGameInfo(&copy, p, n) != 0) return client_RefuseMessage(0x55, "not a game information record");
     client_CountMessage(0x55);
-    if (!server_IsHost()) server_GameInfo = copy;
+    if (!server_IsHost()) gameinfo_State = copy;
 }
 
 void client_OnLoadPending(void*, const uint8_t*, int) {

@@ -1,40 +1,15 @@
-// The game information record: the hosted game's settings that other subsystems read, and what
-// clients and the loading screen read of the running game. The host's server fills it, a pure
-// client unpacks it from the host's message; both sides and the game subsystems read it.
+// The game information record's storage and its writers: the menus set the running game's type and
+// team count, the host builds the record, a pure client unpacks the host's copy into it. Readers
+// use server_GameInfo (world/game_info.h).
 #pragma once
+
+#include "world/game_info.h"
 
 #include <cstdint>
 
-// An objective limit: kind 1 kills, 2 hill time, 3/4 the objective counts of SD and AD, 5 score,
-// 6/7 the flag counts of CTF, 8 time in minutes.
-struct GameInfoLimit {
-    int32_t kind;
-    int32_t value;
-};
+extern GameInfo gameinfo_State;
 
-// The hosted game's settings that other subsystems read.
-struct GameInfo {
-    uint32_t options;  // 0x20 no single-player start place; 0x8000 same-side safe from claymores
-    int32_t gameType;
-    int32_t numTeams;
-    int32_t maxPlayers;
-    int32_t flagReturnTime;  // "flagreturntime": steps a picked-up flag may stay away
-    // Option bits weapons obey: 0x200 friendly fire protection, 0x2000 / 0x4000 weapon spread in
-    // networked / single play, 0x8000 clear claymore pellets show the enemy tracer.
-    uint32_t mpattrib;
-    int32_t oneshotonekill;  // a player's round does 500 before armour and head shots
-    int32_t fatbullets;      // players' rounds hit people within at least 0.1
-    int32_t destroybuild;    // blasts damage buildings in networked games
-
-    // The game information record that clients and the loading screen read (filled by
-    // score_BuildGameInfo on the host, by score_UnpackGameInfo on clients).
-    int32_t valid;       // 1 once filled
-    char gameName[32];   // the hosted game's name
-    char mission[64];    // the running mission's title
-    int32_t elapsed;     // milliseconds since the game started, at filling
-    int32_t filledAt;    // millisecond clock when filled or unpacked
-    int32_t points[29];  // the game type's point values (0 when the type has none)
-    int32_t limitCount;  // 0..8
-    GameInfoLimit limits[8];
-};
-extern GameInfo server_GameInfo;
+// Sets the running game's type and number of teams (the hosted game chosen in the menus).
+void server_SetRunningGame(int32_t gameType, int32_t numTeams);
+// Builds the record afresh from the running game (cleared when this process does not host).
+void server_BuildGameInfo();

@@ -5,12 +5,9 @@
 
 #include <cstdint>
 
-struct NetCounters;
+#include "net/local_player.h"
 
-// The process has a local player (a dedicated server has none).
-extern int32_t client_HasLocalPlayer;
-// The local player's character class (chooses the single-player start place's person).
-extern int32_t server_LocalCharClass;
+struct NetCounters;
 
 // What the host's server does to the process's own client.
 struct HostClientLink {

@@ -1,5 +1,7 @@
 #include "multiplayer/server.h"
 
+#include "multiplayer/game_info.h"
+#include "multiplayer/score.h"
 #include "weapons/ord_charge.h"
 #include "world/dcb.h"
 
@@ -11,8 +13,17 @@
 int32_t server_PuntLogOn = 0;
 char server_ModName[16] = {};
 
-GameInfo server_GameInfo = {};
 int32_t server_PlayersInPlay = 0;
 int32_t server_Difficulty = 0;
 
 int32_t server_LocalCharClass = 0;
+
+GameInfo gameinfo_State = {};
+const GameInfo& server_GameInfo = gameinfo_State;
+
+void server_SetRunningGame(int32_t gameType, int32_t numTeams) {
+    gameinfo_State.gameType = gameType;
+    gameinfo_State.numTeams = numTeams;
+}
+
+void server_BuildGameInfo() { score_BuildGameInfo(&gameinfo_State); }

@@ -9,10 +9,10 @@ struct ServerPlayer;
 // Whether the process is in a networked game and hosts it: net/netmode.h. What the server shares
 // with the process's own client and the game subsystems: the game information record, the local
 // player's flags and the host's player records of persons.
-#include "multiplayer/game_info.h"
 #include "multiplayer/host_link.h"
 #include "multiplayer/player_record.h"
 #include "net/netmode.h"
+#include "world/game_info.h"
 
 // 1 after "/PUNT.TXT": punt lines are written.
 extern int32_t server_PuntLogOn;

@@ -9,6 +9,7 @@
 #include "engine/math.h"
 #include "engine/text.h"
 #include "engine/util.h"
+#include "multiplayer/game_info.h"
 #include "multiplayer/host_link.h"
 #include "multiplayer/mp_controls.h"
 #include "multiplayer/mpwire.h"
@@ -902,7 +903,7 @@ void server_OnPing(void* ctx, const uint8_t* payload, int length) {
 
 void server_OnGameInfoRequest(void* ctx, const uint8_t*, int) {
     ServerPlayer* p = shd_Player(ctx);
-    score_BuildGameInfo(&server_GameInfo);
+    server_BuildGameInfo();
     uint8_t b[512];
     int32_t n = 0;
     if (score_PackGameInfo(&server_GameInfo, b, sizeof b, &n) != 0 || n > int32_t(sizeof b)) return;

@@ -74,7 +74,7 @@
 #include "platform/window.h"
 #include "program/loop.h"
 #include "render/device_steps.h"
-#include "render/noop.h"
+#include "terrain/noop.h"
 #include "weapons/loadout.h"
 #include "weapons/weapon_classes.h"
 #include "world/class_register.h"

@@ -14,6 +14,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/client_roster.h"
 #include "multiplayer/client_text.h"
+#include "multiplayer/game_info.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
 #include "net/netmode.h"
@@ -43,7 +44,7 @@ bool mphRosterPlayer(int32_t n, const char** name, int32_t* classValue) {
 // server sent), its game type, game name and mission title.
 void mphDescribe(LoadscrGame* out) {
     *out = LoadscrGame{};
-    if (server_IsHost()) score_BuildGameInfo(&server_GameInfo);
+    if (server_IsHost()) server_BuildGameInfo();
     out->gameType = server_GameInfo.valid ? server_GameInfo.gameType : mission_State.gameType;
     str_Copy(out->serverName, sizeof out->serverName, server_GameInfo.gameName);
     str_Copy(out->missionName, sizeof out->missionName, server_GameInfo.mission);

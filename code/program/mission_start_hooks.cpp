@@ -24,6 +24,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/client_send.h"
 #include "multiplayer/client_session.h"
+#include "multiplayer/game_info.h"
 #include "multiplayer/mp_controls.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
@@ -126,7 +127,7 @@ void program_InstallMissionStartHooks() {
     h.serverMissionState = server_SetMissionState;
     h.flush = mshFlush;
     h.serverInformation = mshServerInformation;
-    h.buildGameInfo = [] { score_BuildGameInfo(&server_GameInfo); };
+    h.buildGameInfo = server_BuildGameInfo;
     // A networked host's own client sizes its roster from the game's player slots (a pure client
     // learns its size from the admission).
     h.sessionInformation = [] {

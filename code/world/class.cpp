@@ -7,7 +7,7 @@
 
 #include "mission/mission.h"
 #include "multiplayer/objnet.h"
-#include "render/noop.h"
+#include "terrain/noop.h"
 #include "world/class_fns.h"
 #include "world/class_register.h"
 #include "world/class_tables_local.h"

@@ -7,7 +7,6 @@
 
 #include "character/cmd.h"
 #include "character/cmdact.h"
-#include "character/person_state.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "mission/notes.h"
@@ -24,6 +23,7 @@
 #include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
+#include "world/person_flags.h"
 #include "world/query.h"
 #include "world/services.h"
 

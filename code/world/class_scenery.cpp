@@ -25,6 +25,7 @@
 #include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/destroy.h"
+#include "world/game_info.h"
 #include "world/query.h"
 #include "world/services.h"
 #include "world/tick.h"

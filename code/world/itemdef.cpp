@@ -38,7 +38,7 @@
 #include "engine/util.h"
 #include "engine/wsnd.h"
 #include "particles/pfx.h"
-#include "render/noop.h"
+#include "terrain/noop.h"
 #include "world/class_register.h"
 #include "world/class_tables_local.h"
 #include "world/dcb.h"

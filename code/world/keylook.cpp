@@ -9,10 +9,11 @@
 #include "character/organic_move.h"
 #include "character/player.h"
 #include "engine/math.h"
-#include "multiplayer/server.h"
+#include "net/netmode.h"
 #include "weapons/ammodef.h"
 #include "weapons/emplaced.h"
 #include "world/dcb.h"
+#include "world/game_info.h"
 #include "world/local_person.h"
 #include "world/person_flags.h"
 

@@ -1,6 +1,6 @@
 // The visual class tables (vehicle visuals, searched first, and the built-in visuals whose first
 // row is the default) and their lookups.
-#include "render/noop.h"
+#include "terrain/noop.h"
 #include "world/class_fns.h"
 #include "world/class_register.h"
 #include "world/class_tables_local.h"

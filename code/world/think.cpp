@@ -1,7 +1,7 @@
 // The think tables (move classes, searched first, and think classes) and their binder.
 #include <strings.h>
 
-#include "render/noop.h"
+#include "terrain/noop.h"
 #include "world/class_fns.h"
 #include "world/class_register.h"
 #include "world/class_tables_local.h"

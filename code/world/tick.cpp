@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "character/animmap.h"
+#include "engine/mission_clock.h"
 #include "engine/util.h"
 #include "gfx/face.h"
 #include "gfx/model_cache.h"
-#include "mission/event.h"
 #include "multiplayer/server.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "engine/math.h"
-#include "multiplayer/server.h"
 #include "world/dcb.h"
+#include "world/game_info.h"
 #include "world/itemdef.h"
 #include "world/query.h"
 

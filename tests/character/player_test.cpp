@@ -19,6 +19,7 @@
 #include "mission/savegame.h"
 #include "mission/session.h"
 #include "multiplayer/client.h"
+#include "multiplayer/game_info.h"
 #include "multiplayer/mp_controls.h"
 #include "multiplayer/playerlink.h"
 #include "multiplayer/server.h"
@@ -50,7 +51,7 @@ protected:
         cmdact_Reset();
         server_SetNetworked(0);
         server_SetHost(0);
-        server_GameInfo = GameInfo{};
+        gameinfo_State = GameInfo{};
         client_ClearOutgoing();
         player_ClearMessages();
         me.def = &personDef;
@@ -429,7 +430,7 @@ TEST_F(LocalPlayerTest, ZeroStepsStopAtTheirLimits) {
     };
     for (const Case& c : cases) {
         server_SetNetworked(c.networked);
-        server_GameInfo.options = c.options;
+        gameinfo_State.options = c.options;
         s->zeroStep = c.from;
         s->zeroAngle = 77;
         EXPECT_EQ(c.changed, player_StepZero(s, c.step)) << int(c.from) << " " << c.step;

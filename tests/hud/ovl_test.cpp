@@ -22,6 +22,7 @@
 #include "mission/mission.h"
 #include "mission/savecheck.h"
 #include "multiplayer/client.h"
+#include "multiplayer/game_info.h"
 #include "multiplayer/gameover.h"
 #include "multiplayer/server.h"
 #include "scratch.h"
@@ -101,7 +102,7 @@ protected:
         mission_Reset();
         missionclock_State.gameover = missionclock_State.paused = 0;
         netmode_State = NetModeState{};
-        server_GameInfo = GameInfo{};
+        gameinfo_State = GameInfo{};
         draw2d_Reset();
     }
     void UseTable(const fixtures::GameOverBuild& b) {
@@ -470,7 +471,7 @@ TEST_F(Overlay, HostileGameOverTablesDrawOnlyWhatTheyHold) {
 }
 
 TEST_F(Overlay, ServerInformationPages) {
-    GameInfo& info = server_GameInfo;
+    GameInfo& info = gameinfo_State;
     info = GameInfo{};
     std::strcpy(info.gameName, "Night Ops");
     std::memset(info.mission, 'M', sizeof info.mission);  // no end inside the field

@@ -28,8 +28,8 @@
 #include "platform/bytes.h"
 #include "platform/window.h"
 #include "program/loop.h"
-#include "render/noop.h"
 #include "scratch.h"
+#include "terrain/noop.h"
 #include "world/dcb.h"
 #include "world/itemdef_start.h"
 

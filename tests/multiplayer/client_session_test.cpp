@@ -12,6 +12,7 @@
 #include "multiplayer/client_overlays.h"
 #include "multiplayer/client_roster.h"
 #include "multiplayer/client_text.h"
+#include "multiplayer/game_info.h"
 #include "multiplayer/gameover.h"
 #include "multiplayer/hud_takeover.h"
 #include "multiplayer/mp_controls.h"
@@ -224,23 +225,23 @@ TEST_F(ClientSession, GameInformationFromTheHostIsTakenWhole) {
     int32_t n = 0;
     ASSERT_EQ(0, score_PackGameInfo(&host, b.data(), int32_t(b.size()), &n));
     b.resize(size_t(n));
-    score_ClearGameInfo(&server_GameInfo);
+    score_ClearGameInfo(&gameinfo_State);
     deliver(0x55, b);
     EXPECT_EQ(0u, client_State.refused);
-    EXPECT_EQ(1, server_GameInfo.valid);
-    EXPECT_STREQ("Night Raid", server_GameInfo.gameName);
-    EXPECT_STREQ("Harbour", server_GameInfo.mission);
-    EXPECT_EQ(7, server_GameInfo.gameType);
-    EXPECT_EQ(12, server_GameInfo.maxPlayers);
-    EXPECT_EQ(0, std::memcmp(host.points, server_GameInfo.points, sizeof host.points));
-    ASSERT_EQ(2, server_GameInfo.limitCount);
-    EXPECT_EQ(8, server_GameInfo.limits[1].kind);
-    EXPECT_EQ(20, server_GameInfo.limits[1].value);
+    EXPECT_EQ(1, gameinfo_State.valid);
+    EXPECT_STREQ("Night Raid", gameinfo_State.gameName);
+    EXPECT_STREQ("Harbour", gameinfo_State.mission);
+    EXPECT_EQ(7, gameinfo_State.gameType);
+    EXPECT_EQ(12, gameinfo_State.maxPlayers);
+    EXPECT_EQ(0, std::memcmp(host.points, gameinfo_State.points, sizeof host.points));
+    ASSERT_EQ(2, gameinfo_State.limitCount);
+    EXPECT_EQ(8, gameinfo_State.limits[1].kind);
+    EXPECT_EQ(20, gameinfo_State.limits[1].value);
     b.pop_back();
     deliver(0x55, b);
     EXPECT_EQ(1u, client_State.refused);
-    EXPECT_STREQ("Night Raid", server_GameInfo.gameName);
-    score_ClearGameInfo(&server_GameInfo);
+    EXPECT_STREQ("Night Raid", gameinfo_State.gameName);
+    score_ClearGameInfo(&gameinfo_State);
 }
 
 // What a co-operative host sends on entering the game is what its clients list: team 1 gets the

@@ -6,6 +6,7 @@
 
 #include "character/player.h"
 #include "gfx/model.h"
+#include "multiplayer/game_info.h"
 #include "multiplayer/mpwire_client.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server_capture.h"
@@ -82,7 +83,7 @@ protected:
         dcb_FreeArrays();
         ammodef_FreeAll();
         itemdef_FreeAll();
-        server_GameInfo = GameInfo{};
+        gameinfo_State = GameInfo{};
         MpServer::TearDown();
     }
 
@@ -300,7 +301,7 @@ TEST_F(ServerGameTest, TeamAssignment) {
     };
     for (const Case& c : cases) {
         server_State.settings.gameType = c.gameType;
-        server_GameInfo.numTeams = c.numTeams;
+        gameinfo_State.numTeams = c.numTeams;
         for (int t = 0; t < 4; ++t) str_Copy(server_State.settings.teamPasswords[t], 17, c.passwords[t]);
         ServerPlayer p{};
         p.slot = 3;
@@ -403,8 +404,8 @@ TEST_F(ServerGameTest, RevivedPlayerRespawnsWhereItFellWithShorterProtection) {
 // until it fires, and then it does not.
 TEST_F(ServerGameTest, ARespawnTakesTheFarthestTeamMarkerAndIsProtectedUntilItFires) {
     server_State.settings.gameType = 1;
-    server_GameInfo.gameType = 1;
-    server_GameInfo.numTeams = 2;
+    gameinfo_State.gameType = 1;
+    gameinfo_State.numTeams = 2;
     ItemDef* blue = itemdef_Grow();
     blue->id = 6096;  // the first set of side 1 in a team game
     ItemDef* red = itemdef_Grow();
@@ -503,7 +504,7 @@ TEST_F(ServerGameTest, TeamKillsPastTheLimitPuntTheKiller) {
     ScoreRule* keptTable = score_State.table;
     score_State.table = rules.data();
     const int32_t keptType = server_State.settings.gameType;
-    server_State.settings.gameType = server_GameInfo.gameType = 1;
+    server_State.settings.gameType = gameinfo_State.gameType = 1;
     srvchk_State.killLimit = 3;
     ServerPlayer* victim = player(81, 1, 1);
     ServerPlayer* mate = player(82, 2, 1);
@@ -579,7 +580,7 @@ class CaptureTest : public ServerGameTest {
 protected:
     void SetUp() override {
         ServerGameTest::SetUp();
-        server_GameInfo.gameType = 1;
+        gameinfo_State.gameType = 1;
         post_ = itemdef_Grow();
         post_->attributes = ITEMATTR_CHANGETEAM | ITEMATTR_SPAWNPOINT;
         post = dcb_Arrays.items;
@@ -655,7 +656,7 @@ TEST_F(CaptureTest, ContestedInstantAndFreeForAll) {
     for (const Case& c : cases) {
         server_ResetCaptures();
         server_ClearOutgoing();
-        server_GameInfo.gameType = c.gameType;
+        gameinfo_State.gameType = c.gameType;
         capture_State.captureSeconds = c.seconds;
         post->side = uint8_t(c.ownerSide);
         server_ClaimObject(post, 1, blue->person);

@@ -1,6 +1,7 @@
 // The server's packers against readers written from the byte layouts, the client-ready step's
 // punt, notice and weapons, the listen host's traffic figures and the mission-start counts.
 #include "multiplayer/client_counters.h"
+#include "multiplayer/game_info.h"
 #include "multiplayer/server_win.h"
 #include "multiplayer/team_stats.h"
 #include "server_fixture.h"
@@ -70,7 +71,7 @@ TEST_F(PackTest, PackersRoundTripThroughTheLayoutReaders) {
     server_SetPlayerState(p, SPS_IN_GAME);
     server_State.settings.gameType = 7;
     server_State.settings.difficulty = -1;
-    server_GameInfo.numTeams = 2;
+    gameinfo_State.numTeams = 2;
     server_TeamStats(2)->word(STATS_ENEMY_KILLS) = 9;
     uint8_t record[WIRE_SESSION_RECORD_SIZE];
     for (int i = 0; i < int(WIRE_SESSION_RECORD_SIZE); ++i) record[i] = static_cast<uint8_t>(i);
@@ -262,7 +263,7 @@ TEST_F(PackTest, PackersRoundTripThroughTheLayoutReaders) {
     }
     p->person = nullptr;
     server_ClearTeamStats();
-    server_GameInfo = GameInfo{};
+    gameinfo_State = GameInfo{};
 }
 
 TEST_F(PackTest, DecorationBatchesAdvanceTheCursor) {

@@ -17,6 +17,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/client_handlers.h"
 #include "multiplayer/fire.h"
+#include "multiplayer/game_info.h"
 #include "multiplayer/objnet.h"
 #include "multiplayer/server.h"
 #include "terrain/env.h"
@@ -123,7 +124,7 @@ struct RoundTest : ::testing::Test {
         round_Reset();
         server_SetNetworked(0);
         server_SetHost(1);
-        server_GameInfo = GameInfo{};
+        gameinfo_State = GameInfo{};
         client_HasLocalPlayer = 1;
         player_Reset();
         world_State.listenerOverride = nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ai/ai.h"
+#include "multiplayer/game_info.h"
 #include "round_fixture.h"
 #include "world/local_person.h"
 #include "world/world_state.h"
@@ -69,7 +70,7 @@ TEST_F(HitTest, DamageByArmourHeadShotsNoDieAndOneShot) {
         target->hit_points = static_cast<int16_t>(c.hp);
         target->flags = 0;
         server_SetNetworked(c.oneShot ? 1 : 0);
-        server_GameInfo.oneshotonekill = c.oneShot ? 1 : 0;
+        gameinfo_State.oneshotonekill = c.oneShot ? 1 : 0;
         shooter->flags = c.aiShooter ? 0u : uint32_t{DCB_PLAYER_SLOT};
         Round* r = fire(kAmmoRifle, shooter, 0, 0, 50);
         const RoundTrace t = traceAt(c.part);
@@ -94,7 +95,7 @@ TEST_F(HitTest, NetworkedClientDecidesNoDamage) {
 }
 
 TEST_F(HitTest, FriendlyFireProtectionSparesTheSquadOfTheAiButNotOfThePlayer) {
-    server_GameInfo.mpattrib = 0x200;
+    gameinfo_State.mpattrib = 0x200;
     target->side = shooter->side;
     ASSERT_NE(nullptr, dcb_AttachPersonExt(target));
     const RoundTrace t = traceAt(0);

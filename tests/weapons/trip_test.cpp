@@ -40,7 +40,7 @@ TEST_F(TripTest, PeopleInTheConeOnAnotherSide) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " side " << int(c.side));
-        server_GameInfo.mpattrib = c.options;
+        gameinfo_State.mpattrib = c.options;
         DCB* p = person(0, c.x, c.y, 0, c.side);
         p->model = &body;
         p->flags = 0;
@@ -51,7 +51,7 @@ TEST_F(TripTest, PeopleInTheConeOnAnotherSide) {
 }
 
 TEST_F(TripTest, AVehicleOnlyWhileMoving) {
-    server_GameInfo.mpattrib = 0x8000;
+    gameinfo_State.mpattrib = 0x8000;
     DCB* jeep = &dcb_Arrays.items[1];
     ItemDef* vehicle = itemdef_Get(roundtest::kItemUnused);
     vehicle->category = 1;

@@ -15,7 +15,7 @@
 #include "character/player.h"
 #include "model_seed.h"
 #include "program/main.h"
-#include "render/noop.h"
+#include "terrain/noop.h"
 #include "weapons/ord.h"
 #include "weapons/weapon_classes.h"
 #include "world/class_fns.h"

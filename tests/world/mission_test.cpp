@@ -8,6 +8,7 @@
 #include "engine/mem.h"
 #include "engine/text.h"
 #include "engine/util.h"
+#include "multiplayer/game_info.h"
 #include "scratch.h"
 #include "textbank_writer.h"
 #include "world/element.h"
@@ -108,7 +109,7 @@ TEST_F(MissionTest, RecordFiltersLeaveTheSlotFreeButCounted) {
     };
     for (const auto& c : cases) {
         server_SetNetworked(c.networked);
-        server_GameInfo.maxPlayers = c.maxPlayers;
+        gameinfo_State.maxPlayers = c.maxPlayers;
         BmsMission m;
         BmsObject o = object(c.id);
         o.flags = c.flags;
@@ -123,15 +124,15 @@ TEST_F(MissionTest, RecordFiltersLeaveTheSlotFreeButCounted) {
 
 TEST_F(MissionTest, FourTeamObjectsOnlyInFourTeamGames) {
     server_SetNetworked(1);
-    server_GameInfo.numTeams = 4;
+    gameinfo_State.numTeams = 4;
     for (int32_t type : {1, 3, 8, 2}) {
-        server_GameInfo.gameType = type;
+        gameinfo_State.gameType = type;
         BmsMission m;
         m.items = {object(3200)};
         ASSERT_EQ(1, load(m));
         EXPECT_EQ(type == 2 ? 0 : kFlag, dcb_Arrays.items[0].def_index) << type;
     }
-    server_GameInfo.numTeams = 2;
+    gameinfo_State.numTeams = 2;
     BmsMission m;
     BmsObject sideThree = object(3100);
     sideThree.side = 3;

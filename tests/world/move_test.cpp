@@ -9,6 +9,7 @@
 #include "box_model.h"
 #include "character/person_state.h"
 #include "multiplayer/flagrules.h"
+#include "multiplayer/game_info.h"
 #include "units.h"
 #include "world/fall.h"
 #include "world/move.h"
@@ -237,7 +238,7 @@ TEST_F(MoveTest, CaptureZoneTouchIsNotedOnlyInTeamGamesOnceStarted) {
                  {9, 0, 10, false}, {1, 5, 10, false}, {1, 0, 0, false}};
     for (const auto& c : cases) {
         server_LastFlagEvent = FlagEvent{};
-        server_GameInfo.gameType = c.gameType;
+        gameinfo_State.gameType = c.gameType;
         server_StartCountdown = c.countdown;
         mover->hit_points = static_cast<int16_t>(c.hp);
         mover->prev_pos[0] = 1;
@@ -374,7 +375,7 @@ TEST_F(FlagTest, BasesScoreOnlyTheirSidesFlags) {
     };
     for (const auto& c : cases) {
         server_LastFlagEvent = FlagEvent{};
-        server_GameInfo.gameType = c.gameType;
+        gameinfo_State.gameType = c.gameType;
         mover->side = static_cast<uint8_t>(c.side);
         mover->carried = object(1, c.carried);
         world_FlagTouch(mover, object(0, c.base));

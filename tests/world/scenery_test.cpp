@@ -1,6 +1,7 @@
 // Scenery classes: the host's and the client's destruction paths, the flag's return, the collapse
 // of the large building and the crane pair.
 #include "gfx/model.h"
+#include "multiplayer/game_info.h"
 #include "render/trn_draw.h"
 #include "world/class_fns.h"
 #include "world/class_scenery.h"
@@ -84,7 +85,7 @@ TEST_F(SceneryTest, GenericBreakableAndSmokeSourceHostAndClient) {
 
 TEST_F(SceneryTest, FlagLyingStillReturnsAfterTheSetting) {
     for (int32_t setting : {0, 4, 20}) {
-        server_GameInfo.flagReturnTime = setting;
+        gameinfo_State.flagReturnTime = setting;
         DCB* f = deco(0);
         dcb_State.personExts[0] = PersonExt{};
         f->person_ext = &dcb_State.personExts[0];

@@ -7,6 +7,7 @@
 #include "character/player.h"
 #include "gfx/light.h"
 #include "gfx/model.h"
+#include "multiplayer/game_info.h"
 #include "platform/bytes.h"
 #include "terrain/env.h"
 #include "units.h"
@@ -94,7 +95,7 @@ TEST_F(ServicesTest, FlagPickUpTakesTheReturnTimeSettingOrTheDefault) {
     for (const auto& c : cases) {
         DCB* carrier = person(0, 0, 0, 1);
         DCB* flag = item(0, kFlag);
-        server_GameInfo.flagReturnTime = c.setting;
+        gameinfo_State.flagReturnTime = c.setting;
         dcb_PickUpIfFree(carrier, flag);
         EXPECT_EQ(c.expected, flag->goal_ref) << c.setting;
         EXPECT_EQ(flag, carrier->carried);
@@ -179,11 +180,11 @@ TEST_F(ServicesTest, EnemyInConeUsesTheSignedBearingDifference) {
     for (const auto& c : cases) {
         dcb_Arrays.peopleCount = 0;
         person(0, c.x, c.y, c.side);
-        server_GameInfo.options = c.options;
+        gameinfo_State.options = c.options;
         EXPECT_EQ(c.expected, world_EnemyInCone(mine, 20 * U, half)) << c.x << "," << c.y << " side " << int(c.side);
     }
     dcb_Arrays.people[0].flags |= DCB_HELD;
-    server_GameInfo.options = 0;
+    gameinfo_State.options = 0;
     EXPECT_EQ(0, world_EnemyInCone(mine, 20 * U, half));
 }
 
@@ -295,7 +296,7 @@ TEST_F(ServicesTest, ViewShakeRatesByFacingAndFriendship) {
         keylook_Reset();
         p->yaw = c.yaw;
         server_SetNetworked(c.networked);
-        server_GameInfo.options = static_cast<uint32_t>(c.options);
+        gameinfo_State.options = static_cast<uint32_t>(c.options);
         world_ApplyKnockback(p, 0, kKnockViewShake, -5 * U, 0, 0, c.attacker);
         EXPECT_EQ(c.rate, keylook_State.hitFeedback.shakeRate);
         EXPECT_EQ(c.rate ? 255 : 0, keylook_State.hitFeedback.flash);

@@ -11,6 +11,7 @@
 #include "character/player.h"
 #include "mission/event.h"
 #include "mission/mission.h"
+#include "multiplayer/game_info.h"
 #include "multiplayer/server.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
@@ -74,7 +75,7 @@ struct WorldTest : ::testing::Test {
         world_State.missionLog = captureLog;
         server_SetNetworked(0);
         server_SetHost(0);
-        server_GameInfo = GameInfo{};
+        gameinfo_State = GameInfo{};
         localperson_State.object = nullptr;
         missionclock_State.paused = 0;
         missionclock_State.epilogRunning = 0;

@@ -23,6 +23,7 @@
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "mission/savecheck.h"
+#include "multiplayer/game_info.h"
 #include "multiplayer/gameover.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
@@ -57,7 +58,7 @@ TextBank* overlayShotBank(const char* name, int32_t id) {
 }
 
 void overlayShotFillInfo() {
-    GameInfo& info = server_GameInfo;
+    GameInfo& info = gameinfo_State;
     info.valid = 1;
     std::snprintf(info.gameName, sizeof info.gameName, "Sample Server");
     std::snprintf(info.mission, sizeof info.mission, "Sample Mission");
@@ -241,7 +242,7 @@ std::vector<std::string> overlayShot_End() {
     missionclock_State.paused = missionclock_State.gameover = 0;
     netmode_State = r.netmode;
     clientgo_Reset();
-    server_GameInfo.valid = 0;
+    gameinfo_State.valid = 0;
     ovl_State.recording = 0;
     ovl_State.advanced = 0;
     if (r.ownFonts) mission_FreeFonts();

@@ -1,4 +1,4 @@
-#include "render/noop.h"
+#include "terrain/noop.h"
 
 void render_NoOp() {}
 void render_NoOp(DCB*) {}
