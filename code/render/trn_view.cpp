@@ -21,6 +21,7 @@
 #include "render/sky.h"
 #include "render/trn_draw.h"
 #include "render/view_setup.h"
+#include "render/water.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_lod.h"

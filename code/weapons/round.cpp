@@ -14,7 +14,6 @@
 #include "engine/wsnd.h"
 #include "gfx/frame_report.h"
 #include "gfx/light.h"
-#include "multiplayer/client.h"
 #include "multiplayer/server.h"
 #include "particles/pfx.h"
 #include "terrain/env.h"
