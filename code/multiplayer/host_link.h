@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
+#include "net/local_player.h"
+
 struct NetCounters;
 
-// The process has a local player (a dedicated server has none).
-extern int32_t client_HasLocalPlayer;
 // The local player's character class (chooses the single-player start place's person).
 extern int32_t server_LocalCharClass;
 

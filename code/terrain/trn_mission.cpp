@@ -9,7 +9,7 @@
 #include "gfx/imagefile.h"
 #include "gfx/light.h"
 #include "mission/mission_env.h"
-#include "multiplayer/client.h"
+#include "net/local_player.h"
 #include "net/netmode.h"
 #include "render/device_steps.h"
 #include "render/noop.h"

@@ -10,9 +10,9 @@
 
 #include "engine/bytes.h"
 #include "engine/util.h"
-#include "multiplayer/client.h"
 #include "multiplayer/objnet.h"
 #include "multiplayer/objnet_round.h"
+#include "net/local_player.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
 #include "world/dcb.h"

@@ -1,0 +1,16 @@
+// Whether this process plays with a person of its own: every copy of the game but a dedicated
+// server. The front end and the host set it as a game starts; the people, the rounds and the
+// terrain read it here, below the client that owns the session.
+#pragma once
+
+#include <cstdint>
+
+struct LocalPlayerState {
+    int32_t hasLocalPlayer = 1;
+};
+extern LocalPlayerState localplayer_State;
+// Back to the start: the process has a local player.
+void localplayer_Reset();
+
+// The process has a local player (a dedicated server has none).
+extern int32_t& client_HasLocalPlayer;
