@@ -19,7 +19,6 @@
 #include "engine/path.h"
 #include "engine/sys.h"
 #include "engine/text.h"
-#include "frontend/cfg_detail.h"
 #include "frontend/controls.h"
 #include "frontend/fe_briefing.h"
 #include "frontend/fe_frame.h"
@@ -46,6 +45,7 @@
 #include "net/netmode.h"
 #include "program/loop.h"
 #include "render/noop.h"
+#include "terrain/cfg_detail.h"
 
 const LoopState fe_MainMenu = {"MainMenu",        fe_MainMenuInit, fe_MainMenuPump, nullptr,
                                fe_MainMenuRender, fe_MainMenuExit, "startup"};

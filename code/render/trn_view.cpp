@@ -8,7 +8,6 @@
 
 #include "character/player.h"
 #include "character/rec.h"
-#include "frontend/cfg_detail.h"
 #include "gfx/envcube.h"
 #include "gfx/ghw.h"
 #include "gfx/light.h"
@@ -22,6 +21,7 @@
 #include "render/trn_draw.h"
 #include "render/view_setup.h"
 #include "render/water.h"
+#include "terrain/cfg_detail.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_lod.h"

@@ -9,8 +9,8 @@
 
 #include "engine/math.h"
 #include "engine/mission_clock.h"
-#include "frontend/cfg_detail.h"
 #include "particles/pfx.h"
+#include "terrain/cfg_detail.h"
 #include "terrain/cmd_flags.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "frontend/cfg_detail.h"
 #include "gfx/image.h"
 #include "gfx/imagefile.h"
 #include "gfx/light.h"
@@ -16,6 +15,7 @@
 #include "render/sky.h"
 #include "render/snapshot.h"
 #include "render/trn_draw.h"
+#include "terrain/cfg_detail.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_lod.h"
