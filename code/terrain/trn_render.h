@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "render/water.h"
+
 void shadow_SetupTerrain();
 // The sky's second cloud layer takes the named map (the environment's "sky_map2"); while the dome's
 // cloud textures are loaded they are loaded afresh, so the layer shows it at once.
