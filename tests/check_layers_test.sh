@@ -71,4 +71,12 @@ out=$("$check" "$tmp"); rc=$?
 if [ "$rc" -eq 0 ] || ! grep -q '^tools/check_layers.fixed: "code/world/tick.cpp: hud/step.h"' <<<"$out"; then
   echo "stale fixed-list line not reported (rc=$rc)"; echo "$out"; fail=1
 fi
+
+# An include is listed in one list only.
+mk code/world/tick.cpp '#include "hud/step.h"'
+mk tools/check_layers.allow '# grandfathered' 'code/world/tick.cpp: hud/step.h'
+out=$("$check" "$tmp"); rc=$?
+if [ "$rc" -eq 0 ] || ! grep -q 'in tools/check_layers.allow too' <<<"$out"; then
+  echo "an include in both lists not reported (rc=$rc)"; echo "$out"; fail=1
+fi
 exit $fail

@@ -59,6 +59,7 @@ BEGIN {
   while ((getline line < fixed) > 0) {
     if (line ~ /^[ \t]*(#|$)/) continue
     sub(/[ \t]+#.*$/, "", line)
+    if (line in allowed) { printf "tools/check_layers.fixed: \"%s\" is in tools/check_layers.allow too: keep one\n", line; twice = 1 }
     allowed[line] = 1; listed[line] = "tools/check_layers.fixed"
   }
 }
@@ -98,7 +99,7 @@ END {
     printf "%s: \"%s\" is no longer an include against the order: remove the line\n", listed[key], key
     bad = 1
   }
-  exit bad
+  exit bad || twice
 }
 ' $files || bad=1
 

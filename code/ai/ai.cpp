@@ -1,6 +1,6 @@
 #include "ai/ai.h"
-#include "ai/person_words.h"
 #include "world/dcb.h"
+#include "world/person_ai_words.h"
 
 int32_t wpn_std_null(DCB*, int32_t, int32_t, int32_t, int32_t) { return 0; }
 void wpn_std_null(DCB*) {}

@@ -12,8 +12,6 @@
 #include "engine/mission_clock.h"
 #include "engine/sys.h"
 #include "frontend/controls.h"
-#include "mission/event.h"
-#include "mission/mission.h"
 #include "net/netmode.h"
 #include "platform/window.h"
 #include "render/optics.h"

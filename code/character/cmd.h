@@ -8,9 +8,7 @@
 
 #include <cstdint>
 
-// [0]: the world tick count stands still; [1]: the dynamic lights are not updated. The downwash
-// dust runs only while both are 0. No command sets them.
-constexpr int32_t kCmdFlags[2] = {0, 0};
+#include "terrain/cmd_flags.h"
 
 // Flag bits of a command record.
 enum : uint32_t {

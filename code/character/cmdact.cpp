@@ -21,7 +21,7 @@
 #include "gfx/model_draw.h"
 #include "mission/event.h"
 #include "mission/mission.h"
-#include "multiplayer/client.h"
+#include "net/local_player.h"
 #include "net/netmode.h"
 #include "render/optics.h"
 #include "weapons/ammopool.h"

@@ -14,7 +14,7 @@
 #include "engine/util.h"
 #include "frontend/controls.h"
 #include "gfx/font.h"
-#include "multiplayer/client.h"
+#include "net/local_player.h"
 #include "net/netmode.h"
 #include "world/mission_load.h"
 

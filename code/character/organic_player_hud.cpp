@@ -6,12 +6,12 @@
 
 #include "ai/ai_player.h"
 #include "character/cmdact.h"
+#include "character/hud_status.h"
 #include "character/local_player.h"
 #include "character/organic_move.h"
 #include "character/organic_player.h"
 #include "character/person_state.h"
 #include "engine/text.h"
-#include "hud/hud.h"
 #include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"

@@ -16,7 +16,7 @@
 //   lower/upper_yaw, _goal     spine yaws of the pose and their targets
 //   tilt_roll                  smoothed roll for the pose
 //   fired_at                   the target when the person last fired
-//   noted_attacker             attacker noted by a hit (class state, ai/person_words.h)
+//   noted_attacker             attacker noted by a hit (class state, world/person_ai_words.h)
 //   alert_passes               alert level (class state)
 //   hold_point                 a held point; its z is also the height of the movement goal
 //   last_seen                  last known target position, or the aim point
@@ -40,8 +40,8 @@
 
 #include <cstdint>
 
-#include "ai/person_words.h"
 #include "world/dcb.h"
+#include "world/person_ai_words.h"
 #include "world/person_flags.h"
 
 // Orders (PersonExt order value 1); any other value is a waypoint path number.
@@ -185,5 +185,5 @@ inline int32_t& person_BodyYaw(DCB* p) { return p->prev_pos[3]; }
 inline int32_t& person_LeanPitch(DCB* p) { return p->prev_pos[4]; }
 inline int32_t& person_KickPitch(DCB* p) { return p->prev_pos[5]; }
 // The face number the player chose in the profile (kept in the person's class state, beside the
-// AI words of ai/person_words.h).
+// AI words of world/person_ai_words.h).
 inline int32_t& person_FaceNumber(DCB* p) { return p->class_state.words[11]; }

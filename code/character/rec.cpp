@@ -19,11 +19,11 @@
 
 #include "character/cmd.h"
 #include "character/cmd_game.h"
+#include "character/session_values.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/path.h"
 #include "engine/util.h"
-#include "frontend/controls.h"
 #include "mission/mission.h"
 
 RecState rec_State;

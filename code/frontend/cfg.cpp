@@ -9,9 +9,9 @@
 
 #include "engine/file.h"
 #include "engine/util.h"
-#include "frontend/cfg_detail.h"
 #include "gfx/display.h"
 #include "platform/diskfile.h"
+#include "terrain/cfg_detail.h"
 #include "weapons/loadout.h"
 
 GameSettings cfg_Settings;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "character/session_values.h"
+
 struct FeControls {
     int32_t mouseEnabled;  // 1: the mouse produces commands
     int32_t invertMouse;
@@ -18,17 +20,6 @@ struct FeControls {
 extern FeControls fe_Controls;
 // The player profile's ten chat macros.
 extern char fe_ChatMacros[10][40];
-
-// The session values the player profile fills in before a mission.
-struct FeSession {
-    char playerName[16];
-    int32_t face;
-    int32_t faceKind;  // 0 male, 1 female
-    char missionFile[36];
-    int32_t progress;
-    int32_t gpsIcons;  // "mp_gpsicons"
-};
-extern FeSession fe_Session;
 
 // Writes "keylist.key" (console word SAVEKEYS); the result of closing the file, 0 when it cannot
 // be created.

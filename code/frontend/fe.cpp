@@ -19,7 +19,6 @@
 #include "engine/path.h"
 #include "engine/sys.h"
 #include "engine/text.h"
-#include "frontend/cfg_detail.h"
 #include "frontend/controls.h"
 #include "frontend/fe_briefing.h"
 #include "frontend/fe_frame.h"
@@ -45,6 +44,7 @@
 #include "multiplayer/menu_services.h"
 #include "net/netmode.h"
 #include "program/loop.h"
+#include "terrain/cfg_detail.h"
 #include "terrain/noop.h"
 
 const LoopState fe_MainMenu = {"MainMenu",        fe_MainMenuInit, fe_MainMenuPump, nullptr,

@@ -9,12 +9,10 @@
 #include "frontend/options.h"
 #include "frontend/pilot_settings.h"
 #include "frontend/profile.h"
-#include "frontend/settings.h"
+#include "weapons/profile_settings.h"
 
 FeControls fe_Controls{1, 0, 64, 0, 0, 0, 0, {0, 0, 0}};
 char fe_ChatMacros[10][40] = {};
-FeSession fe_Session{"Player", 0, 0, "", 0, 0};
-FeWeaponSettings fe_WeaponSettings{0, 0, 1};
 FePilotState fepilot_State;
 
 void fepilot_Reset() { fepilot_State = FePilotState{}; }

@@ -14,9 +14,9 @@
 #include "frontend/fe_frame.h"
 #include "frontend/menu.h"
 #include "frontend/pilot_settings.h"
-#include "frontend/settings.h"
 #include "platform/diskfile.h"
 #include "weapons/loadout.h"
+#include "weapons/profile_settings.h"
 
 ProfileState profile_State;
 int32_t profile_Current = 0;

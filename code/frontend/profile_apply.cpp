@@ -6,9 +6,9 @@
 #include "frontend/fe.h"
 #include "frontend/mtable.h"
 #include "frontend/profile.h"
-#include "frontend/settings.h"
 #include "frontend/spmenu.h"
 #include "weapons/loadout.h"
+#include "weapons/profile_settings.h"
 
 namespace {
 

@@ -4,8 +4,7 @@
 // read in engine/mission_clock.h.)
 #pragma once
 
-// The mission header's tile-strip name; empty for none.
-extern char mission_TileStripName[64];
+#include "terrain/tile_strip.h"
 
 // Runs the mission script; called once per frame by the terrain frame tick.
 void wac_Tick();

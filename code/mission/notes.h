@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "world/night.h"
+
 // The eight kinds of note, in the order the target scan records them.
 enum NoteKind : int32_t {
     NOTE_GROUP_SAW_GROUP,
@@ -37,5 +39,3 @@ void event_ClearNotes();
 extern int32_t wac_ForceAnim;
 // Per-action face expressions, indexed by action id.
 extern uint8_t wac_FaceExpressions[256];
-// The running mission is a night mission (mission flag 0x100000).
-bool mission_IsNight();

@@ -34,7 +34,6 @@
 #include <ctime>
 #include <new>
 
-int32_t client_HasLocalPlayer = 1;
 DCB* client_SlotObject[kClientSlots];
 ClientState client_State{};
 

@@ -1,10 +1,18 @@
-// Whether this process has a local player, and that player's character class: set by the menus and
-// the session start, read by the world, the weapons and the HUD.
+// Whether this process plays with a person of its own: every copy of the game but a dedicated
+// server. The front end and the host set it as a game starts; the people, the rounds and the
+// terrain read it here, below the client that owns the session.
 #pragma once
 
 #include <cstdint>
 
+struct LocalPlayerState {
+    int32_t hasLocalPlayer = 1;
+};
+extern LocalPlayerState localplayer_State;
+// Back to the start: the process has a local player.
+void localplayer_Reset();
+
 // The process has a local player (a dedicated server has none).
-extern int32_t client_HasLocalPlayer;
+extern int32_t& client_HasLocalPlayer;
 // The local player's character class (chooses the single-player start place's person).
 extern int32_t server_LocalCharClass;

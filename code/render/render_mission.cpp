@@ -1,12 +1,12 @@
 #include "render/render_mission.h"
 
 #include "engine/bytes.h"
-#include "mission/mission_env.h"
 #include "render/device_steps.h"
 #include "render/render_state.h"
 #include "render/scar.h"
 #include "render/sky.h"
 #include "render/world_pass.h"
+#include "terrain/tile_strip.h"
 #include "world/mission_load.h"
 
 namespace {

@@ -8,7 +8,6 @@
 
 #include "character/player.h"
 #include "character/rec.h"
-#include "frontend/cfg_detail.h"
 #include "gfx/envcube.h"
 #include "gfx/ghw.h"
 #include "gfx/light.h"
@@ -20,6 +19,8 @@
 #include "render/sky.h"
 #include "render/trn_draw.h"
 #include "render/view_setup.h"
+#include "render/water.h"
+#include "terrain/cfg_detail.h"
 #include "terrain/env.h"
 #include "terrain/noop.h"
 #include "terrain/trn.h"

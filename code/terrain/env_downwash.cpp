@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "character/cmd.h"
 #include "engine/math.h"
 #include "engine/mission_clock.h"
-#include "frontend/cfg_detail.h"
 #include "particles/pfx.h"
+#include "terrain/cfg_detail.h"
+#include "terrain/cmd_flags.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 

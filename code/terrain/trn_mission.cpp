@@ -4,17 +4,17 @@
 #include <cstdio>
 #include <vector>
 
-#include "frontend/cfg_detail.h"
 #include "gfx/image.h"
 #include "gfx/imagefile.h"
 #include "gfx/light.h"
 #include "mission/mission_env.h"
-#include "multiplayer/client.h"
+#include "net/local_player.h"
 #include "net/netmode.h"
 #include "render/device_steps.h"
 #include "render/sky.h"
 #include "render/snapshot.h"
 #include "render/trn_draw.h"
+#include "terrain/cfg_detail.h"
 #include "terrain/env.h"
 #include "terrain/noop.h"
 #include "terrain/trn.h"

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "character/cmd.h"
 #include "gfx/light.h"
 #include "gfx/r3d.h"
 #include "mission/mission_env.h"
 #include "render/sky.h"
 #include "render/trn_draw.h"
+#include "terrain/cmd_flags.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_cells.h"

@@ -10,11 +10,11 @@
 
 #include "engine/bytes.h"
 #include "engine/util.h"
-#include "multiplayer/client.h"
-#include "multiplayer/objnet.h"
-#include "multiplayer/objnet_round.h"
+#include "net/local_player.h"
 #include "weapons/ammodef.h"
+#include "weapons/objnet_cursor.h"
 #include "weapons/round.h"
+#include "weapons/round_event.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 

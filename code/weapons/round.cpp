@@ -13,7 +13,6 @@
 #include "engine/wsnd.h"
 #include "gfx/frame_report.h"
 #include "gfx/light.h"
-#include "multiplayer/client.h"
 #include "multiplayer/server.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"

@@ -163,7 +163,7 @@ struct DCB {
     int32_t lower_yaw, upper_yaw;  // lower and upper spine yaw of the pose
     int32_t lower_goal, upper_goal;
     int32_t tilt_roll;  // smoothed roll of the pose
-    // (Alert, cover and burn words and the noted attacker: the class state, ai/person_words.h.)
+    // (Alert, cover and burn words and the noted attacker: the class state, world/person_ai_words.h.)
     DCB* fired_at;
     int32_t hold_point[3];
     int32_t last_seen[3];

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "ai/ai.h"
-#include "ai/person_words.h"
 #include "character/organic_move.h"
 #include "character/player.h"
 #include "engine/math.h"
@@ -15,6 +14,7 @@
 #include "world/dcb.h"
 #include "world/game_info.h"
 #include "world/local_person.h"
+#include "world/person_ai_words.h"
 #include "world/person_flags.h"
 
 KeylookState keylook_State;

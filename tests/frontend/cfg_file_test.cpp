@@ -8,8 +8,8 @@
 
 #include "cfg_writer.h"
 #include "frontend/cfg.h"
-#include "frontend/cfg_detail.h"
 #include "scratch.h"
+#include "terrain/cfg_detail.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "frontend/cfg.h"
 #include "frontend/mtable.h"
 #include "frontend/profile.h"
-#include "frontend/settings.h"
 #include "frontend/spmenu.h"
 #include "hud/hud_state.h"
 #include "mission/mission.h"
@@ -31,6 +30,7 @@
 #include "program/dedicated_host.h"
 #include "program/mission_start_hooks.h"
 #include "weapons/loadout.h"
+#include "weapons/profile_settings.h"
 #include "world/dcb.h"
 
 namespace {

@@ -8,7 +8,6 @@
 
 #include "../gfx/objects_fixture.h"
 #include "character/player.h"
-#include "frontend/cfg_detail.h"
 #include "gfx/light.h"
 #include "gfx/material.h"
 #include "gfx/model.h"
@@ -24,6 +23,7 @@
 #include "render/trn_draw.h"
 #include "render/trn_view.h"
 #include "render/world_pass.h"
+#include "terrain/cfg_detail.h"
 #include "terrain/trn.h"
 #include "terrain/trn_render.h"
 #include "top_view.h"

@@ -3,7 +3,6 @@
 // the person save fix-up round trip, the look keys and the knockback and attacker reactions.
 #include <cstring>
 
-#include "ai/person_words.h"
 #include "character/player.h"
 #include "gfx/light.h"
 #include "gfx/model.h"
@@ -15,6 +14,7 @@
 #include "world/class_fns.h"
 #include "world/keylook.h"
 #include "world/local_person.h"
+#include "world/person_ai_words.h"
 #include "world/services.h"
 #include "world/world_env.h"
 #include "world/world_state.h"

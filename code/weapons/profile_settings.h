@@ -9,4 +9,11 @@ struct FeWeaponSettings {
     int32_t characterType;  // the local player's character type
     int32_t autoReload;     // 1: reload by itself when the clip runs dry
 };
-extern FeWeaponSettings fe_WeaponSettings;
+struct WeaponProfileState {
+    FeWeaponSettings settings{0, 0, 1};
+};
+extern WeaponProfileState weaponprofile_State;
+// Back to the start values: face 0, character type 0, auto reload on.
+void weaponprofile_Reset();
+
+extern FeWeaponSettings& fe_WeaponSettings;

@@ -1,4 +1,4 @@
-#include "multiplayer/objnet.h"
+#include "weapons/objnet_cursor.h"
 
 #include "engine/bytes.h"
 

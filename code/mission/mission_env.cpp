@@ -1,3 +1,0 @@
-#include "mission/mission_env.h"
-
-char mission_TileStripName[64] = "";
