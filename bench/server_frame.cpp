@@ -93,7 +93,7 @@ void sfbStop() {
     net_RegisterDriver(NET_DRIVER_SOCKETS, nullptr);
     net_Reset();
     netmode_Reset();
-    client_HasLocalPlayer = 1;
+    localplayer_State.hasLocalPlayer = 1;
 }
 
 // Every person walks a circle of its own; every client acknowledges what it got.

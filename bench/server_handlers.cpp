@@ -73,7 +73,7 @@ struct BenchhdHost {
         net_RegisterDriver(NET_DRIVER_SOCKETS, nullptr);
         net_Reset();
         netmode_Reset();
-        client_HasLocalPlayer = 1;
+        localplayer_State.hasLocalPlayer = 1;
     }
     BenchhdHost(const BenchhdHost&) = delete;
     BenchhdHost& operator=(const BenchhdHost&) = delete;

@@ -113,7 +113,7 @@ void BM_ReceivePass51(benchmark::State& state) {
     net_RegisterDriver(NET_DRIVER_SOCKETS, nullptr);
     net_Reset();
     netmode_Reset();
-    client_HasLocalPlayer = 1;
+    localplayer_State.hasLocalPlayer = 1;
 }
 BENCHMARK(BM_ReceivePass51)->Iterations(300)->Unit(benchmark::kMillisecond);
 

@@ -125,7 +125,7 @@ void srbStop() {
     net_RegisterDriver(NET_DRIVER_SOCKETS, nullptr);
     net_Reset();
     netmode_Reset();
-    client_HasLocalPlayer = 1;
+    localplayer_State.hasLocalPlayer = 1;
 }
 
 // A valid local request of the player's rifle from just beside its person.

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     itemdef_ResetElementSlots();
     server_SetNetworked(1);
     server_SetHost(0);
-    client_HasLocalPlayer = 1;
+    localplayer_State.hasLocalPlayer = 1;
     for (const fixtures::ObjnetMessage& m : fixtures::objnetSampleWorld()) fco_Deliver(m);
     localperson_State.object = &dcb_Arrays.people[0];
     ByteReader r(data, size);

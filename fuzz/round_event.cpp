@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ready) return 0;
     dcb_ClearAll();
     ordfuzz_BecomeClient();
-    client_HasLocalPlayer = 1;
+    localplayer_State.hasLocalPlayer = 1;
     DCB* target = &dcb_Arrays.people[0];
     target->def_index = 0;
     dcb_Arrays.peopleCount = 1;

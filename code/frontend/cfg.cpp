@@ -327,10 +327,8 @@ void cfgPutLine(CfgOut& out, const CfgKey& k) {
 
 // The renderer's and the terrain's detail switches follow the settings read.
 void cfgPublishDetail() {
-    cfg_TerrainDetail = cfg_Settings.detail.terrain_detail;
-    cfg_ShadowCount = cfg_Settings.detail.shadow_quality;
-    cfg_Foliage = cfg_Settings.detail.foliage;
-    cfg_Downwash = cfg_Settings.detail.rotorwash;
+    detailcfg_SetDetail(cfg_Settings.detail.terrain_detail, cfg_Settings.detail.shadow_quality,
+                        cfg_Settings.detail.foliage, cfg_Settings.detail.rotorwash);
 }
 
 }  // namespace
@@ -437,7 +435,7 @@ bool cfg_ReadFrom(const char* path) {
     main_Display().gamma = cfg_Settings.gamma;
     cfg_BuildResolutionList();
     cfgPublishDetail();
-    cfg_useptg = file_Exists("fgn2.bin") ? 1 : 0;
+    detailcfg_SetUsePtg(file_Exists("fgn2.bin") ? 1 : 0);
     return cfg_useptg != 0;
 }
 

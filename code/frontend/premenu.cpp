@@ -324,7 +324,7 @@ int32_t fe_HostSession() {
     // game hosted before does not carry over).
     const int32_t team = premenu_State.teamPreference;
     server_SetSessionTeam(team >= 1 && team <= server_State.settings.numTeams ? team : 0);
-    client_HasLocalPlayer = mission_State.localPlayer ? 1 : 0;
+    localplayer_Set(mission_State.localPlayer ? 1 : 0);
     server_Start();
     premenu_PublishSession();
     int length = 0;
@@ -561,7 +561,7 @@ void premenu_ResetNetwork() {
     premenu_State.step = 0;
     premenu_State.waitFrames = 0;
     premenu_State.joinStarted = 0;
-    client_HasLocalPlayer = 1;  // back in the menus every game has its player until a host says otherwise
+    localplayer_Set(1);  // back in the menus every game has its player until a host says otherwise
 }
 
 int32_t initPreGame(void*, int32_t) {

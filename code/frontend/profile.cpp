@@ -270,10 +270,9 @@ void profile_Publish() {
     s.limitCyclic = p->cyclic_limited;
     s.rotorDamage = p->rotor_damage_on;
     s.difficulty = p->game_difficulty;
-    fe_WeaponSettings.face = p->face;
-    fe_WeaponSettings.characterType = p->characterClass;
+    weaponprofile_SetCharacter(p->face, p->characterClass);
     loadout_UseProfile(p->characterClass);
-    fe_WeaponSettings.autoReload = p->autoReload;
+    weaponprofile_SetAutoReload(p->autoReload);
     profile_CameraMode = p->view_mode;
 }
 

@@ -19,7 +19,7 @@ constexpr const char* kProfileFallbackWeapon = "WPN_CAR15AUTO";
 void profile_SetFromBrowser() {
     profile_Publish();
     // "/noreload" keeps the automatic reload off whatever the pilot chose.
-    if (main_State.noReload) fe_WeaponSettings.autoReload = 0;
+    if (main_State.noReload) weaponprofile_SetAutoReload(0);
 }
 
 void profile_CopyRestartWeapons() {

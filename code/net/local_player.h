@@ -13,6 +13,8 @@ extern LocalPlayerState localplayer_State;
 void localplayer_Reset();
 
 // The process has a local player (a dedicated server has none).
-extern int32_t& client_HasLocalPlayer;
+extern const int32_t& client_HasLocalPlayer;
+// The front end and the host say whether this copy plays with a person of its own.
+void localplayer_Set(int32_t has);
 // The local player's character class (chooses the single-player start place's person).
 extern int32_t server_LocalCharClass;

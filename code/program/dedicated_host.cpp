@@ -48,7 +48,7 @@ void dedicatedBuildSessionRecords() {
 void program_InstallHostStart() {
     mission_State.hooks.startServer = [] {
         if (!server_IsNetworked()) return;  // single play keeps its one-record host as it stands
-        client_HasLocalPlayer = mission_State.localPlayer ? 1 : 0;
+        localplayer_Set(mission_State.localPlayer ? 1 : 0);
         if (cfg_Settings.maxplayers > 0) server_SetMaxPlayers(cfg_Settings.maxplayers);
         // The hosted game's type, teams and limits: the team assignment, the spawns, the scoring
         // and the win test read them.

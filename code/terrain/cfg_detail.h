@@ -17,14 +17,17 @@ struct DetailSettingsState {
 extern DetailSettingsState detailcfg_State;
 // Back to the start values above.
 void detailcfg_Reset();
+// The settings reader's detail values, and whether it found the marker file.
+void detailcfg_SetDetail(int32_t terrainDetail, int32_t shadowCount, int32_t foliage, int32_t downwash);
+void detailcfg_SetUsePtg(int32_t on);
 
-extern int32_t& cfg_TerrainDetail;  // 0..3
-extern int32_t& cfg_ShadowCount;    // object shadows; 0 = off
-extern int32_t& cfg_Foliage;        // 0 off, 1 on
-extern int32_t& cfg_Downwash;       // the rotor downwash dust, drift and blow run while not 0
+extern const int32_t& cfg_TerrainDetail;  // 0..3
+extern const int32_t& cfg_ShadowCount;    // object shadows; 0 = off
+extern const int32_t& cfg_Foliage;        // 0 off, 1 on
+extern const int32_t& cfg_Downwash;       // the rotor downwash dust, drift and blow run while not 0
 // The lighting setting: 0 picks the nearest dynamic lights for every object drawn, 1 keeps one
 // fixed list for the frame (no per-object choice, no light glows).
-extern int32_t& cfg_FixedLightList;
+extern const int32_t& cfg_FixedLightList;
 // 1 when the marker file "fgn2.bin" was found by the settings reader: the particle loader then
 // takes "ptl\*.ptg" files in place of "ptl\*.ptu".
-extern int32_t& cfg_useptg;
+extern const int32_t& cfg_useptg;

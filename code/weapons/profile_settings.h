@@ -16,4 +16,7 @@ extern WeaponProfileState weaponprofile_State;
 // Back to the start values: face 0, character type 0, auto reload on.
 void weaponprofile_Reset();
 
-extern FeWeaponSettings& fe_WeaponSettings;
+extern const FeWeaponSettings& fe_WeaponSettings;
+// The selected pilot's face and character type, and the auto reload switch.
+void weaponprofile_SetCharacter(int32_t face, int32_t characterType);
+void weaponprofile_SetAutoReload(int32_t on);

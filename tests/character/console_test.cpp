@@ -38,7 +38,7 @@ protected:
         missionclock_State.tick = 2000;
         server_SetNetworked(0);
         server_SetHost(0);
-        client_HasLocalPlayer = 0;
+        localplayer_State.hasLocalPlayer = 0;
         client_ClearOutgoing();
         console_Reset();
         console_MissionStart();

@@ -45,7 +45,7 @@ struct PlayerTest : AiTest {
     void SetUp() override {
         AiTest::SetUp();
         server_SetHost(1);
-        client_HasLocalPlayer = 1;
+        localplayer_State.hasLocalPlayer = 1;
         named.clear();
         organic_State.playNamedSound = recordNamed;
         std::memset(&world_State.missionHeader, 0, sizeof world_State.missionHeader);
@@ -59,7 +59,7 @@ struct PlayerTest : AiTest {
         world_State.boxes = nullptr;
         world_State.boxCount = 0;
         organic_Reset();
-        client_HasLocalPlayer = savedLocalPlayer;
+        localplayer_State.hasLocalPlayer = savedLocalPlayer;
         cam_State = savedCam;
         client_ClearOutgoing();
         AiTest::TearDown();

@@ -60,7 +60,7 @@ struct ClientObjects : ::testing::Test {
         clientobj_Reset();
         server_SetNetworked(1);
         server_SetHost(0);
-        client_HasLocalPlayer = 1;
+        localplayer_State.hasLocalPlayer = 1;
     }
     void TearDown() override {
         dcb_FreeArrays();

@@ -65,7 +65,7 @@ struct ClientRelay : ::testing::Test {
         g_crtDialogResets = g_crtRoles = g_crtHudResets = 0;
         server_SetNetworked(1);
         server_SetHost(0);
-        client_HasLocalPlayer = 1;
+        localplayer_State.hasLocalPlayer = 1;
     }
     void TearDown() override {
         clientrelay_State.hooks = ClientRelayHooks{};

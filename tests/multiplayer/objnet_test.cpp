@@ -63,7 +63,7 @@ struct ObjNet : ::testing::Test {
         client_ClearOutgoing();
         server_SetNetworked(1);
         server_SetHost(1);
-        client_HasLocalPlayer = 1;
+        localplayer_State.hasLocalPlayer = 1;
         server_State.startDelay = 0;
         server_State.frameCount = 100;
         server_GameState = 0;
@@ -331,7 +331,7 @@ TEST_F(ObjNetReport, TheClientBuildsWhatTheServerReads) {
     EXPECT_EQ(0x40000000, me->yaw);
     EXPECT_EQ(44, me->goal_id);
     EXPECT_EQ(server_State.frameCount, sender.objnetReportFrame);
-    client_HasLocalPlayer = 0;
+    localplayer_State.hasLocalPlayer = 0;
     EXPECT_EQ(-1, objnet_BuildClientEvent(me, b, sizeof b, 10, &n)) << "a dedicated server reports nothing";
 }
 

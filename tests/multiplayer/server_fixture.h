@@ -103,7 +103,7 @@ protected:
         net_RegisterDriver(NET_DRIVER_SOCKETS, nullptr);
         net_Reset();
         netmode_Reset();
-        client_HasLocalPlayer = 1;
+        localplayer_State.hasLocalPlayer = 1;
         msg_SetClock(nullptr);
     }
 

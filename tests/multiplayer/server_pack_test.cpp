@@ -366,7 +366,7 @@ TEST_F(PackTest, ClientReadySendsThePendingNotice) {
 
 TEST_F(PackTest, ListenHostCountsNetworkTrafficForTheLocalClient) {
     for (int local : {1, 0}) {
-        client_HasLocalPlayer = local;
+        localplayer_State.hasLocalPlayer = local;
         ServerPlayer* p = add(50 + uint32_t(local), "net");
         const NetCounters before = *client_NetCounters();
         const auto pkt = packet(1, 0, WIRE_SETUP_REQUEST, nullptr, 0);

@@ -352,7 +352,7 @@ TEST_F(ServerWordsTest, RespawnPlacesAtRestAndResetsTheHostsView) {
     EXPECT_EQ(0, g_wordsShakes);
 
     // The host's own person: the view starts over and the local weapon state survives the reload.
-    client_HasLocalPlayer = 1;
+    localplayer_State.hasLocalPlayer = 1;
     ServerPlayer* host = server_GetPlayer(0);
     host->person = person(7, 1);
     wpnplayer_State.scopeState = 1;

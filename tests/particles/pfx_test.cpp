@@ -415,7 +415,7 @@ protected:
     void TearDown() override {
         pfx_Shutdown();
         pfx_Reset();
-        cfg_useptg = 0;
+        detailcfg_State.useptg = 0;
         missionclock_State.paused = 0;
         for (int s = 0; s < kFileArchiveSlots; ++s)
             if (PffArchive* a = file_GetArchive(s)) file_MountArchive(s, nullptr), pff_Close(a);
@@ -452,7 +452,7 @@ TEST_F(EffectCalls, LoadingOrderKindsAndPacks) {
                  {0, "fromscr", true}, {0, "fromtxt", false}, {1, "fromptg", true},  {1, "fromptu", false}};
     for (const Case& c : cases) {
         pfx_Shutdown();
-        cfg_useptg = c.useptg;
+        detailcfg_State.useptg = c.useptg;
         Load();
         EXPECT_EQ(pfx_Manager()->FindEffectDef(c.name) != nullptr, c.found) << c.name << " " << c.useptg;
     }
@@ -558,7 +558,7 @@ TEST(ParticleSample, FolderLoadsEveryStockEffectAndOneSeedOneRun) {
     ASSERT_TRUE(fixtures::sample_AddParticles(dir.path()));
     for (int useptg = 0; useptg < 2; ++useptg) {
         pfx_Shutdown();
-        cfg_useptg = useptg;
+        detailcfg_State.useptg = useptg;
         pfx_SetProgramFolder(dir.path().c_str());
         pfx_LoadDefinitions(kScrambleDefinitionSeed);
         pfx_ResolveStockEffects();
@@ -568,7 +568,7 @@ TEST(ParticleSample, FolderLoadsEveryStockEffectAndOneSeedOneRun) {
         EXPECT_STREQ(extra->names[0], useptg ? "spark" : "smoke");
     }
     pfx_Shutdown();
-    cfg_useptg = 0;
+    detailcfg_State.useptg = 0;
 
     // The simulation tool prints the same lines for one seed, other lines for another.
     auto run = [&](const char* seed) {

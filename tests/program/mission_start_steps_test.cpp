@@ -68,7 +68,7 @@ struct MissionStartSteps : ::testing::Test {
         profile_Reset();
         spmenu_State.chosen = nullptr;
         main_State.noReload = 0;
-        fe_WeaponSettings = savedWeapons;
+        weaponprofile_State.settings = savedWeapons;
         std::memset(profile_WeaponList, 0, sizeof profile_WeaponList);
         loadout_Reset();
     }
@@ -185,7 +185,7 @@ TEST_F(MissionStartSteps, AFirstStartAppliesThePilotsSettings) {
     for (int32_t noReload : {0, 1}) {
         main_State.noReload = noReload;
         hud_State.hidden = 1;
-        fe_WeaponSettings = FeWeaponSettings{};
+        weaponprofile_State.settings = FeWeaponSettings{};
         mstart_State.hooks.applyProfile();
         EXPECT_EQ(7, fe_WeaponSettings.characterType) << noReload;
         EXPECT_EQ(noReload ? 0 : 1, fe_WeaponSettings.autoReload) << noReload;
@@ -193,7 +193,7 @@ TEST_F(MissionStartSteps, AFirstStartAppliesThePilotsSettings) {
     }
     // Without a current pilot nothing of a pilot is applied.
     profile_State.current = nullptr;
-    fe_WeaponSettings = FeWeaponSettings{};
+    weaponprofile_State.settings = FeWeaponSettings{};
     mstart_State.hooks.applyProfile();
     EXPECT_EQ(0, fe_WeaponSettings.characterType);
 }

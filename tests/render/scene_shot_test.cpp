@@ -200,10 +200,10 @@ TEST_F(SceneShot, GroundColoursScorchAndMapView) {
     SceneShotOptions o;
     o.scorch = true;
     o.mapView = true;
-    o.mapRect[1] = 4;  // the rows above it show the sky
-    cfg_Foliage = 0;   // bare ground around the decal
+    o.mapRect[1] = 4;             // the rows above it show the sky
+    detailcfg_State.foliage = 0;  // bare ground around the decal
     const SceneShotResult s = Shot(o);
-    cfg_Foliage = 1;
+    detailcfg_State.foliage = 1;
     EXPECT_GT(s.patches, 0);
     EXPECT_GT(s.tiles, 0);
     EXPECT_EQ(s.decals, 1);
@@ -246,10 +246,10 @@ TEST_F(SceneShot, CloudsOverheadAndPlantsNearTheCamera) {
     low.aboveGround = 3;
     const SceneShotResult plants = Shot(low);
     EXPECT_GT(plants.foliageTiles, 0);
-    cfg_Foliage = 0;
+    detailcfg_State.foliage = 0;
     SceneShotResult bare;
     const bool drawn = fixtures::scene_Render(low, &bare);
-    cfg_Foliage = 1;
+    detailcfg_State.foliage = 1;
     ASSERT_TRUE(drawn) << bare.error;
     EXPECT_EQ(bare.foliageTiles, 0);
     int near = 0, sky_ = 0;
@@ -360,7 +360,7 @@ protected:
         trn_SetStepListener(nullptr);
         server_SetNetworked(0);
         server_SetHost(0);
-        client_HasLocalPlayer = 1;
+        localplayer_State.hasLocalPlayer = 1;
         terrain_fixture::clearMap();
         LayerTest::TearDown();
     }
@@ -434,7 +434,7 @@ TEST_F(TerrainMission, TheMapLoadsAheadOfTheRenderResources) {
 TEST_F(TerrainMission, DedicatedHostLoadsOnlyWhatItsQueriesNeed) {
     server_SetNetworked(1);
     server_SetHost(1);
-    client_HasLocalPlayer = 0;
+    localplayer_State.hasLocalPlayer = 0;
     const std::vector<std::string> start = Run(true);
     for (const char* absent : {"trn_MissionTargets", "trn_MissionBuffers", "trn_CreateTileTargets", "light_Init"})
         EXPECT_EQ(std::find(start.begin(), start.end(), absent), start.end()) << absent;
@@ -445,7 +445,7 @@ TEST_F(TerrainMission, DedicatedHostLoadsOnlyWhatItsQueriesNeed) {
     EXPECT_EQ(std::find(end.begin(), end.end(), "trn_ClearBuffers"), end.end());
     EXPECT_NE(std::find(end.begin(), end.end(), "trn_ClearMapData"), end.end());
     // A listen host draws: it takes every step.
-    client_HasLocalPlayer = 1;
+    localplayer_State.hasLocalPlayer = 1;
     const std::vector<std::string> listen = Run(true);
     EXPECT_NE(std::find(listen.begin(), listen.end(), "trn_MissionTargets"), listen.end());
     Run(false);
@@ -542,7 +542,7 @@ TEST_F(TerrainMission, TwoMissionsInARowLeaveNoDeviceObject) {
     const int32_t objects = gfxnull_LiveObjects(ghw_GetDevice()), layer = ghw_LiveTotal();
     const std::string kinds = liveKinds();
     for (int32_t shadows : {0, 2}) {
-        cfg_ShadowCount = shadows;
+        detailcfg_State.shadowCount = shadows;
         for (int mission = 0; mission < 2; ++mission) {
             SCOPED_TRACE(shadows);
             Run(true);
@@ -563,7 +563,7 @@ TEST_F(TerrainMission, TwoMissionsInARowLeaveNoDeviceObject) {
             EXPECT_EQ(trn_MapIcon(), nullptr);
         }
     }
-    cfg_ShadowCount = 0;
+    detailcfg_State.shadowCount = 0;
 }
 
 TEST_F(TerrainMission, EachDynamicLightOnAPatchAddsAPass) {
@@ -611,7 +611,7 @@ TEST_F(TerrainMission, LightModeAndPerPassSelectors) {
     view_State.currentValid = 1;
     r3d_CreateEnvCubes();
     for (int32_t setting : {1, 0}) {
-        cfg_FixedLightList = setting;
+        detailcfg_State.fixedLightList = setting;
         trn_ResetEnvCubeFaces();
         trn_PrepareFrame();
         EXPECT_GT(trndraw_State.viewFlags.cubeFaces, 0);

@@ -379,7 +379,7 @@ TEST_P(ShadowDraw, SilhouetteRefreshRate) {
 // The camera's target is hidden while the shadow maps render and shown again after.
 TEST_P(ShadowDraw, CameraTargetHiddenAroundTheShadowMaps) {
     const int32_t shadows = cfg_ShadowCount;
-    cfg_ShadowCount = 1;
+    detailcfg_State.shadowCount = 1;
     shadow_UpdateCaster(shadow_AddCaster(&person, 1), &person);
     cam_State.target = &person;
     gBoxFlags = 0;
@@ -391,7 +391,7 @@ TEST_P(ShadowDraw, CameraTargetHiddenAroundTheShadowMaps) {
     shadow_RenderMaps();
     EXPECT_EQ(person.draw_flags, DCB_DRAW_HIDDEN);
     cam_State.target = nullptr;
-    cfg_ShadowCount = shadows;
+    detailcfg_State.shadowCount = shadows;
 }
 
 // Objects standing on a terrain tile bake their sheared outline into the terrain's shadow target

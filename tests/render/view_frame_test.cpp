@@ -282,7 +282,7 @@ protected:
         cmdact_State.binocularsInUse = 0;
         server_SetNetworked(0);
         server_SetHost(0);
-        client_HasLocalPlayer = 1;
+        localplayer_State.hasLocalPlayer = 1;
         missionclock_State.tickCount = 0;
         mission_State.loadPending = 0;
         cmap_SetMapMode(0);
@@ -349,7 +349,7 @@ TEST_F(FrameOnMap, StepOrderOfEachPicture) {
 // game gets the turning chase camera and the profile's camera mode back when alive again; the
 // binocular latch holds for a raise only.
 TEST_F(FrameOnMap, NetworkedHostDeathCameraAndBinoculars) {
-    client_HasLocalPlayer = 1;
+    localplayer_State.hasLocalPlayer = 1;
     server_SetNetworked(1);
     server_SetHost(1);
     EXPECT_EQ(Steps({16, 18, 19, 20, 21, 22}), Frame());

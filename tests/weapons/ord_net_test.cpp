@@ -28,7 +28,7 @@ struct RoundEventTest : roundtest::RoundTest {
     }
     void TearDown() override {
         server_SetNetworked(0);
-        client_HasLocalPlayer = 1;
+        localplayer_State.hasLocalPlayer = 1;
         RoundTest::TearDown();
     }
     static void host() {
@@ -178,10 +178,10 @@ TEST_F(RoundEventTest, BadRecordsChangeNothing) {
     r->remainingAge = 0;
     EXPECT_EQ(-1, ord_ApplyRoundEvent(good.data(), static_cast<int32_t>(good.size())));
     r->remainingAge = 50;
-    client_HasLocalPlayer = 0;
+    localplayer_State.hasLocalPlayer = 0;
     EXPECT_EQ(-1, ord_ApplyRoundEvent(good.data(), static_cast<int32_t>(good.size())));
     EXPECT_EQ(0, std::memcmp(before, &r->obj.class_state, sizeof before));
-    client_HasLocalPlayer = 1;
+    localplayer_State.hasLocalPlayer = 1;
     EXPECT_EQ(0, ord_ApplyRoundEvent(good.data(), static_cast<int32_t>(good.size())));
     EXPECT_EQ(2, ord_GetMissile(&r->obj).aim[1]);
 }

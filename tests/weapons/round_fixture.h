@@ -125,7 +125,7 @@ struct RoundTest : ::testing::Test {
         server_SetNetworked(0);
         server_SetHost(1);
         gameinfo_State = GameInfo{};
-        client_HasLocalPlayer = 1;
+        localplayer_State.hasLocalPlayer = 1;
         player_Reset();
         world_State.listenerOverride = nullptr;
         dcb_State.listenerObject = nullptr;

@@ -344,7 +344,7 @@ TEST_F(HitTest, NearMissWhizzesOnceAndNeverAtItsOwnMuzzle) {
     round_TickAll();
     EXPECT_FALSE(close->ammoFlags & kRoundWhizzed);
     // Without a local player nothing whizzes.
-    client_HasLocalPlayer = 0;
+    localplayer_State.hasLocalPlayer = 0;
     ear[0] = 5 * U;
     Round* quiet = fire(kAmmoRifle, shooter, 0, 0, 50);
     round_TickAll();

@@ -44,7 +44,7 @@ struct WeaponDefTest : ::testing::Test {
         itemdef_FreeAll();
         action_ClearAll();
         server_SetNetworked(0);
-        fe_WeaponSettings = {0, 0, 1};
+        weaponprofile_State.settings = {0, 0, 1};
         model_SeedClear();
     }
     int32_t load(const std::vector<WeaponDefBlock>& blocks, bool scrambled = false,
@@ -280,8 +280,8 @@ TEST_F(WeaponDefTest, ViewModelVariantFollowsFaceAndCharacterType) {
             model_SeedAdd(m);
         }
         server_SetNetworked(c.networked);
-        fe_WeaponSettings.face = c.face;
-        fe_WeaponSettings.characterType = c.type;
+        weaponprofile_State.settings.face = c.face;
+        weaponprofile_State.settings.characterType = c.type;
         load({{"V", {{"gfx1a", "va"}, {"gfx1b", "vb"}, {"gfx1_sa", "va_s"}, {"gfx1_sb", "vb_s"}}, {}}});
         int32_t now = 0;
         EXPECT_EQ(model_Load(c.kept, &now), wpn_GetDef(1)->viewModelVariant) << c.kept;

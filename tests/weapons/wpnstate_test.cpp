@@ -46,8 +46,8 @@ struct MachineTest : RoundTest {
         wpn_Reset();
         wpn_State.localPools.pools[6] = 90;
         wpnslots_Clear(&wpn_State.localBlock, nullptr);
-        fe_WeaponSettings = FeWeaponSettings{};
-        fe_WeaponSettings.autoReload = 1;
+        weaponprofile_State.settings = FeWeaponSettings{};
+        weaponprofile_State.settings.autoReload = 1;
         g_queued = 0;
         g_held = false;
         wpn_State.commandHooks = {countQueue, held};
@@ -301,7 +301,7 @@ TEST_F(MachineTest, EmptyClipWithoutAutomaticReloadGoesToEmptyIdleWhichStillRelo
         wpn_InitSlot(&slot, &def, owner);
         slot.clip = 0;
         wpn_State.localPools.pools[6] = c.pool;
-        fe_WeaponSettings.autoReload = c.autoReload;
+        weaponprofile_State.settings.autoReload = c.autoReload;
         wpn_RequestFire(&slot);
         for (int i = 0; i < 10 && slot.state != c.state; ++i) wpn_Tick(&slot);
         EXPECT_EQ(c.state, slot.state) << c.pool << " " << c.autoReload;

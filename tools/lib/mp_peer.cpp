@@ -269,7 +269,7 @@ void mppeer_StartHost(const NetApiDriver* driver, int32_t maxPlayers) {
     net_SelectDriver(NET_DRIVER_SOCKETS);
     server_SetNetworked(1);
     server_SetHost(1);
-    client_HasLocalPlayer = 0;
+    localplayer_State.hasLocalPlayer = 0;
     mpnet_InstallNetHooks();
     server_Reset();
     server_State.settings.maxPlayers = maxPlayers;
