@@ -21,6 +21,20 @@ struct AipFile {
         lines.push_back({key, values});
         return *this;
     }
+    // Gives a key new values in its place, or adds it at the end.
+    AipFile& set(const std::string& key, const std::string& values) {
+        for (AipLine& line : lines)
+            if (line.key == key) {
+                line.values = values;
+                return *this;
+            }
+        return add(key, values);
+    }
+    // Takes a key's line out.
+    AipFile& drop(const std::string& key) {
+        std::erase_if(lines, [&](const AipLine& line) { return line.key == key; });
+        return *this;
+    }
 };
 
 // The file's text.

@@ -211,46 +211,17 @@ void gsmAddAaJeep(BmsMission& m) {
 constexpr const char* kGsmHeliAi = "smp_hhl";
 
 AipFile gsmHeliAip() {
-    AipFile f;
-    f.add("// valley helicopter", "")
-        .add("type", "HELO")
-        .add("default_state", "HELO_FOLLOWWP")
-        .add("alert", "GREEN")
-        .add("aim_skill", "3")
-        .add("flight_skill", "3")
-        .add("view_fov", "120")
-        .add("view_dist", "600")
-        .add("radar_fov", "60")
-        .add("radar_dist", "900")
-        .add("priority_air", "6")
-        .add("priority_ground", "0")
-        .add("priority_organics", "0")
-        .add("priority_decorations", "0")
-        .add("react_time", "1.5")
-        .add("primary_weap", "AMMO_RIFLE")
-        .add("primary_ammo", "400")
-        .add("primary_rate", "0.3")
-        .add("primary_fov", "90")
-        .add("primary_range", "500")
-        .add("primary_flags", "WEAPON_TURRET WEAPON_SLOW")
-        .add("secondary_weap", "AMMO_ROCKET")
-        .add("secondary_ammo", "8")
-        .add("secondary_rate", "1.0")
-        .add("secondary_fov", "10")
-        .add("secondary_range", "800")
-        .add("EVADE_FLAGS", "COUNTER")
-        .add("min_chase_dist", "40")
-        .add("max_chase_dist", "150")
-        .add("patrol_speed", "120")
-        .add("combat_speed", "90")
-        .add("patrol_altitude", "40")
-        .add("combat_altitude", "30")
-        .add("patrol_climb", "4")
-        .add("combat_climb", "6")
-        .add("turn_rate", "45")
-        .add("accel_time", "3")
-        .add("min_agl", "10")
-        .add("min_speed", "20");
+    AipFile f = sampleHeliAip();
+    f.lines.front().key = "// valley helicopter";
+    f.set("alert", "GREEN")
+        .set("priority_air", "6")
+        .set("priority_ground", "0")
+        .set("priority_organics", "0")
+        .set("primary_rate", "0.3")
+        .set("primary_fov", "90")
+        .drop("COMBAT_FLAGS")
+        .set("min_chase_dist", "40")
+        .set("max_chase_dist", "150");
     return f;
 }
 
