@@ -220,7 +220,8 @@ TEST(SampleFirstPersonRun, BinocularsSwayTheViewAndLeaveTheGameAlone) {
     const std::string keys = " --keys Binoc@20,Binoc@100,Binoc@140";
     const std::string raised = play("raised.txt", keys), again = play("again.txt", keys), plain = play("plain.txt", "");
     const auto sway = [](const std::string& text, long frame) {
-        const FirstPersonNote* n = firstPersonFrame(text, frame).Find("effect", "binoculars");
+        const auto notes = firstPersonFrame(text, frame);  // the note lives in the frame's list
+        const FirstPersonNote* n = notes.Find("effect", "binoculars");
         return n ? n->detail : std::string("none");
     };
     int yaw = 0, pitch = 0;
