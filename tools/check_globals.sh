@@ -2,7 +2,8 @@
 # The globals check: a module's mutable state is one record (`file_State`, `env_State`) with a reset,
 # so no library under code/ may define another writable variable with external linkage. It reads the
 # built libraries' symbol tables, which see exactly what the linker sees: a const table is read-only
-# data and does not count, nor does anything `static` or in an anonymous namespace.
+# data and does not count, nor does anything `static` or in an anonymous namespace. It first brings
+# those libraries up to date, so a build folder older than the tree cannot pass or fail in its place.
 #
 # Allowed are the module records (a variable whose name ends in `_State`) and what
 # tools/check_globals.allow lists, one "library symbol" a line: the variables that predate the rule.
@@ -15,6 +16,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 allow=$root/tools/check_globals.allow
 [ -d "$build" ] || { echo "check_globals: no build folder $build" >&2; exit 2; }
+libraries=()
+for dir in "$root"/code/*/; do libraries+=("$(basename "$dir")"); done
+if ! log=$(cmake --build "$build" --target "${libraries[@]}" 2>&1); then
+  echo "$log" >&2
+  echo "check_globals: the code/ libraries in $build do not build" >&2
+  exit 2
+fi
 
 # Every writable variable with external linkage that a code/ library defines, as "library symbol".
 # nm's kinds: B/D/G/S initialised or zeroed data, V a weak object, u a unique global (an inline
