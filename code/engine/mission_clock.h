@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+// Game ticks a second: the mission runs its world at this fixed rate.
+constexpr int32_t kMissionTicksPerSecond = 62;
+
 // The game tick: a signed step count (death ticks are stamped with it).
 extern const int32_t& mission_tick;
 // The game loop's world tick count.

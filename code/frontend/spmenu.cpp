@@ -9,6 +9,7 @@
 
 #include "engine/bytes.h"
 #include "engine/file.h"
+#include "engine/mission_clock.h"
 #include "engine/text.h"
 #include "engine/util.h"
 #include "frontend/fe.h"
@@ -128,7 +129,7 @@ void spmenu_SplitTicks(int32_t ticks, int32_t* hours, int32_t* minutes, int32_t*
     const int64_t t = ticks < 0 ? 0 : ticks;
     *hours = static_cast<int32_t>(t / kSpmenuTicksPerHour);
     *minutes = static_cast<int32_t>((t % kSpmenuTicksPerHour) / kSpmenuTicksPerMinute);
-    *seconds = static_cast<int32_t>((t % kSpmenuTicksPerMinute) / kSpmenuTicksPerSecond);
+    *seconds = static_cast<int32_t>((t % kSpmenuTicksPerMinute) / kMissionTicksPerSecond);
 }
 
 void spmenu_FormatSlotLabel(int32_t profileIndex, int32_t slot, char* out, int32_t size) {

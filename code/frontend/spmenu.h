@@ -14,7 +14,6 @@ constexpr int32_t kSpmenuSlots = 9;
 // A play time in ticks (62 a second) split as the slot labels show it.
 constexpr int32_t kSpmenuTicksPerHour = 223200;
 constexpr int32_t kSpmenuTicksPerMinute = 3720;
-constexpr int32_t kSpmenuTicksPerSecond = 62;
 
 struct SpMenuState {
     MissionEntry* chosen = nullptr;

@@ -11,6 +11,7 @@
 
 #include "engine/bytes.h"
 #include "engine/file.h"
+#include "engine/mission_clock.h"
 #include "engine/util.h"
 #include "gfx/model_cache.h"
 #include "hud/hud.h"
@@ -83,7 +84,7 @@ bool hudDefSpecial(const TokenLine* line, int32_t lineNumber) {
     if (!strcasecmp(key, "basealphavalue")) return l.baseAlpha = hudDefNumber(line->word[1], 2.55f), true;
     if (!strcasecmp(key, "highalphavalue")) return l.highAlpha = hudDefNumber(line->word[1], 2.55f), true;
     if (!strcasecmp(key, "alphafadetime"))
-        return l.fadeTicks = hudDefNumber(line->word[1], float(kHudTicksPerSecond)), true;
+        return l.fadeTicks = hudDefNumber(line->word[1], float(kMissionTicksPerSecond)), true;
     static const char* const colors[3] = {"stancecolor_good", "stancecolor_middle", "stancecolor_bad"};
     for (int32_t i = 0; i < 3; ++i)
         if (!strcasecmp(key, colors[i])) {

@@ -18,7 +18,6 @@ class GImage;
 
 // The seed of the HUD's definition files in their scrambled form.
 constexpr uint32_t kHudFileSeed = 0x48554446u;
-constexpr int32_t kHudTicksPerSecond = 62;
 
 // ---- layout keys ----
 // Every key of "hudpos.def" that holds plain numbers: its name and how many values it stores.

@@ -12,6 +12,7 @@
 #include "character/person_words.h"
 #include "character/player.h"
 #include "engine/math.h"
+#include "engine/mission_clock.h"
 #include "engine/music.h"
 #include "engine/sndtrig.h"
 #include "engine/sys.h"
@@ -43,7 +44,6 @@ constexpr uint32_t kBiInsideBuilding = 0x10;
 constexpr uint32_t kBiTextColour = 0xFFFFFFFFu;
 constexpr int32_t kBiTextTicks = 930;
 constexpr int32_t kBiFaceTicks = 80;
-constexpr int32_t kBiTicksPerSecond = 62;
 constexpr int32_t kBiAreaSlots = 128;
 constexpr int32_t kBiLocationBox = 5;
 constexpr int32_t kBiFollowPath = 125;
@@ -659,7 +659,7 @@ int32_t biColour(EnvColorRecord* record, const WacArgs& a) {
     return 0;
 }
 int32_t wacColorFade(const WacArgs& a) {
-    wac_State.fadeTicks = biWrap(int64_t(a[0]) * kBiTicksPerSecond);
+    wac_State.fadeTicks = biWrap(int64_t(a[0]) * kMissionTicksPerSecond);
     return 0;
 }
 int32_t wacSun(const WacArgs& a) { return biColour(&env_State.sun, a); }
@@ -706,7 +706,7 @@ int32_t wacFogDist(const WacArgs& a) {
     return 0;
 }
 int32_t wacMoveFog(const WacArgs& a) {
-    const int64_t ticks = int64_t(a[1]) * kBiTicksPerSecond;
+    const int64_t ticks = int64_t(a[1]) * kMissionTicksPerSecond;
     biFogTarget(a[0], ticks > 0 && ticks < INT32_MAX ? int32_t(ticks) : 1);
     return 0;
 }

@@ -1,4 +1,5 @@
 // The client values the HUD reads: option word, ping, game clock, game type and side flags.
+#include "engine/mission_clock.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_text.h"
 #include "multiplayer/game_info.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kClhudTicksPerSecond = 62;
 constexpr int32_t kClhudAttackDefend = 6;
 
 }  // namespace
@@ -26,7 +26,7 @@ int32_t client_GetPing() { return client_State.lastRoundTrip > 0 ? client_State.
 int32_t client_GetGameClock() {
     const GameInfo& g = server_GameInfo;
     if (!g.valid || g.elapsed < 0) return -1;
-    return static_cast<int32_t>(int64_t(g.elapsed) * kClhudTicksPerSecond / 1000);
+    return static_cast<int32_t>(int64_t(g.elapsed) * kMissionTicksPerSecond / 1000);
 }
 
 int32_t client_GetGameType() { return server_IsClient() ? client_State.gameType : server_GameInfo.gameType; }

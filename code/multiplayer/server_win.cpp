@@ -3,6 +3,7 @@
 // for byte.
 #include "multiplayer/server_win.h"
 
+#include "engine/mission_clock.h"
 #include "multiplayer/flagrules.h"
 #include "multiplayer/host_link.h"
 #include "multiplayer/mp_frame.h"
@@ -28,7 +29,6 @@ void srvwin_Reset() { srvwin_State = SrvwinState{}; }
 
 namespace {
 
-constexpr int32_t kWinFramesPerSecond = 62;
 constexpr int32_t kWinZoneItems[5][2] = {{4091, 2}, {4093, 4}, {4095, 1}, {4096, 16}, {4097, 8}};
 constexpr int32_t kWinZoneMarker = 6006;
 
@@ -407,12 +407,12 @@ void server_CountHoldTimes() {
 
 void server_WinSecond() {
     SrvwinState& w = srvwin_State;
-    if (++w.secondCounter < kWinFramesPerSecond) return;
+    if (++w.secondCounter < kMissionTicksPerSecond) return;
     w.secondCounter = 0;
-    if (w.displayTimer > 0) w.displayTimer = std::max(0, w.displayTimer - kWinFramesPerSecond);
+    if (w.displayTimer > 0) w.displayTimer = std::max(0, w.displayTimer - kMissionTicksPerSecond);
     if (w.gameOver) return;
     if (w.limits.timeLimited && w.limits.timeRemaining > 0)
-        w.limits.timeRemaining = std::max(0, w.limits.timeRemaining - kWinFramesPerSecond);
+        w.limits.timeRemaining = std::max(0, w.limits.timeRemaining - kMissionTicksPerSecond);
     server_CountZones();
     server_CountHoldTimes();
     server_CheckWinConditions();

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int32_t kStatsFramesPerSecond = 62;
-
 // Which of the player's counters (numbered from 1) the client's statistics message carries, in
 // its order.
 constexpr int32_t kClientStatsCounters[15] = {27, 28, 1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
@@ -112,7 +110,7 @@ bool program_GatherMissionStats(ProfileMissionStats* out) {
     int32_t* w = out->endGame;
     w[ENDGAME_GAME_TYPE] = out->gameType;
     w[ENDGAME_NETWORKED] = out->networked;
-    w[ENDGAME_SECONDS] = mission_State.frameCounter / kStatsFramesPerSecond;
+    w[ENDGAME_SECONDS] = mission_State.frameCounter / kMissionTicksPerSecond;
     if (out->networked) return gatherNetworked(out);
     gatherSingle(out);
     return true;

@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "character/refill.h"
+#include "engine/mission_clock.h"
 #include "engine/scramble.h"
 #include "engine/util.h"
 #include "engine/wsnd.h"
@@ -387,7 +388,7 @@ int32_t powerup_pickup(ActionDef* action, InventorySlot*, DCB* object) {
     }
     if (d->respawnTime > 0 && w[kPupWordLeft] != 0) {
         w[kPupWordCountdown] =
-            static_cast<int32_t>(std::min<int64_t>(int64_t(d->respawnTime) * kPowerupTicksPerSecond, INT32_MAX));
+            static_cast<int32_t>(std::min<int64_t>(int64_t(d->respawnTime) * kMissionTicksPerSecond, INT32_MAX));
         p->model = nullptr;
         if (p->effect) {
             pfx_Stop(p->effect);

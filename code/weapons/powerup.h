@@ -12,7 +12,6 @@ struct TokenLine;
 
 constexpr int32_t kPowerupMaxDefs = 64;
 constexpr int32_t kPowerupAmmoClasses = 30;
-constexpr int32_t kPowerupTicksPerSecond = 62;
 constexpr int32_t kPowerupEmptyCooldown = 186;  // ticks between two "PUP_EMPTY" sounds
 
 // One definition, fields in file order.
