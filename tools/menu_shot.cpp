@@ -17,7 +17,8 @@
 //             server's players are (at most N seconds); "hunt N" until a player's person is killed or the
 //             game is over (at most N seconds), this copy's person facing the nearest other player
 //             all the while; "over N" until this copy has the game's end-of-game table (at most N
-//             seconds); "scores" prints the game's players and, once the game is over, its score table;
+//             seconds); "scored N P" until this copy's score list from the server holds P players (at
+//             most N seconds); "scores" prints the game's players and, once the game is over, its score table;
 //             "people" prints this copy's client (in the game or not, its start delay, the messages it refused
 //             and the game-state messages it took), the server's players and their states on a host,
 //             and where each player's person stands in this copy and the model it is drawn with; "report"
@@ -88,6 +89,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/client_overlays.h"
 #include "multiplayer/client_roster.h"
+#include "multiplayer/client_text.h"
 #include "multiplayer/gameover.h"
 #include "multiplayer/mp_controls.h"
 #include "multiplayer/mpnet.h"
@@ -472,6 +474,11 @@ bool feShotGameOver() {
     return t && t->statsReceived;
 }
 
+// What "scored" waits for: the score list the server sends (every few seconds) holds the players
+// wanted.
+int g_feShotScoredWanted = 0;
+bool feShotScored() { return clitext_State.scoreCount >= g_feShotScoredWanted; }
+
 // Turns this copy's person to face the nearest living person of another player's slot (the
 // recording does the walking and the firing).
 void feShotFaceNearest() {
@@ -729,6 +736,11 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
             g_feShotPlayersWanted = players;
             const bool reached = feShotPacedUntil(width, height, n, feShotInGame);
             std::printf("  %s in game\n", reached ? "reached" : "not reached");
+        } else if (int players = 0; std::sscanf(step.c_str(), "%15s %d %d", word, &n, &players) == 3 &&
+                                    std::strcmp(word, "scored") == 0) {
+            g_feShotScoredWanted = players;
+            const bool reached = feShotPacedUntil(width, height, n, feShotScored);
+            std::printf("  %s scored\n", reached ? "reached" : "not reached");
         } else if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "hunt") == 0) {
             const bool over = feShotPacedUntil(width, height, n, feShotHuntOver);
             std::printf("  %s a kill\n", over ? "reached" : "not reached");

@@ -221,15 +221,14 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
 
     // Main menu -> multiplayer -> local network -> host -> team deathmatch -> the first team mission (the village) ->
     // start; play, list the players while the peer plays too, and stay until the peer has listed them.
-    // In the game each copy reports a frame with the other player in view, then one with the score
-    // list (the server sends it every five seconds, and a copy lists a player once it has the
-    // player's name: the second list has them all), turns the overlay mode on to the kill list and
-    // reports again, and once the end-of-game pages have come up (a few seconds after the
-    // table) reports them.
+    // In the game each copy reports a frame with the other player in view, then, once the score
+    // list the server sends every five seconds holds both players, one with the score list; turns
+    // the overlay mode on to the kill list and reports again, and once the end-of-game pages have
+    // come up (a few seconds after the table) reports them.
     const std::vector<std::string> host = {"play host.rcf", "click 310 205", "click 530 90", "click 530 210",
                                            "click 100 45",  "click 50 90",   "click 50 430", "until Game Loop 20",
                                            "ingame 30 2",   "people",        "wait 4",       "people",
-                                           "report",        "wait 6",        "report",       "overlay",
+                                           "report",        "scored 30 2",   "report",       "overlay",
                                            "report",        "overlay",       "hunt 20",      "people",
                                            "over 15",       "people",        "scores",       "wait 7",
                                            "report",        "wait 4"};
@@ -239,7 +238,7 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
     const std::vector<std::string> peer = {
         "play join.rcf", "click 310 275", "click 145 185", "key Enter",   "click 345 470", "click 310 205",
         "click 530 90",  "click 530 130", "listed 20",     "click 60 80", "click 530 170", "until Game Loop 20",
-        "ingame 30",     "people",        "wait 4",        "people",      "report",        "wait 6",
+        "ingame 30",     "people",        "wait 4",        "people",      "report",        "scored 30 2",
         "report",        "overlay",       "report",        "overlay",     "hunt 20",       "people",
         "over 15",       "scores",        "wait 7",        "report"};
     const MenuPeerRun run = menuPeerRun(folder, peerFolder, host, peer);
