@@ -18,7 +18,8 @@
 //             game is over (at most N seconds), this copy's person facing the nearest other player
 //             all the while; "over N" until this copy has the game's end-of-game table (at most N
 //             seconds); "scored N P" until this copy's score list from the server holds P players (at
-//             most N seconds); "scores" prints the game's players and, once the game is over, its score table;
+//             most N seconds); "pages N" until the last frame drew the end-of-game pages' rows (at most N
+//             seconds); "scores" prints the game's players and, once the game is over, its score table;
 //             "people" prints this copy's client (in the game or not, its start delay, the messages it refused
 //             and the game-state messages it took), the server's players and their states on a host,
 //             and where each player's person stands in this copy and the model it is drawn with; "report"
@@ -479,6 +480,9 @@ bool feShotGameOver() {
 int g_feShotScoredWanted = 0;
 bool feShotScored() { return clitext_State.scoreCount >= g_feShotScoredWanted; }
 
+// What "pages" waits for: the last frame drew the rows of the end-of-game pages.
+bool feShotEndPagesDrawn() { return !framerep_Find(FDRAW_OVERLAY, "endrow").empty(); }
+
 // Turns this copy's person to face the nearest living person of another player's slot (the
 // recording does the walking and the firing).
 void feShotFaceNearest() {
@@ -741,6 +745,9 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
             g_feShotScoredWanted = players;
             const bool reached = feShotPacedUntil(width, height, n, feShotScored);
             std::printf("  %s scored\n", reached ? "reached" : "not reached");
+        } else if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "pages") == 0) {
+            const bool reached = feShotPacedUntil(width, height, n, feShotEndPagesDrawn);
+            std::printf("  %s end pages\n", reached ? "reached" : "not reached");
         } else if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "hunt") == 0) {
             const bool over = feShotPacedUntil(width, height, n, feShotHuntOver);
             std::printf("  %s a kill\n", over ? "reached" : "not reached");

@@ -230,7 +230,7 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
                                            "ingame 30 2",   "people",        "wait 4",       "people",
                                            "report",        "scored 30 2",   "report",       "overlay",
                                            "report",        "overlay",       "hunt 20",      "people",
-                                           "over 15",       "people",        "scores",       "wait 7",
+                                           "over 15",       "people",        "scores",       "pages 20",
                                            "report",        "wait 4"};
     // Main menu -> the pilot screen: the second pilot (Enter ends the edit of its name), accept (so
     // that the two players play under pilots of their own) -> multiplayer -> local network -> search until
@@ -240,7 +240,7 @@ TEST(MenuPeer, HostAndJoinThroughTheMenus) {
         "click 530 90",  "click 530 130", "listed 20",     "click 60 80", "click 530 170", "until Game Loop 20",
         "ingame 30",     "people",        "wait 4",        "people",      "report",        "scored 30 2",
         "report",        "overlay",       "report",        "overlay",     "hunt 20",       "people",
-        "over 15",       "scores",        "wait 7",        "report"};
+        "over 15",       "scores",        "pages 20",      "report"};
     const MenuPeerRun run = menuPeerRun(folder, peerFolder, host, peer);
     ASSERT_EQ(0, run.status) << run.host << run.peer;
     // Every screen both copies passed showed its texts: none stands for a missing one.
