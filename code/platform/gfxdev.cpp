@@ -440,6 +440,8 @@ static GfxResult LockBuffer(Buffer* b, uint32_t offset, uint32_t size, void** da
     if (size == 0) size = b->length - std::min(offset, b->length);
     if (offset > b->length || size > b->length - offset) return GFX_ERR_INVALIDCALL;
     b->locked = true;
+    b->lockOffset = offset;
+    b->lockSize = size;
     *data = b->bytes.data() + offset;
     return GFX_OK;
 }

@@ -595,9 +595,11 @@ protected:
         ForgetTextureBindings();
     }
 
-    void VertexBufferChanged(MemVertexBuffer* vb) override { UploadBuffer(GL_ARRAY_BUFFER, &vb->glName, vb->bytes); }
+    void VertexBufferChanged(MemVertexBuffer* vb) override {
+        UploadBuffer(GL_ARRAY_BUFFER, &vb->glName, vb->bytes, vb->lockOffset, vb->lockSize);
+    }
     void IndexBufferChanged(MemIndexBuffer* ib) override {
-        UploadBuffer(GL_ELEMENT_ARRAY_BUFFER, &ib->glName, ib->bytes);
+        UploadBuffer(GL_ELEMENT_ARRAY_BUFFER, &ib->glName, ib->bytes, ib->lockOffset, ib->lockSize);
     }
 
     void ObjectDestroyed(GfxObject* object) override {
@@ -655,10 +657,18 @@ private:
         return s->container ? static_cast<const MemTexture*>(s->container)->glName : s->glName;
     }
 
-    void UploadBuffer(GLenum target, uint32_t* name, const std::vector<uint8_t>& bytes) {
-        if (!*name) gl_.GenBuffers(1, name);
+    // A buffer's first upload copies all of it; after that an unlock copies only the range its lock
+    // opened (a particle page rewrites a few quads of a large buffer many times a frame).
+    void UploadBuffer(GLenum target, uint32_t* name, const std::vector<uint8_t>& bytes, uint32_t offset,
+                      uint32_t size) {
+        if (!*name) {
+            gl_.GenBuffers(1, name);
+            gl_.BindBuffer(target, *name);
+            gl_.BufferData(target, GLsizeiptr(bytes.size()), bytes.data(), GL_DYNAMIC_DRAW);
+            return;
+        }
         gl_.BindBuffer(target, *name);
-        gl_.BufferData(target, GLsizeiptr(bytes.size()), bytes.data(), GL_DYNAMIC_DRAW);
+        if (size) gl_.BufferSubData(target, GLintptr(offset), GLsizeiptr(size), bytes.data() + offset);
     }
 
     void StreamVertices(const void* data, size_t size) {

@@ -86,15 +86,19 @@ struct MemTexture : GfxTexture {
     }
 };
 
+// A buffer's bytes in system memory and the range its last lock opened (what its unlock hands the
+// backend to copy).
 struct MemVertexBuffer : GfxVertexBuffer {
     std::vector<uint8_t> bytes;
     bool locked = false;
+    uint32_t lockOffset = 0, lockSize = 0;
     uint32_t glName = 0;
 };
 
 struct MemIndexBuffer : GfxIndexBuffer {
     std::vector<uint8_t> bytes;
     bool locked = false;
+    uint32_t lockOffset = 0, lockSize = 0;
     uint32_t glName = 0;
 };
 
