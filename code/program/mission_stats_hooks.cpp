@@ -21,6 +21,11 @@
 
 namespace {
 
+// The pilot's record holds the tally's mission record and every counter of the player's
+// statistics after the end-of-game header.
+static_assert(kMissionRecordWords == kTallyRecordWords);
+static_assert(kEndGameStatsWord + kServerStatsWords <= kEndGameWords);
+
 // Which of the player's counters (numbered from 1) the client's statistics message carries, in
 // its order.
 constexpr int32_t kClientStatsCounters[15] = {27, 28, 1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
