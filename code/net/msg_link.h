@@ -214,11 +214,15 @@ void msg_LinkSendResendRequest(E& e, int mode) {
     e.countResendRequest();
 }
 
-// Answers a resend request. The next sequence is the one after the last sent as the request
-// arrives; an entry 0 stands for it. An entry above it (compared unsigned, so a number near the top
-// of the range is not taken for an old one) is not answered, nor is a sequence the request already
-// named, a second request before the next send step, or what passes the byte budget: each of these
-// but the repeat is counted. Answering the next sequence moves the counter on once.
+// Answers a resend request, at most its first 32 entries. An entry 0 stands for the next sequence
+// as it stands when that entry is answered: answering the next sequence moves the counter on when
+// nothing waits, so {n, 0} at counter n - 1 answers n and then n + 1. The bound is the next
+// sequence as the request arrives: a plain entry above it (compared unsigned, so a number near the
+// top of the range is not taken for an old one) is not answered, nor an entry 0 that has come past
+// it by more than one (an honest request holds one 0; 32 of them would otherwise draw 32 packets),
+// nor a sequence the request already named, a second request before the next send step, or what
+// passes the byte budget: each of these but the repeat is counted. When any entry was the next
+// sequence the counter moves on once more after the last entry.
 template <class E>
 void msg_LinkAnswerResendRequest(E& e, const uint8_t* packet, int length) {
     MsgConnection* c = e.conn;
@@ -229,16 +233,18 @@ void msg_LinkAnswerResendRequest(E& e, const uint8_t* packet, int length) {
         return;
     }
     --b->requestsLeft;
-    const uint32_t next = c->lastSequenceSent + 1;
+    const uint32_t bound = c->lastSequenceSent + 1;
     uint32_t answered[MSG_RESEND_ENTRIES];
     int answeredCount = 0;
     bool askedNext = false;
     const int end = length < MSG_RESEND_REQUEST_MAX ? length : MSG_RESEND_REQUEST_MAX;
     if (length > MSG_RESEND_REQUEST_MAX) ++b->refused;
     for (int pos = MSG_PACKET_HEAD; pos + 4 <= end; pos += 4) {
+        const uint32_t next = c->lastSequenceSent + 1;
         uint32_t asked = get_u32le(packet + pos);
+        const bool beyond = asked == 0 ? next - bound > 1u : asked > bound;
         if (asked == 0) asked = next;
-        if (asked > next || b->bytesLeft <= 0) {
+        if (beyond || b->bytesLeft <= 0) {
             ++b->refused;
             continue;
         }

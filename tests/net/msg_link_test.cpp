@@ -104,25 +104,28 @@ TEST_F(MsgLink, ResendRequestListsWhatIsMissing) {
               e.sent[1]);
 }
 
-// Each request arrives after three packets went out (the counter at 3, next sequence 4).
+// Each request arrives after three packets went out (the counter at 3, next sequence 4). An entry 0
+// stands for the next sequence as it stands at that entry; answering the next sequence moves the
+// counter, and it moves once more after the request.
 TEST_F(MsgLink, ResendRequestAnswersEachSequenceOnceAndNothingAhead) {
     struct Case {
         const char* what;
         std::vector<uint32_t> entries;
         std::vector<uint32_t> answered;  // sequences of the packets sent back, in order
         uint32_t counterAfter;
+        uint32_t refused;  // entries not answered, and 1 for a request past 32 entries
     };
     std::vector<uint32_t> zeros(32, 0u), upTo33;
     for (uint32_t s = 1; s <= 33; ++s) upTo33.push_back(s);
     const Case cases[] = {
-        {"one entry 0: an empty next packet and the counter step", {0}, {4}, 5},
-        {"the next sequence named, then 0 for it", {4, 0}, {4}, 5},
-        {"32 entries 0", zeros, {4}, 5},
-        {"1 to 33", upTo33, {1, 2, 3, 4}, 5},
-        {"a repeated old sequence", {2, 2, 2}, {2}, 3},
-        {"one past the next", {5}, {}, 3},
-        {"near the top of the range", {0xFFFFFFF0u}, {}, 3},
-        {"top of the range, then an old one", {0xFFFFFFFFu, 1}, {1}, 3},
+        {"one entry 0: an empty next packet and the counter step", {0}, {4}, 5, 0},
+        {"the next sequence named, then 0 for the one after it", {4, 0}, {4, 5}, 6, 0},
+        {"32 entries 0: the bound and one past it, the rest refused", zeros, {4, 5}, 6, 30},
+        {"1 to 33: 32 read, 5 to 32 above the bound", upTo33, {1, 2, 3, 4}, 5, 28 + 1},
+        {"a repeated old sequence", {2, 2, 2}, {2}, 3, 0},
+        {"one past the next", {5}, {}, 3, 1},
+        {"near the top of the range", {0xFFFFFFF0u}, {}, 3, 1},
+        {"top of the range, then an old one", {0xFFFFFFFFu, 1}, {1}, 3, 1},
     };
     for (const Case& k : cases) {
         LinkEnd e;
@@ -142,10 +145,38 @@ TEST_F(MsgLink, ResendRequestAnswersEachSequenceOnceAndNothingAhead) {
         for (const auto& p : e.sent) got.push_back(get_u32le(p.data()));
         EXPECT_EQ(k.answered, got) << k.what;
         EXPECT_EQ(k.counterAfter, c->lastSequenceSent) << k.what;
-        if (!e.sent.empty() && got.back() == 4u) {
-            EXPECT_EQ(8u, e.sent.back().size()) << k.what;  // the next one is empty
+        EXPECT_EQ(k.refused, e.end.budget().refused) << k.what;
+        for (size_t i = 0; i < got.size(); ++i) {
+            if (got[i] >= 4u) {
+                EXPECT_EQ(8u, e.sent[i].size()) << k.what;  // never sent before: empty
+            }
         }
     }
+}
+
+// A sender at counter 5 asked {6, 0}: an empty 6, an empty 7, and its next bundle carries 9 (the
+// other end closes the hole at 8 with its next request).
+TEST_F(MsgLink, ResendRequestWithNextAndZeroMovesTheCounterPastBoth) {
+    LinkEnd e;
+    MsgConnection* c = e.end.connection();
+    for (int i = 0; i < 5; ++i) {
+        msg_Queue(c, 1, MSGF_DEFAULT, 0, "x", 1);
+        e.end.sendPending();
+    }
+    ASSERT_EQ(5u, c->lastSequenceSent);
+    e.sent.clear();
+    uint8_t req[16] = {};
+    put_u32le(req + 8, 6);
+    e.end.receivePacket(req, sizeof req, MSGP_NETWORK | MSGP_FRESH);
+    ASSERT_EQ(2u, e.sent.size());
+    EXPECT_EQ(6u, get_u32le(e.sent[0].data()));
+    EXPECT_EQ(7u, get_u32le(e.sent[1].data()));
+    EXPECT_EQ(8u, e.sent[0].size());
+    EXPECT_EQ(8u, e.sent[1].size());
+    msg_Queue(c, 1, MSGF_DEFAULT, 0, "y", 1);
+    e.end.sendPending();
+    ASSERT_EQ(3u, e.sent.size());
+    EXPECT_EQ(9u, get_u32le(e.sent[2].data()));
 }
 
 TEST_F(MsgLink, EmptyResendRequestResendsNothing) {

@@ -26,6 +26,7 @@ public:
 
     MsgConnection* connection() { return conn_.get(); }
     const PendingStore& store() const { return store_; }
+    const MsgLinkBudget& budget() const { return budget_; }
 
     // Bundles the waiting messages into one packet and sends it; then counts lifetimes down.
     void sendPending();
