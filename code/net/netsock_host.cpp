@@ -27,6 +27,12 @@ NetSockConnection* findConnection(uint32_t address, uint16_t port) {
     return nullptr;
 }
 
+NetSockConnection* findPendingJoin(uint32_t address, uint16_t port) {
+    for (NetSockConnection& c : netsock_State.pendingJoins)
+        if (c.inUse && c.address == address && c.port == port) return &c;
+    return nullptr;
+}
+
 int connectionIndex(const NetSockConnection* c) { return static_cast<int>(c - netsock_State.connections); }
 
 NetSockPlayer* playerOn(int connection) {
@@ -150,25 +156,42 @@ int joinLimitReached(uint32_t address) {
     return n >= netsock_State.joinsPerAddress;
 }
 
-// A slot for a new join: a free one; else the oldest half-open join's, so that joins nobody
-// completes (forged ones) can never keep a client that completes at once out of a full session;
-// else, for the configured privileged block, slot 1.
-NetSockConnection* takeConnectionSlot(uint32_t address, uint16_t port) {
-    NetSockConnection* oldest = nullptr;
-    for (int i = 1; i < netsock_State.maxPlayers; ++i) {
-        NetSockConnection& c = netsock_State.connections[i];
-        if (!c.inUse) return &c;
-        if (c.pending && (!oldest || static_cast<int32_t>(c.acceptOrder - oldest->acceptOrder) < 0)) oldest = &c;
+NetSockConnection* freeSeat() {
+    for (int i = 1; i < netsock_State.maxPlayers; ++i)
+        if (!netsock_State.connections[i].inUse) return &netsock_State.connections[i];
+    return nullptr;
+}
+
+// A place for an unproven join: a free one; else the oldest join of the address that holds the
+// most, so that a flood of joins nobody completes from one address (from any number of ports)
+// displaces only its own, and a join whose create-player comes back soon keeps its place.
+NetSockConnection* takePendingPlace() {
+    NetSockConnection* joins = netsock_State.pendingJoins;
+    NetSockConnection* victim = nullptr;
+    int victimCount = 0;
+    for (int i = 0; i < kNetSockPendingJoins; ++i) {
+        if (!joins[i].inUse) return &joins[i];
+        int count = 0;
+        for (int j = 0; j < kNetSockPendingJoins; ++j) count += joins[j].address == joins[i].address;
+        if (count > victimCount ||
+            (count == victimCount && static_cast<int32_t>(joins[i].acceptOrder - victim->acceptOrder) < 0)) {
+            victim = &joins[i];
+            victimCount = count;
+        }
     }
-    if (oldest) {
-        dropConnection(oldest);
-        return oldest;
-    }
-    if (netsock_State.maxPlayers < 2 || !netsock_IsPrivileged(address, port)) return nullptr;
+    *victim = NetSockConnection{};
+    return victim;
+}
+
+// Room for a new join: a free seat; else, for the configured privileged block, slot 1's, whose
+// player is told and dropped. 0 when the session is full.
+int makeRoom(uint32_t address, uint16_t port) {
+    if (freeSeat()) return 1;
+    if (netsock_State.maxPlayers < 2 || !netsock_IsPrivileged(address, port)) return 0;
     NetSockConnection* evicted = &netsock_State.connections[1];
     answerWord(NSP_DISCONNECT_ANSWER, evicted->clientId, 0, evicted->address, evicted->port);
     dropConnection(evicted);
-    return evicted;
+    return 1;
 }
 
 void onConnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
@@ -177,24 +200,24 @@ void onConnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
     if (netsock_State.desc.password[0] && std::strcmp(p.password, netsock_State.desc.password) != 0)
         return refuseConnect(address, port, p.clientId, NSR_WRONG_PASSWORD);
     if (netsock_State.noJoin) return refuseConnect(address, port, p.clientId, NSR_CLOSED);
-    if (NetSockConnection* c = findConnection(address, port)) {
-        if (c->clientId == p.clientId) answerConnect(address, port, c->clientId, 0, c->key);
+    NetSockConnection* known = findConnection(address, port);
+    if (!known) known = findPendingJoin(address, port);
+    if (known) {
+        if (known->clientId == p.clientId) answerConnect(address, port, known->clientId, 0, known->key);
         else ++netsock_State.stats.packetsIgnored;
         return;
     }
     if (joinLimitReached(address)) return refuseConnect(address, port, p.clientId, NSR_CLOSED);
     // Anyone can send a join naming any address; only the sender that got the key back can use it,
-    // so a join counts against its address only once the key came back (its player exists). Joins
-    // still half-open count for nothing: a full table gives the oldest one's slot to the next join.
-    NetSockConnection* c = takeConnectionSlot(address, port);
-    if (!c) return refuseConnect(address, port, p.clientId, NSR_CLOSED);
-    *c = NetSockConnection{};
+    // so a join is proven, takes a seat and counts against its address only once its keyed
+    // create-player comes back. Until then it waits among the unproven joins.
+    if (!makeRoom(address, port)) return refuseConnect(address, port, p.clientId, NSR_CLOSED);
+    NetSockConnection* c = takePendingPlace();
     c->inUse = 1;
     c->address = address;
     c->port = port;
     c->clientId = p.clientId;
     c->key = netsock_Random();
-    c->pending = 1;
     c->acceptedAt = netsock_Now();
     c->acceptOrder = ++netsock_State.acceptCount;
     answerConnect(address, port, c->clientId, 0, c->key);
@@ -227,7 +250,27 @@ void onCreatePlayer(const NetSockPacket& p, uint32_t address, uint16_t port) {
     put_u32le(m + 4, 1);
     put_u32le(m + 8, kNoPlayer);
     put_u32le(m + 12, 0);
-    NetSockConnection* c = keyedConnection(p, address, port);
+    NetSockConnection* c = findConnection(address, port);
+    NetSockConnection* waiting = c ? nullptr : findPendingJoin(address, port);
+    if (waiting && waiting->key == p.key) {
+        // The join is proven: it takes a free seat, if one is left and the address may hold another.
+        NetSockConnection* seat = joinLimitReached(address) ? nullptr : freeSeat();
+        if (!seat) return sendTo(m, 16, address, port);
+        *seat = *waiting;
+        *waiting = NetSockConnection{};
+        NetSockPlayer* made = createPlayer(&p.player, connectionIndex(seat));
+        if (!made) {
+            *seat = NetSockConnection{};
+            return sendTo(m, 16, address, port);
+        }
+        netsock_PutSystem(NSP_PLAYER_ADDED, 1, made->id, 0);
+        c = seat;
+    } else if (waiting) {
+        countWrongKey(waiting);
+        c = nullptr;
+    } else {
+        c = keyedConnection(p, address, port);
+    }
     if (!c) {
         if (netsock_ReplyAllowed(address)) sendTo(m, 16, address, port);
         return;
@@ -235,10 +278,7 @@ void onCreatePlayer(const NetSockPacket& p, uint32_t address, uint16_t port) {
     NetSockPlayer* player = playerOn(connectionIndex(c));
     if (!player && !joinLimitReached(address)) {
         player = createPlayer(&p.player, connectionIndex(c));
-        if (player) {
-            c->pending = 0;
-            netsock_PutSystem(NSP_PLAYER_ADDED, 1, player->id, 0);
-        }
+        if (player) netsock_PutSystem(NSP_PLAYER_ADDED, 1, player->id, 0);
     }
     if (player) {
         put_u32le(m + 4, 0);
@@ -259,13 +299,16 @@ void onDestroyPlayer(const NetSockPacket& p, uint32_t address, uint16_t port) {
 
 void onDisconnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
     NetSockConnection* c = findConnection(address, port);
-    if (!c) {
+    NetSockConnection* waiting = c ? nullptr : findPendingJoin(address, port);
+    if (!c && !waiting) {
         if (netsock_ReplyAllowed(address)) answerWord(NSP_DISCONNECT_ANSWER, 0, 1, address, port);
         return;
     }
+    if (waiting) c = waiting;
     if (c->key != p.key) return countWrongKey(c);
     const uint32_t clientId = c->clientId;
-    dropConnection(c);
+    if (waiting) *waiting = NetSockConnection{};
+    else dropConnection(c);
     answerWord(NSP_DISCONNECT_ANSWER, clientId, 0, address, port);
 }
 
@@ -350,6 +393,7 @@ int netsock_HostOpen(const NetSockSessionDesc* desc) {
     }
     for (int i = 0; i < netsock_State.maxPlayers; ++i) netsock_State.players[i].connection = -1;
     netsock_State.sessionRandom = netsock_Random();
+    for (NetSockConnection& c : netsock_State.pendingJoins) c = NetSockConnection{};
     netsock_State.connections[0].inUse = 1;
     netsock_State.connections[0].address = kNetSockBroadcast;
     netsock_State.connections[0].port = 0xFFFF;
@@ -372,6 +416,7 @@ void netsock_HostClose() {
     socket_Flush();
     netsock_StopSessionQueues();
     freeTables();
+    for (NetSockConnection& c : netsock_State.pendingJoins) c = NetSockConnection{};
     netsock_State.ownPlayer = -1;
     netsock_State.sessionActive = 0;
     netsock_State.mode = 0;
@@ -423,9 +468,10 @@ void netsock_HostAge() {
             NetSockConnection& c = netsock_State.connections[i];
             if (!c.inUse) continue;
             ++c.silentSeconds;
-            const bool halfOpen = c.pending && now - c.acceptedAt >= kNetSockPendingMs;
-            if (halfOpen || (netsock_State.timeout != 0 && c.silentSeconds > netsock_State.timeout)) dropConnection(&c);
+            if (netsock_State.timeout != 0 && c.silentSeconds > netsock_State.timeout) dropConnection(&c);
         }
+        for (NetSockConnection& c : netsock_State.pendingJoins)
+            if (c.inUse && now - c.acceptedAt >= kNetSockPendingMs) c = NetSockConnection{};
         for (int i = 0; i < netsock_State.maxPlayers; ++i)
             if (netsock_State.players[i].inUse && netsock_State.players[i].remote)
                 ++netsock_State.players[i].secondsAlive;

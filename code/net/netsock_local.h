@@ -47,15 +47,17 @@ struct NetSockConnection {
     uint16_t port;
     uint32_t clientId;
     uint32_t key;
-    int pending;           // accepted, no player created yet
     unsigned acceptedAt;   // when the join was accepted (ms)
     uint32_t acceptOrder;  // joins accepted before it, so the oldest is known within a millisecond
     uint32_t wrongKeys;    // keyed packets from its address and port with another key
 };
 
-// Half-open joins: an accepted join that has created no player within this time frees its slot
-// (and a join that finds the table full takes the oldest one's).
+// Unproven joins: an accepted join whose keyed create-player has not come back. They wait in a
+// table of their own, apart from the connections, so they never hold a seat a proven join needs; one
+// that has created no player within this time leaves it, and a join that finds it full takes the
+// place of the oldest join of the address that holds the most.
 constexpr unsigned kNetSockPendingMs = 5000;
+constexpr int kNetSockPendingJoins = 64;
 
 enum { NETSOCK_MODE_HOST = 1, NETSOCK_MODE_CLIENT = 2 };
 
@@ -104,8 +106,9 @@ struct NetSockState {
     uint32_t hostPlayerId;
     int ownPlayer;  // host: index of its own player, -1 for none
     uint32_t sessionRandom;
-    int joinsPerAddress;   // host: players one address may hold, 0 for no limit
-    uint32_t acceptCount;  // host: joins accepted so far (the order of half-open joins)
+    int joinsPerAddress;                                   // host: players one address may hold, 0 for no limit
+    uint32_t acceptCount;                                  // host: joins accepted so far (the order of unproven joins)
+    NetSockConnection pendingJoins[kNetSockPendingJoins];  // host: unproven joins, no seat yet
     // option files
     int timeout;
     int invisible;

@@ -1,6 +1,7 @@
 // The session protocol's host side, driven packet by packet over the scripted socket backend.
 #include "net/inet.h"
 #include "net/net.h"
+#include "net/net_listing.h"
 #include "net/netsock.h"
 #include "net/netsock_local.h"
 #include "net/socket.h"
@@ -214,28 +215,38 @@ TEST_F(HostSession, FullSessionRefusesAndOnlyTheConfiguredBlockMayEvictSlotOne) 
     EXPECT_EQ(a[1].address, kClientB);
 }
 
-// Joins that never create their player (forged ones, whose sender never sees the key) cannot
-// lock a session: a client that completes at once still gets in, and each frees its slot after 5
+int seatsInUse() {
+    int n = 0;
+    for (int i = 1; i < netsock_State.maxPlayers; ++i) n += netsock_State.connections[i].inUse;
+    return n;
+}
+
+int unprovenJoins() {
+    int n = 0;
+    for (const NetSockConnection& c : netsock_State.pendingJoins) n += c.inUse;
+    return n;
+}
+
+// Joins that never create their player (forged ones, whose sender never sees the key) take no
+// seat and cannot lock a session: a client that completes still gets in, and each leaves after 5
 // seconds.
 TEST_F(HostSession, HalfOpenJoinsNeverLockTheSession) {
-    host("", 8);  // seven connections
+    host("", 8);  // seven seats
     for (uint32_t i = 0; i < 40; ++i)
         deliver(connectRequest(1000 + i, ""), 0x0000007F | ((i + 1) << 16), static_cast<uint16_t>(6000 + i));
-    auto inUse = [] {
-        int n = 0;
-        for (int i = 1; i < netsock_State.maxPlayers; ++i) n += netsock_State.connections[i].inUse;
-        return n;
-    };
-    EXPECT_EQ(inUse(), 7);
+    EXPECT_EQ(seatsInUse(), 0);
+    EXPECT_EQ(unprovenJoins(), 40);
 
     const uint32_t key = join(kClientA, 5000, 77);
     auto made = deliver(createRequest(key, "Alice"));
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].p.result, 0u);
-    // A player's connection is never taken by a later join.
-    for (uint32_t i = 0; i < 40; ++i)
+    EXPECT_EQ(seatsInUse(), 1);
+    // A player's connection is never taken by a later join, and the unproven ones stay bounded.
+    for (uint32_t i = 0; i < 80; ++i)
         deliver(connectRequest(2000 + i, ""), 0x0000007F | ((i + 1) << 16), static_cast<uint16_t>(7000 + i));
     EXPECT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, nullptr), NETSOCK_OK);
+    EXPECT_EQ(unprovenJoins(), kNetSockPendingJoins);
 
     // Half-open joins from one address are not held against it: a third is accepted too.
     deliver(connectRequest(1, ""), kClientB, 5001);
@@ -248,38 +259,81 @@ TEST_F(HostSession, HalfOpenJoinsNeverLockTheSession) {
         g_hostNow += 1000;
         netsock_HostService();
     }
-    EXPECT_EQ(inUse(), 7);
+    EXPECT_EQ(unprovenJoins(), kNetSockPendingJoins);
     g_hostNow += 1000;
     netsock_HostService();
-    EXPECT_EQ(inUse(), 1);  // only the connection with a player is left
+    EXPECT_EQ(unprovenJoins(), 0);
+    EXPECT_EQ(seatsInUse(), 1);  // only the connection with a player is left
     EXPECT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, nullptr), NETSOCK_OK);
 }
 
-// Forged joins naming an address (two every 4 seconds, none ever completed) never keep a real
-// client at that address out.
-TEST_F(HostSession, ForgedJoinsNeverShutOutTheirAddress) {
-    host("", 8);
-    const uint32_t local = 0x0100007F;  // 127.0.0.1
-    int admitted = 0;
-    for (uint32_t round = 0; round < 10; ++round) {
-        deliver(connectRequest(900 + 2 * round, ""), local, static_cast<uint16_t>(40000 + 2 * round));
-        deliver(connectRequest(901 + 2 * round, ""), local, static_cast<uint16_t>(40001 + 2 * round));
-        const uint16_t port = static_cast<uint16_t>(5000 + round);
-        auto a = deliver(connectRequest(round + 1, ""), local, port);
-        ASSERT_EQ(a.size(), 1u);
-        if (a[0].p.result != 1u) continue;
-        auto made = deliver(createRequest(a[0].p.key, "Real"), local, port);
-        ASSERT_EQ(made.size(), 1u);
-        admitted += made[0].p.result == 0u;
-        auto leave = sessionPacket(NSP_DISCONNECT, 8);
-        put_u32le(leave.data() + 4, a[0].p.key);
-        deliver(leave, local, port);
-        for (int s = 0; s < 4; ++s) {
-            g_hostNow += 1000;
+// A flood of joins nobody completes, 50 a second from one address and ever new ports, neither
+// evicts nor starves a join whose keyed create-player comes back a second later, however full the
+// session's seats or the unproven joins are; and the flood takes no seat.
+TEST_F(HostSession, JoinFloodFromOneAddressLetsAnHonestJoinIn) {
+    host("", 4);  // three seats
+    const uint32_t flooder = 0x0500007F;
+    uint16_t floodPort = 10000;
+    auto floodFor = [&](unsigned ms) {
+        for (unsigned t = 0; t < ms; t += 20) {
+            deliver(connectRequest(floodPort, ""), flooder, floodPort);
+            ++floodPort;
+            g_hostNow += 20;
             netsock_HostService();
         }
+    };
+    floodFor(3000);
+    EXPECT_EQ(unprovenJoins(), kNetSockPendingJoins);
+    int admitted = 0;
+    for (uint16_t i = 0; i < 3; ++i) {
+        const uint16_t port = static_cast<uint16_t>(5000 + i);
+        auto a = deliver(connectRequest(10u + i, ""), kClientA, port);
+        ASSERT_EQ(a.size(), 1u);
+        ASSERT_EQ(a[0].p.result, 1u);
+        floodFor(1000);
+        auto made = deliver(createRequest(a[0].p.key, "Honest"), kClientA, port);
+        ASSERT_EQ(made.size(), 1u);
+        admitted += made[0].p.result == 0u;
     }
-    EXPECT_EQ(admitted, 10);
+    EXPECT_EQ(admitted, 3);
+    EXPECT_EQ(seatsInUse(), 3);
+    // The session is full now: more joins are refused outright and the players stay.
+    auto refused = deliver(connectRequest(99, ""), kClientB, 5100);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].p.reason, static_cast<uint32_t>(NSR_CLOSED));
+    floodFor(1000);
+    EXPECT_EQ(netsock_CurrentPlayers(), 3);
+}
+
+// Forged joins naming an address (0.5 and 5 a second, none ever completed) never keep a real
+// client at that address out.
+TEST_F(HostSession, ForgedJoinsNeverShutOutTheirAddress) {
+    for (const uint32_t perRound : {2u, 20u}) {  // every 4 seconds
+        host("", 8);
+        const uint32_t local = 0x0100007F;  // 127.0.0.1
+        int admitted = 0;
+        uint32_t forged = 0;
+        for (uint32_t round = 0; round < 10; ++round) {
+            for (uint32_t i = 0; i < perRound; ++i, ++forged)
+                deliver(connectRequest(900 + forged, ""), local, static_cast<uint16_t>(40000 + forged));
+            const uint16_t port = static_cast<uint16_t>(5000 + round);
+            auto a = deliver(connectRequest(round + 1, ""), local, port);
+            ASSERT_EQ(a.size(), 1u);
+            if (a[0].p.result != 1u) continue;
+            auto made = deliver(createRequest(a[0].p.key, "Real"), local, port);
+            ASSERT_EQ(made.size(), 1u);
+            admitted += made[0].p.result == 0u;
+            auto leave = sessionPacket(NSP_DISCONNECT, 8);
+            put_u32le(leave.data() + 4, a[0].p.key);
+            deliver(leave, local, port);
+            for (int s = 0; s < 4; ++s) {
+                g_hostNow += 1000;
+                netsock_HostService();
+            }
+        }
+        EXPECT_EQ(admitted, 10) << perRound;
+        netsock_Shutdown();
+    }
 }
 
 // With a limit, one address holds at most that many players whatever it sends, and others still
@@ -547,10 +601,11 @@ TEST_F(HostSession, FullReceiveQueueDropsUserDataButKeepsPlayerNotices) {
     EXPECT_EQ(typeOf(messages.back().second), NSP_PLAYER_ADDED);
 }
 
+// A game hosted on the online service answers status probes keyed by its session number, to the
+// sender only; a game hosted otherwise answers none.
 TEST_F(HostSession, StatusProbeAnswersTheSenderOnly) {
     host();
-    net_State.probeAnswering = 1;
-    net_State.probeKey = 0xC0FFEE;
+    net_SetHostedListing(1, 0xC0FFEE);
     auto probe = sessionPacket(NSP_PROBE, 48);
     put_u32le(probe.data() + 4, 0x01020304);  // a third party's address
     put_u16le(probe.data() + 8, 9999);
@@ -562,6 +617,10 @@ TEST_F(HostSession, StatusProbeAnswersTheSenderOnly) {
     EXPECT_EQ(a[0].port, 6000);
     put_u32le(probe.data() + 12, 0xC0FFEF);
     EXPECT_TRUE(deliver(probe, kClientB, 6000).empty());
+    put_u32le(probe.data() + 12, 0xC0FFEE);
+    net_SetHostedListing(0, 0xC0FFEE);
+    EXPECT_TRUE(deliver(probe, kClientB, 6000).empty());
+    netlist_Reset();
 }
 
 TEST_F(HostSession, EnumerationAnswersHideThePasswordAndAreRateLimited) {
