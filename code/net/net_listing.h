@@ -24,5 +24,6 @@ void netlist_Reset();
 
 void net_SetListingHooks(const NetListingHooks& hooks);
 
-// Tells the driver; 0 when it took note, -1 when no listing hook is installed.
+// Tells the driver, which answers status probes keyed by the session number while the game is
+// hosted online (and none otherwise); 0 when it took note, -1 when no listing hook is installed.
 int net_SetHostedListing(int hostedOnline, uint32_t sessionNumber);

@@ -6,6 +6,7 @@
 #include "multiplayer/server_status.h"
 #include "multiplayer/server_win.h"
 #include "multiplayer/stats.h"
+#include "net/net.h"
 
 #include <cstring>
 #include <string>
@@ -196,6 +197,19 @@ TEST_F(StatusTest, RedrawPaceAndClock) {
     server_State.gameClosed = 1;
     const std::string header = lines()[size_t(server_Table()->count)].text;
     EXPECT_EQ(header.size() - 10, header.rfind(" (LOCKED!)"));
+}
+
+// The server start tells the network driver whether the game is hosted on the online service,
+// which then answers status probes keyed by the session number; a game hosted otherwise answers none.
+TEST_F(StatusTest, OnlyAGameHostedOnlineAnswersStatusProbes) {
+    for (const int32_t type : {1, 0}) {
+        server_Stop();
+        server_Reset();
+        server_State.settings.connectionType = type;
+        server_Start();
+        EXPECT_EQ(type == 1 ? 1 : 0, net_State.probeAnswering) << type;
+        EXPECT_EQ(type == 1 ? static_cast<uint32_t>(server_State.gameServerBaffleKey) : 0u, net_State.probeKey);
+    }
 }
 
 }  // namespace
