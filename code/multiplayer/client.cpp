@@ -27,6 +27,7 @@
 #include "net/inet.h"
 #include "net/net.h"
 #include "net/netmode.h"
+#include "weapons/round.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
 
@@ -186,6 +187,8 @@ void client_Start() {
     client_ResetCommandWords();
     clisess_Reset();
     client_slot = -1;
+    round_SetLocalPlayerNumber(0);
+    round_SetSessionOptions(0);
 }
 
 void client_Stop() {
@@ -195,6 +198,8 @@ void client_Stop() {
     msg_FreePendingLists(&client_State.pending);
     delete client_State.connection;
     client_State.connection = nullptr;
+    round_SetLocalPlayerNumber(0);
+    round_SetSessionOptions(0);
 }
 
 void client_ResetLists() {

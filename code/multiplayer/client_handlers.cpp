@@ -30,6 +30,7 @@
 #include "net/netmode.h"
 #include "weapons/ammodef.h"
 #include "weapons/ord_charge.h"
+#include "weapons/round.h"
 #include "weapons/weapondef.h"
 #include "world/dcb.h"
 #include "world/game_type.h"
@@ -191,6 +192,7 @@ void client_OnAdmissionResult(void*, const uint8_t* p, int n) {
     s.ownSlot = a.slot;
     s.rosterSize = a.tableSize > kClientSlots ? kClientSlots : a.tableSize;
     client_slot = a.slot;
+    round_SetLocalPlayerNumber(a.slot);
     if (!client_Roster()) client_RosterReset();
 }
 

@@ -9,6 +9,7 @@
 #include "multiplayer/mp_controls.h"
 #include "multiplayer/mpwire.h"
 #include "net/netmode.h"
+#include "weapons/round.h"
 #include "world/game_type.h"
 
 #include <strings.h>
@@ -18,7 +19,10 @@ SessionState session_State{};
 
 void session_Reset() { session_State = SessionState{}; }
 
-void session_SetRecord(const uint8_t* record) { std::memcpy(session_State.record, record, kSessionInfoSize); }
+void session_SetRecord(const uint8_t* record) {
+    std::memcpy(session_State.record, record, kSessionInfoSize);
+    round_SetSessionOptions(get_u32le(record + SESSION_OFF_OPTIONS));
+}
 
 namespace {
 
@@ -183,6 +187,7 @@ int32_t session_OnPiece(int32_t type, const uint8_t* payload, int32_t length) {
     }
     if (session) {
         s.sessionComplete = 1;
+        round_SetSessionOptions(get_u32le(s.record + SESSION_OFF_OPTIONS));
         session_GetName(s.record, SESSION_OFF_SERVER_NAME, s.serverName);
         session_GetName(s.record, SESSION_OFF_MISSION_FILE, s.missionFile);
         session_GetName(s.record, SESSION_OFF_COOP_NAME, s.coopName);

@@ -389,7 +389,7 @@ int32_t round_Fire(FireRecord* f) {
     PosRecord* origin = f->origin;
     // 1. sight range
     const int32_t step = f->aim & 0x3F;
-    if (shooter && step && !round_State.options.rangeCompensationOff && shooter->inventory && shooter->inventory->def)
+    if (shooter && step && shooter->inventory && shooter->inventory->def)
         origin->pitch =
             static_cast<int32_t>(static_cast<uint32_t>(origin->pitch) +
                                  static_cast<uint32_t>(shooter->inventory->def->zeroTable[std::min(step, 39)]));
@@ -687,6 +687,13 @@ Round* round_FindById(int32_t id) {
 }
 
 void round_SetPresetId(uint16_t id) { round_State.presetId = id; }
+
+void round_SetLocalPlayerNumber(int32_t number) {
+    // An id keeps 7 bits for the number above the 9 of the counter.
+    round_State.options.localPlayerNumber = number >= 0 && number < 128 ? number : 0;
+}
+
+void round_SetSessionOptions(uint32_t options) { round_State.options.tracersOff = (options & 0x1u) ? 1 : 0; }
 
 void round_Reset() { round_State = RoundState{}; }
 

@@ -90,11 +90,11 @@ struct FireRecord {
     DCB* ignored;
 };
 
-// Settings the rounds obey besides the running game's option word (server_GameInfo.mpattrib).
+// Settings the rounds obey besides the running game's option word (server_GameInfo.mpattrib). The
+// sight's range compensation has no switch: no game setting carries one, so it always applies.
 struct RoundOptions {
-    int32_t rangeCompensationOff;  // off unless the game's settings say otherwise
-    int32_t tracersOff;            // the player's setting: tracers switched off
-    int32_t localPlayerNumber;     // the client's player number in generated ids
+    int32_t tracersOff;         // the session's option bit 0x1: tracers switched off (forced ones show)
+    int32_t localPlayerNumber;  // the local client's player number (its slot), the high bits of ids
 };
 
 // The frame number tracer counts compare (frames since the mission started); the world step.
@@ -186,3 +186,8 @@ extern RoundState round_State;
 void round_Reset();
 // The id the next fired round takes (kRoundIdGenerate: firing makes one).
 void round_SetPresetId(uint16_t id);
+// The local client's player number, set when the server admits it (0 again when it leaves), so
+// that the ids two clients generate never meet.
+void round_SetLocalPlayerNumber(int32_t number);
+// The running session's option bits as the client learns them (bit 0x1: tracers switched off).
+void round_SetSessionOptions(uint32_t options);

@@ -19,6 +19,7 @@
 #include "net/msg_link.h"
 #include "net/net.h"
 #include "net/netmode.h"
+#include "weapons/round.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/dcb.h"
@@ -433,6 +434,35 @@ TEST_F(Client, SessionRecordAndServerInformationInPieces) {
     EXPECT_STREQ("Title", session_State.info.missionName);
     EXPECT_EQ(5, session_State.info.gameType);
     EXPECT_EQ(custom, session_State.info.customText);
+}
+
+// The slot the server admits the client to becomes the player number of the ids its rounds take,
+// and the session's option bit 0x1 switches tracers off; leaving puts both back.
+TEST_F(Client, AdmissionAndSessionRecordSetTheRoundSettings) {
+    uint8_t b[32];
+    WireAdmission a{};
+    a.reason = 1;
+    a.slot = 5;
+    a.tableSize = 8;
+    deliver(0x1a, std::vector<uint8_t>(b, b + wire_WriteAdmission(b, sizeof b, a)));
+    EXPECT_EQ(5, client_State.ownSlot);
+    EXPECT_EQ(5, round_State.options.localPlayerNumber);
+
+    for (const uint32_t options : {0x3A07u, 0x3A06u}) {
+        SessionHostValues host{16, 1, 1, 0, options, "Srv", "m1.bms", "", "Title", ""};
+        uint8_t record[kSessionInfoSize];
+        uint32_t number = 1;
+        mission_BuildSessionInfo(host, 77, record, &number);
+        WirePiece m{number, kSessionInfoSize, 0, record, 176};
+        std::vector<uint8_t> piece(256);
+        piece.resize(size_t(wire_WriteRecordPiece(piece.data(), int(piece.size()), m)));
+        deliver(WIRE_SESSION_PIECE, piece);
+        ASSERT_EQ(1, session_State.sessionComplete);
+        EXPECT_EQ(int32_t(options & 1), round_State.options.tracersOff) << options;
+    }
+    client_Stop();
+    EXPECT_EQ(0, round_State.options.localPlayerNumber);
+    EXPECT_EQ(0, round_State.options.tracersOff);
 }
 
 TEST_F(Client, ServerInformationEntriesAreChecked) {
