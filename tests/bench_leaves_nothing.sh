@@ -2,8 +2,8 @@
 # One bench program run once through (each benchmark for a moment, to its fixed iteration count
 # where it has one, in one repetition at its smallest size: BRANNOCH_BENCH_SMOKE, bench/smoke.h)
 # with the temporary folder and the working folder pointed at empty folders of its own: it must end
-# well and leave the temporary folder empty, as every bench cleans up what it writes there. The
-# working folder may keep the program's own logs. Further arguments go to the bench (say
+# well and leave both empty, as every bench works in a scratch folder of its own (the program's logs
+# land there too) and removes it. Further arguments go to the bench (say
 # --benchmark_repetitions=2: a bench must survive running its benchmarks again in one process).
 #
 # Usage: tests/bench_leaves_nothing.sh BENCH_PROGRAM [BENCH_ARGUMENT...]
@@ -23,5 +23,10 @@ fi
 if [ -n "$(ls -A "$root/tmp")" ]; then
   echo "$(basename "$bench") left in the temporary folder:"
   (cd "$root/tmp" && find . -mindepth 1 | sort)
+  exit 1
+fi
+if [ -n "$(ls -A "$root/work")" ]; then
+  echo "$(basename "$bench") left in the working folder:"
+  (cd "$root/work" && find . -mindepth 1 | sort)
   exit 1
 fi

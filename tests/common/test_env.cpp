@@ -1,6 +1,12 @@
 // The environment every test program runs in: headless video and sound unless the developer
 // chose otherwise, set before any test starts SDL.
 //
+// Every test program works in a folder of its own, made in the system temporary folder as it
+// starts and removed with everything in it as it ends: what a test writes in the working folder
+// (the server's "banlist.txt", the program's logs and marker files) never lands in the folder the
+// program was started from (the source tree or the build), and two programs running at once never
+// share a file.
+//
 // Under the leak checker the check runs when the last test has finished, while the process is
 // still quiet, rather than from the checker's exit hook while the software GL driver's worker
 // threads are being torn down.
@@ -16,7 +22,12 @@
 // reported as leaked. ASAN_OPTIONS given at run time still override this.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
@@ -41,6 +52,23 @@ struct HeadlessDefaults {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
 } headlessDefaults;
+
+struct OwnWorkingFolder {
+    std::string path;
+    OwnWorkingFolder() {
+        std::error_code ec;
+        const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+        if (ec) return;
+        std::string name = (temp / "brannoch_test_XXXXXX").string();
+        if (::mkdtemp(name.data()) && ::chdir(name.c_str()) == 0) path = name;
+    }
+    ~OwnWorkingFolder() {
+        if (path.empty()) return;
+        std::error_code ec;
+        std::filesystem::current_path(std::filesystem::path(path).parent_path(), ec);
+        std::filesystem::remove_all(path, ec);
+    }
+} ownWorkingFolder;
 
 #if BRANNOCH_LEAK_CHECK
 class LeakCheckAfterTests : public ::testing::Environment {
