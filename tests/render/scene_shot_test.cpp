@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,39 @@ TEST_F(SceneShot, CloudsOverheadAndPlantsNearTheCamera) {
         }
     EXPECT_GT(near, 200) << "plants cover the ground in front";
     EXPECT_EQ(sky_, 0);
+}
+
+// The folder's packs are mounted before the map and its foliage load, as the program mounts them:
+// with the map, the plant's model and its picture only in a pack, the plants still stand in front of
+// the camera.
+TEST(SceneShotPacks, PlantsFromAPackAreDrawn) {
+    testutil::ScratchDir dir;
+    std::vector<fixtures::PffWriterEntry> entries;
+    fixtures::sample_AddSky(entries);
+    fixtures::sample_AddScarData(entries);
+    const std::string loose = dir.file("loose");
+    ASSERT_TRUE(std::filesystem::create_directory(loose));
+    ASSERT_TRUE(fixtures::sample_AddTerrain(loose));
+    for (const auto& f : std::filesystem::directory_iterator(loose))
+        entries.push_back({f.path().filename().string(), testutil::readFile(f.path().string()), false});
+    std::filesystem::remove_all(loose);
+    ASSERT_TRUE(fixtures::pff_WriteFile(dir.file("sample.pff"), entries));
+    file_Init();
+    SceneShotOptions low;
+    low.aboveGround = 3;
+    SceneShotResult plants, bare;
+    ASSERT_TRUE(fixtures::scene_Render(low, &plants)) << plants.error;
+    detailcfg_State.foliage = 0;
+    const bool drawn = fixtures::scene_Render(low, &bare);
+    detailcfg_State.foliage = 1;
+    terrain_fixture::clearMap();
+    ASSERT_TRUE(drawn) << bare.error;
+    int differs = 0;
+    const size_t end =
+        std::min(size_t(low.width) * size_t(low.height), std::min(plants.pixels.size(), bare.pixels.size()));
+    for (size_t i = size_t(low.width) * size_t(low.height / 2); i < end; ++i)
+        differs += (plants.pixels[i] & 0xFFFFFF) != (bare.pixels[i] & 0xFFFFFF);
+    EXPECT_GT(differs, 200) << "plants cover the ground in front";
 }
 
 // Looking down into the sample's hollow: the lake at its water height shows the reflection where

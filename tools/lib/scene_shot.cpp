@@ -190,8 +190,7 @@ bool placeObjects(const SceneShotOptions& o, ShotObjects* objects) {
 // The shot's people: the folder's person items, their models and animation map loaded as a
 // mission loads them, so that the world pass draws them through their visual class.
 struct ShotPeople {
-    bool started = false;               // definitions, animation maps and models to free
-    std::unique_ptr<ToolFolder> packs;  // the folder's packs, mounted as the program finds them
+    bool started = false;  // definitions, animation maps and models to free
     std::vector<DCB*> placed;
 };
 
@@ -205,14 +204,7 @@ bool placePeople(const SceneShotOptions& o, ShotPeople* people, std::string* err
         }
         dcb_ClearAll();
     }
-    // The packs' directories live on the system heap.
-    if (!mem_State.sysHeap.region && mem_InitSys() != 0) {
-        *error = "no memory for the packs";
-        return false;
-    }
     people->started = true;
-    people->packs = std::make_unique<ToolFolder>();
-    people->packs->mountPacks();
     itemdef_Load("items.def", kScrambleDefinitionSeed);
     itemdef_BindClasses();
     animmap_Init();
@@ -270,7 +262,7 @@ void unposePeople(ShotPeople* people) {
     animmap_Shutdown();
 }
 
-// Their models, definitions and packs, once the mission's end has let go of its own models.
+// Their models and definitions, once the mission's end has let go of its own models.
 void freePeople(ShotPeople* people) {
     if (!people->started) return;
     model_FreeMaterials();
@@ -278,7 +270,6 @@ void freePeople(ShotPeople* people) {
     model_FreeAll();
     itemdef_ClearRuntime();
     itemdef_FreeAll();
-    people->packs.reset();
 }
 
 void drawFrame(const SceneShotOptions& o, SceneShotResult* r) {
@@ -456,6 +447,15 @@ bool scene_Render(const SceneShotOptions& o, SceneShotResult* r) {
         return false;
     }
     file_Init();
+    // The folder's packs, mounted as the program mounts them before anything is loaded: the map's
+    // foliage and sky models, the people's models and their textures may all come from them. Their
+    // directories live on the system heap.
+    if (!mem_State.sysHeap.region && mem_InitSys() != 0) {
+        r->error = "no memory for the packs";
+        return false;
+    }
+    ToolFolder packs;
+    packs.mountPacks();
     r3d_MissionInit(2000.0f);
     str_Copy(missionclock_State.name, sizeof missionclock_State.name, o.map.c_str());
     MissionHeader header{};
