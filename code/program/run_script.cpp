@@ -18,6 +18,7 @@
 #include "mission/mission.h"
 #include "mission/savegame.h"
 #include "multiplayer/client.h"
+#include "multiplayer/client_text.h"
 #include "multiplayer/gameover.h"
 #include "multiplayer/hud_client.h"
 #include "net/inet.h"
@@ -112,15 +113,16 @@ bool runscriptParseLine(const std::vector<std::string>& w, const std::string& re
         s->op = RUNSCRIPT_AWAIT;
         s->name = count >= 2 ? w[1] : "";
         const bool tall = s->name == "tall";
-        const bool counted = s->name == "players" || s->name == "people" || tall;
-        const bool known =
-            counted || s->name == "listed" || s->name == "joined" || s->name == "over" || s->name == "time";
+        const bool counted = s->name == "players" || s->name == "people" || s->name == "scored" || tall;
+        const bool known = counted || s->name == "listed" || s->name == "joined" || s->name == "over" ||
+                           s->name == "pages" || s->name == "time";
         const int32_t most = tall ? kRunScriptMaxPixels : 64;
         if (known && count == (counted ? 4u : 3u) && (!counted || runscriptNumber(w[2].c_str(), 1, most, &s->b)) &&
             runscriptNumber(w[count - 1].c_str(), 1, kRunScriptMaxAwaitSeconds, &s->a))
             return true;
         *why =
-            "expected await listed|joined|over|time SECONDS, await players|people N SECONDS or await tall H SECONDS "
+            "expected await listed|joined|over|pages|time SECONDS, await players|people|scored N SECONDS or await "
+            "tall H SECONDS "
             "(N in 1..64, H in 1..8191, SECONDS in 1..600)";
         return false;
     }
@@ -209,6 +211,8 @@ bool runscriptAwaited(const RunScriptStep& s) {
     if (s.name == "players") return inGame && runscriptPlayersShown() >= s.b;
     if (s.name == "people") return int32_t(framerep_Find(FDRAW_PERSON).size()) >= s.b;
     if (s.name == "tall") return runscriptTallestOther() >= s.b;
+    if (s.name == "scored") return inGame && clitext_State.scoreCount >= s.b;
+    if (s.name == "pages") return !framerep_Find(FDRAW_OVERLAY, "endrow").empty();
     const GameOverTable* t = client_GetGameOverTable();
     return t && t->statsReceived;  // "over"
 }

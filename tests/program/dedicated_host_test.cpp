@@ -204,13 +204,14 @@ TEST(DedicatedProgramClients, TwoCopiesJoinSeeEachOtherAndAgreeOnTheEnd) {
     // Each copy in a folder of its own, as two players' machines: the first plays under the first
     // pilot, the second takes the second pilot on the pilot screen. Both search the local network
     // from the multiplayer screen, join the listed game, and once both players are in, the host's
-    // score list has come (every five seconds) and the other's person is drawn at least 40 pixels
-    // tall, report that frame and keep its picture; once the time limit ended the game, they report
-    // the end-of-game pages.
+    // score list of both has come (every five seconds) and the other's person is drawn at least 40
+    // pixels tall, report that frame and keep its picture; once the time limit ended the game and
+    // they draw the end-of-game pages, they report them. Each waits for what it reports, never for a
+    // span of wall time that a loaded machine could outlast.
     const std::string after =
         "await listed 30\nframes 5\nclick 60 80\nframes 5\nclick 530 170\nawait joined 60\n"
-        "await players 2 60\nawait time 6\nawait tall 40 30\nreport\nshot play.png\nawait over 90\n"
-        "await time 7\nreport\nshot over.png\nquit\n";
+        "await players 2 60\nawait scored 2 30\nawait tall 40 30\nreport\nshot play.png\nawait over 120\n"
+        "await pages 30\nreport\nshot over.png\nquit\n";
     const std::string scripts[2] = {
         "screen Startup\nframes 5\nclick 310 205\nframes 5\nclick 530 90\nframes 5\nclick 530 130\n" + after,
         "screen Startup\nframes 5\nclick 310 275\nframes 5\nclick 145 185\nframes 5\nkey 13\nframes 5\n"

@@ -92,7 +92,12 @@ TEST(ScriptPeers, TwoCopiesHostAndJoinThroughTheirMenus) {
 
 TEST(ScriptPeers, AnAwaitThatNeverComesEndsTheProgramWithItsReason) {
     testutil::ScratchDir dir;
+    // The search looks on a port of its own that nobody hosts on: another program hosting on the
+    // default game port (a player's copy, another test) would be listed.
+    const uint16_t port = testutil::freeUdpPort();
+    ASSERT_NE(0, port);
     ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    ASSERT_TRUE(testutil::setSetting(dir.path(), "mp_gameport", std::to_string(port)));
     // No game is hosted: the search finds none.
     ASSERT_TRUE(testutil::writeFile(dir.file("lonely.txt"),
                                     "screen Startup\nframes 5\nclick 310 205\nframes 5\nclick 530 90\nframes 5\n"
