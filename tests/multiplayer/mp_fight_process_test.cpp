@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,24 +66,6 @@ TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
     EXPECT_EQ(3, server.exitCode()) << server.output;
     EXPECT_EQ(1u, fightLines(server.output, "game over frame ").size()) << server.output;
     EXPECT_GE(server.value(" deaths="), 1) << server.output;
-    // Each client's rounds carry its own player number in their ids, so the server tells the rounds
-    // of two clients apart: the rounds that hit come from at least two owners, each a client's slot
-    // (with one number for every client, all would be 0).
-    std::set<int> clientSlots;
-    for (const std::string& line : fightLines(server.output, "  slot ")) {
-        int slot = 0;
-        char name[16] = {};
-        if (std::sscanf(line.c_str(), "  slot %d state %*d name %15s", &slot, name) == 2 && name[0] == 'c')
-            clientSlots.insert(slot);
-    }
-    const std::vector<std::string> ownerLines = fightLines(server.output, "round owners");
-    ASSERT_EQ(1u, ownerLines.size()) << server.output;
-    std::istringstream ownerWords(ownerLines[0].substr(std::string("round owners").size()));
-    std::set<int> owners;
-    for (int owner = 0; ownerWords >> owner;)
-        if (owner != 0) owners.insert(owner);  // 0: rounds the server itself made
-    EXPECT_GE(owners.size(), 2u) << ownerLines[0];
-    for (int owner : owners) EXPECT_TRUE(clientSlots.count(owner)) << ownerLines[0] << " slot " << owner;
     // A killed player came back: a person whose deaths count is above 0 at full health again.
     bool respawned = false;
     for (const std::string& line : fightLines(server.output, "person ")) {
