@@ -1,5 +1,5 @@
-// Scripted runs of the whole program: a text file of menu input steps ("/script FILE") that the
-// loop runner feeds to the platform's scripted input, one step at a time, each waiting for the
+// Scripted runs of the whole program: a text file of input steps ("/script FILE") that the loop
+// runner feeds to the window system's event queue, one step at a time, each waiting for the
 // screen or loop state it names. While a script runs the loop counts exactly one frame period a
 // pass (no clock, no waiting), so a run through the menus into a mission and back is the same run
 // every time, and each mission's end prints its digest on the standard output, as does each saved
@@ -10,7 +10,19 @@
 //   state NAME      wait until the running loop state is NAME (the rest of the line, e.g. "Game Loop")
 //   click X Y       move the mouse to the point X Y of the menus' 800 x 600 layout (window pixels
 //                   while no menus are loaded), press the left button, release it two passes later
-//   key VK          press and release the key with Windows key code VK (decimal or 0x hex)
+//   key VK          press and release the key with Windows key code VK (decimal or 0x hex; 1 and
+//                   2 are the left and right mouse buttons)
+//   down VK         press the key VK and hold it
+//   up VK           release the key VK
+//   move DX DY N    move the mouse by DX, DY pixels (-8191..8191), spread evenly over N passes
+//                   (1..10000), the buttons held staying held
+//   type TEXT       type the rest of the line (printable ASCII, blanks at its ends dropped), a
+//                   character a pass, Shift held for the characters that need it
+// Input steps enter as the window system's own events, pushed into its queue: a key's press with
+// the character it types, a click's move, press and release, so everything from the window's
+// events up plays as a keyboard and a mouse drive it; the keyboard's modifier and lock state
+// follows the keys pressed (Shift, Ctrl and Alt while held, a press of Caps, Num or Scroll Lock
+// toggles it; the program turns Num Lock on at start-up). Each input step takes a pass of its own.
 //   answer          hold a space back for the next wait for a key (a mission's loading picture)
 //   missionover     wait until the running mission is over (won or lost: its ending shows)
 //   frames N        wait N passes (1..100000)
@@ -53,26 +65,34 @@ enum RunScriptOp : int32_t {
     RUNSCRIPT_SHOT,
     RUNSCRIPT_REPORT,
     RUNSCRIPT_AWAIT,
+    RUNSCRIPT_DOWN,
+    RUNSCRIPT_UP,
+    RUNSCRIPT_MOVE,
+    RUNSCRIPT_TYPE,
 };
 
 struct RunScriptStep {
     RunScriptOp op = RUNSCRIPT_FRAMES;
-    int32_t a = 0, b = 0;  // click: X Y; key: the code; frames: the count; await: seconds, players
-    std::string name;      // screen, state; shot: the file; await: what
+    int32_t a = 0, b = 0;  // click: X Y; key, down, up: the code; frames: the count; await: seconds,
+                           // players; move: DX DY
+    int32_t c = 0;         // move: its passes
+    std::string name;      // screen, state; shot: the file; await: what; type: the text
     int32_t line = 0;      // in the file, for messages
 };
 
 struct RunScriptState {
     int32_t active = 0;  // a script was loaded and has not finished
     std::vector<RunScriptStep> steps;
-    size_t next = 0;                       // the step being run
-    int32_t waited = 0;                    // passes the current step has waited
-    int32_t releaseIn = 0;                 // passes until a click's release (0: none pending)
-    int32_t clickX = 0, clickY = 0;        // the window pixel of the last click
-    int32_t missionEnds = 0;               // missions ended while the script ran
-    int32_t refused = 0;                   // the last load failed (the program then ends with status 2)
-    int32_t failed = 0;                    // a step gave up (the program then ends with status 3)
-    unsigned awaitStart = 0;               // the tick count an "await" step began at
+    size_t next = 0;                 // the step being run
+    int32_t waited = 0;              // passes the current step has waited
+    int32_t releaseIn = 0;           // passes until a click's release (0: none pending)
+    int32_t clickX = 0, clickY = 0;  // the window pixel of the last click
+    int32_t missionEnds = 0;         // missions ended while the script ran
+    int32_t refused = 0;             // the last load failed (the program then ends with status 2)
+    int32_t failed = 0;              // a step gave up (the program then ends with status 3)
+    unsigned awaitStart = 0;         // the tick count an "await" step began at
+    int32_t jittered = 0;            // the waits and moves were shifted ("/jitter")
+    uint32_t jitterSeed = 0;
     int32_t savesSeen = 0, loadsSeen = 0;  // the saved games written and restored, as last printed
     std::string file;
 };
@@ -80,6 +100,7 @@ extern RunScriptState runscript_State;
 void runscript_Reset();
 
 constexpr int32_t kRunScriptMaxWait = 100000;
+constexpr int32_t kRunScriptMaxMovePasses = 10000;
 constexpr int32_t kRunScriptMaxAwaitSeconds = 600;
 
 // Parses a script's text; false with the reason in `error` ("line N: ..."): an unknown step, a
@@ -89,6 +110,14 @@ bool runscript_Parse(const char* text, size_t size, std::vector<RunScriptStep>* 
 // Reads and parses the file and starts the script (the loop's fixed step on); false with a message
 // on the error output (and `refused` set) when it cannot be read or parsed.
 bool runscript_Load(const char* path);
+// "/jitter SEED" (0..4294967295): every wait and mouse move of the script shifted by a seeded random
+// amount, as a person's hands never give the same counts twice: "frames N" and a move's passes by up
+// to 20% either way (at least 1), a move's distance by up to 10% (its DX and DY by the same factor).
+// Taken before or after "/script"; false with a message on the error output (and `refused` set)
+// for a word that is not such a number.
+bool runscript_SetJitter(const char* seed);
+// The same on parsed steps (the loaded script's when set before it).
+void runscript_Jitter(std::vector<RunScriptStep>* steps, uint32_t seed);
 // Once a loop pass, before its steps: runs the script's current step as far as it can.
 void runscript_Pass();
 // Before a loop state's exit: the end of "Game Loop" prints "mission end frame F exit E winner W

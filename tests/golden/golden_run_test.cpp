@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GoldenCase{"kqvrc903.rcf", "village_win.digest", 1, "VillageWon", "/D ", "golden_v.txt"},
                       GoldenCase{"kqvrc904.rcf", "gunship_lose.digest", 2, "GunshipLost", "/D ", "golden_g.txt"},
                       GoldenCase{"kqvrc905.rcf", "gunship_win.digest", 1, "GunshipWon", "/D ", "golden_g.txt"},
+                      // The null graphics device draws nothing and plays the same game.
+                      GoldenCase{"kqvrc900.rcf", "sample_win.digest", 1, "WonOnTheNullDevice", "/D /nulldevice "},
                       GoldenCase{nullptr, "sample_menus.digest", 2, "BackToTheMenus"},
                       GoldenCase{nullptr, "sample_menus.digest", 2, "FromThePackOnly", ""}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
@@ -125,6 +128,55 @@ TEST(GoldenRunScript, ABadScriptEndsTheProgramWithItsReason) {
     EXPECT_NE(std::string::npos, run.output.find("script absent.txt: cannot be read")) << run.output;
 }
 
+// "/jitter SEED": every wait and move shifted within its bounds, the same for a seed, another for
+// another seed; the other steps untouched.
+TEST(GoldenRunScript, JitterShiftsWaitsAndMovesWithinTheirBounds) {
+    std::string text = "click 310 160\nkey 13\n";
+    for (int i = 0; i < 200; ++i) text += "frames 100\nmove 1000 -1000 50\nframes 1\n";
+    std::vector<RunScriptStep> plain, a, b;
+    std::string error;
+    ASSERT_TRUE(runscript_Parse(text.data(), text.size(), &plain, &error)) << error;
+    a = b = plain;
+    runscript_Jitter(&a, 7);
+    runscript_Jitter(&b, 7);
+    int32_t lowest = 1000, highest = 0, shortest = 1000, longest = 0, same = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].a, b[i].a);
+        EXPECT_EQ(a[i].c, b[i].c);
+        if (plain[i].op == RUNSCRIPT_FRAMES && plain[i].a == 100) {
+            lowest = std::min(lowest, a[i].a);
+            highest = std::max(highest, a[i].a);
+        } else if (plain[i].op == RUNSCRIPT_FRAMES) {
+            EXPECT_EQ(1, a[i].a) << "a wait of one pass stays at least one";
+        } else if (plain[i].op == RUNSCRIPT_MOVE) {
+            EXPECT_GE(a[i].a, 900);
+            EXPECT_LE(a[i].a, 1100);
+            EXPECT_EQ(a[i].a, -a[i].b) << "DX and DY by the same factor";
+            shortest = std::min(shortest, a[i].c);
+            longest = std::max(longest, a[i].c);
+        } else {
+            EXPECT_EQ(plain[i].a, a[i].a);
+            EXPECT_EQ(plain[i].b, a[i].b);
+        }
+    }
+    EXPECT_GE(lowest, 80);
+    EXPECT_LE(highest, 120);
+    EXPECT_LT(lowest, 85) << "the whole span is used";
+    EXPECT_GT(highest, 115);
+    EXPECT_GE(shortest, 40);
+    EXPECT_LE(longest, 60);
+    b = plain;
+    runscript_Jitter(&b, 8);
+    for (size_t i = 0; i < a.size(); ++i) same += a[i].a == b[i].a;
+    EXPECT_LT(same, int32_t(a.size()) / 2) << "another seed, other counts";
+    // A seed the program refuses ends it before it starts, with its reason.
+    testutil::ScratchDir dir(false);
+    const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/jitter 12x /script absent.txt");
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(std::string::npos, run.output.find("jitter: expected a seed of 0..4294967295, not \"12x\""))
+        << run.output;
+}
+
 TEST(GoldenRunScript, ParsesEveryStepAndRefusesBadLines) {
     std::vector<RunScriptStep> steps;
     std::string error;
@@ -132,9 +184,9 @@ TEST(GoldenRunScript, ParsesEveryStepAndRefusesBadLines) {
         "# comment\r\n\nscreen Startup\nclick 310 0x10\r\nkey 0x1B\nanswer\n"
         "state  Game Loop \nmissionover\nframes 100000\nquit\nshot  out/a.png \nreport\n"
         "await listed 20\nawait players 2 600\nawait joined 1\nawait over 0x3c\nawait time 3\nawait people 1 30\n"
-        "await tall 8191 10\n";
+        "await tall 8191 10\ndown 1\nup 0x11\nmove -8191 8191 10000\ntype  Hi, you!  \n";
     ASSERT_TRUE(runscript_Parse(good.data(), good.size(), &steps, &error)) << error;
-    ASSERT_EQ(17u, steps.size());
+    ASSERT_EQ(21u, steps.size());
     EXPECT_EQ(RUNSCRIPT_SCREEN, steps[0].op);
     EXPECT_EQ("Startup", steps[0].name);
     EXPECT_EQ(3, steps[0].line);
@@ -161,11 +213,31 @@ TEST(GoldenRunScript, ParsesEveryStepAndRefusesBadLines) {
         EXPECT_EQ(awaits[i].seconds, steps[10 + i].a) << i;
         EXPECT_EQ(awaits[i].count, steps[10 + i].b) << i;
     }
+    EXPECT_EQ(RUNSCRIPT_DOWN, steps[17].op);
+    EXPECT_EQ(1, steps[17].a);
+    EXPECT_EQ(RUNSCRIPT_UP, steps[18].op);
+    EXPECT_EQ(0x11, steps[18].a);
+    EXPECT_EQ(RUNSCRIPT_MOVE, steps[19].op);
+    EXPECT_EQ(-8191, steps[19].a);
+    EXPECT_EQ(8191, steps[19].b);
+    EXPECT_EQ(10000, steps[19].c);
+    EXPECT_EQ(RUNSCRIPT_TYPE, steps[20].op);
+    EXPECT_EQ("Hi, you!", steps[20].name);
 
     const struct {
         std::string text;
         const char* error;
     } bad[] = {
+        {"down", "line 1: expected down VK"},
+        {"up 256", "line 1: expected up VK"},
+        {"down 1 2", "line 1: expected down VK"},
+        {"move 1 2", "line 1: expected move DX DY N"},
+        {"move 1 2 0", "line 1: expected move DX DY N"},
+        {"move 1 2 10001", "line 1: expected move DX DY N"},
+        {"move -8192 0 1", "line 1: expected move DX DY N"},
+        {"type", "line 1: expected type TEXT"},
+        {"type \xe9t\xe9", "line 1: expected type TEXT"},
+        {"type " + std::string(256, 't'), "line 1: expected type TEXT"},
         {"jump 1", "line 1: unknown step \"jump\""},
         {"\nclick 1", "line 2: expected click X Y"},
         {"click 1 2 3", "line 1: expected click X Y"},
