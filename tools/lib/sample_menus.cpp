@@ -406,6 +406,7 @@ bool sample_AddMenus(const std::string& folder) {
     };
     for (const auto& entry : pilotMenuTexts()) sections[0].keys.push_back(entry);
     for (const auto& entry : mpMenuTexts()) sections[0].keys.push_back(entry);
+    for (const auto& entry : optionMenuTexts()) sections[0].keys.push_back(entry);
     sections.push_back({"Macros", pilotMacroTexts()});
     std::vector<PffWriterEntry> model;
     sample_AddMenuModel(model);
