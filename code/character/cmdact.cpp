@@ -371,6 +371,8 @@ void cmdact_SetMapMode(int32_t mode) {
 }
 
 void cmdact_MissionStart() {
+    // A mission starts (or starts again, R on the quit prompt) with the quit prompt closed.
+    cmdact_State.quitPrompt = 0;
     static const char* const keys[5] = {"STRKEYPRESS_YES", "STRKEYPRESS_NO", "STRKEYPRESS_RESTART",
                                         "STRKEYPRESS_ADVANCED", "STRKEYPRESS_SAVE"};
     static const char defaults[5] = {'Y', 'N', 'R', 'A', 'S'};
@@ -724,6 +726,8 @@ bool cmd_PromptKey(int32_t key) {
             return true;
         }
         if (slotKey) {
+            // A slot key answers the prompt: the saved game loads and the prompt closes.
+            a.quitPrompt = 0;
             loadSlot(key);
             return true;
         }

@@ -128,7 +128,8 @@ int32_t player_initPlayer() {
     // A mission starts with the weapon in hand and the map inside the HUD; the first-person view key
     // and the gun key take them away.
     cmdact_State.viewWord = 3;
-    if (world_State.missionHeader.flags & 0x400000) cmdact_State.nightVision = 1;
+    // Night vision follows the mission's flag, on or off: what the last mission left does not carry over.
+    cmdact_State.nightVision = (world_State.missionHeader.flags & 0x400000) ? 1 : 0;
 
     // 4. The local player's person. Without one nothing below can work: the start stops.
     DCB* p = findLocalPerson();

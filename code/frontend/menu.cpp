@@ -11,6 +11,7 @@
 #include "engine/mem.h"
 #include "engine/sys.h"
 #include "frontend/menu_local.h"
+#include "gfx/frame_report.h"
 
 MenuState menu_State;
 
@@ -444,6 +445,7 @@ void menu_Update() {
 
 void menu_Render() {
     ++menu_State.renders;
+    const FrameTextOwner owner(menu_State.activeScreen[0] ? menu_State.activeScreen : "menu");
     menu_RenderWindows();
     menu_CallRenderCallback();
     menu_DrawCursor();

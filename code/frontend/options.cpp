@@ -123,12 +123,12 @@ int32_t optArrowCall(const OptSlider& s, void* element, int32_t value) {
 
 void optMusicVolume(int32_t v) { music_SetVolume(v); }
 
-// The 0..255 sliders answer 256 items, so every value including 255 has a position.
-OptSlider optMainVol() { return {"windows_volume", &cfg_Settings.windows_volume, 0, 256, OptLabel::None, nullptr}; }
-OptSlider optFxVol() { return {"SFXLevel", &cfg_Settings.SFXLevel, 0, 256, OptLabel::None, nullptr}; }
-OptSlider optMusVol() { return {"music_volume", &cfg_Settings.music_volume, 0, 256, OptLabel::None, optMusicVolume}; }
-OptSlider optDialVol() { return {"DialogueLevel", &cfg_Settings.DialogueLevel, 0, 256, OptLabel::None, nullptr}; }
-OptSlider optRotorVol() { return {"rotor_volume", &cfg_Settings.rotor_volume, 0, 256, OptLabel::Inverse, nullptr}; }
+// The 0..255 sliders answer 255 items: positions 0..254 (a setting of 255 shows at the top).
+OptSlider optMainVol() { return {"windows_volume", &cfg_Settings.windows_volume, 0, 255, OptLabel::None, nullptr}; }
+OptSlider optFxVol() { return {"SFXLevel", &cfg_Settings.SFXLevel, 0, 255, OptLabel::None, nullptr}; }
+OptSlider optMusVol() { return {"music_volume", &cfg_Settings.music_volume, 0, 255, OptLabel::None, optMusicVolume}; }
+OptSlider optDialVol() { return {"DialogueLevel", &cfg_Settings.DialogueLevel, 0, 255, OptLabel::None, nullptr}; }
+OptSlider optRotorVol() { return {"rotor_volume", &cfg_Settings.rotor_volume, 0, 255, OptLabel::Inverse, nullptr}; }
 
 // Where a pilot option goes while no pilot is selected (the callbacks then change nothing kept).
 int32_t g_optNoPilot = 0;
@@ -140,7 +140,7 @@ OptSlider optMouse() {
     return {"mouse_sensitivity", optPilotField(&PilotRecord::mouse_sensitivity), 4, 507, OptLabel::Value, nullptr};
 }
 OptSlider optScope() {
-    return {"scope_sensitivity", optPilotField(&PilotRecord::scope_sensitivity), 0, 256, OptLabel::Value, nullptr};
+    return {"scope_sensitivity", optPilotField(&PilotRecord::scope_sensitivity), 0, 255, OptLabel::Value, nullptr};
 }
 
 // A detail stepper: value + step within lo..hi; below lo it becomes `below`, above hi `above`.

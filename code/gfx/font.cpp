@@ -11,6 +11,7 @@
 //   offset 4512          the pages, 262144 bytes each: 256x256 pixels of A8R8G8B8, rows from the top
 // Every glyph's page and rectangle must lie inside the pages the file holds.
 #include "gfx/font.h"
+#include "gfx/frame_report.h"
 
 #include <climits>
 #include <cmath>
@@ -455,6 +456,7 @@ int32_t GFont::DrawText(float x, float y, uint32_t color, const char* text, floa
                         float z, FontStyle* style) {
     const FontStyle start = startStyle(*this, color, flags, style);
     if (!ghw_GetDevice() || !text) return -1;
+    framerep_NoteText(text);
     const uint32_t materialFlags = (flags & GFONT_ZTEST) ? 0x100000 : 0x300000;
     FontStyle end = start;
     for (int32_t page = 0; page < pageCount; ++page) {

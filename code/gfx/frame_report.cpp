@@ -49,6 +49,27 @@ void framerep_NoteOnce(const void* who, int32_t kind, const char* name, const ch
     s.current.back().who = who;
 }
 
+void framerep_SetTextOwner(const char* owner) {
+    copyText(framerep_State.textOwner, sizeof framerep_State.textOwner, owner);
+}
+
+void framerep_NoteText(const char* text) {
+    FrameReportState& s = framerep_State;
+    if (!s.enabled || !s.textOwner[0] || !text || !text[0]) return;
+    char flat[sizeof(FrameDrawNote::detail)];
+    copyText(flat, sizeof flat, text);
+    for (char* c = flat; *c; ++c)
+        if (*c == '\n' || *c == '\r' || *c == '\t') *c = ' ';
+    framerep_Note(FDRAW_TEXT, s.textOwner, flat);
+}
+
+FrameTextOwner::FrameTextOwner(const char* owner) {
+    copyText(previous_, sizeof previous_, framerep_State.textOwner);
+    framerep_SetTextOwner(owner);
+}
+
+FrameTextOwner::~FrameTextOwner() { framerep_SetTextOwner(previous_); }
+
 void framerep_EndFrame() {
     FrameReportState& s = framerep_State;
     if (!s.enabled) return;
@@ -61,8 +82,8 @@ void framerep_EndFrame() {
 }
 
 const char* framerep_KindName(int32_t kind) {
-    static const char* const kNames[FDRAW_KIND_COUNT] = {"person",    "object", "weapon", "hud",       "overlay",
-                                                         "particles", "effect", "sound",  "weaponanim"};
+    static const char* const kNames[FDRAW_KIND_COUNT] = {"person",    "object", "weapon", "hud",        "overlay",
+                                                         "particles", "effect", "sound",  "weaponanim", "text"};
     return kind >= 0 && kind < FDRAW_KIND_COUNT ? kNames[kind] : "?";
 }
 
@@ -77,6 +98,11 @@ std::string framerep_Text() {
     std::string text;
     char line[160];
     for (const FrameDrawNote& n : framerep_State.last) {
+        if (n.kind == FDRAW_TEXT) {
+            std::snprintf(line, sizeof line, "text %s %s\n", n.name[0] ? n.name : "-", n.detail);
+            text += line;
+            continue;
+        }
         std::snprintf(line, sizeof line, "%s %s %s %d", framerep_KindName(n.kind), n.name[0] ? n.name : "-",
                       n.detail[0] ? n.detail : "-", int(n.value));
         text += line;

@@ -20,13 +20,14 @@ enum FrameDrawKind : int32_t {
     FDRAW_EFFECT,     // a screen or world effect (muzzle flash, scorch mark, tracer, scope view)
     FDRAW_SOUND,      // a sound set started since the last frame: name = set, detail = sound, value = plays
     FDRAW_VIEWANIM,   // the first-person weapon's animation: name = weapon, detail = sequence, value = frame
+    FDRAW_TEXT,       // a text a menu screen or an overlay drew: name = the screen or overlay, detail = the text
     FDRAW_KIND_COUNT,
 };
 
 struct FrameDrawNote {
     int32_t kind = 0;
     char name[32] = {};
-    char detail[48] = {};
+    char detail[96] = {};
     int32_t value = 0;
     int32_t height = 0;         // a person: its height on the screen in pixels (0 when out of view)
     const void* who = nullptr;  // the thing a once-a-frame note was made for (compared, never read)
@@ -42,6 +43,7 @@ struct FrameReportState {
     std::vector<FrameDrawNote> current;     // the frame being drawn
     std::vector<FrameDrawNote> last;        // the last presented frame
     std::unordered_set<const void*> noted;  // the things noted once in the frame being drawn
+    char textOwner[32] = {};                // the screen or overlay whose texts are noted ("" none)
 };
 extern FrameReportState framerep_State;
 void framerep_Reset();
@@ -56,14 +58,32 @@ void framerep_Note(int32_t kind, const char* name, const char* detail = "", int3
 // `who` and `height`.
 void framerep_NoteOnce(const void* who, int32_t kind, const char* name, const char* detail = "", int32_t value = 0,
                        int32_t height = 0);
+// Names the menu screen or overlay that the texts drawn from now on belong to ("" or null: texts
+// are not noted, as the HUD's are not). Returns nothing; FrameTextOwner keeps the previous name.
+void framerep_SetTextOwner(const char* owner);
+// Notes a text the font layer drew for the current owner (nothing without one): line breaks and
+// tabs become blanks, an empty text is not noted.
+void framerep_NoteText(const char* text);
+// Names the owner of the texts drawn while it lives and gives the previous owner back at its end.
+class FrameTextOwner {
+public:
+    explicit FrameTextOwner(const char* owner);
+    ~FrameTextOwner();
+    FrameTextOwner(const FrameTextOwner&) = delete;
+    FrameTextOwner& operator=(const FrameTextOwner&) = delete;
+
+private:
+    char previous_[32];
+};
 // Closes the frame (the present calls it): its notes become the last frame's.
 void framerep_EndFrame();
 
 // The kind's word in the printed report ("person", "object", "weapon", "hud", "overlay",
-// "particles", "effect", "sound", "weaponanim"); "?" out of range.
+// "particles", "effect", "sound", "weaponanim", "text"); "?" out of range.
 const char* framerep_KindName(int32_t kind);
 // The last frame's notes of a kind (and name, when not null), in the order they were noted.
 std::vector<const FrameDrawNote*> framerep_Find(int32_t kind, const char* name = nullptr);
 // The last frame as text, one note a line: "KIND NAME DETAIL VALUE" (an empty detail as "-"), a
-// person's line followed by its height: "person CLASS MODEL VALUE HEIGHT".
+// person's line followed by its height: "person CLASS MODEL VALUE HEIGHT", a text's without a value:
+// "text OWNER TEXT".
 std::string framerep_Text();

@@ -332,6 +332,7 @@ void keyhelp_StepPage(int32_t direction) {
 
 void keyhelp_Draw() {
     if (cmdact_State.mapHelpPage) {
+        const FrameTextOwner owner("maphelp");
         keyhelp_DrawLegend(280, 10);
         framerep_Note(FDRAW_OVERLAY, "maphelp");
         return;
@@ -339,6 +340,7 @@ void keyhelp_Draw() {
     if (!cmdact_State.helpPage) return;
     const KeyHelpState& s = keyhelp_State;
     framerep_Note(FDRAW_OVERLAY, "help", s.titleLine, s.page + 1);
+    const FrameTextOwner owner("help");
     const FontHandle* font = &font_State.shared[FONT_BOLD];
     const uint32_t color = mission_State.colours[12];
     mission_DrawCaptionBox(&draw2d_State.screen, 16, 16, 1008, 768 - 16, s.titleLine, 255);

@@ -390,28 +390,41 @@ void ovl_Draw(Canvas2D* canvas) {
     if (((ovlLocalFlags() & kOvlInArmory) || delay) && !loadoutOpen) ovlDrawArmoryHint();
     if (!(ovlLocalFlags() & kOvlNoOverlayLists)) client_DrawOverlayLists(canvas);
     if (a.briefing) {
+        const FrameTextOwner owner(networked ? "serverinfo" : "briefing");
         if (networked) ovl_DrawServerInfo();
         else ovlDrawBriefing();
         framerep_Note(FDRAW_OVERLAY, networked ? "serverinfo" : "briefing");
     }
     if (a.objectives) {
+        const FrameTextOwner owner("objectives");
         ovlDrawObjectives(8, 160, a.objectives);
         framerep_Note(FDRAW_OVERLAY, "objectives", "", a.objectives);
     }
     keyhelp_Draw();
     if (a.quitPrompt) {
+        const FrameTextOwner owner("quit");
         ovl_DrawQuitPrompt(canvas);
         if (!networked && ovl_CountSavedGames() > 0) ovlDrawSlotList();
         framerep_Note(FDRAW_OVERLAY, "quit");
     }
     if (!over) {
-        if (a.scorePage) ovlDrawScorePage();
-        if (a.recentMessages) ovl_DrawRecentMessages(canvas);
-        if (a.emoteMenu) ovlDrawEmotes();
+        if (a.scorePage) {
+            const FrameTextOwner owner("score");
+            ovlDrawScorePage();
+        }
+        if (a.recentMessages) {
+            const FrameTextOwner owner("messages");
+            ovl_DrawRecentMessages(canvas);
+        }
+        if (a.emoteMenu) {
+            const FrameTextOwner owner("emotes");
+            ovlDrawEmotes();
+        }
         if (a.scorePage) framerep_Note(FDRAW_OVERLAY, "score");
         if (a.recentMessages) framerep_Note(FDRAW_OVERLAY, "messages");
         if (a.emoteMenu) framerep_Note(FDRAW_OVERLAY, "emotes");
     } else {
+        const FrameTextOwner owner("gameover");
         ovlDrawGameOver();
         framerep_Note(FDRAW_OVERLAY, "gameover");
     }
@@ -424,6 +437,7 @@ void ovl_Draw(Canvas2D* canvas) {
         }
     }
     if (mission_paused) {
+        const FrameTextOwner owner("paused");
         ovlBox(canvas, 310, 320, 714, 448, nullptr, 255);
         ovlPrint(ovlLargeFont(), 512, 364, ovlText("VIRAVIV7", ""), s.promptColour, OVL_CENTRE);
         framerep_Note(FDRAW_OVERLAY, "paused");

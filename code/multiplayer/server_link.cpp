@@ -5,8 +5,12 @@
 
 #include "multiplayer/server_frame.h"
 
+#include "multiplayer/server_ident.h"
 #include "net/net.h"
 #include "net/netmode.h"
+#include "world/local_person.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -102,11 +106,49 @@ void server_EndReceivePass(ServerPlayer* p) {
     }
 }
 
+// The messages of the host's own client that single play hands to the server's handlers: what
+// the client asks of the host and the host has not done already (the mission's restart, R on the
+// quit prompt and on the ending page). Everything else the client sends reports what the host
+// applied when it happened (its moves, shots, object events, drops and pick-ups, pings and
+// clock), so single play drops it.
+constexpr int kSinglePlayRequests[] = {0x0c};
+
+// Single play keeps no player table: the host's own client is the only sender, and its requests
+// reach the handlers with a record that stands for the host's player.
+void server_ReceiveSinglePlay() {
+    const MsgHandler* index[0x40] = {};
+    int indexLength = 0;
+    for (const MsgHandler* h = server_MessageTable(); h->name; ++h)
+        for (int type : kSinglePlayRequests)
+            if (h->type == type && type < int(sizeof index / sizeof index[0])) {
+                index[type] = h;
+                indexLength = std::max(indexLength, type + 1);
+            }
+    static uint8_t buffer[MSG_PACKET_MAX];
+    for (int taken = 0; taken < kReceivePassLimit; ++taken) {
+        void* record = nullptr;
+        int length = 0, source = 0;
+        const int rc = msg_ServerReceive(&record, buffer, sizeof buffer, &length, &source);
+        if (rc == -2) break;
+        if (source != NET_SOURCE_LOOPBACK || length < MSG_PACKET_HEAD || length > int(sizeof buffer)) continue;
+        ServerPlayer host{};
+        host.inUse = host.hostOwn = 1;
+        host.state = SPS_IN_GAME;
+        host.connectionKind = SCK_HOST_LOCAL;
+        host.person = localperson_State.object;
+        msg_Dispatch(nullptr, index, indexLength, nullptr, &host, buffer + MSG_PACKET_HEAD, length - MSG_PACKET_HEAD,
+                     MSGP_LOOPBACK | MSGP_FRESH);
+    }
+}
+
 }  // namespace
 
 void server_ReceiveAll() {
     ServerPlayerTable* t = server_State.table;
-    if (!t) return;
+    if (!t) {
+        if (server_IsHost() && !server_IsNetworked()) server_ReceiveSinglePlay();
+        return;
+    }
     for (ServerPlayer* p = t->inUse.first; p; p = p->next) p->gap = 0;
     static uint8_t buffer[MSG_PACKET_MAX];
     for (int taken = 0; taken < kReceivePassLimit; ++taken) {

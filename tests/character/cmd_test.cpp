@@ -507,17 +507,19 @@ TEST_F(Commands, PromptKeysAnswerTheQuitPromptAndTheEndOfAMission) {
         int32_t key;
         bool taken;
         int32_t state, loads, queued13;
+        int32_t promptAfter;  // the quit prompt after the key
     };
     const Case cases[] = {
-        {"yes leaves", true, false, false, 'Y', true, 1, 0, 0},
-        {"no closes", true, false, false, 'N', true, 0, 0, 0},
-        {"restart", true, false, false, 'R', true, 0, 0, 1},
-        {"slot 10", true, false, false, ':', true, 0, 1, 0},
-        {"other keys fall through", true, false, false, 'Q', false, 0, 0, 0},
-        {"after the end: enter leaves", false, true, false, 13, true, 1, 0, 0},
-        {"after the end: escape is taken", false, true, false, 27, true, 0, 0, 0},
-        {"after the end networked: slot keys are not", false, true, true, '1', false, 0, 0, 0},
-        {"nothing up", false, false, false, 'Y', false, 0, 0, 0},
+        {"yes leaves", true, false, false, 'Y', true, 1, 0, 0, 1},
+        {"no closes", true, false, false, 'N', true, 0, 0, 0, 0},
+        {"restart", true, false, false, 'R', true, 0, 0, 1, 1},
+        {"slot 1 loads and closes", true, false, false, '1', true, 0, 1, 0, 0},
+        {"slot 10 loads and closes", true, false, false, ':', true, 0, 1, 0, 0},
+        {"other keys fall through", true, false, false, 'Q', false, 0, 0, 0, 1},
+        {"after the end: enter leaves", false, true, false, 13, true, 1, 0, 0, 0},
+        {"after the end: escape is taken", false, true, false, 27, true, 0, 0, 0, 0},
+        {"after the end networked: slot keys are not", false, true, true, '1', false, 0, 0, 0, 0},
+        {"nothing up", false, false, false, 'Y', false, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         cmd_FlushInput();
@@ -530,10 +532,9 @@ TEST_F(Commands, PromptKeysAnswerTheQuitPromptAndTheEndOfAMission) {
         EXPECT_EQ(c.state, mission_State.exitCode) << c.what;
         EXPECT_EQ(c.loads, world_QuickLoads) << c.what;
         EXPECT_EQ(size_t(c.queued13), Queued().size()) << c.what;
-        if (c.what == cases[1].what) {
-            EXPECT_EQ(0, cmdact_State.quitPrompt);
-        }
+        EXPECT_EQ(c.promptAfter, cmdact_State.quitPrompt) << c.what;
     }
+    cmdact_State.quitPrompt = 0;
     mission_State.exitCode = missionclock_State.gameover = 0;
     server_SetNetworked(0);
 }

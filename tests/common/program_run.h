@@ -37,7 +37,8 @@ inline ProgramRun runProgram(const std::string& folder, const std::string& args)
     return run;
 }
 
-// One drawn thing of a report: "KIND NAME DETAIL VALUE", a person's with "HEIGHT" after it.
+// One drawn thing of a report: "KIND NAME DETAIL VALUE", a person's with "HEIGHT" after it, a
+// text's "text OWNER TEXT" (the whole text in `detail`).
 struct DrawnThing {
     std::string kind, name, detail;
     int value = 0;
@@ -58,7 +59,15 @@ inline std::map<int, std::vector<DrawnThing>> drawnReports(const std::string& ou
         } else if (current >= 0 && line.rfind("drew: ", 0) == 0) {
             std::istringstream words(line.substr(6));
             DrawnThing t;
-            words >> t.kind >> t.name >> t.detail >> t.value;
+            words >> t.kind >> t.name;
+            if (t.kind == "text") {
+                // A drawn text: the rest of the line, as drawn.
+                std::getline(words, t.detail);
+                if (!t.detail.empty() && t.detail[0] == ' ') t.detail.erase(0, 1);
+                reports[current].push_back(t);
+                continue;
+            }
+            words >> t.detail >> t.value;
             if (t.kind == "person") words >> t.height;
             reports[current].push_back(t);
         }

@@ -89,25 +89,27 @@ std::vector<MenuFileBlock> optSliderBlocks(const char* slider, const char* arrow
              {{"UP_BTN", "up"}, {"DN_BTN", "dn"}, {"BUTTON", "thumb"}, {"ITEMS", "1"}, {"CALLBACK", slider}}}};
 }
 
-TEST_F(Options, VolumeSlidersKeepEveryValueFromZeroTo255) {
-    for (int32_t stored : {0, 1, 128, 254, 255}) {
-        cfg_Settings.windows_volume = stored;
+TEST_F(Options, VolumeSlidersAnswer255PositionsAndTopAt254) {
+    // The volume sliders answer 255: with one item shown the positions run 0..254, and a stored
+    // 255 shows at the top.
+    const struct { int32_t stored, position; } cases[] = {{0, 0}, {1, 1}, {128, 128}, {254, 254}, {255, 254}};
+    for (const auto& c : cases) {
+        cfg_Settings.windows_volume = c.stored;
         load(optSliderBlocks("MainVol_slider", "Main_Vol"), {{"SCROLL", "bar"}});
         MenuScrollBar* bar = menu_FindScrollBar("bar");
         ASSERT_NE(nullptr, bar);
-        EXPECT_EQ(255, bar->maximum);
-        EXPECT_EQ(stored, bar->position);
-        EXPECT_EQ(stored, cfg_Settings.windows_volume) << "opening the screen changed " << stored;
+        EXPECT_EQ(254, bar->maximum);
+        EXPECT_EQ(c.position, bar->position) << c.stored;
     }
     // The arrows move the slider by their PARAM1 and take its position; the ends hold.
-    cfg_Settings.windows_volume = 254;
+    cfg_Settings.windows_volume = 253;
     load(optSliderBlocks("MainVol_slider", "Main_Vol"), {{"SCROLL", "bar"}});
     button("up")->activate(button("up"), 1);
-    EXPECT_EQ(255, cfg_Settings.windows_volume);
-    button("up")->activate(button("up"), 1);
-    EXPECT_EQ(255, cfg_Settings.windows_volume);
-    button("dn")->activate(button("dn"), -1);
     EXPECT_EQ(254, cfg_Settings.windows_volume);
+    button("up")->activate(button("up"), 1);
+    EXPECT_EQ(254, cfg_Settings.windows_volume);
+    button("dn")->activate(button("dn"), -1);
+    EXPECT_EQ(253, cfg_Settings.windows_volume);
 }
 
 TEST_F(Options, SliderLabelsAndOffsets) {

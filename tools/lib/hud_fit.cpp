@@ -97,6 +97,20 @@ std::vector<std::string> hudFit_Faults() {
             others.push_back(hudFitCanvasBox("icon", L[HL_HUDWPNICON], L[HL_HUDWPNICON + 1],
                                              L[HL_HUDWPNICON] + look.icon.width,
                                              L[HL_HUDWPNICON + 1] + look.icon.height));
+        // The clip picture and the strip of round pictures as a full clip lays them out.
+        const int32_t dx = L[HL_HUDCLIPDX], dy = L[HL_HUDCLIPDY];
+        if (look.clip.material)
+            others.push_back(hudFitCanvasBox("clip", look.clipPos[0] + dx, look.clipPos[1] + dy,
+                                             look.clipPos[0] + dx + look.clip.width,
+                                             look.clipPos[1] + dy + look.clip.height));
+        const int32_t k = hud_RoundPictures(slot->def->clipSize, look.perPicture);
+        if (look.rounds.material && k > 0) {
+            const int32_t x0 = look.roundPos[0] + dx, y0 = look.roundPos[1] + dy;
+            const int32_t x1 = x0 + (k - 1) * look.roundPos[2], y1 = y0 + (k - 1) * look.roundPos[3];
+            others.push_back(hudFitCanvasBox("rounds", std::min(x0, x1), std::min(y0, y1),
+                                             std::max(x0, x1) + look.rounds.width,
+                                             std::max(y0, y1) + look.rounds.height));
+        }
     }
     others.push_back(
         hudFitCanvasBox("carried", L[HL_cargopos], L[HL_cargopos + 1], L[HL_cargopos] + 32, L[HL_cargopos + 1] + 32));
@@ -107,6 +121,14 @@ std::vector<std::string> hudFit_Faults() {
 
     std::vector<std::string> faults;
     const int32_t sw = draw2d_State.screen.width, sh = draw2d_State.screen.height;
+    // The weapon's read-outs (its name, the ammunition count, icon, clip and rounds) stand apart.
+    const auto weaponPart = [](const std::string& n) {
+        return n == "weapon" || n == "ammo" || n == "icon" || n == "clip" || n == "rounds";
+    };
+    for (size_t i = 0; i < others.size(); ++i)
+        for (size_t j = i + 1; j < others.size(); ++j)
+            if (weaponPart(others[i].name) && weaponPart(others[j].name) && hudFitOverlap(others[i], others[j]))
+                faults.push_back(hudFitText(others[i]) + " over " + hudFitText(others[j]));
     for (size_t i = 0; i < lines.size(); ++i) {
         const HudFitBox& a = lines[i];
         if (a.r <= a.l) continue;  // an empty line takes no room

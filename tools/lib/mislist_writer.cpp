@@ -68,6 +68,7 @@ void sample_AddCampaignMissions(std::vector<PffWriterEntry>& entries) {
     instant.name = "Quick action";
     entries.push_back({"ia1.bms", bmsFile(instant), false});
     entries.push_back({"camp12.bin", missionTextBank("Second Strike", "Push on to the second ridge."), false});
+    entries.push_back({"ia1.bin", missionTextBank("Quick Action", "The sample ground for a quick fight."), false});
     const std::string list = misListText({{"sample.bms", 1, 1, {}, ""},
                                           {"camp12.bms", 1, 2, {"FINAL_MIS"}, ""},
                                           {"ia1.bms", 0, 0, {"INSTANT_ACTION"}, ""},

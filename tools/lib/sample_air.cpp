@@ -1,6 +1,7 @@
 #include "sample_air.h"
 
 #include "gunship_ctrl_writer.h"
+#include "mislist_writer.h"
 #include "pilot_file.h"
 #include "sample_ground.h"
 #include "sample_gunship.h"
@@ -52,7 +53,9 @@ BmsMission sampleAirMission() {
 
 bool sample_AddAirMission(const std::string& dir) {
     const std::string pilot = pilot_Text(samplePilotLines());
+    // Its text bank holds only its title, which the new-game list shows.
     return writeBytes(dir + "/sample_air.bms", bmsFile(sampleAirMission())) &&
+           writeBytes(dir + "/sample_air.bin", missionTextBank("Air Sample", "")) &&
            writeGunshipCtrl(dir + "/t4ctrl.cfg", sampleGunshipCtrl()) &&
            writeBytes(dir + "/sample_air.pilot", std::vector<uint8_t>(pilot.begin(), pilot.end()));
 }

@@ -193,11 +193,44 @@ std::vector<MenuFileBlock> menuMainRoadBlocks() {
                          {"PARAM1", std::to_string(k)},
                          {"PARAM2", "tSP_MisBrief"}})});
     }
+    // The two lists scroll: arrows beside the rows and a bar between them.
+    const char* lists[][3] = {{"camp", "bCamp", "70"}, {"ia", "bIA", "250"}};
+    for (const auto& l : lists) {
+        const std::string kind = l[0], up = "bMisUp_" + kind, down = "bMisDn_" + kind;
+        const int top = std::stoi(l[2]);
+        b.push_back({"BUTTON",
+                     up,
+                     {{"WND", "spwnd"},
+                      {"IMAGE", "arrowup"},
+                      {"X", "230"},
+                      {"Y", std::to_string(top)},
+                      {"CALLBACK", "misScrollUp_" + kind},
+                      {"PARAM1", l[1]}}});
+        b.push_back({"BUTTON",
+                     down,
+                     {{"WND", "spwnd"},
+                      {"IMAGE", "arrowdn"},
+                      {"X", "230"},
+                      {"Y", std::to_string(top + 90)},
+                      {"CALLBACK", "misScrollDown_" + kind},
+                      {"PARAM1", l[1]}}});
+        b.push_back({"SCROLL",
+                     "sbMis_" + kind,
+                     {{"UP_BTN", up},
+                      {"DN_BTN", down},
+                      {"ITEMS", "3"},
+                      {"COLOR1", "white"},
+                      {"COLOR2", "grey"},
+                      {"CALLBACK", "misScroll_" + kind},
+                      {"BUTTON", l[1]}}});
+    }
     b.push_back({"SCREEN",
                  "SinglePlayer",
                  {{"WND", "spwnd"},
                   {"CURSOR", "CURSOR_1"},
                   {"SCROLL", "sbBrief"},
+                  {"SCROLL", "sbMis_camp"},
+                  {"SCROLL", "sbMis_ia"},
                   {"INIT_CALLBACK", "initSP"},
                   {"INIT_DATA", "bCamp,bIA"},
                   {"UNINIT_CALLBACK", "uninitnewgame"}}});
@@ -406,6 +439,7 @@ bool sample_AddMenus(const std::string& folder) {
     };
     for (const auto& entry : pilotMenuTexts()) sections[0].keys.push_back(entry);
     for (const auto& entry : mpMenuTexts()) sections[0].keys.push_back(entry);
+    for (const auto& entry : optionMenuTexts()) sections[0].keys.push_back(entry);
     sections.push_back({"Macros", pilotMacroTexts()});
     std::vector<PffWriterEntry> model;
     sample_AddMenuModel(model);

@@ -3,6 +3,8 @@
 // two script lights, its lid turning always and nodding after a click.
 #pragma once
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "menu_writer.h"
@@ -11,6 +13,8 @@
 namespace fixtures {
 
 std::vector<MenuFileBlock> menuOptionsBlocks();
+// The options screens' texts for the "Menu" section: every control's label.
+std::vector<std::pair<std::string, std::string>> optionMenuTexts();
 // "MENUHINGE.3DI", the model of the main menu's picture.
 void sample_AddMenuModel(std::vector<PffWriterEntry>& entries);
 

@@ -71,6 +71,18 @@ void pilotOptions(std::vector<MenuFileBlock>& b) {
     action("bDeletePilot", "PILOT_DELETE", "delete_player", 40, 300, "");
     action("bBACPMP_Accept", "PILOT_ACCEPT", "pchange_screen", 170, 390, "0");
     action("bPilotCancel", "PILOT_CANCEL", "pchange_screen", 385, 390, "1");
+    // The key bindings' screen.
+    b.push_back(pilotButton("bPilotKeys", {{"WND", "pilotwnd"},
+                                           {"IMAGE", "button"},
+                                           {"STRING", "PILOT_KEYS"},
+                                           {"FONT", "menufont"},
+                                           {"X", "40"},
+                                           {"Y", "340"},
+                                           {"CALLBACK", "change_screen"},
+                                           {"PARAM1", "KeyRemap"}}));
+    // The statistics: a heading over each column (the campaign's and the networked games').
+    b.push_back(pilotText("pilotwnd", "tPilotsStatHead", 300, 200, "PILOT_STATS_CAMPAIGN"));
+    b.push_back(pilotText("pilotwnd", "tPilotsStatHeadmp", 450, 200, "PILOT_STATS_MP"));
     for (int i = 1; i <= 11; ++i) {
         b.push_back(pilotText("pilotwnd", "tPilotsStat" + std::to_string(i), 300, 200 + 14 * i));
         b.push_back(pilotText("pilotwnd", "tPilotsStat" + std::to_string(i) + "mp", 450, 200 + 14 * i));
@@ -144,6 +156,25 @@ void remapBlocks(std::vector<MenuFileBlock>& b) {
                                          {"Y", "440"},
                                          {"CALLBACK", "Key_default"},
                                          {"PARAM2", "userdef.key"}}));
+    // Accept keeps the new bindings with the pilot, Back (and Escape) reads the pilot again; both
+    // go back to the screen before this one (the pilot screen).
+    b.push_back(pilotButton("bKeyAccept", {{"WND", "keywnd"},
+                                           {"IMAGE", "button"},
+                                           {"STRING", "GEN_ACCEPT"},
+                                           {"FONT", "menufont"},
+                                           {"X", "460"},
+                                           {"Y", "400"},
+                                           {"CALLBACK", "menus_accept"},
+                                           {"PARAM1", "KeyRemap"}}));
+    b.push_back(pilotButton("bKeyBack", {{"WND", "keywnd"},
+                                         {"IMAGE", "button"},
+                                         {"STRING", "GEN_BACK"},
+                                         {"FONT", "menufont"},
+                                         {"X", "460"},
+                                         {"Y", "440"},
+                                         {"CALLBACK", "menus_Back"},
+                                         {"PARAM1", "KeyRemap"}}));
+    b.push_back({"ESCAPECB", "keyEsc", {{"WND", "keywnd"}, {"CALLBACK", "menus_Back"}, {"PARAM1", "KeyRemap"}}});
     b.push_back({"SCREEN",
                  "KeyRemap",
                  {{"WND", "keywnd"},
@@ -194,7 +225,10 @@ std::vector<std::pair<std::string, std::string>> pilotMenuTexts() {
             {"REMAP_Joystick", "Joystick"},
             {"REMAP_PROMPT", "Press a key, Escape cancels"},
             {"REMAP_DEFAULTS", "Defaults"},
-            {"REMAP_USER", "User keys"}};
+            {"REMAP_USER", "User keys"},
+            {"PILOT_KEYS", "{hot}Keys"},
+            {"PILOT_STATS_CAMPAIGN", "Campaign"},
+            {"PILOT_STATS_MP", "Multiplayer"}};
 }
 
 std::vector<std::pair<std::string, std::string>> pilotMacroTexts() {

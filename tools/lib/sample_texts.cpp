@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <string>
 
 namespace fixtures {
 
@@ -366,15 +367,120 @@ void sample_AddGameTexts(std::vector<TextBankSection>& game) {
     addTexts(game, statFieldTitles());
 }
 
+namespace {
+
+// The default command table's descriptions, by command name: the built-in display text without
+// its "!" marker, its words apart ("!StrafeLeft" reads "Strafe Left").
+#define CMD_RECORD(e, n, flags, category, textId, key, mouse, joy, modKey, modMouse, modJoy, display, name) \
+    {display, name},
+#define CMD_NUMBER(e, n)
+const char* const kSampleCommandTexts[][2] = {
+#include "character/cmd_table.inc"  // links nothing: the default table's texts
+};
+#undef CMD_RECORD
+#undef CMD_NUMBER
+
+std::string sampleCommandDescription(const char* name, const char* display) {
+    // The few built-in texts that read badly as they stand.
+    const char* const plain[][2] = {{"pause2", "Pause Game"},           {"command", "Command Prompt"},
+                                    {"ToSpecial", "To Special Weapon"}, {"FrmSpecial", "From Special Weapon"},
+                                    {"wingman1", "Squad Menu Line 1"},  {"wingman2", "Squad Menu Line 2"},
+                                    {"wingman3", "Squad Menu Line 3"},  {"wingman4", "Squad Menu Line 4"},
+                                    {"wingman5", "Squad Menu Line 5"},  {"wingman6", "Squad Menu Line 6"},
+                                    {"wingman7", "Squad Menu Line 7"},  {"wingman8", "Squad Menu Line 8"}};
+    for (const auto& p : plain)
+        if (std::string(name) == p[0]) return p[1];
+    std::string out;
+    const char* t = display[0] == '!' || display[0] == '|' ? display + 1 : display;
+    for (size_t i = 0; t[i]; ++i) {
+        const char c = t[i];
+        const bool upper = c >= 'A' && c <= 'Z';
+        const char before = i ? t[i - 1] : ' ';
+        if (upper && before >= 'a' && before <= 'z') out += ' ';
+        out += c == '_' ? ' ' : c;
+    }
+    return out;
+}
+
+}  // namespace
+
 void sample_AddKeyHelpTexts(std::vector<TextBankSection>& keyHelp) {
-    addTexts(keyHelp, {{"Keys",
-                        {{"LEFT", "Left Mouse"},
-                         {"RIGHT", "Right Mouse"},
-                         {"MIDDLE", "Middle Mouse"},
-                         {"MWHLUP", "Wheel Up"},
-                         {"MWHLDN", "Wheel Down"},
-                         {"JOYBUTTON", "Button %d"},
-                         {"Shift-", "Shift-"}}}});
+    // Every key a binding can name: the named keys, the number pad's digits and the F keys. The
+    // arrow keys read "Left" and "Right" (the remap screen's mouse page names its buttons with the
+    // same keys).
+    Keys keys = {{"LEFT", "Left"},
+                 {"RIGHT", "Right"},
+                 {"UP", "Up"},
+                 {"DOWN", "Down"},
+                 {"MIDDLE", "Middle"},
+                 {"LBUTTON", "Left Mouse"},
+                 {"RBUTTON", "Right Mouse"},
+                 {"MBUTTON", "Middle Mouse"},
+                 {"MWHLUP", "Wheel Up"},
+                 {"MWHLDN", "Wheel Down"},
+                 {"JOYBUTTON", "Button %d"},
+                 {"Shift-", "Shift-"},
+                 {"CANCEL", "Cancel"},
+                 {"BACK", "Backspace"},
+                 {"TAB", "Tab"},
+                 {"CLEAR", "Clear"},
+                 {"RETURN", "Enter"},
+                 {"SHIFT", "Shift"},
+                 {"CONTROL", "Ctrl"},
+                 {"MENU", "Alt"},
+                 {"PAUSE", "Pause"},
+                 {"CAPITAL", "Caps Lock"},
+                 {"PRIOR", "Page Up"},
+                 {"NEXT", "Page Down"},
+                 {"END", "End"},
+                 {"HOME", "Home"},
+                 {"SELECT", "Select"},
+                 {"PRINT", "Print Screen"},
+                 {"EXECUTE", "Execute"},
+                 {"SNAPSHOT", "Print Screen"},
+                 {"INSERT", "Insert"},
+                 {"DELETE", "Delete"},
+                 {"HELP", "Help"},
+                 {"LWIN", "Left Windows"},
+                 {"RWIN", "Right Windows"},
+                 {"APPS", "Menu key"},
+                 {"MULTIPLY", "Numpad *"},
+                 {"ADD", "Numpad +"},
+                 {"SEPARATOR", "Separator"},
+                 {"SUBTRACT", "Numpad -"},
+                 {"DECIMAL", "Numpad ."},
+                 {"DIVIDE", "Numpad /"},
+                 {"NUMLOCK", "Num Lock"},
+                 {"SCROLL", "Scroll Lock"},
+                 {"LSHIFT", "Left Shift"},
+                 {"RSHIFT", "Right Shift"},
+                 {"LCONTROL", "Left Ctrl"},
+                 {"RCONTROL", "Right Ctrl"},
+                 {"LMENU", "Left Alt"},
+                 {"RMENU", "Right Alt"},
+                 {";", ";"},
+                 {"=", "="},
+                 {",", ","},
+                 {"-", "-"},
+                 {".", "."},
+                 {"/", "/"},
+                 {"`", "`"},
+                 {"\\", "\\"},
+                 {"'", "'"}};
+    for (int i = 0; i <= 9; ++i) keys.push_back({"NUMPAD" + std::to_string(i), "Numpad " + std::to_string(i)});
+    for (int i = 1; i <= 24; ++i) keys.push_back({"F" + std::to_string(i), "F" + std::to_string(i)});
+    Keys commands;
+    for (const auto& c : kSampleCommandTexts)
+        if (c[1][0]) commands.push_back({c[1], sampleCommandDescription(c[1], c[0])});
+    // Help page titles the default table's categories use.
+    commands.push_back({"SERVER", "Server"});
+    commands.push_back({"QUORVEX", "Quorvex"});
+    commands.push_back({"FARP", "FARP Menu"});
+    commands.push_back({"CHEAT", "Cheat"});
+    commands.push_back({"UNKNOWN", "Other"});
+    commands.push_back({"NodeEditor", "Node Editor"});
+    commands.push_back({"teammatemenu", "Squad Menu"});
+    addTexts(keyHelp, {{"Keys", keys}, {"Text", commands}});
 }
 
 }  // namespace fixtures

@@ -175,9 +175,9 @@ struct FpKeys {
     const char* rounds;  // "hudrndgfx" values, or null
 };
 constexpr FpKeys kFpKeys[VIEWWPN_KINDS] = {
-    {"24 -40 -38 0 0 0", "20 0 -16 0 0 0", "60", "1010 740 -5 0 1"},
-    {"24 -40 -38 0 0 0", "20 0 -19 0 0 0", "60", "1010 740 -5 0 1"},
-    {"40 -36 -30 0 0 0", "40 0 -6 0 0 0", "60", "1010 740 -6 0 1"},
+    {"24 -40 -38 0 0 0", "20 0 -16 0 0 0", "60", "1010 722 -5 0 1"},
+    {"24 -40 -38 0 0 0", "20 0 -19 0 0 0", "60", "1010 722 -5 0 1"},
+    {"40 -36 -30 0 0 0", "40 0 -6 0 0 0", "60", "1010 722 -6 0 1"},
     {"10 -44 -40 0 0 0", nullptr, "60", nullptr},
     {"60 -40 -36 0 0 0", nullptr, "60", nullptr},
     {"50 -40 -36 0 0 0", nullptr, "60", nullptr},
@@ -274,7 +274,7 @@ std::vector<std::pair<std::string, std::string>> sample_ViewWeaponKeys(SampleVie
                                                              {"hudicon", kFpIcons[kind]}};
     if (k.tpos) keys.push_back({"tpos", k.tpos});
     if (k.rounds) {
-        keys.push_back({"hudclipgfx", "930 732 hudclip.tga"});
+        keys.push_back({"hudclipgfx", "930 738 hudclip.tga"});
         keys.push_back({"hudrndgfx", std::string(k.rounds) + " hudrnd.tga"});
     }
     if (kind == VIEWWPN_PISTOL) keys.push_back({"sights", "pistsght.tga 448 320 576 448 blend"});

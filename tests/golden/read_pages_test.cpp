@@ -1,0 +1,295 @@
+// The menu pages and the help pages read as a person reads them, from the frame report's texts
+// ("text OWNER TEXT"): every control of each options page, the pilot screen and the key screen
+// has a label drawn beside it, no text is a built-in default (beginning with "XX" or "!") or a
+// missing key ("??"), and Escape, Back and Accept leave a page for the screen before it. In a
+// played mission R restarts the mission from the quit prompt and from the ending page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/mem.h"
+#include "engine/text.h"
+#include "program_run.h"
+#include "sample_data.h"
+#include "sample_options.h"
+#include "sample_pilots.h"
+#include "scratch.h"
+
+namespace {
+
+// The drawn texts of each report by the script line of its step, by owner.
+using PageTexts = std::map<int, std::map<std::string, std::vector<std::string>>>;
+
+PageTexts readPages(const std::string& output) {
+    PageTexts pages;
+    for (const auto& [line, things] : testutil::drawnReports(output)) {
+        auto& owners = pages[line];
+        for (const testutil::DrawnThing& t : things)
+            if (t.kind == "text") owners[t.name].push_back(t.detail);
+    }
+    return pages;
+}
+
+// A script built step by step, each report's line kept under a name.
+struct PageScript {
+    std::string text;
+    int lines = 0;
+    std::map<std::string, int> reports;
+    void add(const std::string& step) {
+        text += step + "\n";
+        ++lines;
+    }
+    void report(const std::string& name) {
+        add("frames 3");
+        add("report");
+        reports[name] = lines;
+    }
+};
+
+// No text reads as a built-in default or a missing key.
+void expectReadable(const std::vector<std::string>& texts, const std::string& where) {
+    for (const std::string& t : texts) {
+        EXPECT_NE(0u, t.rfind("XX", 0)) << where << ": " << t;
+        EXPECT_FALSE(!t.empty() && t[0] == '!') << where << ": " << t;
+        EXPECT_EQ(std::string::npos, t.find("??")) << where << ": " << t;
+    }
+}
+
+// The text of a "Menu" key as a person sees it: the "{hot}" marker gone.
+std::string menuText(const TextBank* bank, const std::string& key) {
+    const TextEntry* e = text_Find(bank, "Menu", key.c_str());
+    std::string text = e && e->text ? e->text : "";
+    const size_t hot = text.find("{hot}");
+    if (hot != std::string::npos) text.erase(hot, 5);
+    return text;
+}
+
+std::string pairValue(const fixtures::MenuFileBlock& b, const char* key) {
+    for (const auto& [k, v] : b.pairs)
+        if (k == key) return v;
+    return "";
+}
+
+// Every button of the window shows a label: its own string, or the text its PARAM2 names.
+void expectEveryControlLabelled(const std::vector<fixtures::MenuFileBlock>& blocks, const std::string& wnd,
+                                const TextBank* bank, const std::vector<std::string>& drawn, const std::string& where) {
+    std::map<std::string, std::string> textStrings;
+    for (const auto& b : blocks)
+        if (b.type == "TEXT") textStrings[b.name] = pairValue(b, "STRING");
+    int controls = 0;
+    for (const auto& b : blocks) {
+        if (b.type != "BUTTON" || pairValue(b, "WND") != wnd) continue;
+        // A name field shows the name typed into it; a movie of a campaign not yet opened is not shown.
+        if (pairValue(b, "FLAGS").find("TEXT_ENTRY") != std::string::npos) continue;
+        if (pairValue(b, "CALLBACK") == "play_bink_now" && pairValue(b, "PARAM2") != "0") continue;
+        ++controls;
+        std::string key = pairValue(b, "STRING");
+        if (key.empty() && !pairValue(b, "PARAM2").empty()) key = textStrings[pairValue(b, "PARAM2")];
+        ASSERT_FALSE(key.empty()) << where << ": " << b.name << " has no label";
+        const std::string label = menuText(bank, key);
+        ASSERT_FALSE(label.empty()) << where << ": " << b.name << "'s label " << key << " has no text";
+        EXPECT_NE(drawn.end(), std::find(drawn.begin(), drawn.end(), label))
+            << where << ": " << b.name << "'s label \"" << label << "\" is not drawn";
+    }
+    EXPECT_GT(controls, 0) << where;
+}
+
+struct ReadPages : ::testing::Test {
+    testutil::ScratchDir dir;
+    TextBank* bank = nullptr;
+    void SetUp() override {
+        std::filesystem::copy(testutil::sampleData(), dir.path(), std::filesystem::copy_options::recursive);
+        bank = text_LoadBank("game.bin", 4096);
+        ASSERT_NE(nullptr, bank);
+    }
+    void TearDown() override { mem_Free(bank); }
+};
+
+}  // namespace
+
+TEST_F(ReadPages, EveryOptionsPageLabelsEachControlAndLeavesForTheOptionsList) {
+    // Each page from the options list; Escape leaves the first pages, Back and Accept the last.
+    const struct {
+        const char* screen;
+        const char* wnd;
+        int y;
+        const char* leave;
+    } pages[] = {{"OptSound", "wOptSound", 85, "key 27"},
+                 {"OptMouse", "wOptMouse", 135, "key 27"},
+                 {"OptVideo", "wOptVideo", 185, "key 27"},
+                 {"OptControls", "wOptControls", 235, "click 420 510"},
+                 {"OptGame", "wOptGame", 285, "click 80 510"}};
+    PageScript s;
+    s.add("screen Startup");
+    s.add("frames 5");
+    s.add("click 310 230");
+    s.add("screen Options");
+    for (const auto& p : pages) {
+        s.add("frames 3");
+        s.add("click 310 " + std::to_string(p.y));
+        s.add(std::string("screen ") + p.screen);
+        s.report(p.screen);
+        s.add(p.leave);
+        s.report(std::string("after ") + p.screen);
+    }
+    s.add("quit");
+    ASSERT_TRUE(testutil::writeFile(dir.file("pages.txt"), s.text));
+    const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/script pages.txt");
+    ASSERT_EQ(0, run.status) << run.output;
+    const PageTexts read = readPages(run.output);
+    const std::vector<fixtures::MenuFileBlock> blocks = fixtures::menuOptionsBlocks();
+    for (const auto& p : pages) {
+        const auto& shown = read.at(s.reports.at(p.screen));
+        ASSERT_EQ(1u, shown.count(p.screen)) << p.screen << " drew no text\n" << run.output;
+        expectReadable(shown.at(p.screen), p.screen);
+        expectEveryControlLabelled(blocks, p.wnd, bank, shown.at(p.screen), p.screen);
+        // Leaving the page shows the options list again, not the main menu.
+        const auto& after = read.at(s.reports.at(std::string("after ") + p.screen));
+        EXPECT_EQ(1u, after.count("Options")) << "leaving " << p.screen << " with " << p.leave;
+        EXPECT_EQ(0u, after.count("Startup")) << "leaving " << p.screen << " with " << p.leave;
+    }
+}
+
+TEST_F(ReadPages, ThePilotScreenReachesTheKeyScreenAndBothReadWhole) {
+    PageScript s;
+    s.add("screen Startup");
+    s.add("frames 5");
+    s.add("click 310 265");
+    s.add("screen PilotSetup");
+    s.report("pilot");
+    s.add("click 160 425");
+    s.add("screen KeyRemap");
+    s.report("keys");
+    s.add("key 27");
+    s.report("escape");
+    s.add("click 160 425");
+    s.add("screen KeyRemap");
+    s.add("frames 3");
+    s.add("click 570 505");  // Back
+    s.report("back");
+    s.add("quit");
+    ASSERT_TRUE(testutil::writeFile(dir.file("pilot.txt"), s.text));
+    const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/script pilot.txt");
+    ASSERT_EQ(0, run.status) << run.output;
+    const PageTexts read = readPages(run.output);
+    const std::vector<fixtures::MenuFileBlock> blocks = fixtures::pilotMenuBlocks();
+    const auto& pilot = read.at(s.reports.at("pilot"));
+    ASSERT_EQ(1u, pilot.count("PilotSetup")) << run.output;
+    expectReadable(pilot.at("PilotSetup"), "PilotSetup");
+    expectEveryControlLabelled(blocks, "pilotwnd", bank, pilot.at("PilotSetup"), "PilotSetup");
+    // The statistics columns carry their headings.
+    for (const char* key : {"PILOT_STATS_CAMPAIGN", "PILOT_STATS_MP"}) {
+        const std::string heading = menuText(bank, key);
+        EXPECT_NE(pilot.at("PilotSetup").end(),
+                  std::find(pilot.at("PilotSetup").begin(), pilot.at("PilotSetup").end(), heading))
+            << heading;
+    }
+    const auto& keys = read.at(s.reports.at("keys"));
+    ASSERT_EQ(1u, keys.count("KeyRemap")) << run.output;
+    expectReadable(keys.at("KeyRemap"), "KeyRemap");
+    for (const char* label : {"Accept", "Back", "Forward", "Left", "Right"})
+        EXPECT_NE(keys.at("KeyRemap").end(), std::find(keys.at("KeyRemap").begin(), keys.at("KeyRemap").end(), label))
+            << label;
+    EXPECT_EQ(1u, read.at(s.reports.at("escape")).count("PilotSetup")) << "Escape on the key screen";
+    EXPECT_EQ(1u, read.at(s.reports.at("back")).count("PilotSetup")) << "Back on the key screen";
+}
+
+TEST_F(ReadPages, EveryHelpPageNamesItsKeysAndCommandsInWords) {
+    PageScript s;
+    for (const char* step :
+         {"screen Startup", "frames 5", "click 310 160", "screen SinglePlayer", "frames 5", "click 80 125", "frames 5",
+          "answer", "click 420 455", "state Game Loop", "frames 700", "key 112"})
+        s.add(step);
+    s.report("page 1");
+    for (int page = 2; page <= 12; ++page) {
+        s.add("key 34");  // Page Down
+        s.report("page " + std::to_string(page));
+    }
+    s.add("quit");
+    ASSERT_TRUE(testutil::writeFile(dir.file("help.txt"), s.text));
+    const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/script help.txt");
+    ASSERT_EQ(0, run.status) << run.output;
+    const PageTexts read = readPages(run.output);
+    std::set<std::string> titles;
+    for (const auto& [name, line] : s.reports) {
+        const auto& shown = read.at(line);
+        ASSERT_EQ(1u, shown.count("help")) << name << "\n" << run.output;
+        const std::vector<std::string>& texts = shown.at("help");
+        expectReadable(texts, name);
+        // A title, a page line and at least one command with its binding.
+        ASSERT_GE(texts.size(), 4u) << name;
+        titles.insert(texts.front());
+        for (const std::string& t : texts) EXPECT_EQ(std::string::npos, t.find("Mouse !")) << t;
+    }
+    // Paging went round every page.
+    EXPECT_GE(titles.size(), 5u);
+    // The arrow keys read as arrows, not as mouse buttons.
+    bool left = false;
+    for (const auto& [name, line] : s.reports)
+        for (const std::string& t : read.at(line).at("help")) left = left || t == "Left";
+    EXPECT_TRUE(left);
+}
+
+TEST_F(ReadPages, RRestartsTheMissionFromTheQuitPromptAndFromTheEndingPage) {
+    // The quit prompt (Escape) answered with R: the mission starts again, the prompt closed.
+    PageScript prompt;
+    for (const char* step :
+         {"screen Startup", "frames 5", "click 310 160", "screen SinglePlayer", "frames 5", "click 80 125", "frames 5",
+          "answer", "click 420 455", "state Game Loop", "frames 700", "key 27"})
+        prompt.add(step);
+    prompt.report("prompt");
+    prompt.add("key 82");
+    prompt.add("frames 100");
+    prompt.report("after R");
+    prompt.add("quit");
+    ASSERT_TRUE(testutil::writeFile(dir.file("prompt.txt"), prompt.text));
+    const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/script prompt.txt");
+    ASSERT_EQ(0, run.status) << run.output;
+    const auto reports = testutil::drawnReports(run.output);
+    auto hasOverlay = [&](int line, const char* name) {
+        for (const auto& t : reports.at(line))
+            if (t.kind == "overlay" && t.name == name) return true;
+        return false;
+    };
+    EXPECT_TRUE(hasOverlay(prompt.reports.at("prompt"), "quit"));
+    EXPECT_FALSE(hasOverlay(prompt.reports.at("after R"), "quit"));
+    // The mission the script quits is the restarted one: about 100 frames old, not 800.
+    int frames = 0;
+    ASSERT_EQ(1, std::sscanf(run.output.substr(run.output.find("mission end frame ")).c_str(), "mission end frame %d",
+                             &frames))
+        << run.output;
+    EXPECT_LT(frames, 300);
+
+    // The ending page of a lost mission answered with R.
+    PageScript ending;
+    for (const char* step :
+         {"screen Startup", "frames 5", "click 310 160", "screen SinglePlayer", "frames 5", "click 80 125", "frames 5",
+          "answer", "click 420 455", "state Game Loop", "missionover", "frames 60"})
+        ending.add(step);
+    ending.report("ending");
+    ending.add("key 82");
+    ending.add("frames 30");
+    ending.report("after R");
+    ending.add("quit");
+    ASSERT_TRUE(testutil::writeFile(dir.file("ending.txt"), ending.text));
+    const testutil::ProgramRun lost = testutil::runProgram(dir.path(), "/script ending.txt /p kqvrc901.rcf");
+    ASSERT_EQ(0, lost.status) << lost.output;
+    const auto lostReports = testutil::drawnReports(lost.output);
+    auto lostOverlay = [&](int line, const char* name) {
+        for (const auto& t : lostReports.at(line))
+            if (t.kind == "overlay" && t.name == name) return true;
+        return false;
+    };
+    EXPECT_TRUE(lostOverlay(ending.reports.at("ending"), "gameover"));
+    EXPECT_FALSE(lostOverlay(ending.reports.at("after R"), "gameover"));
+    bool health = false;
+    for (const auto& t : lostReports.at(ending.reports.at("after R")))
+        health = health || (t.kind == "hud" && t.name == "health" && t.value == 100);
+    EXPECT_TRUE(health) << "the restarted mission's player starts whole";
+}
