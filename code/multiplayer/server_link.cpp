@@ -108,10 +108,10 @@ void server_EndReceivePass(ServerPlayer* p) {
 
 // The messages of the host's own client that single play hands to the server's handlers: what
 // the client asks of the host and the host has not done already (the mission's restart, R on the
-// quit prompt and on the ending page). Everything else the client sends reports what the host
-// applied when it happened (its moves, shots, object events, drops and pick-ups, pings and
-// clock), so single play drops it.
-constexpr int kSinglePlayRequests[] = {0x0c};
+// quit prompt and on the ending page; a stance change, crouch, prone or stand, which the host
+// answers). Everything else the client sends reports what the host applied when it happened (its
+// moves, shots, object events, drops and pick-ups, pings and clock), so single play drops it.
+constexpr int kSinglePlayRequests[] = {0x0c, 0x1d};
 
 // Single play keeps no player table: the host's own client is the only sender, and its requests
 // reach the handlers with a record that stands for the host's player.

@@ -110,4 +110,24 @@ TEST_F(LocalHost, SinglePlayWithoutATableHandsTheRestartRequestToItsHandlerOnce)
     EXPECT_EQ(-2, msg_LoopbackGet(&msg_State.loopbackToServer, left, sizeof left, &length));
 }
 
+// Single play keeps no player table: crouch, prone and stand (X, Z, C) still reach the server's
+// handler, and its answer reaches the host's own view once, so the stance changes.
+TEST_F(LocalHost, SinglePlayWithoutATableAnswersTheStanceRequest) {
+    server_Stop();
+    ASSERT_EQ(nullptr, server_State.table);
+    const struct {
+        int16_t stance;
+        int32_t crouched, prone;
+    } cases[] = {{170, 1, 0}, {171, 0, 1}, {173, 0, 0}};
+    for (const auto& c : cases) {
+        uint8_t b[2];
+        put_u16le(b, uint16_t(c.stance));
+        client_Send(0x1d, b, 2, 1, 80);
+        client_SendPending();
+        server_ReceiveAll();
+        EXPECT_EQ(c.crouched, player_State.modeWords[0]) << c.stance;
+        EXPECT_EQ(c.prone, player_State.modeWords[1]) << c.stance;
+    }
+}
+
 }  // namespace
