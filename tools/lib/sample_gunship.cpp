@@ -35,13 +35,16 @@ ItemDefBlock gsmPlainObject(const char* name, int32_t id, const char* attributes
              {"hp", "0"}}};
 }
 
+constexpr const char* kGsmCrosshair = "gsxhair.tga";
+
 WeaponDefBlock gsmWeapon(const char* name, const char* round, int32_t clip, int32_t start, const char* flags) {
     WeaponDefBlock b{name,
                      {{"category", "9"},
                       {"rank", "0"},
                       {"clipsize", std::to_string(clip)},
                       {"startrounds", std::to_string(start)},
-                      {"round_type", round}},
+                      {"round_type", round},
+                      {"crosshair", kGsmCrosshair}},
                      {}};
     if (flags[0]) b.keys.push_back({"flags", flags});
     return b;
@@ -54,6 +57,40 @@ std::vector<uint8_t> gsmFarpPicture(int32_t w, int32_t h, uint32_t fill, uint32_
         for (int32_t x = 0; x < w; ++x)
             if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) pixels[static_cast<size_t>(y * w + x)] = 0xFF000000u | edge;
     return makeTgaArgb(w, h, pixels);
+}
+
+// A square picture drawn a pixel at a time: `draw` gives the colour at (x, y) from the centre.
+template <typename Draw>
+std::vector<uint8_t> gsmCentredPicture(int32_t size, Draw draw) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(size) * static_cast<size_t>(size), 0u);
+    const int32_t half = size / 2;
+    for (int32_t y = 0; y < size; ++y)
+        for (int32_t x = 0; x < size; ++x) {
+            const int32_t dx = x - half, dy = y - half;
+            pixels[static_cast<size_t>(y * size + x)] = draw(dx < 0 ? -dx - 1 : dx, dy < 0 ? -dy - 1 : dy);
+        }
+    return makeTgaArgb(size, size, pixels);
+}
+
+// The gunship's sight: a white ring with a dot in its middle and a dark rim, so it shows on the sky
+// and on the ground alike.
+std::vector<uint8_t> gsmCrosshairPicture() {
+    return gsmCentredPicture(32, [](int32_t ax, int32_t ay) -> uint32_t {
+        const int32_t r2 = ax * ax + ay * ay;
+        if (r2 <= 2 || (r2 >= 100 && r2 <= 144)) return 0xFFFFFFFFu;
+        if (r2 <= 6 || (r2 >= 81 && r2 <= 169)) return 0x80000000u;
+        return 0u;
+    });
+}
+
+// The lock marker round a locked target: four corner brackets, white (the HUD tints it with its
+// colour); the marker of a target of the player's own side crosses its middle as well.
+std::vector<uint8_t> gsmLockPicture(bool ownSide) {
+    return gsmCentredPicture(40, [ownSide](int32_t ax, int32_t ay) -> uint32_t {
+        const bool corner = (ax >= 17 && ax <= 19 && ay >= 10) || (ay >= 17 && ay <= 19 && ax >= 10);
+        const bool cross = ownSide && ax <= 12 && ay <= 12 && (ax - ay <= 1 && ay - ax <= 1);
+        return corner || cross ? 0xFFFFFFFFu : 0u;
+    });
 }
 
 void gsmAddFarpMenu(std::vector<PffWriterEntry>& entries) {
@@ -302,6 +339,9 @@ void sample_AddGunshipMission(std::vector<PffWriterEntry>& entries) {
     const std::string ldo = ldoText(sampleLdo());
     entries.push_back({"gunship.ldo", std::vector<uint8_t>(ldo.begin(), ldo.end()), false});
     gsmAddFarpMenu(entries);
+    entries.push_back({kGsmCrosshair, gsmCrosshairPicture(), false});
+    entries.push_back({"tavolck2.tga", gsmLockPicture(false), false});
+    entries.push_back({"tavlck2x.tga", gsmLockPicture(true), false});
 }
 
 }  // namespace fixtures
