@@ -207,10 +207,11 @@ TEST_F(SampleGunshipRun, TheLockedHelicopterIsMarkedOnTheHud) {
 
 // The valley's enemy helicopter (mission id 60), ahead of the gunship's start and facing it, hunts
 // the gunship left at its start, engine running, with no flight input (only the cannon chosen):
-// within a second it takes the gunship for its target, and within six seconds its gun has fired
-// rounds at it (the primary/secondary counts of the fight line) that struck and wounded it.
+// within a second it takes the gunship for its target, and within twelve seconds its gun (a round
+// every 0.8 s, aimed at skill 1) has fired rounds at it (the primary/secondary counts of the fight
+// line) that struck and wounded it.
 TEST_F(SampleGunshipRun, TheValleyHelicopterHuntsAndFiresOnTheHoveringGunship) {
-    const std::string text = play("C201@5", 372, "hunt", "--fight");
+    const std::string text = play("C201@5", 744, "hunt", "--fight");
     int frame = 0, huntedAt = -1, firedAt = -1, struckAt = -1, hp = 0;
     size_t at = 0;
     while (at < text.size()) {

@@ -198,7 +198,9 @@ int32_t gsmFreeCharacterId(const BmsMission& m) {
 
 // The crossing's anti-aircraft jeep: an enemy ground vehicle whose sensors put aircraft first and
 // never look for people, so it takes the player's gunship for its target and fires its turret gun up
-// at it.
+// at it. It fires a round every 0.8 s with the roughest aim (up to 3.75 degrees off), so a gunship
+// left on its start is shot down in under half a minute and one hovering low in about a minute,
+// while a pilot who climbs away from it has time to find the helicopter and fight.
 constexpr int8_t kGsmAaGroup = 14;
 constexpr int32_t kGsmAaJeepMission = 482;
 constexpr const char* kGsmAaJeepAi = "smp_aaj";
@@ -209,7 +211,7 @@ AipFile gsmAaJeepAip() {
         .add("type", "GROUND")
         .add("default_state", "GROUND_FOLLOWWP")
         .add("alert", "RED")
-        .add("aim_skill", "3")
+        .add("aim_skill", "0")
         .add("drive_skill", "2")
         .add("view_fov", "120")
         .add("view_dist", "300")
@@ -219,7 +221,7 @@ AipFile gsmAaJeepAip() {
         .add("priority_ground", "2")
         .add("primary_weap", "AMMO_RIFLE")
         .add("primary_ammo", "-1")
-        .add("primary_rate", "0.2")
+        .add("primary_rate", "0.8")
         .add("primary_fov", "60")
         .add("primary_range", "400")
         .add("primary_flags", "WEAPON_TURRET WEAPON_FAST")
@@ -243,18 +245,20 @@ void gsmAddAaJeep(BmsMission& m) {
 // The valley's enemy helicopter: the sample helicopter's airframe and weapons, but calm at the start
 // (an alarmed start would send it straight into evasion), looking for aircraft only, and hunting
 // what it finds instead of keeping to its route. Its turret gun sweeps a wide cone, so it bears on
-// the gunship below it, and fires a little slower than the sample's; it closes to between 40 and
-// 150 m of its target and circles there.
+// the gunship below it, but fires a round only every 0.7 s and aims at skill 1 (up to 3 degrees
+// off), so that it wounds a gunship that stays in its fire without shooting it down before the
+// pilot has found it; it closes to between 40 and 150 m of its target and circles there.
 constexpr const char* kGsmHeliAi = "smp_hhl";
 
 AipFile gsmHeliAip() {
     AipFile f = sampleHeliAip();
     f.lines.front().key = "// valley helicopter";
     f.set("alert", "GREEN")
+        .set("aim_skill", "1")
         .set("priority_air", "6")
         .set("priority_ground", "0")
         .set("priority_organics", "0")
-        .set("primary_rate", "0.3")
+        .set("primary_rate", "0.7")
         .set("primary_fov", "90")
         .drop("COMBAT_FLAGS")
         .set("min_chase_dist", "40")
