@@ -107,8 +107,8 @@ constexpr uint32_t kGunshipRotorFull = 0x11C71C60u;  // 25 degrees a frame
 constexpr int32_t kGunshipStations = 14;
 constexpr int32_t kGunshipCollectiveMax = 8191;
 
-// Lives in the object's class-state bytes (the aim object and the locked target are the object's
-// class references 32 and 80).
+// Lives in the object's class-state bytes (the aim object is the object's class reference 32; the
+// locked target is kept in the person extension, its target with the lock bit).
 struct GunshipState {
     int32_t tidyTick;
     uint32_t flags;
@@ -147,7 +147,11 @@ static_assert(sizeof(GunshipState) <= 140, "the gunship state fits the class-sta
 GunshipState* gunship_StateOf(DCB* gunship);
 const GunshipState* gunship_StateOf(const DCB* gunship);
 DcbLink& gunship_AimObject(DCB* gunship);
-DcbLink& gunship_LockedTarget(DCB* gunship);
+// The locked target: the person extension's target while its lock bit is set; null for none, and
+// always for a gunship without a person extension.
+DCB* gunship_LockedTarget(const DCB* gunship);
+// Locks a target (null drops the lock): the extension's target and lock bit.
+void gunship_SetLockedTarget(DCB* gunship, DCB* target);
 
 // ---- what the gunship reads from the layers above it ----
 

@@ -241,7 +241,7 @@ void gunship_Spawn(DCB* g) {
     GunshipState* s = gunship_StateOf(g);
     std::memset(s, 0, sizeof *s);
     gunship_AimObject(g) = nullptr;
-    gunship_LockedTarget(g) = nullptr;
+    gunship_SetLockedTarget(g, nullptr);
     const bool local = gunship_IsLocal(g);
     s->flags = GS_SPAWN_FLAGS;
     if (!gunship_State.options.altLockType) s->flags &= ~GS_ALT_LOCK;

@@ -234,7 +234,7 @@ void gsTravel(GsFrame& f) {
     int32_t top = slipAngle >> 16;
     if (slipAngle > 0x40000000) top = 0x3000;
     if (slipAngle < -0x40000000) top = -0x3000;
-    f.speed = std::min(math_FastDistance(g->vel[0], g->vel[1], 0), kGsUnit);
+    f.speed = std::min(gs_Speed(g->vel[0], g->vel[1], 0), kGsUnit);
     if (f.speed < 0x800) top /= 4;
     if (f.speed < 0x400) top /= 4;
     s->slip = static_cast<int16_t>(s->slip + (top - s->slip) / 16);
@@ -452,7 +452,7 @@ void gsWaterAndLevel(GsFrame& f) {
             gunship_TakeDamage(g, 1);
             gunship_shake = std::min(gunship_shake + 6, 255);
         }
-        if (math_FastDistance(g->vel[0], g->vel[1], 0) > 0x1000) {
+        if (gs_Speed(g->vel[0], g->vel[1], 0) > 0x1000) {
             const int32_t surface[3] = {*f.m[0], *f.m[1], water};
             gs_Effect(g, kGunshipSprayEffect, surface);
         }
@@ -601,7 +601,7 @@ void gunship_Touchdown(DCB* g, const GunshipGround& ground, int32_t* lookCorrect
         }
         gunship_shake = std::min(gunship_shake + 100, 255);
     }
-    const int32_t speed = math_FastDistance(g->vel[0], g->vel[1], g->vel[2] / 4);
+    const int32_t speed = gs_Speed(g->vel[0], g->vel[1], g->vel[2] / 4);
     if (speed > 0x4000) {
         gunship_TakeDamage(g, std::min(speed / 1024, std::max<int32_t>(g->hit_points, 0)));
         gs_PlayAt(g, ground.rough ? "IMP_ROTOR_THING" : "IMP_TVORAK_GRND", 255);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ai/gunship.h"
+#include "engine/math.h"
 
 struct DCB;
 
@@ -14,6 +15,9 @@ inline int32_t gs_Mul22(int32_t a, int32_t b) { return static_cast<int32_t>((sta
 inline int32_t gs_Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 inline int32_t gs_Clamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
 inline int32_t gs_Abs(int32_t v) { return v < 0 ? (v == INT32_MIN ? INT32_MAX : -v) : v; }
+// The fast distance estimate of a velocity: the length of a vector is the estimate of its
+// components' magnitudes, whichever way it points.
+inline int32_t gs_Speed(int32_t x, int32_t y, int32_t z) { return math_FastDistance(gs_Abs(x), gs_Abs(y), gs_Abs(z)); }
 
 // Plays a named sound at the gunship at a volume (0..255); notes the name for the tools.
 void gs_PlayAt(DCB* gunship, const char* name, int32_t volume);

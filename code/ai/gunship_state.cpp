@@ -3,6 +3,7 @@
 #include "ai/gunship.h"
 #include "ai/gunship_shake.h"
 #include "world/dcb.h"
+#include "world/person_flags.h"
 
 GunshipModuleState gunship_State;
 
@@ -29,4 +30,14 @@ const GunshipState* gunship_StateOf(const DCB* gunship) {
     return gunship ? reinterpret_cast<const GunshipState*>(gunship->class_state.raw) : nullptr;
 }
 DcbLink& gunship_AimObject(DCB* gunship) { return gunship->class_state.refs[CLASSREF_32]; }
-DcbLink& gunship_LockedTarget(DCB* gunship) { return gunship->class_state.refs[CLASSREF_80]; }
+DCB* gunship_LockedTarget(const DCB* gunship) {
+    const PersonExt* x = gunship ? gunship->person_ext : nullptr;
+    return x && (x->flags & EXT_TARGET_LOCK) ? x->target.get() : nullptr;
+}
+void gunship_SetLockedTarget(DCB* gunship, DCB* target) {
+    PersonExt* x = gunship ? gunship->person_ext : nullptr;
+    if (!x) return;
+    x->target = target;
+    if (target) x->flags |= EXT_TARGET_LOCK;
+    else x->flags &= ~EXT_TARGET_LOCK;
+}

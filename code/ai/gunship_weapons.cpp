@@ -573,7 +573,7 @@ int32_t tvrk_fireflare(ActionDef* action, InventorySlot* slot, DCB* owner) {
 
 void gunship_ClearTarget(DCB* g) {
     if (!g) return;
-    gunship_LockedTarget(g) = nullptr;
+    gunship_SetLockedTarget(g, nullptr);
     for (int32_t& h : gunshipwpn_State.recent) h = 0;
 }
 
@@ -615,7 +615,7 @@ void gunship_DesignateTarget(DCB* g) {
         DCB* chosen = w.targetMode == 6
                           ? (pick ? pick : found[0])
                           : query_PickUnexcluded(before, w.targetMode == 4 ? std::min(n, 3) : n, found, excluded, 3);
-        gunship_LockedTarget(g) = chosen;
+        gunship_SetLockedTarget(g, chosen);
         gunship_AimObject(g) = nullptr;
     }
     DCB* after = gunship_LockedTarget(g);
@@ -630,7 +630,7 @@ int32_t gunship_TargetUpkeep(DCB* g) {
     TargetScan scan = gswScan(g, aim.launch, 0x238E38C0u);
     const bool dead = (locked->flags & DCB_DESTROYED) != 0;
     if (!dead && query_IsTargetVisible(&scan, locked, nullptr)) return 0;
-    gunship_LockedTarget(g) = nullptr;
+    gunship_SetLockedTarget(g, nullptr);
     return 1;
 }
 

@@ -118,8 +118,22 @@ const CommandDef* commandRecord(int32_t n) {
     return &cmd_State.table[n];
 }
 
-// Categories 8 and 12 only under their own filter; every category under its filter when set.
+// The gunship's flying keys (help category 7) share W, A, S, D, Q and E with the soldier's.
+constexpr uint8_t kPilotKeyCategory = 7;
+
+// The local person flies: its input class is a vehicle's (the pilot's), not a soldier's.
+bool localPersonFlies() {
+    const DCB* p = localperson_State.object;
+    if (!p || !p->def || !p->def->inputCommand) return false;
+    for (const InputClass& row : itemdef_VehicleInputs())
+        if (row.command == p->def->inputCommand) return true;
+    return false;
+}
+
+// Categories 8 and 12 only under their own filter; every category under its filter when set. The
+// flying keys queue their commands only while the local person flies.
 bool categoryPasses(const CommandDef& r) {
+    if (r.category == kPilotKeyCategory && !localPersonFlies()) return false;
     if ((r.category == 8 || r.category == 12) && g_cmd.categoryFilter != r.category) return false;
     return g_cmd.categoryFilter == 0 || r.category == g_cmd.categoryFilter;
 }
@@ -412,6 +426,7 @@ void cmd_PollJoystick() {
 void cmd_MapJoystick() {
     for (int32_t i = 0; i < g_cmd.joy.count; ++i) {
         const CommandDef& r = cmd_State.table[g_cmd.joy.pos[i]];
+        if (r.category == kPilotKeyCategory && !localPersonFlies()) continue;
         if (r.modKey && !keyDown(r.modKey)) continue;
         if (r.modJoy && !joyDown(r.modJoy)) continue;
         if (r.flags & g_cmd.axisMask) {

@@ -417,7 +417,10 @@ int32_t hud_DrawCrosshair(DCB* player) {
         if (hudWorldToCanvas(aim, &x, &y, &clipped)) {
             if (clipped) color = 0xffff0101u;
             if (hud_DrawMarkerQuad(x, y, picture->width, picture->height, picture->material, color)) {
-                framerep_Note(FDRAW_HUD, "marker", "target", clipped ? 1 : 0);
+                char what[64];  // the target's definition and where its marker stands
+                std::snprintf(what, sizeof what, "%s@%d,%d", target->def ? target->def->name : "target", int(x),
+                              int(y));
+                framerep_Note(FDRAW_HUD, "marker", what, clipped ? 1 : 0);
                 drawn |= 1;
             }
         }

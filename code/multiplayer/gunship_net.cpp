@@ -117,7 +117,7 @@ int32_t gsnApplyTarget(ObjNetContext* c, DCB* g) {
         target = index >= 0 && index < DCB_TOTAL ? dcb_PersonFromIndex(index + 1) : nullptr;
         if (!target || !target->def_index || (target->flags & DCB_DESTROYED)) return gsnRefuse();
     }
-    if (!gunship_IsLocal(g)) gunship_LockedTarget(g) = target;
+    if (!gunship_IsLocal(g)) gunship_SetLockedTarget(g, target);
     if (c->mode == OBJNET_APPLY_SERVER) gsnRelay(g, 1, c->sender);
     return 0;
 }

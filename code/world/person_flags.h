@@ -31,4 +31,5 @@ enum : uint32_t {
     EXT_LADDER_LINK = 0x400,  // climbs the ladders it touches
     EXT_HOLD = 0x10000,       // holds its ground; the nearest-target scans pass over it
     EXT_FREE_VERTICAL = 0x40000,
+    EXT_TARGET_LOCK = 0x1000000,  // the target is locked (a gunship's designation)
 };

@@ -1,6 +1,7 @@
 // A gunship on flat ground at height 0 (no terrain loaded), water far below, no model (gear height
 // 2.0): the definition "tvrk" with 1000 hit points in item slot 0, spawned as the local player's
-// on a host unless a test says otherwise.
+// on a host unless a test says otherwise. The definition has AI data, so the gunship has a person
+// extension (where it keeps its locked target), as a mission gives one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "terrain/env.h"
 #include "world/cam.h"
 #include "world/dcb.h"
+#include "world/itemdef.h"
 #include "world/world_state.h"
 
 namespace gunshiptest {
@@ -38,6 +40,7 @@ struct GunshipTest : ::testing::Test {
         std::strncpy(d->name, "tvrk", sizeof d->name - 1);
         d->category = 2;
         d->hp = 1000;
+        d->attributes |= ITEMATTR_AIDATA;
         ASSERT_EQ(1, dcb_AllocArrays());
         dcb_ClearAll();
         g = spawnAt(0, 0, 2 * U, true);
@@ -58,6 +61,7 @@ struct GunshipTest : ::testing::Test {
         o->pos[2] = z;
         if (dcb_Arrays.itemCount <= slot) dcb_Arrays.itemCount = slot + 1;
         if (local) gunship_State.localGunship = o;
+        if (o->def->attributes & ITEMATTR_AIDATA) dcb_AttachPersonExt(o);
         gunship_Spawn(o);
         return o;
     }

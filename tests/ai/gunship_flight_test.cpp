@@ -128,6 +128,41 @@ TEST_F(GunshipTest, GearUpTouchdownCostsHitPointsOnTheHostAndPendingDamageOnACli
     EXPECT_EQ(25, gunship_State.pendingSelfDamage);
 }
 
+// A touchdown's speed is the estimate of the velocity's magnitudes (vz counted a quarter): a gunship
+// falling (vz below 0) or sliding west or south is as fast as one moving the other way. Gear up and
+// not landed costs 25 first; over 0x4000 of speed costs speed / 1024 more, never below 0 hit points.
+TEST_F(GunshipTest, TouchdownDamageFollowsTheSpeedWhicheverWayTheGunshipMoves) {
+    const struct {
+        const char* what;
+        bool gearDown;
+        int32_t hp, vx, vy, vz;
+        int32_t hpAfter;
+    } cases[] = {
+        {"gear up, falling at 2.0", false, 1000, 0, 0, -0x20000, 1000 - 25 - 32},
+        {"gear down, falling at 2.0", true, 1000, 0, 0, -0x20000, 1000 - 32},
+        {"gear down, falling at 0.5: no hard contact", true, 1000, 0, 0, -0x8000, 1000},
+        {"gear down, sliding west at 1.0", true, 1000, -0x10000, 0, 0, 1000 - 64},
+        {"gear down, sliding east at 1.0", true, 1000, 0x10000, 0, 0, 1000 - 64},
+        {"gear up, sliding south-east and falling", false, 1000, 0x8000, -0x6000, -0x10000,
+         1000 - 25 - (0x8000 + ((0x6000 * 11) >> 5) + (0x4000 >> 2)) / 1024},
+        {"gear up, 30 hit points left", false, 30, 0, 0, -0x20000, 0},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        GunshipGround ground{};
+        ground.contact = 2 * U;
+        st()->flags &= ~GS_LANDED;
+        if (!c.gearDown) st()->flags &= ~GS_GEAR_DOWN;
+        g->hit_points = static_cast<int16_t>(c.hp);
+        g->vel[0] = c.vx, g->vel[1] = c.vy, g->vel[2] = c.vz;
+        gunship_Touchdown(g, ground, nullptr);
+        EXPECT_EQ(c.hpAfter, g->hit_points) << c.what;
+        const bool hard = c.hp - c.hpAfter > (c.gearDown ? 0 : 25);
+        EXPECT_EQ(c.gearDown && hard, (st()->damage & GSD_GEAR) != 0) << c.what;
+    }
+}
+
 TEST_F(GunshipTest, TiltedContactKeepsTheSignsOfTheHorizontalSpeeds) {
     GunshipGround ground{};
     ground.contact = 2 * U;

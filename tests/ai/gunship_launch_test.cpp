@@ -30,7 +30,7 @@ struct GunshipLaunch : GunshipTest {
         gunshipwpn_Reset();
     }
     void TearDown() override {
-        gunship_LockedTarget(g) = nullptr;
+        gunship_SetLockedTarget(g, nullptr);
         gunshipwpn_Reset();
         GunshipTest::TearDown();
     }
@@ -97,7 +97,7 @@ TEST_F(GunshipLaunch, TheCannonAndRocketsLeadALockedTargetAndTheMissilesDoNot) {
     target.pos[1] = 0;
     target.pos[2] = g->pos[2];
     target.vel[1] = U;
-    gunship_LockedTarget(g) = &target;
+    gunship_SetLockedTarget(g, &target);
     gunship_ClearStations(g);
     st()->stations[0] = 0x43;  // Hydras
     st()->stations[2] = 0x21;  // Stingers

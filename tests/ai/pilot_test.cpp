@@ -3,7 +3,12 @@
 #include "ai/pilot.h"
 #include "ai/gunship_weapons.h"
 #include "ai/team.h"
+#include "character/cmd.h"
+#include "engine/sys.h"
 #include "gunship_fixture.h"
+#include "mission/mission.h"
+#include "world/itemdef.h"
+#include "world/local_person.h"
 
 namespace {
 
@@ -141,6 +146,38 @@ TEST_F(Pilot, CheatsActOnlyInSinglePlay) {
     EXPECT_EQ(0u, gunshipwpn_State.cheats);
     EXPECT_EQ(0, gunshipwpn_State.fireMissions);
     EXPECT_EQ(10, g->hit_points);
+}
+
+// Page Up held in the gunship, through the keyboard, the command table and the pilot's input class:
+// the collective climbs 3 a frame (the fine step up) and the engine lifts the gunship off.
+TEST_F(Pilot, PageUpHeldOnTheKeyboardClimbs) {
+    itemdef_BindInputClass("pilot", itemdef_Get(0));
+    localperson_State.object = g;
+    cmd_LoadDefaultTable();
+    cmd_ArrangeTable();
+    cmd_SetFrameStart(gunship_ClearPilotInputs);
+    input_ResetKeyboard();
+    missionclock_State.tick = 100;
+    cmd_MissionStart();
+    st()->rotorSpeed = kGunshipRotorFull;
+    const int32_t ground = g->pos[2];
+    input_OnKeyDown(0x21, 0);
+    for (int32_t f = 1; f <= 120; ++f) {
+        cmd_ProcessFrame(++missionclock_State.tick);
+        for (int step = 0; step < 4; ++step) {
+            gunship_Move(g);
+            ++world_State.stepCount;
+        }
+        if (f == 10) {
+            EXPECT_EQ(30, st()->collective);
+        }
+    }
+    input_OnKeyUp(0x21, 0);
+    EXPECT_EQ(360, st()->collective);
+    EXPECT_GT(g->pos[2], ground + 0x8000);
+    cmd_SetFrameStart(nullptr);
+    cmd_FlushInput();
+    localperson_State.object = nullptr;
 }
 
 }  // namespace

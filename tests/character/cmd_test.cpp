@@ -250,11 +250,9 @@ TEST_F(Commands, HeldKeysAndScrollLockQueueEveryFrame) {
     missionclock_State.tick = 101;
     cmd_ProcessKeyEvents();
     cmd_PollHeldKeys();
-    // W is the soldier's forward and the gunship's cyclic forward; each player takes its own.
-    ASSERT_EQ(2u, Queued().size());
+    ASSERT_EQ(1u, Queued().size());
     EXPECT_EQ(uint32_t(CMD_MOVE_FORWARD), Queued()[0].command);
-    EXPECT_EQ(uint32_t(CMD_CYCLIC_FORWARD), Queued()[1].command);
-    for (const GameCommand& c : Queued()) EXPECT_EQ(4 * 6, c.param2);  // 3 at the press, 3 more a tick later
+    EXPECT_EQ(4 * 6, Queued()[0].param2);  // 3 at the press, 3 more a tick later
 
     cmd_FlushInput();
     input_SetLockKey(VK_LOCK_SCROLL, 1);
@@ -267,6 +265,46 @@ TEST_F(Commands, HeldKeysAndScrollLockQueueEveryFrame) {
         EXPECT_EQ((Ran{152, 0, 1, 1, 0}), g_runs[0]);
     }
     input_SetLockKey(VK_LOCK_SCROLL, 0);
+}
+
+// The gunship's flying keys share W, A, S, D, Q and E with the soldier's: a soldier on foot queues
+// none of their commands, pressed or held, and the local person who flies queues them.
+TEST_F(Commands, FlyingKeysQueuePilotCommandsOnlyWhileTheLocalPersonFlies) {
+    const auto pilotCommands = [this](int32_t key, bool ctrl, bool flying) {
+        SetUp();
+        if (flying) itemdef_BindInputClass("pilot", &def);
+        else UseSoldier();
+        sys_State.keyboard.down[VK_CONTROL_KEY] = ctrl;
+        input_OnKeyDown(key, 0);
+        cmd_ProcessKeyEvents();
+        cmd_PollHeldKeys();
+        std::vector<uint32_t> got;
+        for (const GameCommand& e : Queued())
+            if (cmd_State.table[e.command & ~kCmdAlternate].category == 7) got.push_back(e.command);
+        return got;
+    };
+    const struct {
+        int32_t key;
+        bool ctrl;
+        uint32_t flying;  // the pilot command the key queues in the gunship
+    } keys[] = {
+        {0x57, false, CMD_CYCLIC_FORWARD},
+        {0x53, false, CMD_CYCLIC_BACK},
+        {0x41, false, CMD_PEDAL_LEFT},
+        {0x44, false, CMD_PEDAL_RIGHT},
+        {0x51, false, CMD_CYCLIC_LEFT},
+        {0x45, false, CMD_CYCLIC_RIGHT},
+        {0x21, false, CMD_COLLECTIVE_UP},
+        {0x2D, false, CMD_COLLECTIVE_DOWN},
+        {0x4A, false, CMD_DESIGNATE_TARGET},
+        {0x4A, true, CMD_TARGET_MODE},
+        {0x56, false, CMD_GEAR},
+    };
+    for (const auto& k : keys) {
+        const std::string what = "key " + std::to_string(k.key) + (k.ctrl ? " with Ctrl" : "");
+        EXPECT_EQ(std::vector<uint32_t>{}, pilotCommands(k.key, k.ctrl, false)) << "on foot, " << what;
+        EXPECT_EQ(std::vector<uint32_t>{k.flying}, pilotCommands(k.key, k.ctrl, true)) << "flying, " << what;
+    }
 }
 
 TEST_F(Commands, MouseMovementAndEvents) {

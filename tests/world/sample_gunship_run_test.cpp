@@ -186,12 +186,32 @@ TEST_F(SampleGunshipRun, TheCannonLockedOnTheHelicopterBringsItDown) {
     EXPECT_NE(std::string::npos, text.find("frame 558 fired 7 win 00000002 ")) << text;
 }
 
+// The lock is drawn: the designation keys lock the helicopter into the gunship's person extension,
+// where the HUD finds its target, and the HUD draws the lock marker on it (above the middle of the
+// screen: the helicopter flies higher than the level gunship) and the gunship's sight.
+TEST_F(SampleGunshipRun, TheLockedHelicopterIsMarkedOnTheHud) {
+    const std::string text =
+        play("C201@5,Key:PgUp@1-250,Key:0x11@251-253,Key:0x4A@252,Key:0x4A@255", 262, "mark", "--report 250,260");
+    EXPECT_NE(std::string::npos, text.find(" lock 60 ", text.find("pilot frame 260 "))) << text;
+    EXPECT_EQ(std::string::npos, text.find("drew 250: hud marker")) << text;
+    const size_t marker = text.find("drew 260: hud marker helicopter@");
+    ASSERT_NE(std::string::npos, marker) << text;
+    int x = -1, y = -1;
+    ASSERT_EQ(2, std::sscanf(text.c_str() + marker, "drew 260: hud marker helicopter@%d,%d", &x, &y));
+    EXPECT_GT(x, 0);
+    EXPECT_LT(x, 1024);
+    EXPECT_GT(y, 0);
+    EXPECT_LT(y, 384);
+    EXPECT_NE(std::string::npos, text.find("drew 260: hud crosshair ")) << text;
+}
+
 // The valley's enemy helicopter (mission id 60), ahead of the gunship's start and facing it, hunts
 // the gunship left at its start, engine running, with no flight input (only the cannon chosen):
-// within a second it takes the gunship for its target, and within six seconds its gun has fired
-// rounds at it (the primary/secondary counts of the fight line) that struck and wounded it.
+// within a second it takes the gunship for its target, and within twelve seconds its gun (a round
+// every 0.8 s, aimed at skill 1) has fired rounds at it (the primary/secondary counts of the fight
+// line) that struck and wounded it.
 TEST_F(SampleGunshipRun, TheValleyHelicopterHuntsAndFiresOnTheHoveringGunship) {
-    const std::string text = play("C201@5", 372, "hunt", "--fight");
+    const std::string text = play("C201@5", 744, "hunt", "--fight");
     int frame = 0, huntedAt = -1, firedAt = -1, struckAt = -1, hp = 0;
     size_t at = 0;
     while (at < text.size()) {

@@ -35,13 +35,16 @@ ItemDefBlock gsmPlainObject(const char* name, int32_t id, const char* attributes
              {"hp", "0"}}};
 }
 
+constexpr const char* kGsmCrosshair = "gsxhair.tga";
+
 WeaponDefBlock gsmWeapon(const char* name, const char* round, int32_t clip, int32_t start, const char* flags) {
     WeaponDefBlock b{name,
                      {{"category", "9"},
                       {"rank", "0"},
                       {"clipsize", std::to_string(clip)},
                       {"startrounds", std::to_string(start)},
-                      {"round_type", round}},
+                      {"round_type", round},
+                      {"crosshair", kGsmCrosshair}},
                      {}};
     if (flags[0]) b.keys.push_back({"flags", flags});
     return b;
@@ -54,6 +57,40 @@ std::vector<uint8_t> gsmFarpPicture(int32_t w, int32_t h, uint32_t fill, uint32_
         for (int32_t x = 0; x < w; ++x)
             if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) pixels[static_cast<size_t>(y * w + x)] = 0xFF000000u | edge;
     return makeTgaArgb(w, h, pixels);
+}
+
+// A square picture drawn a pixel at a time: `draw` gives the colour at (x, y) from the centre.
+template <typename Draw>
+std::vector<uint8_t> gsmCentredPicture(int32_t size, Draw draw) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(size) * static_cast<size_t>(size), 0u);
+    const int32_t half = size / 2;
+    for (int32_t y = 0; y < size; ++y)
+        for (int32_t x = 0; x < size; ++x) {
+            const int32_t dx = x - half, dy = y - half;
+            pixels[static_cast<size_t>(y * size + x)] = draw(dx < 0 ? -dx - 1 : dx, dy < 0 ? -dy - 1 : dy);
+        }
+    return makeTgaArgb(size, size, pixels);
+}
+
+// The gunship's sight: a white ring with a dot in its middle and a dark rim, so it shows on the sky
+// and on the ground alike.
+std::vector<uint8_t> gsmCrosshairPicture() {
+    return gsmCentredPicture(32, [](int32_t ax, int32_t ay) -> uint32_t {
+        const int32_t r2 = ax * ax + ay * ay;
+        if (r2 <= 2 || (r2 >= 100 && r2 <= 144)) return 0xFFFFFFFFu;
+        if (r2 <= 6 || (r2 >= 81 && r2 <= 169)) return 0x80000000u;
+        return 0u;
+    });
+}
+
+// The lock marker round a locked target: four corner brackets, white (the HUD tints it with its
+// colour); the marker of a target of the player's own side crosses its middle as well.
+std::vector<uint8_t> gsmLockPicture(bool ownSide) {
+    return gsmCentredPicture(40, [ownSide](int32_t ax, int32_t ay) -> uint32_t {
+        const bool corner = (ax >= 17 && ax <= 19 && ay >= 10) || (ay >= 17 && ay <= 19 && ax >= 10);
+        const bool cross = ownSide && ax <= 12 && ay <= 12 && (ax - ay <= 1 && ay - ax <= 1);
+        return corner || cross ? 0xFFFFFFFFu : 0u;
+    });
 }
 
 void gsmAddFarpMenu(std::vector<PffWriterEntry>& entries) {
@@ -161,7 +198,9 @@ int32_t gsmFreeCharacterId(const BmsMission& m) {
 
 // The crossing's anti-aircraft jeep: an enemy ground vehicle whose sensors put aircraft first and
 // never look for people, so it takes the player's gunship for its target and fires its turret gun up
-// at it.
+// at it. It fires a round every 0.8 s with the roughest aim (up to 3.75 degrees off), so a gunship
+// left on its start is shot down in under half a minute and one hovering low in about a minute,
+// while a pilot who climbs away from it has time to find the helicopter and fight.
 constexpr int8_t kGsmAaGroup = 14;
 constexpr int32_t kGsmAaJeepMission = 482;
 constexpr const char* kGsmAaJeepAi = "smp_aaj";
@@ -172,7 +211,7 @@ AipFile gsmAaJeepAip() {
         .add("type", "GROUND")
         .add("default_state", "GROUND_FOLLOWWP")
         .add("alert", "RED")
-        .add("aim_skill", "3")
+        .add("aim_skill", "0")
         .add("drive_skill", "2")
         .add("view_fov", "120")
         .add("view_dist", "300")
@@ -182,7 +221,7 @@ AipFile gsmAaJeepAip() {
         .add("priority_ground", "2")
         .add("primary_weap", "AMMO_RIFLE")
         .add("primary_ammo", "-1")
-        .add("primary_rate", "0.2")
+        .add("primary_rate", "0.8")
         .add("primary_fov", "60")
         .add("primary_range", "400")
         .add("primary_flags", "WEAPON_TURRET WEAPON_FAST")
@@ -206,18 +245,20 @@ void gsmAddAaJeep(BmsMission& m) {
 // The valley's enemy helicopter: the sample helicopter's airframe and weapons, but calm at the start
 // (an alarmed start would send it straight into evasion), looking for aircraft only, and hunting
 // what it finds instead of keeping to its route. Its turret gun sweeps a wide cone, so it bears on
-// the gunship below it, and fires a little slower than the sample's; it closes to between 40 and
-// 150 m of its target and circles there.
+// the gunship below it, but fires a round only every 0.7 s and aims at skill 1 (up to 3 degrees
+// off), so that it wounds a gunship that stays in its fire without shooting it down before the
+// pilot has found it; it closes to between 40 and 150 m of its target and circles there.
 constexpr const char* kGsmHeliAi = "smp_hhl";
 
 AipFile gsmHeliAip() {
     AipFile f = sampleHeliAip();
     f.lines.front().key = "// valley helicopter";
     f.set("alert", "GREEN")
+        .set("aim_skill", "1")
         .set("priority_air", "6")
         .set("priority_ground", "0")
         .set("priority_organics", "0")
-        .set("primary_rate", "0.3")
+        .set("primary_rate", "0.7")
         .set("primary_fov", "90")
         .drop("COMBAT_FLAGS")
         .set("min_chase_dist", "40")
@@ -302,6 +343,9 @@ void sample_AddGunshipMission(std::vector<PffWriterEntry>& entries) {
     const std::string ldo = ldoText(sampleLdo());
     entries.push_back({"gunship.ldo", std::vector<uint8_t>(ldo.begin(), ldo.end()), false});
     gsmAddFarpMenu(entries);
+    entries.push_back({kGsmCrosshair, gsmCrosshairPicture(), false});
+    entries.push_back({"tavolck2.tga", gsmLockPicture(false), false});
+    entries.push_back({"tavlck2x.tga", gsmLockPicture(true), false});
 }
 
 }  // namespace fixtures
