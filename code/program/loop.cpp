@@ -28,6 +28,7 @@ constexpr uint32_t kStepUnits = 64;       // 4 ms
 constexpr uint32_t kFrameUnits = 256;     // 16 ms: one frame period
 constexpr uint32_t kMaxUnits = 8000;      // 500 ms
 constexpr unsigned kMaxSleepMs = 500;     // the most a pass waits for its frame period
+constexpr uint32_t kIdleFrames = 3;       // frame periods a pass waits after an idle menu frame
 constexpr uint32_t kStatsWindow = 32000;  // 2 s
 
 // A history copy: every field but the tick callback.
@@ -100,12 +101,18 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
     }
     const unsigned passBegin = *start;
     if (t.accumulated > kMaxUnits) t.accumulated = kMaxUnits;
-    if (!t.fixedStep) smooth();
+    // An idle menu's passes count the clock as it is: smoothing would carry the long wait of one
+    // pass into the next, which would then wait only a part of its time.
+    const bool smoothed = !t.fixedStep && !t.idle;
+    if (smoothed) smooth();
     t.throttle = (menu_IsLoaded() || (server_IsHost() && server_IsNetworked())) ? 1 : 0;
     // A throttled pass waits for one frame period, in one sleep for the whole missing time (the
     // clock may wake it early: it then sleeps again for what is left), at most 500 ms in all. A
     // networked host sends what its frame queued first and drains the game socket after the sleep.
-    const uint32_t due = static_cast<uint32_t>(t.throttle) * kFrameUnits;
+    // After a menu frame that showed nothing new the pass waits three frame periods (and then runs
+    // their frames together): an idle menu wakes a third as often, and the first change (a mouse
+    // move, a key) is seen at most 48 ms late and drawn at the frame period again.
+    const uint32_t due = static_cast<uint32_t>(t.throttle) * kFrameUnits * (t.idle ? kIdleFrames : 1);
     for (unsigned slept = 0; !t.fixedStep && t.accumulated < due && slept < kMaxSleepMs;) {
         const unsigned missing = (due - t.accumulated + kUnitsPerMs - 1) / kUnitsPerMs;
         const unsigned ms = std::min(missing, kMaxSleepMs - slept);
@@ -115,7 +122,7 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
         else sys_Sleep(ms), slept += ms;
         accumulate(start);
     }
-    if (!t.fixedStep) smooth();
+    if (smoothed) smooth();
     countPass();
     if (!s->frame) return 1;
     t.framesDue = countFramesDue();
@@ -134,10 +141,13 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
     // The datagrams the frames queued leave now, together, not after the draw.
     if (server_IsHost() && server_IsNetworked()) inet_HostFlush();
     if (!g_pending) {
+        t.idle = 0;
         if (frameResult == 0 && s->draw) {
             t.drawReset = 0;
+            const uint32_t skipped = fe_State.menuFrame.skipped;
             s->draw();
             if (t.drawReset) *start = sys_TickCount();
+            t.idle = fe_State.menuFrame.skipped != skipped && menu_IsLoaded() ? 1 : 0;
         }
         if (fe_MenuMusicOn) music_Update();
     }
@@ -152,6 +162,7 @@ static void runState(const LoopState* s) {
         t.stepCounter = 0;
         t.smoothed = 0;
         t.throttle = 0;
+        t.idle = 0;
         t.stats = LoopStats{};
         t.accumulated = kUnitsPerMs;
     }
