@@ -29,7 +29,7 @@ extern LoadscrState loadscr_State;
 // Frees the picture and puts the record back to its start values.
 void loadscr_Reset();
 
-constexpr uint32_t kLoadscrInterval = 100;  // ms between redraws of an unchanged value
+constexpr uint32_t kLoadscrInterval = 100;    // ms between redraws of an unchanged value
 constexpr uint32_t kLoadscrFramePeriod = 16;  // ms between redraws of new values
 
 // Builds the loading picture: "loadscrn.pcx" in a networked game, else the mission's own picture
