@@ -134,6 +134,10 @@ bool idleSetUp(const char* folder, GfxBackend backend, int width, int height) {
     }
     fixtures::pfxScene_MountPack(folder);
     if (!fixtures::menuTool_Start("menu_idle", folder, width, height)) return false;
+    // The program's clock: the 33 ms system timer the menus' pumps count and the sound refills run on.
+    sys_StartClock();
+    sys_SetTimerPeriod(33);
+    sys_StartTimer();
     cfg_Read();
     cfg_Settings.no_anim = 1;  // the intro is not what is measured
     fixtures::menuTool_ApplySettings();
@@ -247,6 +251,7 @@ int main(int argc, char** argv) {
     loop_Run(&g_idleState);
     if (g_idle.list) {
         timer.join();
+        sys_StopTimer();
         fixtures::menuTool_Stop();
         return 0;
     }
@@ -262,6 +267,7 @@ int main(int argc, char** argv) {
                 loop_Timing.stats.passesPerSecond, renders);
     if (g_idle.null) std::printf(", presents %lld", static_cast<long long>(g_idle.presents));
     std::printf("\n");
+    sys_StopTimer();
     fixtures::menuTool_Stop();
     return 0;
 }
