@@ -1,21 +1,28 @@
-// Measures what the idle main menu costs: runs the program's loop runner on "MainMenu" of a data
+// Measures what an idle menu screen costs: runs the program's loop runner on "MainMenu" of a data
 // folder for some seconds of real time with no input at all, then prints the processor time the
 // process used (user and system, from getrusage, every thread of the process included: Mesa's
 // rasteriser threads too), the loop passes and the menu frames drawn and presented.
-//   menu_idle <folder> [--seconds N] [--null] [--always] [--still WINDOW]...
+//   menu_idle <folder> [--seconds N] [--null] [--always] [--screen NAME] [--still WINDOW]...
+//   menu_idle <folder> --every [--seconds N] [--null]
+//   menu_idle <folder> --list
 // --null runs on the null device instead of the headless GL device; --always draws and presents
-// the menu in every pass, whether anything changed or not (the reference); --still hides a window of the
-// start screen once it is up (a main menu without its animated model, say), to measure a screen
-// on which nothing moves. The intro movies are skipped. The process ends the loop as a closed
-// window does: a posted call raises the quit flag after the time is over.
+// the menu in every pass, whether anything changed or not (the reference); --screen changes from
+// the start screen to that screen once it is up, as its button would; --still hides a window of
+// the screen once it is up (a main menu without its animated model, say), to measure a screen
+// on which nothing moves. --list prints the names of the menus' screens, one a line; --every
+// measures each of them in a process of its own, one line a screen. The intro movies are
+// skipped. The process ends the loop as a closed window does: a posted call raises the quit flag
+// after the time is over.
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +67,8 @@ struct IdleTally {
     uint32_t rendersAt = 0;  // menu renders when the measured time began
     bool null = false;
     bool always = false;
+    bool list = false;
+    std::string screen;
     std::vector<std::string> still;
     std::atomic<bool> started{false};
     double cpuStart = 0.0;
@@ -86,6 +95,16 @@ double idleCpuSeconds() {
 // The "MainMenu" state with one change: its init hides the windows asked for.
 void idleInit() {
     fe_MainMenuInit();
+    if (g_idle.list) {
+        std::set<std::string> seen;
+        for (int32_t i = 0; i < menu_State.screen.count; ++i) {
+            const auto* e = static_cast<const MenuScreenElement*>(menu_State.screen.entries[i].record);
+            if (seen.insert(e->screen).second) std::printf("%s\n", e->screen);
+        }
+        sys_State.quit = 1;
+        return;
+    }
+    if (!g_idle.screen.empty()) loop_ChangeMenu(g_idle.screen.c_str());
     for (const std::string& w : g_idle.still) menu_HideWindow(w.c_str());
     g_idle.rendersAt = menu_State.renders;
     idleTally(0);
@@ -93,6 +112,7 @@ void idleInit() {
 }
 // The state's frame: the first one starts the measured time.
 int idleFrame() {
+    if (g_idle.list) return 1;
     if (!g_idle.started.load()) {
         g_idle.cpuStart = idleCpuSeconds();
         g_idle.wallStart = std::chrono::steady_clock::now();
@@ -114,6 +134,10 @@ bool idleSetUp(const char* folder, GfxBackend backend, int width, int height) {
     }
     fixtures::pfxScene_MountPack(folder);
     if (!fixtures::menuTool_Start("menu_idle", folder, width, height)) return false;
+    // The program's clock: the 33 ms system timer the menus' pumps count and the sound refills run on.
+    sys_StartClock();
+    sys_SetTimerPeriod(33);
+    sys_StartTimer();
     cfg_Read();
     cfg_Settings.no_anim = 1;  // the intro is not what is measured
     fixtures::menuTool_ApplySettings();
@@ -121,16 +145,53 @@ bool idleSetUp(const char* folder, GfxBackend backend, int width, int height) {
     return true;
 }
 
+// Runs this tool once for every screen the menus name, each in a process of its own, and prints
+// each run's line after the screen's name. `options`: what every run is given besides the screen.
+int idleEvery(const char* self, const char* folder, const std::string& options) {
+    const std::string base = std::string("'") + self + "' '" + folder + "'";
+    std::vector<std::string> screens;
+    if (FILE* p = popen((base + " --list").c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, p)) {
+            std::string name = line;
+            while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+            if (!name.empty() && name.find('\'') == std::string::npos) screens.push_back(name);
+        }
+        pclose(p);
+    }
+    if (screens.empty()) {
+        std::fprintf(stderr, "menu_idle: the menus name no screen\n");
+        return 1;
+    }
+    for (const std::string& screen : screens) {
+        std::string result = "no result";
+        if (FILE* p = popen((base + options + " --screen '" + screen + "' 2>/dev/null").c_str(), "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, p))
+                if (std::strncmp(line, "menu_idle: ", 11) == 0) result = line + 11;
+            pclose(p);
+        }
+        while (!result.empty() && result.back() == '\n') result.pop_back();
+        std::printf("%-16s %s\n", screen.c_str(), result.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     main_RegisterClasses();  // the item classes and models bind the game's functions
     if (argc < 2) {
-        std::fprintf(stderr, "usage: menu_idle <folder> [--seconds N] [--null] [--always] [--still WINDOW]...\n");
+        std::fprintf(stderr,
+                     "usage: menu_idle <folder> [--seconds N] [--null] [--always] [--screen NAME] [--still WINDOW]... "
+                     "| --every | --list\n");
         return 2;
     }
     double seconds = 10.0;
     GfxBackend backend = GFX_BACKEND_GL;
+    bool every = false;
+    std::string everyOptions;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
@@ -144,10 +205,29 @@ int main(int argc, char** argv) {
             backend = GFX_BACKEND_NULL;
         } else if (std::strcmp(argv[i], "--still") == 0 && i + 1 < argc) {
             g_idle.still.emplace_back(argv[++i]);
+        } else if (std::strcmp(argv[i], "--screen") == 0 && i + 1 < argc) {
+            g_idle.screen = argv[++i];
+        } else if (std::strcmp(argv[i], "--list") == 0) {
+            g_idle.list = true;
+        } else if (std::strcmp(argv[i], "--every") == 0) {
+            every = true;
         } else {
             std::fprintf(stderr, "menu_idle: bad option %s\n", argv[i]);
             return 2;
         }
+    }
+    if (every) {
+        if (std::find(argv + 2, argv + argc, std::string("--null")) != argv + argc) everyOptions += " --null";
+        if (std::find(argv + 2, argv + argc, std::string("--always")) != argv + argc) everyOptions += " --always";
+        char secondsText[32];
+        std::snprintf(secondsText, sizeof secondsText, " --seconds %g", seconds);
+        char self[4096] = {};
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n <= 0) {
+            std::fprintf(stderr, "menu_idle: cannot find its own program file\n");
+            return 1;
+        }
+        return idleEvery(self, argv[1], everyOptions + secondsText);
     }
     g_idle.null = backend == GFX_BACKEND_NULL;
     if (!idleSetUp(argv[1], backend, 800, 600)) return 1;
@@ -159,6 +239,7 @@ int main(int argc, char** argv) {
     // A helper thread posts the tallies and, when the time is over, the quit to the main thread's
     // message pump; the time runs from the state's first frame.
     std::thread timer([seconds] {
+        if (g_idle.list) return;
         while (!g_idle.started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
@@ -168,17 +249,25 @@ int main(int argc, char** argv) {
         sys_PostCall(idleQuit, 0);
     });
     loop_Run(&g_idleState);
+    if (g_idle.list) {
+        timer.join();
+        sys_StopTimer();
+        fixtures::menuTool_Stop();
+        return 0;
+    }
     const double cpu = idleCpuSeconds() - g_idle.cpuStart;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - g_idle.wallStart).count();
     g_idle.started.store(true);
     timer.join();
     idleTally(0);
     const uint32_t renders = menu_State.renders - g_idle.rendersAt;
-    std::printf("menu_idle: %s%s, %.2f s: cpu %.3f s (%.1f%% of a core), passes/s %d, menu renders %u",
-                g_idle.null ? "null device" : "offscreen GL", g_idle.always ? ", every pass drawn" : "", wall, cpu,
-                wall > 0 ? 100.0 * cpu / wall : 0.0, loop_Timing.stats.passesPerSecond, renders);
+    std::printf("menu_idle: %s%s, screen %s, %.2f s: cpu %.3f s (%.1f%% of a core), passes/s %d, menu renders %u",
+                g_idle.null ? "null device" : "offscreen GL", g_idle.always ? ", every pass drawn" : "",
+                menu_State.activeScreen, wall, cpu, wall > 0 ? 100.0 * cpu / wall : 0.0,
+                loop_Timing.stats.passesPerSecond, renders);
     if (g_idle.null) std::printf(", presents %lld", static_cast<long long>(g_idle.presents));
     std::printf("\n");
+    sys_StopTimer();
     fixtures::menuTool_Stop();
     return 0;
 }

@@ -349,7 +349,8 @@ void fe_MainMenuRender() {
     f.repaints = sys_State.repaints;
     f.musicOn = fe_MenuMusicOn;
     f.musicPlays = music_IsPlaying();
-    f.pumps = menu_State.pumps;
+    f.pumpChanges = menu_State.pumpChanges;
+    f.browserPaints = browser_State.paints;
     f.valid = feRenderMenuFrame() ? 1 : 0;
 }
 
@@ -361,9 +362,10 @@ bool fe_MenuFrameChanged() {
     const FeMenuFrame& f = fe_State.menuFrame;
     if (!f.valid || f.repaints != sys_State.repaints) return true;
     if (f.musicOn != fe_MenuMusicOn || f.musicPlays != music_IsPlaying()) return true;
-    if (browser_State.awake) return true;  // its page is painted into a picture of the menu
-    // A screen's pump may change what its buttons' refresh calls show in the next drawing.
-    if (f.pumps != menu_State.pumps) return true;
+    if (f.browserPaints != browser_State.paints) return true;  // its page is painted into a picture of the menu
+    // A screen's pump may change what its buttons' refresh calls show in the next drawing; a pump
+    // that says it changed nothing brings no frame.
+    if (f.pumpChanges != menu_State.pumpChanges) return true;
     return menu_FrameLive() || menu_FrameDigest() != f.digest;
 }
 

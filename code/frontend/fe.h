@@ -45,7 +45,8 @@ struct FeMenuFrame {
     int32_t repaints = 0;  // the system record's repaint count then
     int32_t musicOn = 0;   // the menu music's state then
     int32_t musicPlays = 0;
-    uint32_t pumps = 0;               // the menu's screen pumps run then
+    uint32_t pumpChanges = 0;         // the menu's screen pumps' changes then
+    uint32_t browserPaints = 0;       // the lobby pages painted then
     uint32_t drawn = 0, skipped = 0;  // draw callbacks that drew and that left the frame out
 };
 

@@ -508,6 +508,7 @@ int32_t browser_RenderToImage() {
     ibrowse_Render(s.pageBuffer.data());
     ghw_ImageSetCells(s.button->picture->picture, s.pageBuffer.data(), s.width, s.height, s.height, kIbFormat, 0x40000);
     fe_State.menuMutex->unlock();
+    ++s.paints;
     return 1;
 }
 

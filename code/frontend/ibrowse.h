@@ -98,6 +98,7 @@ struct BrowserState {
     // The browser itself.
     int32_t surfaceWidth = 0, surfaceHeight = 0;
     int32_t rendering = 0, awake = 0;
+    uint32_t paints = 0;  // pages painted into the menu's picture
     IbNotify notify[6] = {};
     IbPage page;
     std::vector<IbBox> boxes;

@@ -438,7 +438,7 @@ void menu_Update() {
     menu_UpdateCursor();
     if (s.pump && menu_TimerNow() > s.nextPump) {
         ++s.pumps;
-        s.pump(nullptr, 0);
+        if (s.pump(nullptr, 0) != 0) ++s.pumpChanges;
         s.nextPump = menu_TimerNow() + s.pumpPeriod;
     }
 }

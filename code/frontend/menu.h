@@ -338,7 +338,10 @@ struct MenuState {
     uint32_t generation = 0;  // one more at every menu_Shutdown: walks end when it changes under them
     MenuFn pump = nullptr;
     int32_t pumpPeriod = 0, nextPump = 0;
-    uint32_t pumps = 0;  // pump callbacks run (what they change may show only when drawn)
+    uint32_t pumps = 0;        // pump callbacks run
+    uint32_t pumpChanges = 0;  // of those, the runs that answered non-zero: they changed what the screen
+                               // shows (what they change may show only when drawn, through the buttons'
+                               // refresh calls); a pump that answers 0 changed nothing
     MenuFn render = nullptr;
     MenuCursor* currentCursor = nullptr;
     MenuText* focus = nullptr;

@@ -198,6 +198,8 @@ int32_t searchgames(void* element, int32_t value) {
     return 0;
 }
 
+// Answers 1 (the screen is drawn again) while a search runs: its status line counts dots as it
+// is drawn; a pump with no search changes nothing.
 int32_t pumpmpgamesearch(void*, int32_t) {
     MpMenuState& s = mpmenu_State;
     if (!s.searching) return 0;
@@ -205,7 +207,7 @@ int32_t pumpmpgamesearch(void*, int32_t) {
     net_EnumSessions();
     mpmenu_CollectSessions();
     mpmenu_FillRows();
-    return 0;
+    return 1;
 }
 
 int32_t mp_joingame(void* element, int32_t value) {

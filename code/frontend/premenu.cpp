@@ -596,12 +596,15 @@ int32_t pumpPreGame(void*, int32_t) {
     if (s.preGameState == 1) {
         s.preGameState = 0;
         loop_BackToMenu(nullptr);
-    } else if (s.preGameState == 7) {
+        return 1;
+    }
+    if (s.preGameState == 7) {
         s.preGameState = 0;
         loop_SetNextState(&fe_PreMenu);
         fe_State.exitRequest = 1;
+        return 1;
     }
-    return 0;
+    return 0;  // nothing changed: no frame is drawn for it
 }
 
 int32_t preAccept(void* element, int32_t value) {

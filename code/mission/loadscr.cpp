@@ -59,6 +59,9 @@ void loadscrVirtualRect(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t 
     draw2d_ToScreen(canvas, &r[2], &r[3]);
 }
 
+// Draws the picture and the bar as they stand and presents them.
+void loadscrPresent(uint32_t now);
+
 uint32_t loadscrLevelColour(int32_t value, uint32_t clockMs) {
     if (value <= 90) return 0xFF00FF00;
     if (value <= 100) return 0xFFE0E000;
@@ -145,17 +148,37 @@ void loadscr_SetProgress(int32_t value) {
     LoadscrState& s = loadscr_State;
     if (!s.picture) return;
     const uint32_t now = sys_TickCount();
-    if (now - s.lastDraw >= kLoadscrInterval) s.spinner = (s.spinner + 1) & 7;
-    else if (value == s.requested && s.shown >= value) return;
-    const bool changed = value != s.requested || s.unpresented;
+    const bool repeat = value == s.requested && s.shown >= value;
+    if (now - s.lastDraw >= kLoadscrInterval) {
+        s.spinner = (s.spinner + 1) & 7;
+    } else if (repeat) {
+        // A value asked for again before the interval moves nothing; one still waiting to be shown
+        // is presented once its frame period is over.
+        if (!s.valueWaiting || now - s.lastPresent < kLoadscrFramePeriod) return;
+        loadscrPresent(now);
+        return;
+    }
+    const bool changed = value != s.requested || s.unpresented || s.valueWaiting;
     s.lastDraw = now;
     s.requested = value;
     if (s.shown < value + 10 && s.shown < 100) ++s.shown;
-    // The bar creeps on every step; the screen shows a new value at once and a creeping bar once an
-    // interval (a frame costs milliseconds, the long loaders call here far more often).
-    if (!changed && now - s.lastPresent < kLoadscrInterval) return;
+    // The bar creeps on every step; the screen shows a new picture at once, a new value at most once
+    // a frame period and a creeping bar once an interval (a frame costs milliseconds, tens of them
+    // on a software-drawn window, and the loaders ask for new values far more often).
+    if (!s.unpresented && now - s.lastPresent < (changed ? kLoadscrFramePeriod : kLoadscrInterval)) {
+        s.valueWaiting = changed ? 1 : 0;
+        return;
+    }
+    loadscrPresent(now);
+}
+
+namespace {
+
+void loadscrPresent(uint32_t now) {
+    LoadscrState& s = loadscr_State;
     s.lastPresent = now;
     s.unpresented = 0;
+    s.valueWaiting = 0;
     const Canvas2D* screen = &draw2d_State.screen;
     ghw_BeginScene();
     ghw_SetClearColor(0xFF000000);
@@ -170,6 +193,8 @@ void loadscr_SetProgress(int32_t value) {
     ++s.draws;
     pump_messages();
 }
+
+}  // namespace
 
 void loadscr_Step(int32_t value) {
     pump_messages();

@@ -1,7 +1,7 @@
 // The loading screen of a mission start: the loading picture over the whole screen with a progress
 // bar at the bottom (and, after "/LOADBAR", the shown percentage in seven-segment digits), drawn
-// when the value changes and at most every 100 ms while it does not, so that the long loaders can
-// call it freely;
+// when the value changes (at most once a frame period) and at most every 100 ms while it does not,
+// so that the long loaders can call it freely;
 // and the reload screen shown when a mission ends.
 //
 // A missing picture leaves the screen alone: every progress step then draws nothing.
@@ -22,19 +22,21 @@ struct LoadscrState {
     uint32_t lastDraw = 0;     // ms of the last step that moved the bar or the spinner
     uint32_t lastPresent = 0;  // ms of the last frame presented
     int32_t unpresented = 0;   // a new picture not presented yet
+    int32_t valueWaiting = 0;  // a new value not presented yet (within a frame period of the last)
     int32_t draws = 0;         // frames the screen has presented
 };
 extern LoadscrState loadscr_State;
 // Frees the picture and puts the record back to its start values.
 void loadscr_Reset();
 
-constexpr uint32_t kLoadscrInterval = 100;  // ms between redraws of an unchanged value
+constexpr uint32_t kLoadscrInterval = 100;    // ms between redraws of an unchanged value
+constexpr uint32_t kLoadscrFramePeriod = 16;  // ms between redraws of new values
 
 // Builds the loading picture: "loadscrn.pcx" in a networked game, else the mission's own picture
 // (its file name with the extension "pcx", which also asks for the key wait) when it exists.
 void loadscr_Show();
-// Moves the bar toward `value` (0..100); presents the screen when the value changed, the picture is
-// new or an interval passed, and then pumps the window messages.
+// Moves the bar toward `value` (0..100); presents the screen when the picture is new, the value
+// changed and a frame period passed, or an interval passed, and then pumps the window messages.
 void loadscr_SetProgress(int32_t value);
 // Pumps the window messages and, while the device is usable, draws the screen at `value`.
 void loadscr_Step(int32_t value);

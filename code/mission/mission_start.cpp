@@ -490,6 +490,7 @@ bool startResources() {
     mainHeapCheck();
     loadscr_Release();
     const bool dedicated = !s.localPlayer && server_Networked();
+    pfx_SetUnseen(dedicated ? 1 : 0);
     if (!dedicated) {
         r3d_CreateEnvCubes();
         model_CreateSkinBuffers();

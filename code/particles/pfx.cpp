@@ -42,6 +42,11 @@ void pfx_Reset() { pfx_State = PfxState{}; }
 
 void pfx_SetDisabled(uint8_t disabled) { pfx_State.disabled = disabled; }
 
+void pfx_SetUnseen(uint8_t unseen) {
+    pfx_State.unseen = unseen;
+    if (unseen) pfx_KillAll();
+}
+
 const char pfx_StockNames[PFX_STOCK_COUNT][PFX_STOCK_NAME_SIZE] = {"Effect_AirExp",
                                                                    "Effect_BigSplash",
                                                                    "Effect_BullVDirt",
@@ -339,7 +344,7 @@ EffectDef* pfx_HandleEffect(int32_t handle) {
 int32_t pfx_HandleCount() { return g_handleCount; }
 
 ParticleSystem* pfx_Spawn(const EffectSpawn* r, const SegmentQuery* segment) {
-    if (pfx_State.disabled || !r || !g_manager) return nullptr;
+    if (pfx_State.disabled || pfx_State.unseen || !r || !g_manager) return nullptr;
     float p[3], d[3] = {0, 0, 0};
     ptl::fromFix(p, r->pos);
     if (segment) ptl::fromFix(d, segment->direction);
@@ -495,7 +500,7 @@ float channel(uint32_t c, int shift) { return float((c >> shift) & 0xFF) / 255.0
 }  // namespace
 
 void pfx_Update() {
-    if (mission_paused || !g_manager) return;
+    if (mission_paused || !g_manager || pfx_State.unseen) return;
     float wind[3];
     ptl::fromFix(wind, env_State.wind);
     for (int k = 0; k < 3; ++k) g_manager->wind[k] = wind[k] * 62.0f;

@@ -124,6 +124,10 @@ struct PfxStockEffects {
 // The particle module's record.
 struct PfxState {
     uint8_t disabled = 0;  // 1 after "/NOPARTICLES": no definitions load and no effect starts
+    // 1 on a host that draws nothing (a dedicated server): the definitions and handles stay (the
+    // effect messages to the clients name them) but no effect starts, so nothing is stepped; the
+    // game reads nothing back from an effect but its end, which only unlinks it from its owner.
+    uint8_t unseen = 0;
     PfxStockEffects stockEffects{};
 };
 extern PfxState pfx_State;
@@ -131,6 +135,9 @@ extern PfxState pfx_State;
 void pfx_Reset();
 // Turns the particles off (1) or on (0).
 void pfx_SetDisabled(uint8_t disabled);
+// 1: nothing shows the particles (a dedicated server): every live effect ends and no other starts;
+// 0: effects start again.
+void pfx_SetUnseen(uint8_t unseen);
 
 // ---- loading and the device
 // One file of particle definitions as the game finds it: a loose file of the "ptl" folder (pack

@@ -10,6 +10,7 @@
 #include "engine/sys.h"
 #include "frontend/fe.h"
 #include "frontend/menu.h"
+#include "mission/mission.h"
 #include "net/inet.h"
 #include "net/netmode.h"
 #include "program/run_script.h"
@@ -28,6 +29,8 @@ constexpr uint32_t kStepUnits = 64;       // 4 ms
 constexpr uint32_t kFrameUnits = 256;     // 16 ms: one frame period
 constexpr uint32_t kMaxUnits = 8000;      // 500 ms
 constexpr unsigned kMaxSleepMs = 500;     // the most a pass waits for its frame period
+constexpr uint32_t kIdleFrames = 3;       // frame periods a pass waits after an idle menu frame
+constexpr uint32_t kServerFrames = 2;     // frame periods a pass of a dedicated server waits
 constexpr uint32_t kStatsWindow = 32000;  // 2 s
 
 // A history copy: every field but the tick callback.
@@ -100,12 +103,23 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
     }
     const unsigned passBegin = *start;
     if (t.accumulated > kMaxUnits) t.accumulated = kMaxUnits;
-    if (!t.fixedStep) smooth();
+    // A dedicated server (a networked host with nobody at this machine, out of the menus) waits two
+    // frame periods and runs both frames at once: half the wake-ups and half the socket calls, the
+    // same frames and messages, each at most one frame period later.
+    const bool server = server_IsHost() && server_IsNetworked() && !mission_State.localPlayer && !menu_IsLoaded();
+    // An idle menu's passes and a dedicated server's count the clock as it is: smoothing would
+    // carry the long wait of one pass into the next, which would then wait only a part of its time.
+    const bool smoothed = !t.fixedStep && !t.idle && !server;
+    if (smoothed) smooth();
     t.throttle = (menu_IsLoaded() || (server_IsHost() && server_IsNetworked())) ? 1 : 0;
     // A throttled pass waits for one frame period, in one sleep for the whole missing time (the
     // clock may wake it early: it then sleeps again for what is left), at most 500 ms in all. A
     // networked host sends what its frame queued first and drains the game socket after the sleep.
-    const uint32_t due = static_cast<uint32_t>(t.throttle) * kFrameUnits;
+    // After a menu frame that showed nothing new the pass waits three frame periods (and then runs
+    // their frames together): an idle menu wakes a third as often, and the first change (a mouse
+    // move, a key) is seen at most 48 ms late and drawn at the frame period again.
+    const uint32_t waits = t.idle ? kIdleFrames : server ? kServerFrames : 1;
+    const uint32_t due = static_cast<uint32_t>(t.throttle) * kFrameUnits * waits;
     for (unsigned slept = 0; !t.fixedStep && t.accumulated < due && slept < kMaxSleepMs;) {
         const unsigned missing = (due - t.accumulated + kUnitsPerMs - 1) / kUnitsPerMs;
         const unsigned ms = std::min(missing, kMaxSleepMs - slept);
@@ -115,7 +129,7 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
         else sys_Sleep(ms), slept += ms;
         accumulate(start);
     }
-    if (!t.fixedStep) smooth();
+    if (smoothed) smooth();
     countPass();
     if (!s->frame) return 1;
     t.framesDue = countFramesDue();
@@ -134,10 +148,13 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
     // The datagrams the frames queued leave now, together, not after the draw.
     if (server_IsHost() && server_IsNetworked()) inet_HostFlush();
     if (!g_pending) {
+        t.idle = 0;
         if (frameResult == 0 && s->draw) {
             t.drawReset = 0;
+            const uint32_t skipped = fe_State.menuFrame.skipped;
             s->draw();
             if (t.drawReset) *start = sys_TickCount();
+            t.idle = fe_State.menuFrame.skipped != skipped && menu_IsLoaded() ? 1 : 0;
         }
         if (fe_MenuMusicOn) music_Update();
     }
@@ -152,6 +169,7 @@ static void runState(const LoopState* s) {
         t.stepCounter = 0;
         t.smoothed = 0;
         t.throttle = 0;
+        t.idle = 0;
         t.stats = LoopStats{};
         t.accumulated = kUnitsPerMs;
     }

@@ -373,7 +373,9 @@ void trn_CreateTileTargets() {
     if (!ghw_GetDevice()) return;
     const int32_t side = trndraw_State.tileSize = trn_HighDetail() ? 256 : 128;
     trndraw_State.tilesRendered = 0;
-    for (TileCacheEntry& e : trndraw_State.tiles) e.target = ghw_TargetCreate(side, side);
+    // The cache's targets are made when a tile is first drawn into them: a view that needs few
+    // tiles never holds (nor clears) the texture memory of all of them.
+    trndraw_State.tileTargets = 1;
     trndraw_State.shadowTarget = ghw_TargetCreateEx(side * 2, side * 2, 1);
 }
 
@@ -385,6 +387,7 @@ void trn_FreeTileTargets() {
     }
     if (trndraw_State.shadowTarget) ghw_TargetFree(trndraw_State.shadowTarget);
     trndraw_State.shadowTarget = nullptr;
+    trndraw_State.tileTargets = 0;
 }
 
 void trn_RecreateBuffers() {
@@ -441,7 +444,10 @@ void trn_RenderTile(int32_t level, uint32_t key, int32_t rowBase, int32_t colBas
     e.rowBase = id.rowBase;
     e.colBase = id.colBase;
     e.lastUse = trndraw_State.cullCounter;
-    if (!e.target || !ghw_GetDevice()) return;
+    if (!ghw_GetDevice()) return;
+    if (!e.target && trndraw_State.tileTargets)
+        e.target = ghw_TargetCreate(trndraw_State.tileSize, trndraw_State.tileSize);
+    if (!e.target) return;
     const int32_t shadows = trn_ShadowsOn() ? trn_RenderTileShadows(&e) : 0;
 
     const float size = float(trndraw_State.tileSize);

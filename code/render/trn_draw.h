@@ -39,6 +39,7 @@ struct TerrainDecal {
 struct TrnDrawState {
     TileCacheEntry tiles[TRN_TILE_CACHE] = {};
     int32_t tileSize = 128;           // 128, or 256 with high detail
+    int32_t tileTargets = 0;          // 1 from trn_CreateTileTargets: a drawn tile makes its target
     GTarget* shadowTarget = nullptr;  // twice the tile size
     TerrainDecal decals[TRN_MAX_DECALS] = {};
     int32_t decalCount = 0;

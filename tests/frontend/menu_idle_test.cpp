@@ -233,9 +233,9 @@ TEST_F(MenuIdleFrames, EveryChangePresentsAFrame) {
              opt_PlayMovie("none.bik");
          },
          1},
-        {"the screen's pump runs",
+        {"the screen's pump changes what it shows",
          [] {
-             menu_State.pump = [](void*, int32_t) -> int32_t { return 0; };
+             menu_State.pump = [](void*, int32_t) -> int32_t { return 1; };
              menu_State.pumpPeriod = 100;
              menu_State.nextPump = g_idleTimer - 1;
          },
@@ -247,7 +247,12 @@ TEST_F(MenuIdleFrames, EveryChangePresentsAFrame) {
              if (im) im->cells = 2;
          },
          6},
-        {"browser page awake", [] { browser_State.awake = 1; }, 5},
+        {"browser page painted",
+         [] {
+             browser_State.awake = 1;
+             ++browser_State.paints;
+         },
+         1},
         {"model clicked: the lid nods", [] { menu3d_OnMouse(MOUSE_EV_LDOWN, 0); }, 1},
     };
     for (const Case& c : cases) {
@@ -264,6 +269,39 @@ TEST_F(MenuIdleFrames, EveryChangePresentsAFrame) {
         Run(4);
         EXPECT_EQ(0, Run(20)) << "idle again";
     }
+}
+
+// A screen on which nothing moves presents its first frames and then none, whatever its pump and
+// an awake lobby page do while they change nothing: the pump runs at its period (the sample's
+// PUMP_RATE) and brings a frame only when it says it changed something.
+TEST_F(MenuIdleFrames, AStillScreenPresentsNoFrameBetweenChanges) {
+    clockRuns = true;
+    for (const char* screen : {"Multiplayer", "HostGame", "Options", "SinglePlayer", "Larkspan"}) {
+        SCOPED_TRACE(screen);
+        Open();
+        menu_DeactivateScreen("Startup");
+        menu_ActivateScreen(screen, 0);
+        Run(5);
+        const uint32_t pumps = menu_State.pumps;
+        EXPECT_EQ(0, Run(300)) << "idle";
+        if (std::string(screen) == "Multiplayer") {
+            EXPECT_EQ(30, menu_State.pumpPeriod) << "PUMP_RATE 0.5";
+            EXPECT_GE(menu_State.pumps - pumps, 4u) << "the pump runs at its period";
+            EXPECT_LE(menu_State.pumps - pumps, 6u) << "the pump runs at its period";
+        }
+    }
+    // A pump that answers 0 changed nothing; one that answers 1 brings one frame.
+    Open();
+    Run(5);
+    static int32_t answer = 0;
+    menu_State.pump = [](void*, int32_t) -> int32_t { return answer; };
+    menu_State.pumpPeriod = 1;
+    EXPECT_EQ(0, Run(30));
+    answer = 1;
+    EXPECT_GE(Run(8), 1);
+    answer = 0;
+    Run(3);
+    EXPECT_EQ(0, Run(30));
 }
 
 // A lost device presents nothing; once it is reset the next pass presents on the new one.

@@ -105,18 +105,25 @@ TEST_F(LoadingScreen, RedrawsEveryHundredMillisecondsCreepingTenAbove) {
     loadscr_Show();
     const uint32_t presents = ghw_FrameCounter();
     // Without time passing, the bar creeps with each step until it reaches the value, but only the
-    // value's first step is presented; a new value is presented at once.
+    // new picture's first step is presented; a new value waits for a frame period since the last.
     for (int i = 0; i < 20; ++i) loadscr_Step(5);
     EXPECT_EQ(5, loadscr_State.shown);
     EXPECT_EQ(1, loadscr_State.draws);
     EXPECT_EQ(presents + 1, ghw_FrameCounter());
     loadscr_Step(6);
     EXPECT_EQ(6, loadscr_State.shown);
-    EXPECT_EQ(2, loadscr_State.draws);
+    EXPECT_EQ(1, loadscr_State.draws) << "within a frame period of the last";
+    g_loadscrNow += kLoadscrFramePeriod;
+    loadscr_Step(6);
+    EXPECT_EQ(2, loadscr_State.draws) << "the waiting value, a frame period later";
     for (int i = 0; i < 3; ++i) loadscr_Step(9);
     EXPECT_EQ(9, loadscr_State.shown);
+    EXPECT_EQ(2, loadscr_State.draws);
+    g_loadscrNow += kLoadscrFramePeriod;
+    loadscr_Step(9);
     EXPECT_EQ(3, loadscr_State.draws);
     // A bar still creeping is presented again once an interval has passed since the last frame.
+    g_loadscrNow += kLoadscrFramePeriod;
     loadscr_Step(20);
     for (int i = 0; i < 5; ++i) loadscr_Step(20);
     EXPECT_EQ(15, loadscr_State.shown);
@@ -151,6 +158,26 @@ TEST_F(LoadingScreen, RedrawsEveryHundredMillisecondsCreepingTenAbove) {
         EXPECT_EQ(before + c.calls, loadscr_State.draws);
         EXPECT_EQ((spinner + c.calls) & 7, loadscr_State.spinner);
     }
+}
+
+// A loader that asks for a new value at every millisecond gets one frame a frame period: 100 values
+// over 100 ms present 7 frames (the first at once, then one each 16 ms), and the bar still shows the
+// value asked for last once the period is over.
+TEST_F(LoadingScreen, PresentsAtMostOnceAFramePeriod) {
+    StartScreen(GFX_BACKEND_NULL, 64, 48);
+    writeLoadscrPicture("loadscrn.pcx", 0x102030);
+    loadscr_Show();
+    const uint32_t presents = ghw_FrameCounter();
+    for (int32_t v = 0; v < 100; ++v) {
+        loadscr_Step(v);
+        ++g_loadscrNow;
+    }
+    EXPECT_EQ(presents + 7, ghw_FrameCounter());
+    EXPECT_EQ(7, loadscr_State.draws);
+    g_loadscrNow += kLoadscrFramePeriod;
+    loadscr_Refresh();
+    EXPECT_EQ(8, loadscr_State.draws) << "the last value asked for is shown";
+    EXPECT_EQ(99, loadscr_State.requested);
 }
 
 TEST_F(LoadingScreen, PictureBarAndDigitsOnTheScreen) {

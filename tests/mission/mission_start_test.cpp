@@ -25,6 +25,7 @@
 #include "mission/mission.h"
 #include "model_writer.h"
 #include "net/netmode.h"
+#include "particles/pfx.h"
 #include "platform/bytes.h"
 #include "platform/window.h"
 #include "program/loop.h"
@@ -255,6 +256,7 @@ TEST_F(MissionStart, ModelTexturesGetDeviceTexturesUnlessTheServerIsDedicated) {
         GTexture* t = model_LoadMeshTexture(alpha, 0, 0);
         ASSERT_NE(nullptr, t);
         EXPECT_EQ(localPlayer != 0, t->texture != nullptr) << "local player " << localPlayer;
+        EXPECT_EQ(localPlayer == 0, pfx_State.unseen != 0) << "a dedicated server runs no particle";
         Vudavo_Clear();
         ghw_TextureFreeAll();  // the next start makes its textures afresh
     }

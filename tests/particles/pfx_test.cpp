@@ -553,6 +553,42 @@ TEST_F(EffectCalls, OwnersLightAndDeletedObjects) {
     }
 }
 
+// A host that draws nothing keeps the effect handles (its effect messages name them) but runs no
+// particle: the live effects end, their owners are told, no other effect starts, and a frame's
+// update steps nothing; the effects start again once something shows them.
+TEST_F(EffectCalls, AHostThatDrawsNothingRunsNoParticle) {
+    Load();
+    static DCB owner{};
+    owner = DCB{};
+    EffectSpawn r{};
+    r.name = "loose";
+    r.owner = &owner;
+    r.release_callback = [](ParticleSystem* effect, void*) {
+        if (owner.effect == effect) owner.effect = nullptr;
+    };
+    owner.effect = pfx_Spawn(&r, nullptr);
+    ASSERT_NE(owner.effect, nullptr);
+    pfx_Update();
+    ASSERT_EQ(pfx_Manager()->systems.Count(), 1);
+
+    pfx_SetUnseen(1);
+    EXPECT_EQ(pfx_Manager()->systems.Count(), 0) << "the live effect ended";
+    EXPECT_EQ(owner.effect, nullptr) << "and its owner forgot it";
+    EXPECT_EQ(pfx_Spawn(&r, nullptr), nullptr);
+    const int32_t at[3] = {0, 0, 0};
+    EXPECT_EQ(pfx_SpawnAt(nullptr, nullptr, at, pfx_State.stockEffects.handle[PFX_AIREXP]), nullptr);
+    EXPECT_GT(pfx_FindEffect("loose"), 0) << "the handles stay for the effect messages";
+    const float wind = pfx_Manager()->wind[0];
+    env_State.wind[0] = 0x30000;
+    pfx_Update();
+    EXPECT_EQ(pfx_Manager()->wind[0], wind) << "an update does nothing";
+    EXPECT_EQ(pfx_Manager()->systems.Count(), 0);
+
+    pfx_SetUnseen(0);
+    EXPECT_NE(pfx_Spawn(&r, nullptr), nullptr);
+    env_State.wind[0] = 0;
+}
+
 TEST(ParticleSample, FolderLoadsEveryStockEffectAndOneSeedOneRun) {
     testutil::ScratchDir dir;
     ASSERT_TRUE(fixtures::sample_AddParticles(dir.path()));

@@ -7,7 +7,9 @@
 
 #include "character/rec.h"
 #include "engine/sys.h"
+#include "frontend/fe.h"
 #include "frontend/menu.h"
+#include "mission/mission.h"
 #include "net/netmode.h"
 
 namespace {
@@ -60,6 +62,11 @@ void scriptDraw() {
     g_script.passTicks = g_script.passFrames = 0;
 }
 void scriptExit() { ++g_script.exits; }
+
+int endAtOnceForIdle() {
+    loop_SetNextState(nullptr);
+    return 1;
+}
 
 const LoopState kScripted = {"Scripted", scriptInit, scriptFrame, scriptTick, scriptDraw, scriptExit, "scripted"};
 
@@ -140,6 +147,44 @@ TEST_F(LoopTest, ThrottledPassSleepsUntilOneFramePeriodInOneCall) {
         loop_Run(&kScripted);
         EXPECT_EQ(c.expectedSleeps, g_script.sleepsAtFirstDraw) << c.menu << c.host << c.networked << c.clockMoves;
         EXPECT_EQ(c.expectedMs, g_script.sleptMsAtFirstDraw) << c.menu << c.host << c.networked << c.clockMoves;
+    }
+}
+
+// A dedicated server waits two frame periods a pass; a menu whose draw left its frame out waits
+// three before the next pass (its clock unsmoothed), and one again after a frame it drew.
+std::vector<unsigned> g_waits;  // ms asked for before each draw
+bool g_leaveOut = true;
+int idleFrame() { return g_waits.size() >= 4 ? endAtOnceForIdle() : 0; }
+void idleDraw() {
+    g_waits.push_back(g_sleptMs);
+    g_sleptMs = 0;
+    if (g_leaveOut) ++fe_State.menuFrame.skipped;
+    else ++fe_State.menuFrame.drawn;
+}
+
+TEST_F(LoopTest, AnIdleMenuAndADedicatedServerWaitSeveralFramePeriods) {
+    menu_SetLoaded(false);
+    server_SetHost(1);
+    server_SetNetworked(1);
+    mission_State.localPlayer = 0;
+    g_script.elapsedAfterDraw = {0};
+    loop_Run(&kScripted);
+    EXPECT_EQ(1, g_script.sleepsAtFirstDraw);
+    EXPECT_EQ(31u, g_script.sleptMsAtFirstDraw) << "16 units + 31 ms: two frame periods";
+    mission_State.localPlayer = 1;
+    SetUp();
+    const LoopState idle = {"Idle", nullptr, idleFrame, nullptr, idleDraw, nullptr, "idle"};
+    for (bool leaveOut : {true, false}) {
+        SetUp();
+        menu_SetLoaded(true);
+        g_leaveOut = leaveOut;
+        g_waits.clear();
+        loop_Run(&idle);
+        ASSERT_GE(g_waits.size(), 4u);
+        for (size_t i = 2; i < 4; ++i) {
+            if (leaveOut) EXPECT_EQ(48u, g_waits[i]) << "three frame periods, pass " << i;
+            else EXPECT_LE(g_waits[i], 16u) << "one frame period at most, pass " << i;
+        }
     }
 }
 

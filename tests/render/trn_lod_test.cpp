@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../gfx/objects_fixture.h"
+#include "render/trn_draw.h"
 #include "terrain/trn.h"
 #include "terrain/trn_lod.h"
 #include "terrain_fixture.h"
@@ -192,6 +193,19 @@ protected:
 
 }  // namespace
 
+class TerrainTileTargets : public gfxtest::LayerTest {
+protected:
+    void SetUp() override {
+        makeFlatMap(0);
+        Start(GFX_BACKEND_NULL);
+    }
+    void TearDown() override {
+        trn_FreeTileTargets();
+        clearMap();
+        LayerTest::TearDown();
+    }
+};
+
 TEST_F(TerrainPatchCache, SlotCountsByDetailAndVertexCap) {
     struct Case {
         float detail;
@@ -319,4 +333,26 @@ TEST_F(TerrainPatchCache, MainCullCachesEveryListedPatchAndPrefetchLoadsOne) {
     trn_CullForPrefetch(&ahead);
     EXPECT_EQ(after + 1, cachedOfPrefetch(&wanted));
     trn_FreeQuadtree();
+}
+
+// The tile cache's targets are made as tiles are first drawn, not all at the mission start: a view
+// that draws two tiles holds two targets (and the shadow target), and freeing the cache frees them;
+// without the mission's targets made, a drawn tile makes none.
+TEST_F(TerrainTileTargets, MadeWhenATileIsFirstDrawn) {
+    const int before = gfxnull_LiveObjects(ghw_GetDevice());
+    trn_RenderTile(0, 1, 0, 0);
+    EXPECT_EQ(before, gfxnull_LiveObjects(ghw_GetDevice())) << "no targets before the mission makes them";
+    trn_CreateTileTargets();
+    const int made = gfxnull_LiveObjects(ghw_GetDevice());
+    for (const TileCacheEntry& e : trndraw_State.tiles) EXPECT_EQ(nullptr, e.target);
+    trn_NextCullFrame();
+    trn_RenderTile(0, 1, 0, 0);
+    trn_RenderTile(0, 2, 0, 64);
+    trn_RenderTile(0, 1, 0, 0);  // cached
+    int targets = 0;
+    for (const TileCacheEntry& e : trndraw_State.tiles) targets += e.target != nullptr;
+    EXPECT_EQ(2, targets);
+    EXPECT_GT(gfxnull_LiveObjects(ghw_GetDevice()), made);
+    trn_FreeTileTargets();
+    EXPECT_EQ(before, gfxnull_LiveObjects(ghw_GetDevice()));
 }

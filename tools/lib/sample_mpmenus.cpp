@@ -105,7 +105,8 @@ std::vector<MenuFileBlock> mpMenuBlocks() {
                   {"INIT_CALLBACK", "initmp"},
                   {"UNINIT_CALLBACK", "uninitmp"},
                   {"UNINIT_DATA", "bMPSearch"},
-                  {"PUMP", "pumpmpgamesearch"}}});
+                  {"PUMP", "pumpmpgamesearch"},
+                  {"PUMP_RATE", "0.5"}}});
     // The host screen: the game type and its missions on the left, the option tabs on the right.
     for (MenuFileBlock w :
          {mpWindow("hostwnd", 20, 20, 760, 560, 1), mpWindow("MP_HGAME", 400, 70, 360, 400, 2),
@@ -263,10 +264,13 @@ std::vector<MenuFileBlock> mpMenuBlocks() {
     b.push_back(mpText("tGameStatus", "pgwnd", 20, 60));
     b.push_back({"BUTTON", "bPreAccept", mpAt("pgwnd", 20, 240, {{"STRING", "MP_START"}, {"CALLBACK", "preAccept"}})});
     b.push_back({"BUTTON", "bPreBack", mpAt("pgwnd", 300, 240, {{"STRING", "GEN_BACK"}, {"CALLBACK", "menus_Back"}})});
-    b.push_back(
-        {"SCREEN",
-         "PreGame",
-         {{"WND", "pgwnd"}, {"CURSOR", "CURSOR_1"}, {"INIT_CALLBACK", "initPreGame"}, {"PUMP", "pumpPreGame"}}});
+    b.push_back({"SCREEN",
+                 "PreGame",
+                 {{"WND", "pgwnd"},
+                  {"CURSOR", "CURSOR_1"},
+                  {"INIT_CALLBACK", "initPreGame"},
+                  {"PUMP", "pumpPreGame"},
+                  {"PUMP_RATE", "0.05"}}});
     // The lobby screen.
     b.push_back(mpWindow("lkwnd", 0, 0, 800, 600, 1));
     b.push_back(
