@@ -519,7 +519,9 @@ void fe_ApplySessionOptions() {
     if (server_IsNetworked() && mission_State.restartCounter == 0 && profile_State.current) {
         const PilotRecord* p = profile_State.current;
         o.characterClass = std::clamp(p->characterClass, 5, 12);
-        fe_CopyNameList(o.loadout, p->loadouts[1 + (o.characterClass - 5) % 4], sizeof o.loadout);
+        const int32_t list = 1 + (o.characterClass - 5) % 4;
+        if (p->loadouts[list][0]) fe_CopyNameList(o.loadout, p->loadouts[list], sizeof o.loadout);
+        else profile_CopyBuiltInLoadout(list, o.loadout, sizeof o.loadout);  // the class's own list
         // The local player plays that class, and the mission start arms it with that list and asks
         // the server for the same weapons.
         server_LocalCharClass = o.characterClass;
@@ -533,7 +535,8 @@ void fe_ApplySessionOptions() {
         o.characterClass = e && e->campaign >= 1 && e->campaign <= 4 ? e->campaign : 1;
         const char* list = profile_State.current ? profile_State.current->loadouts[0] : "";
         if (!list[0] && e) list = e->defaultLoadout;
-        fe_CopyNameList(o.loadout, list, sizeof o.loadout);
+        if (list[0]) fe_CopyNameList(o.loadout, list, sizeof o.loadout);
+        else profile_CopyBuiltInLoadout(0, o.loadout, sizeof o.loadout);
         // The mission start arms the local player with that list, as the loadout screen's accept
         // would: the player who goes straight to "Start" carries the pilot's weapons too. Without a
         // list the weapons already named stay.
