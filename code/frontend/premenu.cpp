@@ -18,12 +18,14 @@
 #include "frontend/spmenu.h"
 #include "gfx/ghw.h"
 #include "mission/mission.h"
+#include "mission/mission_start.h"
 #include "multiplayer/client.h"
 #include "multiplayer/game_info.h"
 #include "multiplayer/menu_services.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_frame.h"
+#include "multiplayer/server_host_options.h"
 #include "multiplayer/server_log.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_spawn.h"
@@ -505,6 +507,20 @@ void fe_ApplySessionOptions() {
     premenuCopyText(o.teamPasswords[1], 17, c.blue_password);
     premenuCopyText(o.teamPasswords[2], 17, c.yellow_password);
     premenuCopyText(o.teamPasswords[3], 17, c.violet_password);
+    // What the server, the mission start and the HUD take of these settings.
+    ServerHostOptions host;
+    host.connectionType = c.mp_service;
+    host.onlineLogin = c.hostrequireslarkspanlogin;
+    host.startDelayMinutes = c.startdelay;
+    for (int32_t t = 0; t < 4; ++t) str_Copy(host.teamPasswords[t], sizeof host.teamPasswords[t], o.teamPasswords[t]);
+    host.killNotices = c.deathmes;
+    const PilotRecord* pilot = profile_State.current;
+    host.noWeaponDrop = server_IsNetworked() ? c.mp_NoDropWeapons : (pilot ? pilot->noDroppedWeapons : 0);
+    host.customSkins = c.allowcustomskins;
+    str_Copy(host.serverName, sizeof host.serverName, c.game_name[0] ? c.game_name : "Untitled");
+    server_ApplyHostOptions(host);
+    mstart_SetWindSettings(pilot ? pilot->wind : 0, c.mp_wind);
+    mission_SetHudColour(c.hud_color_index);
     if (const PilotRecord* p = profile_State.current) {
         char name[17];
         str_Copy(name, sizeof name, p->name);

@@ -1,0 +1,20 @@
+#include "multiplayer/server_host_options.h"
+
+#include "engine/bytes.h"
+#include "multiplayer/server_checks.h"
+#include "multiplayer/server_handlers.h"
+#include "multiplayer/server_kill.h"
+#include "multiplayer/server_player.h"
+#include "multiplayer/server_status.h"
+
+void server_ApplyHostOptions(const ServerHostOptions& o) {
+    ServerSettings& s = server_State.settings;
+    s.connectionType = o.connectionType;
+    s.onlineLogin = o.onlineLogin ? 1 : 0;
+    s.startDelayMinutes = o.startDelayMinutes < 0 ? 0 : o.startDelayMinutes > 3 ? 3 : o.startDelayMinutes;
+    for (int32_t t = 0; t < 4; ++t) str_Copy(s.teamPasswords[t], sizeof s.teamPasswords[t], o.teamPasswords[t]);
+    srvkill_State.killNotices = o.killNotices ? 1 : 0;
+    srvmsg_State.noWeaponDrop = o.noWeaponDrop ? 1 : 0;
+    srvchk_State.skinsAllowed = o.customSkins ? 1 : 0;
+    str_Copy(srvstat_State.serverName, sizeof srvstat_State.serverName, o.serverName);
+}

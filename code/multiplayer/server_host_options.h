@@ -1,0 +1,20 @@
+// What the host's screens and "kqv.cfg" choose for a hosted game, handed to the server's records
+// whenever a game or mission starts (the front end fills it from the settings).
+#pragma once
+
+#include <cstdint>
+
+struct ServerHostOptions {
+    int32_t connectionType = 2;      // 1 the online service, 2 LAN / internet, 4 direct
+    int32_t onlineLogin = 0;         // players of an online-service game must carry a valid player id
+    int32_t startDelayMinutes = 0;   // the start delay before play (0 to 3 minutes)
+    char teamPasswords[4][17] = {};  // red, blue, yellow, violet: empty for an open team
+    int32_t killNotices = 1;         // kill notices go to the players in a networked game
+    int32_t noWeaponDrop = 0;        // a dead player's weapons make no object
+    int32_t customSkins = 0;         // any skin may be worn: no model checks
+    char serverName[32] = {};        // the status screen's header
+};
+
+// Puts the options into the server's session settings, kill, message, model-check and status
+// records.
+void server_ApplyHostOptions(const ServerHostOptions& options);
