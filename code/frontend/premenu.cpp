@@ -517,6 +517,8 @@ void fe_ApplySessionOptions() {
     const PilotRecord* pilot = profile_State.current;
     host.noWeaponDrop = server_IsNetworked() ? c.mp_NoDropWeapons : (pilot ? pilot->noDroppedWeapons : 0);
     host.customSkins = c.allowcustomskins;
+    host.lowPingLimit = c.dominpingcheck ? c.minping : 0;
+    host.highPingLimit = c.domaxpingcheck ? c.maxping : 0;
     str_Copy(host.serverName, sizeof host.serverName, c.game_name[0] ? c.game_name : "Untitled");
     server_ApplyHostOptions(host);
     mstart_SetWindSettings(pilot ? pilot->wind : 0, c.mp_wind);

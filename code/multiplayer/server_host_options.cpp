@@ -16,5 +16,7 @@ void server_ApplyHostOptions(const ServerHostOptions& o) {
     srvkill_State.killNotices = o.killNotices ? 1 : 0;
     srvmsg_State.noWeaponDrop = o.noWeaponDrop ? 1 : 0;
     srvchk_State.skinsAllowed = o.customSkins ? 1 : 0;
+    srvmsg_State.lowPingLimit = o.lowPingLimit > 0 ? o.lowPingLimit : 0;
+    srvmsg_State.highPingLimit = o.highPingLimit > 0 ? o.highPingLimit : 0;
     str_Copy(srvstat_State.serverName, sizeof srvstat_State.serverName, o.serverName);
 }

@@ -12,6 +12,8 @@ struct ServerHostOptions {
     int32_t killNotices = 1;         // kill notices go to the players in a networked game
     int32_t noWeaponDrop = 0;        // a dead player's weapons make no object
     int32_t customSkins = 0;         // any skin may be worn: no model checks
+    int32_t lowPingLimit = 0;        // ms: players pinging below it are removed (0 off)
+    int32_t highPingLimit = 0;       // ms: players pinging above it are removed (0 off)
     char serverName[32] = {};        // the status screen's header
 };
 
