@@ -507,22 +507,6 @@ void fe_ApplySessionOptions() {
     premenuCopyText(o.teamPasswords[1], 17, c.blue_password);
     premenuCopyText(o.teamPasswords[2], 17, c.yellow_password);
     premenuCopyText(o.teamPasswords[3], 17, c.violet_password);
-    // What the server, the mission start and the HUD take of these settings.
-    ServerHostOptions host;
-    host.connectionType = c.mp_service;
-    host.onlineLogin = c.hostrequireslarkspanlogin;
-    host.startDelayMinutes = c.startdelay;
-    for (int32_t t = 0; t < 4; ++t) str_Copy(host.teamPasswords[t], sizeof host.teamPasswords[t], o.teamPasswords[t]);
-    host.killNotices = c.deathmes;
-    const PilotRecord* pilot = profile_State.current;
-    host.noWeaponDrop = server_IsNetworked() ? c.mp_NoDropWeapons : (pilot ? pilot->noDroppedWeapons : 0);
-    host.customSkins = c.allowcustomskins;
-    host.lowPingLimit = c.dominpingcheck ? c.minping : 0;
-    host.highPingLimit = c.domaxpingcheck ? c.maxping : 0;
-    str_Copy(host.serverName, sizeof host.serverName, c.game_name[0] ? c.game_name : "Untitled");
-    server_ApplyHostOptions(host);
-    mstart_SetWindSettings(pilot ? pilot->wind : 0, c.mp_wind);
-    mission_SetHudColour(c.hud_color_index);
     if (const PilotRecord* p = profile_State.current) {
         char name[17];
         str_Copy(name, sizeof name, p->name);
@@ -568,6 +552,29 @@ void fe_ApplySessionOptions() {
     str_Copy(o.missionTitle, sizeof o.missionTitle, title);
     if (char* cr = std::strchr(o.missionTitle, '\r')) *cr = '\0';
     str_Copy(o.gameTitle, sizeof o.gameTitle, mission_State.missionFile);
+    // What the server, the mission start and the HUD take of these settings.
+    ServerHostOptions host;
+    host.connectionType = c.mp_service;
+    host.onlineLogin = c.hostrequireslarkspanlogin;
+    host.startDelayMinutes = c.startdelay;
+    for (int32_t t = 0; t < 4; ++t) str_Copy(host.teamPasswords[t], sizeof host.teamPasswords[t], o.teamPasswords[t]);
+    host.killNotices = c.deathmes;
+    const PilotRecord* pilot = profile_State.current;
+    host.noWeaponDrop = server_IsNetworked() ? c.mp_NoDropWeapons : (pilot ? pilot->noDroppedWeapons : 0);
+    host.customSkins = c.allowcustomskins;
+    host.lowPingLimit = c.dominpingcheck ? c.minping : 0;
+    host.highPingLimit = c.domaxpingcheck ? c.maxping : 0;
+    str_Copy(host.serverName, sizeof host.serverName, c.game_name[0] ? c.game_name : "Untitled");
+    str_Copy(host.missionTitle, sizeof host.missionTitle, o.missionTitle);
+    str_Copy(host.password, sizeof host.password, c.host_password);
+    str_Copy(host.country, sizeof host.country, c.country);
+    str_Copy(host.message, sizeof host.message, c.msg);
+    host.allowPing = c.ping;
+    host.listPlayers = c.sendplayerlist;
+    host.tracersOff = c.mpattrib & 1;
+    server_ApplyHostOptions(host);
+    mstart_SetWindSettings(pilot ? pilot->wind : 0, c.mp_wind);
+    mission_SetHudColour(c.hud_color_index);
 }
 
 void premenu_NextRotation() {

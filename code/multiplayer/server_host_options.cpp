@@ -4,6 +4,7 @@
 #include "multiplayer/server_checks.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_kill.h"
+#include "multiplayer/server_listing.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_status.h"
 
@@ -19,4 +20,15 @@ void server_ApplyHostOptions(const ServerHostOptions& o) {
     srvmsg_State.lowPingLimit = o.lowPingLimit > 0 ? o.lowPingLimit : 0;
     srvmsg_State.highPingLimit = o.highPingLimit > 0 ? o.highPingLimit : 0;
     str_Copy(srvstat_State.serverName, sizeof srvstat_State.serverName, o.serverName);
+    ListingSettings& l = srvlist_State.settings;
+    str_Copy(l.serverName, sizeof l.serverName, o.serverName);
+    str_Copy(l.missionTitle, sizeof l.missionTitle, o.missionTitle);
+    str_Copy(l.coopTitle, sizeof l.coopTitle, o.missionTitle);
+    str_Copy(l.password, sizeof l.password, o.password);
+    str_Copy(l.country, sizeof l.country, o.country);
+    str_Copy(l.message, sizeof l.message, o.message);
+    l.skins = srvchk_State.skinsAllowed;
+    l.allowPing = o.allowPing ? 1 : 0;
+    l.listPlayers = o.listPlayers ? 1 : 0;
+    l.tracersOff = o.tracersOff & 1;
 }

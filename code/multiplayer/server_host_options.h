@@ -14,7 +14,15 @@ struct ServerHostOptions {
     int32_t customSkins = 0;         // any skin may be worn: no model checks
     int32_t lowPingLimit = 0;        // ms: players pinging below it are removed (0 off)
     int32_t highPingLimit = 0;       // ms: players pinging above it are removed (0 off)
-    char serverName[32] = {};        // the status screen's header
+    char serverName[32] = {};        // the status screen's header and the listing
+    // What the online listing shows of the game besides.
+    char missionTitle[64] = {};
+    char password[17] = {};  // only whether one is set is listed
+    char country[8] = {};
+    char message[64] = {};
+    int32_t allowPing = 1;
+    int32_t listPlayers = 1;
+    int32_t tracersOff = 0;  // the game option bits' bit 0
 };
 
 // Puts the options into the server's session settings, kill, message, model-check and status

@@ -21,6 +21,7 @@
 #include "multiplayer/server_frame.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_kill.h"
+#include "multiplayer/server_listing.h"
 #include "multiplayer/server_spawn.h"
 #include "multiplayer/server_status.h"
 #include "multiplayer/server_win.h"
@@ -727,10 +728,18 @@ TEST_F(ServerGameTest, HostSettingsFromTheSettingsFileReachTheGame) {
     // A game on the online service shows its session key in the header, and the operator's console
     // word that closes the game shows there too.
     ASSERT_TRUE(fixtures::writeSettings(
-        "kqv.cfg", fixtures::settingsLines({"version = 8", "mp_service = 1", "game_name = \"Ridge Line\""})));
+        "kqv.cfg",
+        fixtures::settingsLines({"version = 8", "mp_service = 1", "game_name = \"Ridge Line\"", "country = \"DE\"",
+                                 "host_password = \"pw\"", "ping = 0", "msg = \"hello\"", "allowcustomskins = 1"})));
     cfg_Read();
     fe_ApplySessionOptions();
     server_State.appId = 4242;
+    // The online listing shows them too.
+    char record[kListingSize];
+    ASSERT_GT(server_FormatListing(record, sizeof record, 0), 0);
+    for (const char* field :
+         {" ServerName = Ridge+Line", " Country = DE", " Password = Y", " AllowPing = n", " Msg = hello", " Skins = Y"})
+        EXPECT_NE(nullptr, std::strstr(record, field)) << field << " in " << record;
     for (const char* locked : {"", " (LOCKED!)"}) {
         StatusLine lines[kStatusMaxLines];
         const int32_t n = server_StatusLines(lines, kStatusMaxLines);
