@@ -35,8 +35,8 @@
 # then "  # " and the call it makes. It obeys the same rules: only shrinks, no stale line.
 #
 # Then it runs tools/check_records.sh on the same tree: a module's record is written only by the
-# folder that defines it, with no exceptions; and tools/check_settings.sh: a record field that code
-# reads or a test sets is written by some code, unless tools/check_settings.allow gives the reason.
+# folder that defines it, with no exceptions. Its sibling tools/check_settings.sh (run by CI beside
+# it) checks that a record field that code reads or a test sets is written by some code.
 #
 # Usage: tools/check_layers.sh [source root]   (default: the tree this script lives in)
 set -euo pipefail
@@ -104,8 +104,6 @@ END {
 }
 ' $files || bad=1
 
-# The same step checks that a module's record is written only by its own folder, and that every
-# record field the program reads or a test sets is written by the program (tools/check_settings.sh).
+# The same step checks that a module's record is written only by its own folder.
 "$(dirname "$0")/check_records.sh" "$root" || bad=1
-"$(dirname "$0")/check_settings.sh" "$root" || bad=1
 exit $bad
