@@ -725,6 +725,21 @@ TEST_F(ServerGameTest, HostSettingsFromTheSettingsFileReachTheGame) {
         EXPECT_EQ(c.canDrop, client_CanDropWeapon()) << c.noDrop;
         EXPECT_EQ(c.skinsAllowed, srvchk_State.skinsAllowed) << c.skins;
     }
+    // A team password from the settings file locks that team: only its password joins it.
+    ASSERT_TRUE(fixtures::writeSettings(
+        "kqv.cfg", fixtures::settingsLines({"version = 8", "red_password = \"alpha\"", "mp_numteams = 2"})));
+    cfg_Read();
+    fe_ApplySessionOptions();
+    const int32_t keptType = server_State.settings.gameType;
+    server_State.settings.gameType = 1;
+    gameinfo_State.numTeams = 2;
+    for (const char* given : {"alpha", "beta"}) {
+        ServerPlayer p{};
+        p.slot = 3;
+        EXPECT_EQ(1, server_AssignTeam(&p, given, 1, 0)) << given;
+        EXPECT_EQ(std::strcmp(given, "alpha") == 0 ? 1 : 2, p.team) << given;
+    }
+    server_State.settings.gameType = keptType;
     // A game on the online service shows its session key in the header, and the operator's console
     // word that closes the game shows there too.
     ASSERT_TRUE(fixtures::writeSettings(
