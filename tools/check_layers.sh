@@ -35,7 +35,8 @@
 # then "  # " and the call it makes. It obeys the same rules: only shrinks, no stale line.
 #
 # Then it runs tools/check_records.sh on the same tree: a module's record is written only by the
-# folder that defines it, with no exceptions.
+# folder that defines it, with no exceptions. Its sibling tools/check_settings.sh (run by CI beside
+# it) checks that a record field that code reads or a test sets is written by some code.
 #
 # Usage: tools/check_layers.sh [source root]   (default: the tree this script lives in)
 set -euo pipefail

@@ -11,7 +11,13 @@
 
 namespace {
 
-void loadoutMenuStartNewGame() { newgame_Start(); }
+// The game starts from the loadout screen's activation: nothing more of that screen is set up.
+void loadoutMenuStartNewGame() {
+    newgame_Start();
+    menu_State.stop = 1;
+}
+
+int32_t loadoutMenuMoviePlayed() { return spmenu_State.moviePlayed; }
 
 // The pilot's next character class, as the pilot screen's class button steps it.
 void loadoutMenuChangeCharacter() { profile_NextCharacterClass(); }
@@ -37,5 +43,6 @@ void menu_FormatString(const char* name, int32_t value) {
 }
 
 void fe_InstallLoadoutHooks() {
-    loadout_SetMenuHooks({menu_GetString, menu_FormatString, loadoutMenuStartNewGame, loadoutMenuChangeCharacter});
+    loadout_SetMenuHooks({menu_GetString, menu_FormatString, loadoutMenuStartNewGame, loadoutMenuChangeCharacter,
+                          loadoutMenuMoviePlayed});
 }

@@ -121,6 +121,15 @@ int32_t mpmenu_CollectSessions() {
     return n;
 }
 
+namespace {
+// A search ends with its enumeration: the network driver's thread stops with the flag.
+void mpStopSearch() {
+    MpMenuState& s = mpmenu_State;
+    if (s.searching) net_StopEnumSessions();
+    s.searching = 0;
+}
+}  // namespace
+
 int32_t initmp(void*, int32_t) {
     MpMenuState& s = mpmenu_State;
     GameSettings& c = cfg_Settings;
@@ -147,8 +156,8 @@ int32_t uninitmp(void* element, int32_t) {
     if (s.searching) {
         auto* e = menu_AsScreenElement(element);
         if (e) mpActivate(e->data);
-        s.searching = 0;
     }
+    mpStopSearch();
     return 1;
 }
 
@@ -169,7 +178,7 @@ int32_t searchgames(void* element, int32_t value) {
     MenuButton* b = mpButton(element);
     if (value == 0) return 0;
     if (s.searching) {
-        s.searching = 0;
+        mpStopSearch();
         if (b) b->value = 0;
         return 0;
     }

@@ -18,12 +18,14 @@
 #include "frontend/spmenu.h"
 #include "gfx/ghw.h"
 #include "mission/mission.h"
+#include "mission/mission_start.h"
 #include "multiplayer/client.h"
 #include "multiplayer/game_info.h"
 #include "multiplayer/menu_services.h"
 #include "multiplayer/mpnet.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_frame.h"
+#include "multiplayer/server_host_options.h"
 #include "multiplayer/server_log.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_spawn.h"
@@ -519,7 +521,9 @@ void fe_ApplySessionOptions() {
     if (server_IsNetworked() && mission_State.restartCounter == 0 && profile_State.current) {
         const PilotRecord* p = profile_State.current;
         o.characterClass = std::clamp(p->characterClass, 5, 12);
-        fe_CopyNameList(o.loadout, p->loadouts[1 + (o.characterClass - 5) % 4], sizeof o.loadout);
+        const int32_t list = 1 + (o.characterClass - 5) % 4;
+        if (p->loadouts[list][0]) fe_CopyNameList(o.loadout, p->loadouts[list], sizeof o.loadout);
+        else profile_CopyBuiltInLoadout(list, o.loadout, sizeof o.loadout);  // the class's own list
         // The local player plays that class, and the mission start arms it with that list and asks
         // the server for the same weapons.
         server_LocalCharClass = o.characterClass;
@@ -533,7 +537,8 @@ void fe_ApplySessionOptions() {
         o.characterClass = e && e->campaign >= 1 && e->campaign <= 4 ? e->campaign : 1;
         const char* list = profile_State.current ? profile_State.current->loadouts[0] : "";
         if (!list[0] && e) list = e->defaultLoadout;
-        fe_CopyNameList(o.loadout, list, sizeof o.loadout);
+        if (list[0]) fe_CopyNameList(o.loadout, list, sizeof o.loadout);
+        else profile_CopyBuiltInLoadout(0, o.loadout, sizeof o.loadout);
         // The mission start arms the local player with that list, as the loadout screen's accept
         // would: the player who goes straight to "Start" carries the pilot's weapons too. Without a
         // list the weapons already named stay.
@@ -547,6 +552,29 @@ void fe_ApplySessionOptions() {
     str_Copy(o.missionTitle, sizeof o.missionTitle, title);
     if (char* cr = std::strchr(o.missionTitle, '\r')) *cr = '\0';
     str_Copy(o.gameTitle, sizeof o.gameTitle, mission_State.missionFile);
+    // What the server, the mission start and the HUD take of these settings.
+    ServerHostOptions host;
+    host.connectionType = c.mp_service;
+    host.onlineLogin = c.hostrequireslarkspanlogin;
+    host.startDelayMinutes = c.startdelay;
+    for (int32_t t = 0; t < 4; ++t) str_Copy(host.teamPasswords[t], sizeof host.teamPasswords[t], o.teamPasswords[t]);
+    host.killNotices = c.deathmes;
+    const PilotRecord* pilot = profile_State.current;
+    host.noWeaponDrop = server_IsNetworked() ? c.mp_NoDropWeapons : (pilot ? pilot->noDroppedWeapons : 0);
+    host.customSkins = c.allowcustomskins;
+    host.lowPingLimit = c.dominpingcheck ? c.minping : 0;
+    host.highPingLimit = c.domaxpingcheck ? c.maxping : 0;
+    str_Copy(host.serverName, sizeof host.serverName, c.game_name[0] ? c.game_name : "Untitled");
+    str_Copy(host.missionTitle, sizeof host.missionTitle, o.missionTitle);
+    str_Copy(host.password, sizeof host.password, c.host_password);
+    str_Copy(host.country, sizeof host.country, c.country);
+    str_Copy(host.message, sizeof host.message, c.msg);
+    host.allowPing = c.ping;
+    host.listPlayers = c.sendplayerlist;
+    host.tracersOff = c.mpattrib & 1;
+    server_ApplyHostOptions(host);
+    mstart_SetWindSettings(pilot ? pilot->wind : 0, c.mp_wind);
+    mission_SetHudColour(c.hud_color_index);
 }
 
 void premenu_NextRotation() {

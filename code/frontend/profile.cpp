@@ -51,15 +51,7 @@ void profileCopy(char* dst, size_t cap, const char* src) {
 }
 
 void profileLoadoutDefaults(PilotRecord* r) {
-    for (int32_t list = 0; list < 5; ++list) {
-        char* out = r->loadouts[list];
-        size_t at = 0;
-        for (const char* const* name = kProfileDefaultLoadouts[list]; *name; ++name) {
-            const size_t len = std::strlen(*name);
-            std::memcpy(out + at, *name, len + 1);
-            at += len + 1;
-        }
-    }
+    for (int32_t list = 0; list < 5; ++list) profile_CopyBuiltInLoadout(list, r->loadouts[list], kPilotLoadoutSize);
 }
 
 // Bounded strings of a record read from a file: every text ends inside its field.
@@ -292,4 +284,16 @@ void profile_UnpackWeaponNames(WeaponListEntry* table, const char* list, int32_t
 
 void profile_UnpackWeaponNames(WeaponListEntry* out) {
     if (out) std::memcpy(out, profile_WeaponList, sizeof profile_WeaponList);
+}
+
+void profile_CopyBuiltInLoadout(int32_t list, char* out, int32_t size) {
+    if (list < 0 || list >= 5 || !out || size < 2) return;
+    std::memset(out, 0, static_cast<size_t>(size));
+    size_t at = 0;
+    for (const char* const* name = kProfileDefaultLoadouts[list]; *name; ++name) {
+        const size_t len = std::strlen(*name);
+        if (at + len + 2 > static_cast<size_t>(size)) break;  // room for the name, its zero and the end
+        std::memcpy(out + at, *name, len + 1);
+        at += len + 1;
+    }
 }

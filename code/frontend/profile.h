@@ -141,6 +141,9 @@ void profile_SetFromBrowser();
 // the chosen entry's limits (every weapon without one).
 void profile_CopyRestartWeapons();
 
+// The built-in weapon list `list` (0 to 4: single play, then the four kinds of class) as zero-ended
+// names ended by an empty name, cut to `size` bytes; nothing written for another number.
+void profile_CopyBuiltInLoadout(int32_t list, char* out, int32_t size);
 // The weapon table from a zero-separated list: zeroed, then an entry {1, name (32 characters at
 // most)} per name, at most 60.
 void profile_UnpackWeaponNames(WeaponListEntry* table, const char* list, int32_t listSize);

@@ -301,6 +301,8 @@ int32_t initSP(void* element, int32_t) {
         if (p->play_credits) {
             loop_ChangeMenu("Credits");
             opt_PlayMovie("kqamro.BIK");
+            // The credits screen is active now: the activation that called us ends here.
+            menu_State.stop = 1;
             return 0;
         }
     }

@@ -198,6 +198,7 @@ void mission_SetMissionFile(const char* file) {
 }
 void mission_SetMissionOnDisk(int32_t onDisk) { mission_State.missionOnDisk = onDisk; }
 void mission_SetGameType(int32_t type) { mission_State.gameType = type; }
+void mission_SetHudColour(int32_t index) { mission_State.hudColour = index >= 0 && index <= 5 ? index : 0; }
 void mission_SetRestartCounter(int32_t counter) { mission_State.restartCounter = counter; }
 void mission_SetLocalPlayer(int32_t present) { mission_State.localPlayer = present; }
 

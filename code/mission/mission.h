@@ -125,6 +125,8 @@ void mission_FirstFramePresented();
 void mission_SetMissionFile(const char* file);
 void mission_SetMissionOnDisk(int32_t onDisk);
 void mission_SetGameType(int32_t type);
+// The player's HUD colour (palette entries 0 to 5; another value reads as 0).
+void mission_SetHudColour(int32_t index);
 void mission_SetRestartCounter(int32_t counter);
 void mission_SetLocalPlayer(int32_t present);
 // The loop state named next is "Post Menu" (the reload screen is shown only then).

@@ -62,6 +62,9 @@ struct MissionStartState {
 };
 extern MissionStartState mstart_State;
 void mstart_Reset();
+// The wind the settings choose (0 the mission's, 1 none, 2 random), for single play and for
+// networked games; another value reads as 0.
+void mstart_SetWindSettings(int32_t singlePlay, int32_t networked);
 
 // The wait for a key over the mission's own loading picture: "LT_Continue" blinking under it and
 // the arrow at the mouse, until a key or a mouse button is pressed (or the program quits: exit

@@ -106,6 +106,11 @@ MissionStartHooks mstart_DefaultHooks() {
 
 void mstart_Reset() { mstart_State = MissionStartState{}; }
 
+void mstart_SetWindSettings(int32_t singlePlay, int32_t networked) {
+    mstart_State.windSetting = singlePlay >= 0 && singlePlay <= 2 ? singlePlay : 0;
+    mstart_State.netWindSetting = networked >= 0 && networked <= 2 ? networked : 0;
+}
+
 void mission_EnableObjectTypes(int32_t showProgress) {
     if (server_Networked()) {
         for (int32_t c = 5; c <= 12; ++c) mstartEnable(charattr_GetCammo(c, kStartCammoCode));

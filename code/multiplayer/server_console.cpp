@@ -6,6 +6,7 @@
 #include "character/console.h"
 #include "multiplayer/mp_controls.h"
 #include "multiplayer/server.h"
+#include "multiplayer/server_frame.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
 #include "multiplayer/server_status.h"
@@ -231,6 +232,30 @@ void scon_Punt(const SconCall& c) {
     if (n >= 0 && n < t->count) scon_Park(server_GetPlayer(static_cast<int32_t>(n)));
 }
 
+// The operator's two switches of the hosted game: "STOPCYCLE" ends the mission cycle after the
+// current mission (the program then leaves the game instead of starting the next one), and
+// "CLOSEGAME" closes the game to newcomers; the same word again undoes it. Each answers its new
+// state on the console.
+int32_t scon_HostSwitch(const char* line) {
+    char buffer[64];
+    char* words[2] = {};
+    if (!line || net_SplitArgs(line, buffer, sizeof buffer, words, 2) != 1) return 0;
+    if (scon_Is(words[0], "STOPCYCLE")) {
+        srvframe_State.stopCycle ^= 1;
+        console_AddChatMessage(
+            srvframe_State.stopCycle ? "Mission cycle stops after this mission" : "Mission cycle continues",
+            kSconColour, kSconTicks);
+        return 1;
+    }
+    if (scon_Is(words[0], "CLOSEGAME")) {
+        server_State.gameClosed ^= 1;
+        console_AddChatMessage(server_State.gameClosed ? "Game closed to new players" : "Game open to new players",
+                               kSconColour, kSconTicks);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int32_t server_PlayerCommand(ServerPlayer* sender, const char* line) {
@@ -259,7 +284,8 @@ int32_t server_PlayerCommand(ServerPlayer* sender, const char* line) {
     return 0;
 }
 
-// The host's console also switches the status display's views (no client reaches those words).
+// The host's console also switches the status display's views and the hosted game's switches (no
+// client reaches those words).
 int32_t server_ConsoleCommand(const char* line) {
-    return server_PlayerCommand(nullptr, line) || server_StatusCommand(line) ? 1 : 0;
+    return server_PlayerCommand(nullptr, line) || server_StatusCommand(line) || scon_HostSwitch(line) ? 1 : 0;
 }

@@ -81,14 +81,14 @@ void sfr_StartDelay() {
         return;
     }
     if (s.startDelay > 0) {
-        s.startDelay = s.startDelay > 60 ? s.startDelay - 60 : 0;
+        --s.startDelay;
         if (s.startDelay == 0 && server_IsHost()) {
             server_StatusTimes()->SetKind(3, msg_Now());
             for (ServerPlayer* p = s.table ? s.table->inUse.first : nullptr; p; p = p->next)
                 if (p->statusTimes.kind == 2) p->statusTimes.SetKind(3, msg_Now());
         }
     }
-    if (s.secondTimer > 0) s.secondTimer = s.secondTimer > 60 ? s.secondTimer - 60 : 0;
+    if (s.secondTimer > 0) --s.secondTimer;
 }
 
 bool sfr_Living(const ServerPlayer* p) {

@@ -172,7 +172,7 @@ int server_PackSessionRules(uint8_t* dst, int capacity) {
                                 s.connectionType,
                                 s.connectionSpeed,
                                 s.gameType,
-                                s.startDelaySeconds,
+                                s.startDelayMinutes,
                                 server_GameInfo.flagReturnTime,
                                 static_cast<int32_t>(server_GameInfo.mpattrib),
                                 server_GameInfo.oneshotonekill,
@@ -199,7 +199,7 @@ int server_PackPlayerState(uint8_t* dst, int capacity, const ServerPlayer* p) {
         m.flags = static_cast<uint8_t>(person->flags);
         m.carried = pack_Ref(person->carried);
         const bool dead = person->flags & DCB_DESTROYED;
-        const int32_t delaySeconds = server_State.startDelay / 62;
+        const int32_t delaySeconds = server_State.startDelay;
         m.timer = static_cast<uint8_t>(dead ? 0 : delaySeconds > 255 ? 255 : delaySeconds);
         m.hitPoints = person->hit_points;
         m.meter2 = person->meter2;

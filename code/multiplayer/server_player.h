@@ -288,7 +288,7 @@ struct ServerState {
     int32_t appId = 0;
     int32_t gameServerBaffleKey = 0;
     int32_t pcidKeys[6] = {};
-    int32_t startDelay = 0;  // frames
+    int32_t startDelay = 0;  // seconds
     int32_t secondTimer = 0;
     int32_t gameClosed = 0;
     int32_t gameOn = 0;  // the mission's game runs: persons are spawned as players arrive

@@ -187,7 +187,7 @@ int32_t server_StatusLines(StatusLine* out, int32_t capacity) {
     if (s.framesLastSecond > 60) b.line(16, 704, kSstWhite, 0, "%s 63+", sst_Text("STRSRV10"));
     else b.line(16, 704, kSstWhite, 0, "%s %i", sst_Text("STRSRV10"), s.framesLastSecond);
     b.line(200, 704, kSstWhite, 0, "%s %i%%", sst_Text("STRSRV17"), s.busyPercent);
-    const int32_t delay = server_GetStartDelay() / 62;
+    const int32_t delay = server_GetStartDelay();
     b.line(320, 704, kSstWhite, 0, "%s %i:%02i ", sst_Text("STRSRV24"), delay / 60, delay % 60);
     b.line(512, 704, kSstWhite, 0, "%s %i", sst_Text("STRSRV11"), net_State.playersAdded);
     int32_t others = 0;
@@ -274,10 +274,20 @@ int32_t server_DrawStatusOverlays() {
     return s.overlaysDrawn = drawn;
 }
 
+void server_StatusNoteFrames(int32_t framesLastSecond) { srvstat_State.framesLastSecond = framesLastSecond; }
+
+void server_StatusTakeBusy() {
+    SrvstatState& s = srvstat_State;
+    if (!s.hooks.takeBusyMs) return;
+    const int32_t busy = s.hooks.takeBusyMs();
+    s.busyPercent = (busy < 0 ? 0 : busy > 1000 ? 1000 : busy) / 10;
+}
+
 void server_DrawStatus() {
     SrvstatState& s = srvstat_State;
     if (ghw_CheckDevice() != 0 || !server_StatusDue(msg_Now())) return;
     ++s.redraws;
+    server_StatusTakeBusy();
     s.lineCount = server_StatusLines(s.lines, kStatusMaxLines);
     s.spinner = (s.spinner + 1) % 32;
     if (ghw_BeginScene() != 0) return;

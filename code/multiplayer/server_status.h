@@ -32,6 +32,8 @@ struct SrvstatHooks {
     void (*drawQuitPrompt)() = nullptr;
     void (*drawBox)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption, int32_t alpha) = nullptr;
     void (*present)() = nullptr;
+    // The main loop's busy milliseconds since the last call (the status bar's load figure).
+    int32_t (*takeBusyMs)() = nullptr;
 };
 
 // The overlays the last redraw drew (bits), for tools and tests.
@@ -71,6 +73,10 @@ const char* server_ClassName(int32_t charClass);
 const char* server_StatusGameType(int32_t gameType);
 // Builds the display's lines; their count (at most capacity).
 int32_t server_StatusLines(StatusLine* out, int32_t capacity);
+// The status bar's figures: the frames the mission drew in its last second (noted once a second),
+// and the loop's busy share of a second, taken from the loop at every redraw (at most 1000 ms).
+void server_StatusNoteFrames(int32_t framesLastSecond);
+void server_StatusTakeBusy();
 // The clock text of a time-limit countdown in frames ("%i:%02i:%02i").
 void server_StatusClock(char* out, int32_t capacity, int32_t frames);
 // Whether a call at `now` redraws (250 ms since the last redraw); notes the tick when it does.

@@ -572,8 +572,9 @@ void server_ResetMissionCounters() {
     s.startDelay = s.secondTimer = 0;
     s.gameClosed = 0;
     if (server_IsHost() && server_IsNetworked()) {
-        s.startDelay = s.settings.startDelaySeconds * 60;
-        s.secondTimer = s.startDelay + 30 * 60;
+        // The setting is in minutes; the delay counts seconds down in the once-a-second block.
+        s.startDelay = s.settings.startDelayMinutes * 60;
+        s.secondTimer = s.startDelay + 30;
     }
     server_CountMissionObjects();
     server_CountSpawnMarkers();

@@ -21,7 +21,7 @@ struct ServerSettings {
     int32_t difficulty = 0;
     int32_t sessionSlots = kServerMaxPlayers;
     uint8_t options[4] = {};  // the session record's four option flags (sent as 0x3e 0, 5, 6, 7)
-    int32_t startDelaySeconds = 0;
+    int32_t startDelayMinutes = 0;
     int32_t keepsMissionWeapons = 0;
     int32_t onlineLogin = 0;  // players of an online-service game must carry a valid player id
     // The hosted game's limits, which every mission's start hands to the win test: the kill or

@@ -97,6 +97,7 @@ int net_OpenSerial(const NetSerialSettings* settings) { return net_Call(&NetApiD
 int net_OpenIpx() { return net_Call(&NetApiDriver::openIpx, 1); }
 void net_Close() { net_CallVoid(&NetApiDriver::closeKind); }
 int net_EnumSessions() { return net_Call(&NetApiDriver::enumSessions, -1); }
+void net_StopEnumSessions() { net_CallVoid(&NetApiDriver::stopEnum); }
 int net_JoinSession(NetAPISession* session, const char* password) {
     return net_Call(&NetApiDriver::joinSession, -1, session, password);
 }

@@ -190,6 +190,8 @@ int net_JoinSession(NetAPISession* session, const char* password);  // default -
 int net_HostSession(const char* name, int unused, int maxPlayers, const char* password,
                     const uint32_t userWords[4]);  // default -1
 void net_CloseSession();
+// Stops the driver's session enumeration: its thread has ended when this returns.
+void net_StopEnumSessions();
 int net_CreatePlayer(const char* name, int ownPlayer, const void* data, int length);
 // The next message from a player (also kept as the front's last message), or null.
 const uint8_t* net_Receive(int* length, uint32_t* sender);

@@ -55,6 +55,12 @@ struct EnumState {
     std::thread thread;
     std::atomic<int> running{0};
     std::atomic<int> stop{0};
+    // A process that ends while the thread lives (an exit on a fatal error, a path that never
+    // shut the network down) stops and joins it here rather than abort on a joinable thread.
+    ~EnumState() {
+        stop = 1;
+        if (thread.joinable()) thread.join();
+    }
 } g_enum;
 
 // The connect thread only reads the answer: the client session is started by the main thread
@@ -70,6 +76,10 @@ struct ConnectState {
     std::atomic<int> started{0};
     std::atomic<int> stop{0};
     std::atomic<int> result{NETSOCK_JOIN_PENDING};
+    ~ConnectState() {
+        stop = 1;
+        if (thread.joinable()) thread.join();
+    }
 } g_connect;
 
 void sleepWhileRunning(const std::atomic<int>& stop, int ms) {
@@ -254,6 +264,8 @@ int netsock_StopEnum() {
     g_enum.running = 0;
     return NETSOCK_OK;
 }
+
+int netsock_EnumThreadLive() { return g_enum.thread.joinable() ? 1 : 0; }
 
 int netsock_ClientConnect(const NetSockSessionDesc* join) {
     if (!netsock_State.initialised) return NETSOCK_NOT_INITIALISED;

@@ -171,6 +171,8 @@ void netsock_HostAge();
 using NetSockEnumCallback = void (*)(const NetSockSessionDesc* desc, void* context);
 int netsock_StartEnum(NetSockEnumCallback callback, void* context, const uint8_t applicationId[16]);
 int netsock_StopEnum();
+// Non-zero while an enumeration thread exists (running, or finished and not yet joined).
+int netsock_EnumThreadLive();
 int netsock_ClientConnect(const NetSockSessionDesc* join);
 int netsock_StopConnect();
 

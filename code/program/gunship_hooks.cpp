@@ -5,6 +5,7 @@
 #include "ai/pilot.h"
 #include "ai/trun.h"
 #include "character/cmd.h"
+#include "character/console.h"
 #include "engine/text.h"
 #include "gfx/canvas.h"
 #include "gfx/font.h"
@@ -15,9 +16,13 @@
 #include "mission/mission.h"
 #include "mission/mission_panels.h"
 #include "mission/shot.h"
+#include "mission/wac_run.h"
 #include "multiplayer/mp_controls.h"
 
 namespace {
+
+// How long a chat line of the pilot stays (ticks), as the server's console replies do.
+constexpr int32_t kGhkChatTicks = 600;
 
 void (*g_ghkOverlayStart)() = nullptr;
 
@@ -67,6 +72,14 @@ void program_InstallGunshipHooks() {
     event_State.hooks.evacActive = [] { return helievac_IsActive() ? 1 : 0; };
     event_State.hooks.farpMenuOpen = [] { return farp_State.menuOpen; };
     gunshippilot_State.hooks.setDeclutter = hud_SetDeclutter;
+    // The pilot's chat lines (the cheat notice) go to the chat lines; the evacuation's radio call is
+    // spoken by the friendly person who makes it.
+    gunshippilot_State.hooks.chatLine = [](const char* section, const char* key, int32_t colour) {
+        console_AddChatMessage(text_GetOr(section, key, key), uint32_t(colour), kGhkChatTicks);
+    };
+    helievac_State.hooks.radioLine = [](DCB* speaker, const char* wave, int32_t volume) {
+        wac_StartSpeechFile(wave, speaker, nullptr, volume);
+    };
     cmd_SetFrameStart(gunship_ClearPilotInputs);  // the pilot's commands write the controls anew each frame
     FarpHooks& f = farp_State.hooks;
     f.loadPicture = hud_LoadPicture;

@@ -11,6 +11,7 @@
 #include "multiplayer/mp_frame.h"
 #include "multiplayer/server_status.h"
 #include "platform/window.h"
+#include "program/loop.h"
 
 void program_InstallStatusHooks() {
     mission_State.hooks.statusDisplayOn = [] { return server_ScreenShown; };
@@ -34,4 +35,7 @@ void program_InstallStatusHooks() {
         mission_DrawCaptionBox(&draw2d_State.screen, x1, y1, x2, y2, caption, alpha);
     };
     h.present = mission_Present;
+    // The status bar's frame count and load.
+    h.takeBusyMs = loop_TakeTotalTime;
+    mission_State.hooks.publishDrawnFrames = server_StatusNoteFrames;
 }

@@ -118,7 +118,7 @@ char* typeList(int32_t type) {
 }
 
 int32_t cmdInitSP(LoadoutElement*, int32_t, int32_t) {
-    if (loadout_State.settings.skipLoadout) {
+    if (loadout_State.hooks.moviePlayed && loadout_State.hooks.moviePlayed()) {
         if (loadout_State.hooks.startNewGame) loadout_State.hooks.startNewGame();
         return 1;
     }

@@ -33,17 +33,17 @@ struct LoadoutSettings {
     int32_t availableSaves;
     int32_t characterType;
     uint8_t singlePlayer;  // the front end's single-player mode
-    uint8_t skipLoadout;   // start the new game without the loadout screen
     uint8_t hasProfile;
 };
 
 // What the loadout screens use of the menus, installed by the front end at start-up. Each may be
-// null: texts then read "", formatting and the two requests do nothing.
+// null: texts then read "", formatting and the two requests do nothing, and no movie played.
 struct LoadoutMenuHooks {
     const char* (*text)(const char* name);                // a menu STRING's text
     void (*formatText)(const char* name, int32_t value);  // fills the STRING's "%i" with the value
     void (*startNewGame)();                               // the new-game start of the front end
     void (*changeCharacter)();  // the pilot's next character class (settings.characterType follows)
+    int32_t (*moviePlayed)();   // non-zero once the mission's opening movie played: start at once
 };
 
 // The button a loadout command acts on, as the menu's callback table hands it over: the tag (the

@@ -1,14 +1,21 @@
 // The pilot's commands: the collective steps, the engine rules on the ground and in flight, the
 // start delay's lock, the weapon choices with and without wingmen, and the single-play cheats.
 #include "ai/pilot.h"
+#include "ai/farp.h"
 #include "ai/gunship_weapons.h"
 #include "ai/team.h"
+#include "ai/trun.h"
 #include "character/cmd.h"
+#include "character/console.h"
 #include "engine/sys.h"
 #include "gunship_fixture.h"
+#include "mission/event.h"
 #include "mission/mission.h"
+#include "program/gunship_hooks.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
+
+#include <string>
 
 namespace {
 
@@ -178,6 +185,27 @@ TEST_F(Pilot, PageUpHeldOnTheKeyboardClimbs) {
     cmd_SetFrameStart(nullptr);
     cmd_FlushInput();
     localperson_State.object = nullptr;
+}
+
+// With the program's hooks in place the unlimited-munitions cheat tells the player in the message
+// lines (single play shows chat there).
+TEST_F(Pilot, TheCheatsNoticeReachesTheMessageLines) {
+    const MissionHooks keptMission = mission_State.hooks;
+    const auto keptEvent = event_State.hooks;
+    const auto keptFarp = farp_State.hooks;
+    const auto keptEvac = helievac_State.hooks;
+    program_InstallGunshipHooks();
+    console_Reset();
+    cmd(121);
+    ASSERT_TRUE(gunshipwpn_State.cheats & GSW_CHEAT_UNLIMITED);
+    EXPECT_NE(std::string::npos, std::string(console_State.messages[MSG_HISTORY][0].text).find("STRMISC26"))
+        << console_State.messages[MSG_HISTORY][0].text;
+    EXPECT_NE(nullptr, helievac_State.hooks.radioLine) << "the evacuation's radio call is spoken";
+    console_Reset();
+    mission_State.hooks = keptMission;
+    event_State.hooks = keptEvent;
+    farp_State.hooks = keptFarp;
+    helievac_State.hooks = keptEvac;
 }
 
 }  // namespace

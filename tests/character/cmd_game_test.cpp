@@ -2,6 +2,8 @@
 // fakes that note each request, and the record that does nothing.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -130,12 +132,35 @@ TEST_F(GameCommandRecord, MenuAndStartDelayGatesComeFromTheRecord) {
 
 TEST_F(GameCommandRecord, TheEmptyRecordAsksNothing) {
     cmdgame_Reset();
+    const CmdGame& g = cmdgame_State.game;
+    // Every entry is filled: a command may call any of them before the program installs its own.
+    static_assert(sizeof(CmdGame) % sizeof(void (*)()) == 0);
+    void (*entries[sizeof(CmdGame) / sizeof(void (*)())])();
+    std::memcpy(static_cast<void*>(entries), &g, sizeof g);
+    for (size_t i = 0; i < std::size(entries); ++i) EXPECT_NE(nullptr, entries[i]) << "entry " << i;
+    // The answers are all "nothing".
+    uint8_t out[16] = {};
+    EXPECT_EQ(0, g.farpMenuInput(201, 0, 0, 0, 0));
+    EXPECT_EQ(0, g.squadMenuInput(201, 0, 0, 0, 0));
+    EXPECT_EQ(0, g.cineFilter(201, 0, 0, 0, 0));
+    EXPECT_EQ(0, g.cineHeld());
+    EXPECT_EQ(0, g.savingAllowed());
+    EXPECT_EQ(0, g.startDelay());
+    EXPECT_EQ(0, g.send(1, out, 4, 0, 0));
+    EXPECT_EQ(0, g.packString(out, int32_t(sizeof out), "text"));
+    EXPECT_EQ(0, g.clientConsole("kick 1"));
+    EXPECT_EQ(0, g.serverConsole("kick 1"));
+    EXPECT_EQ(0, g.mapMode());
+    EXPECT_EQ(0, g.coop());
+    // So a player's command reaches the player's handler (no menu, cinematic or start delay takes
+    // it), and escape opens the quit prompt (no cinematic holds the player).
+    cmd_Execute(201, 0, 0, 0, 0);
+    EXPECT_EQ(1, g_gameHandled);
     def.inputCommand = player_TroopCommand;
     for (int32_t command : {int32_t(CMD_PRINT_SCREEN), int32_t(CMD_SAVE_GAME), int32_t(CMD_FULL_RADAR_1),
                             int32_t(CMD_NETDELAY), int32_t(CMD_HUDONOFF), int32_t(CMD_ESCAPE)})
         cmd_Execute(command, 3, 0, 0, 0);
-    EXPECT_TRUE(g_gameAsked.empty());
-    EXPECT_EQ(1, cmdact_State.quitPrompt);  // no cinematic holds the player: escape opens the prompt
+    EXPECT_EQ(1, cmdact_State.quitPrompt);
 }
 
 }  // namespace

@@ -1,19 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/bytes.h"
+#include "engine/file.h"
 #include "engine/mem.h"
 #include "engine/sys.h"
 #include "frontend/fe.h"
 #include "frontend/fe_credits.h"
 #include "frontend/fe_premenu.h"
+#include "frontend/loadout_menu.h"
 #include "frontend/menu.h"
 #include "frontend/profile.h"
 #include "frontend/spmenu.h"
+#include "menu_writer.h"
 #include "mislist_writer.h"
 #include "mission/mission.h"
 #include "multiplayer/client.h"
@@ -24,6 +28,7 @@
 #include "net/netmode.h"
 #include "program/loop.h"
 #include "scratch.h"
+#include "weapons/loadout.h"
 
 namespace {
 
@@ -341,7 +346,14 @@ TEST_F(FrontEnd, NetworkedFirstStartTakesThePilotsClassAndItsList) {
     struct Case {
         int32_t pilotClass, restarts, wantClass;
         const char* wantList;
-    } cases[] = {{10, 0, 10, "WPN_RIFLE"}, {6, 0, 6, "WPN_RIFLE"}, {2, 0, 5, ""}, {40, 0, 12, ""}, {6, 1, -1, ""}};
+    } cases[] = {{10, 0, 10, "WPN_RIFLE"},
+                 {6, 0, 6, "WPN_RIFLE"},
+                 {2, 0, 5, "WPN_CAR15AUTO"},
+                 {40, 0, 12, "WPN_M60"},
+                 {8, 0, 8, "WPN_M60"},
+                 {7, 0, 7, "WPN_M21"},
+                 {6, 1, -1, ""}};
+    // Lists 1, 3 and 4 are empty: the class's built-in list stands in.
     for (const Case& c : cases) {
         p.characterClass = c.pilotClass;
         mission_State.restartCounter = c.restarts;
@@ -351,6 +363,10 @@ TEST_F(FrontEnd, NetworkedFirstStartTakesThePilotsClassAndItsList) {
         EXPECT_EQ(c.wantClass, premenu_State.options.characterClass) << c.pilotClass;
         EXPECT_STREQ(c.wantList, premenu_State.options.loadout) << c.pilotClass;
         EXPECT_EQ(0, premenu_State.options.lobbyLoginLength[0]);
+        if (std::strcmp(c.wantList, "WPN_M60") == 0) {
+            const char* second = premenu_State.options.loadout + std::strlen(premenu_State.options.loadout) + 1;
+            EXPECT_STREQ("WPN_RemmingtonSG", second);
+        }
         if (c.restarts != 0) continue;
         // The local player plays the class with the list's weapons.
         EXPECT_EQ(c.wantClass, server_LocalCharClass) << c.pilotClass;
@@ -473,6 +489,86 @@ TEST_F(SinglePlayer, StartRunsTheChosenMissionOrChangesScreen) {
     EXPECT_EQ(nullptr, loop_GetNextState());
     EXPECT_EQ(1, spmenu_State.starts);
     EXPECT_EQ(5, newgame_Start(&button, 5));
+}
+
+std::vector<std::string> g_feCalls;
+int32_t feRecord(void* element, int32_t value) {
+    const MenuButton* b = menu_AsButton(element);
+    g_feCalls.push_back(std::string(b ? b->name : "-") + ":" + std::to_string(value));
+    return 1;
+}
+
+// Back on the loadout screen after the mission's opening movie played, its set-up starts the game
+// and nothing more of that screen is done: no buttons refreshed, no group default chosen.
+TEST_F(SinglePlayer, LoadoutScreenAfterTheMovieStartsTheGameAndEndsTheActivation) {
+    MissionEntry& e = mtable_State.missions[0];
+    e.listBits = MIS_LIST_CAMPAIGN | MIS_PLAY_BINK;
+    str_Copy(e.param, sizeof e.param, "none.bik");
+    str_Copy(button.param1, sizeof button.param1, "0");
+    SetMission_camp(&button, 1);
+    ASSERT_EQ(&e, spmenu_State.chosen);
+    menu_Reset();
+    ASSERT_EQ(1, menu_Init(800, 600));
+    const std::string text = fixtures::buildMenuFile(
+        {{"WND", "W", {{"X", "0"}, {"Y", "0"}}},
+         {"BUTTON", "bG", {{"WND", "W"}, {"CALLBACK", "rec"}, {"GROUP", "1"}, {"WIDTH", "9"}, {"HEIGHT", "9"}}},
+         {"SCREEN",
+          "LO",
+          {{"WND", "W"}, {"INIT_CALLBACK", "initLoadoutSP"}, {"GROUP", "1"}, {"GROUP_DEFAULT_BUTTON", "bG"}}}});
+    file_SetMemoryFile("menus.mnu", text.data(), static_cast<int32_t>(text.size()));
+    ASSERT_EQ(1, menu_LoadFile("menus.mnu"));
+    MenuCallbackEntry table[] = {{"initLoadoutSP", nullptr, 0}, {"rec", feRecord, 7}, {"", nullptr, 0}};
+    for (const MenuCallbackEntry* c = menu_CallbackTable(); c->name[0]; ++c)
+        if (std::strcmp(c->name, "initLoadoutSP") == 0) table[0] = *c;
+    ASSERT_NE(nullptr, table[0].fn);
+    menu_BindCallbacks(table);
+    fe_InstallLoadoutHooks();
+    struct Case {
+        int32_t moviePlayed;
+        const LoopState* next;
+        bool defaultChosen;
+    } cases[] = {{0, nullptr, true}, {1, &mission_GameLoop, false}};
+    for (const Case& c : cases) {
+        spmenu_State.moviePlayed = c.moviePlayed;
+        loop_SetNextState(nullptr);
+        g_feCalls.clear();
+        menu_ActivateScreen("LO", 0);
+        EXPECT_EQ(c.next, loop_GetNextState()) << c.moviePlayed;
+        const bool chosen = std::find(g_feCalls.begin(), g_feCalls.end(), "bG:7") != g_feCalls.end();
+        EXPECT_EQ(c.defaultChosen, chosen) << c.moviePlayed;
+        if (c.moviePlayed) {
+            EXPECT_TRUE(g_feCalls.empty()) << "no button refreshed";
+        }
+    }
+    EXPECT_EQ(1, spmenu_State.starts);
+    loadout_Reset();
+    menu_Reset();
+    file_SetMemoryFile("menus.mnu", nullptr, 0);
+}
+
+// Single play arms the player with the pilot's list, else the mission's default list, else the
+// built-in single-player list.
+TEST_F(SinglePlayer, SessionLoadoutFallsBackFromThePilotToTheMissionToTheBuiltInList) {
+    str_Copy(button.param1, sizeof button.param1, "0");
+    SetMission_camp(&button, 1);
+    MissionEntry& e = mtable_State.missions[0];
+    ASSERT_EQ(&e, spmenu_State.chosen);
+    struct Case {
+        const char* pilot;
+        const char* mission;
+        const char* want;
+    } cases[] = {{"WPN_M21", "WPN_AT4", "WPN_M21"}, {"", "WPN_AT4", "WPN_AT4"}, {"", "", "WPN_CAR15AUTO"}};
+    for (const Case& c : cases) {
+        std::memset(profile_State.current->loadouts[0], 0, sizeof profile_State.current->loadouts[0]);
+        str_Copy(profile_State.current->loadouts[0], sizeof profile_State.current->loadouts[0], c.pilot);
+        std::memset(e.defaultLoadout, 0, sizeof e.defaultLoadout);
+        str_Copy(e.defaultLoadout, sizeof e.defaultLoadout, c.mission);
+        premenu_State.options.loadout[0] = '\0';
+        fe_ApplySessionOptions();
+        EXPECT_STREQ(c.want, premenu_State.options.loadout) << c.want;
+        EXPECT_STREQ(c.want, profile_WeaponList[0].name) << c.want;
+    }
+    std::memset(profile_WeaponList, 0, sizeof profile_WeaponList);
 }
 
 }  // namespace

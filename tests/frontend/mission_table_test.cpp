@@ -9,8 +9,11 @@
 #include "engine/file.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
+#include "frontend/menu.h"
 #include "frontend/mtable.h"
 #include "frontend/profile.h"
+#include "frontend/spmenu.h"
+#include "menu_writer.h"
 #include "mislist_writer.h"
 #include "pff_writer.h"
 #include "scratch.h"
@@ -158,6 +161,47 @@ TEST_F(MissionTable, MisListReaderBoundsItsTables) {
     EXPECT_EQ(MIS_PLAY_BINK, mtable_State.misList[5].flags);
     EXPECT_STREQ("x.BIK", mtable_State.misList[5].param);
     EXPECT_EQ('\0', mtable_State.misList[kMisListEntries - 1].fileName[0]);
+}
+
+// The buttons whose callback ran, and with what: "name:value".
+std::vector<std::string> g_mtCalls;
+int32_t mtRecord(void* element, int32_t value) {
+    const MenuButton* b = menu_AsButton(element);
+    g_mtCalls.push_back(std::string(b ? b->name : "-") + ":" + std::to_string(value));
+    return 1;
+}
+
+// The single-player screen of a player who finished every campaign and plays the credits: its
+// set-up changes to the credits screen, and nothing more of the first screen is done, neither a
+// second refresh of the credits' buttons nor the first screen's group default.
+TEST_F(MissionTable, FinishedCampaignsShowTheCreditsAndEndTheScreensActivation) {
+    ASSERT_TRUE(mem_State.tempHeap.region || mem_InitTemp() == 0);
+    PilotRecord& p = *profile_State.current;
+    p.highestMission[0] = 1;
+    p.play_credits = 1;
+    menu_Reset();
+    ASSERT_EQ(1, menu_Init(800, 600));
+    const std::string text = fixtures::buildMenuFile(
+        {{"WND", "W", {{"X", "0"}, {"Y", "0"}}},
+         {"WND", "C", {{"X", "0"}, {"Y", "0"}}},
+         {"BUTTON", "bG", {{"WND", "W"}, {"CALLBACK", "rec"}, {"GROUP", "1"}, {"WIDTH", "9"}, {"HEIGHT", "9"}}},
+         {"BUTTON", "bCred", {{"WND", "C"}, {"CALLBACK", "rec"}, {"WIDTH", "9"}, {"HEIGHT", "9"}}},
+         {"SCREEN", "SP", {{"WND", "W"}, {"INIT_CALLBACK", "initSP"}, {"GROUP", "1"}, {"GROUP_DEFAULT_BUTTON", "bG"}}},
+         {"SCREEN", "Credits", {{"WND", "C"}}}});
+    file_SetMemoryFile("menus.mnu", text.data(), static_cast<int32_t>(text.size()));
+    ASSERT_EQ(1, menu_LoadFile("menus.mnu"));
+    const MenuCallbackEntry table[] = {{"initSP", initSP, 0}, {"rec", mtRecord, 7}, {"", nullptr, 0}};
+    menu_BindCallbacks(table);
+    campaign({{"c1m1.bms", 1, 1, {"FINAL_MIS"}, ""}});
+    g_mtCalls.clear();
+    menu_ActivateScreen("SP", 0);
+    EXPECT_STREQ("Credits", menu_ActiveScreen());
+    EXPECT_EQ(1, p.campaignCompleted);
+    // Showing the first screen's window refreshed its button; the credits' button is refreshed once.
+    EXPECT_EQ((std::vector<std::string>{"bG:0", "bCred:0"}), g_mtCalls);
+    EXPECT_EQ(0, menu_FindButton("bG")->state) << "the first screen's group is left alone";
+    menu_Reset();
+    file_SetMemoryFile("menus.mnu", nullptr, 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "autores_writer.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
+#include "free_port.h"
 #include "frontend/cfg.h"
 #include "frontend/fe.h"
 #include "frontend/fe_premenu.h"
@@ -26,6 +27,7 @@
 #include "multiplayer/server_player.h"
 #include "net/net.h"
 #include "net/netmode.h"
+#include "net/netsock.h"
 #include "net/netsvc.h"
 #include "scratch.h"
 #include "weapondef_writer.h"
@@ -416,6 +418,25 @@ TEST_F(MpMenuTest, ListRowsShowTheEntriesFromTheListTop) {
     }
     menu_Reset();
     file_SetMemoryFile("rows.mnu", nullptr, 0);
+}
+
+// A LAN search runs the driver's enumeration thread; stopping the search or leaving its screen
+// ends that thread, not only the searching flag.
+TEST_F(MpMenuTest, StoppingTheSearchOrLeavingItsScreenEndsTheEnumeration) {
+    cfg_Settings.mp_service = 2;
+    cfg_Settings.mp_gameport = testutil::freeUdpPort();
+    ASSERT_NE(0, cfg_Settings.mp_gameport);
+    for (const bool leave : {false, true}) {
+        MenuButton b{};
+        searchgames(&b, 1);
+        ASSERT_EQ(1, mpmenu_State.searching) << leave;
+        EXPECT_EQ(1, netsock_EnumThreadLive()) << leave;
+        if (leave) uninitmp(nullptr, 0);
+        else searchgames(&b, 1);
+        EXPECT_EQ(0, mpmenu_State.searching) << leave;
+        EXPECT_EQ(0, netsock_EnumThreadLive()) << (leave ? "left the screen" : "stopped the search");
+    }
+    net_Close();
 }
 
 }  // namespace

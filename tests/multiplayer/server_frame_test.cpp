@@ -356,7 +356,11 @@ TEST_F(SfServer, GameOverStopsTheEchoesAndSetsTheExitCode) {
     const struct { int32_t cycle, stop, code; } cases[] = {{0, 0, 3}, {1, 0, 4}, {1, 1, 3}};
     for (const auto& c : cases) {
         cycle = c.cycle;
-        srvframe_State.stopCycle = c.stop;
+        // The operator's console word stops the cycle; the same word again lets it go on.
+        if (srvframe_State.stopCycle != c.stop) {
+            EXPECT_EQ(1, server_ConsoleCommand("stopcycle"));
+        }
+        EXPECT_EQ(c.stop, srvframe_State.stopCycle);
         srvframe_State.exitCode = 0;
         srvwin_State.gameOver = 0;
         frames(1);

@@ -2,12 +2,18 @@
 // spawn places, kill notices and object capture.
 #include "server_fixture.h"
 
+#include "cfg_writer.h"
 #include "model_writer.h"
+#include "scratch.h"
 
 #include "character/player.h"
+#include "frontend/cfg.h"
+#include "frontend/fe_premenu.h"
 #include "gfx/model.h"
 #include "multiplayer/game_info.h"
+#include "multiplayer/mp_controls.h"
 #include "multiplayer/mpwire_client.h"
+#include "multiplayer/playerlink.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server_capture.h"
 #include "multiplayer/server_checks.h"
@@ -15,7 +21,9 @@
 #include "multiplayer/server_frame.h"
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_kill.h"
+#include "multiplayer/server_listing.h"
 #include "multiplayer/server_spawn.h"
+#include "multiplayer/server_status.h"
 #include "multiplayer/server_win.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
@@ -666,6 +674,100 @@ TEST_F(CaptureTest, ContestedInstantAndFreeForAll) {
         EXPECT_EQ(c.messages, told().size()) << c.what;
         EXPECT_EQ(0, capture_State.captureCount) << c.what;
     }
+}
+
+// The host's settings as an operator writes them into "kqv.cfg", taken up as a game starts: kill
+// notices on or off, the start delay (counted down in seconds and shown on the status screen), the
+// server's name in the status header, the dropped-weapon switch and the skins switch.
+TEST_F(ServerGameTest, HostSettingsFromTheSettingsFileReachTheGame) {
+    testutil::ScratchDir dir;
+    struct Case {
+        const char* deathmes;
+        const char* startdelay;
+        const char* noDrop;
+        const char* skins;
+        bool notices;
+        int32_t delaySeconds;
+        const char* delayShown;
+        bool canDrop;
+        int32_t skinsAllowed;
+    } cases[] = {{"1", "0", "0", "0", true, 0, "0:00", true, 0}, {"0", "2", "1", "1", false, 120, "1:59", false, 1}};
+    ServerPlayer* v = player(61, 1, 1);
+    ServerPlayer* enemy = player(62, 2, 2);
+    for (const Case& c : cases) {
+        cfg_SetDefaults();
+        ASSERT_TRUE(fixtures::writeSettings(
+            "kqv.cfg", fixtures::settingsLines(
+                           {"version = 8", std::string("deathmes = ") + c.deathmes,
+                            std::string("startdelay = ") + c.startdelay, std::string("mp_NoDropWeapons = ") + c.noDrop,
+                            std::string("allowcustomskins = ") + c.skins, "game_name = \"Ridge Line\""})));
+        cfg_Read();
+        ASSERT_EQ(std::atoi(c.deathmes), cfg_Settings.deathmes) << "the file was read";
+        fe_ApplySessionOptions();
+        // A kill is told to the players or not.
+        server_ClearOutgoing();
+        v->person->last_attacker = enemy->person;
+        v->person->flags = DCB_PLAYER_SLOT;
+        server_OnPlayerKilled(v->person);
+        EXPECT_EQ(c.notices ? 1u : 0u, broadcasts(0x19).size()) << c.deathmes;
+        // The next mission waits the start delay, a second at a time.
+        server_ResetMissionCounters();
+        EXPECT_EQ(c.delaySeconds, server_GetStartDelay()) << c.startdelay;
+        frames(2 * kSrvframeSecondFrames);
+        EXPECT_EQ(std::max(0, c.delaySeconds - 2), server_GetStartDelay()) << c.startdelay;
+        StatusLine lines[kStatusMaxLines];
+        const int32_t n = server_StatusLines(lines, kStatusMaxLines);
+        std::string shown;
+        for (int32_t i = 0; i < n; ++i) shown += std::string(lines[i].text) + "\n";
+        EXPECT_NE(std::string::npos, shown.find("Ridge Line")) << shown;
+        const std::string delay = c.delaySeconds ? "1:58" : "0:00";
+        EXPECT_NE(std::string::npos, shown.find(delay + " ")) << shown;
+        EXPECT_EQ(c.canDrop, client_CanDropWeapon()) << c.noDrop;
+        EXPECT_EQ(c.skinsAllowed, srvchk_State.skinsAllowed) << c.skins;
+    }
+    // A team password from the settings file locks that team: only its password joins it.
+    ASSERT_TRUE(fixtures::writeSettings(
+        "kqv.cfg", fixtures::settingsLines({"version = 8", "red_password = \"alpha\"", "mp_numteams = 2"})));
+    cfg_Read();
+    fe_ApplySessionOptions();
+    const int32_t keptType = server_State.settings.gameType;
+    server_State.settings.gameType = 1;
+    gameinfo_State.numTeams = 2;
+    for (const char* given : {"alpha", "beta"}) {
+        ServerPlayer p{};
+        p.slot = 3;
+        EXPECT_EQ(1, server_AssignTeam(&p, given, 1, 0)) << given;
+        EXPECT_EQ(std::strcmp(given, "alpha") == 0 ? 1 : 2, p.team) << given;
+    }
+    server_State.settings.gameType = keptType;
+    // A game on the online service shows its session key in the header, and the operator's console
+    // word that closes the game shows there too.
+    ASSERT_TRUE(fixtures::writeSettings(
+        "kqv.cfg",
+        fixtures::settingsLines({"version = 8", "mp_service = 1", "game_name = \"Ridge Line\"", "country = \"DE\"",
+                                 "host_password = \"pw\"", "ping = 0", "msg = \"hello\"", "allowcustomskins = 1"})));
+    cfg_Read();
+    fe_ApplySessionOptions();
+    server_State.appId = 4242;
+    // The online listing shows them too.
+    char record[kListingSize];
+    ASSERT_GT(server_FormatListing(record, sizeof record, 0), 0);
+    for (const char* field :
+         {" ServerName = Ridge+Line", " Country = DE", " Password = Y", " AllowPing = n", " Msg = hello", " Skins = Y"})
+        EXPECT_NE(nullptr, std::strstr(record, field)) << field << " in " << record;
+    for (const char* locked : {"", " (LOCKED!)"}) {
+        StatusLine lines[kStatusMaxLines];
+        const int32_t n = server_StatusLines(lines, kStatusMaxLines);
+        std::string header;
+        for (int32_t i = 0; i < n; ++i)
+            if (lines[i].y == 10 && lines[i].x == 512) header = lines[i].text;
+        EXPECT_NE(std::string::npos, header.find(std::string("Ridge Line")));
+        EXPECT_EQ(header.size() - std::strlen(locked) - 6, header.rfind("(4242)")) << header;
+        EXPECT_EQ(1, server_ConsoleCommand("closegame"));
+    }
+    EXPECT_EQ(0, server_State.gameClosed) << "the word twice opens the game again";
+    cfg_SetDefaults();
+    fe_ApplySessionOptions();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the rules of texts, mutes, fire rate, classes, parts, pings and the answers' bounds.
 #include "server_fixture.h"
 
+#include "cfg_writer.h"
 #include "scratch.h"
 #include "textbank_writer.h"
 
@@ -11,6 +12,8 @@
 #include "engine/math.h"
 #include "engine/mem.h"
 #include "engine/text.h"
+#include "frontend/cfg.h"
+#include "frontend/fe_premenu.h"
 #include "multiplayer/mp_controls.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/mpwire_client.h"
@@ -410,7 +413,12 @@ TEST_F(HandlerTest, AnswersStayInBounds) {
 
 TEST_F(HandlerTest, PingLimitsFromTheTwentyFirst) {
     ServerPlayer* a = player(95, 1, 1);
-    srvmsg_State.lowPingLimit = 50;
+    // The operator's low-ping limit of 50 ms, as "kqv.cfg" holds it, taken up as the game starts.
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(fixtures::writeSettings("kqv.cfg", fixtures::settingsLines({"version = 8", "dominpingcheck = 1",
+                                                                            "minping = 50", "domaxpingcheck = 0"})));
+    cfg_Read();
+    fe_ApplySessionOptions();
     for (int i = 0; i < 20; ++i) handle(a, 0x2c, msg(0x2c, {int32_t(mpFake().now), 0}));
     EXPECT_EQ(0u, sent(a, 0x2a).size());
     handle(a, 0x2c, msg(0x2c, {int32_t(mpFake().now), 0}));
@@ -424,6 +432,8 @@ TEST_F(HandlerTest, PingLimitsFromTheTwentyFirst) {
     got = sent(a, 0x54);
     ASSERT_EQ(1u, got.size());
     EXPECT_EQ(1234u, get_u32le(got[0].data()));
+    cfg_SetDefaults();
+    fe_ApplySessionOptions();
 }
 
 // A flood of relayed messages from one client reaches the others at a bounded rate.

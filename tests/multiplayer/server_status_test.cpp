@@ -2,11 +2,14 @@
 // clock.
 #include "server_fixture.h"
 
+#include "mission/mission.h"
 #include "multiplayer/mp_controls.h"
 #include "multiplayer/server_status.h"
 #include "multiplayer/server_win.h"
 #include "multiplayer/stats.h"
 #include "net/net.h"
+#include "program/loop.h"
+#include "program/status_hooks.h"
 
 #include <cstring>
 #include <string>
@@ -210,6 +213,32 @@ TEST_F(StatusTest, OnlyAGameHostedOnlineAnswersStatusProbes) {
         EXPECT_EQ(type == 1 ? 1 : 0, net_State.probeAnswering) << type;
         EXPECT_EQ(type == 1 ? static_cast<uint32_t>(server_State.gameServerBaffleKey) : 0u, net_State.probeKey);
     }
+}
+
+// The status bar's frame count and load come from the mission's once-a-second figure and the main
+// loop's busy time, through the hooks the program installs.
+TEST_F(StatusTest, TheBarShowsTheFramesOfTheLastSecondAndTheLoopsLoad) {
+    const MissionHooks keptMission = mission_State.hooks;
+    program_InstallStatusHooks();
+    struct Case {
+        int32_t drawn, busyMs;
+        const char* frames;
+        const char* load;
+    } cases[] = {{57, 420, " 57", " 42%"}, {70, 2500, " 63+", " 100%"}};
+    for (const Case& c : cases) {
+        mission_State.hooks.publishDrawnFrames(c.drawn);
+        loop_TakeTotalTime();
+        loop_Timing.totalTime = c.busyMs;  // the loop's passes add their time here
+        server_StatusTakeBusy();
+        EXPECT_EQ(0, loop_Timing.totalTime) << "taken";
+        std::string bar;
+        for (const StatusLine& l : lines())
+            if (l.y == 704) bar += std::string(l.text) + "|";
+        EXPECT_NE(std::string::npos, bar.find(std::string(c.frames) + "|")) << bar;
+        EXPECT_NE(std::string::npos, bar.find(std::string(c.load) + "|")) << bar;
+    }
+    mission_State.hooks = keptMission;
+    srvstat_State.hooks = SrvstatHooks{};
 }
 
 }  // namespace

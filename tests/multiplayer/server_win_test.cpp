@@ -4,6 +4,7 @@
 #include "multiplayer/flagrules.h"
 #include "multiplayer/mp_frame.h"
 #include "multiplayer/server_win.h"
+#include "multiplayer/stats.h"
 #include "multiplayer/team_stats.h"
 #include "world/itemdef.h"
 
@@ -372,6 +373,31 @@ TEST_F(WinTest, ColumnValues) {
     for (auto [column, value] : cases) EXPECT_EQ(value, server_ColumnValue(column, &s, 3)) << column;
     s.word(3) = 0;
     EXPECT_EQ(-1, server_ColumnValue(21, &s, 3));
+}
+
+// The hold times grow a second at a time while a team occupies its zone and start again from 0 when
+// it leaves; the team that held it for the hold limit wins before the time runs out.
+TEST_F(WinTest, AZoneHeldForTheHoldLimitWins) {
+    server_State.settings.gameType = 3;
+    ServerWinLimits l{};
+    l.holdLimitMinutes = 10;
+    l.timeLimited = 1;
+    l.timeRemaining = 100000;
+    srvwin_State.limits = l;
+    PlayerStats* held = server_TeamStats(3);
+    ASSERT_NE(nullptr, held);
+    held->word(STATS_ZONE_SECONDS) = 1;
+    for (int32_t s = 0; s < 300; ++s) server_CountHoldTimes();
+    EXPECT_EQ(300, srvwin_State.holdSeconds[3]);
+    held->word(STATS_ZONE_SECONDS) = 0;  // the team left its zone
+    server_CountHoldTimes();
+    EXPECT_EQ(0, srvwin_State.holdSeconds[3]);
+    held->word(STATS_ZONE_SECONDS) = 1;
+    for (int32_t s = 0; s < 599; ++s) server_CountHoldTimes();
+    EXPECT_EQ(-1, over(3, l));
+    server_CountHoldTimes();
+    EXPECT_EQ(600, srvwin_State.holdSeconds[3]);
+    EXPECT_EQ(3, over(3, l));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -408,6 +409,19 @@ TEST_F(ClientSide, JoinPollsUntilTheHostAnswersAndMapsRefusals) {
         }
         netsock_Shutdown();
     }
+}
+
+// A process that ends while the enumeration runs (a fatal error's exit, a path that never shut
+// the network down) stops and joins the thread on its way out instead of aborting.
+TEST_F(ClientSide, AProcessEndingDuringAnEnumerationExitsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            open("255.255.255.255");
+            if (netsock_StartEnum(remember, nullptr, nullptr) != NETSOCK_OK) std::exit(5);
+            std::exit(netsock_EnumThreadLive() ? 0 : 6);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -160,10 +160,8 @@ TEST_F(LoadoutTest, ClassMaskAndMenuCommands) {
     std::memcpy(loadout_State.settings.typeLists[5], "P2\0", 4);
     EXPECT_EQ(1, loadout_RunMenuCommand("initLoadoutMP", nullptr, 0));
     EXPECT_STREQ("", loadout_State.screen.names[1]);
-    loadout_State.settings.skipLoadout = 1;
     EXPECT_EQ(1, loadout_RunMenuCommand("initLoadoutSP", nullptr, 0));
     EXPECT_EQ(1, loadout_RunMenuCommand("LOchangecharacter", nullptr, 1));
-    loadout_State.settings.skipLoadout = 0;
     // With them: the menu's texts, the new-game start and the class change.
     static int32_t starts, changes;
     starts = changes = 0;
@@ -188,7 +186,9 @@ TEST_F(LoadoutTest, ClassMaskAndMenuCommands) {
     loadout_RunMenuCommand("LOchangecharacter", nullptr, 1);
     EXPECT_EQ(1, changes);
     EXPECT_EQ(loadout_State.settings.typeLists[6], loadout_State.screen.list) << "the new class's list";
-    loadout_State.settings.skipLoadout = 1;
+    loadout_RunMenuCommand("initLoadoutSP", nullptr, 0);
+    EXPECT_EQ(0, starts) << "no movie played: the screen shows";
+    loadout_State.hooks.moviePlayed = [] { return int32_t{1}; };
     loadout_RunMenuCommand("initLoadoutSP", nullptr, 0);
     EXPECT_EQ(1, starts);
 }
