@@ -50,10 +50,10 @@ BmsMission sampleAirMission() {
     return m;
 }
 
-bool sample_AddAirMission(const std::string& dir) {
+bool sample_AddAirMission(const std::string& dir, std::vector<PffWriterEntry>& entries) {
     const std::string pilot = pilot_Text(samplePilotLines());
-    return writeBytes(dir + "/sample_air.bms", bmsFile(sampleAirMission())) &&
-           writeGunshipCtrl(dir + "/t4ctrl.cfg", sampleGunshipCtrl()) &&
+    entries.push_back({"sample_air.bms", bmsFile(sampleAirMission()), false});
+    return writeGunshipCtrl(dir + "/t4ctrl.cfg", sampleGunshipCtrl()) &&
            writeBytes(dir + "/sample_air.pilot", std::vector<uint8_t>(pilot.begin(), pilot.end()));
 }
 
