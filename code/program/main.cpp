@@ -69,6 +69,7 @@
 #include "particles/pfx.h"
 #include "particles/pfx_device.h"
 #include "platform/crash.h"
+#include "platform/gfxdev.h"
 #include "platform/keydevice.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -343,13 +344,19 @@ static int sw_Colour16() {
     main_SetColorDepth(16);
     return 1;
 }
+// "/nulldevice": the null graphics device, which draws nothing (a played script's ending is the
+// same, in a fraction of the time).
+static int sw_NullDevice() {
+    gfx_SetDefaultBackend(GFX_BACKEND_NULL);
+    return 1;
+}
 static int sw_Record() {
     mission_RecordSwitch = 1;
     return 1;
 }
 
-// The switches in the order every word is compared with them; a null effect marks "/mod", "/p" and
-// "/script", which take the next word as their value.
+// The switches in the order every word is compared with them; a null effect marks "/mod", "/p",
+// "/script", "/joinlimit" and "/jitter", which take the next word as their value.
 static const struct {
     const char* name;
     int (*effect)();  // 0 ends the program
@@ -376,7 +383,9 @@ static const struct {
     {"/16", sw_Colour16},
     {"/r", sw_Record},
     {"/p", nullptr},
-    {"/script", nullptr},     // scripted menu input for headless runs (program/run_script.h)
+    {"/script", nullptr},  // scripted menu input for headless runs (program/run_script.h)
+    {"/jitter", nullptr},  // the script's waits and mouse moves shifted at random (program/run_script.h)
+    {"/nulldevice", sw_NullDevice},
     {"/joinlimit", nullptr},  // a host's limit of players per address (net/netsock.h)
 };
 
@@ -411,6 +420,8 @@ static int applySwitches() {
                 else if (strcasecmp(sw.name, "/joinlimit") == 0) setJoinLimit(word);
                 else if (strcasecmp(sw.name, "/script") == 0) {
                     if (!runscript_Load(word)) return 0;  // a script that cannot run ends the program
+                } else if (strcasecmp(sw.name, "/jitter") == 0) {
+                    if (!runscript_SetJitter(word)) return 0;
                 } else setModName(word);
             }
         }

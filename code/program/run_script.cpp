@@ -393,8 +393,60 @@ bool runscript_Parse(const char* text, size_t size, std::vector<RunScriptStep>* 
     return true;
 }
 
+void runscript_Jitter(std::vector<RunScriptStep>* steps, uint32_t seed) {
+    uint32_t state = seed * 2654435761u + 0x9E3779B9u;
+    // xorshift: a stream of its own, the same for a seed on every machine
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    // `value` times 1 + k / 1000, k drawn evenly from -span..span, rounded
+    const auto shifted = [&next](int32_t value, int32_t span) {
+        const int64_t k = int64_t(next() % uint32_t(2 * span + 1)) - span;
+        const int64_t scaled = int64_t(value) * (1000 + k);
+        return int32_t((scaled + (scaled < 0 ? -500 : 500)) / 1000);
+    };
+    if (state == 0) state = 1;
+    for (RunScriptStep& s : *steps) {
+        if (s.op == RUNSCRIPT_FRAMES) s.a = std::clamp(shifted(s.a, 200), 1, kRunScriptMaxWait);
+        if (s.op != RUNSCRIPT_MOVE) continue;
+        const int64_t k = int64_t(next() % 201u) - 100;
+        const auto distance = [k](int32_t d) {
+            const int64_t scaled = int64_t(d) * (1000 + k);
+            return std::clamp(int32_t((scaled + (scaled < 0 ? -500 : 500)) / 1000), -kRunScriptMaxPixels,
+                              kRunScriptMaxPixels);
+        };
+        s.a = distance(s.a);
+        s.b = distance(s.b);
+        s.c = std::clamp(shifted(s.c, 200), 1, kRunScriptMaxMovePasses);
+    }
+}
+
+bool runscript_SetJitter(const char* seed) {
+    RunScriptState& r = runscript_State;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = seed && *seed && *seed != '-' ? std::strtoull(seed, &end, 10) : 0;
+    if (!end || *end || errno || v > 0xFFFFFFFFull) {
+        std::fprintf(stderr, "jitter: expected a seed of 0..4294967295, not \"%s\"\n", seed ? seed : "");
+        r.refused = 1;
+        return false;
+    }
+    r.jittered = 1;
+    r.jitterSeed = uint32_t(v);
+    if (!r.steps.empty()) runscript_Jitter(&r.steps, r.jitterSeed);
+    std::printf("script jitter seed %u\n", r.jitterSeed);
+    return true;
+}
+
 bool runscript_Load(const char* path) {
+    const int32_t jittered = runscript_State.jittered;
+    const uint32_t jitterSeed = runscript_State.jitterSeed;
     runscript_Reset();
+    runscript_State.jittered = jittered;
+    runscript_State.jitterSeed = jitterSeed;
     std::FILE* f = std::fopen(path, "rb");
     if (!f) {
         std::fprintf(stderr, "script %s: cannot be read\n", path);
@@ -415,6 +467,7 @@ bool runscript_Load(const char* path) {
         runscript_State.refused = 1;
         return false;
     }
+    if (jittered) runscript_Jitter(&steps, jitterSeed);
     runscript_State.steps = std::move(steps);
     runscript_State.file = path;
     runscript_State.active = 1;

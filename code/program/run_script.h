@@ -83,14 +83,16 @@ struct RunScriptStep {
 struct RunScriptState {
     int32_t active = 0;  // a script was loaded and has not finished
     std::vector<RunScriptStep> steps;
-    size_t next = 0;                       // the step being run
-    int32_t waited = 0;                    // passes the current step has waited
-    int32_t releaseIn = 0;                 // passes until a click's release (0: none pending)
-    int32_t clickX = 0, clickY = 0;        // the window pixel of the last click
-    int32_t missionEnds = 0;               // missions ended while the script ran
-    int32_t refused = 0;                   // the last load failed (the program then ends with status 2)
-    int32_t failed = 0;                    // a step gave up (the program then ends with status 3)
-    unsigned awaitStart = 0;               // the tick count an "await" step began at
+    size_t next = 0;                 // the step being run
+    int32_t waited = 0;              // passes the current step has waited
+    int32_t releaseIn = 0;           // passes until a click's release (0: none pending)
+    int32_t clickX = 0, clickY = 0;  // the window pixel of the last click
+    int32_t missionEnds = 0;         // missions ended while the script ran
+    int32_t refused = 0;             // the last load failed (the program then ends with status 2)
+    int32_t failed = 0;              // a step gave up (the program then ends with status 3)
+    unsigned awaitStart = 0;         // the tick count an "await" step began at
+    int32_t jittered = 0;            // the waits and moves were shifted ("/jitter")
+    uint32_t jitterSeed = 0;
     int32_t savesSeen = 0, loadsSeen = 0;  // the saved games written and restored, as last printed
     std::string file;
 };
@@ -108,6 +110,14 @@ bool runscript_Parse(const char* text, size_t size, std::vector<RunScriptStep>* 
 // Reads and parses the file and starts the script (the loop's fixed step on); false with a message
 // on the error output (and `refused` set) when it cannot be read or parsed.
 bool runscript_Load(const char* path);
+// "/jitter SEED" (0..4294967295): every wait and mouse move of the script shifted by a seeded random
+// amount, as a person's hands never give the same counts twice: "frames N" and a move's passes by up
+// to 20% either way (at least 1), a move's distance by up to 10% (its DX and DY by the same factor).
+// Taken before or after "/script"; false with a message on the error output (and `refused` set)
+// for a word that is not such a number.
+bool runscript_SetJitter(const char* seed);
+// The same on parsed steps (the loaded script's when set before it).
+void runscript_Jitter(std::vector<RunScriptStep>* steps, uint32_t seed);
 // Once a loop pass, before its steps: runs the script's current step as far as it can.
 void runscript_Pass();
 // Before a loop state's exit: the end of "Game Loop" prints "mission end frame F exit E winner W

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GoldenCase{"kqvrc903.rcf", "village_win.digest", 1, "VillageWon", "/D ", "golden_v.txt"},
                       GoldenCase{"kqvrc904.rcf", "gunship_lose.digest", 2, "GunshipLost", "/D ", "golden_g.txt"},
                       GoldenCase{"kqvrc905.rcf", "gunship_win.digest", 1, "GunshipWon", "/D ", "golden_g.txt"},
+                      // The null graphics device draws nothing and plays the same game.
+                      GoldenCase{"kqvrc900.rcf", "sample_win.digest", 1, "WonOnTheNullDevice", "/D /nulldevice "},
                       GoldenCase{nullptr, "sample_menus.digest", 2, "BackToTheMenus"},
                       GoldenCase{nullptr, "sample_menus.digest", 2, "FromThePackOnly", ""}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
@@ -123,6 +126,55 @@ TEST(GoldenRunScript, ABadScriptEndsTheProgramWithItsReason) {
     run = testutil::runProgram(dir.path(), "/script absent.txt");
     EXPECT_EQ(2, run.status);
     EXPECT_NE(std::string::npos, run.output.find("script absent.txt: cannot be read")) << run.output;
+}
+
+// "/jitter SEED": every wait and move shifted within its bounds, the same for a seed, another for
+// another seed; the other steps untouched.
+TEST(GoldenRunScript, JitterShiftsWaitsAndMovesWithinTheirBounds) {
+    std::string text = "click 310 160\nkey 13\n";
+    for (int i = 0; i < 200; ++i) text += "frames 100\nmove 1000 -1000 50\nframes 1\n";
+    std::vector<RunScriptStep> plain, a, b;
+    std::string error;
+    ASSERT_TRUE(runscript_Parse(text.data(), text.size(), &plain, &error)) << error;
+    a = b = plain;
+    runscript_Jitter(&a, 7);
+    runscript_Jitter(&b, 7);
+    int32_t lowest = 1000, highest = 0, shortest = 1000, longest = 0, same = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].a, b[i].a);
+        EXPECT_EQ(a[i].c, b[i].c);
+        if (plain[i].op == RUNSCRIPT_FRAMES && plain[i].a == 100) {
+            lowest = std::min(lowest, a[i].a);
+            highest = std::max(highest, a[i].a);
+        } else if (plain[i].op == RUNSCRIPT_FRAMES) {
+            EXPECT_EQ(1, a[i].a) << "a wait of one pass stays at least one";
+        } else if (plain[i].op == RUNSCRIPT_MOVE) {
+            EXPECT_GE(a[i].a, 900);
+            EXPECT_LE(a[i].a, 1100);
+            EXPECT_EQ(a[i].a, -a[i].b) << "DX and DY by the same factor";
+            shortest = std::min(shortest, a[i].c);
+            longest = std::max(longest, a[i].c);
+        } else {
+            EXPECT_EQ(plain[i].a, a[i].a);
+            EXPECT_EQ(plain[i].b, a[i].b);
+        }
+    }
+    EXPECT_GE(lowest, 80);
+    EXPECT_LE(highest, 120);
+    EXPECT_LT(lowest, 85) << "the whole span is used";
+    EXPECT_GT(highest, 115);
+    EXPECT_GE(shortest, 40);
+    EXPECT_LE(longest, 60);
+    b = plain;
+    runscript_Jitter(&b, 8);
+    for (size_t i = 0; i < a.size(); ++i) same += a[i].a == b[i].a;
+    EXPECT_LT(same, int32_t(a.size()) / 2) << "another seed, other counts";
+    // A seed the program refuses ends it before it starts, with its reason.
+    testutil::ScratchDir dir(false);
+    const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/jitter 12x /script absent.txt");
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(std::string::npos, run.output.find("jitter: expected a seed of 0..4294967295, not \"12x\""))
+        << run.output;
 }
 
 TEST(GoldenRunScript, ParsesEveryStepAndRefusesBadLines) {
