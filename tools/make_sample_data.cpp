@@ -7,8 +7,9 @@
 // particle definitions "ptl_sample.ptl", "ptl_extra.ptu" (scrambled) and "ptl_extra.ptg", the HUD definitions
 // "hudpos.def" and "hudfx.def" (scrambled) (their textures loose in "tga/") (with a pack file mounted, game data
 // is read from the packs only; the music is also left loose beside it). Beside the sample mission "sample.bms" it
-// writes the air mission "sample_air.bms" with the gunship's loose flight settings "t4ctrl.cfg" and the sample
-// flight's controls "sample_air.pilot", and the squad mission "sample_squad.bms" (the player leading four
+// writes the gunship's loose flight settings "t4ctrl.cfg" and the sample flight's controls
+// "sample_air.pilot" (their air mission "sample_air.bms", flown by the tools, lies in the pack only, off
+// the new-game screen's list of loose missions), and the squad mission "sample_squad.bms" (the player leading four
 // wingmen) with its navigation graph "sample_squad.ain". The sample mission's cinematics lie loose beside it: the intro
 // "sample.cin", the ending "sample.end", their font "couri20b.fnt" and the epilogue pictures "amr_Epil.tga"
 // and "amr_Epl2.tga". The pack also holds the mission scripts "game.wac" and "sample.wac"
@@ -231,7 +232,7 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
          fixtures::writeBytes((dir / "MENUMUS.SBF").string(), fixtures::menuMusicBank()) &&
          fixtures::writeBytes((dir / "MENUMUS.BIN").string(), fixtures::menuMusicScript()) &&
          fixtures::sample_AddTerrain(dir.string()) && fixtures::sample_AddParticleTextures(dir.string()) &&
-         fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddAirMission(dir.string()) &&
+         fixtures::sample_AddMission(dir.string()) && fixtures::sample_AddAirMission(dir.string(), entries) &&
          fixtures::sample_AddSquadMission(dir.string()) && fixtures::sample_AddNightEnvironment(dir.string()) &&
          fixtures::sample_AddNavGraph(dir.string()) && fixtures::sample_AddRecording(dir.string()) &&
          fixtures::sample_AddGoldenRuns(dir.string()) && fixtures::sample_AddMenus(dir.string()) &&

@@ -49,7 +49,8 @@
 // --keys Key:NAME@F[-G] holds a keyboard key from frame F to G (PgUp, PgDn, Ins, Num0, Num1, Num3,
 // NumPlus, NumMinus, Space, I, V, W, S, A, D, Q, E, or a virtual-key code as 0x21): the command
 // table's binding of the key gives the command, as the player's key does. Mouse:DX@F-G moves the
-// mouse DX points to the right (left when negative) on every frame from F to G, as a hand does.
+// mouse DX points to the right (left when negative) on every frame from F to G, as a hand does
+// (ranges that overlap add up).
 // Further --keys: Fire (the fire command, once; Fire*N fires on N frames in a row), Reload, Scope,
 // Binoc, Nvg, the weapon keys 1 to 9, Primary, Sidearm, Frag (the fragmentation grenades), Hold
 // (the right button pressed: a throw starts), Throw (its release) and Crouch, each as the player's key would run it; each prints the current weapon's clip and
@@ -1023,6 +1024,15 @@ int main(int argc, char** argv) {
                 if (dump) dumpState("dump_load.txt");
                 continue;
             }
+            // Every mouse range moving on this frame adds its distance: the ranges make one hand.
+            bool mouseMoving = false;
+            int32_t mouseDx = 0;
+            for (const RunKey& k : keys)
+                if (k.command == kRunMouse && frame >= k.frame && frame < k.last) {
+                    mouseMoving = true;
+                    mouseDx += k.param1;
+                }
+            bool mouseSet = false;
             for (const RunKey& k : keys) {
                 if (k.command == kRunKeyboard) {
                     if (frame == k.frame) input_OnKeyDown(k.param1, 0);
@@ -1032,10 +1042,11 @@ int main(int argc, char** argv) {
                 if (k.command == kRunMouse) {
                     // The window has the focus and holds the mouse while it moves: the next frame
                     // reads the pointer's distance from the centre as the movement.
-                    const bool moving = frame >= k.frame && frame < k.last;
-                    sys_State.active = moving ? 1 : 0;
-                    cmd_SetMouseCaptured(moving);
-                    input_State.mouse.x = 320 + (moving ? k.param1 : 0);
+                    if (mouseSet) continue;
+                    mouseSet = true;
+                    sys_State.active = mouseMoving ? 1 : 0;
+                    cmd_SetMouseCaptured(mouseMoving);
+                    input_State.mouse.x = 320 + mouseDx;
                     input_State.mouse.y = 240;
                     continue;
                 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "character/animmap.h"
+#include "character/bone.h"
 #include "character/bonefile.h"
 #include "engine/file.h"
 #include "engine/mem.h"
@@ -15,6 +16,7 @@
 #include "engine/util.h"
 #include "sample_data.h"
 #include "scratch.h"
+#include "world/dcb.h"
 
 namespace {
 
@@ -65,6 +67,45 @@ TEST(SampleAnimations, EverySequenceTheMapsNameLoads) {
         }
     }
     EXPECT_GT(checked, 20u);
+    file_MountArchive(0, nullptr);
+    pff_Close(pack);
+}
+
+// The soldiers' fire sequence fires one round a cycle: its event is read on odd world steps only, so
+// its first sample must last exactly two steps. One cycle played from any phase, starting on an odd
+// or an even step, reads the event on exactly one odd step.
+TEST(SampleAnimations, OneCycleOfTheFireSequenceFiresOneRound) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    ASSERT_TRUE(mem_State.sysHeap.region || mem_InitSys() == 0);
+    file_Init();
+    PffArchive* pack = pff_Open("resource.pff");
+    ASSERT_NE(nullptr, pack);
+    file_MountArchive(0, pack);
+    bone_Init(kBoneMaxBones, 62.0f, nullptr);
+    BonesData* fire = bonefile_LoadBonesFile("soldier_fire.bad");
+    ASSERT_NE(nullptr, fire);
+    constexpr uint32_t kFireEvent = 0x8;
+    // Steps in one cycle, rounded up: a window that long holds the first sample once.
+    const int32_t cycle =
+        static_cast<int32_t>(62.0f * static_cast<float>(fire->frames) / static_cast<float>(fire->fps));
+    for (int32_t firstStep = 0; firstStep < 2; ++firstStep) {
+        for (int32_t k = 0; k < 64; ++k) {
+            AnimInstance inst{};
+            anim_ResetInstance(&inst, &inst);
+            inst.skeleton = inst.bones = fire;
+            anim_StartTrack(&inst, fire, ANIMTRACK_USE_FILE_FLAGS, static_cast<float>(k) / 64.0f);
+            DCB soldier{};
+            int32_t rounds = 0;
+            for (int32_t step = firstStep; step < firstStep + cycle; ++step) {
+                AnimMotion m{};
+                anim_Update(&m, &inst, &soldier);
+                if ((step & 1) && (anim_State.lastEvents & kFireEvent)) ++rounds;
+            }
+            EXPECT_EQ(1, rounds) << "from phase " << k << "/64, first step " << firstStep;
+        }
+    }
+    bonefile_Free(fire);
     file_MountArchive(0, nullptr);
     pff_Close(pack);
 }

@@ -110,7 +110,7 @@ TEST(SampleSaveLoad, EveryMissionLoadsWholeEarlyInFightAndLate) {
     const SampleSaveMission missions[] = {
         {"sample.bms", ""},
         {"sample_night.bms", "--pack"},
-        {"sample_air.bms", ""},
+        {"sample_air.bms", "--pack"},
         {"gunship.bms", "--pack"},
         {"sample_squad.bms", ""},
         {"village.bms", "--pack"},

@@ -87,7 +87,7 @@ std::vector<AmmoDefBlock> sampleAmmoDefs() {
     out.push_back({"AMMO_RIFLE",
                    {{"velocity", "900"},
                     {"impact_damage", "35"},
-                    {"impact_AI_damage", "45"},
+                    {"impact_AI_damage", "15"},
                     {"tracerRate", "3"},
                     {"flag", "forcetracer"}},
                    {}});

@@ -131,17 +131,16 @@ Recording goldenVillageWinRecording() {
     // The two guards, their backs to the door, a little east of south.
     v.face(384, 52247);
     v.bursts(385, 445, 40, 30, 10, 1);
-    // Back to the door: short bursts at the crossing squad's man who comes to it, then at the two
-    // who went on west to the open ground by the start, north-west of the house.
-    v.face(480, 16384);
-    v.bursts(585, 785, 6, 20, 4, 2);
-    v.face(811, 24800);
-    v.bursts(816, 1216, 6, 20, 2, 2);
-    v.face(1242, 23400);
-    v.bursts(1247, 1647, 6, 20, 2, 2);
+    // Back to the door: short bursts at the crossing squad's man who comes to it, from before he
+    // reaches it, then at the two who went on west to the open ground by the start, north-west of
+    // the house, until they are down.
+    v.face(480, 14500);
+    v.bursts(485, 985, 8, 16, 6, 2);
+    v.face(1011, 23100);
+    v.bursts(1016, 1816, 6, 20, 2, 2);
     // Out of the house and north-east into the crossing.
-    v.face(1673, 4000);
-    goldenWalk(&v.r, 1678, 1998);
+    v.face(1842, 7300);
+    goldenWalk(&v.r, 1847, 2167);
     std::stable_sort(v.r.commands.begin(), v.r.commands.end(),
                      [](const RecCommand& a, const RecCommand& b) { return a.tick < b.tick; });
     return v.r;

@@ -388,9 +388,9 @@ Body motionPose(PersonMotion motion, float t) {
 }  // namespace
 
 std::vector<uint8_t> personSequence(PersonMotion motion, uint32_t frames, bool loop, const BadRoot& root,
-                                    uint32_t firstEvents) {
+                                    uint32_t firstEvents, uint32_t fps) {
     BadSpec layout;
-    layout.fps = 15;
+    layout.fps = fps;
     layout.frames = frames;
     layout.flags = loop ? 1u : 0u;
     // A key every two frames (every frame for short sequences).

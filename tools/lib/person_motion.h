@@ -30,9 +30,10 @@ enum PersonMotion {
     MOTION_DIE,       // the knees give and the body falls on its face
 };
 
-// A sequence of `frames` frames at 15 a second showing the motion over its length (a loop ends
-// where it began), with the root sample `root` every frame and `firstEvents` on the first.
+// A sequence of `frames` frames at `fps` a second (15 unless given) showing the motion over its
+// length (a loop ends where it began), with the root sample `root` every frame and `firstEvents` on
+// the first.
 std::vector<uint8_t> personSequence(PersonMotion motion, uint32_t frames, bool loop, const BadRoot& root,
-                                    uint32_t firstEvents);
+                                    uint32_t firstEvents, uint32_t fps = 15);
 
 }  // namespace fixtures

@@ -1,7 +1,6 @@
 #include "sample_air.h"
 
 #include "gunship_ctrl_writer.h"
-#include "mislist_writer.h"
 #include "pilot_file.h"
 #include "sample_ground.h"
 #include "sample_gunship.h"
@@ -15,8 +14,7 @@ std::vector<ItemDefBlock> sampleAirItemDefs() {
         {"gunship",
          {{"id", "104600"},
           {"type", "vehicle"},
-          // AI data: the gunship gets a person extension, where it keeps its locked target.
-          {"attrib:", "Aidata Landable"},
+          {"attrib:", "Landable"},
           {"graphic", "SAMPLEBOX"},
           {"virtualdisplay", kSampleCockpitModel},
           {"ai_function", "tvrk"},
@@ -52,12 +50,10 @@ BmsMission sampleAirMission() {
     return m;
 }
 
-bool sample_AddAirMission(const std::string& dir) {
+bool sample_AddAirMission(const std::string& dir, std::vector<PffWriterEntry>& entries) {
     const std::string pilot = pilot_Text(samplePilotLines());
-    // Its text bank holds only its title, which the new-game list shows.
-    return writeBytes(dir + "/sample_air.bms", bmsFile(sampleAirMission())) &&
-           writeBytes(dir + "/sample_air.bin", missionTextBank("Air Sample", "")) &&
-           writeGunshipCtrl(dir + "/t4ctrl.cfg", sampleGunshipCtrl()) &&
+    entries.push_back({"sample_air.bms", bmsFile(sampleAirMission()), false});
+    return writeGunshipCtrl(dir + "/t4ctrl.cfg", sampleGunshipCtrl()) &&
            writeBytes(dir + "/sample_air.pilot", std::vector<uint8_t>(pilot.begin(), pilot.end()));
 }
 

@@ -62,7 +62,11 @@ void sample_AddAnimations(std::vector<PffWriterEntry>& entries) {
     entries.push_back({"SOLDIER_DEATH.BAD", sequence(MOTION_DIE, 24, false, 0.0f, 0.0f, 0.4f), false});
     BadRoot fire;
     fire.top = kSampleStandTop;
-    entries.push_back({"SOLDIER_FIRE.BAD", personSequence(MOTION_FIRE, 16, true, fire, 0x8u), false});  // fires
+    // The fire event on the first sample only, at 31 samples a second: a sample lasts exactly two of
+    // the world's 62 steps a second, so one odd step (the only steps that read events) reads it and a
+    // cycle of the sequence fires one round, about one a second.
+    entries.push_back(
+        {"SOLDIER_FIRE.BAD", personSequence(MOTION_FIRE, kSampleFireFrames, true, fire, 0x8u, kSampleFireFps), false});
     entries.push_back({"SOLDIER_RELOAD.BAD", inPlace(MOTION_RELOAD), false});
     entries.push_back({"SOLDIER_THROW.BAD", inPlace(MOTION_THROW), false});
     entries.push_back({"SOLDIER_CREEP.BAD", inPlace(MOTION_DUCKWALK, kSampleCrouchTop), false});

@@ -4,6 +4,7 @@
 // Actions the map had no sequence of its own for play with the idle sequence's timing and root.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "anim_writer.h"
@@ -23,6 +24,11 @@ constexpr float kSampleWalkTop = 1.55f;
 constexpr float kSampleRunTop = 1.48f;
 constexpr float kSampleCrouchTop = 1.17f;
 constexpr float kSampleProneTop = 0.4f;
+
+// The soldiers' fire sequence "SOLDIER_FIRE.BAD": its frames and rate. At 31 a second one frame
+// lasts two world steps, so the fire event of its first frame is read once a cycle.
+constexpr uint32_t kSampleFireFrames = 32;
+constexpr uint32_t kSampleFireFps = 31;
 
 void sample_AddAnimations(std::vector<PffWriterEntry>& entries);
 // The map's lines with every death action the code plays added (those not named) on the fall of

@@ -24,7 +24,7 @@ inline constexpr int8_t kSampleCrossingGroup = 12;
 inline constexpr int32_t kSampleCrossingFirstId = 270;
 inline constexpr int kSampleCrossingMen = 3;
 // The aim skill of the enemy soldiers that fight the player (their sway is 100 - skill).
-inline constexpr int16_t kSampleEnemySkill = 85;
+inline constexpr int16_t kSampleEnemySkill = 70;
 // The crossing's area id and its rectangle in whole units of the sample layout.
 inline constexpr int32_t kSampleCrossingArea = 3;
 inline constexpr int32_t kSampleCrossingRect[4] = {102, 118, 44, 62};  // x min, x max, y min, y max
