@@ -279,7 +279,7 @@ void startOpening(int32_t restart) {
     if (server_Networked() && server_IsHost() && !world_CheckMissionFile(s.hooks.missionFile(), s.missionOnDisk))
         mstart_State.title[0] = '\0';
     h.serverInformation();
-    h.buildGameInfo();
+    h.beginGameInfo();
     if (!restart) loadscr_Show();
     mstart_State.startMs = sys_TickCount();
     for (int32_t& p : mstart_State.progress) p = 0;
