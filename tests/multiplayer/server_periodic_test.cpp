@@ -86,9 +86,9 @@ TEST_F(SpServer, ScoreTableRanksByTheGameTypeAndCarriesItsTeamPart) {
         uint8_t teamByte;    // team 1's byte
     } cases[] = {
         {0, 0, -1, 7, 0},  // deathmatch: kills, no team part
-        {1, 1, 1, 7, 0},   // team deathmatch: two team records
+        {1, 1, 2, 7, 0},   // team deathmatch: records 0..2, team n in record n
         {4, 2, -1, 0, 0},  // king of the hill: hold time (none yet), no team part
-        {7, 1, 1, 0, 2},   // capture the flag: flags captured, team 1's flag byte
+        {7, 1, 2, 0, 2},   // capture the flag: flags captured, team 1's flag byte
     };
     for (const auto& c : cases) {
         server_State.settings.gameType = c.type;
@@ -102,9 +102,11 @@ TEST_F(SpServer, ScoreTableRanksByTheGameTypeAndCarriesItsTeamPart) {
         }
         EXPECT_EQ(c.teams, m.teams) << c.type;
         if (c.teams >= 0) {
-            EXPECT_EQ(c.teamByte, m.teamRecords[0].c) << c.type;
+            EXPECT_EQ(c.teamByte, m.teamRecords[1].c) << c.type;
+            EXPECT_EQ(0, m.teamRecords[0].a) << "record 0 holds no team";
             if (c.type == 1) {
-                EXPECT_EQ(7, m.teamRecords[1].a);
+                EXPECT_EQ(3, m.teamRecords[1].a);
+                EXPECT_EQ(7, m.teamRecords[2].a);
             }
         }
     }
