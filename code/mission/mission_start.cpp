@@ -251,6 +251,9 @@ void startOpening(int32_t restart) {
     MissionState& s = mission_State;
     MissionStartHooks& h = mstart_State.hooks;
     s.starting = 1;
+    // A mission opens with no overlay of the last one (a network game, a restart and a loaded game
+    // play no opening scene that would close them).
+    cmd_CloseOverlays();
     if (server_IsHost()) h.serverLoading();
     s.abort = 0;
     h.resetSessionLists();
