@@ -430,6 +430,6 @@ void ovl_Draw(Canvas2D* canvas) {
     }
     if (console_IsInputActive()) {
         ovlDrawTextEntry(canvas);
-        framerep_Note(FDRAW_OVERLAY, "input");
+        framerep_Note(FDRAW_OVERLAY, "input", console_GetInputText());
     }
 }

@@ -34,10 +34,19 @@ void plat_ScriptKey(int vk) { scriptKeyPress(g_scriptEvents, vk); }
 
 void plat_ScriptAnswerKey(int vk) { scriptKeyPress(g_scriptAnswers, vk); }
 
+// The held answers are pressed on the keyboard, through the window system's queue, when its events
+// run; else they join the scripted events.
 void plat_InputPrompt() {
-    std::lock_guard<std::mutex> hold(g_scriptLock);
-    g_scriptEvents.insert(g_scriptEvents.end(), g_scriptAnswers.begin(), g_scriptAnswers.end());
-    g_scriptAnswers.clear();
+    std::deque<PlatEvent> answers;
+    {
+        std::lock_guard<std::mutex> hold(g_scriptLock);
+        answers.swap(g_scriptAnswers);
+    }
+    for (const PlatEvent& a : answers) {
+        if (plat_PushKey(a.vk, a.type == PLAT_EV_KEYDOWN)) continue;
+        std::lock_guard<std::mutex> hold(g_scriptLock);
+        g_scriptEvents.push_back(a);
+    }
 }
 
 bool plat_TakeScriptedEvent(PlatEvent* ev) {

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/window.h"
+#include "platform/window_sdl_local.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ int plat_VkFromKey(int sc, bool numLock) {
 bool plat_LockKeyOn(int vk) {
     LockKey k = lockKey(vk);
     if (k.mod == KMOD_NONE) return false;
-    return (SDL_GetModState() & k.mod) != 0 || SDL_GetKeyboardState(nullptr)[k.sc] != 0;
+    return (SDL_GetModState() & k.mod) != 0 || SDL_GetKeyboardState(nullptr)[k.sc] != 0 || plat_PushedKeyHeld(k.sc);
 }
 
 void plat_SetLockKey(int vk, bool on) {

@@ -92,7 +92,8 @@ void plat_ScriptKey(int vk);
 // A key held back until the program asks for input (plat_InputPrompt): the answer to a wait for a
 // key that flushes what was typed before it.
 void plat_ScriptAnswerKey(int vk);
-// Called by a wait for input once it has flushed the typed keys: releases the held answers.
+// Called by a wait for input once it has flushed the typed keys: releases the held answers, pressed
+// through the window system's queue (plat_PushKey) while its events run.
 void plat_InputPrompt();
 bool plat_TakeScriptedEvent(PlatEvent* ev);
 void plat_ClearScriptedEvents();
@@ -101,6 +102,23 @@ void plat_ClearScriptedEvents();
 void plat_CatchQuitSignals();
 // Queues a quit event (used by signal handlers and tests).
 void plat_PushQuit();
+// Input as a keyboard and a mouse send it, pushed into the window system's own event queue (for
+// scripted runs: it then takes the whole road a person's input takes). False when the window
+// system's events are not running or the code names no key.
+// A key pressed or released: `vk` a virtual-key code (its key on the US layout; a keypad digit with
+// Num Lock off gives the key printed under it, as the keyboard does), 1, 2 and 4 the left, right
+// and middle mouse buttons at the pointer. Shift, Ctrl, Alt and the system keys count as held
+// until released; a press of Caps, Num or Scroll Lock toggles its lock; a key-down that types a
+// character (the layout's, with Shift and Caps Lock; none while Ctrl or Alt is held) is followed by
+// its text, when the window takes text.
+bool plat_PushKey(int vk, bool down);
+// Types one printable ASCII character: its key pressed and released, with Shift held around it
+// when the character needs Shift and it is not held already.
+bool plat_PushChar(unsigned ch);
+// Moves the pointer to a point of the window's client area, or by dx, dy from where the last pushed
+// event or warp left it; the buttons pushed down are held during the move.
+bool plat_PushMouseTo(int x, int y);
+bool plat_PushMouseMove(int dx, int dy);
 // Takes the next waiting mouse movement or button event, leaving every other event queued.
 bool plat_PollMouseEvent(PlatEvent* ev);
 // Puts the mouse cursor at a point of the window's client area.

@@ -281,13 +281,18 @@ bool plat_PollMouseEvent(PlatEvent* ev) {
 }
 
 void plat_WindowWarpMouse(PlatWindow* win, int x, int y) {
-    if (win && win->sdl) SDL_WarpMouseInWindow(win->sdl, x, y);
+    if (!win || !win->sdl) return;
+    SDL_WarpMouseInWindow(win->sdl, x, y);
+    plat_PushedPointerAt(x, y);
 }
 
 bool plat_WindowConfineMouse(PlatWindow* win, int width, int height) {
     if (!g_videoUp || !win || !win->sdl || width <= 0 || height <= 0) return false;
     SDL_SetWindowGrab(win->sdl, SDL_TRUE);
-    return SDL_GetWindowGrab(win->sdl) == SDL_TRUE;
+    // Without a display (the offscreen driver) no window takes the input focus, which a grab
+    // needs, but no pointer can leave the window either: the only one is the input pushed into
+    // the queue (plat_PushMouseMove), which the window holds as a grab would.
+    return !g_hasDisplay || SDL_GetWindowGrab(win->sdl) == SDL_TRUE;
 }
 
 void plat_PushQuit() {

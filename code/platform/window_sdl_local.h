@@ -6,3 +6,8 @@
 #include "platform/window.h"
 
 SDL_Window* plat_WindowSdl(PlatWindow* win);
+
+// The pushed input's own record (input_push_sdl.cpp): a warp puts its pointer where the warp put
+// the real one; a pushed key held down counts as held for the lock keys.
+void plat_PushedPointerAt(int x, int y);
+bool plat_PushedKeyHeld(int sdlScancode);

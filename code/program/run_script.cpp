@@ -95,6 +95,29 @@ bool runscriptParseLine(const std::vector<std::string>& w, const std::string& re
         *why = "expected key VK with VK in 1..255";
         return false;
     }
+    if (op == "down" || op == "up") {
+        s->op = op == "down" ? RUNSCRIPT_DOWN : RUNSCRIPT_UP;
+        if (count == 2 && runscriptNumber(w[1].c_str(), 1, 255, &s->a)) return true;
+        *why = "expected " + op + " VK with VK in 1..255";
+        return false;
+    }
+    if (op == "move") {
+        s->op = RUNSCRIPT_MOVE;
+        if (count == 4 && runscriptNumber(w[1].c_str(), -kRunScriptMaxPixels, kRunScriptMaxPixels, &s->a) &&
+            runscriptNumber(w[2].c_str(), -kRunScriptMaxPixels, kRunScriptMaxPixels, &s->b) &&
+            runscriptNumber(w[3].c_str(), 1, kRunScriptMaxMovePasses, &s->c))
+            return true;
+        *why = "expected move DX DY N with DX and DY in -8191..8191 and N in 1..10000";
+        return false;
+    }
+    if (op == "type") {
+        s->op = RUNSCRIPT_TYPE;
+        s->name = rest;
+        const bool printable = std::all_of(rest.begin(), rest.end(), [](char c) { return c >= ' ' && c <= '~'; });
+        if (!rest.empty() && rest.size() <= kRunScriptMaxPath && printable) return true;
+        *why = "expected type TEXT with 1..255 printable ASCII characters";
+        return false;
+    }
     if (op == "frames") {
         s->op = RUNSCRIPT_FRAMES;
         if (count == 2 && runscriptNumber(w[1].c_str(), 1, kRunScriptMaxWait, &s->a)) return true;
@@ -136,16 +159,6 @@ bool runscriptParseLine(const std::vector<std::string>& w, const std::string& re
     return false;
 }
 
-void runscriptMouse(PlatEventType type, int32_t x, int32_t y, unsigned keyState) {
-    PlatEvent ev;
-    ev.type = type;
-    ev.x = x;
-    ev.y = y;
-    ev.button = 1;
-    ev.keyState = keyState;
-    plat_ScriptEvent(ev);
-}
-
 // The window pixel of a click: the menus lay out on 800 x 600 and scale to the window, so a point
 // of that layout lands on the pixel the menus map back to it (rounded up); without menus the
 // numbers are pixels.
@@ -154,6 +167,51 @@ void runscriptClickAt(const RunScriptStep& s, int32_t* x, int32_t* y) {
     const bool menus = menu_IsLoaded() && w > 0 && h > 0;
     *x = menus ? int32_t((int64_t(s.a) * w + 799) / 800) : s.a;
     *y = menus ? int32_t((int64_t(s.b) * h + 599) / 600) : s.b;
+}
+
+// A step whose input the window system did not take ends the script, as a step that gives up does.
+void runscriptRefusedInput(const RunScriptStep& s) {
+    RunScriptState& r = runscript_State;
+    std::fprintf(stderr, "script %s line %d: the window system did not take the input (no key gives %d?)\n",
+                 r.file.c_str(), s.line, int(s.a));
+    r.active = 0;
+    r.failed = 1;
+    plat_PushQuit();
+}
+
+// The part of a "move" step's distance that falls to pass `pass` of `passes`: the distance
+// spread evenly, the rounding carried so that the parts add up to it.
+int32_t runscriptMovePart(int32_t distance, int32_t pass, int32_t passes) {
+    const auto upTo = [&](int32_t k) { return int32_t(int64_t(distance) * k / passes); };
+    return upTo(pass + 1) - upTo(pass);
+}
+
+// Runs an input step through the window system's queue; true when the step is done.
+bool runscriptInput(const RunScriptStep& s) {
+    RunScriptState& r = runscript_State;
+    bool taken = true;
+    bool done = true;
+    switch (s.op) {
+    case RUNSCRIPT_CLICK:
+        runscriptClickAt(s, &r.clickX, &r.clickY);
+        taken = plat_PushMouseTo(r.clickX, r.clickY) && plat_PushKey(1, true);
+        r.releaseIn = kRunScriptClickHold;
+        break;
+    case RUNSCRIPT_KEY: taken = plat_PushKey(s.a, true) && plat_PushKey(s.a, false); break;
+    case RUNSCRIPT_DOWN: taken = plat_PushKey(s.a, true); break;
+    case RUNSCRIPT_UP: taken = plat_PushKey(s.a, false); break;
+    case RUNSCRIPT_MOVE:
+        taken = plat_PushMouseMove(runscriptMovePart(s.a, r.waited, s.c), runscriptMovePart(s.b, r.waited, s.c));
+        done = r.waited + 1 >= s.c;
+        break;
+    case RUNSCRIPT_TYPE:  // a character a pass
+        taken = plat_PushChar(static_cast<unsigned char>(s.name[size_t(r.waited)]));
+        done = size_t(r.waited) + 1 >= s.name.size();
+        break;
+    default: break;
+    }
+    if (!taken) runscriptRefusedInput(s);
+    return done && taken;
 }
 
 const char* runscriptStateName() {
@@ -240,18 +298,22 @@ bool runscriptAwait(const RunScriptStep& s) {
     return false;
 }
 
+bool runscriptIsInput(RunScriptOp op) {
+    return op == RUNSCRIPT_CLICK || op == RUNSCRIPT_KEY || op == RUNSCRIPT_DOWN || op == RUNSCRIPT_UP ||
+           op == RUNSCRIPT_MOVE || op == RUNSCRIPT_TYPE;
+}
+
 // Runs the current step; true when it is done and the next one may run in the same pass.
 bool runscriptStep(const RunScriptStep& s) {
     switch (s.op) {
     case RUNSCRIPT_SCREEN: return menu_IsLoaded() && strcasecmp(menu_ActiveScreen(), s.name.c_str()) == 0;
     case RUNSCRIPT_STATE: return strcasecmp(runscriptStateName(), s.name.c_str()) == 0;
     case RUNSCRIPT_CLICK:
-        runscriptClickAt(s, &runscript_State.clickX, &runscript_State.clickY);
-        runscriptMouse(PLAT_EV_MOUSEMOVE, runscript_State.clickX, runscript_State.clickY, 0);
-        runscriptMouse(PLAT_EV_MOUSEDOWN, runscript_State.clickX, runscript_State.clickY, 1);
-        runscript_State.releaseIn = kRunScriptClickHold;
-        return true;
-    case RUNSCRIPT_KEY: plat_ScriptKey(s.a); return true;
+    case RUNSCRIPT_KEY:
+    case RUNSCRIPT_DOWN:
+    case RUNSCRIPT_UP:
+    case RUNSCRIPT_MOVE:
+    case RUNSCRIPT_TYPE: return runscriptInput(s);
     case RUNSCRIPT_ANSWER: plat_ScriptAnswerKey(' '); return true;
     case RUNSCRIPT_MISSION_OVER: return loop_CurrentState() == &mission_GameLoop && mission_gameover != 0;
     case RUNSCRIPT_FRAMES: return runscript_State.waited >= s.a;
@@ -366,14 +428,15 @@ void runscript_Pass() {
     RunScriptState& r = runscript_State;
     if (!r.file.empty()) runscriptSavesAndLoads();
     if (r.releaseIn > 0 && --r.releaseIn == 0) {
-        runscriptMouse(PLAT_EV_MOUSEUP, r.clickX, r.clickY, 0);
+        plat_PushKey(1, false);
         return;  // the release gets a pass of its own
     }
     if (!r.active || r.releaseIn > 0) return;
     while (r.next < r.steps.size()) {
         const RunScriptStep& s = r.steps[r.next];
         if (!runscriptStep(s)) {
-            if (r.active && s.op != RUNSCRIPT_AWAIT && ++r.waited > kRunScriptMaxWait) runscriptGiveUp(s);
+            const bool input = s.op == RUNSCRIPT_MOVE || s.op == RUNSCRIPT_TYPE;  // a pass of their input each
+            if (r.active && s.op != RUNSCRIPT_AWAIT && ++r.waited > kRunScriptMaxWait && !input) runscriptGiveUp(s);
             return;
         }
         std::printf("script line %d done, screen \"%s\", state \"%s\"\n", s.line,
@@ -381,7 +444,7 @@ void runscript_Pass() {
         std::fflush(stdout);
         ++r.next;
         r.waited = 0;
-        if (s.op == RUNSCRIPT_CLICK || s.op == RUNSCRIPT_KEY) return;  // the input gets its pass
+        if (runscriptIsInput(s.op)) return;  // the input gets its pass
     }
     r.active = 0;
 }

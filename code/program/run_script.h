@@ -1,5 +1,5 @@
-// Scripted runs of the whole program: a text file of menu input steps ("/script FILE") that the
-// loop runner feeds to the platform's scripted input, one step at a time, each waiting for the
+// Scripted runs of the whole program: a text file of input steps ("/script FILE") that the loop
+// runner feeds to the window system's event queue, one step at a time, each waiting for the
 // screen or loop state it names. While a script runs the loop counts exactly one frame period a
 // pass (no clock, no waiting), so a run through the menus into a mission and back is the same run
 // every time, and each mission's end prints its digest on the standard output, as does each saved
@@ -10,7 +10,19 @@
 //   state NAME      wait until the running loop state is NAME (the rest of the line, e.g. "Game Loop")
 //   click X Y       move the mouse to the point X Y of the menus' 800 x 600 layout (window pixels
 //                   while no menus are loaded), press the left button, release it two passes later
-//   key VK          press and release the key with Windows key code VK (decimal or 0x hex)
+//   key VK          press and release the key with Windows key code VK (decimal or 0x hex; 1 and
+//                   2 are the left and right mouse buttons)
+//   down VK         press the key VK and hold it
+//   up VK           release the key VK
+//   move DX DY N    move the mouse by DX, DY pixels (-8191..8191), spread evenly over N passes
+//                   (1..10000), the buttons held staying held
+//   type TEXT       type the rest of the line (printable ASCII, blanks at its ends dropped), a
+//                   character a pass, Shift held for the characters that need it
+// Input steps enter as the window system's own events, pushed into its queue: a key's press with
+// the character it types, a click's move, press and release, so everything from the window's
+// events up plays as a keyboard and a mouse drive it; the keyboard's modifier and lock state
+// follows the keys pressed (Shift, Ctrl and Alt while held, a press of Caps, Num or Scroll Lock
+// toggles it; the program turns Num Lock on at start-up). Each input step takes a pass of its own.
 //   answer          hold a space back for the next wait for a key (a mission's loading picture)
 //   missionover     wait until the running mission is over (won or lost: its ending shows)
 //   frames N        wait N passes (1..100000)
@@ -53,12 +65,18 @@ enum RunScriptOp : int32_t {
     RUNSCRIPT_SHOT,
     RUNSCRIPT_REPORT,
     RUNSCRIPT_AWAIT,
+    RUNSCRIPT_DOWN,
+    RUNSCRIPT_UP,
+    RUNSCRIPT_MOVE,
+    RUNSCRIPT_TYPE,
 };
 
 struct RunScriptStep {
     RunScriptOp op = RUNSCRIPT_FRAMES;
-    int32_t a = 0, b = 0;  // click: X Y; key: the code; frames: the count; await: seconds, players
-    std::string name;      // screen, state; shot: the file; await: what
+    int32_t a = 0, b = 0;  // click: X Y; key, down, up: the code; frames: the count; await: seconds,
+                           // players; move: DX DY
+    int32_t c = 0;         // move: its passes
+    std::string name;      // screen, state; shot: the file; await: what; type: the text
     int32_t line = 0;      // in the file, for messages
 };
 
@@ -80,6 +98,7 @@ extern RunScriptState runscript_State;
 void runscript_Reset();
 
 constexpr int32_t kRunScriptMaxWait = 100000;
+constexpr int32_t kRunScriptMaxMovePasses = 10000;
 constexpr int32_t kRunScriptMaxAwaitSeconds = 600;
 
 // Parses a script's text; false with the reason in `error` ("line N: ..."): an unknown step, a

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+#include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -144,6 +148,108 @@ TEST_F(Headless, LockKeyInTheWantedStateSendsNothing) {
     EXPECT_EQ(VK_LOCK_CAPS, evs[0].vk);
     EXPECT_EQ(PLAT_EV_KEYUP, evs[1].type);
     input_CapsLockOff();
+}
+
+// The events taken, one word each: "dVK" a key-down, "uVK" a key-up (VK in hex), "cX" a character,
+// "mX,Y,KEYSTATE" a move, "bBUTTON,X,Y,KEYSTATE" a button pressed, "rBUTTON" one released.
+std::string takenWords() {
+    std::string out;
+    char word[48];
+    for (const PlatEvent& e : drain()) {
+        word[0] = 0;
+        if (e.type == PLAT_EV_KEYDOWN || e.type == PLAT_EV_KEYUP)
+            std::snprintf(word, sizeof word, "%c%X", e.type == PLAT_EV_KEYDOWN ? 'd' : 'u', unsigned(e.vk));
+        if (e.type == PLAT_EV_CHAR) std::snprintf(word, sizeof word, "c%c", char(e.ch));
+        if (e.type == PLAT_EV_MOUSEMOVE) std::snprintf(word, sizeof word, "m%d,%d,%X", e.x, e.y, e.keyState);
+        if (e.type == PLAT_EV_MOUSEDOWN)
+            std::snprintf(word, sizeof word, "b%d,%d,%d,%X", e.button, e.x, e.y, e.keyState);
+        if (e.type == PLAT_EV_MOUSEUP) std::snprintf(word, sizeof word, "r%d", e.button);
+        out += (out.empty() ? "" : " ") + std::string(word);
+    }
+    return out;
+}
+
+// Keys pushed as a keyboard sends them: the characters they type, the modifiers held and the locks
+// they toggle follow, as the events read them back (the keypad's digits with Num Lock, Ctrl on the
+// mouse's key state, Caps Lock on the letters).
+TEST_F(Headless, PushedKeysTypeHoldAndToggleAsAKeyboardDoes) {
+    SDL_SetModState(KMOD_NUM);  // as the program leaves it at start-up
+    SDL_StartTextInput();
+    // Each key is taken before the next is pushed, as the program takes a person's keys: the
+    // modifier and lock state is read when an event is taken.
+    std::string taken;
+    const auto took = [&taken] {
+        const std::string words = takenWords();
+        taken += (taken.empty() || words.empty() ? "" : " ") + words;
+    };
+    const auto press = [&](std::initializer_list<std::pair<int, bool>> keys) {
+        for (auto [vk, down] : keys) {
+            EXPECT_TRUE(plat_PushKey(vk, down)) << vk;
+            took();
+        }
+    };
+    const auto tap = [&](int vk) { press({{vk, true}, {vk, false}}); };
+    struct Case {
+        const char* what;
+        std::function<void()> keys;
+        const char* taken;
+    };
+    const Case cases[] = {
+        {"a letter", [&] { tap('A'); }, "d41 ca u41"},
+        {"Shift and 1",
+         [&] {
+             press({{0x10, true}, {'1', true}, {'1', false}, {0x10, false}});
+         },
+         "d10 d31 c! u31 u10"},
+        {"Ctrl and J: no text",
+         [&] {
+             press({{0x11, true}, {'J', true}, {'J', false}, {0x11, false}});
+         },
+         "d11 d4A u4A u11"},
+        {"Caps Lock, a letter, Shift and a letter, Caps Lock",
+         [&] {
+             tap(0x14);
+             tap('B');
+             press({{0x10, true}, {'B', true}, {'B', false}, {0x10, false}});
+             tap(0x14);
+             tap('B');
+         },
+         "d14 u14 d42 cB u42 d10 d42 cb u42 u10 d14 u14 d42 cb u42"},
+        {"keypad 0 with Num Lock, Num Lock off, keypad 0, Num Lock on",
+         [&] {
+             tap(0x60);
+             tap(0x90);
+             tap(0x60);
+             tap(0x90);
+         },
+         "d60 c0 u60 d90 u90 d2D u2D d90 u90"},
+        {"Enter and the keypad's Enter are one code", [&] { tap(0x0D); }, "dD uD"},
+        {"a character that needs Shift",
+         [&] {
+             EXPECT_TRUE(plat_PushChar('?'));
+             took();
+         },
+         "d10 dBF c? uBF u10"},
+        {"the left button, dragged, released; the right one with Ctrl held",
+         [&] {
+             EXPECT_TRUE(plat_PushMouseTo(100, 50));
+             press({{1, true}});
+             EXPECT_TRUE(plat_PushMouseMove(5, -5));
+             took();
+             press({{1, false}, {0x11, true}, {2, true}, {2, false}, {0x11, false}});
+         },
+         "m100,50,0 b1,100,50,1 m105,45,1 r1 d11 b3,105,45,A r3 u11"},
+    };
+    for (const Case& c : cases) {
+        taken.clear();
+        c.keys();
+        EXPECT_EQ(c.taken, taken) << c.what;
+    }
+    EXPECT_FALSE(plat_PushKey(0, true));
+    EXPECT_FALSE(plat_PushKey(0x07, true)) << "a code no key gives";
+    EXPECT_FALSE(plat_PushChar('\n'));
+    EXPECT_EQ("", takenWords());
+    EXPECT_EQ(KMOD_NUM, SDL_GetModState()) << "every key released, the locks as they were";
 }
 
 std::vector<std::pair<int, uint32_t>> g_events;

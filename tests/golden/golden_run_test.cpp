@@ -132,9 +132,9 @@ TEST(GoldenRunScript, ParsesEveryStepAndRefusesBadLines) {
         "# comment\r\n\nscreen Startup\nclick 310 0x10\r\nkey 0x1B\nanswer\n"
         "state  Game Loop \nmissionover\nframes 100000\nquit\nshot  out/a.png \nreport\n"
         "await listed 20\nawait players 2 600\nawait joined 1\nawait over 0x3c\nawait time 3\nawait people 1 30\n"
-        "await tall 8191 10\n";
+        "await tall 8191 10\ndown 1\nup 0x11\nmove -8191 8191 10000\ntype  Hi, you!  \n";
     ASSERT_TRUE(runscript_Parse(good.data(), good.size(), &steps, &error)) << error;
-    ASSERT_EQ(17u, steps.size());
+    ASSERT_EQ(21u, steps.size());
     EXPECT_EQ(RUNSCRIPT_SCREEN, steps[0].op);
     EXPECT_EQ("Startup", steps[0].name);
     EXPECT_EQ(3, steps[0].line);
@@ -161,11 +161,31 @@ TEST(GoldenRunScript, ParsesEveryStepAndRefusesBadLines) {
         EXPECT_EQ(awaits[i].seconds, steps[10 + i].a) << i;
         EXPECT_EQ(awaits[i].count, steps[10 + i].b) << i;
     }
+    EXPECT_EQ(RUNSCRIPT_DOWN, steps[17].op);
+    EXPECT_EQ(1, steps[17].a);
+    EXPECT_EQ(RUNSCRIPT_UP, steps[18].op);
+    EXPECT_EQ(0x11, steps[18].a);
+    EXPECT_EQ(RUNSCRIPT_MOVE, steps[19].op);
+    EXPECT_EQ(-8191, steps[19].a);
+    EXPECT_EQ(8191, steps[19].b);
+    EXPECT_EQ(10000, steps[19].c);
+    EXPECT_EQ(RUNSCRIPT_TYPE, steps[20].op);
+    EXPECT_EQ("Hi, you!", steps[20].name);
 
     const struct {
         std::string text;
         const char* error;
     } bad[] = {
+        {"down", "line 1: expected down VK"},
+        {"up 256", "line 1: expected up VK"},
+        {"down 1 2", "line 1: expected down VK"},
+        {"move 1 2", "line 1: expected move DX DY N"},
+        {"move 1 2 0", "line 1: expected move DX DY N"},
+        {"move 1 2 10001", "line 1: expected move DX DY N"},
+        {"move -8192 0 1", "line 1: expected move DX DY N"},
+        {"type", "line 1: expected type TEXT"},
+        {"type \xe9t\xe9", "line 1: expected type TEXT"},
+        {"type " + std::string(256, 't'), "line 1: expected type TEXT"},
         {"jump 1", "line 1: unknown step \"jump\""},
         {"\nclick 1", "line 2: expected click X Y"},
         {"click 1 2 3", "line 1: expected click X Y"},
