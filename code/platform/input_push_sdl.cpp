@@ -196,3 +196,5 @@ void plat_PushedPointerAt(int x, int y) {
 bool plat_PushedKeyHeld(int sdlScancode) {
     return sdlScancode > 0 && sdlScancode < SDL_NUM_SCANCODES && g_inpush.held[sdlScancode];
 }
+
+Uint32 plat_PushedButtons() { return g_inpush.buttons; }

@@ -52,7 +52,10 @@ enum PlatEventType : int {
     PLAT_EV_CLOSE,  // the window's close button
     PLAT_EV_KEYDOWN,
     PLAT_EV_KEYUP,
-    PLAT_EV_CHAR,  // one character of typed text (Latin-1 when it fits, else '?')
+    // One character of typed text (Latin-1 when it fits, else '?'); also, right after its key-down,
+    // the character of a key that types no text: Backspace 8, Tab 9, Enter 13, Escape 27, a letter
+    // with Ctrl 1 to 26 (none with Alt). No key-down is followed by two.
+    PLAT_EV_CHAR,
     PLAT_EV_MOUSEMOVE,
     PLAT_EV_MOUSEDOWN,
     PLAT_EV_MOUSEUP,

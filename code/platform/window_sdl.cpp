@@ -175,6 +175,30 @@ static unsigned firstChar(const char* s) {
     return '?';
 }
 
+// The character a key-down carries that SDL types no text for, as the key messages carry it:
+// Backspace 8, Tab 9, Enter (the keypad's too) 13, Escape 27, a letter with Ctrl 1 to 26; none with
+// Alt held (nor for Ctrl and Alt together, which type the layout's own characters). Every other key
+// types its character, if any, through SDL's text events.
+static unsigned keyDownCharacter(const SDL_KeyboardEvent& k) {
+    const Uint16 mods = k.keysym.mod;
+    if (mods & KMOD_ALT) return 0;
+    const SDL_Scancode sc = k.keysym.scancode;
+    if (mods & KMOD_CTRL) return sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z ? 1u + (sc - SDL_SCANCODE_A) : 0;
+    switch (sc) {
+    case SDL_SCANCODE_BACKSPACE: return 8;
+    case SDL_SCANCODE_TAB: return 9;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return 13;
+    case SDL_SCANCODE_ESCAPE: return 27;
+    default: return 0;
+    }
+}
+
+// A key-down's own character, handed out as the event after it; and whether it was given, so that
+// a text event the window system might still send for the same key is dropped (no key types twice).
+static unsigned g_keyCharPending = 0;
+static bool g_keyCharGiven = false;
+
 // Mouse buttons held, as SDL's button mask; kept from the events themselves so that a queued
 // event reports the state as it stood when it happened.
 static Uint32 g_mouseHeld = 0;
@@ -231,12 +255,19 @@ static bool translate(const SDL_Event& e, PlatEvent* ev) {
     case SDL_KEYDOWN:
         ev->type = PLAT_EV_KEYDOWN;
         fillKey(ev, e.key);
+        g_keyCharPending = ev->vk ? keyDownCharacter(e.key) : 0;
+        g_keyCharGiven = g_keyCharPending != 0;
         return true;
     case SDL_KEYUP:
         ev->type = PLAT_EV_KEYUP;
         fillKey(ev, e.key);
+        g_keyCharGiven = false;
         return true;
     case SDL_TEXTINPUT:
+        if (g_keyCharGiven) {  // the key-down already carried its character
+            g_keyCharGiven = false;
+            return false;
+        }
         ev->type = PLAT_EV_CHAR;
         ev->ch = firstChar(e.text.text);
         return true;
@@ -246,7 +277,7 @@ static bool translate(const SDL_Event& e, PlatEvent* ev) {
         ev->y = e.motion.y;
         ev->dx = e.motion.xrel;
         ev->dy = e.motion.yrel;
-        g_mouseHeld = e.motion.state;
+        g_mouseHeld = e.motion.state | plat_PushedButtons();
         ev->keyState = mouseKeyState();
         return true;
     case SDL_MOUSEBUTTONDOWN:
@@ -263,6 +294,13 @@ bool plat_PollEvent(PlatEvent* ev) {
     if (g_quitSignal.exchange(false)) {
         *ev = PlatEvent{};
         ev->type = PLAT_EV_QUIT;
+        return true;
+    }
+    if (g_keyCharPending) {
+        *ev = PlatEvent{};
+        ev->type = PLAT_EV_CHAR;
+        ev->ch = g_keyCharPending;
+        g_keyCharPending = 0;
         return true;
     }
     SDL_Event e;

@@ -122,6 +122,7 @@ TEST_F(Headless, KeysArriveAsVirtualKeys) {
     input_SetNumLock(0);  // queues its own press and release
     pushKey(SDL_KEYDOWN, SDL_SCANCODE_KP_4);
     for (const PlatEvent& e : drain()) evs.push_back(e);
+    std::erase_if(evs, [](const PlatEvent& e) { return e.type == PLAT_EV_CHAR; });  // Enter's 13: below
     ASSERT_EQ(5u, evs.size());
     EXPECT_EQ(PLAT_EV_KEYDOWN, evs[0].type);
     EXPECT_EQ(0x0D, evs[0].vk);
@@ -150,7 +151,8 @@ TEST_F(Headless, LockKeyInTheWantedStateSendsNothing) {
     input_CapsLockOff();
 }
 
-// The events taken, one word each: "dVK" a key-down, "uVK" a key-up (VK in hex), "cX" a character,
+// The events taken, one word each: "dVK" a key-down, "uVK" a key-up (VK in hex), "cX" a character
+// ("c#N" a control character),
 // "mX,Y,KEYSTATE" a move, "bBUTTON,X,Y,KEYSTATE" a button pressed, "rBUTTON" one released.
 std::string takenWords() {
     std::string out;
@@ -159,7 +161,8 @@ std::string takenWords() {
         word[0] = 0;
         if (e.type == PLAT_EV_KEYDOWN || e.type == PLAT_EV_KEYUP)
             std::snprintf(word, sizeof word, "%c%X", e.type == PLAT_EV_KEYDOWN ? 'd' : 'u', unsigned(e.vk));
-        if (e.type == PLAT_EV_CHAR) std::snprintf(word, sizeof word, "c%c", char(e.ch));
+        if (e.type == PLAT_EV_CHAR && e.ch >= ' ') std::snprintf(word, sizeof word, "c%c", char(e.ch));
+        if (e.type == PLAT_EV_CHAR && e.ch < ' ') std::snprintf(word, sizeof word, "c#%u", e.ch);
         if (e.type == PLAT_EV_MOUSEMOVE) std::snprintf(word, sizeof word, "m%d,%d,%X", e.x, e.y, e.keyState);
         if (e.type == PLAT_EV_MOUSEDOWN)
             std::snprintf(word, sizeof word, "b%d,%d,%d,%X", e.button, e.x, e.y, e.keyState);
@@ -201,11 +204,31 @@ TEST_F(Headless, PushedKeysTypeHoldAndToggleAsAKeyboardDoes) {
              press({{0x10, true}, {'1', true}, {'1', false}, {0x10, false}});
          },
          "d10 d31 c! u31 u10"},
-        {"Ctrl and J: no text",
+        {"Ctrl and J: its control character",
          [&] {
              press({{0x11, true}, {'J', true}, {'J', false}, {0x11, false}});
          },
-         "d11 d4A u4A u11"},
+         "d11 d4A c#10 u4A u11"},
+        {"Ctrl, Shift and Z: the same character as Ctrl and Z",
+         [&] {
+             press({{0x11, true}, {0x10, true}, {'Z', true}, {'Z', false}, {0x10, false}, {0x11, false}});
+         },
+         "d11 d10 d5A c#26 u5A u10 u11"},
+        {"Alt and J: none",
+         [&] {
+             press({{0x12, true}, {'J', true}, {'J', false}, {0x12, false}});
+         },
+         "d12 d4A u4A u12"},
+        {"Backspace, Tab, Escape",
+         [&] {
+             press({{8, true}, {8, false}, {9, true}, {9, false}, {27, true}, {27, false}});
+         },
+         "d8 c#8 u8 d9 c#9 u9 d1B c#27 u1B"},
+        {"Ctrl and 1: none",
+         [&] {
+             press({{0x11, true}, {'1', true}, {'1', false}, {0x11, false}});
+         },
+         "d11 d31 u31 u11"},
         {"Caps Lock, a letter, Shift and a letter, Caps Lock",
          [&] {
              tap(0x14);
@@ -223,7 +246,7 @@ TEST_F(Headless, PushedKeysTypeHoldAndToggleAsAKeyboardDoes) {
              tap(0x90);
          },
          "d60 c0 u60 d90 u90 d2D u2D d90 u90"},
-        {"Enter and the keypad's Enter are one code", [&] { tap(0x0D); }, "dD uD"},
+        {"Enter", [&] { tap(0x0D); }, "dD c#13 uD"},
         {"a character that needs Shift",
          [&] {
              EXPECT_TRUE(plat_PushChar('?'));
@@ -233,12 +256,21 @@ TEST_F(Headless, PushedKeysTypeHoldAndToggleAsAKeyboardDoes) {
         {"the left button, dragged, released; the right one with Ctrl held",
          [&] {
              EXPECT_TRUE(plat_PushMouseTo(100, 50));
+             took();
              press({{1, true}});
              EXPECT_TRUE(plat_PushMouseMove(5, -5));
              took();
              press({{1, false}, {0x11, true}, {2, true}, {2, false}, {0x11, false}});
          },
          "m100,50,0 b1,100,50,1 m105,45,1 r1 d11 b3,105,45,A r3 u11"},
+        {"the left button held through a warp, which SDL's own state does not know of",
+         [&] {
+             press({{1, true}});
+             plat_WindowWarpMouse(win, 320, 240);
+             took();
+             press({{1, false}});
+         },
+         "b1,105,45,1 m320,240,1 r1"},
     };
     for (const Case& c : cases) {
         taken.clear();
@@ -250,6 +282,35 @@ TEST_F(Headless, PushedKeysTypeHoldAndToggleAsAKeyboardDoes) {
     EXPECT_FALSE(plat_PushChar('\n'));
     EXPECT_EQ("", takenWords());
     EXPECT_EQ(KMOD_NUM, SDL_GetModState()) << "every key released, the locks as they were";
+}
+
+// The keys SDL sends no text for carry their character as the key messages do, the keypad's Enter
+// too, and a text event the window system sends for such a key as well is dropped: no key types
+// twice; the keys that type through text events get no second character of their own.
+TEST_F(Headless, KeysWithoutTextCarryTheirCharacterOnce) {
+    const auto key = [](Uint32 type, SDL_Scancode sc, Uint16 mod) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.mod = mod;
+        push(e);
+    };
+    const auto text = [](const char* t) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", t);
+        push(e);
+    };
+    key(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER, KMOD_NUM);
+    key(SDL_KEYUP, SDL_SCANCODE_KP_ENTER, KMOD_NUM);
+    key(SDL_KEYDOWN, SDL_SCANCODE_C, KMOD_LCTRL);
+    text("c");  // a backend that types the letter with Ctrl
+    key(SDL_KEYUP, SDL_SCANCODE_C, KMOD_LCTRL);
+    key(SDL_KEYDOWN, SDL_SCANCODE_Q, KMOD_NONE);
+    text("q");
+    text("u");  // a second text of one key, as an input method sends it, is text all the same
+    key(SDL_KEYUP, SDL_SCANCODE_Q, KMOD_NONE);
+    EXPECT_EQ("dD c#13 uD d43 c#3 u43 d51 cq cu u51", takenWords());
 }
 
 std::vector<std::pair<int, uint32_t>> g_events;

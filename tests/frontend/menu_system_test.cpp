@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "gfx/ghw.h"
 #include "gfx/ghw_local.h"
 #include "menu_writer.h"
+#include "platform/window.h"
 #include "textbank_writer.h"
 #include "weapons/loadout.h"
 
@@ -374,6 +376,41 @@ TEST_F(MenuSystem, TextFieldEditing) {
     input_OnChar(27);
     menu_Update();
     EXPECT_EQ(g_calls, (std::vector<std::string>{"esc:7"}));
+}
+
+// The editing keys of a field as a keyboard gives them, through the window system's events and the
+// platform layer: Ctrl+C, Ctrl+V, Ctrl+X and Ctrl+Z carry their characters (3, 22, 24, 26), which
+// SDL types no text for.
+TEST_F(MenuSystem, TextFieldKeysComeFromTheKeyboard) {
+    ASSERT_TRUE(plat_VideoStart());
+    for (PlatEvent ev; plat_PollEvent(&ev);) {}
+    ASSERT_EQ(load({wnd("W"), {"TEXT", "F", {{"WND", "W"}, {"WIDTH", "500"}}}, {"SCREEN", "S", {{"WND", "W"}}}}), 1);
+    menu_ActivateScreen("S", 0);
+    char text[32] = "hello";
+    ASSERT_TRUE(menu_BindTextField("F", text, sizeof text, nullptr, nullptr));
+    menu_FocusText("F");  // the whole text selected
+    const auto keys = [](std::initializer_list<std::pair<int, bool>> presses) {
+        for (auto [vk, down] : presses) ASSERT_TRUE(plat_PushKey(vk, down)) << vk;
+        pump_messages();
+        menu_Update();
+    };
+    const auto ctrl = [&](int vk) { keys({{0x11, true}, {vk, true}, {vk, false}, {0x11, false}}); };
+    ctrl('C');
+    keys({{0x23, true}, {0x23, false}});  // End
+    ctrl('V');
+    EXPECT_STREQ("hellohello", text);
+    keys({{8, true}, {8, false}});  // the caret stays before the pasted text
+    EXPECT_STREQ("hellhello", text);
+    ctrl('Z');
+    EXPECT_STREQ("hellohello", text);
+    keys({{0x23, true}, {0x23, false}, {0x10, true}, {0x24, true}, {0x24, false}, {0x10, false}});  // all selected
+    ctrl('X');
+    EXPECT_STREQ("", text);
+    ctrl('V');
+    EXPECT_STREQ("hellohello", text);
+    keys({{13, true}, {13, false}});
+    EXPECT_FALSE(menu_IsTextFocused());
+    plat_VideoStop();
 }
 
 TEST_F(MenuSystem, ListsFallBackToTheirOwnName) {

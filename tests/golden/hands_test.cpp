@@ -1,9 +1,11 @@
 // A script's hands: keys held and tapped, the mouse moved and text typed enter as the window
 // system's own events, and the game's commands that follow are the ones a keyboard and a mouse give
-// (the program records them with "/r", as a player's recording).
+// (the program records them with "/r", as a player's recording); the keys that type no text
+// (Backspace, Escape, Enter) work the in-game text line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,14 +31,18 @@ std::vector<GameCommand> handsRecorded(const std::string& path) {
 constexpr const char* kHandsScript =
     "screen Startup\nframes 5\nclick 310 160\nscreen SinglePlayer\nframes 5\nclick 80 75\nframes 5\n"
     "click 80 125\nframes 5\nanswer\nclick 420 455\nstate Game Loop\nframes 200\n"
-    "key 96\nframes 10\n"                                         // keypad 0: hold low
-    "down 17\nkey 74\nup 17\nframes 10\n"                         // Ctrl+J: the designation mode
-    "key 74\nframes 10\n"                                         // J: designate
-    "key 20\nframes 10\n"                                         // Caps Lock: the squad's orders
-    "key 144\nframes 10\ndown 96\nframes 10\nup 96\nframes 10\n"  // Num Lock off: keypad 0 is Insert, held
-    "key 144\nframes 10\nkey 96\nframes 10\n"                     // and on again
-    "move 100 0 4\nframes 5\n"                                    // the mouse turns the gunship
-    "key 84\nframes 3\ntype Hi there!\nframes 3\nreport\n"        // T opens the line the text goes into
+    "key 96\nframes 10\n"                                          // keypad 0: hold low
+    "down 17\nkey 74\nup 17\nframes 10\n"                          // Ctrl+J: the designation mode
+    "key 74\nframes 10\n"                                          // J: designate
+    "key 20\nframes 10\n"                                          // Caps Lock: the squad's orders
+    "key 144\nframes 10\ndown 96\nframes 10\nup 96\nframes 10\n"   // Num Lock off: keypad 0 is Insert, held
+    "key 144\nframes 10\nkey 96\nframes 10\n"                      // and on again
+    "move 100 0 4\nframes 5\n"                                     // the mouse turns the gunship
+    "key 84\nframes 3\ntype Hi there!\nframes 3\nreport\n"         // T opens the line the text goes into
+    "key 8\nframes 2\nreport\n"                                    // Backspace deletes
+    "key 27\nframes 3\nreport\n"                                   // Escape closes the line
+    "key 192\nframes 2\ntype SAVEKEYX\nkey 8\ntype S\nframes 2\n"  // the command line
+    "key 13\nframes 3\nreport\n"                                   // Enter runs it: the key list is written
     "quit\n";
 
 TEST(Hands, KeysMouseAndTextPlayAsAKeyboardAndAMouseDo) {
@@ -44,6 +50,7 @@ TEST(Hands, KeysMouseAndTextPlayAsAKeyboardAndAMouseDo) {
     std::filesystem::copy(testutil::sampleData(), dir.path(), std::filesystem::copy_options::recursive);
     ASSERT_TRUE(testutil::usePlainSettings(dir.path()));
     ASSERT_FALSE(std::filesystem::exists(dir.file("kqvrc001.rcf")));  // the sample holds kqvrc000
+    ASSERT_FALSE(std::filesystem::exists(dir.file("keylist.key")));
     ASSERT_TRUE(testutil::writeFile(dir.file("hands.txt"), kHandsScript));
     const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/D /r /script hands.txt");
     ASSERT_EQ(0, run.status) << run.output;
@@ -73,6 +80,19 @@ TEST(Hands, KeysMouseAndTextPlayAsAKeyboardAndAMouseDo) {
 
     // The text typed, Shift held for its capital and its "!".
     EXPECT_NE(std::string::npos, run.output.find("drew: overlay input Hi there! ")) << run.output;
+
+    // The keys that type no text carry their characters to the line: Backspace, Escape, Enter.
+    std::map<int, bool> lineOpen;
+    for (const auto& [line, things] : testutil::drawnReports(run.output))
+        for (const testutil::DrawnThing& t : things) lineOpen[line] |= t.kind == "overlay" && t.name == "input";
+    ASSERT_EQ(4u, lineOpen.size()) << run.output;
+    auto report = lineOpen.begin();
+    EXPECT_TRUE((report++)->second);
+    EXPECT_TRUE((report++)->second) << "Backspace";
+    EXPECT_NE(std::string::npos, run.output.find("drew: overlay input Hi there 0")) << run.output;
+    EXPECT_FALSE((report++)->second) << "Escape";
+    EXPECT_FALSE((report++)->second) << "Enter";
+    EXPECT_TRUE(std::filesystem::exists(dir.file("keylist.key"))) << "the command line SAVEKEYS ran";
 }
 
 }  // namespace
