@@ -685,6 +685,7 @@ TEST_F(ServerGameTest, TheScoreListAClientDrawsAfterAKillCreditsTheKillersTeam) 
     ScoreRule* keptTable = score_State.table;
     score_State.table = rules.data();
     const int32_t keptType = server_State.settings.gameType, keptTeams = gameinfo_State.numTeams;
+    const int32_t keptClientType = client_State.gameType, keptInfoType = gameinfo_State.gameType;
     server_State.settings.gameType = gameinfo_State.gameType = GAMETYPE_TEAM_DEATHMATCH;
     client_State.gameType = GAMETYPE_TEAM_DEATHMATCH;
     struct Case {
@@ -719,6 +720,9 @@ TEST_F(ServerGameTest, TheScoreListAClientDrawsAfterAKillCreditsTheKillersTeam) 
         person += 2;
     }
     gameinfo_State.numTeams = keptTeams;
+    gameinfo_State.gameType = keptInfoType;
+    client_State.gameType = keptClientType;
+    clitext_Reset();
     server_State.settings.gameType = keptType;
     score_State.table = keptTable;
 }
