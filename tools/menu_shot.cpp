@@ -19,7 +19,8 @@
 //             all the while; "over N" until this copy has the game's end-of-game table (at most N
 //             seconds); "scored N P" until this copy's score list from the server holds P players (at
 //             most N seconds); "pages N" until the last frame drew the end-of-game pages' rows (at most N
-//             seconds); "scores" prints the game's players and, once the game is over, its score table;
+//             seconds); "windows" prints the menu windows
+//             shown; "scores" prints the game's players and, once the game is over, its score table;
 //             "people" prints this copy's client (in the game or not, its start delay, the messages it refused
 //             and the game-state messages it took), the server's players and their states on a host,
 //             and where each player's person stands in this copy and the model it is drawn with; "report"
@@ -760,6 +761,11 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
             feShotPeople();
         } else if (step == "report") {
             feShotReport();
+        } else if (step == "windows") {
+            for (int32_t i = 0; i < menu_State.wnd.count; ++i) {
+                const auto* w = static_cast<const MenuWindow*>(menu_State.wnd.entries[i].record);
+                if (w->shown) std::printf("  window %s shown\n", w->name);
+            }
         } else if (step == "overlay") {
             // The overlay-mode command: score list, kill list, none, in turn; a frame shows the new one.
             client_CycleOverlayMode();

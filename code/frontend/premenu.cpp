@@ -491,6 +491,7 @@ void fe_ApplySessionOptions() {
     o.replay = c.replay;
     premenu_State.replay = c.replay;
     o.flagReturnTime = c.mp_flagreturntime;
+    server_SetFlagReturnTime(c.mp_flagreturntime);
     o.timeout = c.timeout;
     o.kothLimit = c.koth_limit;
     o.verbose = c.mp_verbose;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "character/cmd.h"
 #include "character/player.h"
 #include "engine/wsnd.h"
 #include "gfx/canvas.h"
@@ -114,8 +115,15 @@ void cine_ComputeRange() {
 bool cine_IsRunning() {
     CinePlayer& s = cine_State;
     if (s.active && s.tick < s.end) return true;
-    s.active = 0;
+    cine_SwitchOff();
     return false;
+}
+
+void cine_SwitchOff() {
+    CinePlayer& s = cine_State;
+    if (!s.active) return;
+    s.active = 0;
+    cmd_CloseOverlays();
 }
 
 bool cine_IsCameraActive() { return cine_State.active && cine_State.activeCamera != 0; }

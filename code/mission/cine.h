@@ -114,6 +114,8 @@ void cine_ResetTick();
 void cine_Tick();
 // Active and the tick below the end; otherwise switches the cinematic off and answers false.
 bool cine_IsRunning();
+// Switches a running cinematic off at its end; the overlays opened by commands close with it.
+void cine_SwitchOff();
 // Active with a scripted camera (not camera 0).
 bool cine_IsCameraActive();
 // The pose the view and the listener take: the scripted camera's while one is active, else the

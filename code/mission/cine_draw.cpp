@@ -50,7 +50,7 @@ bool cineStillOn() {
     if (!s.active) return false;
     cine_ComputeRange();
     if (s.tick >= s.end) {
-        s.active = 0;
+        cine_SwitchOff();
         return false;
     }
     return true;
@@ -144,7 +144,7 @@ void cine_DrawOverlay() {
     CinePlayer& s = cine_State;
     if (!s.active) return;
     if (s.tick >= s.end) {
-        s.active = 0;
+        cine_SwitchOff();
         return;
     }
     draw2d_ResetClip(&draw2d_State.screen);

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "character/cmd.h"
 #include "engine/file.h"
 #include "engine/util.h"
 #include "mission/cine.h"
@@ -343,6 +344,7 @@ void cine_Load(const char* scriptName) {
     CinePlayer& s = cine_State;
     cine_ComputeFrame();
     s.active = 1;
+    cmd_CloseOverlays();  // a cinematic starts with every command overlay closed
     s.secondViewOn = 0;
     s.barsFading = s.barsShown = 0;
     s.mode = CINE_MODE_PLAIN;

@@ -251,6 +251,9 @@ void startOpening(int32_t restart) {
     MissionState& s = mission_State;
     MissionStartHooks& h = mstart_State.hooks;
     s.starting = 1;
+    // A mission opens with no overlay of the last one (a network game, a restart and a loaded game
+    // play no opening scene that would close them).
+    cmd_CloseOverlays();
     if (server_IsHost()) h.serverLoading();
     s.abort = 0;
     h.resetSessionLists();
@@ -279,7 +282,7 @@ void startOpening(int32_t restart) {
     if (server_Networked() && server_IsHost() && !world_CheckMissionFile(s.hooks.missionFile(), s.missionOnDisk))
         mstart_State.title[0] = '\0';
     h.serverInformation();
-    h.buildGameInfo();
+    h.beginGameInfo();
     if (!restart) loadscr_Show();
     mstart_State.startMs = sys_TickCount();
     for (int32_t& p : mstart_State.progress) p = 0;

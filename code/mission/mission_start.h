@@ -11,6 +11,7 @@ struct MissionStartHooks {
     void (*serverMissionState)(int32_t state);  // 0 loading, 1 running
     void (*flush)();                            // the server's connections, then the client's sending
     void (*serverInformation)();                // host: rebuild and count; local player: fetch
+    void (*beginGameInfo)();  // the record's first filling: the game's start time, name and title noted
     void (*buildGameInfo)();
     void (*sessionInformation)();  // the session record, the pings and the roster's size
     void (*resetGameState)();      // the game-state block and the client's start-delay copy

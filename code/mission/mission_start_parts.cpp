@@ -88,7 +88,8 @@ void mstartProgress(int32_t showProgress, int32_t value) {
 
 MissionStartHooks mstart_DefaultHooks() {
     MissionStartHooks h{};
-    h.serverLoading = h.resetSessionLists = h.flush = h.serverInformation = h.buildGameInfo = mstartNothing;
+    h.serverLoading = h.resetSessionLists = h.flush = h.serverInformation = h.beginGameInfo = h.buildGameInfo =
+        mstartNothing;
     h.sessionInformation = h.resetGameState = h.applyProfile = h.copyWeaponNames = h.hudLoadDefs = mstartNothing;
     h.sendWeaponNames = h.resetClientMission = h.loadTextures = h.resetMissionCounters = mstartNothing;
     h.resetClientFrame = h.hudMissionReset = h.readyRobots = h.tallyMissionPeople = mstartNothing;

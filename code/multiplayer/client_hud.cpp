@@ -5,6 +5,7 @@
 #include "multiplayer/game_info.h"
 #include "multiplayer/hud_client.h"
 #include "multiplayer/hud_takeover.h"
+#include "multiplayer/score.h"
 #include "multiplayer/session_info.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
@@ -24,9 +25,12 @@ uint32_t client_GameOptionWord() {
 int32_t client_GetPing() { return client_State.lastRoundTrip > 0 ? client_State.lastRoundTrip : 0; }
 
 int32_t client_GetGameClock() {
+    // The record's elapsed time plus the time since it was filled or unpacked.
     const GameInfo& g = server_GameInfo;
-    if (!g.valid || g.elapsed < 0) return -1;
-    return static_cast<int32_t>(int64_t(g.elapsed) * kMissionTicksPerSecond / 1000);
+    if (!g.valid) return -1;
+    const int32_t ms = score_GameInfoElapsed(&g);
+    if (ms < 0) return -1;
+    return static_cast<int32_t>(int64_t(ms) * kMissionTicksPerSecond / 1000);
 }
 
 int32_t client_GetGameType() { return server_IsClient() ? client_State.gameType : server_GameInfo.gameType; }

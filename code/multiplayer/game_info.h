@@ -11,5 +11,9 @@ extern GameInfo gameinfo_State;
 
 // Sets the running game's type and number of teams (the hosted game chosen in the menus).
 void server_SetRunningGame(int32_t gameType, int32_t numTeams);
+// The host's flag-return setting (steps a picked-up flag may stay away) the flags read.
+void server_SetFlagReturnTime(int32_t steps);
+// At a mission's start: notes the game's start time, name and mission title, then builds the record.
+void server_BeginGameInfo();
 // Builds the record afresh from the running game (cleared when this process does not host).
 void server_BuildGameInfo();

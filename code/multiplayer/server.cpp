@@ -2,6 +2,9 @@
 
 #include "multiplayer/game_info.h"
 #include "multiplayer/score.h"
+#include "multiplayer/server_handlers.h"
+#include "platform/bytes.h"
+#include "platform/platform.h"
 #include "weapons/ord_charge.h"
 #include "world/dcb.h"
 
@@ -24,6 +27,16 @@ const GameInfo& server_GameInfo = gameinfo_State;
 void server_SetRunningGame(int32_t gameType, int32_t numTeams) {
     gameinfo_State.gameType = gameType;
     gameinfo_State.numTeams = numTeams;
+}
+
+void server_SetFlagReturnTime(int32_t steps) { gameinfo_State.flagReturnTime = steps; }
+
+void server_BeginGameInfo() {
+    ScoreGameSource& src = score_State.source;
+    str_Copy(src.gameName, sizeof src.gameName, srvmsg_State.gameName);
+    str_Copy(src.missionTitle, sizeof src.missionTitle, srvmsg_State.missionTitle);
+    src.startTick = plat_Milliseconds();
+    server_BuildGameInfo();
 }
 
 void server_BuildGameInfo() { score_BuildGameInfo(&gameinfo_State); }

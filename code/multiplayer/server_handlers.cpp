@@ -448,6 +448,9 @@ void server_OnText(void* ctx, const uint8_t* payload, int length) {
     if (!p->hostOwn) shd_StripSoundEscapes(text);
     const char* colon = std::strchr(text, ':');
     const char* message = colon ? colon + 1 : text;
+    // The client sends "NAME: TEXT": the blank after its colon is not the message's, or the line
+    // would read "NAME:  TEXT".
+    while (colon && *message == ' ') ++message;
     char line[kWireClientTextMax + 24];
     std::snprintf(line, sizeof line, "%s: %s", p->name, message);
     uint8_t b[sizeof line + 2];

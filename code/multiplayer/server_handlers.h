@@ -66,6 +66,10 @@ struct SrvmsgState {
     uint32_t serverInfoVersion;
     uint8_t serverInfo[kServerInfoBlockMax];
     int32_t serverInfoLength;
+    // The hosted game's name and mission title as last published; each mission's start hands them
+    // to the game information record.
+    char gameName[32];
+    char missionTitle[64];
     // Malformed or refused messages, and the last line said about one.
     uint32_t dropped;
     uint32_t refused;

@@ -332,31 +332,6 @@ int server_PackObjectState(uint8_t* dst, int capacity, const DCB* object, int32_
     return wire_WriteObjectState(dst, capacity, m);
 }
 
-int server_PackScoreTable(uint8_t* dst, int capacity, uint8_t listFlags) {
-    WireScoreList m{};
-    m.listFlags = listFlags;
-    ServerPlayerTable* t = server_State.table;
-    for (ServerPlayer* p = t ? t->inUse.first : nullptr; p && m.count < WIRE_SCORE_ENTRIES; p = p->next) {
-        if (!p->person || (p->state != SPS_IN_GAME && p->state != SPS_STATISTICS)) continue;
-        WireScoreEntry& e = m.entries[m.count++];
-        e.slot = static_cast<int8_t>(p->slot);
-        e.person = static_cast<int16_t>(dcb_PersonIndex(p->person) - 1);
-        e.a = pack_Clamp16(p->stats.word(STATS_ENEMY_KILLS));
-        e.b = pack_Clamp16(p->stats.word(STATS_DEATHS));
-    }
-    // Team records 0..numTeams: kills, deaths, flags captured and targets destroyed.
-    const int32_t teams = server_GameInfo.numTeams;
-    m.teams = static_cast<int8_t>(teams <= 0 ? -1 : teams >= WIRE_TEAM_RECORDS ? WIRE_TEAM_RECORDS - 1 : teams);
-    for (int i = 0; i <= m.teams; ++i) {
-        const PlayerStats* s = server_TeamStats(i);
-        if (!s) continue;
-        m.teamRecords[i] = WireTeamScore{pack_Clamp16(s->word(STATS_ENEMY_KILLS)), pack_Clamp16(s->word(STATS_DEATHS)),
-                                         static_cast<uint8_t>(s->word(STATS_FLAGS_CAPTURED)),
-                                         static_cast<uint8_t>(s->word(STATS_TARGETS_DESTROYED))};
-    }
-    return wire_WriteScoreList(dst, capacity, m);
-}
-
 int server_PackGameOver(uint8_t* dst, int capacity, const ServerPlayer* p, int32_t winner, int32_t score1,
                         int32_t score2, int32_t row) {
     if (!p) return 0;

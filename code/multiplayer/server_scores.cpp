@@ -75,15 +75,16 @@ int32_t server_BuildScoreTable(uint8_t* dst, int32_t capacity) {
         const bool four =
             server_GameInfo.numTeams >= 4 &&
             (type == GAMETYPE_TEAM_DEATHMATCH || type == GAMETYPE_TEAM_KING_OF_THE_HILL || type == GAMETYPE_FLAGBALL);
+        // m = the team count: records 0..m follow, team n in record n (record 0 stays empty).
         const int32_t count = four ? 4 : 2;
-        m.teams = static_cast<int8_t>(count - 1);
-        for (int32_t i = 0; i < count; ++i) {
-            const PlayerStats* s = server_TeamStats(i + 1);
+        m.teams = static_cast<int8_t>(count);
+        for (int32_t team = 1; team <= count; ++team) {
+            const PlayerStats* s = server_TeamStats(team);
             if (!s) continue;
-            WireTeamScore& r = m.teamRecords[i];
-            r.a = ssc_Clamp16(score_RankValue(s, type, srvwin_State.holdSeconds[i + 1]));
+            WireTeamScore& r = m.teamRecords[team];
+            r.a = ssc_Clamp16(score_RankValue(s, type, srvwin_State.holdSeconds[team]));
             r.b = ssc_Clamp16(s->word(STATS_DEATHS));
-            ssc_TeamBytes(s, type, i + 1, &r);
+            ssc_TeamBytes(s, type, team, &r);
         }
     }
     m.listFlags = static_cast<uint8_t>((ssc_NoTeams(type) ? 0 : 1) | (type == GAMETYPE_KING_OF_THE_HILL ? 2 : 0));

@@ -112,8 +112,6 @@ int server_PackNewObject(uint8_t* dst, int capacity, const DCB* object);
 int server_PackDecorations(uint8_t* dst, int capacity, ServerPlayer* player);
 // 0x13 an object's full state; the person options only for an asker on the object's side.
 int server_PackObjectState(uint8_t* dst, int capacity, const DCB* object, int32_t askingTeam);
-// 0x11 the in-game players' kills and deaths and the team records 0..number of teams.
-int server_PackScoreTable(uint8_t* dst, int capacity, uint8_t listFlags);
 // 0x18 the player's personal result: winner, scores, row, names and 30 statistics values.
 int server_PackGameOver(uint8_t* dst, int capacity, const ServerPlayer* player, int32_t winner, int32_t score1,
                         int32_t score2, int32_t row);

@@ -243,11 +243,15 @@ int32_t server_TeamStatsLines(StatusLine* out, int32_t capacity) {
 
 namespace {
 
+// The lines in the 2D drawing's regular text font, on the virtual 1024 x 768 screen.
 void sst_Draw(const StatusLine* lines, int32_t count) {
-    GFont* font = srvstat_State.font;
-    for (int32_t i = 0; font && i < count; ++i)
-        font->DrawText(float(lines[i].x), float(lines[i].y), lines[i].colour, lines[i].text, 1.0f, 1.0f,
-                       lines[i].flags | GFONT_NOTAGS, 0.0f, nullptr);
+    const FontHandle* font = &font_State.shared[FONT_TEXT];
+    for (int32_t i = 0; i < count; ++i) {
+        const StatusLine& l = lines[i];
+        if (l.flags & GFONT_CENTER) font_DrawCenterV(font, l.x, l.y, l.text, l.colour, FONT_FLAG_NOTAGS);
+        else if (l.flags & GFONT_RIGHT) font_DrawRightV(font, l.x, l.y, l.text, l.colour, FONT_FLAG_NOTAGS);
+        else font_DrawLeftV(font, l.x, l.y, l.text, l.colour, FONT_FLAG_NOTAGS);
+    }
 }
 
 }  // namespace

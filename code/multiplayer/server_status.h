@@ -2,12 +2,10 @@
 // class, name, team colour and link state, a header naming the server and the game, a team panel
 // in team games, a status bar and a spinner, at most four times a second. server_StatusLines builds
 // the lines (text, place, colour, alignment); server_DrawStatus (multiplayer/mp_frame.h) puts them
-// on the canvas with the status font.
+// on the virtual screen in the 2D drawing's regular text font.
 #pragma once
 
 #include <cstdint>
-
-class GFont;
 
 struct StatusLine {
     char text[96];
@@ -56,7 +54,6 @@ struct SrvstatState {
     int32_t framesLastSecond = 0;
     int32_t busyPercent = 0;
     char serverName[32] = {};
-    GFont* font = nullptr;  // the status font; nothing is drawn without one
     StatusLine lines[kStatusMaxLines] = {};
     int32_t lineCount = 0;
     int32_t redraws = 0;

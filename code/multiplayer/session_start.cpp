@@ -9,6 +9,8 @@ void session_RebuildServerInfo(const SessionHostValues& host) {
     // data folder).
     str_Copy(server_State.missionFile, sizeof server_State.missionFile, host.missionFile ? host.missionFile : "");
     SrvmsgState& s = srvmsg_State;
+    str_Copy(s.gameName, sizeof s.gameName, host.serverName ? host.serverName : "");
+    str_Copy(s.missionTitle, sizeof s.missionTitle, host.missionTitle ? host.missionTitle : "");
     s.serverInfoLength = mission_BuildServerInfo(s.serverInfo, int32_t(sizeof s.serverInfo), host);
     ++s.serverInfoVersion;
 }

@@ -127,6 +127,7 @@ void program_InstallMissionStartHooks() {
     h.serverMissionState = server_SetMissionState;
     h.flush = mshFlush;
     h.serverInformation = mshServerInformation;
+    h.beginGameInfo = server_BeginGameInfo;
     h.buildGameInfo = server_BuildGameInfo;
     // A networked host's own client sizes its roster from the game's player slots (a pure client
     // learns its size from the admission).

@@ -12,13 +12,15 @@
 #include "multiplayer/server_status.h"
 #include "platform/window.h"
 #include "program/loop.h"
+#include "program/run_script.h"
 
 void program_InstallStatusHooks() {
     mission_State.hooks.statusDisplayOn = [] { return server_ScreenShown; };
     // Nobody sees the status screen of a host without a display (the offscreen driver of a headless
-    // dedicated server): drawing and presenting it there would only keep the renderer busy.
+    // dedicated server): drawing and presenting it there would only keep the renderer busy. A menu
+    // script running there may take its picture, so it is drawn for one.
     mission_State.hooks.drawServerStatus = [] {
-        if (plat_HasDisplay()) server_DrawStatus();
+        if (plat_HasDisplay() || runscript_State.active) server_DrawStatus();
     };
     SrvstatHooks& h = srvstat_State.hooks;
     h.drawMessageList = [](int32_t x, int32_t y, int32_t width) {

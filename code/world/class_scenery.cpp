@@ -242,12 +242,13 @@ int32_t class_flag_event(DCB* o, int32_t, int32_t) {
         o->class_state.decide_steps = kNever;
         return 0;
     }
-    // Without a kept base position the flag is never at base.
+    // A flag that keeps no base position (its definition carries no person data) counts as at
+    // base: with nowhere to return to it has nothing to count down to.
     const int32_t* base = o->person_ext ? o->person_ext->sync_pos : nullptr;
     auto gap = [](int64_t d) { return int32_t(std::min<int64_t>(d < 0 ? -d : d, INT32_MAX)); };
-    const bool atBase =
-        base && math_FastDistance(gap(int64_t(o->pos[0]) - base[0]), gap(int64_t(o->pos[1]) - base[1]), 0) <= 0x1FFFF &&
-        gap(int64_t(o->pos[2]) - base[2]) < 2 * kFixOne;
+    const bool atBase = !base || (math_FastDistance(gap(int64_t(o->pos[0]) - base[0]),
+                                                    gap(int64_t(o->pos[1]) - base[1]), 0) <= 0x1FFFF &&
+                                  gap(int64_t(o->pos[2]) - base[2]) < 2 * kFixOne);
     const bool still = !atBase && o->orders == o->pos[0] && o->goal_id == o->pos[1];
     const bool onVehicle = o->parent && (!o->parent->def || o->parent->def->category == 1);
     if ((!atBase && onVehicle) || still) {

@@ -105,13 +105,17 @@ public:
     // The program as a dedicated host ("/autorestart" with the test's "autores.bin" on this game's
     // port), headless, its output in "host.log": true once `readyFile` appeared, which the test's
     // environment makes the host write when its mission runs.
-    bool startHost(const std::vector<std::pair<std::string, std::string>>& env, const std::string& readyFile) {
+    // `extra` are further command-line words after "/autorestart".
+    bool startHost(const std::vector<std::pair<std::string, std::string>>& env, const std::string& readyFile,
+                   const std::vector<std::string>& extra = {}) {
         std::vector<std::pair<std::string, std::string>> all = {{"SDL_VIDEODRIVER", "offscreen"},
                                                                 {"SDL_AUDIODRIVER", "dummy"},
                                                                 {"LSAN_OPTIONS", "detect_leaks=0"},
                                                                 {"ASAN_OPTIONS", "detect_leaks=0"}};
         all.insert(all.end(), env.begin(), env.end());
-        if (!host.start({buildDir() + "/brannoch", "/autorestart"}, file("host.log"), all)) return false;
+        std::vector<std::string> args = {buildDir() + "/brannoch", "/autorestart"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        if (!host.start(args, file("host.log"), all)) return false;
         for (int waited = 0; !fileExists(readyFile) && waited < 30000; waited += 50)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return fileExists(readyFile);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../gfx/objects_fixture.h"
+#include "character/cmdact.h"
 #include "cine_writer.h"
 #include "engine/util.h"
 #include "engine/wsnd.h"
@@ -281,6 +282,24 @@ TEST_F(Cinematics, BlocksWrittenInTheirLayout) {
     cine_Reset();
     ASSERT_EQ(0, loadText(written));
     EXPECT_EQ(written, cine_WriteScript());
+}
+
+// The overlays that commands open (the quit prompt, the score page) close when a cinematic starts
+// and again when it ends; a cinematic already off closes nothing.
+TEST_F(Cinematics, CommandOverlaysCloseWhenACinematicStartsAndEnds) {
+    CmdActState& a = cmdact_State;
+    a.quitPrompt = a.scorePage = 1;
+    cine_Load(nullptr);
+    EXPECT_EQ(0, a.quitPrompt);
+    EXPECT_EQ(0, a.scorePage);
+    a.scorePage = 1;  // opened while it runs
+    cine_Update();
+    EXPECT_FALSE(cine_IsRunning());
+    EXPECT_EQ(0, a.scorePage);
+    a.quitPrompt = 1;
+    EXPECT_FALSE(cine_IsRunning());
+    EXPECT_EQ(1, a.quitPrompt) << "no cinematic ended";
+    a.quitPrompt = 0;
 }
 
 TEST_F(Cinematics, IntroFallsBackToThePictureThenToNothing) {

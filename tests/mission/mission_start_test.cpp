@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../gfx/objects_fixture.h"
+#include "character/cmdact.h"
 #include "engine/input.h"
 #include "engine/mem.h"
 #include "engine/startup.h"
@@ -158,6 +159,16 @@ TEST_F(MissionStart, TheClientsJoinResultsEndTheStartAsTheyAsk) {
         EXPECT_EQ(0, mission_State.starting);
         EXPECT_EQ(0, g_startSends) << "nothing is loaded to report";
     }
+}
+
+// A mission opens with no overlay of the last one: the quit prompt left open when a network game
+// was left is closed by the next start, though the start plays no opening scene.
+TEST_F(MissionStart, AMissionOpensWithNoOverlayOfTheLastOne) {
+    cmdact_State.quitPrompt = cmdact_State.scorePage = 1;
+    g_startSetup = 4;  // the start ends early, at the join
+    Vudavo_Start(0);
+    EXPECT_EQ(0, cmdact_State.quitPrompt);
+    EXPECT_EQ(0, cmdact_State.scorePage);
 }
 
 TEST_F(MissionStart, EscOrAQuittingProgramEndsTheStartAtTheAbortCheck) {

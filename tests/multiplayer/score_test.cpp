@@ -1,10 +1,17 @@
 // Scoring rules, statistics events, the game information record and "score.ini".
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
+#include "multiplayer/game_info.h"
+#include "multiplayer/hud_client.h"
 #include "multiplayer/score.h"
 #include "multiplayer/server.h"
+#include "multiplayer/server_handlers.h"
+#include "net/netmode.h"
+#include "platform/bytes.h"
 #include "score_ini_writer.h"
 #include "scratch.h"
 
@@ -301,6 +308,45 @@ TEST(GameInfoTest, PackUnpackWithEightLimits) {
     score_ClearGameInfo(&in);
     EXPECT_EQ(score_PackGameInfo(&in, buf, sizeof buf, &len), -1);
     EXPECT_EQ(score_GameInfoElapsed(&in), 0);
+}
+
+// The game clock the HUD shows counts up from the game's start: the host notes the start, the
+// game's name and the mission's title when the mission first fills the record, and the clock adds
+// the time since the record was filled; a client that unpacks the host's record goes on from the
+// host's elapsed time.
+TEST(GameInfoTest, TheGameClockCountsUpFromTheGamesStartOnTheHostAndAClient) {
+    const int32_t keptHost = netmode_State.host, keptNet = netmode_State.networked;
+    server_SetHost(1);
+    server_SetNetworked(1);
+    str_Copy(srvmsg_State.gameName, sizeof srvmsg_State.gameName, "Dusk Patrol");
+    str_Copy(srvmsg_State.missionTitle, sizeof srvmsg_State.missionTitle, "Village");
+    server_BeginGameInfo();
+    EXPECT_STREQ("Dusk Patrol", server_GameInfo.gameName);
+    EXPECT_STREQ("Village", server_GameInfo.mission);
+    const int32_t start = client_GetGameClock();
+    EXPECT_GE(start, 0);
+    EXPECT_LT(start, 31) << "half a second at most after the start";
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const int32_t later = client_GetGameClock();
+    EXPECT_GE(later - start, 400 * 62 / 1000) << "0.4 s of ticks passed";
+    EXPECT_LT(later - start, 62 * 3);
+    // Built again (as a client's request does), the host's record keeps the game's start.
+    server_BuildGameInfo();
+    EXPECT_GE(client_GetGameClock(), later);
+    // A client unpacks the host's record and counts on from it.
+    uint8_t b[512];
+    int32_t n = 0;
+    ASSERT_EQ(0, score_PackGameInfo(&server_GameInfo, b, sizeof b, &n));
+    server_SetHost(0);
+    ASSERT_EQ(0, score_UnpackGameInfo(&gameinfo_State, b, n));
+    const int32_t joined = client_GetGameClock();
+    EXPECT_GE(joined, later);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_GE(client_GetGameClock() - joined, 200 * 62 / 1000);
+    score_ClearGameInfo(&gameinfo_State);
+    srvmsg_Reset();
+    server_SetHost(keptHost);
+    server_SetNetworked(keptNet);
 }
 
 TEST(GameInfoTest, UnpackKeepsEightKnownKinds) {

@@ -10,6 +10,9 @@
 #include "frontend/cfg.h"
 #include "frontend/fe_premenu.h"
 #include "gfx/model.h"
+#include "multiplayer/client.h"
+#include "multiplayer/client_overlays.h"
+#include "multiplayer/client_text.h"
 #include "multiplayer/game_info.h"
 #include "multiplayer/mp_controls.h"
 #include "multiplayer/mpwire_client.h"
@@ -22,13 +25,16 @@
 #include "multiplayer/server_handlers.h"
 #include "multiplayer/server_kill.h"
 #include "multiplayer/server_listing.h"
+#include "multiplayer/server_scores.h"
 #include "multiplayer/server_spawn.h"
 #include "multiplayer/server_status.h"
 #include "multiplayer/server_win.h"
+#include "multiplayer/team_stats.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "world/game_type.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
 
@@ -771,3 +777,54 @@ TEST_F(ServerGameTest, HostSettingsFromTheSettingsFileReachTheGame) {
 }
 
 }  // namespace
+
+// A kill in a team game through the server's kill path, the score list the server sends handed to a
+// client's handler: the client's team lines credit the killer's team, each team in its own record,
+// with two teams and with four.
+TEST_F(ServerGameTest, TheScoreListAClientDrawsAfterAKillCreditsTheKillersTeam) {
+    std::vector<ScoreRule> rules(kScoreRuleCount);
+    score_BuildTable(rules.data());
+    ScoreRule* keptTable = score_State.table;
+    score_State.table = rules.data();
+    const int32_t keptType = server_State.settings.gameType, keptTeams = gameinfo_State.numTeams;
+    const int32_t keptClientType = client_State.gameType, keptInfoType = gameinfo_State.gameType;
+    server_State.settings.gameType = gameinfo_State.gameType = GAMETYPE_TEAM_DEATHMATCH;
+    client_State.gameType = GAMETYPE_TEAM_DEATHMATCH;
+    struct Case {
+        int32_t teams, killerTeam;
+        std::vector<std::string> lines;  // the team lines the client draws: kills, then the team's name
+    } cases[] = {
+        {2, 2, {"  0 ", "  1 "}},
+        {2, 1, {"  1 ", "  0 "}},
+        {4, 3, {"  0 ", "  0 ", "  1 ", "  0 "}},
+    };
+    uint32_t id = 90;
+    int32_t person = 3;
+    for (const Case& c : cases) {
+        for (int32_t t = 0; t <= 4; ++t)
+            if (PlayerStats* s = server_TeamStats(t)) *s = PlayerStats{};
+        gameinfo_State.numTeams = c.teams;
+        const uint8_t victimTeam = uint8_t(c.killerTeam == 1 ? 2 : 1);
+        ServerPlayer* killer = player(id++, person, uint8_t(c.killerTeam));
+        ServerPlayer* victim = player(id++, person + 1, victimTeam);
+        victim->person->last_attacker = killer->person;
+        server_OnPlayerKilled(victim->person);
+        uint8_t b[1024];
+        const int32_t n = server_BuildScoreTable(b, sizeof b);
+        ASSERT_GT(n, 0);
+        client_OnScoreList(nullptr, b, n);
+        ASSERT_EQ(c.teams, clitext_State.teamCount) << c.teams;
+        client_State.frameCount = 0;  // four teams: the first pair's page
+        client_DrawScoreList(nullptr);
+        std::vector<std::string> lines;  // the header's line first, then the team lines (no text bank here)
+        for (int i = 1; i < clov_State.drawnCount; ++i) lines.push_back(clov_State.drawn[i].text);
+        EXPECT_EQ(c.lines, lines) << c.teams << " teams, killer on " << c.killerTeam;
+        person += 2;
+    }
+    gameinfo_State.numTeams = keptTeams;
+    gameinfo_State.gameType = keptInfoType;
+    client_State.gameType = keptClientType;
+    clitext_Reset();
+    server_State.settings.gameType = keptType;
+    score_State.table = keptTable;
+}

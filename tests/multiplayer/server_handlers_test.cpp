@@ -188,7 +188,7 @@ TEST_F(HandlerTest, TextGapAndTeamKinds) {
     handle(a, 0x0b, msg(0x0b, {0}, {"all: again"}));
     auto got = sent(c, WIRE_TEXT);
     ASSERT_EQ(1u, got.size());
-    EXPECT_STREQ("p11:  hi", reinterpret_cast<const char*>(got[0].data() + 1));
+    EXPECT_STREQ("p11: hi", reinterpret_cast<const char*>(got[0].data() + 1));
     mpFake().now += 1;
     handle(a, 0x0b, msg(0x0b, {0}, {"again"}));
     EXPECT_EQ(2u, sent(c, WIRE_TEXT).size());

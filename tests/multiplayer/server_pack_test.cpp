@@ -149,19 +149,6 @@ TEST_F(PackTest, PackersRoundTripThroughTheLayoutReaders) {
              EXPECT_EQ(0, m.records[1].itemId);
              EXPECT_EQ(kServerFlagItemIds[1], m.records[2].itemId);
          }},
-        {"0x11 score list", 2 + 7 + 1 + 3 * 6, [](uint8_t* d, int n) { return server_PackScoreTable(d, n, 5); },
-         [](const uint8_t* s, int n) {
-             WireScoreList m{};
-             ASSERT_EQ(0, wire_ReadScoreList(s, n, &m));
-             EXPECT_EQ(5, m.listFlags);
-             ASSERT_EQ(1, m.count);
-             EXPECT_EQ(1, m.entries[0].slot);
-             EXPECT_EQ(3, m.entries[0].person);
-             EXPECT_EQ(4, m.entries[0].a);
-             EXPECT_EQ(2, m.entries[0].b);
-             EXPECT_EQ(2, m.teams);
-             EXPECT_EQ(9, m.teamRecords[2].a);
-         }},
         {"0x13 object state", 47 + 0, [&](uint8_t* d, int n) { return server_PackObjectState(d, n, w.item, 2); },
          [](const uint8_t* s, int n) {
              WireObjectState m{};

@@ -3,13 +3,19 @@
 // the flag states resent one flag a second in turn.
 #include "server_fixture.h"
 
+#include <cstring>
+
+#include "multiplayer/game_info.h"
 #include "multiplayer/mpwire.h"
 #include "multiplayer/objnet.h"
 #include "multiplayer/server_frame.h"
+#include "multiplayer/server_kill.h"
 #include "multiplayer/server_relay.h"
 #include "multiplayer/server_scores.h"
 #include "multiplayer/team_stats.h"
 #include "net/msg.h"
+#include "world/class_fns.h"
+#include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/mission_load.h"
 
@@ -86,9 +92,9 @@ TEST_F(SpServer, ScoreTableRanksByTheGameTypeAndCarriesItsTeamPart) {
         uint8_t teamByte;    // team 1's byte
     } cases[] = {
         {0, 0, -1, 7, 0},  // deathmatch: kills, no team part
-        {1, 1, 1, 7, 0},   // team deathmatch: two team records
+        {1, 1, 2, 7, 0},   // team deathmatch: records 0..2, team n in record n
         {4, 2, -1, 0, 0},  // king of the hill: hold time (none yet), no team part
-        {7, 1, 1, 0, 2},   // capture the flag: flags captured, team 1's flag byte
+        {7, 1, 2, 0, 2},   // capture the flag: flags captured, team 1's flag byte
     };
     for (const auto& c : cases) {
         server_State.settings.gameType = c.type;
@@ -102,9 +108,11 @@ TEST_F(SpServer, ScoreTableRanksByTheGameTypeAndCarriesItsTeamPart) {
         }
         EXPECT_EQ(c.teams, m.teams) << c.type;
         if (c.teams >= 0) {
-            EXPECT_EQ(c.teamByte, m.teamRecords[0].c) << c.type;
+            EXPECT_EQ(c.teamByte, m.teamRecords[1].c) << c.type;
+            EXPECT_EQ(0, m.teamRecords[0].a) << "record 0 holds no team";
             if (c.type == 1) {
-                EXPECT_EQ(7, m.teamRecords[1].a);
+                EXPECT_EQ(3, m.teamRecords[1].a);
+                EXPECT_EQ(7, m.teamRecords[2].a);
             }
         }
     }
@@ -189,6 +197,67 @@ TEST_F(SpServer, RelayedPositionsAreCompactedAgainstTheReceiversReference) {
                                 static_cast<int32_t>(state.reference[a]);
         EXPECT_NEAR(double(q->person->pos[a]), double(rebuilt), double(kU) / 16) << "axis " << a;
     }
+}
+
+// The flag-return notices (0x19, codes 35 to 37) in a player's queue, the queue emptied.
+int flagReturnNotices(ServerPlayer* p) {
+    int n = 0;
+    for (MsgNode* node = p->connection.queue.first; node;) {
+        MsgNode* next = node->next;
+        n += node->type == 0x19 && node->length >= 1 && node->payload[0] >= NOTICE_FLAG_RETURNED &&
+             node->payload[0] <= NOTICE_FLAG_RETURNED + 2;
+        msg_ReleaseNode(&node);
+        node = next;
+    }
+    return n;
+}
+
+// A deathmatch on a map that holds a flag nobody touches: a flag without a kept base counts as at
+// base, so no decision ever announces a return.
+TEST_F(SpServer, AFlagWithoutABaseNeverAnnouncesAReturn) {
+    server_SetNetworked(1);
+    ServerPlayer* p = inGame(51, 1, 0, 0);
+    DCB* flag = place(&dcb_Arrays.items[1], kSpRedFlag);
+    flag->person_ext = nullptr;
+    flag->pos[0] = flag->pos[1] = 40 << 16;
+    dcb_Arrays.itemCount = 2;
+    flagReturnNotices(p);
+    int notices = 0;
+    for (int decision = 0; decision < 3 * 210; ++decision) {
+        class_flag_event(flag, 0, 0);
+        notices += flagReturnNotices(p);
+    }
+    EXPECT_EQ(0, notices);
+    EXPECT_EQ(40 << 16, flag->pos[0]) << "it stays where it lies";
+}
+
+// A flag dropped away from its base lies still until the host's flag-return setting has run out:
+// then it is back at its base and its return is announced once, its countdown starting again.
+TEST_F(SpServer, ADroppedFlagsReturnIsAnnouncedOnce) {
+    server_SetNetworked(1);
+    ServerPlayer* p = inGame(52, 1, 0, 0);
+    gameinfo_State.flagReturnTime = 20;
+    DCB* flag = place(&dcb_Arrays.items[1], kSpRedFlag);
+    dcb_State.personExts[0] = PersonExt{};
+    flag->person_ext = &dcb_State.personExts[0];
+    flag->person_ext->owner = flag;
+    flag->pos[0] = flag->pos[1] = 40 << 16;
+    std::memcpy(flag->person_ext->sync_pos, flag->pos, sizeof flag->pos);
+    dcb_Arrays.itemCount = 2;
+    flag->pos[0] += 20 << 16;  // dropped twenty units off
+    flagReturnNotices(p);
+    int notices = 0, returnedAt = -1;
+    for (int decision = 1; decision <= 5 * 20; ++decision) {
+        class_flag_event(flag, 0, 0);
+        const int n = flagReturnNotices(p);
+        if (n && returnedAt < 0) returnedAt = decision;
+        notices += n;
+    }
+    EXPECT_EQ(1, notices);
+    EXPECT_EQ(21, returnedAt) << "the first decision finds it moved, twenty more count down";
+    EXPECT_EQ(40 << 16, flag->pos[0]) << "back at its base";
+    EXPECT_EQ(20, flag->goal_ref) << "at base its countdown starts again";
+    gameinfo_State.flagReturnTime = 0;
 }
 
 }  // namespace

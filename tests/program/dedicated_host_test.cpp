@@ -23,6 +23,7 @@
 
 #include "autores_writer.h"
 #include "mp_game.h"
+#include "platform/image_codec.h"
 #include "rec_writer.h"
 
 namespace {
@@ -146,6 +147,54 @@ TEST(DedicatedHost, FourScriptedClientsFightAndAgreeWithTheHost) {
             EXPECT_EQ(h.deaths, c.deaths) << index;
         }
     }
+}
+
+// The dedicated host's own window: with two clients joined, the status display it presents, read
+// back from the offscreen device, holds the header in white across the top and a slot line in each
+// team's colour (blue 0xFF00AFFF, red 0xFFFF0000) in the first column of player lines.
+TEST(DedicatedHost, TheStatusDisplayShowsTheHeaderAndTheJoinedPlayersInTheirTeamColours) {
+    testutil::MpGame game;
+    ASSERT_TRUE(game.ready());
+    fixtures::AutoResFixture host;
+    host.missionFile = "mp_village.bms";
+    host.gameType = 1;
+    host.settingsGameType = 1;
+    host.gamePort = game.port();
+    host.missions.push_back({"mp_village.bms", "Village", 1});
+    const std::vector<uint8_t> autores = fixtures::autoResFile(host);
+    ASSERT_TRUE(testutil::writeFile(game.file("autores.bin"), autores.data(), autores.size()));
+    const std::string picture = game.file("status.png");
+    ASSERT_TRUE(
+        testutil::writeFile(game.file("status.txt"), "state Game Loop\nawait time 12\nshot " + picture + "\nquit\n"));
+    const std::string report = game.file("replicas.txt");
+    ASSERT_TRUE(game.startHost({{"BRANNOCH_REPLICA_REPORT", report}}, report, {"/script", game.file("status.txt")}))
+        << game.host.output();
+    game.startClients(2, [](int i) { return "--name c" + std::to_string(i) + " --seconds 14"; });
+    game.waitAll();
+    EXPECT_EQ(0, game.host.wait()) << game.host.output();
+    const std::vector<uint8_t> png = testutil::readFile(picture);
+    ASSERT_FALSE(png.empty()) << game.host.output();
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(plat_DecodePng(png.data(), png.size(), 4096, 1 << 24, &width, &height, &pixels));
+    // Pixels of a colour in a box of the virtual 1024 x 768 screen: each channel within 48.
+    auto count = [&](int left, int top, int right, int bottom, uint32_t colour) {
+        int n = 0;
+        for (int y = top * height / 768; y < bottom * height / 768; ++y)
+            for (int x = left * width / 1024; x < right * width / 1024; ++x) {
+                const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+                bool near = true;
+                for (int shift : {0, 8, 16})
+                    near = near && std::abs(int((p >> shift) & 255) - int((colour >> shift) & 255)) <= 48;
+                n += near;
+            }
+        return n;
+    };
+    EXPECT_GE(count(200, 8, 824, 34, 0xFFFFFFFFu), 20) << "the header";
+    // The first column's lines: slots 1 and 2 hold the two clients, one on each team.
+    EXPECT_GE(count(10, 44, 250, 104, 0xFF00AFFFu), 10) << "a blue slot line";
+    EXPECT_GE(count(10, 44, 250, 104, 0xFFFF0000u), 10) << "a red slot line";
+    EXPECT_GE(count(10, 700, 1000, 760, 0xFFFFFFFFu), 20) << "the status bar";
 }
 
 // A client's folder: the sample data played in a 640x480 window, its game port set to `port` (the

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -88,6 +89,170 @@ TEST(ScriptPeers, TwoCopiesHostAndJoinThroughTheirMenus) {
         EXPECT_GE(scriptPeersTallest(run->output, "sold02.3di"), 40) << run->output;
     EXPECT_TRUE(testutil::fileExists(hostFolder + "/host.png"));
     EXPECT_TRUE(testutil::fileExists(joinFolder + "/join.png"));
+}
+
+// The frames a copy's "report" steps printed, in order, each as its "drew: " lines without the word.
+std::vector<std::vector<std::string>> scriptPeersReports(const std::string& output) {
+    std::vector<std::vector<std::string>> frames;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("report line ", 0) == 0) frames.emplace_back();
+        else if (line.rfind("drew: ", 0) == 0 && !frames.empty()) frames.back().push_back(line.substr(6));
+    }
+    return frames;
+}
+
+// Whether a frame drew a line that starts with `prefix`.
+bool scriptPeersDrew(const std::vector<std::string>& frame, const std::string& prefix) {
+    return std::any_of(frame.begin(), frame.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// The game clock a frame's HUD showed, in ticks ("hud clock Time H:MM:SS T"); -1 when none.
+int scriptPeersClock(const std::vector<std::string>& frame) {
+    for (const std::string& l : frame) {
+        if (l.rfind("hud clock ", 0) != 0) continue;
+        const size_t blank = l.rfind(' ');
+        return std::atoi(l.c_str() + blank + 1);
+    }
+    return -1;
+}
+
+// A network game played as people play it, every key and click entering as the window system's
+// own events: the two copies host and join through their menus and each reads its game clock
+// twice, three seconds apart, and sees it run from the game's start; the host opens the chat box
+// with T, types a line and sends it with Enter, and both show it as "NAME: TEXT"; the host opens the
+// box again, types, and closes it with Escape, the line unsent; both leave with Escape and Y, and
+// the single-player mission the host starts next opens with no prompt.
+TEST(ScriptPeers, ANetworkGamePlayedAsPeoplePlayIt) {
+    testutil::ScratchDir dir;
+    const uint16_t port = testutil::freeUdpPort();
+    ASSERT_NE(0, port);
+    const std::string hostFolder = dir.path() + "/h", joinFolder = dir.path() + "/j";
+    ASSERT_TRUE(scriptPeersFolder(hostFolder, port));
+    ASSERT_TRUE(scriptPeersFolder(joinFolder, port));
+    ASSERT_TRUE(testutil::writeFile(hostFolder + "/host.txt",
+                                    "screen Startup\n"
+                                    "frames 5\n"
+                                    "click 310 205\n"
+                                    "frames 5\n"
+                                    "click 530 90\n"
+                                    "frames 5\n"
+                                    "click 530 210\n"
+                                    "frames 5\n"
+                                    "click 100 45\n"
+                                    "frames 5\n"
+                                    "click 50 90\n"
+                                    "frames 5\n"
+                                    "click 50 430\n"
+                                    "await players 2 60\n"
+                                    "await tall 40 30\n"
+                                    "report\n"
+                                    "await time 3\n"
+                                    "report\n"
+                                    "key 84\n"
+                                    "frames 5\n"
+                                    "type hello from the host\n"
+                                    "frames 5\n"
+                                    "key 13\n"
+                                    "frames 20\n"
+                                    "key 84\n"
+                                    "frames 5\n"
+                                    "type never sent\n"
+                                    "frames 5\n"
+                                    "report\n"
+                                    "key 27\n"
+                                    "frames 5\n"
+                                    "report\n"
+                                    "await time 4\n"
+                                    "key 27\n"
+                                    "frames 5\n"
+                                    "key 89\n"
+                                    "state MainMenu\n"
+                                    "screen HostGame\n"
+                                    "frames 5\n"
+                                    "click 50 470\n"
+                                    "screen Multiplayer\n"
+                                    "frames 5\n"
+                                    "click 530 520\n"
+                                    "screen Startup\n"
+                                    "frames 5\n"
+                                    "click 310 160\n"
+                                    "screen SinglePlayer\n"
+                                    "frames 5\n"
+                                    "click 80 125\n"
+                                    "frames 5\n"
+                                    "answer\n"
+                                    "click 420 455\n"
+                                    "state Game Loop\n"
+                                    "frames 120\n"
+                                    "report\n"
+                                    "quit\n"));
+    ASSERT_TRUE(testutil::writeFile(joinFolder + "/join.txt",
+                                    "screen Startup\n"
+                                    "frames 5\n"
+                                    "click 310 275\n"
+                                    "frames 5\n"
+                                    "click 145 185\n"
+                                    "frames 5\n"
+                                    "key 13\n"
+                                    "frames 5\n"
+                                    "click 345 470\n"
+                                    "frames 5\n"
+                                    "click 310 205\n"
+                                    "frames 5\n"
+                                    "click 530 90\n"
+                                    "frames 5\n"
+                                    "click 530 130\n"
+                                    "await listed 30\n"
+                                    "frames 5\n"
+                                    "click 60 80\n"
+                                    "frames 5\n"
+                                    "click 530 170\n"
+                                    "await joined 60\n"
+                                    "await players 2 30\n"
+                                    "await tall 40 30\n"
+                                    "report\n"
+                                    "await time 3\n"
+                                    "report\n"
+                                    "await time 6\n"
+                                    "report\n"
+                                    "key 27\n"
+                                    "frames 5\n"
+                                    "key 89\n"
+                                    "state MainMenu\n"
+                                    "screen Multiplayer\n"
+                                    "frames 5\n"
+                                    "quit\n"));
+    testutil::ProgramRun host, join;
+    std::thread hostThread([&] { host = testutil::runProgram(hostFolder, "/script host.txt"); });
+    std::thread joinThread([&] { join = testutil::runProgram(joinFolder, "/script join.txt"); });
+    hostThread.join();
+    joinThread.join();
+    ASSERT_EQ(0, host.status) << host.output << join.output;
+    ASSERT_EQ(0, join.status) << host.output << join.output;
+    const auto hostFrames = scriptPeersReports(host.output), joinFrames = scriptPeersReports(join.output);
+    ASSERT_EQ(5u, hostFrames.size()) << host.output;
+    ASSERT_EQ(3u, joinFrames.size()) << join.output;
+    // The clock: some seconds into the game at the first look, three more at the second.
+    for (const auto* frames : {&hostFrames, &joinFrames}) {
+        const int first = scriptPeersClock((*frames)[0]), second = scriptPeersClock((*frames)[1]);
+        EXPECT_GE(first, 0);
+        EXPECT_LT(first, 62 * 60) << "a minute at most since the game started";
+        EXPECT_GE(second - first, 62 * 2) << first << " then " << second;
+    }
+    // The line sent with Enter shows on both as "NAME: TEXT"; the second line stays in its box,
+    // which Escape closes.
+    const std::string said = "Recruit: hello from the host";
+    EXPECT_TRUE(scriptPeersDrew(hostFrames[2], "hud system " + said)) << host.output;
+    EXPECT_TRUE(scriptPeersDrew(joinFrames[2], "hud system " + said) ||
+                scriptPeersDrew(joinFrames[2], "hud chat " + said))
+        << join.output;
+    EXPECT_TRUE(scriptPeersDrew(hostFrames[2], "overlay input never sent")) << host.output;
+    EXPECT_FALSE(scriptPeersDrew(hostFrames[3], "overlay input")) << host.output;
+    EXPECT_EQ(std::string::npos, join.output.find("never sent")) << join.output;
+    // The single-player mission after the network game: its opening with no quit prompt.
+    EXPECT_TRUE(scriptPeersDrew(hostFrames[4], "person Player plyr01")) << host.output;
+    EXPECT_FALSE(scriptPeersDrew(hostFrames[4], "overlay quit")) << host.output;
 }
 
 TEST(ScriptPeers, AnAwaitThatNeverComesEndsTheProgramWithItsReason) {

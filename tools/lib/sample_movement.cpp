@@ -48,11 +48,12 @@ std::vector<ItemDefBlock> sampleMovementItemDefs() {
           {"render_function", "gnrc"},
           {"hp", "0"}}},
         // Side 1's flag: a flag of the flag rules (the other side takes it, its own side returns
-        // it), touched through the multiplayer mission's touch box (sample_mp_mission.h).
+        // it), touched through the multiplayer mission's touch box (sample_mp_mission.h). Its person
+        // data keeps its base, where a return puts it.
         {"redflag",
          {{"id", "104091"},
           {"type", "object"},
-          {"attrib:", "Movecb NoTarget"},
+          {"attrib:", "Movecb NoTarget Aidata"},
           {"graphic", "MPTOUCHBOX"},
           {"ai_function", "flag"},
           {"render_function", "gnrc"},

@@ -38,12 +38,14 @@ MdlFile mpTouchModel() {
     return f;
 }
 
-// A flag or base: touched through its volume, handed to the flag rules.
+// A flag or base: touched through its volume, handed to the flag rules. A flag's person data keeps
+// its base, where a return puts it.
 ItemDefBlock mpTouchDef(const char* name, int32_t id, const char* think) {
+    const bool flag = std::string(think) == "flag";
     return {name,
             {{"id", std::to_string(100000 + id)},
              {"type", "object"},
-             {"attrib:", "Movecb NoTarget"},
+             {"attrib:", flag ? "Movecb NoTarget Aidata" : "Movecb NoTarget"},
              {"graphic", kMpTouchModel},
              {"ai_function", think},
              {"render_function", "gnrc"},

@@ -248,9 +248,24 @@ std::vector<MenuFileBlock> mpMenuBlocks() {
          mpAt("hostwnd", 20, 400, {{"STRING", "MP_START"}, {"CALLBACK", "starthosting"}, {"PARAM1", "PreGame"}})});
     b.push_back(
         {"BUTTON", "bHostBack", mpAt("hostwnd", 20, 440, {{"STRING", "GEN_BACK"}, {"CALLBACK", "menus_Backmp"}})});
+    // The game's name, as the joiners' lists show it: a text field bound to "game_name".
+    b.push_back({"TEXT",
+                 "tHostNameLbl",
+                 {{"WND", "hostwnd"}, {"STRING", "HO_GAMENAME"}, {"FONT", "menufont"}, {"X", "400"}, {"Y", "520"}}});
+    b.push_back({"TEXT",
+                 "mpgamename",
+                 {{"WND", "hostwnd"}, {"FONT", "menufont"}, {"X", "525"}, {"Y", "520"}, {"WIDTH", "190"}}});
+    b.push_back({"BUTTON", "bHostGameName",
+                 mpAt("hostwnd", 520, 512,
+                      {{"STRING", "mpgamename"}, {"FLAGS", "LEFT+TEXT_ENTRY"}, {"CALLBACK", "textentry"}})});
+    // The option tabs are the screen's windows too: leaving the screen hides whichever is shown.
     b.push_back({"SCREEN",
                  "HostGame",
                  {{"WND", "hostwnd"},
+                  {"WND", "MP_HGAME"},
+                  {"WND", "MP_HTEAM"},
+                  {"WND", "MP_HWEAP"},
+                  {"WND", "MP_HLARK"},
                   {"CURSOR", "CURSOR_1"},
                   {"SCROLL", "sbHostWeap"},
                   {"INIT_CALLBACK", "inithostgame"},
@@ -295,6 +310,7 @@ std::vector<std::pair<std::string, std::string>> mpMenuTexts() {
             {"MP_SEARCH", "{hot}Search"},
             {"MP_JOIN", "{hot}Join"},
             {"MP_HOST", "{hot}Host"},
+            {"HO_GAMENAME", "Game name"},
             {"MP_TEAM", "Team"},
             {"MP_START", "Start"},
             {"HO_TAB", "Options"},
