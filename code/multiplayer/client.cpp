@@ -17,6 +17,7 @@
 #include "multiplayer/client_counters.h"
 #include "multiplayer/client_end.h"
 #include "multiplayer/client_handlers.h"
+#include "multiplayer/client_objects.h"
 #include "multiplayer/client_roster.h"
 #include "multiplayer/client_send.h"
 #include "multiplayer/client_session.h"
@@ -56,7 +57,9 @@ constexpr const char* kClientNetIconFile = "neticon1.tga";
 constexpr uint32_t kClientIconBlend = 0x300651;  // texture colour times the icon colour, blended by its alpha, no depth
 
 ClientMissionHooks g_clientHooks{};
-constexpr HostClientLink kClientHostLink = {client_SetExitCode, client_ResetCommandWords, client_NetCounters};
+void client_TakePersonCode(const uint8_t* payload, int length) { client_OnPersonCode(nullptr, payload, length); }
+constexpr HostClientLink kClientHostLink = {client_SetExitCode, client_ResetCommandWords, client_NetCounters,
+                                            client_TakePersonCode};
 const MsgHandler** g_clientIndex = nullptr;
 int g_clientIndexLength = 0;
 

@@ -9,7 +9,6 @@
 #include "engine/math.h"
 #include "engine/text.h"
 #include "engine/util.h"
-#include "multiplayer/client_objects.h"
 #include "multiplayer/game_info.h"
 #include "multiplayer/host_link.h"
 #include "multiplayer/mp_controls.h"
@@ -613,7 +612,7 @@ void server_OnPersonCode(void* ctx, const uint8_t* payload, int length) {
     shd_Send(SRF_IN_GAME, SHD_PERSON_CODE, 1, kShdReliable, b, 4);
     // Single play keeps no player table, so the relay reaches nobody: the host's own client takes
     // the answer here, as it would from its loopback queue.
-    if (!server_State.table) client_OnPersonCode(nullptr, b, 4);
+    if (!server_State.table) client_HostLink().takePersonCode(b, 4);
 }
 
 void server_OnCharChecksum(void* ctx, const uint8_t* payload, int length) {
