@@ -539,10 +539,10 @@ void fe_ApplySessionOptions() {
         const char* list = profile_State.current ? profile_State.current->loadouts[0] : "";
         if (!list[0] && e) list = e->defaultLoadout;
         if (list[0]) fe_CopyNameList(o.loadout, list, sizeof o.loadout);
-        else profile_CopyBuiltInLoadout(0, o.loadout, sizeof o.loadout);
+        else if (profile_State.current) profile_CopyBuiltInLoadout(0, o.loadout, sizeof o.loadout);
         // The mission start arms the local player with that list, as the loadout screen's accept
-        // would: the player who goes straight to "Start" carries the pilot's weapons too. Without a
-        // list the weapons already named stay.
+        // would: the player who goes straight to "Start" carries the pilot's weapons too. A run with
+        // no pilot (the tools play a mission file by itself) keeps the weapons the mission names.
         if (o.loadout[0]) profile_UnpackWeaponNames(profile_WeaponList, o.loadout, int32_t(sizeof o.loadout));
     }
     // The mission titles: the mission bank's "TITLE" entry of the file name, else the name itself.
