@@ -5,7 +5,10 @@
 // starts and removed with everything in it as it ends: what a test writes in the working folder
 // (the server's "banlist.txt", the program's logs and marker files) never lands in the folder the
 // program was started from (the source tree or the build), and two programs running at once never
-// share a file.
+// share a file. Only the process that made the folder removes it: a death test's child is a fork
+// of the program, and when it ends through exit() it runs this file's destructors too; were it to
+// remove the folder, the parent and every test after it would be left in a working folder that no
+// longer exists.
 //
 // Under the leak checker the check runs when the last test has finished, while the process is
 // still quiet, rather than from the checker's exit hook while the software GL driver's worker
@@ -55,6 +58,7 @@ struct HeadlessDefaults {
 
 struct OwnWorkingFolder {
     std::string path;
+    pid_t owner = ::getpid();
     OwnWorkingFolder() {
         std::error_code ec;
         const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
@@ -63,7 +67,7 @@ struct OwnWorkingFolder {
         if (::mkdtemp(name.data()) && ::chdir(name.c_str()) == 0) path = name;
     }
     ~OwnWorkingFolder() {
-        if (path.empty()) return;
+        if (path.empty() || ::getpid() != owner) return;
         std::error_code ec;
         std::filesystem::current_path(std::filesystem::path(path).parent_path(), ec);
         std::filesystem::remove_all(path, ec);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -220,6 +221,23 @@ TEST(Cursor, CountedShowAndHide) {
     sys_HideCursor();
     sys_ForceShowCursor();
     EXPECT_EQ(0, sys_CursorCount());
+}
+
+// A fatal error ends the program through exit(). In a death test the child is a fork of the test
+// program and shares its working folder; its exit must leave that folder to the parent, or every
+// later test finds no working folder at all.
+TEST(FatalExit, ADeathTestsChildLeavesTheWorkingFolderToTheParent) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::error_code ec;
+    const std::filesystem::path before = std::filesystem::current_path(ec);
+    ASSERT_FALSE(ec);
+    EXPECT_EXIT(sys_FatalExit(), testing::ExitedWithCode(255), "");
+    GTEST_FLAG_SET(death_test_style, style);
+    const std::filesystem::path after = std::filesystem::current_path(ec);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_EQ(before, after);
+    EXPECT_TRUE(std::filesystem::is_directory(before));
 }
 
 }  // namespace
