@@ -98,7 +98,9 @@ TEST(MpNodeFight, ThreeClientsFightUntilTheTimeLimitEndsTheGame) {
         EXPECT_NE(std::string::npos, out.find("admission 1\n")) << out;
         int lines = 0;
         for (int k = 0; k < 3; ++k) {
-            const bool got = out.find(":  hello_from_c" + std::to_string(k) + "\n") != std::string::npos;
+            // The relayed line is "NAME: TEXT", one blank after the colon.
+            const std::string line = "c" + std::to_string(k) + ": hello_from_c" + std::to_string(k) + "\n";
+            const bool got = out.find(line) != std::string::npos;
             heard[k] += got;
             lines += got;
         }
