@@ -86,7 +86,8 @@ uint64_t loadAndFold(const std::vector<fixtures::AmmoDefBlock>& ammo,
 TEST(WeaponDigest, LoadedDefinitionsStayTheSame) {
     testutil::ScratchDir dir;
     main_State.looseFirst = 0;
-    EXPECT_EQ(loadAndFold(fixtures::sampleAmmoDefs(), fixtures::sampleWeaponDefs()), 0x5ee1dd540f14b08dull);
+    // Moved when the sample rifle round's damage to a person from an AI's round became 15 (was 45).
+    EXPECT_EQ(loadAndFold(fixtures::sampleAmmoDefs(), fixtures::sampleWeaponDefs()), 0x8739dac6656404a9ull);
 
     // Numbers in every form a file may hold, in integer and real keys of both files.
     std::vector<fixtures::AmmoDefBlock> ammo = {fixtures::fullAmmoDef("base")};
