@@ -14,7 +14,8 @@ std::vector<ItemDefBlock> sampleAirItemDefs() {
         {"gunship",
          {{"id", "104600"},
           {"type", "vehicle"},
-          {"attrib:", "Landable"},
+          // AI data: the gunship gets a person extension, where it keeps its locked target.
+          {"attrib:", "Aidata Landable"},
           {"graphic", "SAMPLEBOX"},
           {"virtualdisplay", kSampleCockpitModel},
           {"ai_function", "tvrk"},
