@@ -109,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
                       GoldenCase{"kqvrc901.rcf", "sample_lose.digest", 2, "Lost"},
                       GoldenCase{"kqvrc902.rcf", "village_lose.digest", 2, "VillageLost", "/D ", "golden_v.txt"},
                       GoldenCase{"kqvrc903.rcf", "village_win.digest", 1, "VillageWon", "/D ", "golden_v.txt"},
-                      GoldenCase{"kqvrc904.rcf", "gunship_lose.digest", 2, "GunshipLost", "/D ", "golden_g.txt"},
+                      // The gunship held low in the enemy's fire lasts 86 s of game: the null device plays the
+                      // same game without drawing it (the won run draws the gunship's mission).
+                      GoldenCase{"kqvrc904.rcf", "gunship_lose.digest", 2, "GunshipLost", "/D /nulldevice ",
+                                 "golden_g.txt"},
                       GoldenCase{"kqvrc905.rcf", "gunship_win.digest", 1, "GunshipWon", "/D ", "golden_g.txt"},
                       // The null graphics device draws nothing and plays the same game.
                       GoldenCase{"kqvrc900.rcf", "sample_win.digest", 1, "WonOnTheNullDevice", "/D /nulldevice "},
