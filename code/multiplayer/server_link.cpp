@@ -113,6 +113,21 @@ void server_EndReceivePass(ServerPlayer* p) {
 // moves, shots, object events, drops and pick-ups, pings and clock), so single play drops it.
 constexpr int kSinglePlayRequests[] = {0x0c, 0x1d};
 
+// One receive pass: each packet waiting for the server (at most kReceivePassLimit) handed to
+// take(result, sender's record, packet, length, source) until the queues are empty.
+template <class Take>
+void receivePass(Take take) {
+    static uint8_t buffer[MSG_PACKET_MAX];
+    for (int taken = 0; taken < kReceivePassLimit; ++taken) {
+        void* record = nullptr;
+        int length = 0, source = 0;
+        const int rc = msg_ServerReceive(&record, buffer, sizeof buffer, &length, &source);
+        if (rc == -2) break;
+        if (length < 0 || length > int(sizeof buffer)) length = 0;
+        take(rc, record, buffer, length, source);
+    }
+}
+
 // Single play keeps no player table: the host's own client is the only sender, and its requests
 // reach the handlers with a record that stands for the host's player.
 void server_ReceiveSinglePlay() {
@@ -124,21 +139,16 @@ void server_ReceiveSinglePlay() {
                 index[type] = h;
                 indexLength = std::max(indexLength, type + 1);
             }
-    static uint8_t buffer[MSG_PACKET_MAX];
-    for (int taken = 0; taken < kReceivePassLimit; ++taken) {
-        void* record = nullptr;
-        int length = 0, source = 0;
-        const int rc = msg_ServerReceive(&record, buffer, sizeof buffer, &length, &source);
-        if (rc == -2) break;
-        if (source != NET_SOURCE_LOOPBACK || length < MSG_PACKET_HEAD || length > int(sizeof buffer)) continue;
+    receivePass([&](int, void*, const uint8_t* packet, int length, int source) {
+        if (source != NET_SOURCE_LOOPBACK || length < MSG_PACKET_HEAD) return;
         ServerPlayer host{};
         host.inUse = host.hostOwn = 1;
         host.state = SPS_IN_GAME;
         host.connectionKind = SCK_HOST_LOCAL;
         host.person = localperson_State.object;
-        msg_Dispatch(nullptr, index, indexLength, nullptr, &host, buffer + MSG_PACKET_HEAD, length - MSG_PACKET_HEAD,
+        msg_Dispatch(nullptr, index, indexLength, nullptr, &host, packet + MSG_PACKET_HEAD, length - MSG_PACKET_HEAD,
                      MSGP_LOOPBACK | MSGP_FRESH);
-    }
+    });
 }
 
 }  // namespace
@@ -150,21 +160,15 @@ void server_ReceiveAll() {
         return;
     }
     for (ServerPlayer* p = t->inUse.first; p; p = p->next) p->gap = 0;
-    static uint8_t buffer[MSG_PACKET_MAX];
-    for (int taken = 0; taken < kReceivePassLimit; ++taken) {
-        void* record = nullptr;
-        int length = 0, source = 0;
-        const int rc = msg_ServerReceive(&record, buffer, sizeof buffer, &length, &source);
-        if (rc == -2) break;
+    receivePass([](int rc, void* record, const uint8_t* packet, int length, int source) {
         // A packet too long, or from a sender in no in-use record, is skipped; the pass goes on.
         if (rc != 0 || !record) {
             ++server_State.unknownPackets;
-            continue;
+            return;
         }
         auto* p = static_cast<ServerPlayer*>(record);
-        if (p->robot) continue;
-        server_ReceivePacket(p, buffer, length, source | MSGP_FRESH);
-    }
+        if (!p->robot) server_ReceivePacket(p, packet, length, source | MSGP_FRESH);
+    });
     // The stored packets now in order (a gap that cannot close is given up), then a request for
     // what is missing after a gap or a silence; the host's own record never asks.
     for (ServerPlayer* p = t->inUse.first; p;) {
