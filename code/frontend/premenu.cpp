@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "character/session_values.h"
 #include "engine/bytes.h"
 #include "engine/input.h"
 #include "engine/sys.h"
@@ -516,6 +517,11 @@ void fe_ApplySessionOptions() {
         o.weaponView = p->view_mode == 0 ? 2 : p->view_mode == 1 ? 3 : 0;
         o.targeting = p->targeting_mode == 0 ? 6 : 4;
         o.friendlyTargeting = p->friendly_targeting;
+    }
+    // The pilot's face: the face the person wears and the team it asks for.
+    if (const PilotRecord* p = profile_State.current) {
+        sessionvalues_SetFace(p->face);
+        premenu_State.teamPreference = sessionvalues_FaceEntry(p->face).team;
     }
     // A networked game's first start: the pilot's class (5 to 12) and the pilot's list for it
     // (lists 1 to 4 for the four kinds, on either team).

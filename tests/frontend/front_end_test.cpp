@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "character/session_values.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/mem.h"
@@ -413,6 +414,29 @@ TEST_F(FrontEnd, PlayerDataCarriesTeamPasswordTeamAndClass) {
         EXPECT_EQ(c.team, block.team);
         EXPECT_EQ(c.wantClass, block.charClass) << c.pilotClass;
     }
+}
+
+// The pilot's face, as the pilot screen steps it, gives the face the person wears and the team the
+// player data asks for; a face index the table does not hold is the first face.
+TEST_F(FrontEnd, ThePilotsFaceGivesTheTeamThePlayerDataAsksFor) {
+    struct Case {
+        int32_t face, wantFace, wantKind, wantTeam;
+    } cases[] = {{0, 0, 0, 0}, {2, 2, 1, 0}, {3, 3, 0, 1}, {4, 4, 0, 2}, {9, 0, 0, 0}, {-1, 0, 0, 0}};
+    for (const Case& c : cases) {
+        profile_State.current->face = c.face;
+        fe_ApplySessionOptions();
+        int length = 0;
+        const uint8_t* data = premenu_BuildPlayerData(FE_SESSION_LAN, &length);
+        NetPlayerData parsed{};
+        ASSERT_EQ(0, msg_ParsePlayerData(data, length, &parsed)) << c.face;
+        WirePlayerBlock block{};
+        ASSERT_EQ(0, wire_ReadPlayerBlock(parsed.playerBlock, WIRE_PLAYER_BLOCK, &block));
+        EXPECT_EQ(c.wantTeam, block.team) << c.face;
+        EXPECT_EQ(c.wantFace, fe_Session.face) << c.face;
+        EXPECT_EQ(c.wantKind, fe_Session.faceKind) << c.face;
+    }
+    profile_State.current->face = 0;
+    sessionvalues_Reset();
 }
 
 class SinglePlayer : public FrontEnd {
