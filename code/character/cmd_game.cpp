@@ -38,9 +38,10 @@ CmdGame cmdgame_Nothing() {
     g.setDeclutter = g.movePageCursor = g.stepHelpPage = g.changeScorePage = g.setMapMode = g.toggleFullRadar =
         g.loadSlot = g.sendEmote = g.showServerScreen = g.setFireMissionCount = g.setNetDelay = g.banPlayer =
             cmdgameNothingInt;
-    g.toggleHudMode = g.writeStatsFile = g.toggleAdvancedStats = g.hideFullRadars = g.releaseCineHold = g.resetDialogs =
-        g.screenshot = g.restoreCamera = g.clearPlaybackSwitch = g.toggleServerDisplay = g.stepPlayerList =
-            g.togglePlayerListColumn = g.endMissionNow = g.showPuntCounts = g.writePuntLog = cmdgameNothing;
+    g.toggleHudMode = g.stepHudColour = g.writeStatsFile = g.toggleAdvancedStats = g.hideFullRadars =
+        g.releaseCineHold = g.resetDialogs = g.screenshot = g.restoreCamera = g.clearPlaybackSwitch =
+            g.toggleServerDisplay = g.stepPlayerList = g.togglePlayerListColumn = g.endMissionNow = g.showPuntCounts =
+                g.writePuntLog = cmdgameNothing;
     g.layoutPos = cmdgameNoLayout;
     g.mapMouse = cmdgameNoMouse;
     g.mapMode = g.fullRadarShown = g.cineHeld = g.savingAllowed = g.startDelay = g.coop = g.playerListPage =

@@ -27,6 +27,8 @@ struct CmdGame {
     void (*setDeclutter)(int32_t level);
     // Command 128: steps the HUD mode.
     void (*toggleHudMode)();
+    // Command 11: the HUD colour becomes the next of its six.
+    void (*stepHudColour)();
     // Layout point n (1..4) of the message areas in screen pixels (x; y is always 0).
     void (*layoutPos)(int32_t point, int32_t* x, int32_t* y);
     // The briefing page: 0 back to the first page, +1 and -1 a page on or back.

@@ -497,6 +497,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
                                             0xFF8080FFu, 0xFFFFFF80u, 0xFF80FFFFu};
         a.colourChoice = (a.colourChoice + 1) % 6;
         a.textColour = colours[a.colourChoice];
+        cmdgame_State.game.stepHudColour();
         return 1;
     }
     case CMD_SERVER:

@@ -17,6 +17,7 @@
 #include "hud/hud.h"
 #include "hud/hud_controls.h"
 #include "hud/hud_state.h"
+#include "mission/mission.h"
 #include "render/render_state.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -218,6 +219,10 @@ void hud_LoadDefs() {
     hud_State.layout.values[HL_HUDPINGRIGHT] = 0;
     util_ReadTextFile("hudpos.def", hud_ParsePosLine, kHudFileSeed);
     hud_Status = HudStatus{};
+    // The player's HUD colour ("hud_color_index"); command 11 steps it during the mission.
+    const int32_t colour = mission_State.hudColour;
+    hud_State.colorIndex = colour >= 0 && colour <= 5 ? colour : 0;
+    hud_State.color = kHudPalette[hud_State.colorIndex];
     hud_Reset();
     hud_FindMapOrigin(render_State.missionFlags);
 }

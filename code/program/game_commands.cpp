@@ -10,6 +10,7 @@
 #include "character/cmd_game.h"
 #include "hud/cmap.h"
 #include "hud/hud_controls.h"
+#include "hud/hud_state.h"
 #include "mission/cine.h"
 #include "mission/mission_controls.h"
 #include "multiplayer/mp_controls.h"
@@ -25,6 +26,7 @@ void program_InstallGameCommands() {
 
     g.setDeclutter = hud_SetDeclutter;
     g.toggleHudMode = [] { hud_ToggleMode(); };
+    g.stepHudColour = [] { hud_NextColor(); };
     g.layoutPos = ovl_GetLayoutPos;
     g.movePageCursor = ovl_MovePageCursor;
     g.writeStatsFile = [] { ovl_WriteStatsFile(); };

@@ -19,6 +19,7 @@
 #include "engine/sys.h"
 #include "engine/wsnd.h"
 #include "frontend/controls.h"
+#include "hud/hud_state.h"
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "mission/mission_controls.h"
@@ -228,6 +229,30 @@ TEST_F(Commands, KeysBecomeCommands) {
         }
         EXPECT_EQ(c.commands, got) << c.what;
     }
+}
+
+// Command 11 on a key of its own (a record added for it, bound as the key-mapping screens bind a
+// position): each press takes the HUD from the player's colour setting to the next of its six,
+// wrapping after the last, and the HUD draws with that colour.
+TEST_F(Commands, TheKeyOfCommandElevenStepsTheColourTheHudDrawsWith) {
+    UseSoldier();
+    CommandDef& added = cmd_State.table[kCommandDefaults + 40];
+    added.number = 11;
+    added.category = 10;
+    cmd_SetBinding(kCommandDefaults + 40, {0x05000800, 0x7D, 0, 0, 0, 0, 0});
+    mission_SetHudColour(4);  // "hud_color_index" 4
+    hud_LoadDefs();
+    EXPECT_EQ(kHudPalette[4], hud_State.color);
+    for (const int32_t want : {5, 0, 1}) {
+        input_OnKeyDown(0x7D, 0);
+        cmd_ProcessFrame(missionclock_State.tick);
+        input_OnKeyUp(0x7D, 0);
+        cmd_ProcessFrame(missionclock_State.tick);
+        EXPECT_EQ(want, hud_State.colorIndex);
+        EXPECT_EQ(kHudPalette[want], hud_State.color) << want;
+    }
+    mission_SetHudColour(0);
+    hud_ResetState();
 }
 
 TEST_F(Commands, KeyUpRecordsFireOnReleaseOnly) {
