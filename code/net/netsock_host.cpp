@@ -7,8 +7,10 @@
 #include "net/socket.h"
 #include "platform/udp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -165,20 +167,21 @@ NetSockConnection* freeSeat() {
 // A place for an unproven join: a free one; else the oldest join of the address that holds the
 // most, so that a flood of joins nobody completes from one address (from any number of ports)
 // displaces only its own, and a join whose create-player comes back soon keeps its place.
+// The room is large enough that a join displaced this way has waited longer than an honest
+// create-player takes even at thousands of joins a second; the counting is one pass.
 NetSockConnection* takePendingPlace() {
     NetSockConnection* joins = netsock_State.pendingJoins;
-    NetSockConnection* victim = nullptr;
-    int victimCount = 0;
-    for (int i = 0; i < kNetSockPendingJoins; ++i) {
+    for (int i = 0; i < kNetSockPendingJoins; ++i)
         if (!joins[i].inUse) return &joins[i];
-        int count = 0;
-        for (int j = 0; j < kNetSockPendingJoins; ++j) count += joins[j].address == joins[i].address;
-        if (count > victimCount ||
-            (count == victimCount && static_cast<int32_t>(joins[i].acceptOrder - victim->acceptOrder) < 0)) {
+    std::unordered_map<uint32_t, int> counts;
+    counts.reserve(kNetSockPendingJoins);
+    int most = 0;
+    for (int i = 0; i < kNetSockPendingJoins; ++i) most = std::max(most, ++counts[joins[i].address]);
+    NetSockConnection* victim = nullptr;
+    for (int i = 0; i < kNetSockPendingJoins; ++i)
+        if (counts[joins[i].address] == most &&
+            (!victim || static_cast<int32_t>(joins[i].acceptOrder - victim->acceptOrder) < 0))
             victim = &joins[i];
-            victimCount = count;
-        }
-    }
     *victim = NetSockConnection{};
     return victim;
 }

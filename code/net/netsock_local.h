@@ -55,9 +55,11 @@ struct NetSockConnection {
 // Unproven joins: an accepted join whose keyed create-player has not come back. They wait in a
 // table of their own, apart from the connections, so they never hold a seat a proven join needs; one
 // that has created no player within this time leaves it, and a join that finds it full takes the
-// place of the oldest join of the address that holds the most.
+// place of the oldest join of the address that holds the most. The room holds five seconds of 200
+// joins a second, so a flood from a player's own address fills it only above that rate, and then a
+// join of that player keeps its place for room / rate seconds (a second at 1000 a second).
 constexpr unsigned kNetSockPendingMs = 5000;
-constexpr int kNetSockPendingJoins = 64;
+constexpr int kNetSockPendingJoins = 1024;
 
 enum { NETSOCK_MODE_HOST = 1, NETSOCK_MODE_CLIENT = 2 };
 

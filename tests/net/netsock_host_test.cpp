@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -92,6 +93,9 @@ protected:
         socket_SetBackend(nullptr);
         net_Reset();
     }
+
+    // An honest client joins three times while a flood of unproven joins runs (see below).
+    void floodsHonestJoin(uint32_t flooder, unsigned stepMs);
 
     void host(const char* password = "secret", int maxPlayers = 4) {
         ASSERT_EQ(netsock_Init(), NETSOCK_OK);
@@ -243,7 +247,7 @@ TEST_F(HostSession, HalfOpenJoinsNeverLockTheSession) {
     EXPECT_EQ(made[0].p.result, 0u);
     EXPECT_EQ(seatsInUse(), 1);
     // A player's connection is never taken by a later join, and the unproven ones stay bounded.
-    for (uint32_t i = 0; i < 80; ++i)
+    for (uint32_t i = 0; i < kNetSockPendingJoins + 16; ++i)
         deliver(connectRequest(2000 + i, ""), 0x0000007F | ((i + 1) << 16), static_cast<uint16_t>(7000 + i));
     EXPECT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, nullptr), NETSOCK_OK);
     EXPECT_EQ(unprovenJoins(), kNetSockPendingJoins);
@@ -267,23 +271,36 @@ TEST_F(HostSession, HalfOpenJoinsNeverLockTheSession) {
     EXPECT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, nullptr), NETSOCK_OK);
 }
 
-// A flood of joins nobody completes, 50 a second from one address and ever new ports, neither
-// evicts nor starves a join whose keyed create-player comes back a second later, however full the
-// session's seats or the unproven joins are; and the flood takes no seat.
+// A flood of joins nobody completes, from one address and ever new ports, at 50 and at 500 a second,
+// from another address or from the honest client's own, neither evicts nor starves a join whose
+// keyed create-player comes back a second later, however full the session's seats or the unproven
+// joins are; and the flood takes no seat.
 TEST_F(HostSession, JoinFloodFromOneAddressLetsAnHonestJoinIn) {
+    struct Case {
+        uint32_t flooder;
+        unsigned stepMs;  // one join every step
+    } cases[] = {{0x0500007F, 20}, {kClientA, 20}, {0x0500007F, 2}, {kClientA, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flood from " << std::hex << c.flooder << std::dec << " every " << c.stepMs);
+        floodsHonestJoin(c.flooder, c.stepMs);
+        netsock_Shutdown();
+    }
+}
+
+void HostSession::floodsHonestJoin(uint32_t flooder, unsigned stepMs) {
     host("", 4);  // three seats
-    const uint32_t flooder = 0x0500007F;
     uint16_t floodPort = 10000;
     auto floodFor = [&](unsigned ms) {
-        for (unsigned t = 0; t < ms; t += 20) {
+        for (unsigned t = 0; t < ms; t += stepMs) {
             deliver(connectRequest(floodPort, ""), flooder, floodPort);
-            ++floodPort;
-            g_hostNow += 20;
+            floodPort = static_cast<uint16_t>(floodPort == 60000 ? 10000 : floodPort + 1);
+            g_hostNow += stepMs;
             netsock_HostService();
         }
     };
     floodFor(3000);
-    EXPECT_EQ(unprovenJoins(), kNetSockPendingJoins);
+    // The room for unproven joins is full once more than it holds arrive within their five seconds.
+    EXPECT_EQ(unprovenJoins(), std::min<int>(kNetSockPendingJoins, int(3000 / stepMs)));
     int admitted = 0;
     for (uint16_t i = 0; i < 3; ++i) {
         const uint16_t port = static_cast<uint16_t>(5000 + i);
