@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The settings check fails, naming the field, on a record field that code reads or a test sets while
 # no code writes it; passes when code writes it (directly, through a reference to the record, by a
-# copy into it, by a fill through a call, by ++ or -- in front of it) or when the allow list gives
-# its reason; and fails on a listed field that code now writes.
+# copy into it, by a fill through a call, by ++ or -- in front of it, through a member pointer) or
+# when the allow list gives its reason; and fails on a listed field that code now writes.
 set -uo pipefail
 check=$1
 tmp=$(mktemp -d)
@@ -18,6 +18,9 @@ mk tests/mission/m_test.cpp 'TEST(M, T) { mission_State.gameType = 2; }'
 # A count raised in front of a nested member (with an index of its own) is written too.
 mk code/mission/count.cpp 'void k(DCB* p) { ++mission_State.tally.kills[p->def->kind]; }' \
    'int32_t r() { return mission_State.tally.kills[0]; }'
+# A field a table of keys names by its member pointer is written through it.
+mk code/mission/keys.cpp 'const Key kKeys[] = {{"speed", &MissionTuning::speed}};' \
+   'int32_t v() { return mission_State.tuning.speed; }'
 out=$("$check" "$tmp") || { echo "clean tree refused:"; echo "$out"; fail=1; }
 
 expect_fail() {  # what, the text the report must hold

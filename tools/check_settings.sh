@@ -11,8 +11,9 @@
 #   srvkill_State; ... s.killNotices`), and when a test in tests/ assigns it through the record.
 # - A field is "written" when any file of code/ writes a member of that name: an assignment or
 #   compound assignment, ++ or --, a copy or fill into it (memcpy, memset, memmove, strcpy, strncpy,
-#   snprintf, str_Copy and the other copy helpers), its address taken, or its passing as a call's first
-#   argument (a function that fills it). The name is matched without its record, so the check only
+#   snprintf, str_Copy and the other copy helpers), its address taken (also as a member pointer,
+#   &Record::field, in a table of keys or switches), or its passing as a call's first argument (a
+#   function that fills it). The name is matched without its record, so the check only
 #   misses a field whose name some other record's code writes; it never reports a written field.
 # - Putting the record back to its start (`xxx_State = XxxState{}`) writes no field.
 #
@@ -57,6 +58,8 @@ find "${dirs[@]}" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) -p
           while ($line =~ /(?<![&\w)\]])&(?!&)\s*[\w\[\]]+(?:(?:\.|->)\w+$idx)*(?:\.|->)(\w+)$idx(?!\s*[\w(])/g) { $written{$1} = 1 }
           while ($line =~ /\b\w+\s*\(\s*[\w\[\]]+(?:(?:\.|->)\w+$idx)*(?:\.|->)(\w+)$idx\s*[,)]/g) { $written{$1} = 1 }
           while ($line =~ /(?:\.|->)(\w+)$idx\s*(?:\.|->)\s*$fill\s*\(/g) { $written{$1} = 1 }
+          # A member pointer (&Record::field) in a table of keys or switches: written through it.
+          while ($line =~ /&\s*[A-Z]\w*::(\w+)\b(?!\s*\()/g) { $written{$1} = 1 }
           # Bindings: "Type& s = xxx_State.a;" or "Type* s = &xxx_State.a;".
           while ($line =~ /[&*]\s*(\w+)\s*=\s*&?\s*([a-z][a-z0-9]*_State(?:\.\w+$idx)*)\s*[;,)]/g) {
             (my $path = $2) =~ s/\[[^\]]*\]//g;
