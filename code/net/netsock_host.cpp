@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -27,6 +27,20 @@ NetSockConnection* findConnection(uint32_t address, uint16_t port) {
         if (c.inUse && c.address == address && c.port == port) return &c;
     }
     return nullptr;
+}
+
+// An unproven join leaves the room (its address holds one fewer).
+void pendingClear(NetSockConnection* c) {
+    if (c->inUse) {
+        auto it = netsock_State.pendingPerAddress.find(c->address);
+        if (it != netsock_State.pendingPerAddress.end() && --it->second <= 0) netsock_State.pendingPerAddress.erase(it);
+    }
+    *c = NetSockConnection{};
+}
+
+void pendingClearAll() {
+    for (NetSockConnection& c : netsock_State.pendingJoins) c = NetSockConnection{};
+    netsock_State.pendingPerAddress.clear();
 }
 
 NetSockConnection* findPendingJoin(uint32_t address, uint16_t port) {
@@ -168,21 +182,27 @@ NetSockConnection* freeSeat() {
 // most, so that a flood of joins nobody completes from one address (from any number of ports)
 // displaces only its own, and a join whose create-player comes back soon keeps its place.
 // The room is large enough that a join displaced this way has waited longer than an honest
-// create-player takes even at thousands of joins a second; the counting is one pass.
+// create-player takes even at thousands of joins a second. Each address's count is kept as joins
+// come and go, so a full room costs a look at the addresses and one pass over the joins.
 NetSockConnection* takePendingPlace() {
     NetSockConnection* joins = netsock_State.pendingJoins;
     for (int i = 0; i < kNetSockPendingJoins; ++i)
         if (!joins[i].inUse) return &joins[i];
-    std::unordered_map<uint32_t, int> counts;
-    counts.reserve(kNetSockPendingJoins);
     int most = 0;
-    for (int i = 0; i < kNetSockPendingJoins; ++i) most = std::max(most, ++counts[joins[i].address]);
+    std::vector<uint32_t> top;
+    for (const auto& [address, count] : netsock_State.pendingPerAddress) {
+        if (count > most) {
+            most = count;
+            top.clear();
+        }
+        if (count == most) top.push_back(address);
+    }
     NetSockConnection* victim = nullptr;
     for (int i = 0; i < kNetSockPendingJoins; ++i)
-        if (counts[joins[i].address] == most &&
+        if (std::find(top.begin(), top.end(), joins[i].address) != top.end() &&
             (!victim || static_cast<int32_t>(joins[i].acceptOrder - victim->acceptOrder) < 0))
             victim = &joins[i];
-    *victim = NetSockConnection{};
+    pendingClear(victim);
     return victim;
 }
 
@@ -223,6 +243,7 @@ void onConnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
     c->key = netsock_Random();
     c->acceptedAt = netsock_Now();
     c->acceptOrder = ++netsock_State.acceptCount;
+    ++netsock_State.pendingPerAddress[address];
     answerConnect(address, port, c->clientId, 0, c->key);
 }
 
@@ -260,7 +281,7 @@ void onCreatePlayer(const NetSockPacket& p, uint32_t address, uint16_t port) {
         NetSockConnection* seat = joinLimitReached(address) ? nullptr : freeSeat();
         if (!seat) return sendTo(m, 16, address, port);
         *seat = *waiting;
-        *waiting = NetSockConnection{};
+        pendingClear(waiting);
         NetSockPlayer* made = createPlayer(&p.player, connectionIndex(seat));
         if (!made) {
             *seat = NetSockConnection{};
@@ -310,7 +331,7 @@ void onDisconnect(const NetSockPacket& p, uint32_t address, uint16_t port) {
     if (waiting) c = waiting;
     if (c->key != p.key) return countWrongKey(c);
     const uint32_t clientId = c->clientId;
-    if (waiting) *waiting = NetSockConnection{};
+    if (waiting) pendingClear(waiting);
     else dropConnection(c);
     answerWord(NSP_DISCONNECT_ANSWER, clientId, 0, address, port);
 }
@@ -396,7 +417,7 @@ int netsock_HostOpen(const NetSockSessionDesc* desc) {
     }
     for (int i = 0; i < netsock_State.maxPlayers; ++i) netsock_State.players[i].connection = -1;
     netsock_State.sessionRandom = netsock_Random();
-    for (NetSockConnection& c : netsock_State.pendingJoins) c = NetSockConnection{};
+    pendingClearAll();
     netsock_State.connections[0].inUse = 1;
     netsock_State.connections[0].address = kNetSockBroadcast;
     netsock_State.connections[0].port = 0xFFFF;
@@ -419,7 +440,7 @@ void netsock_HostClose() {
     socket_Flush();
     netsock_StopSessionQueues();
     freeTables();
-    for (NetSockConnection& c : netsock_State.pendingJoins) c = NetSockConnection{};
+    pendingClearAll();
     netsock_State.ownPlayer = -1;
     netsock_State.sessionActive = 0;
     netsock_State.mode = 0;
@@ -474,7 +495,7 @@ void netsock_HostAge() {
             if (netsock_State.timeout != 0 && c.silentSeconds > netsock_State.timeout) dropConnection(&c);
         }
         for (NetSockConnection& c : netsock_State.pendingJoins)
-            if (c.inUse && now - c.acceptedAt >= kNetSockPendingMs) c = NetSockConnection{};
+            if (c.inUse && now - c.acceptedAt >= kNetSockPendingMs) pendingClear(&c);
         for (int i = 0; i < netsock_State.maxPlayers; ++i)
             if (netsock_State.players[i].inUse && netsock_State.players[i].remote)
                 ++netsock_State.players[i].secondsAlive;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <unordered_map>
 
 constexpr int kNetQueSize = 4096;
 constexpr int kNetQueLowLimit = 2048;  // low-priority puts refused from here
@@ -55,11 +56,11 @@ struct NetSockConnection {
 // Unproven joins: an accepted join whose keyed create-player has not come back. They wait in a
 // table of their own, apart from the connections, so they never hold a seat a proven join needs; one
 // that has created no player within this time leaves it, and a join that finds it full takes the
-// place of the oldest join of the address that holds the most. The room holds five seconds of 200
+// place of the oldest join of the address that holds the most. The room holds five seconds of 800
 // joins a second, so a flood from a player's own address fills it only above that rate, and then a
-// join of that player keeps its place for room / rate seconds (a second at 1000 a second).
+// join of that player keeps its place for room / rate seconds (two seconds at 2000 a second).
 constexpr unsigned kNetSockPendingMs = 5000;
-constexpr int kNetSockPendingJoins = 1024;
+constexpr int kNetSockPendingJoins = 4096;
 
 enum { NETSOCK_MODE_HOST = 1, NETSOCK_MODE_CLIENT = 2 };
 
@@ -111,6 +112,7 @@ struct NetSockState {
     int joinsPerAddress;                                   // host: players one address may hold, 0 for no limit
     uint32_t acceptCount;                                  // host: joins accepted so far (the order of unproven joins)
     NetSockConnection pendingJoins[kNetSockPendingJoins];  // host: unproven joins, no seat yet
+    std::unordered_map<uint32_t, int> pendingPerAddress;   // host: unproven joins each address holds
     // option files
     int timeout;
     int invisible;

@@ -95,7 +95,7 @@ protected:
     }
 
     // An honest client joins three times while a flood of unproven joins runs (see below).
-    void floodsHonestJoin(uint32_t flooder, unsigned stepMs);
+    void floodsHonestJoin(uint32_t flooder, unsigned perSecond);
 
     void host(const char* password = "secret", int maxPlayers = 4) {
         ASSERT_EQ(netsock_Init(), NETSOCK_OK);
@@ -271,36 +271,39 @@ TEST_F(HostSession, HalfOpenJoinsNeverLockTheSession) {
     EXPECT_EQ(netsock_GetPlayerInfo(kNetSockPlayerIdBase, nullptr), NETSOCK_OK);
 }
 
-// A flood of joins nobody completes, from one address and ever new ports, at 50 and at 500 a second,
-// from another address or from the honest client's own, neither evicts nor starves a join whose
-// keyed create-player comes back a second later, however full the session's seats or the unproven
-// joins are; and the flood takes no seat.
+// A flood of joins nobody completes, from one address and ever new ports, at 50 and at 2000 a
+// second, from another address or from the honest client's own, neither evicts nor starves a join
+// whose keyed create-player comes back a second later, however full the session's seats or the
+// unproven joins are; and the flood takes no seat.
 TEST_F(HostSession, JoinFloodFromOneAddressLetsAnHonestJoinIn) {
     struct Case {
         uint32_t flooder;
-        unsigned stepMs;  // one join every step
-    } cases[] = {{0x0500007F, 20}, {kClientA, 20}, {0x0500007F, 2}, {kClientA, 2}};
+        unsigned perSecond;
+    } cases[] = {{0x0500007F, 50}, {kClientA, 50}, {0x0500007F, 2000}, {kClientA, 2000}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "flood from " << std::hex << c.flooder << std::dec << " every " << c.stepMs);
-        floodsHonestJoin(c.flooder, c.stepMs);
+        SCOPED_TRACE(testing::Message() << "flood from " << std::hex << c.flooder << std::dec << " at " << c.perSecond);
+        floodsHonestJoin(c.flooder, c.perSecond);
         netsock_Shutdown();
     }
 }
 
-void HostSession::floodsHonestJoin(uint32_t flooder, unsigned stepMs) {
+void HostSession::floodsHonestJoin(uint32_t flooder, unsigned perSecond) {
     host("", 4);  // three seats
     uint16_t floodPort = 10000;
+    unsigned sent = 0, elapsed = 0;
     auto floodFor = [&](unsigned ms) {
-        for (unsigned t = 0; t < ms; t += stepMs) {
-            deliver(connectRequest(floodPort, ""), flooder, floodPort);
-            floodPort = static_cast<uint16_t>(floodPort == 60000 ? 10000 : floodPort + 1);
-            g_hostNow += stepMs;
+        for (unsigned end = elapsed + ms; elapsed < end; ++elapsed) {
+            for (; sent < (elapsed + 1) * perSecond / 1000; ++sent) {
+                deliver(connectRequest(floodPort, ""), flooder, floodPort);
+                floodPort = static_cast<uint16_t>(floodPort == 60000 ? 10000 : floodPort + 1);
+            }
+            g_hostNow += 1;
             netsock_HostService();
         }
     };
     floodFor(3000);
     // The room for unproven joins is full once more than it holds arrive within their five seconds.
-    EXPECT_EQ(unprovenJoins(), std::min<int>(kNetSockPendingJoins, int(3000 / stepMs)));
+    EXPECT_EQ(unprovenJoins(), std::min<int>(kNetSockPendingJoins, int(3 * perSecond)));
     int admitted = 0;
     for (uint16_t i = 0; i < 3; ++i) {
         const uint16_t port = static_cast<uint16_t>(5000 + i);
