@@ -263,7 +263,8 @@ void profile_Publish() {
     s.rotorDamage = p->rotor_damage_on;
     s.difficulty = p->game_difficulty;
     weaponprofile_SetCharacter(p->face, p->characterClass);
-    loadout_UseProfile(p->characterClass);
+    static_assert(kPilotLoadoutSize == kLoadoutListBytes, "the screens edit the pilot's lists in place");
+    loadout_UseProfile(p->characterClass, profile_State.current->loadouts);
     weaponprofile_SetAutoReload(p->autoReload);
     profile_CameraMode = p->view_mode;
 }

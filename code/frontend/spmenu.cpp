@@ -471,7 +471,12 @@ int32_t newgame_PreStartJump(void* element, int32_t value) {
 }
 
 int32_t SP_changeloadout(void* element, int32_t value) {
-    if (value != 0) return change_screen(element, value);
+    if (value != 0) {
+        // The loadout screen offers the chosen mission's saves and default list.
+        if (const MissionEntry* e = spmenu_State.chosen)
+            loadout_UseMission(e->maxSaves, e->defaultLoadout, int32_t(sizeof e->defaultLoadout));
+        return change_screen(element, value);
+    }
     spNeedsMission(spButton(element), spmenu_State.chosen != nullptr);
     return 0;
 }

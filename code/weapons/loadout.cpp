@@ -114,7 +114,10 @@ void applyAndRefresh() {
 }
 
 char* typeList(int32_t type) {
-    return type >= 5 && type <= 12 ? loadout_State.settings.typeLists[type] : loadout_State.settings.spList;
+    LoadoutSettings& s = loadout_State.settings;
+    const int32_t slot = type >= 5 && type <= 12 ? type : 0;
+    if (s.pilotLists[slot]) return s.pilotLists[slot];
+    return slot ? s.typeLists[slot] : s.spList;
 }
 
 int32_t cmdInitSP(LoadoutElement*, int32_t, int32_t) {
@@ -124,7 +127,7 @@ int32_t cmdInitSP(LoadoutElement*, int32_t, int32_t) {
     }
     if (loadout_State.hooks.formatText)
         loadout_State.hooks.formatText("MAX_SAVES_AVAIL", loadout_State.settings.availableSaves);
-    loadout_State.screen.list = loadout_State.settings.spList;
+    loadout_State.screen.list = typeList(0);
     applyAndRefresh();
     return 1;
 }
@@ -176,9 +179,27 @@ void loadout_Reset() { loadout_State = LoadoutState{}; }
 
 void loadout_SetMenuHooks(const LoadoutMenuHooks& hooks) { loadout_State.hooks = hooks; }
 
-void loadout_UseProfile(int32_t characterType) {
-    loadout_State.settings.characterType = characterType;
-    loadout_State.settings.hasProfile = 1;
+void loadout_UseProfile(int32_t characterType, char (*lists)[kLoadoutListBytes]) {
+    LoadoutSettings& s = loadout_State.settings;
+    s.characterType = characterType;
+    s.hasProfile = 1;
+    s.pilotLists[0] = lists ? lists[0] : nullptr;
+    for (int32_t type = 5; type <= 12; ++type) s.pilotLists[type] = lists ? lists[1 + (type - 5) % 4] : nullptr;
+}
+
+void loadout_UseMission(int32_t maxSaves, const char* defaultList, int32_t size) {
+    LoadoutSettings& s = loadout_State.settings;
+    s.availableSaves = maxSaves;
+    std::memset(s.defaultList, 0, sizeof s.defaultList);
+    // Whole names only, and always the two zeros that end a list.
+    int32_t at = 0;
+    while (defaultList && at < size && defaultList[at]) {
+        int32_t length = 0;
+        while (at + length < size && defaultList[at + length]) ++length;
+        if (at + length >= size || at + length + 2 > kLoadoutListBytes) break;
+        std::memcpy(s.defaultList + at, defaultList + at, static_cast<size_t>(length));
+        at += length + 1;
+    }
 }
 
 void loadout_CopyToList(const uint8_t (&list)[kLoadoutListBytes]) {

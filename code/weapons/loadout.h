@@ -26,10 +26,14 @@ struct LoadoutWeapon {
 // availability. The front end fills it (the profile's class and default list when a pilot is
 // published); tests and tools set it directly.
 struct LoadoutSettings {
+    // The lists the screens edit when no pilot's lists are bound (tests and tools fill these).
     char spList[kLoadoutListBytes];         // the single-player weapon list
     char typeLists[13][kLoadoutListBytes];  // the list of each character type (5..12 used)
-    char defaultList[kLoadoutListBytes];    // the profile's default weapon list
-    int32_t availability[kLoadoutMax];      // the profile's values: 1 = may be chosen in single player
+    // The published pilot's own lists, which the screens then edit in place: 0 single play, 5..12
+    // the character types (a pilot keeps one list for types 5 and 9, 6 and 10, ...); null: unbound.
+    char* pilotLists[13];
+    char defaultList[kLoadoutListBytes];  // the profile's default weapon list
+    int32_t availability[kLoadoutMax];    // the profile's values: 1 = may be chosen in single player
     int32_t availableSaves;
     int32_t characterType;
     uint8_t singlePlayer;  // the front end's single-player mode
@@ -80,8 +84,13 @@ extern LoadoutState loadout_State;
 void loadout_Reset();
 // The menus' hooks, installed by the front end at start-up.
 void loadout_SetMenuHooks(const LoadoutMenuHooks& hooks);
-// A pilot's profile is published: its character class becomes the screens' character type.
-void loadout_UseProfile(int32_t characterType);
+// A pilot's profile is published: its character class becomes the screens' character type, and
+// its five lists (single play, then the four kinds of the networked classes) become the lists the
+// screens edit. Null lists leave the screens on their own copies.
+void loadout_UseProfile(int32_t characterType, char (*lists)[kLoadoutListBytes] = nullptr);
+// The single-player mission chosen for the next game: its maximum saves ("MAX_SAVES_AVAIL") and its
+// default weapon list (zero-ended names, at most `size` bytes), which "UseDefaultLoadout" copies.
+void loadout_UseMission(int32_t maxSaves, const char* defaultList, int32_t size);
 // Copies a whole weapon list (kLoadoutListBytes) over the current list; nothing when there is none.
 void loadout_CopyToList(const uint8_t (&list)[kLoadoutListBytes]);
 

@@ -570,6 +570,39 @@ TEST_F(SinglePlayer, LoadoutScreenAfterTheMovieStartsTheGameAndEndsTheActivation
     file_SetMemoryFile("menus.mnu", nullptr, 0);
 }
 
+// The loadout screens edit the published pilot's own lists: single play its list 0 (and offer the
+// chosen mission's saves and default list), a networked class the list of its kind.
+TEST_F(SinglePlayer, TheLoadoutScreensEditThePilotsOwnLists) {
+    str_Copy(button.param1, sizeof button.param1, "0");
+    SetMission_camp(&button, 1);
+    MissionEntry& e = mtable_State.missions[0];
+    e.maxSaves = 3;
+    std::memset(e.defaultLoadout, 0, sizeof e.defaultLoadout);
+    std::memcpy(e.defaultLoadout, "WPN_AT4\0WPN_M9\0", 16);
+    PilotRecord& p = *profile_State.current;
+    std::memset(p.loadouts, 0, sizeof p.loadouts);
+    str_Copy(p.loadouts[0], sizeof p.loadouts[0], "WPN_M21");
+    p.characterClass = 10;
+    profile_Publish();
+    static int32_t saves;
+    saves = -1;
+    loadout_SetMenuHooks({nullptr, [](const char*, int32_t value) { saves = value; }, nullptr, nullptr, nullptr});
+    MenuButton toLoadout{};
+    str_Copy(toLoadout.param1, sizeof toLoadout.param1, "LO");
+    SP_changeloadout(&toLoadout, 1);
+    ASSERT_EQ(1, loadout_RunMenuCommand("initLoadoutSP", nullptr, 0));
+    EXPECT_EQ(3, saves);
+    EXPECT_EQ(p.loadouts[0], loadout_State.screen.list);
+    LoadoutElement useDefault{0, "", 0};
+    loadout_RunMenuCommand("UseDefaultLoadout", &useDefault, 1);
+    EXPECT_STREQ("WPN_AT4", p.loadouts[0]);
+    EXPECT_STREQ("WPN_M9", p.loadouts[0] + 8);
+    ASSERT_EQ(1, loadout_RunMenuCommand("initLoadoutMP", nullptr, 0));
+    EXPECT_EQ(p.loadouts[2], loadout_State.screen.list) << "class 10 keeps the list of class 6";
+    loadout_Reset();
+    menu_Reset();
+}
+
 // Single play arms the player with the pilot's list, else the mission's default list, else the
 // built-in single-player list.
 TEST_F(SinglePlayer, SessionLoadoutFallsBackFromThePilotToTheMissionToTheBuiltInList) {
