@@ -17,7 +17,8 @@ mk code/mission/mission.cpp 'MissionState mission_State;' \
 mk tests/mission/m_test.cpp 'TEST(M, T) { mission_State.gameType = 2; }'
 # A count raised in front of a nested member (with an index of its own) is written too.
 mk code/mission/count.cpp 'void k(DCB* p) { ++mission_State.tally.kills[p->def->kind]; }' \
-   'int32_t r() { return mission_State.tally.kills[0]; }'
+   'void n(int32_t v) { auto& s = mission_State.notes; s.seen[s.count++] = v; }' \
+   'int32_t r() { return mission_State.tally.kills[0] + mission_State.notes.count; }'
 # A field a table of keys names by its member pointer is written through it.
 mk code/mission/keys.cpp 'const Key kKeys[] = {{"speed", &MissionTuning::speed}};' \
    'int32_t v() { return mission_State.tuning.speed; }'

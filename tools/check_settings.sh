@@ -53,6 +53,7 @@ find "${dirs[@]}" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) -p
         if ($code) {
           # Writes by member name, wherever they are.
           while ($line =~ /(?:\.|->)\s*(\w+)$idx\s*$op/g) { $written{$1} = 1 }
+          while ($line =~ /(?:\.|->)\s*(\w+)$idx\s*(?:\+\+|--)/g) { $written{$1} = 1 }
           while ($line =~ /(?:\+\+|--)\s*\w+$idx(?:(?:\.|->)\w+$idx)*?(?:\.|->)(\w+)$idx(?![\w.\[]|->)/g) { $written{$1} = 1 }
           while ($line =~ /\b$copy\s*\(\s*&?\s*[\w.>\-\[\]]*?(?:\.|->)(\w+)$idx\s*[,)]/g) { $written{$1} = 1 }
           while ($line =~ /(?<![&\w)\]])&(?!&)\s*[\w\[\]]+(?:(?:\.|->)\w+$idx)*(?:\.|->)(\w+)$idx(?!\s*[\w(])/g) { $written{$1} = 1 }
