@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "character/cmdact.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/mission_clock.h"
@@ -180,6 +181,8 @@ uint32_t hud_NextColor() {
     hud_State.colorIndex = hud_State.colorIndex >= 5 ? 0 : hud_State.colorIndex + 1;
     return hud_State.color = kHudPalette[hud_State.colorIndex];
 }
+
+int32_t hud_MapZoom(int32_t page) { return page ? cmdact_State.radarScaleMap : cmdact_State.radarScaleHud; }
 
 void hud_SetIndicator(int32_t index, int32_t value) {
     if (index >= 0 && index < 4) hud_State.indicator[index] = value;

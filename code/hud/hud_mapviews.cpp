@@ -446,7 +446,7 @@ int32_t hud_DrawSpinMap(int32_t l, int32_t t, int32_t r, int32_t b, int32_t mask
         ghw_DrawPrimitive(GFXPT_TRIANGLEFAN, disc, 34);
     }
     const float inner[4] = {s[0] + g, s[1] + g, s[2] - g, s[3] - g};
-    const TrnMapViewRecord view{player->pos,           inner, float(hud_State.spinZoom) / (width * 400.0f),
+    const TrnMapViewRecord view{player->pos,           inner, float(hud_MapZoom(0)) / (width * 400.0f),
                                 uint32_t(player->yaw), 1,     0xd0606060u};
     trn_DrawMapView(&view);
     const uint32_t heading = uint32_t(player->yaw);
@@ -533,7 +533,7 @@ int32_t hud_DrawMapPage() {
     enterView(page);
     framerep_Note(FDRAW_OVERLAY, "mappage", "", mode);  // 1 the see-through page, 2 the whole screen
     const uint32_t rotation = hud_State.mapFlip + 0x40000000u;
-    const TrnMapViewRecord view{player->pos, page, float(hud_State.pageZoom) / 65536.0f,
+    const TrnMapViewRecord view{player->pos, page, float(hud_MapZoom(1)) / 65536.0f,
                                 rotation,    0,    terrainAlpha << 24 | 0x606060};
     trn_DrawMapView(&view);
     hud_DrawMarkedObjects(page, rotation, iconAlpha);

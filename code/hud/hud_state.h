@@ -295,8 +295,6 @@ struct HudState {
     int32_t fadeStart[3] = {};
     int32_t fadeSeen[4] = {};
     int32_t stanceCurrent = 0, stancePrevious = 0;
-    // Map zooms (16.16) of the HUD map and the map page.
-    int32_t spinZoom = 0x10000, pageZoom = 0x10000;
     // Indicator words of mission action 38 (16.16); nothing draws them.
     int32_t indicator[4] = {};
     int32_t lastLogLines = 0;
@@ -358,6 +356,9 @@ void hud_RunTimers(int32_t tick);
 bool hud_TimerShows(int32_t index);
 // Command 11: the next of the six HUD colours.
 uint32_t hud_NextColor();
+// The zoom (16.16) the map views draw with: the map page's (page non-zero) or the HUD map's. The
+// player's radar zoom commands step them (the character's command state keeps both).
+int32_t hud_MapZoom(int32_t page);
 // Mission action 38 stores an indicator word: index 0..3, else nothing.
 void hud_SetIndicator(int32_t index, int32_t value);
 // Respawn: empties the direction display and the fades, the switches from the level, flag 1.

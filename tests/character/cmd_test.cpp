@@ -255,6 +255,26 @@ TEST_F(Commands, TheKeyOfCommandElevenStepsTheColourTheHudDrawsWith) {
     hud_ResetState();
 }
 
+// The radar zoom keys ("=" in, "-" out) zoom the map the HUD draws, 2% a press, and while the command
+// map is open its map instead.
+TEST_F(Commands, TheRadarZoomKeysZoomTheMapsTheHudDraws) {
+    UseSoldier();
+    const int32_t hud = hud_MapZoom(0), page = hud_MapZoom(1);
+    auto press = [](int32_t key) {
+        input_OnKeyDown(key, 0);
+        cmd_ProcessFrame(missionclock_State.tick);
+        input_OnKeyUp(key, 0);
+        cmd_ProcessFrame(missionclock_State.tick);
+    };
+    press(0xBB);
+    EXPECT_EQ(int32_t(hud * 0.98), hud_MapZoom(0));
+    EXPECT_EQ(page, hud_MapZoom(1));
+    cmdact_State.commandMap = 1;
+    press(0xBD);
+    EXPECT_EQ(int32_t(page * 1.02), hud_MapZoom(1));
+    cmdact_State.commandMap = 0;
+}
+
 TEST_F(Commands, KeyUpRecordsFireOnReleaseOnly) {
     input_OnKeyDown(0x74, 0);
     cmd_ProcessKeyEvents();
