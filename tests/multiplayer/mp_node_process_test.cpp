@@ -107,6 +107,27 @@ TEST(MpNodeProcesses, JoinFloodFromOneAddressLetsAnHonestPeerIn) {
     EXPECT_EQ(1, server.value("highwater=")) << server.output;
 }
 
+// The same from the honest peer's own address (127.0.0.1), 500 joins a second: the peer's join keeps
+// its place among the unproven ones until its create-player comes back.
+TEST(MpNodeProcesses, JoinFloodFromThePeersOwnAddressLetsItIn) {
+    const uint16_t port = testutil::freeUdpPort();
+    ASSERT_NE(0, port);
+    MpNodeRun server, flood, peer;
+    server.start("server - - --port " + std::to_string(port) + " --max 4 --seconds 120 --until-left 1");
+    ASSERT_TRUE(server.waitFirstLine(10000));
+    const std::string at = " 127.0.0.1:" + std::to_string(port);
+    flood.start("joins" + at + " --rate 500 --seconds 8 --from 127.0.0.1");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    peer.start("peer" + at + " --name honest");
+    peer.wait();
+    flood.wait();
+    server.wait();
+    EXPECT_NE(std::string::npos, peer.output.find("join 0\n")) << peer.output;
+    EXPECT_EQ(1, peer.value("done admission=")) << peer.output;
+    EXPECT_EQ(4000, flood.value("joins sent ")) << flood.output;
+    EXPECT_EQ(1, server.value("admitted=")) << server.output;
+}
+
 TEST(MpNodeProcesses, ThreeClientsJoinPlayAndLeave) {
     testutil::ScratchDir dir;
     const uint16_t port = testutil::freeUdpPort();
