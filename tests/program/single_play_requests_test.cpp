@@ -166,8 +166,7 @@ TEST_F(SinglePlay, EveryRequestTakesEffectOnceThroughTheHost) {
              press('R');
          },
          [] { return g_exitCalls == 1 && g_lastExit == 4 ? 1 : 0; }, 1},
-        {"X crouches", [] { press('X'); }, [] { return player_State.modeWords[0] * 2 + player_State.modeWords[1]; },
-         2},
+        {"X crouches", [] { press('X'); }, [] { return player_State.modeWords[0] * 2 + player_State.modeWords[1]; }, 2},
         {"Page Down lies prone", [] { press(0x22); },
          [] { return player_State.modeWords[0] * 2 + player_State.modeWords[1]; }, 1},
         {"a chat line typed after T shows once as the host relays it",
@@ -179,7 +178,8 @@ TEST_F(SinglePlay, EveryRequestTakesEffectOnceThroughTheHost) {
              press(13, 13);
          },
          [] { return chatLines("hello"); }, 1},
-        {"an audio emote (F9, then 1) plays its cue once", [] {
+        {"an audio emote (F9, then 1) plays its cue once",
+         [] {
              press(0x78);
              frame();
              press('1');
