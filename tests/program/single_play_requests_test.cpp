@@ -13,6 +13,7 @@
 #include "character/organic_player.h"
 #include "character/player.h"
 #include "engine/sys.h"
+#include "hud/cmap.h"
 #include "mission/mission.h"
 #include "mission/mission_start.h"
 #include "multiplayer/client.h"
@@ -75,6 +76,7 @@ protected:
         me->def = &def;
         me->hit_points = 100;
         me->think = organic_PlayerThink;
+        ASSERT_NE(nullptr, dcb_AttachPersonExt(me));
         dcb_Arrays.peopleCount = 1;
         server_SpawnPlayers();
         localperson_State.object = me;
@@ -185,6 +187,9 @@ TEST_F(SinglePlay, EveryRequestTakesEffectOnceThroughTheHost) {
              press('1');
          },
          [] { return int(clientrelay_State.cues); }, 1},
+        {"a role picked on the command map's team page becomes the player's tag once the host relays it",
+         [] { cmap_SetPlan(4); },
+         [] { return std::strcmp(localperson_State.object->person_ext->team_order_text, "!Recon") == 0 ? 1 : 0; }, 1},
     };
     for (const Case& c : cases) {
         TearDown();
