@@ -149,8 +149,9 @@ int32_t player_initPlayer() {
     p->body_box[0] = p->body_box[1] = 0;
     p->body_box[2] = 0xB333;  // 0.7
 
-    // 6. The block in use.
-    ServerPlayer* record = server_IsHost() ? server_FindPlayerByDcb(p) : nullptr;
+    // 6. The block in use. Single play's player keeps the local block (its one record on the
+    // host holds no weapons of its own); a networked host's player uses its record's.
+    ServerPlayer* record = server_IsHost() && server_IsNetworked() ? server_FindPlayerByDcb(p) : nullptr;
     WeaponBlock* serverBlock = record ? server_PlayerBlock(record) : nullptr;
     player_State.local.block = serverBlock ? serverBlock : &wpn_State.localBlock;
     if (!serverBlock) logLine("player_initPlayer: not using net weapon slots");
@@ -312,7 +313,7 @@ int32_t player_GetZoomLevel(int32_t* maximum) {
 
 void player_RestockWeapons(DCB* person) {
     if (!person) return;
-    ServerPlayer* record = server_IsHost() ? server_FindPlayerByDcb(person) : nullptr;
+    ServerPlayer* record = server_IsHost() && server_IsNetworked() ? server_FindPlayerByDcb(person) : nullptr;
     WeaponBlock* b = record ? server_PlayerBlock(record) : nullptr;
     PoolSet* pools = record ? server_PlayerPools(record) : nullptr;
     if (!b || !pools) {

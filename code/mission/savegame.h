@@ -109,7 +109,7 @@ int32_t save_TakeSlotRequest(int32_t slot);
 // The client's part of the server's answer to the load request: the pending load is performed and
 // its flag cleared either way; 1 when the game was loaded, 0 when it failed (or none was pending).
 int32_t save_AnswerLoad();
-// Without a server to ask (single play's one-slot host): the answer at once; a failed load
+// Without a server to ask (no host record to answer): the answer at once; a failed load
 // restarts the mission clean (exit code 4).
 void save_AnswerLoadAtOnce();
 // The server never answered: nothing is loaded, the next start reports the failure and the mission

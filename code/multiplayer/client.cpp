@@ -57,9 +57,7 @@ constexpr const char* kClientNetIconFile = "neticon1.tga";
 constexpr uint32_t kClientIconBlend = 0x300651;  // texture colour times the icon colour, blended by its alpha, no depth
 
 ClientMissionHooks g_clientHooks{};
-void client_TakePersonCode(const uint8_t* payload, int length) { client_OnPersonCode(nullptr, payload, length); }
-constexpr HostClientLink kClientHostLink = {client_SetExitCode, client_ResetCommandWords, client_NetCounters,
-                                            client_TakePersonCode};
+constexpr HostClientLink kClientHostLink = {client_SetExitCode, client_ResetCommandWords, client_NetCounters};
 const MsgHandler** g_clientIndex = nullptr;
 int g_clientIndexLength = 0;
 
@@ -213,6 +211,9 @@ void client_ResetLists() {
 void client_ResetMission() {
     client_State.missionOver = 0;
     client_State.exitCode = 0;
+    // Single play's client plays from the mission's start: no server admits it first, and the
+    // host's relays (the voice cues) reach it as they reach a joined player in the game.
+    if (!server_IsNetworked()) client_State.notInGame = 0;
     clitext_ResetMission();
     clisess_State.gameOver = 0;
 }

@@ -19,9 +19,6 @@ struct HostClientLink {
     // The counters of the local client's connection (never null): a listen host's network traffic
     // is counted there too.
     NetCounters* (*netCounters)();
-    // Hands a person-state answer (message 0x39's payload) straight to the client: single play keeps
-    // no player table through which the server could relay it.
-    void (*takePersonCode)(const uint8_t* payload, int length);
 };
 // The record, filled with the client's functions where the client is defined.
 const HostClientLink& client_HostLink();

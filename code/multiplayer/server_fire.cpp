@@ -404,7 +404,9 @@ void server_FireHostRound(const PosRecord* muzzle, DCB* shooter, DCB* target, in
                           int32_t speedScale, DCB* associated, uint32_t aim) {
     if (!muzzle) return;
     FiredRoundRequest q{};
-    q.player = shooter && server_Table() ? server_FindPlayerByDcb(shooter) : nullptr;
+    // Single play's shots are the host's own, fired from what the player and its vehicles carry:
+    // they take the path of a shooter without a record (the one record holds no weapons).
+    q.player = shooter && server_Table() && server_IsNetworked() ? server_FindPlayerByDcb(shooter) : nullptr;
     q.shooter = shooter;
     q.fireFlags = static_cast<uint32_t>(fireFlags);
     q.index = index;

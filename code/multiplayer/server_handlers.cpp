@@ -610,9 +610,6 @@ void server_OnPersonCode(void* ctx, const uint8_t* payload, int length) {
     put_u16le(b + 2, static_cast<uint16_t>(r.v[0]));
     server_SetRecipients(SRF_IN_GAME);
     shd_Send(SRF_IN_GAME, SHD_PERSON_CODE, 1, kShdReliable, b, 4);
-    // Single play keeps no player table, so the relay reaches nobody: the host's own client takes
-    // the answer here, as it would from its loopback queue.
-    if (!server_State.table) client_HostLink().takePersonCode(b, 4);
 }
 
 void server_OnCharChecksum(void* ctx, const uint8_t* payload, int length) {

@@ -5,12 +5,8 @@
 
 #include "multiplayer/server_frame.h"
 
-#include "multiplayer/server_ident.h"
 #include "net/net.h"
 #include "net/netmode.h"
-#include "world/local_person.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -106,13 +102,6 @@ void server_EndReceivePass(ServerPlayer* p) {
     }
 }
 
-// The messages of the host's own client that single play hands to the server's handlers: what
-// the client asks of the host and the host has not done already (the mission's restart, R on the
-// quit prompt and on the ending page; a stance change, crouch, prone or stand, which the host
-// answers). Everything else the client sends reports what the host applied when it happened (its
-// moves, shots, object events, drops and pick-ups, pings and clock), so single play drops it.
-constexpr int kSinglePlayRequests[] = {0x0c, 0x1d};
-
 // One receive pass: each packet waiting for the server (at most kReceivePassLimit) handed to
 // take(result, sender's record, packet, length, source) until the queues are empty.
 template <class Take>
@@ -128,37 +117,11 @@ void receivePass(Take take) {
     }
 }
 
-// Single play keeps no player table: the host's own client is the only sender, and its requests
-// reach the handlers with a record that stands for the host's player.
-void server_ReceiveSinglePlay() {
-    const MsgHandler* index[0x40] = {};
-    int indexLength = 0;
-    for (const MsgHandler* h = server_MessageTable(); h->name; ++h)
-        for (int type : kSinglePlayRequests)
-            if (h->type == type && type < int(sizeof index / sizeof index[0])) {
-                index[type] = h;
-                indexLength = std::max(indexLength, type + 1);
-            }
-    receivePass([&](int, void*, const uint8_t* packet, int length, int source) {
-        if (source != NET_SOURCE_LOOPBACK || length < MSG_PACKET_HEAD) return;
-        ServerPlayer host{};
-        host.inUse = host.hostOwn = 1;
-        host.state = SPS_IN_GAME;
-        host.connectionKind = SCK_HOST_LOCAL;
-        host.person = localperson_State.object;
-        msg_Dispatch(nullptr, index, indexLength, nullptr, &host, packet + MSG_PACKET_HEAD, length - MSG_PACKET_HEAD,
-                     MSGP_LOOPBACK | MSGP_FRESH);
-    });
-}
-
 }  // namespace
 
 void server_ReceiveAll() {
     ServerPlayerTable* t = server_State.table;
-    if (!t) {
-        if (server_IsHost() && !server_IsNetworked()) server_ReceiveSinglePlay();
-        return;
-    }
+    if (!t) return;
     for (ServerPlayer* p = t->inUse.first; p; p = p->next) p->gap = 0;
     receivePass([](int rc, void* record, const uint8_t* packet, int length, int source) {
         // A packet too long, or from a sender in no in-use record, is skipped; the pass goes on.

@@ -489,7 +489,9 @@ void server_Start() {
     s.unknownPackets = 0;
     s.playersHighWater = 0;
     if (server_IsHost()) {
-        int32_t count = s.settings.maxPlayers + (client_HasLocalPlayer ? 0 : 1);
+        // Single play's table holds the host's own record alone: its player is the only one, and
+        // what its client asks reaches the handlers through that record as in a hosted game.
+        int32_t count = server_IsNetworked() ? s.settings.maxPlayers + (client_HasLocalPlayer ? 0 : 1) : 1;
         count = count < 1 ? 1 : count > kServerMaxPlayers ? kServerMaxPlayers : count;
         s.settings.sessionSlots = count;
         s.table = server_AllocPlayerTable(count);
@@ -514,6 +516,8 @@ void server_Start() {
         str_Copy(host->name, sizeof host->name, text_GetOr("Server", "STRSRV19", "Server"));
         host->hostOwn = 1;
         host->state = SPS_FREE;
+        // Single play's client reaches the server as the process's own player.
+        if (!server_IsNetworked()) host->networkId = net_State.localPlayerId;
         server_AssignTeam(host, nullptr, s.settings.sessionTeam, 0);
         s.settings.sessionTeam = host->team;
         host->charClass = s.settings.sessionClass ? s.settings.sessionClass : (server_IsNetworked() ? 5 : 1);
@@ -602,9 +606,9 @@ void server_CountMissionObjects() {
     std::memcpy(limits.objectives, s.objectiveCounts, sizeof limits.objectives);
 }
 
-// With no player table (single play's one-slot host) the host's own slot takes the mission's
-// player-driven person, else its first person, and marks it as the local player's.
-static void spawnHostSlot() {
+// Single play: the host's own slot takes the mission's player-driven person, else its first
+// person, and marks it as the local player's; null when the mission has no person.
+static DCB* spawnHostSlot() {
     DCB* chosen = nullptr;
     // The mission's player: a person the player moves, or a gunship in the people array, which the
     // gunship binding makes the player's to fly once the player has it.
@@ -615,14 +619,25 @@ static void spawnHostSlot() {
     }
     for (int32_t i = 0; i < dcb_Arrays.peopleCount && !chosen; ++i)
         if (dcb_Arrays.people[i].def_index) chosen = &dcb_Arrays.people[i];
-    if (!chosen) return;
+    if (!chosen) return nullptr;
     chosen->flags |= DCB_PLAYER_SLOT;
     chosen->net_word = client_LocalPlayerId();
+    return chosen;
 }
 
 void server_SpawnPlayers() {
     ServerPlayerTable* t = server_State.table;
-    if (!t) return spawnHostSlot();
+    if (!server_IsNetworked()) {
+        // The mission placed the player's person itself: the host's own record takes it and plays,
+        // so the client's requests find their sender's person.
+        DCB* person = spawnHostSlot();
+        if (ServerPlayer* host = server_GetPlayer(0); host && host->hostOwn) {
+            host->person = person;
+            server_SetPlayerState(host, person ? SPS_IN_GAME : SPS_MEASURED);
+        }
+        return;
+    }
+    if (!t) return;
     for (ServerPlayer* p = t->inUse.first; p; p = p->next) {
         if (p->person || p->state < SPS_ADMITTED) continue;
         table_SpawnPerson(p);

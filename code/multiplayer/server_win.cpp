@@ -327,11 +327,9 @@ void server_MissionOver(int32_t winner) {
 void server_CheckWinConditions() {
     SrvwinState& w = srvwin_State;
     if (w.gameOver) return;
-    if (!server_IsNetworked()) {
-        ServerPlayer* host = server_GetPlayer(0);
-        if (host && host->person && win_Dead(host->person)) server_MissionOver(2);
-        return;
-    }
+    // Single play ends on its player's death through the mission's own check, which plays the
+    // defeat once; the host's record must not end it a second time.
+    if (!server_IsNetworked()) return;
     const int32_t winner = win_Test(win_GameType(), w.limits);
     if (winner >= 0) server_MissionOver(winner);
 }

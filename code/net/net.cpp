@@ -325,7 +325,9 @@ int msg_ClientSend(const void* packet, int length) {
 }
 
 int msg_ServerSend(uint32_t player, const void* packet, int length) {
-    if (player == net_State.hostPlayerId) return msg_LoopbackPut(&msg_State.loopbackToClient, packet, length);
+    // Outside a networked game the server's one player is the process's own.
+    if (player == net_State.hostPlayerId || !net_GameIsNetworked())
+        return msg_LoopbackPut(&msg_State.loopbackToClient, packet, length);
     return net_SendToPlayer(player, packet, length) == 0 ? 0 : -1;
 }
 

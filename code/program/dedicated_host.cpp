@@ -47,8 +47,16 @@ void dedicatedBuildSessionRecords() {
 
 void program_InstallHostStart() {
     mission_State.hooks.startServer = [] {
-        if (!server_IsNetworked()) return;  // single play keeps its one-record host as it stands
         localplayer_Set(mission_State.localPlayer ? 1 : 0);
+        if (!server_IsNetworked()) {
+            // Single play hosts a game of one: a fresh table with the host's own record, and the
+            // client's link to it starting over with it, so that every request the client sends
+            // reaches the host's handlers in order.
+            server_Stop();
+            server_Start();
+            client_Start();
+            return;
+        }
         if (cfg_Settings.maxplayers > 0) server_SetMaxPlayers(cfg_Settings.maxplayers);
         // The hosted game's type, teams and limits: the team assignment, the spawns, the scoring
         // and the win test read them.

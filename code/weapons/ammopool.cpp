@@ -22,9 +22,10 @@ int32_t clamp64(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? 
 
 bool isArmed(const DCB* c) { return c && c->def && (c->def->attributes & kItemArmedObject); }
 
-// The record's pool set when hosting and the character has one, else the local set.
+// The record's pool set when hosting a networked game and the character has one, else the local
+// set (single play's player keeps the local pools).
 PoolSet* poolsFor(const DCB* c) {
-    if (server_IsHost() && c) {
+    if (server_IsHost() && server_IsNetworked() && c) {
         if (ServerPlayer* p = server_FindPlayerByDcb(c))
             if (PoolSet* set = server_PlayerPools(p)) return set;
     }

@@ -1,5 +1,5 @@
-// Single play's host has no player table: its own slot takes the mission's player from the people,
-// the person the player moves or the gunship the player flies, and only those.
+// Single play's host slot takes the mission's player from the people, the person the player moves or
+// the gunship the player flies, and only those.
 #include "ai/gunship.h"
 #include "character/organic.h"
 #include "multiplayer/server.h"

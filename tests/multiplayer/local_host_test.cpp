@@ -88,46 +88,4 @@ TEST_F(LocalHost, TheServerAnswersTheStanceRequest) {
     }
 }
 
-// Single play keeps no player table: the restart request (R on the quit prompt or the ending page)
-// still reaches its handler, once, and sets the restart exit code; what the client reports of its
-// own moves is dropped there, and the queue is read empty every pass.
-TEST_F(LocalHost, SinglePlayWithoutATableHandsTheRestartRequestToItsHandlerOnce) {
-    server_Stop();
-    ASSERT_EQ(nullptr, server_State.table);
-    client_State.exitCode = 0;
-    const uint8_t restart[2] = {0, 0};
-    client_Send(0x0c, restart, 2, 1, 80);
-    client_SendPending();
-    server_ReceiveAll();
-    EXPECT_EQ(4, client_State.exitCode);
-    // A second pass finds nothing more: the request was handled once.
-    client_State.exitCode = 0;
-    client_SendPending();
-    server_ReceiveAll();
-    EXPECT_EQ(0, client_State.exitCode);
-    int length = 0;
-    uint8_t left[64];
-    EXPECT_EQ(-2, msg_LoopbackGet(&msg_State.loopbackToServer, left, sizeof left, &length));
-}
-
-// Single play keeps no player table: crouch, prone and stand (X, Z, C) still reach the server's
-// handler, and its answer reaches the host's own view once, so the stance changes.
-TEST_F(LocalHost, SinglePlayWithoutATableAnswersTheStanceRequest) {
-    server_Stop();
-    ASSERT_EQ(nullptr, server_State.table);
-    const struct {
-        int16_t stance;
-        int32_t crouched, prone;
-    } cases[] = {{170, 1, 0}, {171, 0, 1}, {173, 0, 0}};
-    for (const auto& c : cases) {
-        uint8_t b[2];
-        put_u16le(b, uint16_t(c.stance));
-        client_Send(0x1d, b, 2, 1, 80);
-        client_SendPending();
-        server_ReceiveAll();
-        EXPECT_EQ(c.crouched, player_State.modeWords[0]) << c.stance;
-        EXPECT_EQ(c.prone, player_State.modeWords[1]) << c.stance;
-    }
-}
-
 }  // namespace
