@@ -200,6 +200,59 @@ TEST_F(ReadPages, ThePilotScreenReachesTheKeyScreenAndBothReadWhole) {
     EXPECT_EQ(1u, read.at(s.reports.at("back")).count("PilotSetup")) << "Back on the key screen";
 }
 
+TEST_F(ReadPages, ThePilotScreenLabelsEveryStatisticBesideItsValue) {
+    // The current pilot (record 0) with a won mission record and networked totals, each value its own.
+    std::vector<uint8_t> file = fixtures::pilotFileBytes(fixtures::samplePilots(), 1);
+    constexpr size_t kRecord = 16, kMissions = kRecord + 212, kMpTotals = kRecord + 8816;
+    const auto put16 = [&](size_t at, int v) {
+        file[at] = uint8_t(v);
+        file[at + 1] = uint8_t(v >> 8);
+    };
+    const auto put32 = [&](size_t at, int v) {
+        put16(at, v);
+        put16(at + 2, v >> 16);
+    };
+    const uint8_t mission[4] = {1, 1, 2, 1};  // campaign 1, mission 1, two attempts, one failed
+    std::copy(mission, mission + 4, file.begin() + kMissions);
+    file[kMissions + 20] = 3;
+    put16(kMissions + 8, 5);
+    put16(kMissions + 12, 6);
+    put16(kMissions + 22, 7);
+    put16(kMissions + 24, 8);
+    for (int k = 2; k <= 14; ++k) put32(kMpTotals + 4 * size_t(k), 100 + k);
+    put32(kMpTotals + 4 * 6, 3725);  // the time in a zone, in seconds
+    ASSERT_TRUE(testutil::writeFile(dir.file("kqvplr.sav"), std::string(file.begin(), file.end())));
+
+    PageScript s;
+    for (const char* step : {"screen Startup", "frames 5", "click 310 265", "screen PilotSetup"}) s.add(step);
+    s.report("pilot");
+    s.add("quit");
+    ASSERT_TRUE(testutil::writeFile(dir.file("stats.txt"), s.text));
+    const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/script stats.txt");
+    ASSERT_EQ(0, run.status) << run.output;
+    const PageTexts read = readPages(run.output);
+    ASSERT_EQ(1u, read.at(s.reports.at("pilot")).count("PilotSetup")) << run.output;
+    const std::vector<std::string>& texts = read.at(s.reports.at("pilot")).at("PilotSetup");
+    expectReadable(texts, "PilotSetup");
+    // Each label is drawn, and the value a person reads beside it comes next.
+    const auto expectBeside = [&](const std::string& key, const std::string& value) {
+        const std::string label = menuText(bank, key);
+        ASSERT_FALSE(label.empty()) << key << " has no text";
+        const auto at = std::find(texts.begin(), texts.end(), label);
+        ASSERT_NE(texts.end(), at) << "\"" << label << "\" is not drawn";
+        ASSERT_NE(texts.end(), at + 1) << label;
+        EXPECT_EQ(value, *(at + 1)) << label;
+    };
+    const char* campaign[fixtures::kPilotStatLabelsSp] = {"1", "3", "5", "6", "7", "8"};
+    for (int i = 1; i <= fixtures::kPilotStatLabelsSp; ++i)
+        expectBeside("PILOT_STAT_" + std::to_string(i), campaign[i - 1]);
+    for (int i = 1; i <= fixtures::kPilotStatLabelsMp; ++i) {
+        // Field 1 shows total 2, field 2 total 3, field 3 total 6 as a time, fields 4 to 11 totals 7 to 14.
+        const std::string value = i == 3 ? "1h 2m 5s " : std::to_string(100 + (i <= 2 ? i + 1 : i + 3));
+        expectBeside("PILOT_STAT_" + std::to_string(i) + "MP", value);
+    }
+}
+
 TEST_F(ReadPages, EveryHelpPageNamesItsKeysAndCommandsInWords) {
     PageScript s;
     for (const char* step :
