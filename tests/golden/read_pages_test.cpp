@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "character/cmd.h"
+#include "character/rec.h"
 #include "engine/mem.h"
 #include "engine/text.h"
 #include "program_run.h"
@@ -251,6 +253,83 @@ TEST_F(ReadPages, ThePilotScreenLabelsEveryStatisticBesideItsValue) {
         const std::string value = i == 3 ? "1h 2m 5s " : std::to_string(100 + (i <= 2 ? i + 1 : i + 3));
         expectBeside("PILOT_STAT_" + std::to_string(i) + "MP", value);
     }
+}
+
+// The commands of a recording the program wrote ("/r"), in order, as their numbers.
+std::vector<uint32_t> recordedCommands(const std::string& path) {
+    const std::vector<uint8_t> file = testutil::readFile(path);
+    std::vector<uint32_t> commands;
+    for (size_t at = kRecHeaderSize; at + kRecCommandSize <= file.size(); at += kRecCommandSize)
+        commands.push_back(rec_DecodeCommand(file.data() + at).command & ~kCmdAlternate);
+    return commands;
+}
+
+// Walking with the old key W held, then the binoculars up and down (a mark between the two), then
+// with K held: how many forward commands each key gave.
+struct HeldKeys {
+    int forwardOnW = 0, forwardOnK = 0;
+    bool marked = false;
+};
+HeldKeys forwardByKey(const std::vector<uint32_t>& commands) {
+    constexpr uint32_t kForward = 152, kBinoculars = 35;
+    HeldKeys h;
+    for (uint32_t c : commands) {
+        h.marked = h.marked || c == kBinoculars;
+        if (c == kForward) ++(h.marked ? h.forwardOnK : h.forwardOnW);
+    }
+    return h;
+}
+
+TEST_F(ReadPages, AKeyReboundFromThePilotScreenMovesThePlayerInAMissionAndAfterARestart) {
+    const char* const play[] = {"screen Startup", "frames 5", "click 310 160", "screen SinglePlayer", "frames 5",
+                                "click 80 125",   "frames 5", "answer",        "click 420 455",       "state Game Loop",
+                                "frames 700",     "down 87",  "frames 30",     "up 87",               "key 66",
+                                "frames 5",       "key 66",   "down 75",       "frames 30",           "up 75",
+                                "frames 5",       "quit"};
+    // The pilot screen's Keys button, the first row (Forward on W) clicked and K pressed: the menu
+    // takes the key on its own clock, so the script waits a second for it. Accept on both screens.
+    PageScript s;
+    for (const char* step : {"screen Startup", "frames 5", "click 310 265", "screen PilotSetup", "frames 3",
+                             "click 160 425", "screen KeyRemap", "frames 3", "click 500 140", "frames 3", "down 75",
+                             "frames 2", "up 75", "await time 1"})
+        s.add(step);
+    s.report("rebound");
+    for (const char* step : {"click 570 465", "screen PilotSetup", "frames 3", "click 290 475"}) s.add(step);
+    for (const char* step : play) s.add(step);
+    ASSERT_TRUE(testutil::writeFile(dir.file("rebind.txt"), s.text));
+    const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/r /script rebind.txt");
+    ASSERT_EQ(0, run.status) << run.output;
+    const PageTexts read = readPages(run.output);
+    const auto& rebound = read.at(s.reports.at("rebound"));
+    ASSERT_EQ(1u, rebound.count("KeyRemap")) << run.output;
+    const std::vector<std::string>& rows = rebound.at("KeyRemap");
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), "K")) << "the row shows its new key";
+    EXPECT_EQ(rows.end(), std::find(rows.begin(), rows.end(), "W")) << "and no longer the old one";
+
+    // In the mission the new key walks and the old one does nothing.
+    ASSERT_TRUE(std::filesystem::exists(dir.file("kqvrc001.rcf")));  // the sample holds kqvrc000
+    HeldKeys first = forwardByKey(recordedCommands(dir.file("kqvrc001.rcf")));
+    ASSERT_TRUE(first.marked);
+    EXPECT_EQ(0, first.forwardOnW);
+    EXPECT_GE(first.forwardOnK, 20);
+
+    // The program started again reads the binding from the pilot's file.
+    std::string again;
+    for (const char* step : play) again += std::string(step) + "\n";
+    ASSERT_TRUE(testutil::writeFile(dir.file("again.txt"), again));
+    const testutil::ProgramRun second = testutil::runProgram(dir.path(), "/r /script again.txt");
+    ASSERT_EQ(0, second.status) << second.output;
+    HeldKeys after = forwardByKey(recordedCommands(dir.file("kqvrc002.rcf")));
+    ASSERT_TRUE(after.marked);
+    EXPECT_EQ(0, after.forwardOnW);
+    EXPECT_GE(after.forwardOnK, 20);
+    // Both missions start alike: the player walked the same way with K as he did the first time.
+    const auto place = [](const std::string& output) {
+        const size_t at = output.find("mission end ");
+        return at == std::string::npos ? std::string() : output.substr(output.find(" at ", at), 16);
+    };
+    EXPECT_FALSE(place(run.output).empty());
+    EXPECT_EQ(place(run.output), place(second.output));
 }
 
 TEST_F(ReadPages, EveryHelpPageNamesItsKeysAndCommandsInWords) {
