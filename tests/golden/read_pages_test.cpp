@@ -281,17 +281,23 @@ HeldKeys forwardByKey(const std::vector<uint32_t>& commands) {
 }
 
 TEST_F(ReadPages, AKeyReboundFromThePilotScreenMovesThePlayerInAMissionAndAfterARestart) {
-    const char* const play[] = {"screen Startup", "frames 5", "click 310 160", "screen SinglePlayer", "frames 5",
-                                "click 80 125",   "frames 5", "answer",        "click 420 455",       "state Game Loop",
-                                "frames 700",     "down 87",  "frames 30",     "up 87",               "key 66",
-                                "frames 5",       "key 66",   "down 75",       "frames 30",           "up 75",
+    const char* const play[] = {"screen Startup", "frames 5",
+                                "click 310 160",  "screen SinglePlayer",
+                                "frames 5",       "click 80 125",
+                                "frames 5",       "answer",
+                                "click 420 455",  "state Game Loop",
+                                "frames 700",     "down 87",
+                                "frames 30",      "up 87",
+                                "key 66",         "frames 5",
+                                "key 66",         "down 75",
+                                "frames 30",      "up 75",
                                 "frames 5",       "quit"};
     // The pilot screen's Keys button, the first row (Forward on W) clicked and K pressed: the menu
     // takes the key on its own clock, so the script waits a second for it. Accept on both screens.
     PageScript s;
-    for (const char* step : {"screen Startup", "frames 5", "click 310 265", "screen PilotSetup", "frames 3",
-                             "click 160 425", "screen KeyRemap", "frames 3", "click 500 140", "frames 3", "down 75",
-                             "frames 2", "up 75", "await time 1"})
+    for (const char* step :
+         {"screen Startup", "frames 5", "click 310 265", "screen PilotSetup", "frames 3", "click 160 425",
+          "screen KeyRemap", "frames 3", "click 500 140", "frames 3", "down 75", "frames 2", "up 75", "await time 1"})
         s.add(step);
     s.report("rebound");
     for (const char* step : {"click 570 465", "screen PilotSetup", "frames 3", "click 290 475"}) s.add(step);
