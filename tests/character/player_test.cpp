@@ -463,6 +463,30 @@ TEST_F(LocalPlayerTest, KeptWeaponsAndCurrentSlotCarryOverToTheNextMission) {
     dcb_FreeArrays();
 }
 
+TEST_F(LocalPlayerTest, NightVisionStartsAsTheMissionHeaderSaysWhateverTheLastMissionLeft) {
+    ASSERT_EQ(1, dcb_AllocArrays());
+    DCB* p = &dcb_Arrays.people[0];
+    p->def = &personDef;
+    p->def_index = 1;
+    p->flags = DCB_PLAYER_SLOT;
+    p->person_ext = &ext;
+    // Header flags: 0x100000 a night mission, 0x400000 night vision on at the start.
+    const struct {
+        uint32_t headerFlags;
+        int32_t left;  // what the mission before left switched on
+        int32_t expected;
+    } cases[] = {{0x500000, 0, 1}, {0x500000, 1, 1}, {0, 1, 0}, {0, 2, 0}, {0x100000, 1, 0}, {0x400000, 0, 1}};
+    for (const auto& c : cases) {
+        world_State.missionHeader.flags = c.headerFlags;
+        cmdact_State.nightVision = c.left;
+        localperson_State.object = p;
+        EXPECT_EQ(1, player_initPlayer());
+        EXPECT_EQ(c.expected, cmdact_State.nightVision) << std::hex << c.headerFlags << " after " << c.left;
+    }
+    world_State.missionHeader.flags = 0;
+    dcb_FreeArrays();
+}
+
 TEST_F(LocalPlayerTest, MarkerCyclingSkipsEntriesWithoutAnItem) {
     ItemDef markerDef{};
     DCB m[3]{};

@@ -156,3 +156,31 @@ TEST(DrawnFrames, TheVillagesHousesStandInViewFromTheStart) {
 }
 
 }  // namespace
+
+TEST(DrawnFrames, TheGunshipInTheChaseViewShowsItsShapeNotOneBlueFace) {
+    testutil::ScratchDir dir(false);
+    std::filesystem::copy(testutil::sampleData(), dir.path(), std::filesystem::copy_options::recursive);
+    // The gunship campaign's mission, the chase view (F4) behind the gunship on its start.
+    const std::string script = drawnMenusInto(1) +
+                               "frames 200\n"
+                               "key 115\n"
+                               "frames 20\n"
+                               "shot chase.png\n"
+                               "quit\n";
+    ASSERT_FALSE(drawnPlay(dir, script, "").empty());
+    DecodedImage image = drawnReadShot(dir.file("chase.png"));
+    ASSERT_GT(image.width, 0);
+    // The band below the middle of the view, where the gunship stands: its cabin, skids and the
+    // ground between them, not one blue face filling it (the munitions at its stations were boxes
+    // as large as the gunship itself, drawn at its centre).
+    int blue = 0, all = 0;
+    for (int y = image.height * 6 / 10; y < image.height * 9 / 10; ++y)
+        for (int x = image.width / 5; x < image.width * 4 / 5; ++x) {
+            const uint32_t p = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
+            const int r = int(p >> 16 & 0xff), g = int(p >> 8 & 0xff), b = int(p & 0xff);
+            blue += b > r + 40 && b > g + 20;
+            ++all;
+        }
+    EXPECT_LT(blue * 2, all) << blue << " of " << all << " pixels blue";
+    image_FreeDecoded(&image);
+}

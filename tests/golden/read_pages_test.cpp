@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "character/cmd.h"
+#include "character/rec.h"
 #include "engine/mem.h"
 #include "engine/text.h"
 #include "program_run.h"
@@ -198,6 +200,142 @@ TEST_F(ReadPages, ThePilotScreenReachesTheKeyScreenAndBothReadWhole) {
             << label;
     EXPECT_EQ(1u, read.at(s.reports.at("escape")).count("PilotSetup")) << "Escape on the key screen";
     EXPECT_EQ(1u, read.at(s.reports.at("back")).count("PilotSetup")) << "Back on the key screen";
+}
+
+TEST_F(ReadPages, ThePilotScreenLabelsEveryStatisticBesideItsValue) {
+    // The current pilot (record 0) with a won mission record and networked totals, each value its own.
+    std::vector<uint8_t> file = fixtures::pilotFileBytes(fixtures::samplePilots(), 1);
+    constexpr size_t kRecord = 16, kMissions = kRecord + 212, kMpTotals = kRecord + 8816;
+    const auto put16 = [&](size_t at, int v) {
+        file[at] = uint8_t(v);
+        file[at + 1] = uint8_t(v >> 8);
+    };
+    const auto put32 = [&](size_t at, int v) {
+        put16(at, v);
+        put16(at + 2, v >> 16);
+    };
+    const uint8_t mission[4] = {1, 1, 2, 1};  // campaign 1, mission 1, two attempts, one failed
+    std::copy(mission, mission + 4, file.begin() + kMissions);
+    file[kMissions + 20] = 3;
+    put16(kMissions + 8, 5);
+    put16(kMissions + 12, 6);
+    put16(kMissions + 22, 7);
+    put16(kMissions + 24, 8);
+    for (int k = 2; k <= 14; ++k) put32(kMpTotals + 4 * size_t(k), 100 + k);
+    put32(kMpTotals + 4 * 6, 3725);  // the time in a zone, in seconds
+    ASSERT_TRUE(testutil::writeFile(dir.file("kqvplr.sav"), std::string(file.begin(), file.end())));
+
+    PageScript s;
+    for (const char* step : {"screen Startup", "frames 5", "click 310 265", "screen PilotSetup"}) s.add(step);
+    s.report("pilot");
+    s.add("quit");
+    ASSERT_TRUE(testutil::writeFile(dir.file("stats.txt"), s.text));
+    const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/script stats.txt");
+    ASSERT_EQ(0, run.status) << run.output;
+    const PageTexts read = readPages(run.output);
+    ASSERT_EQ(1u, read.at(s.reports.at("pilot")).count("PilotSetup")) << run.output;
+    const std::vector<std::string>& texts = read.at(s.reports.at("pilot")).at("PilotSetup");
+    expectReadable(texts, "PilotSetup");
+    // Each label is drawn, and the value a person reads beside it comes next.
+    const auto expectBeside = [&](const std::string& key, const std::string& value) {
+        const std::string label = menuText(bank, key);
+        ASSERT_FALSE(label.empty()) << key << " has no text";
+        const auto at = std::find(texts.begin(), texts.end(), label);
+        ASSERT_NE(texts.end(), at) << "\"" << label << "\" is not drawn";
+        ASSERT_NE(texts.end(), at + 1) << label;
+        EXPECT_EQ(value, *(at + 1)) << label;
+    };
+    const char* campaign[fixtures::kPilotStatLabelsSp] = {"1", "3", "5", "6", "7", "8"};
+    for (int i = 1; i <= fixtures::kPilotStatLabelsSp; ++i)
+        expectBeside("PILOT_STAT_" + std::to_string(i), campaign[i - 1]);
+    for (int i = 1; i <= fixtures::kPilotStatLabelsMp; ++i) {
+        // Field 1 shows total 2, field 2 total 3, field 3 total 6 as a time, fields 4 to 11 totals 7 to 14.
+        const std::string value = i == 3 ? "1h 2m 5s " : std::to_string(100 + (i <= 2 ? i + 1 : i + 3));
+        expectBeside("PILOT_STAT_" + std::to_string(i) + "MP", value);
+    }
+}
+
+// The commands of a recording the program wrote ("/r"), in order, as their numbers.
+std::vector<uint32_t> recordedCommands(const std::string& path) {
+    const std::vector<uint8_t> file = testutil::readFile(path);
+    std::vector<uint32_t> commands;
+    for (size_t at = kRecHeaderSize; at + kRecCommandSize <= file.size(); at += kRecCommandSize)
+        commands.push_back(rec_DecodeCommand(file.data() + at).command & ~kCmdAlternate);
+    return commands;
+}
+
+// Walking with the old key W held, then the binoculars up and down (a mark between the two), then
+// with K held: how many forward commands each key gave.
+struct HeldKeys {
+    int forwardOnW = 0, forwardOnK = 0;
+    bool marked = false;
+};
+HeldKeys forwardByKey(const std::vector<uint32_t>& commands) {
+    constexpr uint32_t kForward = 152, kBinoculars = 35;
+    HeldKeys h;
+    for (uint32_t c : commands) {
+        h.marked = h.marked || c == kBinoculars;
+        if (c == kForward) ++(h.marked ? h.forwardOnK : h.forwardOnW);
+    }
+    return h;
+}
+
+TEST_F(ReadPages, AKeyReboundFromThePilotScreenMovesThePlayerInAMissionAndAfterARestart) {
+    const char* const play[] = {"screen Startup", "frames 5",
+                                "click 310 160",  "screen SinglePlayer",
+                                "frames 5",       "click 80 125",
+                                "frames 5",       "answer",
+                                "click 420 455",  "state Game Loop",
+                                "frames 700",     "down 87",
+                                "frames 30",      "up 87",
+                                "key 66",         "frames 5",
+                                "key 66",         "down 75",
+                                "frames 30",      "up 75",
+                                "frames 5",       "quit"};
+    // The pilot screen's Keys button, the first row (Forward on W) clicked and K pressed: the menu
+    // takes the key on its own clock, so the script waits a second for it. Accept on both screens.
+    PageScript s;
+    for (const char* step :
+         {"screen Startup", "frames 5", "click 310 265", "screen PilotSetup", "frames 3", "click 160 425",
+          "screen KeyRemap", "frames 3", "click 500 140", "frames 3", "down 75", "frames 2", "up 75", "await time 1"})
+        s.add(step);
+    s.report("rebound");
+    for (const char* step : {"click 570 465", "screen PilotSetup", "frames 3", "click 290 475"}) s.add(step);
+    for (const char* step : play) s.add(step);
+    ASSERT_TRUE(testutil::writeFile(dir.file("rebind.txt"), s.text));
+    const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/r /script rebind.txt");
+    ASSERT_EQ(0, run.status) << run.output;
+    const PageTexts read = readPages(run.output);
+    const auto& rebound = read.at(s.reports.at("rebound"));
+    ASSERT_EQ(1u, rebound.count("KeyRemap")) << run.output;
+    const std::vector<std::string>& rows = rebound.at("KeyRemap");
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), "K")) << "the row shows its new key";
+    EXPECT_EQ(rows.end(), std::find(rows.begin(), rows.end(), "W")) << "and no longer the old one";
+
+    // In the mission the new key walks and the old one does nothing.
+    ASSERT_TRUE(std::filesystem::exists(dir.file("kqvrc001.rcf")));  // the sample holds kqvrc000
+    HeldKeys first = forwardByKey(recordedCommands(dir.file("kqvrc001.rcf")));
+    ASSERT_TRUE(first.marked);
+    EXPECT_EQ(0, first.forwardOnW);
+    EXPECT_GE(first.forwardOnK, 20);
+
+    // The program started again reads the binding from the pilot's file.
+    std::string again;
+    for (const char* step : play) again += std::string(step) + "\n";
+    ASSERT_TRUE(testutil::writeFile(dir.file("again.txt"), again));
+    const testutil::ProgramRun second = testutil::runProgram(dir.path(), "/r /script again.txt");
+    ASSERT_EQ(0, second.status) << second.output;
+    HeldKeys after = forwardByKey(recordedCommands(dir.file("kqvrc002.rcf")));
+    ASSERT_TRUE(after.marked);
+    EXPECT_EQ(0, after.forwardOnW);
+    EXPECT_GE(after.forwardOnK, 20);
+    // Both missions start alike: the player walked the same way with K as he did the first time.
+    const auto place = [](const std::string& output) {
+        const size_t at = output.find("mission end ");
+        return at == std::string::npos ? std::string() : output.substr(output.find(" at ", at), 16);
+    };
+    EXPECT_FALSE(place(run.output).empty());
+    EXPECT_EQ(place(run.output), place(second.output));
 }
 
 TEST_F(ReadPages, EveryHelpPageNamesItsKeysAndCommandsInWords) {

@@ -1,15 +1,19 @@
 // HUD drawing read back as pixels from the headless GL device: the projected 3D lines with their
-// near cut and fade, the marker picture kept inside the canvas, and the threat ring's lit sector.
+// near cut and fade, the marker picture kept inside the canvas, the threat ring's lit sector and the
+// compass ring turned with the heading.
 #include <gtest/gtest.h>
 
 #include "../gfx/objects_fixture.h"
 #include "character/player.h"
 #include "gfx/canvas.h"
 #include "gfx/material.h"
+#include "gfx/texture.h"
 #include "hud/hud.h"
+#include "hud/hud_draw.h"
 #include "hud/hud_marks.h"
 #include "hud/hud_state.h"
 #include "hud/incoming.h"
+#include "hud_writer.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
 
@@ -97,4 +101,31 @@ TEST_F(HudPixels, TheThreatRingLightsTheTrackedSectorInRed) {
     EXPECT_GT((top >> 16 & 0xff), (top >> 8 & 0xff) + 0x40) << std::hex << top;
     EXPECT_LT(bottom >> 16 & 0xff, 0x60u) << std::hex << bottom;
     EXPECT_NEAR(double(bottom >> 16 & 0xff), double(bottom >> 8 & 0xff), 4) << std::hex << bottom;
+}
+
+TEST_F(HudPixels, TheCompassRingTurnedWithTheHeadingLeavesTheCornersClear) {
+    // The sample's ring picture on the map rectangle (x 16 to 48, y 8 to 40 on the 64 x 48 screen),
+    // the player turned an eighth of a turn: the square the ring lands on reads past the picture's
+    // edges at its corners.
+    const std::vector<uint32_t> ring = fixtures::hudCompassRingPixels(32);
+    GTexture* texture = ghw_TextureCreateFromPixels("ring", ring.data(), 32, 32, 0, 0x100000);
+    ASSERT_NE(nullptr, texture);
+    hud_State.picture[HUDPIC_COMPASS] = HudPictureSlot{ghw_MaterialCreate(texture, 0x631), 32, 32};
+    ASSERT_NE(nullptr, hud_State.picture[HUDPIC_COMPASS].material);
+    DCB self{};
+    self.def_index = 1;
+    self.yaw = int32_t(0x20000000);
+    localperson_State.object = &self;
+    BeginCleared();
+    EXPECT_EQ(1, hud_DrawCompassRing(256, 128, 768, 640));  // 1024 x 768 units, 16 to a pixel
+    const std::vector<uint32_t> px = EndAndSnapshot();
+    localperson_State.object = nullptr;
+    // The quad reaches 20 pixels from the centre (32, 24): its corners stay clear.
+    for (const auto& [x, y] : {std::pair{13, 5}, {50, 5}, {13, 42}, {50, 42}})
+        EXPECT_EQ(0u, At(px, x, y)) << x << ", " << y;
+    // The ring is drawn round the map's circle, about 16 pixels out.
+    int lit = 0;
+    for (const auto& [x, y] : {std::pair{32, 8}, {32, 40}, {16, 24}, {48, 24}, {32, 7}, {32, 41}, {15, 24}, {49, 24}})
+        lit += At(px, x, y) > 0x404040u;
+    EXPECT_GE(lit, 4);
 }

@@ -499,8 +499,7 @@ SampleStance sampleStanceOf(const fixtures::BmsObject& o) {
         (o.itemId == 4000 && id >= kSampleHeliMission + 10 && id <= kSampleHeliMission + 13) ||
         id == kSampleAiGunshipMission || o.itemId == 8196)
         return SampleStance::Flying;
-    if ((o.itemId == kSampleLooseItemId && id == 23) || id == kSampleSearchlightMission ||
-        id == kSampleTruckGunMission || id == kSampleTruckMission)
+    if (id == kSampleSearchlightMission || id == kSampleTruckGunMission || id == kSampleTruckMission)
         return SampleStance::Raised;
     if (id == kSampleBoatMission || id == kSamplePredatorMission || id == kVillageBoatMission ||
         (o.itemId == 4000 && id >= kVillageLakeMarker && id < kVillageLakeMarker + 4))

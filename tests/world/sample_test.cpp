@@ -84,7 +84,7 @@ TEST(SampleAir, PilotFliesTheSameFlightTwiceAndLands) {
 }
 
 // The sample mission with no display: the probe's three sections, and two runs of the world with one
-// seed that agree, with the dropped flag fallen to the ground and the shooting target's door opening
+// seed that agree, with the loose flag resting on the ground and the shooting target's door opening
 // and closing again within the run.
 TEST(SampleMission, ProbeAndRunHeadless) {
     testutil::ScratchDir dir;
@@ -94,7 +94,7 @@ TEST(SampleMission, ProbeAndRunHeadless) {
     const std::string probe = testutil::readText(dir.file("probe.txt"));
     EXPECT_NE(std::string::npos, probe.find("sight 43 objects"));
     EXPECT_NE(std::string::npos, probe.find("scans\n      1 side 1 target "));
-    EXPECT_NE(std::string::npos, probe.find("looseflag    z   26.000 floor   20.000 on 0"));
+    EXPECT_NE(std::string::npos, probe.find("looseflag    z   20.000 floor   20.000 on 0"));  // on the ground
     EXPECT_NE(std::string::npos, probe.find("decoration ladder"));
     std::string runs[2];
     for (int i = 0; i < 2; ++i) {

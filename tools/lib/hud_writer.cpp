@@ -1,5 +1,7 @@
 #include "hud_writer.h"
 
+#include <cmath>
+
 #include "hud/hud_state.h"  // links nothing: constants and key names only
 #include "image_fixtures.h"
 #include "render_textures.h"
@@ -128,12 +130,30 @@ std::vector<uint32_t> hudCellPixels(int side, int cells) {
 
 }  // namespace
 
+std::vector<uint32_t> hudCompassRingPixels(int side) {
+    std::vector<uint32_t> px(size_t(side) * side, 0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            // The square's corners land at 0.45 of the picture from its centre, the map's circle at
+            // 0.36: the ring lies between 0.36 and 0.41, the north mark inside it to 0.30.
+            const double dx = (x + 0.5) / side - 0.5, dy = (y + 0.5) / side - 0.5;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            const bool ring = d >= 0.36 && d <= 0.41;
+            const bool north = dy < 0 && std::fabs(dx) < 0.03 && d >= 0.30 && d <= 0.41;
+            if (ring || north) px[size_t(y) * side + x] = 0xffffffffu;
+        }
+    return px;
+}
+
 std::vector<std::pair<std::string, std::vector<uint8_t>>> hudPictureFiles() {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
     const auto tga = [&](const std::string& name, int w, int h, uint32_t color) {
         files.push_back({name, makeTgaArgb(w, h, hudOutlinePixels(w, h, color))});
     };
-    for (int i = 0; i < kHudPictures; ++i) tga(kHudPictureFiles[i], 32, 32, 0xffffffffu);
+    for (int i = 0; i < kHudPictures; ++i) {
+        if (i == HUDPIC_COMPASS) files.push_back({kHudPictureFiles[i], makeTgaArgb(32, 32, hudCompassRingPixels(32))});
+        else tga(kHudPictureFiles[i], 32, 32, 0xffffffffu);
+    }
     for (const char* s : {"stand.tga", "crouch.tga", "prone.tga", "guard.tga", "ride.tga"}) tga(s, 16, 32, 0xffffffffu);
     for (int i = 0; i < kHudStatePlates; ++i) tga("plate" + std::to_string(i) + ".tga", 32, 16, 0xffffffffu);
     tga("ahzfrnt.tga", 64, 64, 0xffffffffu);

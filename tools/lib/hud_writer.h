@@ -35,8 +35,12 @@ constexpr int kHudIconCells = 19;
 // stances and eight state plates of hudPosLines, the horizon pair), the icon atlas
 // (19 square cells of 16), the waypoint indicator (3 cells), "MFD1.PCX" (32 x 32), the command
 // map's seven widget strips (4 cells) and the sample mission's map picture "sample_cmap.tga", as
-// (name, bytes). Single pictures are outlines, cells greys of their own number.
+// (name, bytes). Single pictures are outlines (but the compass ring, below), cells greys of their own number.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> hudPictureFiles();
+// The compass ring over the map inside the HUD ("tavpring.tga"), side x side: a white ring just
+// outside the map's circle with a mark at the top (north), clear everywhere else, out to the edges,
+// since the map turns the picture and the corners of the square it lands on read past its edges.
+std::vector<uint32_t> hudCompassRingPixels(int side);
 // The sample data's HUD files ("hudpos.def", "hudfx.def", scrambled, and every picture above) as
 // pack entries (name, bytes).
 std::vector<std::pair<std::string, std::vector<uint8_t>>> sampleHudDefs();

@@ -537,6 +537,32 @@ MdlFile mdl_SampleBox(float h, const std::string& textureName) {
     return f;
 }
 
+MdlFile mdl_SampleBoxesModel(float h, const std::vector<std::array<std::array<float, 3>, 2>>& boxes,
+                             const std::string& textureName) {
+    MdlFile f = mdl_SampleBox(h, textureName);
+    f.vertices.clear();
+    const float normals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    MdlBatch whole;
+    for (size_t b = 0; b < boxes.size(); ++b) {
+        const auto& [lo, hi] = boxes[b];
+        for (int s = 0; s < 6; ++s) {
+            const auto c = sideCorners(s);
+            for (int k = 0; k < 4; ++k) {
+                float pos[3];
+                for (int a = 0; a < 3; ++a) pos[a] = (c[size_t(k)] >> a & 1) ? hi[size_t(a)] : lo[size_t(a)];
+                f.vertices.push_back(mdl_VertexM(pos, normals[s], uvs[k][0], uvs[k][1]));
+            }
+        }
+        const std::vector<uint16_t> idx = boxIndices(uint16_t(b * 24));
+        whole.indices.insert(whole.indices.end(), idx.begin(), idx.end());
+    }
+    whole.vertexRange = int32_t(boxes.size() * 24 - 1);
+    f.levels.resize(1);
+    f.levels[0].segmentGroups[0][0].lists[0] = {whole};
+    return f;
+}
+
 MdlFile mdl_SampleHingedBox(const std::string& textureName) {
     MdlFile f = mdl_SampleBox(0.5f, textureName);
     f.levels.resize(1);

@@ -182,6 +182,12 @@ MdlFile mdl_SampleHingedBox(const std::string& textureName);
 // batch with the three bones; texture record "name" with id 1.
 MdlFile mdl_SampleSkinned(const std::string& textureName);
 
+// The sample box of half-size h drawn as several boxes instead of one, each given by its two corners
+// (model units, inside the cube of half-size h): the same collision part, occluder and texture as
+// mdl_SampleBox, one level with one batch. The boxes together should reach the cube's faces, so
+// that the drawn model's bounds stay the cube's.
+MdlFile mdl_SampleBoxesModel(float h, const std::vector<std::array<std::array<float, 3>, 2>>& boxes,
+                             const std::string& textureName);
 // The sample box whose three colour variants use three texture records (ids 1, 2, 3).
 MdlFile mdl_SampleVariantBox(const std::string& texture0, const std::string& texture1, const std::string& texture2);
 // The sample box whose texture scrolls along u with the clock: a u channel of kind 16 at `speed`

@@ -16,7 +16,7 @@ std::vector<ItemDefBlock> sampleAirItemDefs() {
           {"type", "vehicle"},
           // AI data: the gunship gets a person extension, where it keeps its locked target.
           {"attrib:", "Aidata Landable"},
-          {"graphic", "SAMPLEBOX"},
+          {"graphic", kSampleGunshipModel},
           {"virtualdisplay", kSampleCockpitModel},
           {"ai_function", "tvrk"},
           {"move_function", "tvrk"},

@@ -24,18 +24,19 @@ constexpr int32_t kGsmNamedMarker = 6088;
 constexpr int32_t kGsmSoldier = 10;
 constexpr const char* kSampleTransportModel = "SAMPLEEVAC";
 
-ItemDefBlock gsmPlainObject(const char* name, int32_t id, const char* attributes) {
+ItemDefBlock gsmPlainObject(const char* name, int32_t id, const char* attributes, const char* graphic = "SAMPLEBOX") {
     return {name,
             {{"id", std::to_string(100000 + id)},
              {"type", "object"},
              {"attrib:", attributes},
-             {"graphic", "SAMPLEBOX"},
+             {"graphic", graphic},
              {"ai_function", "null"},
              {"render_function", "gnrc"},
              {"hp", "0"}}};
 }
 
 constexpr const char* kGsmCrosshair = "gsxhair.tga";
+constexpr const char* kGsmMunitionModel = "SAMPLEMUNI";
 
 WeaponDefBlock gsmWeapon(const char* name, const char* round, int32_t clip, int32_t start, const char* flags) {
     WeaponDefBlock b{name,
@@ -121,6 +122,32 @@ MdlFile gsmTransportModel() {
     return f;
 }
 
+// The player's gunship as the chase view and the other players see it: within the sample box it
+// had before (the same collision, the same drawn bounds) a cabin, a tail boom with its fin, a mast,
+// crossed rotor blades at the box's top and two skids on struts at its bottom.
+MdlFile gsmGunshipModel() {
+    using Box = std::array<std::array<float, 3>, 2>;
+    // Each part as (forward, sideways, up) corners; drawn models lie with x sideways, y up and z
+    // forward.
+    const Box parts[] = {
+        Box{{{-0.35f, -0.35f, -0.6f}, {0.95f, 0.35f, 0.25f}}},  // cabin
+        Box{{{-1.0f, -0.1f, -0.25f}, {-0.35f, 0.1f, 0.05f}}},   // tail boom
+        Box{{{-1.0f, -0.03f, 0.05f}, {-0.82f, 0.03f, 0.55f}}},  // fin
+        Box{{{-0.06f, -0.06f, 0.25f}, {0.06f, 0.06f, 0.92f}}},  // mast
+        Box{{{-1.0f, -0.07f, 0.92f}, {1.0f, 0.07f, 1.0f}}},     // blade fore and aft
+        Box{{{-0.07f, -1.0f, 0.92f}, {0.07f, 1.0f, 1.0f}}},     // blade across
+        Box{{{-0.6f, 0.4f, -1.0f}, {0.75f, 0.5f, -0.92f}}},     // skids
+        Box{{{-0.6f, -0.5f, -1.0f}, {0.75f, -0.4f, -0.92f}}},
+        Box{{{-0.3f, 0.42f, -0.92f}, {-0.22f, 0.48f, -0.6f}}},  // struts
+        Box{{{0.45f, 0.42f, -0.92f}, {0.53f, 0.48f, -0.6f}}},
+        Box{{{-0.3f, -0.48f, -0.92f}, {-0.22f, -0.42f, -0.6f}}},
+        Box{{{0.45f, -0.48f, -0.92f}, {0.53f, -0.42f, -0.6f}}},
+    };
+    std::vector<Box> drawn;
+    for (const Box& b : parts) drawn.push_back(Box{{{b[0][1], b[0][2], b[0][0]}, {b[1][1], b[1][2], b[1][0]}}});
+    return mdl_SampleBoxesModel(1.0f, drawn, "SAMPLEBOX.TGA");
+}
+
 // The gunship's cockpit: the sample box round the pilot's seat, with the pilot's eye half a unit
 // forward of the gunship's centre and half a unit up. The pilot's view is taken from point 3 (point 2
 // while the pilot looks about freely), so both are the eye.
@@ -138,9 +165,11 @@ MdlFile gsmCockpitModel() {
 std::vector<ItemDefBlock> sampleGunshipItemDefs() {
     std::vector<ItemDefBlock> out = {
         gsmPlainObject("farppad", kSampleFarpPadItem, "Landable NoTarget NoShadow"),
-        gsmPlainObject("hellfire_m", 4500, "NoTarget NoShadow"),
-        gsmPlainObject("hydra_m", 4501, "NoTarget NoShadow"),
-        gsmPlainObject("stinger_m", 4503, "NoTarget NoShadow"),
+        // The munitions hung at the gunship's stations: small boxes, not the two-metre sample box
+        // that hid the whole gunship.
+        gsmPlainObject("hellfire_m", 4500, "NoTarget NoShadow", kGsmMunitionModel),
+        gsmPlainObject("hydra_m", 4501, "NoTarget NoShadow", kGsmMunitionModel),
+        gsmPlainObject("stinger_m", 4503, "NoTarget NoShadow", kGsmMunitionModel),
         sampleSoldierDef("evac_crew1", 4529),
         sampleSoldierDef("evac_crew2", 4520),
         // The transport helicopter: the sample AI helicopter's classes, flown from "H_VhelmN.aip",
@@ -340,6 +369,9 @@ void sample_AddGunshipMission(std::vector<PffWriterEntry>& entries) {
     entries.push_back({std::string(kGsmHeliAi) + ".aip", std::vector<uint8_t>(heli.begin(), heli.end()), false});
     entries.push_back({std::string(kSampleTransportModel) + ".3DI", mdl_Write(gsmTransportModel()), false});
     entries.push_back({std::string(kSampleCockpitModel) + ".3DI", mdl_Write(gsmCockpitModel()), false});
+    entries.push_back({std::string(kSampleGunshipModel) + ".3DI", mdl_Write(gsmGunshipModel()), false});
+    entries.push_back(
+        {std::string(kGsmMunitionModel) + ".3DI", mdl_Write(mdl_SampleBox(0.12f, "SAMPLEBOX.TGA")), false});
     const std::string ldo = ldoText(sampleLdo());
     entries.push_back({"gunship.ldo", std::vector<uint8_t>(ldo.begin(), ldo.end()), false});
     gsmAddFarpMenu(entries);

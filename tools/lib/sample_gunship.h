@@ -19,8 +19,9 @@ namespace fixtures {
 inline constexpr const char* kSampleGunshipMissionFile = "gunship.bms";
 inline constexpr int32_t kSampleFarpPadItem = 4356;
 inline constexpr int32_t kSampleCasualtyMission = 480;
-inline constexpr int32_t kSampleEvacRun = 1;                      // the named marker's order word: the run it serves
-inline constexpr const char* kSampleCockpitModel = "SAMPLECKPT";  // the player's gunship's cockpit
+inline constexpr int32_t kSampleEvacRun = 1;                       // the named marker's order word: the run it serves
+inline constexpr const char* kSampleCockpitModel = "SAMPLECKPT";   // the player's gunship's cockpit
+inline constexpr const char* kSampleGunshipModel = "SAMPLEGSHIP";  // the player's gunship seen from outside
 
 std::vector<ItemDefBlock> sampleGunshipItemDefs();
 std::vector<WeaponDefBlock> sampleGunshipWeaponDefs();

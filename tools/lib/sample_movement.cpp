@@ -102,10 +102,12 @@ void sample_AddMovementObjects(BmsMission& m) {
     powerup.missionId = 22;
     powerup.pos[0] = 45 * U, powerup.pos[1] = 43 * U;
     m.items.push_back(powerup);
-    BmsObject flag;  // dropped in the air: it falls
+    // Lying on the ground beside the start: a mission does not make what it places fall, so an item
+    // placed in the air would hang there over the player's head.
+    BmsObject flag;
     flag.itemId = kSampleLooseItemId;
     flag.missionId = 23;
-    flag.pos[0] = 58 * U, flag.pos[1] = 58 * U, flag.pos[2] = 6 * U;
+    flag.pos[0] = 58 * U, flag.pos[1] = 58 * U;
     m.items.push_back(flag);
 }
 

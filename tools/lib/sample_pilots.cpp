@@ -80,12 +80,19 @@ void pilotOptions(std::vector<MenuFileBlock>& b) {
                                            {"Y", "340"},
                                            {"CALLBACK", "change_screen"},
                                            {"PARAM1", "KeyRemap"}}));
-    // The statistics: a heading over each column (the campaign's and the networked games').
-    b.push_back(pilotText("pilotwnd", "tPilotsStatHead", 300, 200, "PILOT_STATS_CAMPAIGN"));
-    b.push_back(pilotText("pilotwnd", "tPilotsStatHeadmp", 450, 200, "PILOT_STATS_MP"));
-    for (int i = 1; i <= 11; ++i) {
-        b.push_back(pilotText("pilotwnd", "tPilotsStat" + std::to_string(i), 300, 200 + 14 * i));
-        b.push_back(pilotText("pilotwnd", "tPilotsStat" + std::to_string(i) + "mp", 450, 200 + 14 * i));
+    // The statistics: a heading over each column (the campaign's and the networked games'), and
+    // each field with its label to its left. The campaign column fills its first six fields only.
+    b.push_back(pilotText("pilotwnd", "tPilotsStatHead", 252, 205, "PILOT_STATS_CAMPAIGN"));
+    b.push_back(pilotText("pilotwnd", "tPilotsStatHeadmp", 420, 205, "PILOT_STATS_MP"));
+    for (int i = 1; i <= kPilotStatLabelsMp; ++i) {
+        const std::string n = std::to_string(i);
+        const int y = 205 + 14 * i;
+        if (i <= kPilotStatLabelsSp) {
+            b.push_back(pilotText("pilotwnd", "tPilotsStatLabel" + n, 252, y, "PILOT_STAT_" + n));
+            b.push_back(pilotText("pilotwnd", "tPilotsStat" + n, 380, y));
+        }
+        b.push_back(pilotText("pilotwnd", "tPilotsStatLabel" + n + "mp", 420, y, "PILOT_STAT_" + n + "MP"));
+        b.push_back(pilotText("pilotwnd", "tPilotsStat" + n + "mp", 527, y));
     }
 }
 
@@ -228,7 +235,26 @@ std::vector<std::pair<std::string, std::string>> pilotMenuTexts() {
             {"REMAP_USER", "User keys"},
             {"PILOT_KEYS", "{hot}Keys"},
             {"PILOT_STATS_CAMPAIGN", "Campaign"},
-            {"PILOT_STATS_MP", "Multiplayer"}};
+            {"PILOT_STATS_MP", "Multiplayer"},
+            // The campaign column: missions won, then kills by the player and his side.
+            {"PILOT_STAT_1", "Missions won"},
+            {"PILOT_STAT_2", "Objective kills"},
+            {"PILOT_STAT_3", "Troops killed"},
+            {"PILOT_STAT_4", "Others killed"},
+            {"PILOT_STAT_5", "Friendly kills"},
+            {"PILOT_STAT_6", "Civilian kills"},
+            // The networked games' column.
+            {"PILOT_STAT_1MP", "Enemy kills"},
+            {"PILOT_STAT_2MP", "Deaths"},
+            {"PILOT_STAT_3MP", "Time in zone"},
+            {"PILOT_STAT_4MP", "Flags taken"},
+            {"PILOT_STAT_5MP", "Flags saved"},
+            {"PILOT_STAT_6MP", "Targets razed"},
+            {"PILOT_STAT_7MP", "Shots fired"},
+            {"PILOT_STAT_8MP", "Medic saves"},
+            {"PILOT_STAT_9MP", "Revives"},
+            {"PILOT_STAT_10MP", "Site attempts"},
+            {"PILOT_STAT_11MP", "Sites taken"}};
 }
 
 std::vector<std::pair<std::string, std::string>> pilotMacroTexts() {

@@ -13,6 +13,11 @@
 namespace fixtures {
 
 std::vector<MenuFileBlock> pilotMenuBlocks();
+// The statistics fields the pilot screen labels: the campaign column fills its first six, the
+// networked games' column all eleven. Field N's label is the text "PILOT_STAT_N" ("PILOT_STAT_NMP"),
+// drawn by "tPilotsStatLabelN" ("tPilotsStatLabelNmp") just before the field.
+constexpr int kPilotStatLabelsSp = 6;
+constexpr int kPilotStatLabelsMp = 11;
 // Entries of the "Menu" section, and the "Macros" section.
 std::vector<std::pair<std::string, std::string>> pilotMenuTexts();
 std::vector<std::pair<std::string, std::string>> pilotMacroTexts();

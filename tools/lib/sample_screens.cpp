@@ -62,9 +62,9 @@ bool sample_AddMissionScreens(const std::string& folder) {
     const std::string d = folder + "/";
     bool ok = writeBytes(d + "loadscrn.pcx", makePcx24(64, 48, screenPicture(0x102040))) &&
               writeBytes(d + "sample.pcx", makePcx24(64, 48, screenPicture(0x203010))) &&
-              // The campaign missions' own loading pictures, each of which waits for a key (the
-              // gunship's has none yet: the wait moves its golden run's digest).
+              // The campaign missions' own loading pictures, each of which waits for a key.
               writeBytes(d + "camp12.pcx", makePcx24(64, 48, screenPicture(0x302010))) &&
+              writeBytes(d + "gunship.pcx", makePcx24(64, 48, screenPicture(0x102030))) &&
               writeBytes(d + "village.pcx", makePcx24(64, 48, screenPicture(0x203020))) &&
               writeBytes(d + "village_n.pcx", makePcx24(64, 48, screenPicture(0x101020))) &&
               writeBytes(d + "mnurelod.pcx", makePcx24(64, 48, screenPicture(0x301010))) &&
