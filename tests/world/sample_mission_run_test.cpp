@@ -123,9 +123,9 @@ INSTANTIATE_TEST_SUITE_P(Sample, SampleEnemyFires,
 }  // namespace
 
 // mission_run --play feeds a recording's commands at their ticks as the program's playback does:
-// the golden won recording wins the sample mission headless, turning the player about on the way
-// (the fight lines show his yaw), while an absent recording plays nothing and the mission stays
-// lost.
+// the golden won recording wins the sample mission headless, its bursts sweeping the player's aim a
+// few degrees either side of east (the fight lines show his yaw), while an absent recording plays
+// nothing and the mission stays lost.
 TEST(SampleMissionRun, ARecordingPlaysHeadless) {
     testutil::ScratchDir dir;
     ASSERT_TRUE(testutil::copySampleData(dir.path()));
@@ -148,10 +148,11 @@ TEST(SampleMissionRun, ARecordingPlaysHeadless) {
         EXPECT_NE(std::string::npos, text.find(c.end)) << c.recording << "\n"
                                                        << text.substr(text.size() > 400 ? text.size() - 400 : 0);
         ASSERT_FALSE(yaws.empty()) << c.recording;
-        // The player starts facing west (half a turn); the won run turns him about to the crossing in
-        // the east.
+        // The player starts facing east, toward the crossing; the won run's sweeps leave him within
+        // a few degrees of it, and the run without a recording never turns him.
         const bool played = c.recording[7] == '0';
         if (played) EXPECT_TRUE(yaws.back() < 2048 || yaws.back() > 63488) << yaws.back();
-        else EXPECT_EQ(32768, yaws.back());
+        else EXPECT_EQ(0, yaws.back());
     }
 }
+

@@ -63,6 +63,7 @@ std::vector<SampleMustNot> sampleSquadMustNots() {
 
 BmsMission sampleSquadMission() {
     BmsMission m = sampleSquadLayout();
+    sample_FacePlayerToCrossing(m);
     sample_AddCrossing(m);
     sample_AddObjectives(m, sampleObjectives(), sampleSquadMustNots());
     sample_StandOnGround(m, sampleMapGround());
