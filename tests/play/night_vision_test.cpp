@@ -43,7 +43,8 @@ TEST(NightVision, OnInTheNightMissionAndOffInTheDayMissionAfterIt) {
     const std::string script = menus + "click 289 399\nframes 5\nclick 80 394\n" + start(100) +
                                "move -520 0 5\nmove -520 0 5\ndown 87\nframes 40\nup 87\nmissionover\nframes 60\n"
                                "key 13\nstate Post Menu\n" +
-                               menus.substr(menus.find("screen SinglePlayer")) + "click 80 125\n" + start(600) + "quit\n";
+                               menus.substr(menus.find("screen SinglePlayer")) + "click 80 125\n" + start(600) +
+                               "quit\n";
     ASSERT_TRUE(testutil::writeFile(dir.file("night.txt"), script));
     const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/D /nulldevice /script night.txt");
     ASSERT_EQ(0, run.status) << run.output;
