@@ -21,11 +21,11 @@ std::string squadToolRun(const testutil::ScratchDir& dir, const std::string& arg
     return testutil::readText(dir.file(out));
 }
 
-// The recording: turn and walk south-west round the hut's corner, turn west along its front onto
-// the entrance, open the squad menu and take the room (301); later the spacing page's 2 m
-// (306, 301) and hold fire (302).
+// The recording: turn about from the start facing east and on, south-west round the hut's corner,
+// turn west along its front onto the entrance, open the squad menu and take the room (301); later
+// the spacing page's 2 m (306, 301) and hold fire (302).
 std::string squadTakedownRecording() {
-    std::string a = "@2 167 10560";
+    std::string a = "@2 167 43328";
     for (int t = 10; t <= 92; ++t) a += " @" + std::to_string(t) + " 152 0 " + std::to_string(12 * (t - 9));
     a += " @100 167 -10560";
     for (int t = 110; t <= 158; ++t) a += " @" + std::to_string(t) + " 152 0 " + std::to_string(12 * (t - 109));
@@ -86,7 +86,7 @@ TEST(SquadSample, TheOrderedTakedownClearsTheHut) {
     std::string radio;
     for (size_t at = a.find("\n  radio "); at != std::string::npos; at = a.find("\n  radio ", at + 1))
         if (a.compare(at, 15, "\n  radio queue ") != 0) radio += squadLineAt(a, at + 9) + " ";
-    EXPECT_EQ("22/10000/0 23/250/2 24/253/6 25/10000/0 11/250/2 15/10000/0 26/251/3 ", radio);
+    EXPECT_EQ("22/10000/0 23/250/2 24/253/6 25/10000/0 11/250/2 15/10000/0 26/252/4 ", radio);
 
     // Holding the room: every wingman guards, the three clearing positions (nodes 15, 16 and 28)
     // each taken, the fourth wingman guarding the one it was first sent to.

@@ -154,7 +154,7 @@ TEST(SampleFirstPersonRun, CarbineRoundsShowTracers) {
     EXPECT_GT(farthest, 100);
 }
 
-// Turned toward the firing range and then toward the crossing, the player sees the sample's placed
+// Turned from his start (facing east) about toward the firing range and then toward the crossing, the player sees the sample's placed
 // objects (the flag north of the hut among them) each in its own textured model (no placeholder
 // texture), the soldiers of its own side in the olive uniform and those of the other side, the
 // range's targets and the crossing's squad, in the sand one.
@@ -163,7 +163,7 @@ TEST(SampleFirstPersonRun, PlacedObjectsAndBothSidesUniformsAreDrawn) {
     ASSERT_TRUE(testutil::copySampleData(dir.path()));
     const std::string out = dir.file("run.txt");
     const std::string run = "cd " + dir.path() + " && " + testutil::buildDir() + "/tools/mission_run " + dir.path() +
-                            " sample.bms --seed 3 --frames 22 --skipcine 22 --keys C167:-5000@2-2,C167:15000@12-12"
+                            " sample.bms --seed 3 --frames 22 --skipcine 22 --keys C167:27768@2-2,C167:15000@12-12"
                             " --report 10,20 > " +
                             out;
     ASSERT_EQ(0, std::system(run.c_str()));

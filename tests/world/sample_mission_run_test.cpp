@@ -4,8 +4,11 @@
 // mission is then lost and its defeat ending runs. One seed, one digest, another seed another.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sample_data.h"
@@ -123,9 +126,9 @@ INSTANTIATE_TEST_SUITE_P(Sample, SampleEnemyFires,
 }  // namespace
 
 // mission_run --play feeds a recording's commands at their ticks as the program's playback does:
-// the golden won recording wins the sample mission headless, turning the player about on the way
-// (the fight lines show his yaw), while an absent recording plays nothing and the mission stays
-// lost.
+// the golden won recording wins the sample mission headless, its bursts sweeping the player's aim a
+// few degrees either side of east (the fight lines show his yaw), while an absent recording plays
+// nothing and the mission stays lost.
 TEST(SampleMissionRun, ARecordingPlaysHeadless) {
     testutil::ScratchDir dir;
     ASSERT_TRUE(testutil::copySampleData(dir.path()));
@@ -148,10 +151,42 @@ TEST(SampleMissionRun, ARecordingPlaysHeadless) {
         EXPECT_NE(std::string::npos, text.find(c.end)) << c.recording << "\n"
                                                        << text.substr(text.size() > 400 ? text.size() - 400 : 0);
         ASSERT_FALSE(yaws.empty()) << c.recording;
-        // The player starts facing west (half a turn); the won run turns him about to the crossing in
-        // the east.
+        // The player starts facing east, toward the crossing; the won run's sweeps leave him within
+        // a few degrees of it, and the run without a recording never turns him.
         const bool played = c.recording[7] == '0';
         if (played) EXPECT_TRUE(yaws.back() < 2048 || yaws.back() > 63488) << yaws.back();
-        else EXPECT_EQ(32768, yaws.back());
+        else EXPECT_EQ(0, yaws.back());
+    }
+}
+
+// Squad Sweep's four wingmen stand beside the player, who faces east toward the crossing, and hold
+// their places while he stands: some ten seconds in, before the enemy comes, each is level with him
+// (not behind him), at least 2.5 units from him and from each other (not bunched), and within the
+// team's follow reach of him.
+TEST(SampleMissionRun, SquadSweepsWingmenStandBesideThePlayerNotBunchedBehindHim) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    std::string last;
+    for (const SampleRunLine& l :
+         sampleRunFight(dir, "sample_squad.bms", "--seed 3 --frames 900 --watch 250,251,252,253", "squad"))
+        if (l.text.rfind("fight player hp ", 0) == 0) last = l.text;
+    ASSERT_FALSE(last.empty());
+    int px = 0, py = 0;
+    ASSERT_EQ(2, std::sscanf(last.c_str() + last.find(" at ") + 4, "%d %d", &px, &py)) << last;
+    std::vector<std::pair<int, int>> mates;
+    for (size_t at = last.find(" watch "); at != std::string::npos; at = last.find(" watch ", at + 1)) {
+        int id = 0, x = 0, y = 0;
+        ASSERT_EQ(3, std::sscanf(last.c_str() + at + 7, "%d@%d,%d", &id, &x, &y)) << last;
+        mates.push_back({x, y});
+    }
+    ASSERT_EQ(4u, mates.size()) << last;
+    const auto apart = [](int ax, int ay, int bx, int by) { return std::hypot(double(ax - bx), double(ay - by)); };
+    for (size_t i = 0; i < mates.size(); ++i) {
+        const auto [x, y] = mates[i];
+        EXPECT_LE(std::abs(x - px), 2) << "behind or ahead of the player: " << last;
+        EXPECT_GE(apart(x, y, px, py), 2.5) << last;
+        EXPECT_LE(apart(x, y, px, py), 13.0) << last;
+        for (size_t j = i + 1; j < mates.size(); ++j)
+            EXPECT_GE(apart(x, y, mates[j].first, mates[j].second), 2.5) << last;
     }
 }

@@ -297,6 +297,7 @@ BmsMission sampleMissionLayout() {
 
 BmsMission sampleMission() {
     BmsMission m = sampleMissionLayout();
+    sample_FacePlayerToCrossing(m);
     sample_AddCrossing(m);
     sample_AddCrossingRoute(m);
     sample_AddObjectives(m, sampleObjectives(), sampleMustNots());

@@ -80,7 +80,6 @@ Recording goldenWinRecording() {
     Recording r;
     r.playerName = "Golden";
     r.missionFile = "sample.bms";
-    r.commands.push_back({kGoldenTurn, 5, 32768});  // turn about, to face the crossing in the east
     r.commands.push_back({kGoldenLookDown, 460, 0, 1});
     // Bursts at the squad holding the crossing, the aim swept a degree every four ticks across
     // five degrees either side, a fresh magazine after each burst.
@@ -114,8 +113,11 @@ Recording goldenLoseRecording(const char* mission) {
     Recording r;
     r.playerName = "Golden";
     r.missionFile = mission;
-    r.commands.push_back({kGoldenTurn, 5, 49152});  // a quarter turn to the right
-    goldenWalk(&r, 10, 44);                         // onto the deadly patch, then stand on it
+    // A quarter turn to the north: left from the sample's start facing east, right from the
+    // village's facing west.
+    const bool village = std::string(mission).rfind("village", 0) == 0;
+    r.commands.push_back({kGoldenTurn, 5, village ? 49152 : 16384});
+    goldenWalk(&r, 10, 44);  // onto the deadly patch, then stand on it
     return r;
 }
 

@@ -82,4 +82,9 @@ void sample_AddPlayer(BmsMission& m) {
     m.boxes.push_back(boxAround(62, 57, 1, 1, -40, 64));
 }
 
+void sample_FacePlayerToCrossing(BmsMission& m) {
+    for (BmsObject& p : m.people)
+        if (p.itemId == kSamplePlayerItemId && p.missionId == kSamplePlayerMissionId) p.heading = 90;
+}
+
 }  // namespace fixtures

@@ -15,5 +15,8 @@ constexpr int32_t kSamplePlayerItemId = 11;
 
 void sample_AddPlayerAnimations(std::vector<PffWriterEntry>& entries);
 void sample_AddPlayer(BmsMission& m);
+// Turns the player of a crossing mission east, toward the crossing the enemy squad holds and comes
+// from (he is placed facing west, toward the hut and the ladder).
+void sample_FacePlayerToCrossing(BmsMission& m);
 
 }  // namespace fixtures

@@ -6,6 +6,9 @@ Recording sampleRecording() {
     Recording r;
     r.playerName = "Sample";
     r.missionFile = "sample.bms";
+    // The player starts facing east, toward the crossing; the round is walked facing west, toward
+    // the hut, the patches and the ladder.
+    r.commands.push_back({167, 1, 32768});
     for (int32_t t = 1; t <= 20; ++t) r.commands.push_back({152, t, 0, 4 * 3 * t});          // forward, held
     for (int32_t t = 21; t <= 30; ++t) r.commands.push_back({156, t, 0, 4 * 3 * (t - 20)});  // strafe left
     r.commands.push_back({170, 32, 0, 3});                                                   // crouch

@@ -63,6 +63,20 @@ std::vector<SampleMustNot> sampleSquadMustNots() {
 
 BmsMission sampleSquadMission() {
     BmsMission m = sampleSquadLayout();
+    sample_FacePlayerToCrossing(m);
+    // The player faces east, toward the crossing, so the layout's places on his west side would put
+    // the wingmen behind him, where the follow (which only ever pulls a man in) bunches them at his
+    // back. Here they stand in a line abreast south of him, three metres apart, a metre back from his
+    // line, in their order in his team (the last placed joins it first, next to him): each within the
+    // team's follow distance of the man before him (3.25 units), so nobody closes in, and all fire
+    // across the crossing's way beside him, out of his fire.
+    for (BmsObject& w : m.people)
+        if (w.group == 1 && w.missionId >= kSampleSquadFirstMissionId &&
+            w.missionId < kSampleSquadFirstMissionId + kSampleSquadWingmen) {
+            const int32_t place = kSampleSquadFirstMissionId + kSampleSquadWingmen - 1 - w.missionId;
+            w.pos[0] = 61 * U, w.pos[1] = 50 * U + U / 2 - 3 * place * U;
+            w.heading = 90;
+        }
     sample_AddCrossing(m);
     sample_AddObjectives(m, sampleObjectives(), sampleSquadMustNots());
     sample_StandOnGround(m, sampleMapGround());
