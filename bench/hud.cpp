@@ -222,7 +222,7 @@ void mapPageDirect(const DCB* player) {
     r3d_SetViewport(0, 0, screen.width, screen.height);
     ghw_SetClipRect(page);
     const uint32_t rotation = hud_State.mapFlip + 0x40000000u;
-    const TrnMapViewRecord view{player->pos, page, float(hud_State.pageZoom) / 65536.0f, rotation, 0, 0xff606060u};
+    const TrnMapViewRecord view{player->pos, page, float(hud_MapZoom(1)) / 65536.0f, rotation, 0, 0xff606060u};
     trn_DrawMapView(&view);
     hud_DrawMarkedObjects(page, rotation, 255);
     hud_DrawRosterOnMap(page, rotation, 255);
