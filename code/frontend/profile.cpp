@@ -265,7 +265,9 @@ void profile_Publish() {
     weaponprofile_SetCharacter(p->face, p->characterClass);
     loadout_UseProfile(p->characterClass);
     weaponprofile_SetAutoReload(p->autoReload);
-    profile_CameraMode = p->view_mode;
+    // The pilot's view: 0 and 1 look through the player's eyes (with two weapon views), 2 follows
+    // him in the chase camera. A respawned player gets this camera back.
+    profile_CameraMode = p->view_mode == 2 ? 1 : 0;
 }
 
 void profile_UnpackWeaponNames(WeaponListEntry* table, const char* list, int32_t listSize) {
