@@ -166,7 +166,8 @@ TEST(ScriptPeers, ANetworkGamePlayedAsPeoplePlayIt) {
     ASSERT_TRUE(scriptPeersFolder(hostFolder, port));
     ASSERT_TRUE(scriptPeersFolder(joinFolder, port));
     // The joined player spawns some 14 units off, left of the host's view: the mouse moved 180
-    // pixels to the left brings him under the crosshair.
+    // pixels to the left brings him under the crosshair. The host looks some seconds after the
+    // burst, once the server has sent its score list again.
     ASSERT_TRUE(testutil::writeFile(hostFolder + "/host.txt",
                                     "screen Startup\n"
                                     "frames 5\n"
@@ -206,7 +207,7 @@ TEST(ScriptPeers, ANetworkGamePlayedAsPeoplePlayIt) {
                                     "down 1\n"
                                     "await time 3\n"
                                     "up 1\n"
-                                    "frames 5\n"
+                                    "await time 4\n"
                                     "report\n"
                                     "await time 10\n"
                                     "key 27\n"
