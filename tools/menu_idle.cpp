@@ -92,6 +92,8 @@ double idleCpuSeconds() {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+LoopState g_idleState;
+
 // The "MainMenu" state with one change: its init hides the windows asked for.
 void idleInit() {
     fe_MainMenuInit();
@@ -118,14 +120,22 @@ int idleFrame() {
         g_idle.wallStart = std::chrono::steady_clock::now();
         g_idle.started.store(true);
     }
-    return fe_MainMenuPump();
+    const int result = fe_MainMenuPump();
+    // A screen that moves on to another loop state (the pre-game screen starts the game it hosts or
+    // joins) is no screen to idle on: the run says so and ends before that state begins.
+    if (const LoopState* next = loop_GetNextState(); next && next != &g_idleState) {
+        std::printf("menu_idle: screen %s leaves the menus for the state \"%s\": not measured\n",
+                    menu_State.activeScreen, next->name);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    return result;
 }
 // The reference draw: every pass draws and presents the whole menu.
 void idleDrawAlways() {
     if (fe_State.backgroundRunning) fe_DrawBackground();
     else fe_RenderMenu();
 }
-LoopState g_idleState;
 
 bool idleSetUp(const char* folder, GfxBackend backend, int width, int height) {
     if (!fixtures::pfxScene_Open(backend, width, height)) {

@@ -36,7 +36,8 @@ const WeaponDef* player_CurrentWeaponDef();
 // local player's id (the mission start stops).
 int32_t player_initPlayer();
 // Makes slot `index` current, falling back to the first filled slot of its group, then of the block;
-// -1 asks for the first filled slot. False when the block is empty.
+// -1 asks for the first filled slot; the slot taken is remembered as the last selection (its index
+// in `player_State.local.currentIndex`). False when the block is empty.
 bool player_SelectSlot(int32_t index);
 // A weapon key: index = group x 25 (+ rank). Pressing it again steps through the group.
 void player_SelectGroup(int32_t index);

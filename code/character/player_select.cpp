@@ -198,6 +198,7 @@ bool player_SelectSlot(int32_t n) {
     }
     for (int32_t i = 0; !filled(found) && i < kBlockSlots; ++i) found = player_Slot(i);
     if (!filled(found)) return false;
+    player_State.local.currentIndex = static_cast<int32_t>(found - block()->slots);  // the last selection
     if (DCB* me = localperson_State.object) {
         me->inventory = found;
         me->weapon_index = wpn_GetIndexOfDef(found->def);

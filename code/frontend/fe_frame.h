@@ -1,5 +1,5 @@
 // What the frame needs of the front end: the in-game menu (drawn over the mission while it is open)
-// and the current pilot's camera mode (`view_mode`, copied in by profile_Publish).
+// and the current pilot's camera mode (from `view_mode`, set by profile_Publish).
 #pragma once
 
 #include <cstdint>

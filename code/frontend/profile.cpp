@@ -266,7 +266,9 @@ void profile_Publish() {
     static_assert(kPilotLoadoutSize == kLoadoutListBytes, "the screens edit the pilot's lists in place");
     loadout_UseProfile(p->characterClass, profile_State.current->loadouts);
     weaponprofile_SetAutoReload(p->autoReload);
-    profile_CameraMode = p->view_mode;
+    // The pilot's view: 0 and 1 look through the player's eyes (with two weapon views), 2 follows
+    // him in the chase camera. A respawned player gets this camera back.
+    profile_CameraMode = p->view_mode == 2 ? 1 : 0;
 }
 
 void profile_UnpackWeaponNames(WeaponListEntry* table, const char* list, int32_t listSize) {

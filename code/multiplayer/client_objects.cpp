@@ -624,7 +624,7 @@ void client_OnRespawn(void*, const uint8_t* p, int n) {
     // The HUD starts afresh, the last selected weapon is current again (and in the flag games the
     // nearest own flag is marked), and the new position goes out at once.
     if (hooks.resetHud) hooks.resetHud();
-    if (player_State.local.savedSlot >= 0) player_SelectSlot(player_State.local.savedSlot);
+    player_SelectSlot(player_State.local.currentIndex);
     if (gametype_HasFlagBases(client_State.gameType)) player_MarkNearestFlag();
     if (server_IsNetworked() && !(o->flags & DCB_DESTROYED) && !client_State.notInGame) client_SendFullPosition();
 }

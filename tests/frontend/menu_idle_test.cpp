@@ -24,6 +24,7 @@
 #include "pfx_scene.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
+#include "sample_data.h"
 #include "sample_menus.h"
 #include "scratch.h"
 
@@ -383,6 +384,26 @@ TEST_F(MenuIdleFrames, LeavingFramesOutShowsWhatDrawingEveryPassShows) {
     }
     EXPECT_GT(left, 0);
     EXPECT_GT(presented, 1);
+}
+
+// The idle measurer on the pre-game screen of the sample menus: the screen starts the game it hosts
+// or joins, so the run says it leaves the menus and ends at once (it hung in the game's loading,
+// and a measure of every screen stopped there).
+TEST(MenuIdleTool, AScreenThatLeavesTheMenusIsNotMeasured) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(testutil::copySampleData(dir.path()));
+    const std::string command =
+        "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -s KILL 60 " +
+        testutil::buildDir() + "/tools/menu_idle " + dir.path() + " --null --screen PreGame --seconds 1 2>&1";
+    std::string out;
+    std::FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, p);
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) out += line;
+    EXPECT_EQ(0, pclose(p)) << out;
+    EXPECT_NE(std::string::npos,
+              out.find("menu_idle: screen PreGame leaves the menus for the state \"PreMenu\": not measured"))
+        << out;
 }
 
 }  // namespace

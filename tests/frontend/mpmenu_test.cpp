@@ -440,36 +440,49 @@ TEST_F(MpMenuTest, StoppingTheSearchOrLeavingItsScreenEndsTheEnumeration) {
     net_Close();
 }
 
-// The sample host screen, left by its Back button after its option tab moved on: the screen's own
-// window and every option tab are hidden, and the multiplayer screen's windows are shown. The
-// screen with its game name field fits.
+// The sample host screen, left by its Back button after its option tab moved on and the game type
+// showed its score window (team deathmatch its score limit, king of the hill its time): the
+// screen's own window, every option tab and the score windows are hidden, and the multiplayer
+// screen's windows are shown. The screen with its game name field fits.
 TEST(HostScreen, BackLeavesNoneOfItsWindowsDrawn) {
-    testutil::ScratchDir dir;
-    ASSERT_TRUE(testutil::copySampleData(dir.path()));
-    // Clicks in the 800 x 600 layout: Multiplayer, Host, the option tab stepper, then Back. The
-    // "windows" step lists the shown windows before its own "== windows" line.
-    std::string command = "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                          testutil::buildDir() + "/tools/menu_shot " + dir.path() + " --frontend --null";
-    for (const char* step :
-         {"click 310 205", "click 530 210", "fit", "click 430 45", "windows", "click 50 470", "windows"})
-        command += std::string(" --step '") + step + "'";
-    std::string out;
-    std::FILE* p = popen((command + " 2>&1").c_str(), "r");
-    ASSERT_NE(nullptr, p);
-    char line[512];
-    while (std::fgets(line, sizeof line, p)) out += line;
-    ASSERT_EQ(0, pclose(p)) << out;
-    EXPECT_NE(std::string::npos, out.find("fit HostGame")) << out;
-    const size_t tab = out.find("== click 430 45"), onHost = out.find("== windows"), back = out.find("== click 50 470"),
-                 left = out.rfind("== windows");
-    ASSERT_TRUE(tab < onHost && onHost < back && back < left && left != std::string::npos) << out;
-    const std::string host = out.substr(tab, onHost - tab), after = out.substr(back, left - back);
-    EXPECT_NE(std::string::npos, host.find("window hostwnd shown")) << host;
-    EXPECT_NE(std::string::npos, host.find("window MP_HWEAP shown")) << "the next tab\n" << host;
-    EXPECT_NE(std::string::npos, after.find("screen Multiplayer")) << after;
-    EXPECT_NE(std::string::npos, after.find("window mpwnd shown")) << after;
-    for (const char* w : {"hostwnd", "MP_HGAME", "MP_HTEAM", "MP_HWEAP", "MP_HLARK"})
-        EXPECT_EQ(std::string::npos, after.find(std::string("window ") + w + " shown")) << w << "\n" << after;
+    const struct {
+        int typeSteps;      // clicks on the game type's up arrow, from deathmatch
+        const char* shown;  // the score window that type shows
+    } cases[] = {{1, "MP_HGAME_SCORE"}, {3, "MP_HGAME_KOTHTIME"}};
+    for (const auto& c : cases) {
+        testutil::ScratchDir dir;
+        ASSERT_TRUE(testutil::copySampleData(dir.path()));
+        // Clicks in the 800 x 600 layout: Multiplayer, Host, the game type, the option tab stepper,
+        // then Back. The "windows" step lists the shown windows before its own "== windows" line.
+        std::string command = "cd " + dir.path() + " && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                              testutil::buildDir() + "/tools/menu_shot " + dir.path() + " --frontend --null";
+        std::vector<std::string> steps = {"click 310 205", "click 530 210", "fit"};
+        for (int i = 0; i < c.typeSteps; ++i) {
+            steps.push_back("click 100 45");
+            steps.push_back("frames 20");  // apart, so that two clicks are not one double click
+        }
+        for (const char* step : {"click 430 45", "windows", "click 50 470", "windows"}) steps.push_back(step);
+        for (const std::string& step : steps) command += " --step '" + step + "'";
+        std::string out;
+        std::FILE* p = popen((command + " 2>&1").c_str(), "r");
+        ASSERT_NE(nullptr, p);
+        char line[512];
+        while (std::fgets(line, sizeof line, p)) out += line;
+        ASSERT_EQ(0, pclose(p)) << out;
+        EXPECT_NE(std::string::npos, out.find("fit HostGame")) << out;
+        const size_t tab = out.find("== click 430 45"), onHost = out.find("== windows"),
+                     back = out.find("== click 50 470"), left = out.rfind("== windows");
+        ASSERT_TRUE(tab < onHost && onHost < back && back < left && left != std::string::npos) << out;
+        const std::string host = out.substr(tab, onHost - tab), after = out.substr(back, left - back);
+        EXPECT_NE(std::string::npos, host.find("window hostwnd shown")) << host;
+        EXPECT_NE(std::string::npos, host.find("window MP_HTEAM shown")) << "the next tab: teams\n" << host;
+        EXPECT_NE(std::string::npos, host.find(std::string("window ") + c.shown + " shown")) << host;
+        EXPECT_NE(std::string::npos, after.find("screen Multiplayer")) << after;
+        EXPECT_NE(std::string::npos, after.find("window mpwnd shown")) << after;
+        for (const char* w :
+             {"hostwnd", "MP_HGAME", "MP_HTEAM", "MP_HWEAP", "MP_HLARK", "MP_HGAME_SCORE", "MP_HGAME_KOTHTIME"})
+            EXPECT_EQ(std::string::npos, after.find(std::string("window ") + w + " shown")) << w << "\n" << after;
+    }
 }
 
 }  // namespace

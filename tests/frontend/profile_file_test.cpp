@@ -125,7 +125,7 @@ TEST_F(ProfileFile, FileFromTheWriterReadsFieldByFieldAndRoundTrips) {
     EXPECT_EQ(r.bindings[4].flags, KEYF_REMAPPABLE | KEYF_DEFAULT);
     EXPECT_EQ(r.bindings[5].key, 0x41 + 5);
     // The current pilot feeds the values the game reads.
-    EXPECT_EQ(profile_CameraMode, 2);
+    EXPECT_EQ(profile_CameraMode, 1);  // the chase camera
     EXPECT_STREQ(fe_ChatMacros[0], "Cover me");
 
     std::vector<PilotRecord> before(profile_State.pilots, profile_State.pilots + kPilotCount);
@@ -139,6 +139,23 @@ TEST_F(ProfileFile, FileFromTheWriterReadsFieldByFieldAndRoundTrips) {
 // The sample's pilot file, read as the program reads it after its default key set: record 0 is the
 // program's own default pilot byte for byte but for its single-play list, record 1 the same but for
 // what makes it the medic, and the unnamed three the program's empty records with that list; the key bindings survive the merge unchanged.
+// The camera a pilot's view setting gives, the one a respawned network player gets back: views 0
+// and 1 look through the player's eyes (they differ only in the weapon view), view 2 is the chase
+// camera. The default view 1 once gave the chase camera, and the respawned player lost his HUD.
+TEST_F(ProfileFile, ThePilotsViewGivesTheCameraMode) {
+    const struct { int32_t viewMode, cameraMode; } cases[] = {{0, 0}, {1, 0}, {2, 1}};
+    PilotRecord pilot{};
+    profile_State.current = &pilot;
+    for (const auto& c : cases) {
+        pilot.view_mode = c.viewMode;
+        profile_CameraMode = -1;
+        profile_Publish();
+        EXPECT_EQ(profile_CameraMode, c.cameraMode) << "view " << c.viewMode;
+    }
+    profile_State.current = nullptr;
+    profile_CameraMode = 0;
+}
+
 TEST_F(ProfileFile, SamplePilotsAreTheProgramsDefaultsWhereTheyDoNotDiffer) {
     ASSERT_TRUE(fixtures::sample_AddKeyFiles("."));
     ASSERT_TRUE(fixtures::sample_AddPilots("."));

@@ -10,6 +10,7 @@
 
 #include "character/animmap.h"
 #include "character/console.h"
+#include "character/local_player.h"
 #include "character/player.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
@@ -315,6 +316,47 @@ TEST_F(ClientRelay, ARespawnArmsTheLocalPersonAgain) {
     }
     std::memset(client_State.loadoutNames, 0, sizeof client_State.loadoutNames);
     player_State.local.block = nullptr;
+    localperson_State.object = nullptr;
+    for (const Kept& k : kept) *wpn_GetRecord(k.index) = k.def;
+}
+
+// A respawned local person holds again the weapon he last chose, not the slot kept for the next
+// mission (a joined player who chose his carbine came back with his knife).
+TEST_F(ClientRelay, ARespawnedPersonHoldsTheWeaponHeLastChose) {
+    struct Kept {
+        int32_t index;
+        WeaponDef def;
+    } kept[2] = {{40, *wpn_GetRecord(40)}, {41, *wpn_GetRecord(41)}};
+    const char* names[2] = {"WPN_CAR15AUTO", "WPN_OTHER"};
+    for (int i = 0; i < 2; ++i) {
+        WeaponDef* d = wpn_GetRecord(kept[i].index);
+        *d = WeaponDef{};
+        std::strcpy(d->name, names[i]);
+        d->category = 1;
+        d->rank = 15 + i;
+        d->clipSize = -1;
+        d->roundType = -1;
+    }
+    static WeaponBlock block;
+    block = WeaponBlock{};
+    block.slots[40].def = wpn_GetRecord(40);
+    block.slots[41].def = wpn_GetRecord(41);
+    DCB& me = soldier(1);
+    localperson_State.object = &me;
+    player_State.local.block = &block;
+    player_State.local.savedSlot = 40;
+    ASSERT_TRUE(player_SelectSlot(41));
+    static const char list[] = "WPN_CAR15AUTO\0WPN_OTHER\0";
+    std::memset(client_State.loadoutNames, 0, sizeof client_State.loadoutNames);
+    std::memcpy(client_State.loadoutNames, list, sizeof list);
+    std::vector<uint8_t> respawn(28, 0);
+    put_i16le(respawn.data(), 1);
+    me.flags |= DCB_DESTROYED;
+    deliver(client_OnRespawn, respawn);
+    EXPECT_EQ(&block.slots[41], me.inventory);
+    EXPECT_EQ(41, me.weapon_index);
+    std::memset(client_State.loadoutNames, 0, sizeof client_State.loadoutNames);
+    player_State.local = LocalPlayer{};
     localperson_State.object = nullptr;
     for (const Kept& k : kept) *wpn_GetRecord(k.index) = k.def;
 }

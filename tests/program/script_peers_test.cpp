@@ -117,12 +117,47 @@ int scriptPeersClock(const std::vector<std::string>& frame) {
     return -1;
 }
 
-// A network game played as people play it, every key and click entering as the window system's
-// own events: the two copies host and join through their menus and each reads its game clock
-// twice, three seconds apart, and sees it run from the game's start; the host opens the chat box
-// with T, types a line and sends it with Enter, and both show it as "NAME: TEXT"; the host opens the
-// box again, types, and closes it with Escape, the line unsent; both leave with Escape and Y, and
-// the single-player mission the host starts next opens with no prompt.
+// The first line a frame drew that starts with `prefix`, without the prefix; empty when none.
+std::string scriptPeersLine(const std::vector<std::string>& frame, const std::string& prefix) {
+    for (const std::string& l : frame)
+        if (l.rfind(prefix, 0) == 0) return l.substr(prefix.size());
+    return std::string();
+}
+
+// The rounds in the clip of the weapon in hand ("hud clip - N"); -1 when none is shown.
+int scriptPeersClip(const std::vector<std::string>& frame) {
+    const std::string clip = scriptPeersLine(frame, "hud clip - ");
+    return clip.empty() ? -1 : std::atoi(clip.c_str());
+}
+
+// Whether a frame told the host's pilot Recruit killing the joined Medic, in any of the sample's
+// wordings of a kill, with each in his own place.
+bool scriptPeersToldTheKill(const std::vector<std::string>& frame) {
+    static const char* const told[] = {"Recruit killed Medic.",
+                                       "Recruit took down Medic.",
+                                       "Medic fell to Recruit.",
+                                       "Medic took a head shot from Recruit.",
+                                       "Recruit cut down Medic.",
+                                       "Medic was struck down by Recruit.",
+                                       "Medic was shot again by Recruit.",
+                                       "Recruit put down Medic.",
+                                       "Recruit made sure of Medic."};
+    for (const char* text : told)
+        for (const char* kind : {"hud chat ", "hud system "})
+            if (scriptPeersDrew(frame, std::string(kind) + text)) return true;
+    return false;
+}
+
+// A network game played as people play it, every key, click and mouse move entering as the window
+// system's own events: the two copies host and join through their menus and each reads its game
+// clock twice, three seconds apart, and sees it run from the game's start; the joined medic holds
+// his carbine; the host opens the chat box with T, types a line and sends it with Enter, and both
+// show it as "NAME: TEXT"; the host opens the box again, types, and closes it with Escape, the line
+// unsent. Once the joined player's spawn protection has run out, the host turns onto him with the
+// mouse and holds the trigger: both copies tell the kill with killer and victim in their places,
+// and both score lists count it for the host's team. The dead player respawns with Space, holds
+// his carbine again with full health and fires it. Both leave with Escape and Y, and the
+// single-player mission the host starts next opens with no prompt.
 TEST(ScriptPeers, ANetworkGamePlayedAsPeoplePlayIt) {
     testutil::ScratchDir dir;
     const uint16_t port = testutil::freeUdpPort();
@@ -130,6 +165,9 @@ TEST(ScriptPeers, ANetworkGamePlayedAsPeoplePlayIt) {
     const std::string hostFolder = dir.path() + "/h", joinFolder = dir.path() + "/j";
     ASSERT_TRUE(scriptPeersFolder(hostFolder, port));
     ASSERT_TRUE(scriptPeersFolder(joinFolder, port));
+    // The joined player spawns some 14 units off, left of the host's view: the mouse moved 180
+    // pixels to the left brings him under the crosshair. The host looks some seconds after the
+    // burst, once the server has sent its score list again.
     ASSERT_TRUE(testutil::writeFile(hostFolder + "/host.txt",
                                     "screen Startup\n"
                                     "frames 5\n"
@@ -163,7 +201,15 @@ TEST(ScriptPeers, ANetworkGamePlayedAsPeoplePlayIt) {
                                     "key 27\n"
                                     "frames 5\n"
                                     "report\n"
+                                    "await time 10\n"
+                                    "move -180 0 10\n"
+                                    "frames 10\n"
+                                    "down 1\n"
+                                    "await time 3\n"
+                                    "up 1\n"
                                     "await time 4\n"
+                                    "report\n"
+                                    "await time 10\n"
                                     "key 27\n"
                                     "frames 5\n"
                                     "key 89\n"
@@ -187,6 +233,8 @@ TEST(ScriptPeers, ANetworkGamePlayedAsPeoplePlayIt) {
                                     "frames 120\n"
                                     "report\n"
                                     "quit\n"));
+    // The joined player stands where he spawned; once the host has fired, he looks (dead), presses
+    // Space, looks again and fires a burst.
     ASSERT_TRUE(testutil::writeFile(joinFolder + "/join.txt",
                                     "screen Startup\n"
                                     "frames 5\n"
@@ -216,6 +264,16 @@ TEST(ScriptPeers, ANetworkGamePlayedAsPeoplePlayIt) {
                                     "report\n"
                                     "await time 6\n"
                                     "report\n"
+                                    "await time 14\n"
+                                    "report\n"
+                                    "key 32\n"
+                                    "frames 60\n"
+                                    "report\n"
+                                    "down 1\n"
+                                    "frames 30\n"
+                                    "up 1\n"
+                                    "frames 5\n"
+                                    "report\n"
                                     "key 27\n"
                                     "frames 5\n"
                                     "key 89\n"
@@ -231,8 +289,8 @@ TEST(ScriptPeers, ANetworkGamePlayedAsPeoplePlayIt) {
     ASSERT_EQ(0, host.status) << host.output << join.output;
     ASSERT_EQ(0, join.status) << host.output << join.output;
     const auto hostFrames = scriptPeersReports(host.output), joinFrames = scriptPeersReports(join.output);
-    ASSERT_EQ(5u, hostFrames.size()) << host.output;
-    ASSERT_EQ(3u, joinFrames.size()) << join.output;
+    ASSERT_EQ(6u, hostFrames.size()) << host.output;
+    ASSERT_EQ(6u, joinFrames.size()) << join.output;
     // The clock: some seconds into the game at the first look, three more at the second.
     for (const auto* frames : {&hostFrames, &joinFrames}) {
         const int first = scriptPeersClock((*frames)[0]), second = scriptPeersClock((*frames)[1]);
@@ -240,6 +298,9 @@ TEST(ScriptPeers, ANetworkGamePlayedAsPeoplePlayIt) {
         EXPECT_LT(first, 62 * 60) << "a minute at most since the game started";
         EXPECT_GE(second - first, 62 * 2) << first << " then " << second;
     }
+    // The joined medic holds the carbine his pilot's list names, its clip full.
+    EXPECT_EQ("Carbine (auto) 0", scriptPeersLine(joinFrames[0], "hud weapon ")) << join.output;
+    EXPECT_EQ(30, scriptPeersClip(joinFrames[0])) << join.output;
     // The line sent with Enter shows on both as "NAME: TEXT"; the second line stays in its box,
     // which Escape closes.
     const std::string said = "Recruit: hello from the host";
@@ -250,9 +311,23 @@ TEST(ScriptPeers, ANetworkGamePlayedAsPeoplePlayIt) {
     EXPECT_TRUE(scriptPeersDrew(hostFrames[2], "overlay input never sent")) << host.output;
     EXPECT_FALSE(scriptPeersDrew(hostFrames[3], "overlay input")) << host.output;
     EXPECT_EQ(std::string::npos, join.output.find("never sent")) << join.output;
+    // The kill: told on both with killer and victim in their places; the host's team (blue) has
+    // the point in both score lists (the dead one's once he is back); the dead one sees no HUD.
+    EXPECT_TRUE(scriptPeersToldTheKill(hostFrames[4])) << host.output;
+    EXPECT_TRUE(scriptPeersToldTheKill(joinFrames[3])) << join.output;
+    EXPECT_TRUE(scriptPeersDrew(hostFrames[4], "overlay scorelist   1 Blue Team")) << host.output;
+    EXPECT_TRUE(scriptPeersDrew(joinFrames[4], "overlay scorelist   1 Blue Team")) << join.output;
+    EXPECT_FALSE(scriptPeersDrew(joinFrames[3], "hud health")) << join.output;
+    // Space brought him back through his own eyes, whole and with his carbine, and he fires it.
+    EXPECT_EQ("100 100", scriptPeersLine(joinFrames[4], "hud health ")) << join.output;
+    EXPECT_FALSE(scriptPeersDrew(joinFrames[4], "effect camera")) << join.output;
+    EXPECT_EQ("Carbine (auto) 0", scriptPeersLine(joinFrames[4], "hud weapon ")) << join.output;
+    EXPECT_EQ(30, scriptPeersClip(joinFrames[4])) << join.output;
+    EXPECT_LT(scriptPeersClip(joinFrames[5]), 30) << join.output;
+    EXPECT_GE(scriptPeersClip(joinFrames[5]), 0) << join.output;
     // The single-player mission after the network game: its opening with no quit prompt.
-    EXPECT_TRUE(scriptPeersDrew(hostFrames[4], "person Player plyr01")) << host.output;
-    EXPECT_FALSE(scriptPeersDrew(hostFrames[4], "overlay quit")) << host.output;
+    EXPECT_TRUE(scriptPeersDrew(hostFrames[5], "person Player plyr01")) << host.output;
+    EXPECT_FALSE(scriptPeersDrew(hostFrames[5], "overlay quit")) << host.output;
 }
 
 TEST(ScriptPeers, AnAwaitThatNeverComesEndsTheProgramWithItsReason) {

@@ -70,6 +70,8 @@ std::vector<WeaponDefBlock> sampleLoadoutWeaponDefs() {
                 if (key == "statid") value = statId, hasStatId = true;
             }
             if (!hasStatId) b.keys.push_back({"statid", statId});
+            // The carbine heads the medic's built-in list too, so a medic may carry it.
+            if (b.name == "WPN_CAR15AUTO") b.keys.push_back({"charfilter", "medic"});
             out.push_back(std::move(b));
         }
     }

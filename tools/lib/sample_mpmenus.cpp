@@ -258,7 +258,8 @@ std::vector<MenuFileBlock> mpMenuBlocks() {
     b.push_back({"BUTTON", "bHostGameName",
                  mpAt("hostwnd", 520, 512,
                       {{"STRING", "mpgamename"}, {"FLAGS", "LEFT+TEXT_ENTRY"}, {"CALLBACK", "textentry"}})});
-    // The option tabs are the screen's windows too: leaving the screen hides whichever is shown.
+    // The option tabs and the game type's score windows are the screen's windows too: leaving the
+    // screen hides whichever is shown.
     b.push_back({"SCREEN",
                  "HostGame",
                  {{"WND", "hostwnd"},
@@ -266,6 +267,8 @@ std::vector<MenuFileBlock> mpMenuBlocks() {
                   {"WND", "MP_HTEAM"},
                   {"WND", "MP_HWEAP"},
                   {"WND", "MP_HLARK"},
+                  {"WND", "MP_HGAME_SCORE"},
+                  {"WND", "MP_HGAME_KOTHTIME"},
                   {"CURSOR", "CURSOR_1"},
                   {"SCROLL", "sbHostWeap"},
                   {"INIT_CALLBACK", "inithostgame"},
