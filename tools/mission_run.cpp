@@ -992,7 +992,7 @@ int main(int argc, char** argv) {
         mission_InitLoop();
         for (int32_t i = 0; i < client_OutgoingCount; ++i) {  // the start's report that the mission is loaded
             WireMissionLoaded m{};
-            if (client_Outgoing[i].type == WIRE_MISSION_LOADED &&
+            if (client_Outgoing[i].type == WIRE_C_MISSION_LOADED &&
                 wire_ReadMissionLoaded(client_Outgoing[i].data, client_Outgoing[i].size, &m) == 0)
                 std::printf("mission loaded %s %08x %08x version %08x\n", m.mission, m.checks[0], m.checks[1],
                             m.checks[2]);
