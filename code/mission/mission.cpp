@@ -155,7 +155,7 @@ int mission_EndOfMissionCheck() {
         loop_SetNextState(&mission_GameLoop);
         return 1;
     }
-    if (code == MISSION_OVER && !server_Networked()) {
+    if (code == MISSION_OVER && !server_IsNetworked()) {
         restartInPlace();
         return 0;
     }
@@ -259,7 +259,7 @@ void mission_ServerFrame() {
 
 void mission_CheckLocalDeath() {
     if (mission_State.frameCounter % kStatsFrames != 0) return;
-    if (!server_Networked() && !mission_gameover && localPlayerDead()) {
+    if (!server_IsNetworked() && !mission_gameover && localPlayerDead()) {
         missionLog("person dead: winner 2");
         event_State.hooks.missionOver(2);
     }
@@ -296,7 +296,7 @@ int mission_Frame() {
     followTarget();
     player_Frame();
     if (server_IsHost() && !mission_paused) s.hooks.serverFrame();
-    if (s.hooks.clientStartDelay() == 0 && (!server_Networked() || !mission_gameover)) {
+    if (s.hooks.clientStartDelay() == 0 && (!server_IsNetworked() || !mission_gameover)) {
         world_Tick(s.frameCounter);
         s.hooks.helievacUpdate();
     }
@@ -331,7 +331,7 @@ void mission_Draw() {
     MissionState& s = mission_State;
     if (!mission_paused) music_Update();
     noteStartedSounds();
-    if (server_Networked() && server_IsHost() && (!s.localPlayer || s.hooks.statusDisplayOn()))
+    if (server_IsNetworked() && server_IsHost() && (!s.localPlayer || s.hooks.statusDisplayOn()))
         s.hooks.drawServerStatus();
     else s.hooks.renderFrame();
     for (int a = 0; a < 2; ++a) {
@@ -384,7 +384,7 @@ void mission_MissionOver(int32_t winner) {
     if (mission_gameover) return;
     mission_State.winner = winner;
     missionclock_State.gameover = 1;
-    if (server_Networked()) return;
+    if (server_IsNetworked()) return;
     dlg_Reset();
     if (winner == 1) cine_StartVictory();
     else cine_StartDefeat();

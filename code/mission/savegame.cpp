@@ -1580,7 +1580,7 @@ int32_t save_DeleteSlots(int32_t saveNumber, const char* missionFile) {
 void save_DeleteSlots() { save_DeleteSlots(saveProfileNumber(), saveMissionFile()); }
 
 int32_t world_QuickSave(int32_t slot, const char* title) {
-    if (server_Networked()) return 0;
+    if (server_IsNetworked()) return 0;
     if (localperson_State.object && (localperson_State.object->flags & DCB_DESTROYED)) return 0;
     MissionState& m = mission_State;
     const int32_t at = slot >= 0 ? slot : m.savesAllowed - m.savesLeft + 1;
@@ -1608,7 +1608,7 @@ int32_t world_QuickSave(int32_t slot, const char* title) {
 
 int32_t save_RequestFileLoad(const char* fileName) {
     // A name the request cannot keep whole is refused rather than cut into another file's name.
-    if (server_Networked() || !fileName || std::strlen(fileName) >= sizeof save_State.pendingFile ||
+    if (server_IsNetworked() || !fileName || std::strlen(fileName) >= sizeof save_State.pendingFile ||
         !saveFileExists(fileName))
         return 0;
     str_Copy(save_State.pendingFile, sizeof save_State.pendingFile, fileName);

@@ -1,3 +1,4 @@
+// Connects the mission flow to the server's start steps, and the server's game end to it.
 #include "program/mission_hooks.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Adds what a mission gave to the current pilot's statistics when the mission ends.
 #include "program/mission_stats_hooks.h"
 
 #include <strings.h>

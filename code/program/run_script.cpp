@@ -1,3 +1,4 @@
+// Plays a menu script ("/script FILE") through the window system's event queue, step by step.
 #include "program/run_script.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// Connects world sound to the running game: clock, listener, line of sight and sound binding.
 #include "program/sound_world.h"
 
 #include "character/console.h"
