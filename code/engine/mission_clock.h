@@ -10,9 +10,9 @@
 // Game ticks a second: the mission runs its world at this fixed rate.
 constexpr int32_t kMissionTicksPerSecond = 62;
 
-// The game tick: a signed step count (death ticks are stamped with it).
+// The game tick: the frames the mission has run, not counting paused ones (death ticks are stamped
+// with it). mission_TickCount is the same counter under the name the terrain and render read.
 extern const int32_t& mission_tick;
-// The game loop's world tick count.
 extern const int32_t& mission_TickCount;
 // Frames drawn by the game loop.
 extern const int32_t& mission_DrawnFrames;

@@ -57,7 +57,7 @@ enum : int32_t {
     CMAPL_USE = 0x8000,
 };
 
-uint32_t cmapFrame() { return uint32_t(mission_State.frameCounter); }
+uint32_t cmapFrame() { return uint32_t(mission_tick); }
 
 int32_t cmapItemId(const DCB* o) { return o && o->def ? o->def->id : 0; }
 int32_t cmapClass(const DCB* o) {

@@ -57,7 +57,7 @@ uint32_t ovlLocalFlags() { return ovlLocalPlayer() ? ovlLocalPlayer()->flags : 0
 
 // Appends the blinking "_" while bit 4 or 5 of the frame counter is set.
 void ovlWithCursor(const char* text, char* out, size_t size) {
-    const bool blink = (mission_State.frameCounter & 0x30) != 0;
+    const bool blink = (mission_tick & 0x30) != 0;
     std::snprintf(out, size, "%s%s", text, blink ? "_" : "");
 }
 

@@ -572,9 +572,7 @@ bool startPlayers(int32_t restart) {
         h.resetMissionCounters();
     }
     h.buildGameInfo();
-    s.frameCounter = 0;
     missionclock_State.tick = 0;
-    missionclock_State.tickCount = 0;
     missionclock_State.paused = 0;
     s.cinematic = 0;
     cmd_MissionStart();

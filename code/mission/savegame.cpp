@@ -126,9 +126,9 @@ uint32_t save_StateDigest(uint32_t parts[5]) {
         parts[1] = vehicles;
         parts[2] = saveRouteDigest(event_Digest(0));
         parts[3] = scriptCrc;
-        parts[4] = uint32_t(mission_State.frameCounter);
+        parts[4] = uint32_t(mission_tick);
     }
-    return world_DigestWord(crc, mission_State.frameCounter);
+    return world_DigestWord(crc, mission_tick);
 }
 
 void save_SetElapsedSteps(int32_t steps) { save_State.elapsedSteps = steps; }
@@ -828,7 +828,7 @@ void saveHeaderBytes(uint8_t* h, const char* mission, const char* title) {
     put_u32le(h + 68, event_State.winDirectiveBits);
     put_u32le(h + 72, event_State.loseDirectiveBits);
     put_i32le(h + 76, event_State.loadParity);
-    put_i32le(h + 80, mission_State.frameCounter);
+    put_i32le(h + 80, mission_tick);
     const DCB* player = localperson_State.object;
     const InventorySlot* slot = player ? player->inventory : nullptr;
     put_u32le(h + 84, slot && slot->def ? uint32_t(slot->def->statId) : 0);
@@ -1308,9 +1308,7 @@ void saveRestore(const SaveImage& img, const uint8_t* header) {
     event_State.winDirectiveBits = get_u32le(header + 68);
     event_State.loseDirectiveBits = get_u32le(header + 72);
     event_State.loadParity = get_i32le(header + 76);
-    mission_State.frameCounter = get_i32le(header + 80);
-    missionclock_State.tick = mission_State.frameCounter;
-    missionclock_State.tickCount = mission_State.frameCounter;
+    missionclock_State.tick = get_i32le(header + 80);
     saveDropMissing(img);
     saveCreateMissing(img);
     for (int32_t e : {2, 0, 1, 4}) {

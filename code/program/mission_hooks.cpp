@@ -107,7 +107,7 @@ void program_InstallMissionHooks() {
     mission_State.hooks.serverFrame = [] {
         server_Frame();
         mission_CheckLocalDeath();
-        program_ReplicaReportFrame(mission_State.frameCounter);
+        program_ReplicaReportFrame(mission_tick);
     };
     ServerFrameHooks& frame = srvframe_State.hooks;
     frame.evaluateEvents = event_Evaluate;

@@ -116,7 +116,7 @@ bool program_GatherMissionStats(ProfileMissionStats* out) {
     int32_t* w = out->endGame;
     w[ENDGAME_GAME_TYPE] = out->gameType;
     w[ENDGAME_NETWORKED] = out->networked;
-    w[ENDGAME_SECONDS] = mission_State.frameCounter / kMissionTicksPerSecond;
+    w[ENDGAME_SECONDS] = mission_tick / kMissionTicksPerSecond;
     if (out->networked) return gatherNetworked(out);
     gatherSingle(out);
     return true;
