@@ -1,6 +1,6 @@
 // The running mission's clock and flags as the code below the mission flow reads them: the game
 // tick, the pause, freeze, game-over and saved-game-load flags, the drawn-frame and animation
-// clocks, the world tick count, the exit code and the mission's name stem. The mission flow
+// clocks, the exit code and the mission's name stem. The mission flow
 // (code/mission/) keeps and writes them in its records (missionclock_State, mission_State in
 // mission/mission.h); every name here is a read-only view of a field there.
 #pragma once
