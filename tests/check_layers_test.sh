@@ -79,4 +79,30 @@ out=$("$check" "$tmp"); rc=$?
 if [ "$rc" -eq 0 ] || ! grep -q 'in tools/check_layers.allow too' <<<"$out"; then
   echo "an include in both lists not reported (rc=$rc)"; echo "$out"; fail=1
 fi
+
+# The name step, given a build folder: a header that declares what only a higher-ranked folder's
+# library defines fails, named by file and line; the same name listed with its reason passes, and a
+# listed name that no header declares any more fails until its line goes.
+mk tools/check_layers.allow '# none'
+b=$tmp/build
+mkdir -p "$b"
+printf 'int render_Thing() { return 1; }\n' > "$tmp/r.cpp"
+printf 'int terrain_Own() { return 2; }\n' > "$tmp/t.cpp"
+c++ -c -o "$tmp/r.o" "$tmp/r.cpp" && ar rcs "$b/librender.a" "$tmp/r.o" &&
+  c++ -c -o "$tmp/t.o" "$tmp/t.cpp" && ar rcs "$b/libterrain.a" "$tmp/t.o" || { echo "no compiler"; exit 1; }
+mk code/render/r.h 'int render_Thing();'
+mk code/terrain/t.h 'int terrain_Own();  // beside render_Thing, named only in a comment'
+out=$("$check" "$tmp" "$b") || { echo "clean tree refused by the name step:"; echo "$out"; fail=1; }
+mk code/terrain/u.h '// planted' 'int render_Thing();'
+out=$("$check" "$tmp" "$b"); rc=$?
+if [ "$rc" -eq 0 ] || ! grep -q '^code/terrain/u.h:2: declares render_Thing, defined only in code/render/' <<<"$out"; then
+  echo "a lower header declaring a higher folder's name not reported (rc=$rc)"; echo "$out"; fail=1
+fi
+mk tools/check_layers.names 'code/terrain/u.h: render_Thing  # the terrain calls it'
+out=$("$check" "$tmp" "$b") || { echo "a listed name refused:"; echo "$out"; fail=1; }
+rm "$tmp/code/terrain/u.h"
+out=$("$check" "$tmp" "$b"); rc=$?
+if [ "$rc" -eq 0 ] || ! grep -q '^tools/check_layers.names: "code/terrain/u.h: render_Thing"' <<<"$out"; then
+  echo "stale names-list line not reported (rc=$rc)"; echo "$out"; fail=1
+fi
 exit $fail

@@ -38,9 +38,21 @@
 # folder that defines it, with no exceptions. Its sibling tools/check_settings.sh (run by CI beside
 # it) checks that a record field that code reads or a test sets is written by some code.
 #
-# Usage: tools/check_layers.sh [source root]   (default: the tree this script lives in)
+# Given a build folder as well, it then checks the names beneath the includes, which the include
+# check cannot see: a header declares only what its own folder or a folder below it defines. It
+# reads the built libraries' symbol tables (functions and data, not the weak copies of inline code)
+# and fails on a header that names something defined only in a higher-ranked folder's library: such
+# a name links only because the program links everything, and the layers say the opposite of what
+# the code does. The cases that predate the step are listed in tools/check_layers.names, one
+# "header: name" a line, then "  # " and why it stays; that list too may only shrink. It also prints
+# how many names each library uses that only a higher-ranked library defines.
+#
+# Usage: tools/check_layers.sh [source root] [build folder]   (default: the tree this script lives
+# in; no name step without a build folder)
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+build=${2:-}
+ranks="platform engine gfx,net terrain particles world weapons character render ai multiplayer,mission hud frontend program"
 [ -d "$root/code" ] || { echo "check_layers: no code/ under $root" >&2; exit 2; }
 allow=$root/tools/check_layers.allow
 fixed=$root/tools/check_layers.fixed
@@ -48,9 +60,9 @@ fixed=$root/tools/check_layers.fixed
 files=$(find "$root/code" -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' -o -name '*.inc' \) | sort)
 bad=0
 # shellcheck disable=SC2086  # file names under code/ hold no blanks
-[ -z "$files" ] || awk -v root="$root/" -v allow="$allow" -v fixed="$fixed" '
+[ -z "$files" ] || awk -v root="$root/" -v allow="$allow" -v fixed="$fixed" -v ranklist="$ranks" '
 BEGIN {
-  n = split("platform engine gfx,net terrain particles world weapons character render ai multiplayer,mission hud frontend program", ranks, " ")
+  n = split(ranklist, ranks, " ")
   for (i = 1; i <= n; ++i) { m = split(ranks[i], names, ","); for (j = 1; j <= m; ++j) rank_[names[j]] = i }
   game = rank_["terrain"]
   while ((getline line < allow) > 0) {
@@ -103,6 +115,73 @@ END {
   exit bad || twice
 }
 ' $files || bad=1
+
+# The name step: "folder name" for what each code/ library defines (T text, D data, B zeroed data,
+# R read-only data; demangled, parameters cut off, only plain names) and for what it uses (U).
+if [ -n "$build" ]; then
+  [ -d "$build" ] || { echo "check_layers: no build folder $build" >&2; exit 2; }
+  names=$root/tools/check_layers.names
+  symbols() {  # kinds
+    local lib sub
+    for lib in "$build"/lib*.a; do
+      sub=$(basename "$lib" .a); sub=${sub#lib}
+      [ -d "$root/code/$sub" ] || continue
+      nm -C "$lib" 2>/dev/null | awk -v s="$sub" -v kinds="$1" '
+        NF >= 2 { k = (NF == 2 || length($1) == 1) ? $1 : $2
+                  if (index(kinds, k) == 0) next
+                  line = $0; sub(/^[0-9a-f]* *[A-Za-z] /, "", line); sub(/^ *[A-Za-z] /, "", line)
+                  sub(/\[abi:[a-z0-9]+\]/, "", line); sub(/\(.*$/, "", line)
+                  if (line ~ /^[A-Za-z_][A-Za-z0-9_]*$/) print s, line }'
+    done | sort -u
+  }
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  symbols TDBR > "$tmp/defined"
+  symbols U > "$tmp/used"
+  [ -s "$tmp/defined" ] || { echo "check_layers: no code/ library in $build (build first)" >&2; exit 2; }
+  headers=$(find "$root/code" -type f -name '*.h' | sort)
+  # shellcheck disable=SC2086  # file names under code/ hold no blanks
+  awk -v root="$root/" -v names="$names" -v ranklist="$ranks" -v defs="$tmp/defined" -v uses="$tmp/used" '
+  BEGIN {
+    n = split(ranklist, ranks, " ")
+    for (i = 1; i <= n; ++i) { m = split(ranks[i], f, ","); for (j = 1; j <= m; ++j) rank_[f[j]] = i }
+    while ((getline line < defs) > 0) {
+      split(line, p, " "); if (!(p[2] in definer) || rank_[p[1]] < rank_[definer[p[2]]]) definer[p[2]] = p[1]
+    }
+    while ((getline line < uses) > 0) {
+      split(line, p, " ")
+      if ((p[2] in definer) && rank_[definer[p[2]]] > rank_[p[1]]) { ++upward[p[1]]; ++upwardAll }
+    }
+    while ((getline line < names) > 0) {
+      if (line ~ /^[ \t]*(#|$)/) continue
+      sub(/[ \t]+#.*$/, "", line); listed[line] = 1
+    }
+  }
+  FNR == 1 { rel = substr(FILENAME, length(root) + 1); split(rel, part, "/"); here = rank_[part[2]]; delete seen }
+  {
+    line = $0; sub(/\/\/.*$/, "", line)
+    while (match(line, /[A-Za-z_][A-Za-z0-9_]*/)) {
+      w = substr(line, RSTART, RLENGTH); line = substr(line, RSTART + RLENGTH)
+      if (!(w in definer) || (w in seen) || w !~ /_/) continue
+      seen[w] = 1
+      if (rank_[definer[w]] <= here) continue
+      key = rel ": " w
+      if (key in listed) { usedLine[key] = 1; continue }
+      printf "%s:%d: declares %s, defined only in code/%s/ above it (declare it there)\n", rel, FNR, w, definer[w]
+      bad = 1
+    }
+  }
+  END {
+    for (key in listed) if (!(key in usedLine)) {
+      printf "tools/check_layers.names: \"%s\" no longer names a header above its definition: remove the line\n", key
+      bad = 1
+    }
+    out = ""
+    for (s in upward) out = out " " s " " upward[s]
+    printf "check_layers: %d names used below the library that defines them:%s\n", upwardAll, out
+    exit bad
+  }' $headers || bad=1
+fi
 
 # The same step checks that a module's record is written only by its own folder.
 "$(dirname "$0")/check_records.sh" "$root" || bad=1

@@ -122,11 +122,11 @@ void serverSeeds(const std::function<void(const std::string&, const std::vector<
     uint8_t echo[256];
     const int echoLength = wire_WriteProbe(echo, sizeof echo, WireProbe{1, 0, 0}, 256, nullptr, nullptr);
     std::vector<uint8_t> seed;
-    serverPacket(seed, 0, 1, 0, WIRE_JOIN, join, joinLength);
-    serverPacket(seed, 1, 1, 0, WIRE_PROBE_ECHO, echo, echoLength);
+    serverPacket(seed, 0, 1, 0, WIRE_C_JOIN, join, joinLength);
+    serverPacket(seed, 1, 1, 0, WIRE_C_PROBE_ECHO, echo, echoLength);
     write("server_receive/join_and_echo", seed);
     seed.clear();
-    for (uint32_t s : {3u, 1u, 2u}) serverPacket(seed, 2, s, 0, WIRE_SETUP_REQUEST, nullptr, 0);
+    for (uint32_t s : {3u, 1u, 2u}) serverPacket(seed, 2, s, 0, WIRE_C_SETUP_REQUEST, nullptr, 0);
     write("server_receive/out_of_order", seed);
     seed.clear();
     const uint8_t request[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};

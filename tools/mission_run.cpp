@@ -230,11 +230,10 @@ int32_t countHeldModels(int32_t* stale) {
 }
 
 void printStatus() {
-    const MissionState& s = mission_State;
     uint32_t win = 0, lose = 0, winDirective = 0, loseDirective = 0;
     event_GetWinLoseBits(&win, &lose);
     event_GetObjectiveBits(&winDirective, &loseDirective);
-    std::printf("frame %d fired %d win %08x lose %08x directives %08x %08x V", s.frameCounter, event_State.firedCount,
+    std::printf("frame %d fired %d win %08x lose %08x directives %08x %08x V", mission_tick, event_State.firedCount,
                 win, lose, winDirective, loseDirective);
     for (int v = 0; v < 8; ++v) std::printf(" %d", event_GetVar(v));
     // The script: its run number, the IFs passed since the last line, the common script's counters.
@@ -552,7 +551,7 @@ void dumpState(const char* name) {
         std::fprintf(f, "\n");
     }
     std::fprintf(f, "world %08x script %08x frame %d exit %d\n", world_StateDigest(),
-                 util_Crc32(script, WAC_STATE_BYTES), mission_State.frameCounter, mission_State.exitCode);
+                 util_Crc32(script, WAC_STATE_BYTES), mission_tick, mission_State.exitCode);
     std::fprintf(f, "events phase %d outside %d vars", event_State.phase, event_State.outsideCount);
     for (int32_t v : event_State.missionVars) std::fprintf(f, " %d", v);
     std::fprintf(f, "\nscript ticks %d calls %d seed %u\n", wac_State.block.ticks, wac_State.block.tickCalls,
@@ -971,8 +970,7 @@ int main(int argc, char** argv) {
     // The mission's picture on the null device: every 16th frame (drawing each one would cost more
     // than the whole simulation), and whenever a cinematic still waits for its first drawn frame.
     mission_State.hooks.renderFrame = [] {
-        if (mission_State.frameCounter % 16 == 0 || (cine_State.active && !cine_State.frameDrawn) ||
-            g_runReport.Wanted())
+        if (mission_tick % 16 == 0 || (cine_State.active && !cine_State.frameDrawn) || g_runReport.Wanted())
             mission_RenderFrame();
     };
     for (size_t played = 0; played < missions.size(); ++played) {
@@ -992,7 +990,7 @@ int main(int argc, char** argv) {
         mission_InitLoop();
         for (int32_t i = 0; i < client_OutgoingCount; ++i) {  // the start's report that the mission is loaded
             WireMissionLoaded m{};
-            if (client_Outgoing[i].type == WIRE_MISSION_LOADED &&
+            if (client_Outgoing[i].type == WIRE_C_MISSION_LOADED &&
                 wire_ReadMissionLoaded(client_Outgoing[i].data, client_Outgoing[i].size, &m) == 0)
                 std::printf("mission loaded %s %08x %08x version %08x\n", m.mission, m.checks[0], m.checks[1],
                             m.checks[2]);
@@ -1016,11 +1014,10 @@ int main(int argc, char** argv) {
             if (ended) break;
             if (!loadFile.empty()) {
                 // The frame that restarted the mission and read the file: the game stands at its frame.
-                std::printf("load %s frame %d loads %d digest %08x state %08x %s\n", loadFile.c_str(),
-                            mission_State.frameCounter, save_State.loads, mission_Digest(), save_StateDigest(),
-                            save_State.lastError);
+                std::printf("load %s frame %d loads %d digest %08x state %08x %s\n", loadFile.c_str(), mission_tick,
+                            save_State.loads, mission_Digest(), save_StateDigest(), save_State.lastError);
                 loadFile.clear();
-                frame = mission_State.frameCounter;
+                frame = mission_tick;
                 if (dump) dumpState("dump_load.txt");
                 continue;
             }
@@ -1091,19 +1088,18 @@ int main(int argc, char** argv) {
             for (const DoorVisit& v : doorVisits) doorVisitStep(v, frame);
             for (const RunPlace& p : places) placeStep(p, frame);
             if (frame == hudFitFrame) printHudFit(frame);
-            if (defeat && mission_State.frameCounter == 62 && localperson_State.object)
-                localperson_State.object->hit_points = 0;
+            if (defeat && mission_tick == 62 && localperson_State.object) localperson_State.object->hit_points = 0;
             if (cine) {
                 printCineEvents();
                 printCineTick();
             }
-            if (mission_State.frameCounter % 62 == 0) printStatus();
-            if (fight && mission_State.frameCounter % 62 == 0) printFight(watched);
-            if (mission_State.frameCounter % 10 == 0) printPilot(frame);
-            if (mission_State.frameCounter == saveAt) {
+            if (mission_tick % 62 == 0) printStatus();
+            if (fight && mission_tick % 62 == 0) printFight(watched);
+            if (mission_tick % 10 == 0) printPilot(frame);
+            if (mission_tick == saveAt) {
                 const int32_t code = save_Write("run_save.bmx", "run");
-                std::printf("save frame %d code %d digest %08x state %08x\n", mission_State.frameCounter, code,
-                            mission_Digest(), save_StateDigest());
+                std::printf("save frame %d code %d digest %08x state %08x\n", mission_tick, code, mission_Digest(),
+                            save_StateDigest());
                 math_SeedMissionGenerators(mission_State.seed);
                 if (dump) dumpState("dump_save.txt");
             }
@@ -1113,9 +1109,8 @@ int main(int argc, char** argv) {
         const LoopState* next = loop_GetNextState();
         const CinePlayer& c = cine_State;
         std::printf("end frame %d exit %d winner %d next %s digest %08x cine tick %d mode %d phase %d/%d steps %d\n",
-                    mission_State.frameCounter, mission_State.exitCode, mission_State.winner,
-                    next ? next->name : "none", mission_Digest(), c.tick, c.mode, c.victoryPhase, c.defeatStep,
-                    c.stepCount);
+                    mission_tick, mission_State.exitCode, mission_State.winner, next ? next->name : "none",
+                    mission_Digest(), c.tick, c.mode, c.victoryPhase, c.defeatStep, c.stepCount);
         int32_t stale = 0;
         int32_t held = countHeldModels(&stale);
         std::printf("models %d held %d stale %d\n", model_State.listCount, held, stale);

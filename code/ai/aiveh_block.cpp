@@ -173,7 +173,7 @@ int32_t aivehThink(DCB* v, int32_t event, const AivehKindStates& k) {
 }
 
 void aivehSendTargetEvent(DCB* v) {
-    if (server_Networked() && server_IsHost() && aiveh_State.hooks.sendTargetEvent)
+    if (server_IsNetworked() && server_IsHost() && aiveh_State.hooks.sendTargetEvent)
         aiveh_State.hooks.sendTargetEvent(v);
 }
 

@@ -50,7 +50,7 @@ void aivehGroundDeathReport(DCB* v) {
 void aivehGroundDestroy(DCB* v) {
     if (v->flags & DCB_SHOW_DEAD) return;
     destroy_Object(v, 0);
-    if (server_Networked() && server_IsHost() && aiveh_State.hooks.sendDestroyed) aiveh_State.hooks.sendDestroyed(v);
+    if (server_IsNetworked() && server_IsHost() && aiveh_State.hooks.sendDestroyed) aiveh_State.hooks.sendDestroyed(v);
 }
 
 }  // namespace

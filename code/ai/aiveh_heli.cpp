@@ -36,7 +36,7 @@ bool aivehHeliHitBy20mm() {
 }
 
 void aivehHeliReportDestroyed(DCB* v) {
-    if (server_Networked() && server_IsHost() && aiveh_State.hooks.sendDestroyed) aiveh_State.hooks.sendDestroyed(v);
+    if (server_IsNetworked() && server_IsHost() && aiveh_State.hooks.sendDestroyed) aiveh_State.hooks.sendDestroyed(v);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ void farpCopyTypes(DCB* g) {
 }
 
 void farpSendOrRules(DCB* g) {
-    if (!server_Networked()) return;
+    if (!server_IsNetworked()) return;
     if (server_IsClient()) {
         if (gunship_State.hooks.announce) gunship_State.hooks.announce(g, 2);
     } else {
@@ -87,7 +87,7 @@ void farpSendOrRules(DCB* g) {
 }
 
 void farpMarkNearestUsed(DCB* g) {
-    if (!server_Networked() || farpStartDelay() != 0 || farpCoop()) return;
+    if (!server_IsNetworked() || farpStartDelay() != 0 || farpCoop()) return;
     int32_t at[3] = {g->pos[0], g->pos[1], g->pos[2]};
     DCB* pad = nullptr;
     fs().usedPad = 0;
@@ -368,7 +368,7 @@ void farp_EnableTypes() {
     const ItemDef* def = itemdef_Get(index);
     fs().padDef = def && def->id == kFarpPadItem ? index : 0;
     if (fs().padDef) dcb_EnableItemType(fs().padDef);
-    if (!server_Networked()) fs().loadoutChosen = 0;
+    if (!server_IsNetworked()) fs().loadoutChosen = 0;
 }
 
 int32_t farp_ParsePosLine(const TokenLine* line, int32_t lineNumber) {
@@ -430,7 +430,7 @@ void farp_LoadPictures() {
 
 bool farp_IsFarpPad(const DCB* object) {
     if (!object || !object->def || object->def->id != kFarpPadItem) return false;
-    return !(server_Networked() && dcb_Handle(object) == fs().usedPad && fs().usedPad != 0);
+    return !(server_IsNetworked() && dcb_Handle(object) == fs().usedPad && fs().usedPad != 0);
 }
 
 int32_t farp_PadDistance(const DCB* g) {
@@ -489,7 +489,7 @@ int32_t farp_OpenMenu(DCB* g) {
     farp_Repair(g);
     farpCopyTypes(g);
     gunship_RefillStations(g);
-    if (server_Networked()) {
+    if (server_IsNetworked()) {
         gunship_ClearHardpoints(g);
         if (server_IsClient() && gunship_State.hooks.announce) gunship_State.hooks.announce(g, 3);
     }
@@ -523,7 +523,7 @@ int32_t farp_ChangeHellfire(DCB* g, int32_t direction) {
 }
 
 void farp_ResetHardpoints(DCB* g) {
-    if (!g || !server_Networked() || !gunship_IsLocal(g)) return;
+    if (!g || !server_IsNetworked() || !gunship_IsLocal(g)) return;
     if (!fs().loadoutChosen) {
         gunship_FillEmpty(g);
         return;

@@ -156,7 +156,7 @@ void gunship_ClearHardpoints(DCB* g) {
 
 void gunship_FillEmpty(DCB* g) {
     GunshipState* s = gunship_StateOf(g);
-    if (!s || !server_Networked()) return;
+    if (!s || !server_IsNetworked()) return;
     if (!gswRule(GSW_P_STORES))
         for (int32_t i = 6; i < kGunshipStations; ++i) s->stations[i] = 0;
     const uint8_t fill = gswRule(GSW_P_STINGER)    ? 0x21
@@ -620,7 +620,7 @@ void gunship_DesignateTarget(DCB* g) {
     }
     DCB* after = gunship_LockedTarget(g);
     w.lastTargetHandle = dcb_Handle(after);
-    if (after != before && server_Networked() && gunship_State.hooks.announce) gunship_State.hooks.announce(g, 1);
+    if (after != before && server_IsNetworked() && gunship_State.hooks.announce) gunship_State.hooks.announce(g, 1);
 }
 
 int32_t gunship_TargetUpkeep(DCB* g) {

@@ -62,7 +62,7 @@ int16_t pilotInput(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(
 int32_t pilotFree(DCB* g, GunshipState* s, int32_t command, int32_t a1, int32_t direction) {
     GunshipPilotState& p = gunshippilot_State;
     GunshipWeaponsState& w = gunshipwpn_State;
-    const bool single = !server_Networked();
+    const bool single = !server_IsNetworked();
     switch (command) {
     case CMD_SHOWHUD: p.viewWord ^= 2; return 1;
     case CMD_HUDDETAIL:

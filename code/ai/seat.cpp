@@ -72,7 +72,7 @@ void seatSendSix(int32_t type, const DCB* person, const DCB* object, int32_t sea
 
 // Broadcasts reach clients only in a networked game.
 void seatBroadcast(int32_t type, const DCB* person, const DCB* object, int32_t seat, int32_t kind, uint32_t filter) {
-    if (server_Networked()) seatSendSix(type, person, object, seat, kind, filter);
+    if (server_IsNetworked()) seatSendSix(type, person, object, seat, kind, filter);
 }
 
 void seatQuery(const DCB* object) {

@@ -214,7 +214,7 @@ int32_t wing_LoadMenu() {
 }
 
 int32_t wing_OpenMenu(DCB* object) {
-    if (!wingIsLocal(object) || server_Networked()) return 0;
+    if (!wingIsLocal(object) || server_IsNetworked()) return 0;
     if (wing_State.open) return 1;
     wing_State.open = 1;
     wing_State.page = WING_PAGE_ORDERS;

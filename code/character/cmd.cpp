@@ -274,7 +274,7 @@ int32_t cmd_Queue(uint32_t command, int32_t tick, int32_t param1, int32_t param2
     const int32_t number = int32_t(command & ~kCmdAlternate);
     if (const CommandDef* r = commandRecord(number)) {
         if (g_cmd.filterMode == 1 && (r->flags & CMDF_FILTERED)) return 0;
-        if (server_Networked() && (r->flags & CMDF_NOT_NETWORKED)) return 0;
+        if (server_IsNetworked() && (r->flags & CMDF_NOT_NETWORKED)) return 0;
     }
     if (tick == 0) tick = mission_tick;
     if (g_cmd.queueHead + g_cmd.queueCount == kCmdQueueSize) {
@@ -463,8 +463,8 @@ int32_t cmd_Execute(int32_t command, int32_t param1, int32_t param2, int32_t par
     const uint32_t flags = own ? slot->flags : 0;
     if ((flags & CMDF_START_DELAY) && cmdgame_State.game.startDelay() != 0) return 0;
     if ((flags & CMDF_GAMEPLAY) && mission_paused) return 0;
-    if ((flags & CMDF_GAMEPLAY) && mission_gameover && (server_Networked() || param3 != kCmdPassThrough)) return 0;
-    if ((flags & CMDF_SINGLE_ONLY) && server_Networked()) return 0;
+    if ((flags & CMDF_GAMEPLAY) && mission_gameover && (server_IsNetworked() || param3 != kCmdPassThrough)) return 0;
+    if ((flags & CMDF_SINGLE_ONLY) && server_IsNetworked()) return 0;
     const int32_t savedAlternate = g_cmd.alternate;
     g_cmd.alternate = alternate;
     int32_t taken = cmdgame_State.game.farpMenuInput(command, param1, param2, param3, alternate);

@@ -289,7 +289,7 @@ void openQuitPrompt() {
 
 void escapeCommand() {
     CmdActState& a = cmdact_State;
-    if (!server_Networked() && mission_gameover) return;
+    if (!server_IsNetworked() && mission_gameover) return;
     CmdGame& g = cmdgame_State.game;
     if (mission_paused || g.cineHeld()) {
         mission_SetPaused(0);
@@ -318,7 +318,7 @@ void restartCommand(int32_t param1) {
 }
 
 void quickSave() {
-    if (server_Networked() || !cmdgame_State.game.savingAllowed()) return;
+    if (server_IsNetworked() || !cmdgame_State.game.savingAllowed()) return;
     if (int64_t(mission_tick) - cmdact_State.lastQuickSave <= 185) return;
     cmdact_State.lastQuickSave = mission_tick;
     cmdgame_State.game.quickSave(text_Get("Overlays", "VIRAVIV_SLOT"));
@@ -516,17 +516,17 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
     case CMD_SETTING_WORD_4: a.settingWords[3] ^= 1; return 1;
     case CMD_NEXT_WAYPOINT: player_CycleMarker(alternate ? -1 : 1); return 1;
     case CMD_DROP_PLAYER:
-        if (!server_Networked() && p) dcb_Drop(p);
+        if (!server_IsNetworked() && p) dcb_Drop(p);
         return 1;
     case CMD_PAUSE:
-        if (server_Networked()) return 1;
+        if (server_IsNetworked()) return 1;
         mission_SetPaused(!mission_paused);
         a.quitPrompt = 0;
         input_FlushKeys();
         return 1;
     case CMD_OLD_MESSAGES: a.recentMessages ^= 1; return 1;
     case CMD_SHOW_FRIENDLY:
-        if (!server_Networked() || !client_HasLocalPlayer) return 1;
+        if (!server_IsNetworked() || !client_HasLocalPlayer) return 1;
         a.friendlyTags = (a.friendlyTags + 1) % 3;
         showMisc(a.friendlyTags == 1   ? "STRMISC_FRIENDLYTAGS_FULL"
                  : a.friendlyTags == 2 ? "STRMISC_FRIENDLYTAGS_BRIEF"
@@ -566,7 +566,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         return 1;
     case CMD_DROP_WEAPON: player_TryDropWeapon(localperson_State.object); return 1;
     case CMD_BRIEFING:
-        if (server_Networked()) {
+        if (server_IsNetworked()) {
             closeOthersAndToggle(&a.briefing, 2);
         } else if (a.briefing) {
             cmd_CloseOverlays();
@@ -580,14 +580,14 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
     case CMD_TALK:
     case CMD_SYS:
         input_CapsLockOff();
-        if (command == CMD_STALK && !server_Networked()) return 1;
+        if (command == CMD_STALK && !server_IsNetworked()) return 1;
         if (!chatGuardOver()) return 1;
         if (command == CMD_STALK) openChatPrompt("STRMISC_TALKTEAM", console_SendTeamChat);
         else if (command == CMD_TALK) openChatPrompt("STRMISC_TALK", console_SendChat);
         else openChatPrompt("STRMISC_TALK", console_SendSysopChat);
         return 1;
     case CMD_PLAYERLIST_ALT:
-        if (server_Networked() && server_IsHost() && (a.serverScreen || !client_HasLocalPlayer)) {
+        if (server_IsNetworked() && server_IsHost() && (a.serverScreen || !client_HasLocalPlayer)) {
             cmdgame_State.game.sendOperator(102, 0, 0);
         } else {
             cmdgame_State.game.stepPlayerList();
@@ -596,21 +596,21 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
     case CMD_NETDELAY: cmdgame_State.game.setNetDelay(param1); return 1;
     case CMD_TALKRED:
     case CMD_TALKBLUE:
-        if (server_Networked() && server_IsHost())
+        if (server_IsNetworked() && server_IsHost())
             openChatPrompt(command == CMD_TALKRED ? "STRMISC_TALKRED" : "STRMISC_TALKBLUE",
                            command == CMD_TALKRED ? console_SendRedChat : console_SendBlueChat);
         return 1;
     case CMD_RESETGAMES:
-        if (server_Networked() && server_IsHost()) cmdgame_State.game.endMissionNow();
+        if (server_IsNetworked() && server_IsHost()) cmdgame_State.game.endMissionNow();
         return 1;
     case CMD_BAN:
         // The host bans the player of the slot itself; a client hands the request to its server.
-        if (server_Networked() && server_IsHost()) cmdgame_State.game.banPlayer(param1);
+        if (server_IsNetworked() && server_IsHost()) cmdgame_State.game.banPlayer(param1);
         else cmdgame_State.game.sendOperator(107, param1, 0);
         return 1;
     case CMD_LAST_GAME:
     case CMD_LOCKGAME: {
-        if (!server_Networked() || !server_IsHost()) return 1;
+        if (!server_IsNetworked() || !server_IsHost()) return 1;
         int32_t& word = command == CMD_LAST_GAME ? a.lastGame : a.lockGame;
         word ^= 1;
         showMisc(command == CMD_LAST_GAME ? (word ? "STRMISC_LASTGAME_ON" : "STRMISC_LASTGAME_OFF")
@@ -629,7 +629,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
         if (cmdact_PlayerDead() || mission_gameover) restartCommand(param1);
         return 1;
     case CMD_MEDIC_REQ: {
-        if (!server_Networked() || !cmdact_PlayerDead() || a.medicCountdown > 0) return 1;
+        if (!server_IsNetworked() || !cmdact_PlayerDead() || a.medicCountdown > 0) return 1;
         uint8_t bytes[2];
         cmdgame_State.game.packDcbIndex(bytes, 2, p);
         cmdgame_State.game.send(46, bytes, 2, 1, 80);
@@ -697,7 +697,7 @@ int32_t cmdact_SystemCommand(int32_t command, int32_t param1, int32_t param2, in
     case CMD_CAMERA_RESTORE: cmdgame_State.game.restoreCamera(); return 1;
     case CMD_SAVE_GAME: quickSave(); return 1;
     case CMD_SHOW_SCORE:
-        if (!server_Networked()) closeOthersAndToggle(&a.scorePage, 1);
+        if (!server_IsNetworked()) closeOthersAndToggle(&a.scorePage, 1);
         return 1;
     case CMD_RENDER_MODELS:
     case CMD_SEGMENTED_MODELS:
@@ -739,7 +739,7 @@ bool cmd_PromptKey(int32_t key) {
             return true;
         }
     } else if (mission_gameover) {
-        if (server_Networked() && !cmdgame_State.game.coop()) {
+        if (server_IsNetworked() && !cmdgame_State.game.coop()) {
             if (key == kVirtualKeyPageUp || key == kVirtualKeyPageDown) {
                 cmdgame_State.game.changeScorePage(key == kVirtualKeyPageUp ? -1 : 1);
                 return true;
@@ -767,7 +767,7 @@ bool cmd_PromptKey(int32_t key) {
             }
             if (key == 27) return true;
         }
-    } else if (server_Networked()) {
+    } else if (server_IsNetworked()) {
         if (cmdgame_State.game.playerListPage() == 1 && (key == kVirtualKeyPageUp || key == kVirtualKeyPageDown)) {
             cmdgame_State.game.togglePlayerListColumn();
             return true;

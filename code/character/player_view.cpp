@@ -173,7 +173,7 @@ void player_AdjustScopeZero(int32_t d) {
 bool player_StepZero(InventorySlot* s, int32_t d) {
     const WeaponDef* w = s ? s->def : nullptr;
     if (!w || w->maxZeroStep == 0 || !localperson_State.object) return false;
-    const bool automatic = !server_Networked() || (server_GameInfo.options & 0x10000);
+    const bool automatic = !server_IsNetworked() || (server_GameInfo.options & 0x10000);
     int32_t zero = s->zeroStep + d;
     if (zero > w->maxZeroStep) zero = w->maxZeroStep;
     if (zero < (automatic ? -1 : 0)) zero = automatic ? -1 : 0;
@@ -325,7 +325,7 @@ void player_CycleMarker(int32_t d) {
     }
     const int32_t type = server_GameInfo.gameType;
     const bool objectiveGame =
-        server_Networked() && (type == GAMETYPE_SEARCH_AND_DESTROY || type == GAMETYPE_ATTACK_AND_DEFEND);
+        server_IsNetworked() && (type == GAMETYPE_SEARCH_AND_DESTROY || type == GAMETYPE_ATTACK_AND_DEFEND);
     DCB* next = stepMarker(d, [&](DCB* m) {
         if (!hasItem(m)) return false;
         if (objectiveGame && (m->def->attributes & ITEMATTR_SND) && m->hit_points <= 0 &&
@@ -591,7 +591,7 @@ void player_Frame() {
                 const bool last = markerPosition(current) == player_State.local.markerCount;
                 if (!(dx > r && dy > r) && near < r && !last) {
                     player_CycleMarker(1);
-                    if (server_Networked() && !server_IsHost())
+                    if (server_IsNetworked() && !server_IsHost())
                         wsnd_PlayRelative(player_State.local.waypointReached, p->pos);
                 }
             }
@@ -602,5 +602,6 @@ void player_Frame() {
     // 6. The saved-game header's elapsed time follows the world while a single-player mission runs.
     action_UpdateActive();
     if (cmdact_State.medicCountdown > 0) --cmdact_State.medicCountdown;
-    if (!server_Networked() && !mission_gameover && mission_ExitCode == 0) save_SetElapsedSteps(world_State.stepCount);
+    if (!server_IsNetworked() && !mission_gameover && mission_ExitCode == 0)
+        save_SetElapsedSteps(world_State.stepCount);
 }

@@ -1,6 +1,6 @@
 // The running mission's clock and flags as the code below the mission flow reads them: the game
 // tick, the pause, freeze, game-over and saved-game-load flags, the drawn-frame and animation
-// clocks, the world tick count, the exit code and the mission's name stem. The mission flow
+// clocks, the exit code and the mission's name stem. The mission flow
 // (code/mission/) keeps and writes them in its records (missionclock_State, mission_State in
 // mission/mission.h); every name here is a read-only view of a field there.
 #pragma once
@@ -10,9 +10,9 @@
 // Game ticks a second: the mission runs its world at this fixed rate.
 constexpr int32_t kMissionTicksPerSecond = 62;
 
-// The game tick: a signed step count (death ticks are stamped with it).
+// The game tick: the frames the mission has run, not counting paused ones (death ticks are stamped
+// with it). mission_TickCount is the same counter under the name the terrain and render read.
 extern const int32_t& mission_tick;
-// The game loop's world tick count.
 extern const int32_t& mission_TickCount;
 // Frames drawn by the game loop.
 extern const int32_t& mission_DrawnFrames;

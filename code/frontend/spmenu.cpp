@@ -448,7 +448,7 @@ int32_t newgame_Start(void* element, int32_t value) {
     mission_SetGameType(2);
     mission_SetRestartCounter(0);
     mission_StartServer();
-    if (!server_Networked()) client_ApplyClassRestrictions();
+    if (!server_IsNetworked()) client_ApplyClassRestrictions();
     menu_DeactivateScreen(menu_ActiveScreen());
     loop_SetNextState(&mission_GameLoop);
     fe_State.exitRequest = 1;

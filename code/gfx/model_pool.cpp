@@ -136,7 +136,6 @@ void buildPool(std::vector<ModelNode*>& pool, int32_t layout, int32_t mode) {
 }  // namespace
 
 const std::vector<ModelBufferPair>& model_BufferPairs() { return g_table; }
-std::vector<ModelNode*>& model_Pool(int32_t mode, int32_t layout) { return g_pools[mode][layout]; }
 
 void model_SetDeclarations(uint32_t rigid, uint32_t skinned, uint32_t skinTangent) {
     g_decl[0] = rigid;

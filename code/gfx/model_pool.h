@@ -45,9 +45,6 @@ struct ModelBufferPair {
 };
 const std::vector<ModelBufferPair>& model_BufferPairs();
 
-// The pools: first-in, first-out lists of models waiting for buffers.
-std::vector<ModelNode*>& model_Pool(int32_t mode, int32_t layout);
-
 // The vertex declarations of the shader paths (opaque ids made by the shader programs).
 void model_SetDeclarations(uint32_t rigid, uint32_t skinned, uint32_t skinTangent);
 

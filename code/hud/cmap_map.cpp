@@ -57,7 +57,7 @@ enum : int32_t {
     CMAPL_USE = 0x8000,
 };
 
-uint32_t cmapFrame() { return uint32_t(mission_State.frameCounter); }
+uint32_t cmapFrame() { return uint32_t(mission_tick); }
 
 int32_t cmapItemId(const DCB* o) { return o && o->def ? o->def->id : 0; }
 int32_t cmapClass(const DCB* o) {
@@ -396,7 +396,7 @@ void cmapDrawObjects(const CmapDraw& d) {
         cmapSymbol(d, self, 5, all, 0);
         if (const uint32_t flag = cmapFlagColour(self->carried)) cmapSymbol(d, self, 8, all | CMAPL_COLOUR, flag);
     }
-    if (!server_Networked()) return;
+    if (!server_IsNetworked()) return;
     const int32_t type = mission_State.gameType;
     for (const DcbSpan& span : dcb_ObjectArrays())
         for (int32_t i = 0; span.array && i < span.count; ++i) {
@@ -777,7 +777,7 @@ void cmap_ShowSelectionButtons(const Canvas2D* canvas, const DCB* o) {
         if (o->flags & DCB_PLAYER_SLOT) cmapStackButton(canvas, "CMAP_BTN_BOZO", &y, nullptr);
         if (self && o->side == self->side) cmapStackButton(canvas, "CMAP_BTN_SETWAY", &y, cmapActSetWay);
     } else if (id == kCmapIdWaypoint) {
-        if (server_Networked()) cmapStackButton(canvas, "CMAP_BTN_SENDTO", &y, cmapActSendTo);
+        if (server_IsNetworked()) cmapStackButton(canvas, "CMAP_BTN_SENDTO", &y, cmapActSendTo);
         cmapStackButton(canvas, "CMAP_BTN_DELETE", &y, cmapActDelete);
         cmapStackButton(canvas, "CMAP_BTN_RENAME", &y, cmapActRename);
         if (o->parent != self) cmapStackButton(canvas, "CMAP_BTN_MAKEPERM", &y, cmapActMakePerm);

@@ -141,7 +141,7 @@ void cmapRosterTail(Canvas2D* c) {
 }
 
 void cmapInertButtons(Canvas2D* c) {
-    if (server_Networked()) cmapButtonAt(c, "Talk", 528, 700, 0, CMAPG_TAB, nullptr);
+    if (server_IsNetworked()) cmapButtonAt(c, "Talk", 528, 700, 0, CMAPG_TAB, nullptr);
     cmapButtonAt(c, "!Mute All", 56, 700, 0, CMAPG_TAB, nullptr);
     cmapButtonAt(c, "!Unmute All", 248, 700, 0, CMAPG_TAB, nullptr);
 }
@@ -454,7 +454,7 @@ int32_t cmap_BuildSettingsText() {
     CmapSettingsWriter w{s.settings, sizeof s.settings};
     w.line("%s\r%s", cmap_Text("CMAP_SETTINGS"), "");
     const int32_t type = mission_State.gameType;
-    if (type == GAMETYPE_COOP && !server_Networked()) {
+    if (type == GAMETYPE_COOP && !server_IsNetworked()) {
         w.line("%s%s", "\rn/a\r", "");
     } else if (type >= 0 && type < 9) {
         const ClientHostSettings& h = client_HostSettings();

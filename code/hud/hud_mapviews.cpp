@@ -50,7 +50,7 @@ GScreenVertex mapVertex(float x, float y, float z, uint32_t color) {
     return GScreenVertex{x, y, z, 1.0f, color, 0, 0, 0, 0, 0};
 }
 
-uint32_t frameCounter() { return uint32_t(mission_State.frameCounter); }
+uint32_t frameCounter() { return uint32_t(mission_tick); }
 
 float angleOf(uint32_t word) { return float(double(word) / 4294967296.0) * kHudTurn; }
 

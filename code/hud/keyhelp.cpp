@@ -381,7 +381,7 @@ void keyhelp_DrawLegend(int32_t x, int32_t y) {
         } else {
             const bool steady =
                 std::strcmp(icon.name, "hud_icon_psp") == 0 || std::strcmp(icon.name, "hud_icon_waypoint") == 0;
-            const uint32_t color = steady ? icon.color : keyhelp_PulseColor(icon.color, mission_State.frameCounter);
+            const uint32_t color = steady ? icon.color : keyhelp_PulseColor(icon.color, mission_tick);
             keyhelp_DrawIconQuad(float(px), float(py), float(size), float(size), 0, color, icon.cell);
         }
         font_DrawLeftV(font, cx + 32, cy - 8, text_Get("Hud", icon.name), textColor, 0);

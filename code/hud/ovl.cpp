@@ -188,7 +188,7 @@ void ovl_MovePageCursor(int32_t step) {
         std::memset(s.pageStarts, 0, sizeof s.pageStarts);
         return;
     }
-    if (server_Networked()) {
+    if (server_IsNetworked()) {
         s.pageCursor = ((s.pageCursor + step) % 4 + 4) % 4;
         return;
     }

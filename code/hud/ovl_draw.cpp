@@ -57,7 +57,7 @@ uint32_t ovlLocalFlags() { return ovlLocalPlayer() ? ovlLocalPlayer()->flags : 0
 
 // Appends the blinking "_" while bit 4 or 5 of the frame counter is set.
 void ovlWithCursor(const char* text, char* out, size_t size) {
-    const bool blink = (mission_State.frameCounter & 0x30) != 0;
+    const bool blink = (mission_tick & 0x30) != 0;
     std::snprintf(out, size, "%s%s", text, blink ? "_" : "");
 }
 
@@ -223,7 +223,7 @@ void ovlDrawEmotes() {
 
 void ovlDrawGameOver() {
     file_SetLooseFirst(1);
-    if (server_Networked()) ovl_DrawEndGame();
+    if (server_IsNetworked()) ovl_DrawEndGame();
 }
 
 void ovlDrawTextEntry(Canvas2D* canvas) {
@@ -327,7 +327,9 @@ int32_t ovl_ZoneDepth() {
 }
 
 void ovl_DrawQuitPrompt(Canvas2D* canvas) {
-    const char* key = !server_Networked() ? "VIRAVIV5" : server_IsHost() ? "VIRAVIV_QUITSERVER" : "VIRAVIV_QUITCLIENT";
+    const char* key = !server_IsNetworked() ? "VIRAVIV5"
+                      : server_IsHost()     ? "VIRAVIV_QUITSERVER"
+                                            : "VIRAVIV_QUITCLIENT";
     ovlBox(canvas, 280, 340, 744, 428, nullptr, 255);
     ovlPrint(ovlLargeFont(), 512, 364, ovlText(key, ""), ovl_State.promptColour, OVL_CENTRE);
 }
@@ -379,7 +381,7 @@ void ovl_Draw(Canvas2D* canvas) {
     s.drawnCount = s.drawnTotal = 0;
     const CmdActState& a = cmdact_State;
     const bool over = mission_gameover != 0;
-    const bool networked = server_Networked();
+    const bool networked = server_IsNetworked();
     ovl_FollowGameOver();
     if (!over) ovlDrawStatusMeter(512, 80);
     ovlDrawZoneMeter(622, 660);

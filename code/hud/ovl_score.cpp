@@ -114,7 +114,7 @@ bool ovlRowListed(const GameOverTable* t, int32_t row) { return t->players[row].
 
 uint32_t ovlRowColour(const GameOverTable* t, int32_t row) {
     const uint32_t c = ovl_TeamColour(t->players[row].team);
-    return row == t->localRow ? ovl_PulseRow(c, mission_State.frameCounter) : c;
+    return row == t->localRow ? ovl_PulseRow(c, mission_tick) : c;
 }
 
 // One list of the team pages: the heading, the header row and the rows of `team` (-1 any) among the
@@ -165,7 +165,7 @@ void ovlDrawPlayerPages(const GameOverTable* t) {
     int32_t y = 102;
     for (int32_t row = first; row <= last; ++row) {
         if (!ovlRowListed(t, row)) continue;
-        const uint32_t c = row == t->localRow ? ovl_PulseRow(s.textColour, mission_State.frameCounter) : s.textColour;
+        const uint32_t c = row == t->localRow ? ovl_PulseRow(s.textColour, mission_tick) : s.textColour;
         ovl_DrawPlayerRow(row, y, c);
         y += 25;
     }

@@ -377,7 +377,7 @@ std::string cine_WriteScript() {
 
 void mission_LoadCinematic(int32_t restart) {
     cine_Clear();
-    if (restart || save_loading || server_Networked()) return;
+    if (restart || save_loading || server_IsNetworked()) return;
     cine_Load(nullptr);
     cine_ResetTick();
     cine_Update();

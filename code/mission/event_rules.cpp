@@ -578,7 +578,7 @@ int32_t event_TestCondition(EventCondition* condition) {
     case EVCOND_LOAD_PARITY: return event_State.loadParity == 1 ? 1 : 0;
     case EVCOND_GAME:
         if (condition->subKind == EVGAME_SINGLE_START)
-            return !server_Networked() && !(hooks().sessionOptionFlags() & 0x20) ? 1 : 0;
+            return !server_IsNetworked() && !(hooks().sessionOptionFlags() & 0x20) ? 1 : 0;
         if (condition->subKind == EVGAME_TRANSPORT || condition->subKind == EVGAME_TRANSPORT_2)
             return hooks().evacActive() ? 1 : 0;
         return 0;

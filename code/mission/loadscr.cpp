@@ -88,7 +88,7 @@ void loadscr_Show() {
     char file[64] = "loadscrn.pcx";
     s.keyWait = 0;
     const char* mission = mission_State.hooks.missionFile();
-    if (!server_Networked() && mission && mission[0]) {
+    if (!server_IsNetworked() && mission && mission[0]) {
         char own[64];
         str_Copy(own, sizeof own, mission);
         util_SetExtension(own, sizeof own, "pcx");
@@ -97,7 +97,7 @@ void loadscr_Show() {
             s.keyWait = 1;
         }
     }
-    s.picture = loadscrPicture(file, server_Networked() != 0);
+    s.picture = loadscrPicture(file, server_IsNetworked() != 0);
     s.unpresented = 1;
 }
 

@@ -49,7 +49,7 @@ int32_t mission_ShutdownFlag = 0;
 int32_t loadscr_ShowBar = 0;
 
 const int32_t& mission_tick = missionclock_State.tick;
-const int32_t& mission_TickCount = missionclock_State.tickCount;
+const int32_t& mission_TickCount = missionclock_State.tick;
 const int32_t& mission_DrawnFrames = missionclock_State.drawnFrames;
 const uint32_t& mission_AnimClock = missionclock_State.animClock;
 const int32_t& mission_paused = missionclock_State.paused;
@@ -155,7 +155,7 @@ int mission_EndOfMissionCheck() {
         loop_SetNextState(&mission_GameLoop);
         return 1;
     }
-    if (code == MISSION_OVER && !server_Networked()) {
+    if (code == MISSION_OVER && !server_IsNetworked()) {
         restartInPlace();
         return 0;
     }
@@ -221,8 +221,8 @@ uint32_t mission_StateDigest(uint32_t parts[kMissionDigestParts]) {
     const uint32_t scriptCrc = util_Crc32(script, WAC_STATE_BYTES);
     crc = world_DigestWord(crc, int32_t(scriptCrc));
     if (parts) parts[3] = scriptCrc;
-    if (parts) parts[4] = uint32_t(mission_State.frameCounter);
-    return world_DigestWord(crc, mission_State.frameCounter);
+    if (parts) parts[4] = uint32_t(mission_tick);
+    return world_DigestWord(crc, mission_tick);
 }
 
 uint32_t mission_Digest() { return world_DigestWord(mission_StateDigest(), mission_State.exitCode); }
@@ -250,7 +250,7 @@ void mission_ShareMouse(const int32_t moved[2], int32_t n, bool first, bool last
 }
 
 void mission_ServerFrame() {
-    const int32_t frame = mission_State.frameCounter;
+    const int32_t frame = mission_tick;
     if (frame % kEventFrames == 0 && !mission_State.cinematic) event_Evaluate();
     if (frame % kStatsFrames != 0) return;
     world_CountGroupMembers();
@@ -258,8 +258,8 @@ void mission_ServerFrame() {
 }
 
 void mission_CheckLocalDeath() {
-    if (mission_State.frameCounter % kStatsFrames != 0) return;
-    if (!server_Networked() && !mission_gameover && localPlayerDead()) {
+    if (mission_tick % kStatsFrames != 0) return;
+    if (!server_IsNetworked() && !mission_gameover && localPlayerDead()) {
         missionLog("person dead: winner 2");
         event_State.hooks.missionOver(2);
     }
@@ -280,24 +280,22 @@ int mission_Frame() {
     if (!mission_paused) {
         dlg_Update(s.drawnSinceFrame);
         s.drawnSinceFrame = 0;
-        ++s.frameCounter;
+        ++missionclock_State.tick;
     }
-    missionclock_State.tick = s.frameCounter;
-    missionclock_State.tickCount = s.frameCounter;
     ++s.restartCounter;
     s.hooks.clientCounters(mission_paused, s.cinematic);
     if (server_IsHost() && !mission_paused && !s.cinematic && !s.hooks.serverStartDelay() && s.timeLimit > 0)
         --s.timeLimit;
     pump_messages();
-    if (!s.hooks.menuOpen()) cmd_ProcessFrame(s.frameCounter);
+    if (!s.hooks.menuOpen()) cmd_ProcessFrame(mission_tick);
     s.hooks.clientFrame();
     wsnd_TickDelayed();
     wsnd_TickCooldowns();
     followTarget();
     player_Frame();
     if (server_IsHost() && !mission_paused) s.hooks.serverFrame();
-    if (s.hooks.clientStartDelay() == 0 && (!server_Networked() || !mission_gameover)) {
-        world_Tick(s.frameCounter);
+    if (s.hooks.clientStartDelay() == 0 && (!server_IsNetworked() || !mission_gameover)) {
+        world_Tick(mission_tick);
         s.hooks.helievacUpdate();
     }
     face_UpdateAll();
@@ -316,8 +314,8 @@ int mission_Frame() {
         s.statsCounter -= kStatsFrames;
     }
     if (loop_Timing.lastSteps) {
-        wsnd_MixLoops(uint32_t(s.frameCounter));
-        ffb_Update(uint32_t(s.frameCounter));
+        wsnd_MixLoops(uint32_t(mission_tick));
+        ffb_Update(uint32_t(mission_tick));
     }
     return mission_EndOfMissionCheck();
 }
@@ -331,7 +329,7 @@ void mission_Draw() {
     MissionState& s = mission_State;
     if (!mission_paused) music_Update();
     noteStartedSounds();
-    if (server_Networked() && server_IsHost() && (!s.localPlayer || s.hooks.statusDisplayOn()))
+    if (server_IsNetworked() && server_IsHost() && (!s.localPlayer || s.hooks.statusDisplayOn()))
         s.hooks.drawServerStatus();
     else s.hooks.renderFrame();
     for (int a = 0; a < 2; ++a) {
@@ -384,7 +382,7 @@ void mission_MissionOver(int32_t winner) {
     if (mission_gameover) return;
     mission_State.winner = winner;
     missionclock_State.gameover = 1;
-    if (server_Networked()) return;
+    if (server_IsNetworked()) return;
     dlg_Reset();
     if (winner == 1) cine_StartVictory();
     else cine_StartDefeat();

@@ -68,7 +68,6 @@ struct MissionState {
     int32_t localPlayer = 1;  // a local player is present (not on a dedicated server)
     int32_t cinematic = 0;    // set by the endings' picture part
     int32_t timeLimit = -1;   // frames; -1 none
-    int32_t frameCounter = 0;
     int32_t drawnSinceFrame = 0;
     int32_t share[2] = {}, lastShare[2] = {}, previousShare[2] = {};
     int32_t statsCounter = 0;
@@ -99,8 +98,7 @@ void mission_Reset();
 // The mission's clock and flag words. The mission flow alone writes them; everyone reads them by
 // their names in engine/mission_clock.h (mission_tick is `tick`, mission_paused `paused`, ...).
 struct MissionClock {
-    int32_t tick = 0;           // mission_tick
-    int32_t tickCount = 0;      // mission_TickCount
+    int32_t tick = 0;           // mission_tick and mission_TickCount: the frames the mission has run
     int32_t drawnFrames = 0;    // mission_DrawnFrames
     uint32_t animClock = 0;     // mission_AnimClock
     int32_t paused = 0;         // mission_paused

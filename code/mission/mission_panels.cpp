@@ -33,7 +33,7 @@ constexpr int32_t kPanelRunGap = 8;       // frames without the panel that end i
 bool mpanelNoPlayer(int32_t, const char**, int32_t*) { return false; }
 void mpanelNoTimers(int32_t out[4]) { out[0] = out[1] = out[2] = out[3] = 0; }
 const char* mpanelNoKey() { return nullptr; }
-int32_t mpanelPanelFrames() { return mission_State.frameCounter - mpanel_State.deadSince; }
+int32_t mpanelPanelFrames() { return mission_tick - mpanel_State.deadSince; }
 void mpanelNoMap(float, float, float, float) {}
 void mpanelNothing() {}
 
@@ -179,7 +179,7 @@ void mission_DrawOverlays() {
     const DCB* player = localperson_State.object;
     if (mission_gameover || !player) return;
     MissionPanelState& s = mpanel_State;
-    const int32_t now = mission_State.frameCounter;
+    const int32_t now = mission_tick;
     if (now < s.deadLast || now - s.deadLast > kPanelRunGap) s.deadSince = now;
     s.deadLast = now;
     mission_DrawCaptionBox(&draw2d_State.screen, 820, 96, 1020, 720, nullptr, 255);

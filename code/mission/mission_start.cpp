@@ -279,7 +279,7 @@ void startOpening(int32_t restart) {
     } else {
         h.copyWeaponNames();
     }
-    if (server_Networked() && server_IsHost() && !world_CheckMissionFile(s.hooks.missionFile(), s.missionOnDisk))
+    if (server_IsNetworked() && server_IsHost() && !world_CheckMissionFile(s.hooks.missionFile(), s.missionOnDisk))
         mstart_State.title[0] = '\0';
     h.serverInformation();
     h.beginGameInfo();
@@ -355,7 +355,7 @@ bool startClientJoin(const char* file) {
 // Step 18: the host reads the mission: its text bank, its objects and the time limit.
 void startHostLoad(const char* file) {
     MissionState& s = mission_State;
-    if (!server_Networked() && !s.keepHostPlayer) s.hooks.initHostPlayer();
+    if (!server_IsNetworked() && !s.keepHostPlayer) s.hooks.initHostPlayer();
     loadscr_Step(5);
     takeMusicBase(file);
     loadMissionTextBank(file);
@@ -372,8 +372,8 @@ void startHostLoad(const char* file) {
     loadscr_Step(20);
     world_LoadMissionObjects(file, s.missionOnDisk);
     if (!headerRead) render_MissionLoadTerrain(world_State.missionHeader);
-    applyWind(server_Networked() ? mstart_State.netWindSetting : mstart_State.windSetting);
-    if (server_Networked() && s.gameType != GAMETYPE_COOP && s.timeLimitMinutes > 0)
+    applyWind(server_IsNetworked() ? mstart_State.netWindSetting : mstart_State.windSetting);
+    if (server_IsNetworked() && s.gameType != GAMETYPE_COOP && s.timeLimitMinutes > 0)
         s.timeLimit = s.timeLimitMinutes * kCountdownPerMinute;
     startFlush();
 }
@@ -399,7 +399,7 @@ bool startModules(int32_t restart, const char* file) {
         // A game that draws (it makes its environment cubes) gives the model textures their
         // device textures; a dedicated server keeps them as named objects without one.
         const MissionState& s = mission_State;
-        model_SetEnvOption(!s.localPlayer && server_Networked() ? 0 : 1);
+        model_SetEnvOption(!s.localPlayer && server_IsNetworked() ? 0 : 1);
         forgetDefinitionModels();
         mstart_State.hooks.hudRelease();
         face_Init();
@@ -460,7 +460,7 @@ bool startModules(int32_t restart, const char* file) {
     wsnd_SetEnabled(1);
     startHeapSnapshot();
     wpn_BindResources();
-    if (server_Networked() && mission_State.localPlayer) mstart_State.hooks.sendWeaponNames();
+    if (server_IsNetworked() && mission_State.localPlayer) mstart_State.hooks.sendWeaponNames();
     startHeapSnapshot();
     return true;
 }
@@ -492,7 +492,7 @@ bool startResources() {
     startHeapSnapshot();
     mainHeapCheck();
     loadscr_Release();
-    const bool dedicated = !s.localPlayer && server_Networked();
+    const bool dedicated = !s.localPlayer && server_IsNetworked();
     pfx_SetUnseen(dedicated ? 1 : 0);
     if (!dedicated) {
         r3d_CreateEnvCubes();
@@ -572,9 +572,7 @@ bool startPlayers(int32_t restart) {
         h.resetMissionCounters();
     }
     h.buildGameInfo();
-    s.frameCounter = 0;
     missionclock_State.tick = 0;
-    missionclock_State.tickCount = 0;
     missionclock_State.paused = 0;
     s.cinematic = 0;
     cmd_MissionStart();
@@ -602,7 +600,7 @@ bool startPlayers(int32_t restart) {
 // timers it saved: without a server to ask the answer comes at once; a server that never answers
 // leaves the mission to restart clean.
 void startLoadAnswer(bool asked) {
-    if (!save_State.pending || server_Networked()) return;
+    if (!save_State.pending || server_IsNetworked()) return;
     const int32_t answered = asked ? mstart_State.hooks.awaitLoadAnswer() : 0;
     if (answered == 0) save_AnswerLoadAtOnce();
     else if (answered < 0) save_AbandonLoad();
@@ -633,7 +631,7 @@ void startRunning(int32_t restart) {
     wave_Install();
     save_TakeSlotRequest(h.takeLoadSlot());
     // Single play asks its own server for the load; the answer performs it once the start is done.
-    const bool asked = save_State.pending && !server_Networked() && h.requestLoad() != 0;
+    const bool asked = save_State.pending && !server_IsNetworked() && h.requestLoad() != 0;
     save_ReportLoadFailure();
     if (server_IsHost()) h.resetFrameTimers();
     s.starting = 0;
@@ -676,7 +674,7 @@ void Vudavo_Start(int32_t restart) {
     const bool named = takeMissionName(file, name, sizeof name);
     if (named && restart) {
         startReloadObjects(file);
-    } else if (named && server_Networked() && !server_IsHost()) {
+    } else if (named && server_IsNetworked() && !server_IsHost()) {
         if (!startClientJoin(file)) return;
     } else if (named) {
         startHostLoad(file);
@@ -691,7 +689,7 @@ void Vudavo_Start(int32_t restart) {
     startSendLoaded(name);
     if (!restart) loadscr_Step(95);
     if (!startPlayers(restart)) return;
-    if (!restart && !server_Networked() && loadscr_State.keyWait && loadscr_State.picture) mission_KeyWait();
+    if (!restart && !server_IsNetworked() && loadscr_State.keyWait && loadscr_State.picture) mission_KeyWait();
     startRunning(restart);
 }
 

@@ -59,7 +59,7 @@ void mstartEnable(int32_t itemId) {
 
 // A networked pure client's object the server owns: it waits for the server's state.
 bool mstartServerOwned(const DCB& o) {
-    return server_Networked() && !server_IsHost() && !(o.flags & 1) && (o.flags & 0xC);
+    return server_IsNetworked() && !server_IsHost() && !(o.flags & 1) && (o.flags & 0xC);
 }
 
 void mstartTakeOver(DCB* o) {
@@ -113,7 +113,7 @@ void mstart_SetWindSettings(int32_t singlePlay, int32_t networked) {
 }
 
 void mission_EnableObjectTypes(int32_t showProgress) {
-    if (server_Networked()) {
+    if (server_IsNetworked()) {
         for (int32_t c = 5; c <= 12; ++c) mstartEnable(charattr_GetCammo(c, kStartCammoCode));
     } else {
         const int32_t setting = mstart_State.configuredCharacter;

@@ -126,9 +126,9 @@ uint32_t save_StateDigest(uint32_t parts[5]) {
         parts[1] = vehicles;
         parts[2] = saveRouteDigest(event_Digest(0));
         parts[3] = scriptCrc;
-        parts[4] = uint32_t(mission_State.frameCounter);
+        parts[4] = uint32_t(mission_tick);
     }
-    return world_DigestWord(crc, mission_State.frameCounter);
+    return world_DigestWord(crc, mission_tick);
 }
 
 void save_SetElapsedSteps(int32_t steps) { save_State.elapsedSteps = steps; }
@@ -828,7 +828,7 @@ void saveHeaderBytes(uint8_t* h, const char* mission, const char* title) {
     put_u32le(h + 68, event_State.winDirectiveBits);
     put_u32le(h + 72, event_State.loseDirectiveBits);
     put_i32le(h + 76, event_State.loadParity);
-    put_i32le(h + 80, mission_State.frameCounter);
+    put_i32le(h + 80, mission_tick);
     const DCB* player = localperson_State.object;
     const InventorySlot* slot = player ? player->inventory : nullptr;
     put_u32le(h + 84, slot && slot->def ? uint32_t(slot->def->statId) : 0);
@@ -1308,9 +1308,7 @@ void saveRestore(const SaveImage& img, const uint8_t* header) {
     event_State.winDirectiveBits = get_u32le(header + 68);
     event_State.loseDirectiveBits = get_u32le(header + 72);
     event_State.loadParity = get_i32le(header + 76);
-    mission_State.frameCounter = get_i32le(header + 80);
-    missionclock_State.tick = mission_State.frameCounter;
-    missionclock_State.tickCount = mission_State.frameCounter;
+    missionclock_State.tick = get_i32le(header + 80);
     saveDropMissing(img);
     saveCreateMissing(img);
     for (int32_t e : {2, 0, 1, 4}) {
@@ -1580,7 +1578,7 @@ int32_t save_DeleteSlots(int32_t saveNumber, const char* missionFile) {
 void save_DeleteSlots() { save_DeleteSlots(saveProfileNumber(), saveMissionFile()); }
 
 int32_t world_QuickSave(int32_t slot, const char* title) {
-    if (server_Networked()) return 0;
+    if (server_IsNetworked()) return 0;
     if (localperson_State.object && (localperson_State.object->flags & DCB_DESTROYED)) return 0;
     MissionState& m = mission_State;
     const int32_t at = slot >= 0 ? slot : m.savesAllowed - m.savesLeft + 1;
@@ -1608,7 +1606,7 @@ int32_t world_QuickSave(int32_t slot, const char* title) {
 
 int32_t save_RequestFileLoad(const char* fileName) {
     // A name the request cannot keep whole is refused rather than cut into another file's name.
-    if (server_Networked() || !fileName || std::strlen(fileName) >= sizeof save_State.pendingFile ||
+    if (server_IsNetworked() || !fileName || std::strlen(fileName) >= sizeof save_State.pendingFile ||
         !saveFileExists(fileName))
         return 0;
     str_Copy(save_State.pendingFile, sizeof save_State.pendingFile, fileName);

@@ -31,6 +31,7 @@
 #include "weapons/ammodef.h"
 #include "weapons/ord_charge.h"
 #include "weapons/round.h"
+#include "weapons/round_event.h"
 #include "weapons/weapondef.h"
 #include "world/dcb.h"
 #include "world/game_type.h"
@@ -55,13 +56,13 @@ constexpr int32_t kProbeHead = 12;
 // Kick reasons and the exit codes they give.
 constexpr int32_t kExitMissionEnded = 4;
 
-bool chd_Short(int type, int length, int need) {
+bool chd_Short(WireToClient type, int length, int need) {
     if (length >= need) return false;
     client_RefuseMessage(type, "shorter than its layout");
     return true;
 }
 
-void chd_Reply(int type, const void* payload, int length, int flags = 1, int lifetime = kReplyReliable) {
+void chd_Reply(WireToServer type, const void* payload, int length, int flags = 1, int lifetime = kReplyReliable) {
     client_Send(type, payload, length, flags, lifetime);
 }
 
@@ -73,22 +74,37 @@ void chd_RaiseStage(int32_t stage) {
 
 DCB* chd_Local() { return localperson_State.object; }
 
+// A row of the message table: keyed by a server-to-client type (a client-to-server one does not
+// compile here) and named by its line in the wire header's list.
+constexpr MsgHandler chd_Row(WireToClient type, MsgHandlerFn handler) {
+    return {type, wire_ToClientText(type), handler};
+}
+
+// The seat, round-event and charge messages are sent by folders below this one, which keep their
+// own numbers; these hold them to the list.
+constexpr bool chd_Same(int listed, int kept) { return listed == kept; }
+static_assert(chd_Same(WIRE_SEAT_ENTERED, SEAT_MSG_ENTERED) && chd_Same(WIRE_SEAT_LEFT, SEAT_MSG_LEFT) &&
+              chd_Same(WIRE_SEAT_LINK_STATE, SEAT_MSG_LINK_STATE));
+static_assert(chd_Same(WIRE_ROUND_EVENT, kRoundEventType) && chd_Same(WIRE_CHARGE_PLACED, kChargePlacedType));
+static_assert(chd_Same(WIRE_C_SEAT_ENTER, SEAT_MSG_ENTER_REQUEST) &&
+              chd_Same(WIRE_C_SEAT_LEAVE, SEAT_MSG_LEAVE_REQUEST) && chd_Same(WIRE_C_SEAT_QUERY, SEAT_MSG_LINK_QUERY));
+
 // ---- Session messages --------------------------------------------------------------------
 
 void client_OnSetupDone(void*, const uint8_t*, int) {
-    client_CountMessage(0x0c);
+    client_CountMessage(WIRE_SETUP_DONE);
     client_State.setupDone = 1;
 }
 
 void client_OnLoadTick(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x14, n, 4)) return;
-    client_CountMessage(0x14);
+    if (chd_Short(WIRE_SERVER_TICK, n, 4)) return;
+    client_CountMessage(WIRE_SERVER_TICK);
     client_State.loadTick = get_u32le(p);
 }
 
 void client_OnSyncTick(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x15, n, 4)) return;
-    client_CountMessage(0x15);
+    if (chd_Short(WIRE_SYNC_TICK, n, 4)) return;
+    client_CountMessage(WIRE_SYNC_TICK);
     client_State.syncTick = get_u32le(p);
 }
 
@@ -97,9 +113,10 @@ void client_OnMissionNames(void*, const uint8_t* p, int n) {
     char title[64], file[64];
     wire_GetString(&r, title, sizeof title);
     wire_GetString(&r, file, sizeof file);
-    if (r.failed) return client_RefuseMessage(0x28, "strings run past the payload");
-    if (!client_IsBareMissionName(file)) return client_RefuseMessage(0x28, "the mission file name is not a bare name");
-    client_CountMessage(0x28);
+    if (r.failed) return client_RefuseMessage(WIRE_MISSION_NAMES, "strings run past the payload");
+    if (!client_IsBareMissionName(file))
+        return client_RefuseMessage(WIRE_MISSION_NAMES, "the mission file name is not a bare name");
+    client_CountMessage(WIRE_MISSION_NAMES);
     if (server_IsHost()) return;
     chd_RaiseStage(1);
     util_StrCopy(client_State.missionTitle, title, sizeof client_State.missionTitle);
@@ -108,8 +125,9 @@ void client_OnMissionNames(void*, const uint8_t* p, int n) {
 
 void client_OnGameSettings(void*, const uint8_t* p, int n) {
     WireSessionRules m{};
-    if (wire_ReadSessionRules(p, n, &m) != 0) return client_RefuseMessage(0x02, "shorter than its layout");
-    client_CountMessage(0x02);
+    if (wire_ReadSessionRules(p, n, &m) != 0)
+        return client_RefuseMessage(WIRE_SESSION_RULES, "shorter than its layout");
+    client_CountMessage(WIRE_SESSION_RULES);
     chd_RaiseStage(1);
     std::memcpy(client_State.rules, m.values, sizeof client_State.rules);
     std::memcpy(client_State.ruleBytes, m.bytes, sizeof client_State.ruleBytes);
@@ -124,8 +142,8 @@ namespace {
 
 void client_OnPlayerState(void*, const uint8_t* p, int n) {
     WirePlayerState m{};
-    if (wire_ReadPlayerState(p, n, &m) != 0) return client_RefuseMessage(0x05, "shorter than its layout");
-    client_CountMessage(0x05);
+    if (wire_ReadPlayerState(p, n, &m) != 0) return client_RefuseMessage(WIRE_PLAYER_STATE, "shorter than its layout");
+    client_CountMessage(WIRE_PLAYER_STATE);
     ClientPlayerValues& v = client_State.player;
     std::memcpy(v.reference, m.reference, sizeof v.reference);
     if (m.flags & 0x04) {
@@ -150,15 +168,15 @@ void client_OnPlayerState(void*, const uint8_t* p, int n) {
 }
 
 void client_OnRespawnTime(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x1b, n, 2)) return;
-    client_CountMessage(0x1b);
+    if (chd_Short(WIRE_RESPAWN_TIME, n, 2)) return;
+    client_CountMessage(WIRE_RESPAWN_TIME);
     if (!server_IsHost()) return;
     const int32_t seconds = static_cast<int16_t>(get_u16le(p));
     client_State.player.respawnCountdown = seconds < 0 ? -1 : seconds * 62;
 }
 
 void client_OnMissionEnd(void*, const uint8_t*, int) {
-    client_CountMessage(0x21);
+    client_CountMessage(WIRE_MISSION_END);
     if (!server_IsHost()) {
         client_State.missionOver = 1;
         client_NoteMissionOver(client_State.gameOverWinner);
@@ -168,13 +186,13 @@ void client_OnMissionEnd(void*, const uint8_t*, int) {
 }
 
 void client_OnLeaveGame(void*, const uint8_t*, int) {
-    client_CountMessage(0x27);
+    client_CountMessage(WIRE_LEAVE_GAME);
     if (!server_IsHost()) client_QueueLeave();
 }
 
 void client_OnKick(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x2a, n, 1)) return;
-    client_CountMessage(0x2a);
+    if (chd_Short(WIRE_REMOVAL_NOTICE, n, 1)) return;
+    client_CountMessage(WIRE_REMOVAL_NOTICE);
     if (server_IsHost()) return;
     const int32_t reason = p[0];
     if (reason >= 4 && reason <= 6) client_SetExitCode(reason + 5);
@@ -183,8 +201,8 @@ void client_OnKick(void*, const uint8_t* p, int n) {
 
 void client_OnAdmissionResult(void*, const uint8_t* p, int n) {
     WireAdmission a{};
-    if (wire_ReadAdmission(p, n, &a) != 0) return client_RefuseMessage(0x1a, "shorter than its layout");
-    client_CountMessage(0x1a);
+    if (wire_ReadAdmission(p, n, &a) != 0) return client_RefuseMessage(WIRE_ADMISSION, "shorter than its layout");
+    client_CountMessage(WIRE_ADMISSION);
     ClientState& s = client_State;
     s.admissionCode = a.reason;
     if (a.reason <= 0) return;
@@ -197,93 +215,97 @@ void client_OnAdmissionResult(void*, const uint8_t* p, int n) {
 }
 
 void client_OnJoinAgain(void*, const uint8_t*, int) {
-    client_CountMessage(0x38);
+    client_CountMessage(WIRE_JOIN_AGAIN);
     client_SendJoinRequest();
 }
 
 void client_OnSendInterval(void*, const uint8_t* p, int n) {
     int16_t interval = 0, second = 0;
-    if (wire_ReadIntervals(p, n, &interval, &second) != 0) return client_RefuseMessage(0x65, "shorter than its layout");
-    client_CountMessage(0x65);
+    if (wire_ReadIntervals(p, n, &interval, &second) != 0)
+        return client_RefuseMessage(WIRE_INTERVALS, "shorter than its layout");
+    client_CountMessage(WIRE_INTERVALS);
     client_State.firstInterval = second;
     client_State.sendInterval = interval < 1 ? 1 : interval;
     client_State.sendCountdown = 0;
 }
 
 void client_OnProbe(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x66, n, kProbeHead)) return;
-    client_CountMessage(0x66);
+    if (chd_Short(WIRE_PROBE, n, kProbeHead)) return;
+    client_CountMessage(WIRE_PROBE);
     const uint32_t echo = get_u32le(p + 8);
     const int32_t size = echo > 512 ? 512 : static_cast<int32_t>(echo);
     uint8_t b[512];
     const int32_t length =
         client_PackProbeAnswer(b, sizeof b, get_u32le(p), get_u32le(p + 4), uint32_t(client_State.probeRounds), size);
-    chd_Reply(WIRE_PROBE_ECHO, b, length);
+    chd_Reply(WIRE_C_PROBE_ECHO, b, length);
     client_State.sendCountdown = 0;
     client_State.probeAnswerTick = msg_Now();
 }
 
 void client_OnTimeProbe(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x40, n, 4)) return;
-    client_CountMessage(0x40);
+    if (chd_Short(WIRE_TIME_PROBE, n, 4)) return;
+    client_CountMessage(WIRE_TIME_PROBE);
     uint8_t b[8];
     put_u32le(b, get_u32le(p));
     put_u32le(b + 4, msg_Now());
-    chd_Reply(0x05, b, 8);
+    chd_Reply(WIRE_C_CLOCK_ECHO, b, 8);
 }
 
 void client_OnPing(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x54, n, 5)) return;
-    client_CountMessage(0x54);
+    if (chd_Short(WIRE_PING_ECHO, n, 5)) return;
+    client_CountMessage(WIRE_PING_ECHO);
     const uint32_t time = get_u32le(p);
     if (p[4] != 0) {
         uint8_t b[5];
-        chd_Reply(0x2c, b, client_PackPing(b, sizeof b, time, 0), 0, 0);
+        chd_Reply(WIRE_C_PING, b, client_PackPing(b, sizeof b, time, 0), 0, 0);
     } else {
         client_State.lastRoundTrip = static_cast<int32_t>(msg_Now() - time);
     }
 }
 
 void client_OnNetDelay(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x16, n, 4)) return;
-    client_CountMessage(0x16);
+    if (chd_Short(WIRE_NET_DELAY, n, 4)) return;
+    client_CountMessage(WIRE_NET_DELAY);
     if (!server_IsHost()) client_State.netDelay = static_cast<int32_t>(get_u32le(p));
 }
 
 void client_OnFireClock(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x5e, n, 4)) return;
-    client_CountMessage(0x5e);
+    if (chd_Short(WIRE_FIRE_KEY, n, 4)) return;
+    client_CountMessage(WIRE_FIRE_KEY);
     client_State.clockFrame = client_State.clockMark = get_u32le(p);
 }
 
 void client_OnGameInfo(void*, const uint8_t* p, int n) {
     GameInfo copy = server_GameInfo;
-    if (score_UnpackGameInfo(&copy, p, n) != 0) return client_RefuseMessage(0x55, "not a game information record");
-    client_CountMessage(0x55);
+    if (score_UnpackGameInfo(&copy, p, n) != 0)
+        return client_RefuseMessage(WIRE_GAME_INFO, "not a game information record");
+    client_CountMessage(WIRE_GAME_INFO);
     if (!server_IsHost()) gameinfo_State = copy;
 }
 
 void client_OnLoadPending(void*, const uint8_t*, int) {
-    client_CountMessage(0x59);
+    client_CountMessage(WIRE_PONG);
     // The save-game load belongs to the mission; a load that fails (or no mission to load it)
     // ends the mission with exit code 4.
     if (client_LoadPendingSave() != 0) client_SetExitCode(kExitMissionEnded);
 }
 
 void client_OnInfoPiece(void*, const uint8_t* p, int n) {
-    if (session_OnPiece(WIRE_INFO_PIECE, p, n) != 0) return client_RefuseMessage(0x5d, "a piece outside its block");
-    client_CountMessage(0x5d);
+    if (session_OnPiece(WIRE_INFO_PIECE, p, n) != 0)
+        return client_RefuseMessage(WIRE_INFO_PIECE, "a piece outside its block");
+    client_CountMessage(WIRE_INFO_PIECE);
 }
 
 void client_OnSessionPiece(void*, const uint8_t* p, int n) {
-    if (session_OnPiece(WIRE_SESSION_PIECE, p, n) != 0) return client_RefuseMessage(0x61, "a piece outside the record");
-    client_CountMessage(0x61);
+    if (session_OnPiece(WIRE_SESSION_PIECE, p, n) != 0)
+        return client_RefuseMessage(WIRE_SESSION_PIECE, "a piece outside the record");
+    client_CountMessage(WIRE_SESSION_PIECE);
     client_State.sessionComplete = session_State.sessionComplete;
 }
 
 void client_OnWeaponAvailability(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x63, n, 1) || chd_Short(0x63, n, 1 + 2 * p[0])) return;
-    client_CountMessage(0x63);
+    if (chd_Short(WIRE_WEAPON_AVAILABILITY, n, 1) || chd_Short(WIRE_WEAPON_AVAILABILITY, n, 1 + 2 * p[0])) return;
+    client_CountMessage(WIRE_WEAPON_AVAILABILITY);
     std::memset(client_State.weaponAvailable, 1, sizeof client_State.weaponAvailable);
     for (int32_t i = 0; i < p[0]; ++i) {
         const uint8_t index = p[1 + 2 * i], value = p[2 + 2 * i];
@@ -292,53 +314,54 @@ void client_OnWeaponAvailability(void*, const uint8_t* p, int n) {
 }
 
 void client_OnAttributeDisabled(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x3e, n, 1)) return;
-    client_CountMessage(0x3e);
+    if (chd_Short(WIRE_OPTION, n, 1)) return;
+    client_CountMessage(WIRE_OPTION);
     for (int32_t c = 1; c <= 14; ++c) charattr_SetValue(c, p[0], 0.0f);
     charattr_SetEnabled(p[0], false);
 }
 
 void client_OnClassOptions(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x3f, n, 2)) return;
-    client_CountMessage(0x3f);
+    if (chd_Short(WIRE_CLASS_MASK, n, 2)) return;
+    client_CountMessage(WIRE_CLASS_MASK);
     charattr_SetDisabledMask(get_u16le(p));
 }
 
 void client_OnCharChecksum(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x36, n, 4)) return;
-    client_CountMessage(0x36);
+    if (chd_Short(WIRE_CHAR_CHECKSUM, n, 4)) return;
+    client_CountMessage(WIRE_CHAR_CHECKSUM);
     const DCB* me = chd_Local();
     uint8_t b[4];
     put_u32le(b, charattr_Checksum(me ? me->side : 0, get_u32le(p)));
-    chd_Reply(0x1c, b, 4);
+    chd_Reply(WIRE_C_CHECKSUM, b, 4);
 }
 
 void client_OnWeaponCheck(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x2c, n, 3)) return;
-    client_CountMessage(0x2c);
+    if (chd_Short(WIRE_WEAPON_CHECK, n, 3)) return;
+    client_CountMessage(WIRE_WEAPON_CHECK);
     if (server_IsHost()) return;
     const int32_t weapon = static_cast<int8_t>(p[0]);
-    if (weapon < -1 || weapon >= kWeaponsMax) return client_RefuseMessage(0x2c, "weapon index out of range");
+    if (weapon < -1 || weapon >= kWeaponsMax)
+        return client_RefuseMessage(WIRE_WEAPON_CHECK, "weapon index out of range");
     const uint32_t sum = weapon < 0 ? wpn_GetDefChecksumNone() : wpn_GetDefChecksum(weapon);
     const int32_t v[] = {weapon, static_cast<int32_t>(sum ^ get_u16le(p + 1))};
     uint8_t b[8];
-    chd_Reply(0x20, b, wire_WriteClient(b, sizeof b, 0x20, v, nullptr));
+    chd_Reply(WIRE_C_GAME_CRC, b, wire_WriteClient(b, sizeof b, WIRE_C_GAME_CRC, v, nullptr));
 }
 
 void client_OnAmmoCheck(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x2d, n, 3)) return;
-    client_CountMessage(0x2d);
+    if (chd_Short(WIRE_AMMO_CHECK, n, 3)) return;
+    client_CountMessage(WIRE_AMMO_CHECK);
     if (server_IsHost()) return;
     const int32_t index = p[0];
     const uint32_t sum = index < ammodef_Count() && ammodef_Get(index) ? ammodef_GetChecksum(index) : 0;
     const int32_t v[] = {static_cast<int8_t>(index), static_cast<int32_t>(sum ^ get_u16le(p + 1))};
     uint8_t b[8];
-    chd_Reply(0x21, b, wire_WriteClient(b, sizeof b, 0x21, v, nullptr));
+    chd_Reply(WIRE_C_AMMO_CRC, b, wire_WriteClient(b, sizeof b, WIRE_C_AMMO_CRC, v, nullptr));
 }
 
 void client_OnModelCheck(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x67, n, 4)) return;
-    client_CountMessage(0x67);
+    if (chd_Short(WIRE_MODEL_CHECK, n, 4)) return;
+    client_CountMessage(WIRE_MODEL_CHECK);
     const uint32_t first = get_u32le(p);
     const uint32_t* sums = nullptr;
     int32_t count = 0;
@@ -348,12 +371,12 @@ void client_OnModelCheck(void*, const uint8_t* p, int n) {
     int32_t length = 4;
     for (uint32_t i = first; sums && i < static_cast<uint32_t>(count) && length < int32_t(sizeof b); ++i, length += 4)
         put_u32le(b + length, sums[i]);
-    chd_Reply(0x40, b, length, 1, 0);
+    chd_Reply(WIRE_C_MODEL_CHECKS, b, length, 1, 0);
 }
 
 void client_OnPoof(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x60, n, 4)) return;
-    client_CountMessage(0x60);
+    if (chd_Short(WIRE_POOF, n, 4)) return;
+    client_CountMessage(WIRE_POOF);
     client_State.hidden = get_u32le(p) != 0;
     client_PoofMode = client_State.hidden;
     if (!client_State.hidden)
@@ -362,8 +385,8 @@ void client_OnPoof(void*, const uint8_t* p, int n) {
 }
 
 void client_OnPresto(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x64, n, 28)) return;
-    client_CountMessage(0x64);
+    if (chd_Short(WIRE_PRESTO, n, 28)) return;
+    client_CountMessage(WIRE_PRESTO);
     DCB* me = chd_Local();
     if (get_u32le(p) == 0 || !me) return chd_Chat("!Fizzle!");
     for (int a = 0; a < 3; ++a) me->pos[a] = get_i32le(p + 4 + 4 * a);
@@ -377,8 +400,8 @@ void client_OnTextCommand(void*, const uint8_t* p, int n) {
     WireReader r = wire_Reader(p, n);
     char text[256];
     wire_GetString(&r, text, sizeof text);
-    if (r.failed) return client_RefuseMessage(0x44, "text without its end");
-    client_CountMessage(0x44);
+    if (r.failed) return client_RefuseMessage(WIRE_TEXT_COMMAND, "text without its end");
+    client_CountMessage(WIRE_TEXT_COMMAND);
     char buffer[256];
     char* words[5] = {};
     const int count = net_SplitArgs(text, buffer, sizeof buffer, words, 5);
@@ -393,20 +416,20 @@ void client_OnTextCommand(void*, const uint8_t* p, int n) {
 }
 
 void client_OnRecordList(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x45, n, 2)) return;
+    if (chd_Short(WIRE_RECORD_LIST, n, 2)) return;
     const int32_t count = static_cast<int16_t>(get_u16le(p));
     if (count < 0 || count > kRecordListMax || int64_t(2) + 12 * int64_t(count) > n)
-        return client_RefuseMessage(0x45, "a record count past the list or the payload");
-    client_CountMessage(0x45);
+        return client_RefuseMessage(WIRE_RECORD_LIST, "a record count past the list or the payload");
+    client_CountMessage(WIRE_RECORD_LIST);
     client_State.recordCount = count;
     for (int32_t i = 0; i < count; ++i)
         for (int k = 0; k < 3; ++k) client_State.records[i][k] = get_u32le(p + 2 + 12 * i + 4 * k);
 }
 
 void client_OnCommandWord(void*, const uint8_t* p, int n) {
-    if (chd_Short(0x26, n, kClientCommandWordBytes)) return;
-    if (client_StoreCommandWord(p) != 0) return client_RefuseMessage(0x26, "a bad command-word record");
-    client_CountMessage(0x26);
+    if (chd_Short(WIRE_COMMAND_WORD, n, kClientCommandWordBytes)) return;
+    if (client_StoreCommandWord(p) != 0) return client_RefuseMessage(WIRE_COMMAND_WORD, "a bad command-word record");
+    client_CountMessage(WIRE_COMMAND_WORD);
 }
 
 void client_OnNoEffect(void*, const uint8_t*, int) {}
@@ -434,109 +457,110 @@ bool client_IsBareMissionName(const char* name) {
 
 const MsgHandler* client_HandlerTable() {
     // The types marked "-" carry nothing the client acts on and share client_OnIgnored.
-    static const MsgHandler kTable[] = {
-        {0x01, "-", client_OnIgnored},
-        {0x02, "game settings", client_OnGameSettings},
-        {0x03, "round fired", client_OnRelayedRound},
-        {0x05, "player state", client_OnPlayerState},
-        {0x06, "mission header", client_OnMissionHeader},
-        {0x07, "create person", client_OnCreatePerson},
-        {0x08, "create item", client_OnCreateItem},
-        {WIRE_GAME_STATE, "game state", client_OnGameState},
-        {0x0b, "create decorations", client_OnCreateDecorations},
-        {0x0c, "setup done", client_OnSetupDone},
-        {0x0d, "remove object", client_OnRemoveObject},
-        {0x0e, "person killed", client_OnPersonKilled},
-        {0x0f, "text", client_OnTextLine},
-        {0x10, "respawn", client_OnRespawn},
-        {0x11, "kill list", client_OnScoreList},
-        {0x12, "object event", client_OnObjectEvent},
-        {0x13, "object state", client_OnObjectState},
-        {0x14, "load tick", client_OnLoadTick},
-        {0x15, "sync tick", client_OnSyncTick},
-        {0x16, "net delay", client_OnNetDelay},
-        {0x17, "-", client_OnIgnored},
-        {0x18, "game over", client_OnGameOver},
-        {0x19, "canned message", client_OnCanned},
-        {0x1a, "admission result", client_OnAdmissionResult},
-        {0x1b, "respawn time", client_OnRespawnTime},
-        {0x1c, "create markers", client_OnCreateMarkers},
-        {0x1d, "part broken", client_OnPartBroken},
-        {0x1e, "create thrown", client_OnCreateThrown},
-        {0x1f, "fire-mission answer", client_OnFireAnswer},
-        {0x20, "spare byte", client_OnNoEffect},
-        {0x21, "mission end", client_OnMissionEnd},
-        {0x22, "object destroyed", client_OnObjectDestroyed},
-        {0x23, "effect", client_OnEffect},
-        {0x24, "dialog", client_OnDialog},
-        {0x25, "side change", client_OnSideChange},
-        {0x26, "command word", client_OnCommandWord},
-        {0x27, "leave game", client_OnLeaveGame},
-        {0x28, "mission names", client_OnMissionNames},
-        {0x29, "emote", client_OnVoiceCue},
-        {0x2a, "kick", client_OnKick},
-        {0x2b, "flag state", client_OnFlagState},
-        {0x2c, "weapon check", client_OnWeaponCheck},
-        {0x2d, "ammo check", client_OnAmmoCheck},
-        {0x2e, "tag text", client_OnTagText},
-        {0x2f, "player notice", client_OnPlayerNotice},
-        {0x30, "map marker", client_OnMapMarker},
-        {0x31, "sound event", client_OnSoundEvent},
-        {0x32, "pick up weapon", client_OnPickUpWeapon},
-        {0x33, "drop weapon", client_OnDropWeapon},
-        {0x34, "object anim state", client_OnPartState},
-        {0x35, "placed reply", client_OnPlacedReply},
-        {0x36, "char checksum", client_OnCharChecksum},
-        {0x37, "medic kit", client_OnMedicKit},
-        {0x38, "join again", client_OnJoinAgain},
-        {0x39, "person code", client_OnPersonCode},
-        {0x3a, "leave game", client_OnLeaveGame},
-        {kClientHudClearMarksType, "clear HUD marks", client_OnHudClearMarks},
-        {0x3c, "unused notice", client_OnNoEffect},
-        {kClientHudMarkType, "HUD mark", client_OnHudMark},
-        {0x3e, "attribute disabled", client_OnAttributeDisabled},
-        {0x3f, "class options", client_OnClassOptions},
-        {0x40, "time probe", client_OnTimeProbe},
-        {kRoundEventType, "round event", client_OnRoundEvent},
-        {0x42, "tile data", client_OnTileData},
-        {0x43, "roster entry", client_OnRosterEntry},
-        {0x44, "text command", client_OnTextCommand},
-        {0x45, "record list", client_OnRecordList},
-        {0x46, "reload clip", client_OnReload},
-        {SEAT_MSG_ENTERED, "seat entered", client_OnSeatEntered},
-        {SEAT_MSG_LEFT, "seat left", client_OnSeatLeft},
-        {0x49, "timer list", client_OnTimerList},
-        {0x4a, "roster clear", client_OnRosterClear},
-        {0x4b, "death list", client_OnPeopleKilled},
-        {0x4c, "player stats", client_OnPlayerStats},
-        {0x4d, "side recheck", client_OnSideRecheck},
-        {0x4e, "side chain", client_OnSideChain},
-        {0x4f, "-", client_OnIgnored},
-        {0x50, "capture progress", client_OnCaptureProgress},
-        {0x51, "roster timer", client_OnRosterTimer},
-        {SEAT_MSG_LINK_STATE, "seat link state", client_OnSeatLinkState},
-        {0x53, "game-over stats", client_OnStatsPiece},
-        {0x54, "ping", client_OnPing},
-        {0x55, "game info", client_OnGameInfo},
-        {kChargePlacedType, "charge placed", client_OnChargePlaced},
-        {0x57, "loadout", client_OnLoadout},
-        {0x58, "roster pings", client_OnRosterPings},
-        {0x59, "load pending", client_OnLoadPending},
-        {0x5a, "delete list", client_OnDeletePeople},
-        {0x5b, "-", client_OnIgnored},
-        {0x5c, "-", client_OnIgnored},
-        {0x5d, "server info piece", client_OnInfoPiece},
-        {0x5e, "fire clock", client_OnFireClock},
-        {0x60, "poof", client_OnPoof},
-        {0x61, "session piece", client_OnSessionPiece},
-        {0x62, "-", client_OnIgnored},
-        {0x63, "weapon availability", client_OnWeaponAvailability},
-        {0x64, "presto", client_OnPresto},
-        {0x65, "send interval", client_OnSendInterval},
-        {0x66, "probe", client_OnProbe},
-        {0x67, "model check", client_OnModelCheck},
+    static constexpr MsgHandler kTable[] = {
+        chd_Row(WIRE_SPARE_01, client_OnIgnored),
+        chd_Row(WIRE_SESSION_RULES, client_OnGameSettings),
+        chd_Row(WIRE_ROUND, client_OnRelayedRound),
+        chd_Row(WIRE_PLAYER_STATE, client_OnPlayerState),
+        chd_Row(WIRE_MISSION_HEADER, client_OnMissionHeader),
+        chd_Row(WIRE_PERSON, client_OnCreatePerson),
+        chd_Row(WIRE_ITEM, client_OnCreateItem),
+        chd_Row(WIRE_GAME_STATE, client_OnGameState),
+        chd_Row(WIRE_DECORATIONS, client_OnCreateDecorations),
+        chd_Row(WIRE_SETUP_DONE, client_OnSetupDone),
+        chd_Row(WIRE_OBJECT_REMOVED, client_OnRemoveObject),
+        chd_Row(WIRE_PERSON_KILLED, client_OnPersonKilled),
+        chd_Row(WIRE_TEXT, client_OnTextLine),
+        chd_Row(WIRE_RESPAWN, client_OnRespawn),
+        chd_Row(WIRE_SCORE_LIST, client_OnScoreList),
+        chd_Row(WIRE_OBJECT_EVENT, client_OnObjectEvent),
+        chd_Row(WIRE_OBJECT_STATE, client_OnObjectState),
+        chd_Row(WIRE_SERVER_TICK, client_OnLoadTick),
+        chd_Row(WIRE_SYNC_TICK, client_OnSyncTick),
+        chd_Row(WIRE_NET_DELAY, client_OnNetDelay),
+        chd_Row(WIRE_SPARE_17, client_OnIgnored),
+        chd_Row(WIRE_GAME_OVER, client_OnGameOver),
+        chd_Row(WIRE_NOTICE, client_OnCanned),
+        chd_Row(WIRE_ADMISSION, client_OnAdmissionResult),
+        chd_Row(WIRE_RESPAWN_TIME, client_OnRespawnTime),
+        chd_Row(WIRE_MARKERS, client_OnCreateMarkers),
+        chd_Row(WIRE_PART_BROKEN, client_OnPartBroken),
+        chd_Row(WIRE_NEW_OBJECT, client_OnCreateThrown),
+        chd_Row(WIRE_FIRE_MISSION, client_OnFireAnswer),
+        chd_Row(WIRE_SPARE_BYTE, client_OnNoEffect),
+        chd_Row(WIRE_MISSION_END, client_OnMissionEnd),
+        chd_Row(WIRE_OBJECT_DESTROYED, client_OnObjectDestroyed),
+        chd_Row(WIRE_EFFECT, client_OnEffect),
+        chd_Row(WIRE_DIALOG, client_OnDialog),
+        chd_Row(WIRE_SIDE_CHANGE, client_OnSideChange),
+        chd_Row(WIRE_COMMAND_WORD, client_OnCommandWord),
+        chd_Row(WIRE_LEAVE_GAME, client_OnLeaveGame),
+        chd_Row(WIRE_MISSION_NAMES, client_OnMissionNames),
+        chd_Row(WIRE_VOICE, client_OnVoiceCue),
+        chd_Row(WIRE_REMOVAL_NOTICE, client_OnKick),
+        chd_Row(WIRE_FLAG_STATE, client_OnFlagState),
+        chd_Row(WIRE_WEAPON_CHECK, client_OnWeaponCheck),
+        chd_Row(WIRE_AMMO_CHECK, client_OnAmmoCheck),
+        chd_Row(WIRE_TAG, client_OnTagText),
+        chd_Row(WIRE_PLAYER_NOTICE, client_OnPlayerNotice),
+        chd_Row(WIRE_MARKER, client_OnMapMarker),
+        chd_Row(WIRE_SOUND, client_OnSoundEvent),
+        chd_Row(WIRE_PICK_UP_WEAPON, client_OnPickUpWeapon),
+        chd_Row(WIRE_DROP_WEAPON, client_OnDropWeapon),
+        chd_Row(WIRE_PART_STATE, client_OnPartState),
+        chd_Row(WIRE_DROP_REPLY, client_OnPlacedReply),
+        chd_Row(WIRE_CHAR_CHECKSUM, client_OnCharChecksum),
+        chd_Row(WIRE_MEDIC_KIT, client_OnMedicKit),
+        chd_Row(WIRE_JOIN_AGAIN, client_OnJoinAgain),
+        chd_Row(WIRE_PERSON_CODE, client_OnPersonCode),
+        chd_Row(WIRE_PARKED, client_OnLeaveGame),
+        chd_Row(WIRE_HUD_CLEAR_MARKS, client_OnHudClearMarks),
+        chd_Row(WIRE_UNUSED_NOTICE, client_OnNoEffect),
+        chd_Row(WIRE_HUD_MARK, client_OnHudMark),
+        chd_Row(WIRE_OPTION, client_OnAttributeDisabled),
+        chd_Row(WIRE_CLASS_MASK, client_OnClassOptions),
+        chd_Row(WIRE_TIME_PROBE, client_OnTimeProbe),
+        chd_Row(WIRE_ROUND_EVENT, client_OnRoundEvent),
+        chd_Row(WIRE_TILE_DATA, client_OnTileData),
+        chd_Row(WIRE_PLAYER_INFO, client_OnRosterEntry),
+        chd_Row(WIRE_TEXT_COMMAND, client_OnTextCommand),
+        chd_Row(WIRE_RECORD_LIST, client_OnRecordList),
+        chd_Row(WIRE_RELOAD, client_OnReload),
+        chd_Row(WIRE_SEAT_ENTERED, client_OnSeatEntered),
+        chd_Row(WIRE_SEAT_LEFT, client_OnSeatLeft),
+        chd_Row(WIRE_OWN_INFO, client_OnTimerList),
+        chd_Row(WIRE_ENTERED, client_OnRosterClear),
+        chd_Row(WIRE_OBJECT_LIST, client_OnPeopleKilled),
+        chd_Row(WIRE_PLAYER_STATS, client_OnPlayerStats),
+        chd_Row(WIRE_SIDE_RECHECK, client_OnSideRecheck),
+        chd_Row(WIRE_ID_ANSWER, client_OnSideChain),
+        chd_Row(WIRE_SPARE_4F, client_OnIgnored),
+        chd_Row(WIRE_CAPTURE, client_OnCaptureProgress),
+        chd_Row(WIRE_MEDIC, client_OnRosterTimer),
+        chd_Row(WIRE_SEAT_LINK_STATE, client_OnSeatLinkState),
+        chd_Row(WIRE_STATS_PIECE, client_OnStatsPiece),
+        chd_Row(WIRE_PING_ECHO, client_OnPing),
+        chd_Row(WIRE_GAME_INFO, client_OnGameInfo),
+        chd_Row(WIRE_CHARGE_PLACED, client_OnChargePlaced),
+        chd_Row(WIRE_LOADOUT, client_OnLoadout),
+        chd_Row(WIRE_PINGS, client_OnRosterPings),
+        chd_Row(WIRE_PONG, client_OnLoadPending),
+        chd_Row(WIRE_FREE_SLOTS, client_OnDeletePeople),
+        chd_Row(WIRE_SPARE_5B, client_OnIgnored),
+        chd_Row(WIRE_SPARE_5C, client_OnIgnored),
+        chd_Row(WIRE_INFO_PIECE, client_OnInfoPiece),
+        chd_Row(WIRE_FIRE_KEY, client_OnFireClock),
+        chd_Row(WIRE_POOF, client_OnPoof),
+        chd_Row(WIRE_SESSION_PIECE, client_OnSessionPiece),
+        chd_Row(WIRE_SPARE_62, client_OnIgnored),
+        chd_Row(WIRE_WEAPON_AVAILABILITY, client_OnWeaponAvailability),
+        chd_Row(WIRE_PRESTO, client_OnPresto),
+        chd_Row(WIRE_INTERVALS, client_OnSendInterval),
+        chd_Row(WIRE_PROBE, client_OnProbe),
+        chd_Row(WIRE_MODEL_CHECK, client_OnModelCheck),
         {0, nullptr, nullptr},
     };
     static_assert(sizeof kTable / sizeof kTable[0] == kClientTableEntries + 1);
+    static_assert(wire_TableMatches(kTable, kWireToClient), "one row for each server-to-client type");
     return kTable;
 }

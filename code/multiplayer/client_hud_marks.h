@@ -6,9 +6,6 @@
 
 #include <cstdint>
 
-constexpr int32_t kClientHudMarkType = 0x3d;
-constexpr int32_t kClientHudClearMarksType = 0x3b;
-
 struct ClientHudMarkHooks {
     int32_t (*mark)(const uint8_t* payload, int32_t length);
     int32_t (*clearMarks)(const uint8_t* payload, int32_t length);

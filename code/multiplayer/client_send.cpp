@@ -196,7 +196,7 @@ int32_t client_PackProbeAnswer(uint8_t* dst, int32_t capacity, uint32_t a, uint3
 void client_SendJoinRequest() {
     uint8_t b[kClientScratch];
     const int32_t n = client_PackJoinRequest(b, sizeof b, client_State.join);
-    if (n > 0) client_Send(WIRE_JOIN, b, n, 1, kSendReliable);
+    if (n > 0) client_Send(WIRE_C_JOIN, b, n, 1, kSendReliable);
 }
 
 void client_SendFullPosition() {

@@ -12,11 +12,11 @@ struct WireType {
 
 // Minimum lengths: the fixed part of each layout (a string counts its terminator).
 constexpr WireType kWireTypes[] = {
-    {WIRE_JOIN, 50, "join"},
-    {WIRE_SETUP_REQUEST, 0, "setup request"},
-    {WIRE_LOADED_WAITING, 0, "loaded and waiting"},
-    {WIRE_MISSION_LOADED, 13, "mission loaded"},
-    {WIRE_PROBE_ECHO, 12, "probe echo"},
+    {WIRE_C_JOIN, 50, "join"},
+    {WIRE_C_SETUP_REQUEST, 0, "setup request"},
+    {WIRE_C_LOADED_WAITING, 0, "loaded and waiting"},
+    {WIRE_C_MISSION_LOADED, 13, "mission loaded"},
+    {WIRE_C_PROBE_ECHO, 12, "probe echo"},
     {WIRE_GAME_STATE, 144, "enter the game"},
     {WIRE_OBJECT_REMOVED, 2, "object removed"},
     {WIRE_TEXT, 2, "text"},

@@ -90,48 +90,210 @@
 //   0x61 session piece:  u32 session number; u32 total (176); u32 offset; up to 200 bytes
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-enum : int {
-    WIRE_JOIN = 0x06,
-    WIRE_SETUP_REQUEST = 0x07,
-    WIRE_LOADED_WAITING = 0x08,
-    WIRE_MISSION_LOADED = 0x09,
-    WIRE_PROBE_ECHO = 0x3c,
-    WIRE_GAME_STATE = 0x0a,
-    WIRE_OBJECT_REMOVED = 0x0d,
-    WIRE_TEXT = 0x0f,
-    WIRE_SERVER_TICK = 0x14,
-    WIRE_GAME_OVER = 0x18,
-    WIRE_ADMISSION = 0x1a,
-    WIRE_PART_BROKEN = 0x1d,
-    WIRE_MISSION_END = 0x21,
-    WIRE_EFFECT = 0x23,
-    WIRE_PLAYER_NOTICE = 0x2f,
-    WIRE_PARKED = 0x3a,
-    WIRE_OPTION = 0x3e,
-    WIRE_CLASS_MASK = 0x3f,
-    WIRE_PLAYER_INFO = 0x43,
-    WIRE_ENTERED = 0x4a,
-    WIRE_FIRE_KEY = 0x5e,
-    WIRE_INTERVALS = 0x65,
-    WIRE_PROBE = 0x66,
-    WIRE_REMOVAL_NOTICE = 0x2a,
-    WIRE_SESSION_RULES = 0x02,
-    WIRE_ROUND = 0x03,
-    WIRE_PLAYER_STATE = 0x05,
-    WIRE_PERSON = 0x07,
-    WIRE_ITEM = 0x08,
-    WIRE_DECORATIONS = 0x0b,
-    WIRE_SCORE_LIST = 0x11,
-    WIRE_OBJECT_STATE = 0x13,
-    WIRE_NEW_OBJECT = 0x1e,
-    WIRE_PLAYER_STATS = 0x4c,
-    WIRE_STATS_PIECE = 0x53,
-    WIRE_PINGS = 0x58,
-    WIRE_INFO_PIECE = 0x5d,
-    WIRE_SESSION_PIECE = 0x61,
-};
+// Every message type, one list per direction: its name, its number and what it carries (the client
+// table's entry names come from the last column). The enums, the handler tables and the checks
+// below are all made from these lists, so a new message is one line here plus its handler.
+#define WIRE_TO_SERVER_MESSAGES(X)                                 \
+    X(WIRE_C_FIRED, 0x03, "fired round")                           \
+    X(WIRE_C_SPARE_04, 0x04, "no handler")                         \
+    X(WIRE_C_CLOCK_ECHO, 0x05, "clock probe echo")                 \
+    X(WIRE_C_JOIN, 0x06, "join request")                           \
+    X(WIRE_C_SETUP_REQUEST, 0x07, "mission setup requested")       \
+    X(WIRE_C_LOADED_WAITING, 0x08, "mission loaded, waiting")      \
+    X(WIRE_C_MISSION_LOADED, 0x09, "mission loaded, ready")        \
+    X(WIRE_C_OBJECT_EVENT, 0x0a, "object event")                   \
+    X(WIRE_C_TEXT, 0x0b, "text")                                   \
+    X(WIRE_C_RESPAWN, 0x0c, "respawn request")                     \
+    X(WIRE_C_RESYNC, 0x0d, "object full-state request")            \
+    X(WIRE_C_DROP_OBJECT, 0x0f, "object thrown or dropped")        \
+    X(WIRE_C_FIRE_MISSION, 0x10, "fire-mission request")           \
+    X(WIRE_C_MARK_POINT, 0x11, "marked map point")                 \
+    X(WIRE_C_VOICE_CUE, 0x13, "voice cue")                         \
+    X(WIRE_C_MUTE, 0x14, "mute toggle")                            \
+    X(WIRE_C_TAG, 0x15, "player tag text")                         \
+    X(WIRE_C_WEAPON_CHOICE, 0x16, "weapon choice during set-up")   \
+    X(WIRE_C_MAP_MARKER, 0x17, "map marker for the team")          \
+    X(WIRE_C_DROP_WEAPON, 0x18, "weapon dropped by a dead player") \
+    X(WIRE_C_PICK_UP, 0x19, "weapon picked up")                    \
+    X(WIRE_C_PART_STATE, 0x1a, "object part state")                \
+    X(WIRE_C_CLASS, 0x1b, "character class change")                \
+    X(WIRE_C_CHECKSUM, 0x1c, "character-record checksum answer")   \
+    X(WIRE_C_PERSON_CODE, 0x1d, "person state code")               \
+    X(WIRE_C_SPARE_1E, 0x1e, "no handler")                         \
+    X(WIRE_C_RESPAWNED, 0x1f, "respawn done")                      \
+    X(WIRE_C_GAME_CRC, 0x20, "weapon-table check value")           \
+    X(WIRE_C_AMMO_CRC, 0x21, "ammunition-table check value")       \
+    X(WIRE_C_PLAYER_INFO, 0x22, "player information request")      \
+    X(WIRE_C_OWN_INFO, 0x23, "own information request")            \
+    X(WIRE_C_COMMAND, 0x24, "text command")                        \
+    X(WIRE_C_RELOAD, 0x25, "reload")                               \
+    X(WIRE_C_SEAT_ENTER, 0x26, "seat enter request")               \
+    X(WIRE_C_SEAT_LEAVE, 0x27, "seat leave request")               \
+    X(WIRE_C_OBJECT_QUERY, 0x28, "destroyed-object query")         \
+    X(WIRE_C_ID_QUERY, 0x29, "object-by-id query")                 \
+    X(WIRE_C_SEAT_QUERY, 0x2a, "seat link query")                  \
+    X(WIRE_C_STATS, 0x2b, "statistics request")                    \
+    X(WIRE_C_PING, 0x2c, "ping")                                   \
+    X(WIRE_C_GAME_INFO, 0x2d, "game information request")          \
+    X(WIRE_C_MEDIC, 0x2e, "medic call")                            \
+    X(WIRE_C_LOADOUT, 0x2f, "class and loadout choice")            \
+    X(WIRE_C_EMPTY, 0x30, "empty request, empty answer")           \
+    X(WIRE_C_SPARE_31, 0x31, "no handler")                         \
+    X(WIRE_C_FREE_SLOTS, 0x32, "free person slots request")        \
+    X(WIRE_C_SERVER_INFO, 0x33, "server-information request")      \
+    X(WIRE_C_CLIENT_TIME, 0x34, "client clock report")             \
+    X(WIRE_C_BYTE_LIST, 0x35, "byte list for the setup steps")     \
+    X(WIRE_C_SPARE_36, 0x36, "no handler")                         \
+    X(WIRE_C_CLIENT_AHEAD, 0x37, "client clock ahead")             \
+    X(WIRE_C_SPARE_38, 0x38, "no handler")                         \
+    X(WIRE_C_SESSION_INFO, 0x39, "session-information request")    \
+    X(WIRE_C_SPARE_3A, 0x3a, "no handler")                         \
+    X(WIRE_C_SPARE_3B, 0x3b, "no handler")                         \
+    X(WIRE_C_PROBE_ECHO, 0x3c, "link probe echo")                  \
+    X(WIRE_C_POSITION_OFFSET, 0x3d, "position offset")             \
+    X(WIRE_C_FULL_POSITION, 0x3e, "full position")                 \
+    X(WIRE_C_MODEL_CHECKS, 0x40, "model check words")              \
+    X(WIRE_C_SPARE_41, 0x41, "no handler")
+
+#define WIRE_TO_CLIENT_MESSAGES(X)                           \
+    X(WIRE_SPARE_01, 0x01, "-")                              \
+    X(WIRE_SESSION_RULES, 0x02, "game settings")             \
+    X(WIRE_ROUND, 0x03, "round fired")                       \
+    X(WIRE_PLAYER_STATE, 0x05, "player state")               \
+    X(WIRE_MISSION_HEADER, 0x06, "mission header")           \
+    X(WIRE_PERSON, 0x07, "create person")                    \
+    X(WIRE_ITEM, 0x08, "create item")                        \
+    X(WIRE_GAME_STATE, 0x0a, "game state")                   \
+    X(WIRE_DECORATIONS, 0x0b, "create decorations")          \
+    X(WIRE_SETUP_DONE, 0x0c, "setup done")                   \
+    X(WIRE_OBJECT_REMOVED, 0x0d, "remove object")            \
+    X(WIRE_PERSON_KILLED, 0x0e, "person killed")             \
+    X(WIRE_TEXT, 0x0f, "text")                               \
+    X(WIRE_RESPAWN, 0x10, "respawn")                         \
+    X(WIRE_SCORE_LIST, 0x11, "kill list")                    \
+    X(WIRE_OBJECT_EVENT, 0x12, "object event")               \
+    X(WIRE_OBJECT_STATE, 0x13, "object state")               \
+    X(WIRE_SERVER_TICK, 0x14, "load tick")                   \
+    X(WIRE_SYNC_TICK, 0x15, "sync tick")                     \
+    X(WIRE_NET_DELAY, 0x16, "net delay")                     \
+    X(WIRE_SPARE_17, 0x17, "-")                              \
+    X(WIRE_GAME_OVER, 0x18, "game over")                     \
+    X(WIRE_NOTICE, 0x19, "canned message")                   \
+    X(WIRE_ADMISSION, 0x1a, "admission result")              \
+    X(WIRE_RESPAWN_TIME, 0x1b, "respawn time")               \
+    X(WIRE_MARKERS, 0x1c, "create markers")                  \
+    X(WIRE_PART_BROKEN, 0x1d, "part broken")                 \
+    X(WIRE_NEW_OBJECT, 0x1e, "create thrown")                \
+    X(WIRE_FIRE_MISSION, 0x1f, "fire-mission answer")        \
+    X(WIRE_SPARE_BYTE, 0x20, "spare byte")                   \
+    X(WIRE_MISSION_END, 0x21, "mission end")                 \
+    X(WIRE_OBJECT_DESTROYED, 0x22, "object destroyed")       \
+    X(WIRE_EFFECT, 0x23, "effect")                           \
+    X(WIRE_DIALOG, 0x24, "dialog")                           \
+    X(WIRE_SIDE_CHANGE, 0x25, "side change")                 \
+    X(WIRE_COMMAND_WORD, 0x26, "command word")               \
+    X(WIRE_LEAVE_GAME, 0x27, "leave game")                   \
+    X(WIRE_MISSION_NAMES, 0x28, "mission names")             \
+    X(WIRE_VOICE, 0x29, "emote")                             \
+    X(WIRE_REMOVAL_NOTICE, 0x2a, "kick")                     \
+    X(WIRE_FLAG_STATE, 0x2b, "flag state")                   \
+    X(WIRE_WEAPON_CHECK, 0x2c, "weapon check")               \
+    X(WIRE_AMMO_CHECK, 0x2d, "ammo check")                   \
+    X(WIRE_TAG, 0x2e, "tag text")                            \
+    X(WIRE_PLAYER_NOTICE, 0x2f, "player notice")             \
+    X(WIRE_MARKER, 0x30, "map marker")                       \
+    X(WIRE_SOUND, 0x31, "sound event")                       \
+    X(WIRE_PICK_UP_WEAPON, 0x32, "pick up weapon")           \
+    X(WIRE_DROP_WEAPON, 0x33, "drop weapon")                 \
+    X(WIRE_PART_STATE, 0x34, "object anim state")            \
+    X(WIRE_DROP_REPLY, 0x35, "placed reply")                 \
+    X(WIRE_CHAR_CHECKSUM, 0x36, "char checksum")             \
+    X(WIRE_MEDIC_KIT, 0x37, "medic kit")                     \
+    X(WIRE_JOIN_AGAIN, 0x38, "join again")                   \
+    X(WIRE_PERSON_CODE, 0x39, "person code")                 \
+    X(WIRE_PARKED, 0x3a, "leave game")                       \
+    X(WIRE_HUD_CLEAR_MARKS, 0x3b, "clear HUD marks")         \
+    X(WIRE_UNUSED_NOTICE, 0x3c, "unused notice")             \
+    X(WIRE_HUD_MARK, 0x3d, "HUD mark")                       \
+    X(WIRE_OPTION, 0x3e, "attribute disabled")               \
+    X(WIRE_CLASS_MASK, 0x3f, "class options")                \
+    X(WIRE_TIME_PROBE, 0x40, "time probe")                   \
+    X(WIRE_ROUND_EVENT, 0x41, "round event")                 \
+    X(WIRE_TILE_DATA, 0x42, "tile data")                     \
+    X(WIRE_PLAYER_INFO, 0x43, "roster entry")                \
+    X(WIRE_TEXT_COMMAND, 0x44, "text command")               \
+    X(WIRE_RECORD_LIST, 0x45, "record list")                 \
+    X(WIRE_RELOAD, 0x46, "reload clip")                      \
+    X(WIRE_SEAT_ENTERED, 0x47, "seat entered")               \
+    X(WIRE_SEAT_LEFT, 0x48, "seat left")                     \
+    X(WIRE_OWN_INFO, 0x49, "timer list")                     \
+    X(WIRE_ENTERED, 0x4a, "roster clear")                    \
+    X(WIRE_OBJECT_LIST, 0x4b, "death list")                  \
+    X(WIRE_PLAYER_STATS, 0x4c, "player stats")               \
+    X(WIRE_SIDE_RECHECK, 0x4d, "side recheck")               \
+    X(WIRE_ID_ANSWER, 0x4e, "side chain")                    \
+    X(WIRE_SPARE_4F, 0x4f, "-")                              \
+    X(WIRE_CAPTURE, 0x50, "capture progress")                \
+    X(WIRE_MEDIC, 0x51, "roster timer")                      \
+    X(WIRE_SEAT_LINK_STATE, 0x52, "seat link state")         \
+    X(WIRE_STATS_PIECE, 0x53, "game-over stats")             \
+    X(WIRE_PING_ECHO, 0x54, "ping")                          \
+    X(WIRE_GAME_INFO, 0x55, "game info")                     \
+    X(WIRE_CHARGE_PLACED, 0x56, "charge placed")             \
+    X(WIRE_LOADOUT, 0x57, "loadout")                         \
+    X(WIRE_PINGS, 0x58, "roster pings")                      \
+    X(WIRE_PONG, 0x59, "load pending")                       \
+    X(WIRE_FREE_SLOTS, 0x5a, "delete list")                  \
+    X(WIRE_SPARE_5B, 0x5b, "-")                              \
+    X(WIRE_SPARE_5C, 0x5c, "-")                              \
+    X(WIRE_INFO_PIECE, 0x5d, "server info piece")            \
+    X(WIRE_FIRE_KEY, 0x5e, "fire clock")                     \
+    X(WIRE_POOF, 0x60, "poof")                               \
+    X(WIRE_SESSION_PIECE, 0x61, "session piece")             \
+    X(WIRE_SPARE_62, 0x62, "-")                              \
+    X(WIRE_WEAPON_AVAILABILITY, 0x63, "weapon availability") \
+    X(WIRE_PRESTO, 0x64, "presto")                           \
+    X(WIRE_INTERVALS, 0x65, "send interval")                 \
+    X(WIRE_PROBE, 0x66, "probe")                             \
+    X(WIRE_MODEL_CHECK, 0x67, "model check")
+
+#define WIRE_ENUM_ROW(name, value, text) name = (value),
+#define WIRE_TYPE_ROW(name, value, text) name,
+#define WIRE_TEXT_ROW(name, value, text) text,
+enum WireToServer : int { WIRE_TO_SERVER_MESSAGES(WIRE_ENUM_ROW) };
+enum WireToClient : int { WIRE_TO_CLIENT_MESSAGES(WIRE_ENUM_ROW) };
+inline constexpr WireToServer kWireToServer[] = {WIRE_TO_SERVER_MESSAGES(WIRE_TYPE_ROW)};
+inline constexpr WireToClient kWireToClient[] = {WIRE_TO_CLIENT_MESSAGES(WIRE_TYPE_ROW)};
+inline constexpr const char* kWireToClientText[] = {WIRE_TO_CLIENT_MESSAGES(WIRE_TEXT_ROW)};
+#undef WIRE_ENUM_ROW
+#undef WIRE_TYPE_ROW
+#undef WIRE_TEXT_ROW
+
+// What a server-to-client type carries, as its list says ("-" for a type the client ignores); null
+// for a number that is not in the list.
+constexpr const char* wire_ToClientText(WireToClient type) {
+    for (std::size_t i = 0; i < sizeof kWireToClient / sizeof kWireToClient[0]; ++i)
+        if (kWireToClient[i] == type) return kWireToClientText[i];
+    return nullptr;
+}
+
+// True when a handler table (rows with a type and a name, ended by a row with a null name) holds
+// each type of its direction's list exactly once and no other row. The tables check themselves
+// with it at compile time.
+template <typename Row, std::size_t N, typename Type, std::size_t M>
+constexpr bool wire_TableMatches(const Row (&rows)[N], const Type (&types)[M]) {
+    if (N != M + 1 || rows[M].name != nullptr) return false;
+    for (std::size_t i = 0; i < M; ++i) {
+        if (rows[i].name == nullptr) return false;
+        int seen = 0;
+        for (std::size_t j = 0; j < M; ++j) seen += rows[j].type == static_cast<int>(types[i]) ? 1 : 0;
+        if (seen != 1) return false;
+    }
+    return true;
+}
 
 constexpr uint32_t WIRE_PROTOCOL = 59;
 constexpr uint32_t WIRE_BUILD = 5;
@@ -454,7 +616,6 @@ int wire_WritePings(uint8_t* dst, int capacity, const WirePings& m);
 int wire_ReadPings(const uint8_t* src, int length, WirePings* out);
 
 // 0x1c: a batch of markers (mpwire_objects.cpp).
-constexpr int WIRE_MARKERS = 0x1c;
 constexpr int WIRE_MARKERS_MAX = 10;  // records in one batch (284 bytes)
 constexpr int WIRE_MARKER_SIZE = 28;
 struct WireMarker {

@@ -46,48 +46,7 @@
 
 #include <cstdint>
 
-enum : int {
-    WIRE_C_FIRED = 0x03,
-    WIRE_C_CLOCK_ECHO = 0x05,
-    WIRE_C_TEXT = 0x0b,
-    WIRE_C_RESPAWN = 0x0c,
-    WIRE_C_RESYNC = 0x0d,
-    WIRE_C_DROP_OBJECT = 0x0f,
-    WIRE_C_FIRE_MISSION = 0x10,
-    WIRE_C_MARK_POINT = 0x11,
-    WIRE_C_VOICE_CUE = 0x13,
-    WIRE_C_MUTE = 0x14,
-    WIRE_C_TAG = 0x15,
-    WIRE_C_WEAPON_CHOICE = 0x16,
-    WIRE_C_MAP_MARKER = 0x17,
-    WIRE_C_DROP_WEAPON = 0x18,
-    WIRE_C_PICK_UP = 0x19,
-    WIRE_C_PART_STATE = 0x1a,
-    WIRE_C_CLASS = 0x1b,
-    WIRE_C_CHECKSUM = 0x1c,
-    WIRE_C_PERSON_CODE = 0x1d,
-    WIRE_C_RESPAWNED = 0x1f,
-    WIRE_C_GAME_CRC = 0x20,
-    WIRE_C_AMMO_CRC = 0x21,
-    WIRE_C_PLAYER_INFO = 0x22,
-    WIRE_C_OWN_INFO = 0x23,
-    WIRE_C_COMMAND = 0x24,
-    WIRE_C_RELOAD = 0x25,
-    WIRE_C_OBJECT_QUERY = 0x28,
-    WIRE_C_ID_QUERY = 0x29,
-    WIRE_C_STATS = 0x2b,
-    WIRE_C_PING = 0x2c,
-    WIRE_C_GAME_INFO = 0x2d,
-    WIRE_C_MEDIC = 0x2e,
-    WIRE_C_LOADOUT = 0x2f,
-    WIRE_C_EMPTY = 0x30,
-    WIRE_C_FREE_SLOTS = 0x32,
-    WIRE_C_SERVER_INFO = 0x33,
-    WIRE_C_CLIENT_TIME = 0x34,
-    WIRE_C_BYTE_LIST = 0x35,
-    WIRE_C_CLIENT_AHEAD = 0x37,
-    WIRE_C_SESSION_INFO = 0x39,
-};
+#include "multiplayer/mpwire.h"
 
 constexpr int kWireClientValues = 24;
 constexpr int kWireClientTexts = 2;

@@ -8,11 +8,11 @@
 namespace {
 
 struct WireClientType {
-    int type;
+    WireToClient type;
     int minLength;
 };
 
-constexpr WireClientType kWireToClient[] = {
+constexpr WireClientType kWireClientMinLengths[] = {
     {WIRE_SESSION_RULES, WIRE_SESSION_RULES_SIZE},
     {WIRE_ROUND, WIRE_ROUND_SIZE},
     {WIRE_PLAYER_STATE, WIRE_PLAYER_STATE_SIZE},
@@ -57,7 +57,7 @@ int wirew_Done(const WireReader& r) { return r.failed ? -1 : 0; }
 }  // namespace
 
 int wire_MinLengthToClient(int type) {
-    for (const WireClientType& t : kWireToClient)
+    for (const WireClientType& t : kWireClientMinLengths)
         if (t.type == type) return t.minLength;
     return wire_MinLength(type);
 }

@@ -69,33 +69,9 @@ constexpr int32_t kShdPingCountLimit = 20;
 constexpr int32_t kShdByteListMax = 51;
 constexpr int32_t kShdReloadRelayMax = 64;
 
-// Server-to-client types the handlers answer with.
-enum : int {
-    SHD_OBJECT_STATE = 0x13,
-    SHD_NEW_OBJECT = 0x1e,
-    SHD_FIRE_MISSION = 0x1f,
-    SHD_NOTICE = 0x19,
-    SHD_VOICE = 0x29,
-    SHD_REMOVAL = 0x2a,
-    SHD_TAG = 0x2e,
-    SHD_MARKER = 0x30,
-    SHD_SOUND = 0x31,
-    SHD_PART_STATE = 0x34,
-    SHD_DROP_REPLY = 0x35,
-    SHD_PERSON_CODE = 0x39,
-    SHD_RELOAD = 0x46,
-    SHD_OBJECT_LIST = 0x4b,
-    SHD_ID_ANSWER = 0x4e,
-    SHD_MEDIC = 0x51,
-    SHD_STATS = 0x53,
-    SHD_PING_ECHO = 0x54,
-    SHD_GAME_INFO = 0x55,
-    SHD_LOADOUT = 0x57,
-    SHD_PONG = 0x59,
-    SHD_FREE_SLOTS = 0x5a,
-    SHD_SERVER_INFO = 0x5d,
-    SHD_SESSION_INFO = 0x61,
-};
+// A row of the message table: keyed by a client-to-server type (a server-to-client one does not
+// compile here); the names stay empty, the null name ends the table.
+constexpr MsgHandler shd_Row(WireToServer type, MsgHandlerFn handler) { return {type, "", handler}; }
 
 ServerPlayer* shd_Player(void* context) { return static_cast<ServerPlayer*>(context); }
 
@@ -166,7 +142,7 @@ int shd_Reply(ServerPlayer* p, int type, const uint8_t* b, int n) { return serve
 int shd_Notice(ServerPlayer* p, int32_t code, int32_t person) {
     uint8_t b[16];
     const int n = server_PackNotice(b, sizeof b, code, person, -1, 0, 0);
-    return shd_Reply(p, SHD_NOTICE, b, n);
+    return shd_Reply(p, WIRE_NOTICE, b, n);
 }
 
 // Objects made from 0x0f and 0x18 per player and second.
@@ -249,7 +225,7 @@ void shd_TellNewObject(DCB* o) {
     uint8_t b[96];
     const int n = server_PackNewObject(b, sizeof b, o);
     server_SetRecipients(SRF_IN_GAME | SRF_NOT_HOST);
-    shd_Send(SRF_IN_GAME | SRF_NOT_HOST, SHD_NEW_OBJECT, 1, kShdReliable, b, n);
+    shd_Send(SRF_IN_GAME | SRF_NOT_HOST, WIRE_NEW_OBJECT, 1, kShdReliable, b, n);
 }
 
 // Removal for the pickup: the clients are told, placed charges of a player's object go, then the
@@ -394,14 +370,14 @@ void server_OnClockEcho(void* ctx, const uint8_t* payload, int length) {
 
 void server_OnSetupRequest(void* ctx, const uint8_t*, int) {
     ServerPlayer* p = shd_Player(ctx);
-    if (p->state != SPS_MEASURED) return shd_Refuse(p, WIRE_SETUP_REQUEST, "not admitted and measured");
+    if (p->state != SPS_MEASURED) return shd_Refuse(p, WIRE_C_SETUP_REQUEST, "not admitted and measured");
     server_SetPlayerState(p, SPS_SETUP_REQUESTED);
 }
 
 void server_OnLoadedWaiting(void* ctx, const uint8_t*, int) {
     ServerPlayer* p = shd_Player(ctx);
     if (p->state < SPS_SETUP_REQUESTED || p->state > SPS_LOADED)
-        return shd_Refuse(p, WIRE_LOADED_WAITING, "no mission setup was requested");
+        return shd_Refuse(p, WIRE_C_LOADED_WAITING, "no mission setup was requested");
     server_SetPlayerState(p, SPS_LOADED);
     uint8_t b[4];
     shd_Reply(p, WIRE_SERVER_TICK, b, wire_WriteU32Message(b, sizeof b, msg_Now()));
@@ -412,13 +388,13 @@ void server_OnMissionLoaded(void* ctx, const uint8_t* payload, int length) {
     ServerPlayer* p = shd_Player(ctx);
     WireMissionLoaded m{};
     if (wire_ReadMissionLoaded(payload, length, &m) != 0)
-        return shd_Note(&srvmsg_State.dropped, p, WIRE_MISSION_LOADED, "shorter than its layout");
+        return shd_Note(&srvmsg_State.dropped, p, WIRE_C_MISSION_LOADED, "shorter than its layout");
     // A networked host's own player loads the mission itself and never asks for the set-up: its
     // record enters the game from whatever state the last mission left it in. Any other player
     // must have asked for the set-up first.
     const bool hostLoading = p->hostOwn && server_IsNetworked();
     if ((p->state < SPS_SETUP_REQUESTED && !hostLoading) || p->state == SPS_IN_GAME || p->state == SPS_STATISTICS)
-        return shd_Refuse(p, WIRE_MISSION_LOADED, "not loading a mission");
+        return shd_Refuse(p, WIRE_C_MISSION_LOADED, "not loading a mission");
     if (!p->person) return;
     server_ClientReady(p, m.mission, m.checks[0], m.checks[1], m.checks[2]);
 }
@@ -427,9 +403,10 @@ void server_OnMissionLoaded(void* ctx, const uint8_t* payload, int length) {
 
 void server_OnObjectEvent(void* ctx, const uint8_t* payload, int length) {
     ServerPlayer* p = shd_Player(ctx);
-    if (length < 4 || !payload) return shd_Note(&srvmsg_State.dropped, p, 0x0a, "shorter than an event record");
+    if (length < 4 || !payload)
+        return shd_Note(&srvmsg_State.dropped, p, WIRE_C_OBJECT_EVENT, "shorter than an event record");
     const int32_t index = get_u16le(payload);
-    if (shd_OthersPerson(p, index)) return shd_Refuse(p, 0x0a, "names another player's person");
+    if (shd_OthersPerson(p, index)) return shd_Refuse(p, WIRE_C_OBJECT_EVENT, "names another player's person");
     objnet_ApplyClientEvent(p, payload, length);
 }
 
@@ -520,7 +497,7 @@ void server_ObjectResync(void* ctx, const uint8_t* payload, int length) {
     DCB* o = shd_Object(r.v[0], kShdItemsEnd);
     if (!o) return;
     uint8_t b[256];
-    shd_Reply(p, SHD_OBJECT_STATE, b, server_PackObjectState(b, sizeof b, o, p->person ? p->person->side : p->team));
+    shd_Reply(p, WIRE_OBJECT_STATE, b, server_PackObjectState(b, sizeof b, o, p->person ? p->person->side : p->team));
 }
 
 void server_FireMissionRequest(void* ctx, const uint8_t*, int) {
@@ -536,7 +513,7 @@ void server_FireMissionRequest(void* ctx, const uint8_t*, int) {
         }
     }
     uint8_t b[4];
-    shd_Reply(p, SHD_FIRE_MISSION, b, wire_WriteU8Message(b, sizeof b, granted));
+    shd_Reply(p, WIRE_FIRE_MISSION, b, wire_WriteU8Message(b, sizeof b, granted));
 }
 
 // ---- Dropped and picked-up objects --------------------------------------------------------------
@@ -581,7 +558,7 @@ void server_OnDropWeapon(void* ctx, const uint8_t* payload, int length) {
         uint8_t b[8];
         put_u32le(b, static_cast<uint32_t>(r.v[9]));
         put_u32le(b + 4, static_cast<uint32_t>(r.v[10]));
-        shd_Reply(p, SHD_DROP_REPLY, b, 8);
+        shd_Reply(p, WIRE_DROP_REPLY, b, 8);
     }
 }
 
@@ -609,7 +586,7 @@ void server_OnPersonCode(void* ctx, const uint8_t* payload, int length) {
     put_u16le(b, static_cast<uint16_t>(shd_Index(p->person)));
     put_u16le(b + 2, static_cast<uint16_t>(r.v[0]));
     server_SetRecipients(SRF_IN_GAME);
-    shd_Send(SRF_IN_GAME, SHD_PERSON_CODE, 1, kShdReliable, b, 4);
+    shd_Send(SRF_IN_GAME, WIRE_PERSON_CODE, 1, kShdReliable, b, 4);
 }
 
 void server_OnCharChecksum(void* ctx, const uint8_t* payload, int length) {
@@ -648,7 +625,7 @@ void server_OnVoiceCue(void* ctx, const uint8_t* payload, int length) {
     if (r.v[0] > 63) return shd_Refuse(p, WIRE_C_VOICE_CUE, "cue out of range");
     const uint8_t b[2] = {static_cast<uint8_t>(r.v[0]), static_cast<uint8_t>(shd_Index(p->person))};
     server_SetRecipients(SRF_IN_GAME);
-    shd_Send(SRF_IN_GAME, SHD_VOICE, 0, 0, b, 2);
+    shd_Send(SRF_IN_GAME, WIRE_VOICE, 0, 0, b, 2);
     p->cueCooldown = 2;
 }
 
@@ -721,7 +698,7 @@ void server_OnTagText(void* ctx, const uint8_t* payload, int length) {
     wire_PutString(&w, p->tagText, 31);
     server_SetRecipients(SRF_IN_GAME | SRF_TEAM);
     server_SendBuffer()->team = p->team;
-    shd_Send(SRF_IN_GAME | SRF_TEAM, SHD_TAG, 1, kShdReliable, server_SendBuffer()->payload, w.length);
+    shd_Send(SRF_IN_GAME | SRF_TEAM, WIRE_TAG, 1, kShdReliable, server_SendBuffer()->payload, w.length);
 }
 
 void server_OnMapMarker(void* ctx, const uint8_t* payload, int length) {
@@ -746,7 +723,7 @@ void server_OnMapMarker(void* ctx, const uint8_t* payload, int length) {
     sb->muteIndex = p->slot;
     sb->muteBit = 2;
     sb->target = target;
-    shd_Send(flags, SHD_MARKER, 1, kShdReliable, b, n);
+    shd_Send(flags, WIRE_MARKER, 1, kShdReliable, b, n);
 }
 
 void server_OnWeaponChoice(void* ctx, const uint8_t* payload, int length) {
@@ -778,7 +755,7 @@ void server_OnPartState(void* ctx, const uint8_t* payload, int length) {
     put_u16le(b + 2, static_cast<uint16_t>(objpart_GetState(o, part)));
     b[4] = static_cast<uint8_t>(part);
     server_SetRecipients(SRF_IN_GAME | SRF_NOT_HOST);
-    shd_Send(SRF_IN_GAME | SRF_NOT_HOST, SHD_PART_STATE, 1, kShdReliable, b, 5);
+    shd_Send(SRF_IN_GAME | SRF_NOT_HOST, WIRE_PART_STATE, 1, kShdReliable, b, 5);
 }
 
 // ---- Information requests ----------------------------------------------------------------------
@@ -796,7 +773,7 @@ void server_OnPlayerInfoRequest(void* ctx, const uint8_t* payload, int length) {
 void server_OnOwnInfoRequest(void* ctx, const uint8_t*, int) {
     ServerPlayer* p = shd_Player(ctx);
     uint8_t b[1 + 3 * kServerMaxPlayers];
-    shd_Reply(p, 0x49, b, server_PackOwnInfo(b, sizeof b, p));
+    shd_Reply(p, WIRE_OWN_INFO, b, server_PackOwnInfo(b, sizeof b, p));
 }
 
 void server_OnTextCommand(void* ctx, const uint8_t* payload, int length) {
@@ -815,7 +792,7 @@ void server_OnReload(void* ctx, const uint8_t* payload, int length) {
     if (!shd_RelayAllowed(p, WIRE_C_RELOAD)) return;
     const int n = length < kShdReloadRelayMax ? length : kShdReloadRelayMax;
     server_SetRecipients(SRF_IN_GAME);
-    shd_Send(SRF_IN_GAME, SHD_RELOAD, 1, kShdReliable, payload, n);
+    shd_Send(SRF_IN_GAME, WIRE_RELOAD, 1, kShdReliable, payload, n);
     if (server_IsHost() && !shd_HostLocal(p)) wpn_ReloadClip(p->person, r.v[1]);
 }
 
@@ -838,7 +815,7 @@ void server_OnObjectQuery(void* ctx, const uint8_t* payload, int length) {
     const int n = server_PackObjectList(b, sizeof b, i >= kShdObjectLimit ? 0 : i, found, count);
     server_SetRecipients(SRF_TARGET | SRF_IN_GAME);
     server_SendBuffer()->target = p;
-    shd_Send(SRF_TARGET | SRF_IN_GAME, SHD_OBJECT_LIST, 1, kShdReliable, b, n);
+    shd_Send(SRF_TARGET | SRF_IN_GAME, WIRE_OBJECT_LIST, 1, kShdReliable, b, n);
 }
 
 void server_OnIdQuery(void* ctx, const uint8_t* payload, int length) {
@@ -853,7 +830,7 @@ void server_OnIdQuery(void* ctx, const uint8_t* payload, int length) {
         b[4] = e.team;
         server_SetRecipients(SRF_TARGET | SRF_IN_GAME);
         server_SendBuffer()->target = p;
-        shd_Send(SRF_TARGET | SRF_IN_GAME, SHD_ID_ANSWER, 1, kShdReliable, b, 5);
+        shd_Send(SRF_TARGET | SRF_IN_GAME, WIRE_ID_ANSWER, 1, kShdReliable, b, 5);
         return;
     }
 }
@@ -865,7 +842,7 @@ void server_OnStatsRequest(void* ctx, const uint8_t* payload, int length) {
     int32_t size = 0;
     const uint8_t* block = server_GameOverBuffer(&size);
     uint8_t b[256];
-    shd_Reply(p, SHD_STATS, b, server_PackStatsAnswer(b, sizeof b, block, size, r.v[0]));
+    shd_Reply(p, WIRE_STATS_PIECE, b, server_PackStatsAnswer(b, sizeof b, block, size, r.v[0]));
 }
 
 void server_OnPing(void* ctx, const uint8_t* payload, int length) {
@@ -879,7 +856,7 @@ void server_OnPing(void* ctx, const uint8_t* payload, int length) {
         b[4] = 0;
         server_SetRecipients(SRF_TARGET);
         server_SendBuffer()->target = p;
-        shd_Send(SRF_TARGET, SHD_PING_ECHO, 0, 0, b, 5);
+        shd_Send(SRF_TARGET, WIRE_PING_ECHO, 0, 0, b, 5);
         return;
     }
     const uint32_t ping = p->hostOwn ? 0 : msg_Now() - tick;
@@ -899,7 +876,7 @@ void server_OnPing(void* ctx, const uint8_t* payload, int length) {
         if (count < INT16_MAX) ++count;
         if (count > kShdPingCountLimit) {
             uint8_t b[1] = {static_cast<uint8_t>(k == 0 ? 4 : 5)};
-            shd_Reply(p, SHD_REMOVAL, b, 1);
+            shd_Reply(p, WIRE_REMOVAL_NOTICE, b, 1);
         }
     }
 }
@@ -910,7 +887,7 @@ void server_OnGameInfoRequest(void* ctx, const uint8_t*, int) {
     uint8_t b[512];
     int32_t n = 0;
     if (score_PackGameInfo(&server_GameInfo, b, sizeof b, &n) != 0 || n > int32_t(sizeof b)) return;
-    shd_Reply(p, SHD_GAME_INFO, b, n);
+    shd_Reply(p, WIRE_GAME_INFO, b, n);
 }
 
 void server_MedicRequest(void* ctx, const uint8_t*, int) {
@@ -924,7 +901,7 @@ void server_MedicRequest(void* ctx, const uint8_t*, int) {
         b[2] = static_cast<uint8_t>(p->woundCountdown > 255 ? 255 : p->woundCountdown);
         server_SetRecipients(SRF_IN_GAME | SRF_TEAM | SRF_MEDIC);
         server_SendBuffer()->team = p->team;
-        shd_Send(SRF_IN_GAME | SRF_TEAM | SRF_MEDIC, SHD_MEDIC, 1, kShdReliable, b, 3);
+        shd_Send(SRF_IN_GAME | SRF_TEAM | SRF_MEDIC, WIRE_MEDIC, 1, kShdReliable, b, 3);
     }
     // The text holds at most one "%s", for the name; any other conversion is not honoured.
     char text[160];
@@ -948,7 +925,7 @@ void server_MedicRequest(void* ctx, const uint8_t*, int) {
     str_Copy(sound, sizeof sound, srvmsg_State.medicSound);
     const int m = server_PackSound(b, sizeof b, 1, sound, p->person->pos);
     server_SetRecipients(SRF_IN_GAME);
-    shd_Send(SRF_IN_GAME, SHD_SOUND, 0, 0, b, m);  // a passing sound, like the voice cues
+    shd_Send(SRF_IN_GAME, WIRE_SOUND, 0, 0, b, m);  // a passing sound, like the voice cues
 }
 
 // ---- 0x2f loadout ------------------------------------------------------------------------------
@@ -1098,12 +1075,12 @@ void server_ChangeLoadout(void* ctx, const uint8_t* payload, int length) {
                      static_cast<uint8_t>(given[0]),     static_cast<uint8_t>(given[1]),
                      static_cast<uint8_t>(given[2]),     static_cast<uint8_t>(chosen[3]),
                      static_cast<uint8_t>(chosen[4]),    static_cast<uint8_t>(chosen[5])};
-    shd_Reply(p, SHD_LOADOUT, b, sizeof b);
+    shd_Reply(p, WIRE_LOADOUT, b, sizeof b);
 }
 
 // ---- The rest ----------------------------------------------------------------------------------
 
-void server_OnPong(void* ctx, const uint8_t*, int) { shd_Reply(shd_Player(ctx), SHD_PONG, nullptr, 0); }
+void server_OnPong(void* ctx, const uint8_t*, int) { shd_Reply(shd_Player(ctx), WIRE_PONG, nullptr, 0); }
 
 void server_OnFreeSlotsRequest(void* ctx, const uint8_t*, int) {
     ServerPlayer* p = shd_Player(ctx);
@@ -1114,7 +1091,7 @@ void server_OnFreeSlotsRequest(void* ctx, const uint8_t*, int) {
         put_u16le(b + n, static_cast<uint16_t>(i));
         n += 2;
     }
-    shd_Reply(p, SHD_FREE_SLOTS, b, n);
+    shd_Reply(p, WIRE_FREE_SLOTS, b, n);
 }
 
 void server_OnServerInfoRequest(void* ctx, const uint8_t* payload, int length) {
@@ -1124,7 +1101,7 @@ void server_OnServerInfoRequest(void* ctx, const uint8_t* payload, int length) {
     const uint32_t version = srvmsg_State.serverInfoVersion;
     const uint32_t offset = static_cast<uint32_t>(r.v[0]) == version ? static_cast<uint32_t>(r.v[1]) : 0;
     uint8_t b[256];
-    shd_Reply(p, SHD_SERVER_INFO, b,
+    shd_Reply(p, WIRE_INFO_PIECE, b,
               server_PackServerInfoPiece(b, sizeof b, version, srvmsg_State.serverInfo, srvmsg_State.serverInfoLength,
                                          int32_t(offset)));
 }
@@ -1137,7 +1114,7 @@ void server_OnSessionInfoRequest(void* ctx, const uint8_t* payload, int length) 
     uint32_t offset = static_cast<uint32_t>(r.v[0]) == number ? static_cast<uint32_t>(r.v[1]) : 0;
     if (offset > uint32_t(kServerSessionRecordSize)) offset = kServerSessionRecordSize;
     uint8_t b[256];
-    shd_Reply(p, SHD_SESSION_INFO, b,
+    shd_Reply(p, WIRE_SESSION_PIECE, b,
               server_PackSessionInfoPiece(b, sizeof b, number, srvmsg_State.session, int32_t(offset)));
 }
 
@@ -1173,69 +1150,70 @@ const MsgHandler* server_MessageTable() { return server_HandlerTable(); }
 
 const MsgHandler* server_HandlerTable() {
     // The names are empty, as every entry's is; the null name ends the table.
-    static const MsgHandler kTable[] = {
-        {0x03, "", server_CheckFireRate},
-        {0x04, "", nullptr},
-        {0x05, "", server_OnClockEcho},
-        {0x06, "", server_AdmitClient},
-        {0x07, "", server_OnSetupRequest},
-        {0x08, "", server_OnLoadedWaiting},
-        {0x09, "", server_OnMissionLoaded},
-        {0x0a, "", server_OnObjectEvent},
-        {0x0b, "", server_OnText},
-        {0x1f, "", server_OnRespawned},
-        {0x0c, "", server_ProcessClientRequestRespawn},
-        {0x0d, "", server_ObjectResync},
-        {0x10, "", server_FireMissionRequest},
-        {0x0f, "", server_OnDropObject},
-        {0x18, "", server_OnDropWeapon},
-        {0x1d, "", server_OnPersonCode},
-        {0x1c, "", server_OnCharChecksum},
-        {0x1b, "", server_OnClassChange},
-        {0x19, "", server_OnPickUpWeapon},
-        {0x11, "", server_OnMarkPoint},
-        {0x13, "", server_OnVoiceCue},
-        {0x14, "", server_OnMuteToggle},
-        {0x20, "", server_CheckGameCrc},
-        {0x21, "", server_CheckAmmoCrc},
-        {0x15, "", server_OnTagText},
-        {0x17, "", server_OnMapMarker},
-        {0x16, "", server_OnWeaponChoice},
-        {0x1a, "", server_OnPartState},
-        {0x1e, "", nullptr},
-        {0x22, "", server_OnPlayerInfoRequest},
-        {0x23, "", server_OnOwnInfoRequest},
-        {0x24, "", server_OnTextCommand},
-        {0x25, "", server_OnReload},
-        {0x26, "", server_OnSeatEnter},
-        {0x27, "", server_OnSeatLeave},
-        {0x28, "", server_OnObjectQuery},
-        {0x29, "", server_OnIdQuery},
-        {0x2a, "", server_OnSeatQuery},
-        {0x2b, "", server_OnStatsRequest},
-        {0x2c, "", server_OnPing},
-        {0x2d, "", server_OnGameInfoRequest},
-        {0x2e, "", server_MedicRequest},
-        {0x2f, "", server_ChangeLoadout},
-        {0x30, "", server_OnPong},
-        {0x31, "", nullptr},
-        {0x32, "", server_OnFreeSlotsRequest},
-        {0x33, "", server_OnServerInfoRequest},
-        {0x34, "", server_OnClientTime},
-        {0x35, "", server_OnByteList},
-        {0x36, "", nullptr},
-        {0x37, "", server_OnClientAhead},
-        {0x38, "", nullptr},
-        {0x39, "", server_OnSessionInfoRequest},
-        {0x3a, "", nullptr},
-        {0x3b, "", nullptr},
-        {0x3c, "", server_MeasureLink},
-        {0x3d, "", server_OnPositionOffset},
-        {0x3e, "", server_OnFullPosition},
-        {0x40, "", server_OnModelChecksums},
-        {0x41, "", nullptr},
+    static constexpr MsgHandler kTable[] = {
+        shd_Row(WIRE_C_FIRED, server_CheckFireRate),
+        shd_Row(WIRE_C_SPARE_04, nullptr),
+        shd_Row(WIRE_C_CLOCK_ECHO, server_OnClockEcho),
+        shd_Row(WIRE_C_JOIN, server_AdmitClient),
+        shd_Row(WIRE_C_SETUP_REQUEST, server_OnSetupRequest),
+        shd_Row(WIRE_C_LOADED_WAITING, server_OnLoadedWaiting),
+        shd_Row(WIRE_C_MISSION_LOADED, server_OnMissionLoaded),
+        shd_Row(WIRE_C_OBJECT_EVENT, server_OnObjectEvent),
+        shd_Row(WIRE_C_TEXT, server_OnText),
+        shd_Row(WIRE_C_RESPAWNED, server_OnRespawned),
+        shd_Row(WIRE_C_RESPAWN, server_ProcessClientRequestRespawn),
+        shd_Row(WIRE_C_RESYNC, server_ObjectResync),
+        shd_Row(WIRE_C_FIRE_MISSION, server_FireMissionRequest),
+        shd_Row(WIRE_C_DROP_OBJECT, server_OnDropObject),
+        shd_Row(WIRE_C_DROP_WEAPON, server_OnDropWeapon),
+        shd_Row(WIRE_C_PERSON_CODE, server_OnPersonCode),
+        shd_Row(WIRE_C_CHECKSUM, server_OnCharChecksum),
+        shd_Row(WIRE_C_CLASS, server_OnClassChange),
+        shd_Row(WIRE_C_PICK_UP, server_OnPickUpWeapon),
+        shd_Row(WIRE_C_MARK_POINT, server_OnMarkPoint),
+        shd_Row(WIRE_C_VOICE_CUE, server_OnVoiceCue),
+        shd_Row(WIRE_C_MUTE, server_OnMuteToggle),
+        shd_Row(WIRE_C_GAME_CRC, server_CheckGameCrc),
+        shd_Row(WIRE_C_AMMO_CRC, server_CheckAmmoCrc),
+        shd_Row(WIRE_C_TAG, server_OnTagText),
+        shd_Row(WIRE_C_MAP_MARKER, server_OnMapMarker),
+        shd_Row(WIRE_C_WEAPON_CHOICE, server_OnWeaponChoice),
+        shd_Row(WIRE_C_PART_STATE, server_OnPartState),
+        shd_Row(WIRE_C_SPARE_1E, nullptr),
+        shd_Row(WIRE_C_PLAYER_INFO, server_OnPlayerInfoRequest),
+        shd_Row(WIRE_C_OWN_INFO, server_OnOwnInfoRequest),
+        shd_Row(WIRE_C_COMMAND, server_OnTextCommand),
+        shd_Row(WIRE_C_RELOAD, server_OnReload),
+        shd_Row(WIRE_C_SEAT_ENTER, server_OnSeatEnter),
+        shd_Row(WIRE_C_SEAT_LEAVE, server_OnSeatLeave),
+        shd_Row(WIRE_C_OBJECT_QUERY, server_OnObjectQuery),
+        shd_Row(WIRE_C_ID_QUERY, server_OnIdQuery),
+        shd_Row(WIRE_C_SEAT_QUERY, server_OnSeatQuery),
+        shd_Row(WIRE_C_STATS, server_OnStatsRequest),
+        shd_Row(WIRE_C_PING, server_OnPing),
+        shd_Row(WIRE_C_GAME_INFO, server_OnGameInfoRequest),
+        shd_Row(WIRE_C_MEDIC, server_MedicRequest),
+        shd_Row(WIRE_C_LOADOUT, server_ChangeLoadout),
+        shd_Row(WIRE_C_EMPTY, server_OnPong),
+        shd_Row(WIRE_C_SPARE_31, nullptr),
+        shd_Row(WIRE_C_FREE_SLOTS, server_OnFreeSlotsRequest),
+        shd_Row(WIRE_C_SERVER_INFO, server_OnServerInfoRequest),
+        shd_Row(WIRE_C_CLIENT_TIME, server_OnClientTime),
+        shd_Row(WIRE_C_BYTE_LIST, server_OnByteList),
+        shd_Row(WIRE_C_SPARE_36, nullptr),
+        shd_Row(WIRE_C_CLIENT_AHEAD, server_OnClientAhead),
+        shd_Row(WIRE_C_SPARE_38, nullptr),
+        shd_Row(WIRE_C_SESSION_INFO, server_OnSessionInfoRequest),
+        shd_Row(WIRE_C_SPARE_3A, nullptr),
+        shd_Row(WIRE_C_SPARE_3B, nullptr),
+        shd_Row(WIRE_C_PROBE_ECHO, server_MeasureLink),
+        shd_Row(WIRE_C_POSITION_OFFSET, server_OnPositionOffset),
+        shd_Row(WIRE_C_FULL_POSITION, server_OnFullPosition),
+        shd_Row(WIRE_C_MODEL_CHECKS, server_OnModelChecksums),
+        shd_Row(WIRE_C_SPARE_41, nullptr),
         {0, nullptr, nullptr},
     };
     static_assert(sizeof kTable / sizeof kTable[0] == kServerHandlerEntries + 1);
+    static_assert(wire_TableMatches(kTable, kWireToServer), "one row for each client-to-server type");
     return kTable;
 }

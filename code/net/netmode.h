@@ -19,7 +19,5 @@ inline int32_t server_IsNetworked() { return netmode_State.networked; }
 inline int32_t server_IsHost() { return netmode_State.host; }
 inline void server_SetNetworked(int32_t networked) { netmode_State.networked = networked; }
 inline void server_SetHost(int32_t host) { netmode_State.host = host; }
-// The tests most game code makes of the two: a networked game at all, and a networked client (a
-// process in a networked game that does not host it).
-inline bool server_Networked() { return netmode_State.networked != 0; }
+// A networked client: a process in a networked game that does not host it.
 inline bool server_IsClient() { return netmode_State.networked && !netmode_State.host; }

@@ -1,3 +1,4 @@
+// Starts the server module as host for a networked game, with or without a local player.
 #include "program/dedicated_host.h"
 
 #include "engine/text.h"

@@ -1,3 +1,4 @@
+// Fills the game-command record with the AI's, HUD's, mission's and multiplayer client's calls.
 #include "program/game_commands.h"
 
 #include <cstdint>

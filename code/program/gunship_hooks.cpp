@@ -1,3 +1,4 @@
+// Binds the gunship's weapons, pilot commands, arming point and transport runs to the game.
 #include "program/gunship_hooks.h"
 
 #include "ai/farp.h"

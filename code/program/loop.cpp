@@ -1,3 +1,4 @@
+// The main-loop runner: named loop states, the fixed 4 ms step and the tick, frame and draw calls.
 #include "program/loop.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// Program start-up and shutdown: the command line, the ordered start-up and the game sequence.
 #include "program/main.h"
 #include "program/gunship_hooks.h"
 #include "program/mission_hooks.h"

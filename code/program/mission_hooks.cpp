@@ -1,3 +1,4 @@
+// Connects the mission flow to the server's start steps, and the server's game end to it.
 #include "program/mission_hooks.h"
 
 #include <cstring>
@@ -106,7 +107,7 @@ void program_InstallMissionHooks() {
     mission_State.hooks.serverFrame = [] {
         server_Frame();
         mission_CheckLocalDeath();
-        program_ReplicaReportFrame(mission_State.frameCounter);
+        program_ReplicaReportFrame(mission_tick);
     };
     ServerFrameHooks& frame = srvframe_State.hooks;
     frame.evaluateEvents = event_Evaluate;

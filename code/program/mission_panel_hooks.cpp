@@ -74,7 +74,7 @@ const char* mphCallMedicKey() {
 int32_t mphFramesSinceDeath() {
     const DCB* p = localperson_State.object;
     if (server_IsHost() && p && p->death_tick > 0 && mission_tick >= p->death_tick) return mission_tick - p->death_tick;
-    return mission_State.frameCounter - mpanel_State.deadSince;
+    return mission_tick - mpanel_State.deadSince;
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ void program_InstallMissionStartHooks() {
         // restart takes (the fallback rifle among them), so the player does not start unarmed.
         const bool listed = std::any_of(std::begin(profile_WeaponList), std::end(profile_WeaponList),
                                         [](const WeaponListEntry& e) { return e.inUse && e.name[0]; });
-        if (!server_Networked() && !listed) profile_CopyRestartWeapons();
+        if (!server_IsNetworked() && !listed) profile_CopyRestartWeapons();
     };
     h.copyWeaponNames = profile_CopyRestartWeapons;
     h.resetClientFrame = client_ResetFrameCounters;

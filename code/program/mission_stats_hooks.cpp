@@ -1,3 +1,4 @@
+// Adds what a mission gave to the current pilot's statistics when the mission ends.
 #include "program/mission_stats_hooks.h"
 
 #include <strings.h>
@@ -115,7 +116,7 @@ bool program_GatherMissionStats(ProfileMissionStats* out) {
     int32_t* w = out->endGame;
     w[ENDGAME_GAME_TYPE] = out->gameType;
     w[ENDGAME_NETWORKED] = out->networked;
-    w[ENDGAME_SECONDS] = mission_State.frameCounter / kMissionTicksPerSecond;
+    w[ENDGAME_SECONDS] = mission_tick / kMissionTicksPerSecond;
     if (out->networked) return gatherNetworked(out);
     gatherSingle(out);
     return true;

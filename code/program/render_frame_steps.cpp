@@ -1,3 +1,4 @@
+// Fills the render frame's record with the calls of the folders above the render.
 #include "program/render_frame_steps.h"
 
 #include "ai/ai_frame.h"

@@ -1,3 +1,4 @@
+// Appends the networked host's replica report to the file BRANNOCH_REPLICA_REPORT names.
 #include "program/replica_file.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Connects world sound to the running game: clock, listener, line of sight and sound binding.
 #include "program/sound_world.h"
 
 #include "character/console.h"
@@ -61,7 +62,7 @@ int soundStartDialog(const char* name) { return dlg_Start(name); }
 // steps), so world sound is handed only the start by name; its other dialog services stay null.
 WsndWorld makeSoundWorld() {
     WsndWorld w{};
-    w.missionFrame = [] { return static_cast<uint32_t>(mission_State.frameCounter); };
+    w.missionFrame = [] { return static_cast<uint32_t>(mission_tick); };
     w.listenerObject = soundListener;
     w.isListenerGroup = soundListenerGroup;
     w.lineOfSight = soundLineOfSight;

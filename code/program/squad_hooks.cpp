@@ -1,3 +1,4 @@
+// Links the squad's radio calls and order menu to the mission script and its panels.
 #include "program/squad_hooks.h"
 
 #include "ai/seat.h"

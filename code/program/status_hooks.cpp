@@ -1,3 +1,4 @@
+// Links the server status screen to the HUD's overlays and the mission's presentation.
 #include "program/status_hooks.h"
 
 #include "character/cmdact.h"

@@ -1,3 +1,4 @@
+// Fills the world tick's hooks with the HUD's step, link danger, rounds and the epilogue.
 #include "program/world_tick_hooks.h"
 
 #include "ai/brain.h"

@@ -19,6 +19,7 @@
 #include "particles/pfx.h"
 #include "render/frame.h"
 #include "render/render_util.h"
+#include "render/shadow.h"
 #include "render/sky.h"
 #include "render/stage_record.h"
 #include "render/trn_draw.h"

@@ -2,8 +2,8 @@
 // from the light into one of 12 small targets; other objects cast their item's blob texture. The
 // ground under each shadow is covered by a small grid that follows the terrain heights; at most
 // 48 grids and 12 silhouettes are in use per frame, chosen by distance and direction from the
-// camera. The drawing entries the terrain and the world pass call are declared in
-// terrain/trn_render.h and objshadow.h (their long-standing homes) and defined here.
+// camera. The mission steps the terrain calls are declared in terrain/trn_render.h, the world
+// pass's entries in objshadow.h; all are defined here.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +65,11 @@ struct ShadowState {
 extern ShadowState shadow_State;
 // Puts the record back to its start state: no caster, every projected texture in use.
 void shadow_Reset();
+
+// The per-frame pre-pass (the silhouettes rendered from the light; nothing while `enabled` is 0)
+// and the ground shadows of the current view.
+void shadow_RenderAll(int32_t enabled);
+void shadow_DrawOnTerrain();
 
 // The caster record of a handle (index | 0x8000), or null for 0, a handle without 0x8000 or an
 // index past those handed out.

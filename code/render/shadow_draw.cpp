@@ -295,11 +295,6 @@ bool shadow_UploadSlot(int32_t slot, const ShadowVertex* vertices, int32_t count
     return true;
 }
 
-// The terrain load's shadow step: the object shadows are set up by the terrain's mission-start
-// steps (shadow_MissionInit, the targets, grid buffers and materials), which run after it, so the
-// load itself has nothing left to prepare.
-void shadow_SetupTerrain() {}
-
 // ---------------------------------------------------------------- the pre-pass
 
 void shadow_RenderAll(int32_t enabled) {

@@ -16,6 +16,7 @@
 #include "render/envface.h"
 #include "render/foliage.h"
 #include "render/optics.h"
+#include "render/shadow.h"
 #include "render/sky.h"
 #include "render/trn_draw.h"
 #include "render/view_setup.h"

@@ -265,7 +265,6 @@ void trn_Load(uint32_t waterOverride, int32_t nightFlag) {
     env_State.fogDistanceDefault = ghw_CurrentCaps().hwTnL ? 0x4000000 : 0x3000000;
     if (server_IsHost()) env_State.fogDistanceDefault = 0x4000000;
     if (waterOverride & 0x80000000u) env_State.waterHeight = static_cast<int32_t>(waterOverride & 0x7FFFFFFFu);
-    if (cfg_ShadowCount) shadow_SetupTerrain();
     str_Copy(trn_State.settings.missionTile, sizeof trn_State.settings.missionTile, mission_Name);
     util_SetExtension(trn_State.settings.missionTile, sizeof trn_State.settings.missionTile, "TIL");
     util_SetExtension(trn_State.settings.tileInfo, sizeof trn_State.settings.tileInfo, "TIL");

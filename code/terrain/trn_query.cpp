@@ -291,6 +291,7 @@ int trn_IntersectSegment(const TrnPoint* a, const TrnPoint* b, TrnPoint* hit) {
 
 int trn_LineOfSight(const TrnPoint* a, const TrnPoint* b, TrnPoint* hit) { return trn_IntersectRefined(a, b, hit); }
 int trn_SegmentClear(const TrnPoint* a, const TrnPoint* b) { return trn_MarchSegment(a, b, nullptr); }
+// Always 1: no ray is refused before its march, so callers always run their terrain test.
 int trn_CheckRayPrecondition() { return 1; }
 
 void trn_SetMainCamera(const int32_t position[3], const int32_t row0[3], const int32_t row2[3]) {

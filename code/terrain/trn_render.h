@@ -6,16 +6,13 @@
 
 #include "render/water.h"
 
-void shadow_SetupTerrain();
 // The sky's second cloud layer takes the named map (the environment's "sky_map2"); while the dome's
 // cloud textures are loaded they are loaded afresh, so the layer shows it at once.
 void sky_SetCloudMap2(const char* name);
-// Object shadows (defined in shadow.cpp and shadow_draw.cpp): mission set-up and release, the
-// per-frame pre-pass and the ground shadows of a view.
+// Object shadows (defined in shadow.cpp and shadow_draw.cpp): the terrain's mission steps set them
+// up and release them.
 void shadow_MissionInit();
 void shadow_CreateTargets();
 void shadow_InitGridBuffers();
 void shadow_CreateMaterials();
 void shadow_ReleaseTargets();
-void shadow_RenderAll(int32_t enabled);
-void shadow_DrawOnTerrain();

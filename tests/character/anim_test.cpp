@@ -32,6 +32,7 @@ BadSpec swing(uint32_t frames = 30, bool loop = true, const BadRoot& root = {}) 
 struct AnimTest : ::testing::Test {
     testutil::ScratchDir dir;
     DCB people[3]{};
+    void SetUp() override { anim_Reset(); }
     void TearDown() override { animmap_Shutdown(); }
     // Writes the sequences, the map and (optionally) the fallback, starts the registry and binds
     // a person to the map.

@@ -22,6 +22,7 @@ Bytes testPalette() {
 
 struct PcxFixture : ::testing::Test {
     testutil::ScratchDir dir;
+    void SetUp() override { pcx_Reset(); }
     // Loads the image from a file; the pixels, or empty when the load fails.
     bool load(const Bytes& file, Bytes* pixels) {
         fixtures::writeBytes("image.pcx", file);

@@ -24,6 +24,7 @@ protected:
     std::function<void(GfxNullAdapter&)> adapter;
     void SetUp() override {
         math_InitSinTable();
+        r3d_Reset();
         Start(GFX_BACKEND_NULL, 64, 48, adapter);
         r3d_SetFeatureSwitches(0);
         r3d_MissionInit(1000.0f);

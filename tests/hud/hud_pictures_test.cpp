@@ -20,6 +20,7 @@
 #include "hud_writer.h"
 #include "multiplayer/client_handlers.h"
 #include "multiplayer/client_hud_marks.h"
+#include "multiplayer/mpwire.h"
 #include "net/netmode.h"
 #include "render_textures.h"
 #include "weapons/weapondef.h"
@@ -264,21 +265,21 @@ TEST(HudClientTable, MessagesSixtyOneAndFiftyNineReachTheMarksThroughTheClientTa
     const MsgHandler** index = nullptr;
     int length = 0;
     ASSERT_EQ(0, msg_BuildHandlerIndex(&index, &length, client_HandlerTable()));
-    ASSERT_GT(length, kClientHudMarkType);
-    ASSERT_TRUE(index[kClientHudMarkType] && index[kClientHudClearMarksType]);
+    ASSERT_GT(length, WIRE_HUD_MARK);
+    ASSERT_TRUE(index[WIRE_HUD_MARK] && index[WIRE_HUD_CLEAR_MARKS]);
     ASSERT_TRUE(dcb_AllocArrays());
     dcb_ClearAll();
     hud_ResetState();
     dcb_Arrays.people[5].def_index = 1;
     const uint8_t mark[5] = {5, 0, 3, 5, 0x10};
-    index[kClientHudMarkType]->handler(nullptr, mark, 5);  // no hooks yet: nothing changes
+    index[WIRE_HUD_MARK]->handler(nullptr, mark, 5);  // no hooks yet: nothing changes
     EXPECT_EQ(-1, hud_MarkerAt(256)->object);
     hud_InstallClientHooks();
-    index[kClientHudMarkType]->handler(nullptr, mark, 5);
+    index[WIRE_HUD_MARK]->handler(nullptr, mark, 5);
     EXPECT_EQ(5, hud_MarkerAt(256)->object);
     EXPECT_EQ(0xff802020u, hud_MarkerAt(256)->color);
-    index[kClientHudMarkType]->handler(nullptr, mark, 4);  // short: refused
-    index[kClientHudClearMarksType]->handler(nullptr, nullptr, 0);
+    index[WIRE_HUD_MARK]->handler(nullptr, mark, 4);  // short: refused
+    index[WIRE_HUD_CLEAR_MARKS]->handler(nullptr, nullptr, 0);
     EXPECT_EQ(-1, hud_MarkerAt(256)->object);
     client_SetHudMarkHooks(nullptr);
     msg_BuildHandlerIndex(&index, &length, nullptr);

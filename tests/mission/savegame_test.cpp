@@ -59,7 +59,7 @@ protected:
         event_State.groupSawGroup[3] = 0x8000000000000001ull;
         event_State.ssnHitSsn[100][1] = 0x42;
         event_State.groupWaypoints[63][127] = 7;
-        mission_State.frameCounter = 1234;
+        missionclock_State.tick = 1234;
         // An item of definition 9 at slot 1 of the items, and an opening door.
         item().def_index = 9;
         item().pos[0] = 0x50000;
@@ -193,7 +193,7 @@ TEST_F(SavedGames, TheStateDigestIsMadeOnlyWhenARunAsksForIt) {
     EXPECT_EQ(save_StateDigest(), save_State.writtenDigest);
     EXPECT_EQ(1234u, save_State.writtenParts[4]);
     item().pos[0] = 0;
-    mission_State.frameCounter = 1;
+    missionclock_State.tick = 1;
     ASSERT_EQ(1, save_RequestSlotLoad(2));
     ASSERT_EQ(1, save_AnswerLoad()) << save_State.lastError;
     EXPECT_EQ(1, save_State.restored);
@@ -207,7 +207,7 @@ TEST_F(SavedGames, RoundTripRestoresTablesDoorsAndObjects) {
     event_State.groupSawGroup[3] = 0;
     event_State.ssnHitSsn[100][1] = 0;
     event_State.groupWaypoints[63][127] = 0;
-    mission_State.frameCounter = 1;
+    missionclock_State.tick = 1;
     item().pos[0] = 0;
     item().hit_points = 1;
     world_State.animElements[5].state = 0;
@@ -215,7 +215,7 @@ TEST_F(SavedGames, RoundTripRestoresTablesDoorsAndObjects) {
     EXPECT_EQ(0x8000000000000001ull, event_State.groupSawGroup[3]);
     EXPECT_EQ(0x42u, event_State.ssnHitSsn[100][1]);
     EXPECT_EQ(7u, event_State.groupWaypoints[63][127]);
-    EXPECT_EQ(1234, mission_State.frameCounter);
+    EXPECT_EQ(1234, missionclock_State.tick);
     EXPECT_EQ(0x50000, item().pos[0]);
     EXPECT_EQ(40, item().hit_points);
     EXPECT_EQ(2, world_State.animElements[5].state);
@@ -466,14 +466,14 @@ TEST_F(SavedGames, HostileFilesAreRefusedWithNothingChanged) {
     event_State.groupSawGroup[3] = 5;
     item().hit_points = 3;
     ext().order_value2 = 9;
-    mission_State.frameCounter = 77;
+    missionclock_State.tick = 77;
     for (const fixtures::SaveMutation& m : fixtures::saveHostileMutations(good)) {
         ASSERT_EQ(0, save_ReadImage(m.bytes)) << m.what;
         EXPECT_NE('\0', save_State.lastError[0]) << m.what;
         EXPECT_EQ(5u, event_State.groupSawGroup[3]) << m.what;
         EXPECT_EQ(3, item().hit_points) << m.what;
         EXPECT_EQ(9, ext().order_value2) << m.what;
-        EXPECT_EQ(77, mission_State.frameCounter) << m.what;
+        EXPECT_EQ(77, missionclock_State.tick) << m.what;
     }
     // Another definition in the slot the snapshot names.
     item().def_index = 10;

@@ -277,7 +277,7 @@ TEST_F(Client, SessionAnswers) {
     for (auto [asked, answered] : {std::pair{600u, 512u}, std::pair{5u, 12u}}) {
         deliver(0x66, u32s({11, 22, asked}));
         client_SendBundle();
-        std::vector<Message> m = sentOf(WIRE_PROBE_ECHO);
+        std::vector<Message> m = sentOf(WIRE_C_PROBE_ECHO);
         ASSERT_EQ(1u, m.size());
         EXPECT_EQ(answered, m[0].payload.size());
         EXPECT_EQ(11u, get_u32le(m[0].payload.data()));

@@ -27,7 +27,7 @@ TEST_F(AdmitTest, JoinProbeEchoAdmits) {
     ASSERT_NE(nullptr, p);
     EXPECT_EQ(SPS_CONNECTED, p->state);
     const auto join = joinPayload(wire_DefaultJoin());
-    mpFake().inbox.push_back({7, packet(1, 0, WIRE_JOIN, join.data(), int(join.size()))});
+    mpFake().inbox.push_back({7, packet(1, 0, WIRE_C_JOIN, join.data(), int(join.size()))});
     frames(1);
     EXPECT_EQ(SPS_ADMITTED, p->state);
     auto got = drain(7);
@@ -37,7 +37,7 @@ TEST_F(AdmitTest, JoinProbeEchoAdmits) {
     EXPECT_EQ(256u, get_u32le(got[0].second.data() + 8));
     mpFake().now += 40;
     auto echo = admitEcho(got[0].second);
-    mpFake().inbox.push_back({7, packet(2, 1, WIRE_PROBE_ECHO, echo.data(), int(echo.size()))});
+    mpFake().inbox.push_back({7, packet(2, 1, WIRE_C_PROBE_ECHO, echo.data(), int(echo.size()))});
     frames(3);
     EXPECT_EQ(SPS_MEASURED, p->state);
     got = drain(7);
@@ -65,8 +65,8 @@ TEST_F(AdmitTest, DenialsByReason) {
         WireJoin j = wire_DefaultJoin();
         j.values[k.field] = k.value;
         const auto join = joinPayload(j);
-        server_ReceivePacket(p, packet(1, 0, WIRE_JOIN, join.data(), int(join.size())).data(),
-                             int(packet(1, 0, WIRE_JOIN, join.data(), int(join.size())).size()),
+        server_ReceivePacket(p, packet(1, 0, WIRE_C_JOIN, join.data(), int(join.size())).data(),
+                             int(packet(1, 0, WIRE_C_JOIN, join.data(), int(join.size())).size()),
                              MSGP_NETWORK | MSGP_FRESH);
         EXPECT_EQ(SPS_DENIED, p->state) << k.what;
         server_SendPending(p);
@@ -157,8 +157,8 @@ TEST_F(AdmitTest, SlotChoiceTakesLongestFreeThenFirst) {
 TEST_F(AdmitTest, UnknownSenderIsSkippedAndCounted) {
     ServerPlayer* p = add(40, "joe");
     const auto join = joinPayload(wire_DefaultJoin());
-    mpFake().inbox.push_back({999, packet(1, 0, WIRE_JOIN, join.data(), int(join.size()))});
-    mpFake().inbox.push_back({40, packet(1, 0, WIRE_JOIN, join.data(), int(join.size()))});
+    mpFake().inbox.push_back({999, packet(1, 0, WIRE_C_JOIN, join.data(), int(join.size()))});
+    mpFake().inbox.push_back({40, packet(1, 0, WIRE_C_JOIN, join.data(), int(join.size()))});
     frames(1);
     EXPECT_EQ(1u, server_State.unknownPackets);
     EXPECT_EQ(SPS_ADMITTED, p->state);
@@ -295,15 +295,15 @@ TEST_F(ServerFlowTest, DeniedPeerLeavesOnceAnsweredAndGetsNothingMore) {
     WireJoin j = wire_DefaultJoin();
     j.values[4] = 58;
     const auto join = joinPayload(j);
-    mpFake().inbox.push_back({61, packet(1, 0, WIRE_JOIN, join.data(), int(join.size()))});
+    mpFake().inbox.push_back({61, packet(1, 0, WIRE_C_JOIN, join.data(), int(join.size()))});
     frames(1);
     EXPECT_EQ(SPS_DENIED, p->state);
     ASSERT_EQ(1u, drain(61).size());
     // Its acknowledgement of the answer frees the record; what it sends later is nobody's.
-    mpFake().inbox.push_back({61, packet(2, 1, WIRE_PROBE_ECHO, join.data(), 12)});
+    mpFake().inbox.push_back({61, packet(2, 1, WIRE_C_PROBE_ECHO, join.data(), 12)});
     frames(2);
     EXPECT_EQ(nullptr, server_FindPlayerByNetId(61));
-    mpFake().inbox.push_back({61, packet(3, 1, WIRE_JOIN, join.data(), int(join.size()))});
+    mpFake().inbox.push_back({61, packet(3, 1, WIRE_C_JOIN, join.data(), int(join.size()))});
     frames(700);
     EXPECT_TRUE(mpFake().sent[61].empty());
     EXPECT_GE(server_State.unknownPackets, 1u);
@@ -315,7 +315,7 @@ TEST_F(ServerFlowTest, FloodFromOnePeerDelaysNoAdmission) {
     std::vector<uint8_t> junk(40, 0xAB);
     for (int i = 0; i < 10000; ++i) mpFake().inbox.push_back({70, junk});
     const auto join = joinPayload(wire_DefaultJoin());
-    mpFake().inbox.push_back({71, packet(1, 0, WIRE_JOIN, join.data(), int(join.size()))});
+    mpFake().inbox.push_back({71, packet(1, 0, WIRE_C_JOIN, join.data(), int(join.size()))});
     int frameCount = 0;
     while (p->state != SPS_ADMITTED && frameCount < 62) frames(1), ++frameCount;
     EXPECT_EQ(SPS_ADMITTED, p->state);
@@ -347,7 +347,7 @@ std::vector<uint8_t> replayJoin(std::vector<uint8_t> (*joinBytes)(const WireJoin
             std::vector<uint8_t> p(64);
             put_u32le(p.data(), 1);
             put_u32le(p.data() + 4, 0);
-            p.resize(8 + msg_PackHeader(p.data() + 8, MSGF_RELIABLE, WIRE_JOIN, join.data(), int(join.size())));
+            p.resize(8 + msg_PackHeader(p.data() + 8, MSGF_RELIABLE, WIRE_C_JOIN, join.data(), int(join.size())));
             mpFake().inbox.push_back({5, p});
         }
         mpFake().now += 16;

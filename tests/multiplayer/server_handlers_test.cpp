@@ -98,6 +98,30 @@ protected:
     ItemDef def_{};
 };
 
+// The check the message tables run on themselves at compile time: a table in the list's own types
+// passes; a missing, doubled or foreign row, or a missing end row, fails.
+struct WireRows {
+    MsgHandler rows[kServerHandlerEntries + 1];
+};
+constexpr WireRows wireRowsWith(int at, int type, bool ended = true) {
+    WireRows t{};
+    for (int i = 0; i < kServerHandlerEntries; ++i) t.rows[i] = {kWireToServer[i], "", nullptr};
+    t.rows[kServerHandlerEntries] = {0, ended ? nullptr : "", nullptr};
+    if (at >= 0) t.rows[at].type = type;
+    return t;
+}
+constexpr WireRows kRowsWhole = wireRowsWith(-1, 0);
+constexpr WireRows kRowsDoubled = wireRowsWith(5, WIRE_C_FIRED);
+constexpr WireRows kRowsForeign = wireRowsWith(5, 0x12);
+constexpr WireRows kRowsToClient = wireRowsWith(59, WIRE_PERSON_KILLED);
+constexpr WireRows kRowsUnended = wireRowsWith(-1, 0, false);
+static_assert(wire_TableMatches(kRowsWhole.rows, kWireToServer));
+static_assert(!wire_TableMatches(kRowsDoubled.rows, kWireToServer));
+static_assert(!wire_TableMatches(kRowsForeign.rows, kWireToServer));
+static_assert(!wire_TableMatches(kRowsToClient.rows, kWireToServer));
+static_assert(!wire_TableMatches(kRowsUnended.rows, kWireToServer));
+static_assert(!wire_TableMatches(kRowsWhole.rows, kWireToClient));
+
 TEST_F(HandlerTest, TableOrderAndEmptyTypes) {
     const MsgHandler* t = server_MessageTable();
     int n = 0;

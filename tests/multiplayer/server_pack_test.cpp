@@ -356,7 +356,7 @@ TEST_F(PackTest, ListenHostCountsNetworkTrafficForTheLocalClient) {
         localplayer_State.hasLocalPlayer = local;
         ServerPlayer* p = add(50 + uint32_t(local), "net");
         const NetCounters before = *client_NetCounters();
-        const auto pkt = packet(1, 0, WIRE_SETUP_REQUEST, nullptr, 0);
+        const auto pkt = packet(1, 0, WIRE_C_SETUP_REQUEST, nullptr, 0);
         mpFake().inbox.push_back({50 + uint32_t(local), pkt});
         frames(1);
         // The first frame's once-a-second block latches the running count into the last second's.

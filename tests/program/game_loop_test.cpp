@@ -42,7 +42,7 @@ TEST_F(GameLoopTest, MouseIsSpreadOverTheBatchAndHandedOnWithThePreviousShare) {
 }
 
 TEST_F(GameLoopTest, TheResetStartsTheClockAndItsFlagsOver) {
-    missionclock_State = MissionClock{12, 34, 5, 678, 0, 1, 1, 1, 1, "Bridge"};
+    missionclock_State = MissionClock{12, 5, 678, 0, 1, 1, 1, 1, "Bridge"};
     mission_SetPaused(1);
     ASSERT_EQ(1, mission_paused);
     mission_Reset();

@@ -66,16 +66,15 @@ TEST_F(MissionPanelHooksTest, FramesSinceDeathFromTheHostsDeathTick) {
         int32_t host, deathTick, tick;
         int32_t frames;
     } cases[] = {
-        {1, 100, 160, 60},  // the host stamped the death
-        {1, 0, 160, 25},    // no stamp yet: the panel's own count
-        {0, 100, 160, 25},  // a pure client counts its panel's frames
+        {1, 100, 160, 60},   // the host stamped the death
+        {1, 0, 160, 110},    // no stamp yet: the panel's own count
+        {0, 100, 160, 110},  // a pure client counts its panel's frames
     };
     for (const auto& c : cases) {
         server_SetNetworked(1);
         server_SetHost(c.host);
         person.death_tick = c.deathTick;
         missionclock_State.tick = c.tick;
-        mission_State.frameCounter = 75;
         mpanel_State.deadSince = 50;
         EXPECT_EQ(c.frames, mpanel_State.hooks.framesSinceDeath()) << c.host << " " << c.deathTick;
     }

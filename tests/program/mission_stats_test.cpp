@@ -105,7 +105,7 @@ protected:
         mtable_State.missions[1].mission = 2;
         mtable_State.count = 2;
         mission_SetMissionFile("camp12.bms");
-        mission_State.frameCounter = 62 * 95 + 30;
+        missionclock_State.tick = 62 * 95 + 30;
         mission_State.gameType = 2;
         mission_State.winner = 1;
         missionclock_State.gameover = 1;
@@ -121,7 +121,7 @@ protected:
         mtable_Reset();
         spmenu_State.chosen = nullptr;
         mission_SetMissionFile("");
-        mission_State.frameCounter = 0;
+        missionclock_State.tick = 0;
         mission_State.winner = -1;
         missionclock_State.gameover = 0;
         profile_Reset();

@@ -23,7 +23,7 @@ protected:
     void TearDown() override {
         cam_State.target = nullptr;
         missionclock_State.paused = 0;
-        mission_State.frameCounter = 0;
+        missionclock_State.tick = 0;
         wsnd_SetWorld(nullptr);
         dcb_FreeArrays();
     }
@@ -61,7 +61,7 @@ TEST_F(SoundWorldTest, ObjectsClockAndPauseComeFromTheGame) {
     EXPECT_EQ(dcb_PersonIndex(o), w.objectIndex(o));
     EXPECT_NE(w.objectIndex(o), w.objectIndex(&dcb_Arrays.items[4]));
     EXPECT_EQ(nullptr, w.objectLoopSet(o));  // no definition, no loop
-    mission_State.frameCounter = 1234;
+    missionclock_State.tick = 1234;
     EXPECT_EQ(1234u, w.missionFrame());
     EXPECT_FALSE(w.paused());
     missionclock_State.paused = 1;

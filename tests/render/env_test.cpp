@@ -245,7 +245,7 @@ FixMatrix levelRotor(int32_t x, int32_t y, int32_t z) {
 TEST(EnvDownwash, DecayAfterSixteenTicks) {
     env_ResetDownwash();
     terrain_fixture::makeFlatMap(0);
-    missionclock_State.tickCount = 100;
+    missionclock_State.tick = 100;
     trn_State.mainCamera.position = {0, 0, 0};
     DCB* owner = reinterpret_cast<DCB*>(0x1000);
     int32_t h = env_AddDownwash(owner, 12 << 16, 15 << 16, 0x10000);
@@ -253,7 +253,7 @@ TEST(EnvDownwash, DecayAfterSixteenTicks) {
     env_UpdateDownwash(h, owner, &m, 30 << 16, 0x10000);
     std::vector<int32_t> strengths;
     for (int t = 101; t <= 120; ++t) {
-        missionclock_State.tickCount = t;
+        missionclock_State.tick = t;
         env_TickDownwash();
         strengths.push_back(env_State.downwash[0].strength);
     }

@@ -35,6 +35,7 @@ protected:
     void SetUp() override {
         saved = dcb_Arrays;
         dcb_Arrays.decorations = decorations.data();
+        scar_Reset();
         scar_Init();
         scar_SetRandom(fixedRandom);
         scar_SetSpawn(recordSpawn);

@@ -41,6 +41,7 @@ int32_t deepGround(int32_t, int32_t) { return -(1 << 30); }
 class Shadows : public ::testing::Test {
 protected:
     void SetUp() override {
+        shadow_Reset();
         shadow_MissionInit();
         shadow_SetHeightSource(flatGround);
         const int32_t origin[3] = {0, 0, 0};

@@ -21,6 +21,7 @@ uint32_t fixedRandom() { return g_next; }
 class TerrainTileCache : public ::testing::Test {
 protected:
     void SetUp() override {
+        trndraw_Reset();
         trn_FreeTileTargets();  // every entry empty
         trn_ResetDecals();
         trndraw_State.cullCounter = 10;

@@ -283,7 +283,7 @@ protected:
         server_SetNetworked(0);
         server_SetHost(0);
         localplayer_State.hasLocalPlayer = 1;
-        missionclock_State.tickCount = 0;
+        missionclock_State.tick = 0;
         mission_State.loadPending = 0;
         cmap_SetMapMode(0);
         cam_Clear();
@@ -355,7 +355,7 @@ TEST_F(FrameOnMap, NetworkedHostDeathCameraAndBinoculars) {
     EXPECT_EQ(Steps({16, 18, 19, 20, 21, 22}), Frame());
     EXPECT_EQ(1, Count(GFXCALL_PRESENT));
     player.flags = 0x4;
-    missionclock_State.tickCount = 3;
+    missionclock_State.tick = 3;
     Frame();
     EXPECT_EQ(&player, cam_State.target);
     EXPECT_EQ(kCamChase, cam_State.mode);

@@ -35,6 +35,7 @@ int32_t parseLine(const TokenLine* line, int32_t number) { return action_ParseKe
 
 struct ActionTest : ::testing::Test {
     void SetUp() override {
+        action_Reset();
         action_ClearAll();
         model_CtrlRegReset();
         g_log.clear();

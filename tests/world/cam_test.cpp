@@ -22,7 +22,7 @@ struct CamTest : WorldTest {
     DCB* jeep = nullptr;
     void SetUp() override {
         WorldTest::SetUp();
-        cam_Clear();
+        cam_Reset();
         cmdact_State.nudge = 0;
         env_State.waterHeight = -0xA0000;
         me = place(&dcb_Arrays.people[0], worldtest::kSoldier);

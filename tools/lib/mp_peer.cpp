@@ -57,7 +57,7 @@ MpPeer::MpPeer(SendFn send)
 void MpPeer::join(const WireJoin& request) {
     uint8_t b[256];
     const int n = wire_WriteJoin(b, sizeof b, request);
-    msg_Queue(end_.connection(), WIRE_JOIN, MSGF_DEFAULT, MSG_LIFETIME_RELIABLE, b, n);
+    msg_Queue(end_.connection(), WIRE_C_JOIN, MSGF_DEFAULT, MSG_LIFETIME_RELIABLE, b, n);
     end_.sendPending();
 }
 
@@ -90,7 +90,7 @@ void MpPeer::onProbe(void* self, const uint8_t* payload, int length) {
     uint8_t echo[512];
     const int n = wire_WriteProbe(echo, sizeof echo, WireProbe{probe.tick, probe.counter, uint32_t(peer->rounds_++)},
                                   size < 12 ? 12 : size, nullptr, nullptr);
-    msg_Queue(peer->end_.connection(), WIRE_PROBE_ECHO, MSGF_DEFAULT, MSG_LIFETIME_RELIABLE, echo, n);
+    msg_Queue(peer->end_.connection(), WIRE_C_PROBE_ECHO, MSGF_DEFAULT, MSG_LIFETIME_RELIABLE, echo, n);
     peer->countdown_ = 0;
 }
 
@@ -114,7 +114,7 @@ void MpPeer::onIntervals(void* self, const uint8_t* payload, int length) {
 void MpPeer::enter(uint32_t heightCheck) {
     heightCheck_ = heightCheck;
     entering_ = 1;
-    msg_Queue(end_.connection(), WIRE_SETUP_REQUEST, MSGF_DEFAULT, MSG_LIFETIME_RELIABLE, nullptr, 0);
+    msg_Queue(end_.connection(), WIRE_C_SETUP_REQUEST, MSGF_DEFAULT, MSG_LIFETIME_RELIABLE, nullptr, 0);
     end_.sendPending();
 }
 
@@ -122,7 +122,7 @@ void MpPeer::onSetupDone(void* self, const uint8_t*, int) {
     auto* peer = static_cast<MpPeer*>(self);
     if (peer->entering_ != 1) return;
     peer->entering_ = 2;
-    msg_Queue(peer->end_.connection(), WIRE_LOADED_WAITING, MSGF_DEFAULT, MSG_LIFETIME_RELIABLE, nullptr, 0);
+    msg_Queue(peer->end_.connection(), WIRE_C_LOADED_WAITING, MSGF_DEFAULT, MSG_LIFETIME_RELIABLE, nullptr, 0);
     peer->countdown_ = 0;
 }
 
@@ -134,7 +134,7 @@ void MpPeer::onSyncTick(void* self, const uint8_t*, int) {
     m.checks[0] = peer->heightCheck_;
     uint8_t b[64];
     const int n = wire_WriteMissionLoaded(b, sizeof b, m);
-    msg_Queue(peer->end_.connection(), WIRE_MISSION_LOADED, MSGF_DEFAULT, MSG_LIFETIME_RELIABLE, b, n);
+    msg_Queue(peer->end_.connection(), WIRE_C_MISSION_LOADED, MSGF_DEFAULT, MSG_LIFETIME_RELIABLE, b, n);
     peer->countdown_ = 0;
 }
 
@@ -192,7 +192,7 @@ void MpPeer::sendSequenceJumps(int count) {
         put_u32le(p, 0xFFFFFFF0u + static_cast<uint32_t>(i % 32));
         put_u32le(p + 4, 0xFFFFFFF0u);
         p[8] = MSGH_LEN8 | MSGH_RELIABLE;
-        p[9] = WIRE_SETUP_REQUEST;
+        p[9] = WIRE_C_SETUP_REQUEST;
         p[10] = 0;
         send_(p, 11);
     }
@@ -204,7 +204,7 @@ void MpPeer::sendBadLengths(int count) {
         put_u32le(p, end_.connection()->lastSequenceSent + 1 + static_cast<uint32_t>(i));
         put_u32le(p + 4, end_.connection()->lastInOrder);
         p[8] = MSGH_LEN16;
-        p[9] = WIRE_JOIN;
+        p[9] = WIRE_C_JOIN;
         put_u16le(p + 10, 0xFFFF);
         send_(p, sizeof p);
     }

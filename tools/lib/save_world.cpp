@@ -26,7 +26,7 @@ bool saveWorldSetUp() {
     server_SetNetworked(0);
     std::strcpy(mission_State.missionFile, "camp01.bms");
     mission_State.savesAllowed = mission_State.savesLeft = 3;
-    mission_State.frameCounter = 620;
+    missionclock_State.tick = 620;
     DCB* objects[3] = {&dcb_Arrays.people[4], &dcb_Arrays.items[1], &dcb_Arrays.decorations[7]};
     for (int i = 0; i < 3; ++i) {
         *objects[i] = DCB{};
