@@ -368,9 +368,20 @@ TEST_F(ClientSide, JoinPollsUntilTheHostAnswersAndMapsRefusals) {
     for (const Case& c : cases) {
         FakeUdp::get().reset();
         open();
+        {
+            std::lock_guard<std::mutex> hold(g_seenLock);
+            g_seen.clear();
+        }
         push(enumAnswer("game", instance));
         ASSERT_EQ(netsock_StartEnum(remember, nullptr, nullptr), NETSOCK_OK);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The session is in the table once the enumeration has reported it, however busy the machine.
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard<std::mutex> hold(g_seenLock);
+                if (!g_seen.empty()) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         NetSockSessionDesc join{};
         join.size = kNetSockDescSize;
         join.instanceId[0] = 9;
