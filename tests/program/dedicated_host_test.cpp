@@ -13,11 +13,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -238,6 +240,19 @@ std::vector<std::pair<std::string, int>> dedicatedPeople(const std::vector<std::
     return people;
 }
 
+// The number of the script line that starts with `step`: a script's "script line N done" marks
+// where the copy has got to.
+int dedicatedLineOf(const std::string& script, const std::string& step) {
+    int line = 1;
+    for (size_t at = 0; at < script.size(); ++line) {
+        if (script.compare(at, step.size(), step) == 0) return line;
+        const size_t end = script.find('\n', at);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return -1;
+}
+
 TEST(DedicatedProgramClients, TwoCopiesJoinSeeEachOtherAndAgreeOnTheEnd) {
     testutil::MpGame game;
     ASSERT_TRUE(game.ready());
@@ -248,7 +263,6 @@ TEST(DedicatedProgramClients, TwoCopiesJoinSeeEachOtherAndAgreeOnTheEnd) {
     autores.wait();
     ASSERT_EQ(0, autores.exitCode()) << autores.output;
     const std::string report = game.file("replicas.txt");
-    ASSERT_TRUE(game.startHost({{"BRANNOCH_REPLICA_REPORT", report}}, report)) << game.host.output();
 
     // Each copy in a folder of its own, as two players' machines: the first plays under the first
     // pilot, the second takes the second pilot on the pilot screen. Both search the local network
@@ -256,9 +270,11 @@ TEST(DedicatedProgramClients, TwoCopiesJoinSeeEachOtherAndAgreeOnTheEnd) {
     // score list of both has come (every five seconds) and the other's person is drawn at least 40
     // pixels tall, report that frame and keep its picture; once the time limit ended the game and
     // they draw the end-of-game pages, they report them. Each waits for what it reports, never for a
-    // span of wall time that a loaded machine could outlast.
+    // span of wall time that a loaded machine could outlast. The game's minute runs from the host's
+    // start, so the host starts only once both copies search: their start-up and menus, the slowest
+    // part on a loaded machine, are not spent from it.
     const std::string after =
-        "await listed 30\nframes 5\nclick 60 80\nframes 5\nclick 530 170\nawait joined 60\n"
+        "await listed 60\nframes 5\nclick 60 80\nframes 5\nclick 530 170\nawait joined 60\n"
         "await players 2 60\nawait scored 2 30\nawait tall 40 30\nreport\nshot play.png\nawait over 120\n"
         "await pages 30\nreport\nshot over.png\nquit\n";
     const std::string scripts[2] = {
@@ -280,6 +296,15 @@ TEST(DedicatedProgramClients, TwoCopiesJoinSeeEachOtherAndAgreeOnTheEnd) {
              {"LSAN_OPTIONS", "detect_leaks=0"},
              {"ASAN_OPTIONS", "detect_leaks=0"}}));
     }
+    // The search started: the step before "await listed" is done (each copy gives up on its own
+    // when a step never comes, and so ends).
+    for (int i = 0; i < 2; ++i) {
+        const std::string searching =
+            "script line " + std::to_string(dedicatedLineOf(scripts[i], "await listed") - 1) + " done";
+        while (clients[i].output().find(searching) == std::string::npos && clients[i].running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(game.startHost({{"BRANNOCH_REPLICA_REPORT", report}}, report)) << game.host.output();
     const int status[2] = {clients[0].wait(), clients[1].wait()};
     const std::string out[2] = {clients[0].output(), clients[1].output()};
     EXPECT_EQ(0, game.host.stop(SIGTERM)) << game.host.output();
