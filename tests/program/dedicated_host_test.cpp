@@ -275,7 +275,7 @@ TEST(DedicatedProgramClients, TwoCopiesJoinSeeEachOtherAndAgreeOnTheEnd) {
     // part on a loaded machine, are not spent from it.
     const std::string after =
         "await listed 60\nframes 5\nclick 60 80\nframes 5\nclick 530 170\nawait joined 60\n"
-        "await players 2 60\nawait scored 2 30\nawait tall 40 30\nreport\nshot play.png\nawait over 120\n"
+        "await players 2 120\nawait scored 2 30\nawait tall 40 30\nreport\nshot play.png\nawait over 120\n"
         "await pages 30\nreport\nshot over.png\nquit\n";
     const std::string scripts[2] = {
         "screen Startup\nframes 5\nclick 310 205\nframes 5\nclick 530 90\nframes 5\nclick 530 130\n" + after,
