@@ -60,6 +60,49 @@ DedicatedReport dedicatedLastFullBlock(const std::string& text, size_t players, 
     return last;
 }
 
+// Every block of the host's file that holds `players` people, in order.
+std::vector<DedicatedReport> dedicatedFullBlocks(const std::string& text, size_t players) {
+    std::vector<DedicatedReport> blocks;
+    DedicatedReport block;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        int index = 0;
+        DedicatedPerson p;
+        if (line.rfind("frame ", 0) == 0) block.clear();
+        else if (line == "end" && block.size() == players) blocks.push_back(block);
+        else if (dedicatedParseLine(line, &index, &p)) block[index] = p;
+    }
+    return blocks;
+}
+
+// A position crosses the wire as a compact offset from the receiver's reference point: 12
+// significant bits, so within a unit on the sample's ground (16.16 words).
+constexpr long long kDedicatedPrecision = 0x10000;
+
+// Whether a client's view of the people is the host's at one of its reports: each person in the
+// same slot, within the wire's precision, at the same level, score and deaths.
+bool dedicatedSameView(const DedicatedReport& host, const DedicatedReport& client) {
+    if (host.size() != client.size()) return false;
+    for (const auto& [index, h] : host) {
+        const auto it = client.find(index);
+        if (it == client.end()) return false;
+        const DedicatedPerson& c = it->second;
+        if (h.slot != c.slot || h.level != c.level || h.score != c.score || h.deaths != c.deaths) return false;
+        for (int a = 0; a < 3; ++a)
+            if (std::llabs(h.pos[a] - c.pos[a]) > kDedicatedPrecision) return false;
+    }
+    return true;
+}
+
+std::string dedicatedText(const DedicatedReport& r) {
+    std::string text;
+    for (const auto& [index, p] : r)
+        text += "person " + std::to_string(index) + " slot " + std::to_string(p.slot) + " pos " +
+                std::to_string(p.pos[0]) + " " + std::to_string(p.pos[1]) + " " + std::to_string(p.pos[2]) + " level " +
+                std::to_string(p.level) + " score " + std::to_string(p.score) + " " + std::to_string(p.deaths) + "\n";
+    return text;
+}
+
 // The host's first block with `players` people.
 DedicatedReport dedicatedFirstFullBlock(const std::string& text, size_t players) {
     DedicatedReport block;
@@ -126,9 +169,11 @@ TEST(DedicatedHost, FourScriptedClientsFightAndAgreeWithTheHost) {
     int deaths = 0;
     for (const auto& [index, h] : hostView) deaths += h.deaths;
     EXPECT_GE(deaths, 1) << hostText;
-    // A position crosses the wire as a compact offset from the receiver's reference point: 12
-    // significant bits, so within a unit on the sample's ground (16.16 words).
-    constexpr long long kPrecision = 0x10000;
+    // Each client's last view of the four is the host's at one of its reports: a client leaves on
+    // its own clock, and on a loaded machine its last score list may be older than the host's last
+    // report (a death the host counted after it), so the view is matched against every report, not
+    // the last alone.
+    const std::vector<DedicatedReport> hostBlocks = dedicatedFullBlocks(hostText, 4);
     for (int i = 0; i < 4; ++i) {
         const std::string& out = game.clients[size_t(i)]->output;
         EXPECT_NE(std::string::npos, out.find("admission 1\n")) << out;
@@ -137,17 +182,11 @@ TEST(DedicatedHost, FourScriptedClientsFightAndAgreeWithTheHost) {
         // The last report while all four played: each leaves at its own time.
         const DedicatedReport mine = dedicatedLastFullBlock(out, 4, "report ");
         ASSERT_EQ(4u, mine.size()) << out;
-        for (const auto& [index, h] : hostView) {
-            const auto it = mine.find(index);
-            ASSERT_NE(mine.end(), it) << "client " << i << " lacks person " << index << "\n" << out;
-            const DedicatedPerson& c = it->second;
-            EXPECT_EQ(h.slot, c.slot) << index;
-            for (int a = 0; a < 3; ++a)
-                EXPECT_LE(std::llabs(h.pos[a] - c.pos[a]), kPrecision) << "client " << i << " person " << index;
-            EXPECT_EQ(h.level, c.level) << index;
-            EXPECT_EQ(h.score, c.score) << index;
-            EXPECT_EQ(h.deaths, c.deaths) << index;
-        }
+        EXPECT_TRUE(std::any_of(hostBlocks.begin(), hostBlocks.end(),
+                                [&](const DedicatedReport& h) { return dedicatedSameView(h, mine); }))
+            << "client " << i << " holds\n"
+            << dedicatedText(mine) << "the host's last report\n"
+            << dedicatedText(hostView);
     }
 }
 
