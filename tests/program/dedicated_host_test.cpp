@@ -204,9 +204,12 @@ TEST(DedicatedHost, TheStatusDisplayShowsTheHeaderAndTheJoinedPlayersInTheirTeam
     host.missions.push_back({"mp_village.bms", "Village", 1});
     const std::vector<uint8_t> autores = fixtures::autoResFile(host);
     ASSERT_TRUE(testutil::writeFile(game.file("autores.bin"), autores.data(), autores.size()));
+    // Once both clients play in its game (not after a span of wall time a loaded machine could
+    // outlast before they join), the host keeps its status display's picture, two seconds later: the
+    // display redraws a quarter of a second after the last, on the clock.
     const std::string picture = game.file("status.png");
-    ASSERT_TRUE(
-        testutil::writeFile(game.file("status.txt"), "state Game Loop\nawait time 12\nshot " + picture + "\nquit\n"));
+    ASSERT_TRUE(testutil::writeFile(game.file("status.txt"),
+                                    "state Game Loop\nawait players 2 60\nawait time 2\nshot " + picture + "\nquit\n"));
     const std::string report = game.file("replicas.txt");
     ASSERT_TRUE(game.startHost({{"BRANNOCH_REPLICA_REPORT", report}}, report, {"/script", game.file("status.txt")}))
         << game.host.output();
