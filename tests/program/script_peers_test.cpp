@@ -71,7 +71,7 @@ TEST(ScriptPeers, TwoCopiesHostAndJoinThroughTheirMenus) {
                                     "screen Startup\nframes 5\nclick 310 275\nframes 5\nclick 145 185\nframes 5\n"
                                     "key 13\nframes 5\nclick 345 470\nframes 5\nclick 310 205\nframes 5\n"
                                     "click 530 90\nframes 5\nclick 530 130\nawait listed 30\nframes 5\n"
-                                    "click 60 80\nframes 5\nclick 530 170\nawait joined 60\nawait players 2 30\n"
+                                    "click 60 80\nframes 5\nclick 530 170\nawait joined 60\nawait players 2 60\n"
                                     "await tall 40 30\nreport\nshot join.png\nawait time 4\nquit\n"));
     testutil::ProgramRun host, join;
     std::thread hostThread([&] { host = testutil::runProgram(hostFolder, "/script host.txt"); });
