@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -55,6 +56,7 @@ struct EnumState {
     std::thread thread;
     std::atomic<int> running{0};
     std::atomic<int> stop{0};
+    int exitHook = 0;  // 1 once the exit handler that stops both threads is registered
     // A process that ends while the thread lives (an exit on a fatal error, a path that never
     // shut the network down) stops and joins it here rather than abort on a joinable thread.
     ~EnumState() {
@@ -88,6 +90,22 @@ void sleepWhileRunning(const std::atomic<int>& stop, int ms) {
 }
 
 bool validPort(int32_t port) { return port > 0 && port <= 0xFFFF; }
+
+void stopThreadsAtExit() {
+    g_enum.stop = 1;
+    if (g_enum.thread.joinable()) g_enum.thread.join();
+    g_connect.stop = 1;
+    if (g_connect.thread.joinable()) g_connect.thread.join();
+}
+
+// The records' destructors run after every static made later is gone, and the threads use some
+// of those (the socket layer's stand-ins among them): an exit handler registered when a thread
+// first starts runs before them and stops both threads first.
+void stopThreadsBeforeStatics() {
+    if (g_enum.exitHook) return;
+    g_enum.exitHook = 1;
+    std::atexit(stopThreadsAtExit);
+}
 
 // The relay fields come from the online service: a request goes out only when they name a real
 // relay and a real game server (never a broadcast, never port 0).
@@ -253,6 +271,7 @@ int netsock_StartEnum(NetSockEnumCallback callback, void* context, const uint8_t
     }
     g_enum.stop = 0;
     g_enum.running = 1;
+    stopThreadsBeforeStatics();
     g_enum.thread = std::thread(enumThread);
     return NETSOCK_OK;
 }
@@ -300,6 +319,7 @@ int netsock_ClientConnect(const NetSockSessionDesc* join) {
     g_connect.stop = 0;
     g_connect.result = NETSOCK_JOIN_PENDING;
     g_connect.started = 1;
+    stopThreadsBeforeStatics();
     g_connect.thread = std::thread(connectThread);
     return NETSOCK_JOIN_PENDING;
 }

@@ -22,6 +22,7 @@
 #include "multiplayer/client_text.h"
 #include "multiplayer/gameover.h"
 #include "multiplayer/hud_client.h"
+#include "multiplayer/server_player.h"
 #include "net/inet.h"
 #include "net/netmode.h"
 #include "platform/image_codec.h"
@@ -253,6 +254,16 @@ int32_t runscriptPlayersShown() {
     return n;
 }
 
+// A dedicated host (no player at this machine): the players its server holds in the game with
+// their people.
+int32_t runscriptHostPlayers() {
+    int32_t n = 0;
+    if (const ServerPlayerTable* t = server_State.table)
+        for (const ServerPlayer* p = t->inUse.first; p; p = p->next)
+            n += p->inUse && p->state == SPS_IN_GAME && p->person;
+    return n;
+}
+
 // The height on the screen of the tallest person the last frame drew other than this copy's own
 // (seen from outside, as the third-person view shows it), in pixels; 0 when it drew none.
 int32_t runscriptTallestOther() {
@@ -267,6 +278,8 @@ bool runscriptAwaited(const RunScriptStep& s) {
     const bool inGame = loop_CurrentState() == &mission_GameLoop && server_IsNetworked() && !client_State.notInGame;
     if (s.name == "listed") return mtable_State.count > 0;
     if (s.name == "joined") return inGame;
+    if (s.name == "players" && server_IsHost() && server_IsNetworked() && !mission_State.localPlayer)
+        return loop_CurrentState() == &mission_GameLoop && runscriptHostPlayers() >= s.b;
     if (s.name == "players") return inGame && runscriptPlayersShown() >= s.b;
     if (s.name == "people") return int32_t(framerep_Find(FDRAW_PERSON).size()) >= s.b;
     if (s.name == "tall") return runscriptTallestOther() >= s.b;

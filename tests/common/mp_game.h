@@ -44,6 +44,7 @@ public:
     bool start(const std::vector<std::string>& args, const std::string& logFile,
                const std::vector<std::pair<std::string, std::string>>& env) {
         log_ = logFile;
+        status_ = 0;
         pid_ = fork();
         if (pid_ < 0) return false;
         if (pid_ != 0) return true;
@@ -62,15 +63,24 @@ public:
         return wait();
     }
     int wait() {
-        int status = 0;
-        if (pid_ > 0 && waitpid(pid_, &status, 0) < 0) status = -1;
+        if (pid_ > 0 && waitpid(pid_, &status_, 0) < 0) status_ = -1;
         pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+    // Whether the process still runs (one that ended is reaped here; `wait` then gives its code).
+    bool running() {
+        if (pid_ <= 0) return false;
+        const pid_t ended = waitpid(pid_, &status_, WNOHANG);
+        if (ended == 0) return true;
+        if (ended < 0) status_ = -1;
+        pid_ = -1;
+        return false;
     }
     std::string output() const { return readText(log_); }
 
 private:
     pid_t pid_ = -1;
+    int status_ = 0;
     std::string log_;
 };
 

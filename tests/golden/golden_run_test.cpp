@@ -105,19 +105,22 @@ TEST_P(GoldenRun, GoesThroughTheMenusAndEndsOnTheStoredDigest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sample, GoldenRun,
-    ::testing::Values(GoldenCase{"kqvrc900.rcf", "sample_win.digest", 1, "Won"},
-                      GoldenCase{"kqvrc901.rcf", "sample_lose.digest", 2, "Lost"},
-                      GoldenCase{"kqvrc902.rcf", "village_lose.digest", 2, "VillageLost", "/D ", "golden_v.txt"},
-                      GoldenCase{"kqvrc903.rcf", "village_win.digest", 1, "VillageWon", "/D ", "golden_v.txt"},
-                      // The gunship held low in the enemy's fire lasts 86 s of game: the null device plays the
-                      // same game without drawing it (the won run draws the gunship's mission).
-                      GoldenCase{"kqvrc904.rcf", "gunship_lose.digest", 2, "GunshipLost", "/D /nulldevice ",
-                                 "golden_g.txt"},
-                      GoldenCase{"kqvrc905.rcf", "gunship_win.digest", 1, "GunshipWon", "/D ", "golden_g.txt"},
-                      // The null graphics device draws nothing and plays the same game.
-                      GoldenCase{"kqvrc900.rcf", "sample_win.digest", 1, "WonOnTheNullDevice", "/D /nulldevice "},
-                      GoldenCase{nullptr, "sample_menus.digest", 2, "BackToTheMenus"},
-                      GoldenCase{nullptr, "sample_menus.digest", 2, "FromThePackOnly", ""}),
+    ::testing::Values(
+        GoldenCase{"kqvrc900.rcf", "sample_win.digest", 1, "Won"},
+        GoldenCase{"kqvrc901.rcf", "sample_lose.digest", 2, "Lost"},
+        GoldenCase{"kqvrc902.rcf", "village_lose.digest", 2, "VillageLost", "/D ", "golden_v.txt"},
+        // The village won takes 2,142 frames, some 100 s of software drawing that a loaded
+        // machine stretched past the shard's time limit: the null device plays the same
+        // game without drawing it (the lost run draws the village's mission).
+        GoldenCase{"kqvrc903.rcf", "village_win.digest", 1, "VillageWon", "/D /nulldevice ", "golden_v.txt"},
+        // The gunship held low in the enemy's fire lasts 86 s of game: the null device plays the
+        // same game without drawing it (the won run draws the gunship's mission).
+        GoldenCase{"kqvrc904.rcf", "gunship_lose.digest", 2, "GunshipLost", "/D /nulldevice ", "golden_g.txt"},
+        GoldenCase{"kqvrc905.rcf", "gunship_win.digest", 1, "GunshipWon", "/D ", "golden_g.txt"},
+        // The null graphics device draws nothing and plays the same game.
+        GoldenCase{"kqvrc900.rcf", "sample_win.digest", 1, "WonOnTheNullDevice", "/D /nulldevice "},
+        GoldenCase{nullptr, "sample_menus.digest", 2, "BackToTheMenus"},
+        GoldenCase{nullptr, "sample_menus.digest", 2, "FromThePackOnly", ""}),
     [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
 TEST(GoldenRunScript, ABadScriptEndsTheProgramWithItsReason) {

@@ -13,11 +13,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -56,6 +58,49 @@ DedicatedReport dedicatedLastFullBlock(const std::string& text, size_t players, 
         else if (dedicatedParseLine(line, &index, &p)) block[index] = p;
     }
     return last;
+}
+
+// Every block of the host's file that holds `players` people, in order.
+std::vector<DedicatedReport> dedicatedFullBlocks(const std::string& text, size_t players) {
+    std::vector<DedicatedReport> blocks;
+    DedicatedReport block;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        int index = 0;
+        DedicatedPerson p;
+        if (line.rfind("frame ", 0) == 0) block.clear();
+        else if (line == "end" && block.size() == players) blocks.push_back(block);
+        else if (dedicatedParseLine(line, &index, &p)) block[index] = p;
+    }
+    return blocks;
+}
+
+// A position crosses the wire as a compact offset from the receiver's reference point: 12
+// significant bits, so within a unit on the sample's ground (16.16 words).
+constexpr long long kDedicatedPrecision = 0x10000;
+
+// Whether a client's view of the people is the host's at one of its reports: each person in the
+// same slot, within the wire's precision, at the same level, score and deaths.
+bool dedicatedSameView(const DedicatedReport& host, const DedicatedReport& client) {
+    if (host.size() != client.size()) return false;
+    for (const auto& [index, h] : host) {
+        const auto it = client.find(index);
+        if (it == client.end()) return false;
+        const DedicatedPerson& c = it->second;
+        if (h.slot != c.slot || h.level != c.level || h.score != c.score || h.deaths != c.deaths) return false;
+        for (int a = 0; a < 3; ++a)
+            if (std::llabs(h.pos[a] - c.pos[a]) > kDedicatedPrecision) return false;
+    }
+    return true;
+}
+
+std::string dedicatedText(const DedicatedReport& r) {
+    std::string text;
+    for (const auto& [index, p] : r)
+        text += "person " + std::to_string(index) + " slot " + std::to_string(p.slot) + " pos " +
+                std::to_string(p.pos[0]) + " " + std::to_string(p.pos[1]) + " " + std::to_string(p.pos[2]) + " level " +
+                std::to_string(p.level) + " score " + std::to_string(p.score) + " " + std::to_string(p.deaths) + "\n";
+    return text;
 }
 
 // The host's first block with `players` people.
@@ -124,9 +169,11 @@ TEST(DedicatedHost, FourScriptedClientsFightAndAgreeWithTheHost) {
     int deaths = 0;
     for (const auto& [index, h] : hostView) deaths += h.deaths;
     EXPECT_GE(deaths, 1) << hostText;
-    // A position crosses the wire as a compact offset from the receiver's reference point: 12
-    // significant bits, so within a unit on the sample's ground (16.16 words).
-    constexpr long long kPrecision = 0x10000;
+    // Each client's last view of the four is the host's at one of its reports: a client leaves on
+    // its own clock, and on a loaded machine its last score list may be older than the host's last
+    // report (a death the host counted after it), so the view is matched against every report, not
+    // the last alone.
+    const std::vector<DedicatedReport> hostBlocks = dedicatedFullBlocks(hostText, 4);
     for (int i = 0; i < 4; ++i) {
         const std::string& out = game.clients[size_t(i)]->output;
         EXPECT_NE(std::string::npos, out.find("admission 1\n")) << out;
@@ -135,17 +182,11 @@ TEST(DedicatedHost, FourScriptedClientsFightAndAgreeWithTheHost) {
         // The last report while all four played: each leaves at its own time.
         const DedicatedReport mine = dedicatedLastFullBlock(out, 4, "report ");
         ASSERT_EQ(4u, mine.size()) << out;
-        for (const auto& [index, h] : hostView) {
-            const auto it = mine.find(index);
-            ASSERT_NE(mine.end(), it) << "client " << i << " lacks person " << index << "\n" << out;
-            const DedicatedPerson& c = it->second;
-            EXPECT_EQ(h.slot, c.slot) << index;
-            for (int a = 0; a < 3; ++a)
-                EXPECT_LE(std::llabs(h.pos[a] - c.pos[a]), kPrecision) << "client " << i << " person " << index;
-            EXPECT_EQ(h.level, c.level) << index;
-            EXPECT_EQ(h.score, c.score) << index;
-            EXPECT_EQ(h.deaths, c.deaths) << index;
-        }
+        EXPECT_TRUE(std::any_of(hostBlocks.begin(), hostBlocks.end(),
+                                [&](const DedicatedReport& h) { return dedicatedSameView(h, mine); }))
+            << "client " << i << " holds\n"
+            << dedicatedText(mine) << "the host's last report\n"
+            << dedicatedText(hostView);
     }
 }
 
@@ -163,9 +204,12 @@ TEST(DedicatedHost, TheStatusDisplayShowsTheHeaderAndTheJoinedPlayersInTheirTeam
     host.missions.push_back({"mp_village.bms", "Village", 1});
     const std::vector<uint8_t> autores = fixtures::autoResFile(host);
     ASSERT_TRUE(testutil::writeFile(game.file("autores.bin"), autores.data(), autores.size()));
+    // Once both clients play in its game (not after a span of wall time a loaded machine could
+    // outlast before they join), the host keeps its status display's picture, two seconds later: the
+    // display redraws a quarter of a second after the last, on the clock.
     const std::string picture = game.file("status.png");
-    ASSERT_TRUE(
-        testutil::writeFile(game.file("status.txt"), "state Game Loop\nawait time 12\nshot " + picture + "\nquit\n"));
+    ASSERT_TRUE(testutil::writeFile(game.file("status.txt"),
+                                    "state Game Loop\nawait players 2 60\nawait time 2\nshot " + picture + "\nquit\n"));
     const std::string report = game.file("replicas.txt");
     ASSERT_TRUE(game.startHost({{"BRANNOCH_REPLICA_REPORT", report}}, report, {"/script", game.file("status.txt")}))
         << game.host.output();
@@ -238,6 +282,19 @@ std::vector<std::pair<std::string, int>> dedicatedPeople(const std::vector<std::
     return people;
 }
 
+// The number of the script line that starts with `step`: a script's "script line N done" marks
+// where the copy has got to.
+int dedicatedLineOf(const std::string& script, const std::string& step) {
+    int line = 1;
+    for (size_t at = 0; at < script.size(); ++line) {
+        if (script.compare(at, step.size(), step) == 0) return line;
+        const size_t end = script.find('\n', at);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return -1;
+}
+
 TEST(DedicatedProgramClients, TwoCopiesJoinSeeEachOtherAndAgreeOnTheEnd) {
     testutil::MpGame game;
     ASSERT_TRUE(game.ready());
@@ -248,7 +305,6 @@ TEST(DedicatedProgramClients, TwoCopiesJoinSeeEachOtherAndAgreeOnTheEnd) {
     autores.wait();
     ASSERT_EQ(0, autores.exitCode()) << autores.output;
     const std::string report = game.file("replicas.txt");
-    ASSERT_TRUE(game.startHost({{"BRANNOCH_REPLICA_REPORT", report}}, report)) << game.host.output();
 
     // Each copy in a folder of its own, as two players' machines: the first plays under the first
     // pilot, the second takes the second pilot on the pilot screen. Both search the local network
@@ -256,10 +312,12 @@ TEST(DedicatedProgramClients, TwoCopiesJoinSeeEachOtherAndAgreeOnTheEnd) {
     // score list of both has come (every five seconds) and the other's person is drawn at least 40
     // pixels tall, report that frame and keep its picture; once the time limit ended the game and
     // they draw the end-of-game pages, they report them. Each waits for what it reports, never for a
-    // span of wall time that a loaded machine could outlast.
+    // span of wall time that a loaded machine could outlast. The game's minute runs from the host's
+    // start, so the host starts only once both copies search: their start-up and menus, the slowest
+    // part on a loaded machine, are not spent from it.
     const std::string after =
-        "await listed 30\nframes 5\nclick 60 80\nframes 5\nclick 530 170\nawait joined 60\n"
-        "await players 2 60\nawait scored 2 30\nawait tall 40 30\nreport\nshot play.png\nawait over 120\n"
+        "await listed 60\nframes 5\nclick 60 80\nframes 5\nclick 530 170\nawait joined 60\n"
+        "await players 2 120\nawait scored 2 30\nawait tall 40 30\nreport\nshot play.png\nawait over 120\n"
         "await pages 30\nreport\nshot over.png\nquit\n";
     const std::string scripts[2] = {
         "screen Startup\nframes 5\nclick 310 205\nframes 5\nclick 530 90\nframes 5\nclick 530 130\n" + after,
@@ -280,6 +338,15 @@ TEST(DedicatedProgramClients, TwoCopiesJoinSeeEachOtherAndAgreeOnTheEnd) {
              {"LSAN_OPTIONS", "detect_leaks=0"},
              {"ASAN_OPTIONS", "detect_leaks=0"}}));
     }
+    // The search started: the step before "await listed" is done (each copy gives up on its own
+    // when a step never comes, and so ends).
+    for (int i = 0; i < 2; ++i) {
+        const std::string searching =
+            "script line " + std::to_string(dedicatedLineOf(scripts[i], "await listed") - 1) + " done";
+        while (clients[i].output().find(searching) == std::string::npos && clients[i].running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(game.startHost({{"BRANNOCH_REPLICA_REPORT", report}}, report)) << game.host.output();
     const int status[2] = {clients[0].wait(), clients[1].wait()};
     const std::string out[2] = {clients[0].output(), clients[1].output()};
     EXPECT_EQ(0, game.host.stop(SIGTERM)) << game.host.output();

@@ -54,14 +54,16 @@ TEST(ScriptPeers, TwoCopiesHostAndJoinThroughTheirMenus) {
     ASSERT_TRUE(scriptPeersFolder(hostFolder, port));
     ASSERT_TRUE(scriptPeersFolder(joinFolder, port));
     // Main menu -> multiplayer -> local network -> host -> team deathmatch -> the first team mission
-    // -> start; once the joined player is in and his person is drawn at least 40 pixels tall, the
-    // frame's report and picture, and some seconds more so that the other copy sees this one while
-    // it reports.
-    ASSERT_TRUE(testutil::writeFile(hostFolder + "/host.txt",
-                                    "screen Startup\nframes 5\nclick 310 205\nframes 5\nclick 530 90\nframes 5\n"
-                                    "click 530 210\nframes 5\nclick 100 45\nframes 5\nclick 50 90\nframes 5\n"
-                                    "click 50 430\nawait players 2 60\nawait tall 40 30\nreport\nshot host.png\n"
-                                    "await time 4\nquit\n"));
+    // -> start; once the joined player is in, the frame's report (the HUD shows his arrival, a line
+    // that a loaded machine's wait for the next step could outlast); once his person is drawn at
+    // least 40 pixels tall, the frame's report and picture, and some seconds more so that the other
+    // copy sees this one while it reports.
+    ASSERT_TRUE(
+        testutil::writeFile(hostFolder + "/host.txt",
+                            "screen Startup\nframes 5\nclick 310 205\nframes 5\nclick 530 90\nframes 5\n"
+                            "click 530 210\nframes 5\nclick 100 45\nframes 5\nclick 50 90\nframes 5\n"
+                            "click 50 430\nawait players 2 60\nreport\nawait tall 40 30\nreport\nshot host.png\n"
+                            "await time 4\nquit\n"));
     // Main menu -> the pilot screen: the second pilot, accepted -> multiplayer -> local network ->
     // search; once the game is listed, choose it and join; once both players are in and the host's
     // person is drawn as tall, the same, and it stays while the host reports.
@@ -69,7 +71,7 @@ TEST(ScriptPeers, TwoCopiesHostAndJoinThroughTheirMenus) {
                                     "screen Startup\nframes 5\nclick 310 275\nframes 5\nclick 145 185\nframes 5\n"
                                     "key 13\nframes 5\nclick 345 470\nframes 5\nclick 310 205\nframes 5\n"
                                     "click 530 90\nframes 5\nclick 530 130\nawait listed 30\nframes 5\n"
-                                    "click 60 80\nframes 5\nclick 530 170\nawait joined 60\nawait players 2 30\n"
+                                    "click 60 80\nframes 5\nclick 530 170\nawait joined 60\nawait players 2 60\n"
                                     "await tall 40 30\nreport\nshot join.png\nawait time 4\nquit\n"));
     testutil::ProgramRun host, join;
     std::thread hostThread([&] { host = testutil::runProgram(hostFolder, "/script host.txt"); });
