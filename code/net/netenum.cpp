@@ -99,8 +99,8 @@ void stopThreadsAtExit() {
 }
 
 // The records' destructors run after every static made later is gone, and the threads use some
-// of those (the socket layer's stand-ins among them): an exit handler registered when a thread
-// first starts runs before them and stops both threads first.
+// of those (the socket layer's replaceable send and receive among them): an exit handler
+// registered when a thread first starts runs before them and stops both threads first.
 void stopThreadsBeforeStatics() {
     if (g_enum.exitHook) return;
     g_enum.exitHook = 1;
