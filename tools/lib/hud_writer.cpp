@@ -1,5 +1,6 @@
 #include "hud_writer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "hud/hud_state.h"  // links nothing: constants and key names only
@@ -136,11 +137,16 @@ std::vector<uint32_t> hudCompassRingPixels(int side) {
         for (int x = 0; x < side; ++x) {
             // The square's corners land at 0.45 of the picture from its centre, the map's circle at
             // 0.36: the ring lies between 0.36 and 0.41, the north mark inside it to 0.30.
+            // Coverage falls off over one pixel at every edge, so the ring stays round when scaled.
             const double dx = (x + 0.5) / side - 0.5, dy = (y + 0.5) / side - 0.5;
-            const double d = std::sqrt(dx * dx + dy * dy);
-            const bool ring = d >= 0.36 && d <= 0.41;
-            const bool north = dy < 0 && std::fabs(dx) < 0.03 && d >= 0.30 && d <= 0.41;
-            if (ring || north) px[size_t(y) * side + x] = 0xffffffffu;
+            const double d = std::sqrt(dx * dx + dy * dy), pixel = 1.0 / side;
+            const auto inside = [pixel](double from, double v, double to) {
+                return std::clamp(std::min(v - from, to - v) / pixel + 0.5, 0.0, 1.0);
+            };
+            const double ring = inside(0.36, d, 0.41);
+            const double north = dy < 0 ? std::min(inside(-0.03, dx, 0.03), inside(0.30, d, 0.41)) : 0.0;
+            const auto alpha = uint32_t(std::lround(255.0 * std::max(ring, north)));
+            if (alpha) px[size_t(y) * side + x] = alpha << 24 | 0xffffffu;
         }
     return px;
 }
@@ -151,7 +157,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> hudPictureFiles() {
         files.push_back({name, makeTgaArgb(w, h, hudOutlinePixels(w, h, color))});
     };
     for (int i = 0; i < kHudPictures; ++i) {
-        if (i == HUDPIC_COMPASS) files.push_back({kHudPictureFiles[i], makeTgaArgb(32, 32, hudCompassRingPixels(32))});
+        if (i == HUDPIC_COMPASS)
+            files.push_back({kHudPictureFiles[i], makeTgaArgb(128, 128, hudCompassRingPixels(128))});
         else tga(kHudPictureFiles[i], 32, 32, 0xffffffffu);
     }
     for (const char* s : {"stand.tga", "crouch.tga", "prone.tga", "guard.tga", "ride.tga"}) tga(s, 16, 32, 0xffffffffu);
