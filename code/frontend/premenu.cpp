@@ -566,6 +566,7 @@ void fe_ApplySessionOptions() {
     host.startDelayMinutes = c.startdelay;
     for (int32_t t = 0; t < 4; ++t) str_Copy(host.teamPasswords[t], sizeof host.teamPasswords[t], o.teamPasswords[t]);
     host.killNotices = c.deathmes;
+    host.respawnWait = c.timeout;  // the host screen's "Respawn wait"
     const PilotRecord* pilot = profile_State.current;
     host.noWeaponDrop = server_IsNetworked() ? c.mp_NoDropWeapons : (pilot ? pilot->noDroppedWeapons : 0);
     host.customSkins = c.allowcustomskins;

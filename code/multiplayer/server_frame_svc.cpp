@@ -9,6 +9,7 @@
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_handlers.h"
+#include "multiplayer/server_kill.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
 #include "multiplayer/server_spawn.h"
@@ -29,6 +30,7 @@
 #include "world/destroy.h"
 #include "world/services.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -73,7 +75,8 @@ void ssv_TickRobot(ServerPlayer* p) {
     if (!o || !f) return;
     if (p->parked[1]) return server_RemovePlayer(p);
     if (!ssv_Alive(o)) {
-        if (f->deadSeconds > kSsvRespawnFloor) server_RespawnPlayer(p, nullptr);
+        if (f->deadSeconds > std::max(kSsvRespawnFloor, srvkill_State.respawnDelaySetting))
+            server_RespawnPlayer(p, nullptr);
         return;
     }
     int32_t anim = 44;

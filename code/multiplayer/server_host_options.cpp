@@ -15,6 +15,7 @@ void server_ApplyHostOptions(const ServerHostOptions& o) {
     s.startDelayMinutes = o.startDelayMinutes < 0 ? 0 : o.startDelayMinutes > 3 ? 3 : o.startDelayMinutes;
     for (int32_t t = 0; t < 4; ++t) str_Copy(s.teamPasswords[t], sizeof s.teamPasswords[t], o.teamPasswords[t]);
     srvkill_State.killNotices = o.killNotices ? 1 : 0;
+    srvkill_State.respawnDelaySetting = o.respawnWait < 0 ? 0 : o.respawnWait > 120 ? 120 : o.respawnWait;
     srvmsg_State.noWeaponDrop = o.noWeaponDrop ? 1 : 0;
     srvchk_State.skinsAllowed = o.customSkins ? 1 : 0;
     srvmsg_State.lowPingLimit = o.lowPingLimit > 0 ? o.lowPingLimit : 0;

@@ -10,6 +10,7 @@ struct ServerHostOptions {
     int32_t startDelayMinutes = 0;   // the start delay before play (0 to 3 minutes)
     char teamPasswords[4][17] = {};  // red, blue, yellow, violet: empty for an open team
     int32_t killNotices = 1;         // kill notices go to the players in a networked game
+    int32_t respawnWait = 3;         // seconds a player killed soon after his last respawn waits (0 to 120)
     int32_t noWeaponDrop = 0;        // a dead player's weapons make no object
     int32_t customSkins = 0;         // any skin may be worn: no model checks
     int32_t lowPingLimit = 0;        // ms: players pinging below it are removed (0 off)

@@ -9,6 +9,8 @@
 #include "character/player.h"
 #include "frontend/cfg.h"
 #include "frontend/fe_premenu.h"
+#include "frontend/menu.h"
+#include "frontend/mpmenu.h"
 #include "gfx/model.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_overlays.h"
@@ -680,6 +682,47 @@ TEST_F(CaptureTest, ContestedInstantAndFreeForAll) {
         EXPECT_EQ(c.messages, told().size()) << c.what;
         EXPECT_EQ(0, capture_State.captureCount) << c.what;
     }
+}
+
+// The respawn wait the host sets, in "kqv.cfg" and then with the host screen's stepper, is the wait
+// the server gives a player killed soon after he came in: his respawn request is refused until that
+// many seconds have passed, and never less than 3.
+TEST_F(ServerGameTest, TheHostsRespawnWaitHoldsAQuicklyKilledPlayer) {
+    testutil::ScratchDir dir;
+    struct Case {
+        const char* inFile;
+        const char* step;
+        int32_t wait;
+    } cases[] = {{"7", "1", 8}, {"1", "1", 3}, {"0", "-1", 120}};
+    uint32_t id = 90;
+    for (const Case& c : cases) {
+        cfg_SetDefaults();
+        ASSERT_TRUE(fixtures::writeSettings(
+            "kqv.cfg", fixtures::settingsLines({"version = 8", std::string("timeout = ") + c.inFile})));
+        cfg_Read();
+        MenuButton respawnStepper{};
+        str_Copy(respawnStepper.param1, sizeof respawnStepper.param1, c.step);
+        hostgame_inc_BulletSprd(&respawnStepper, 16);
+        fe_ApplySessionOptions();
+        ServerPlayer* v = player(id, int32_t(id - 80), 1);
+        ServerPlayer* enemy = player(id + 1, int32_t(id - 79), 2);
+        id += 2;
+        v->person->last_attacker = enemy->person;
+        v->person->flags = DCB_PLAYER_SLOT | DCB_DESTROYED;
+        v->person->hit_points = -1;
+        server_OnPlayerKilled(v->person);
+        uint8_t b[16];
+        const int32_t anySpawn[kWireClientValues] = {};
+        const int n = wire_WriteClient(b, sizeof b, WIRE_C_RESPAWN, anySpawn, nullptr);
+        frames(kSrvframeSecondFrames * (c.wait - 1));
+        server_ProcessClientRequestRespawn(v, b, n);
+        EXPECT_NE(0u, v->person->flags & DCB_DESTROYED) << "still waiting after " << c.wait - 1 << " s";
+        frames(kSrvframeSecondFrames);
+        server_ProcessClientRequestRespawn(v, b, n);
+        EXPECT_EQ(0u, v->person->flags & DCB_DESTROYED) << "respawned after " << c.wait << " s";
+    }
+    cfg_SetDefaults();
+    fe_ApplySessionOptions();
 }
 
 // The host's settings as an operator writes them into "kqv.cfg", taken up as a game starts: kill

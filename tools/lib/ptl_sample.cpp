@@ -111,9 +111,14 @@ bool sample_AddParticleTextures(const std::string& dir) {
     std::error_code ec;
     std::filesystem::create_directories(root / "tga", ec);
     if (ec) return false;
+    // The debris chip's heights: a rounded lump on a level face, lit as a lump rather than as the
+    // light and dark squares a repeating wave gives.
     std::vector<uint8_t> heights;
     for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) heights.push_back(uint8_t(128 + 100 * std::sin(x / 5.0) * std::cos(y / 5.0)));
+        for (int x = 0; x < 32; ++x) {
+            const double r2 = ((x - 15.5) * (x - 15.5) + (y - 15.5) * (y - 15.5)) / (13.0 * 13.0);
+            heights.push_back(uint8_t(r2 < 1.0 ? 128 + 110 * (1.0 - r2) : 128));
+        }
     bool ok = put(root / "tga" / "smoke.tga", makeTgaArgb(64, 64, spot(64, 0xC0C0C0))) &&
               put(root / "tga" / "spark.tga", makeTgaRle(16, 16, spot(16, 0xFFE080))) &&
               put(root / "tga" / "splash.tga", makeTgaRle(32, 32, spot(32, 0xA0C8FF), 32)) &&

@@ -3,6 +3,10 @@
 #include "anim_writer.h"
 #include "person_motion.h"
 
+#include <cctype>
+#include <cmath>
+#include <string>
+
 namespace fixtures {
 
 namespace {
@@ -47,6 +51,32 @@ std::vector<AdmLine> sample_WithDeathActions(std::vector<AdmLine> map) {
     return map;
 }
 
+// The directions after forward in the order of the action numbers: clockwise from forward-right.
+static const char* const kSampleDirections[7] = {"forwardright", "right", "backright",  "back",
+                                                 "backleft",     "left",  "forwardleft"};
+
+std::vector<AdmLine> sample_WithDirections(std::vector<AdmLine> map, const char* first, const char* sequence) {
+    std::string lower = sequence;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (int k = 1; k <= 7; ++k)
+        map.push_back({std::string(first) + "_" + kSampleDirections[k - 1], {lower + "_" + std::to_string(k)}});
+    return map;
+}
+
+void sample_AddDirectionSequences(std::vector<PffWriterEntry>& entries, const char* sequence, PersonMotion motion,
+                                  uint32_t frames, float speed, float top) {
+    for (int k = 1; k <= 7; ++k) {
+        // Action k after forward moves an eighth of a turn further clockwise each: x ahead, y left.
+        const double angle = -k * 3.14159265358979 / 4.0;
+        BadRoot root;
+        root.dx = float(speed * std::cos(angle));
+        root.dy = float(speed * std::sin(angle));
+        root.top = top;
+        entries.push_back({std::string(sequence) + "_" + std::to_string(k) + ".BAD",
+                           personSequence(motion, frames, true, root, 0x1u), false});
+    }
+}
+
 void sample_AddAnimations(std::vector<PffWriterEntry>& entries) {
     entries.push_back({"FAILSAFE.BAD", sequence(MOTION_BIND, 2, true, 0.0f, 0.0f, kSampleStandTop), false});
     entries.push_back({"SOLDIER_IDLE_A.BAD", sequence(MOTION_IDLE, 30, true, 0.0f, 0.0f, kSampleStandTop), false});
@@ -55,6 +85,7 @@ void sample_AddAnimations(std::vector<PffWriterEntry>& entries) {
     // A body dragged along: the walk with the root going backwards, the dragger facing the body.
     entries.push_back({"SOLDIER_DRAG.BAD", sequence(MOTION_WALK, 20, true, -0.1f, 0.0f, kSampleWalkTop), false});
     entries.push_back({"SOLDIER_RUN.BAD", sequence(MOTION_RUN, 12, true, 0.25f, 0.0f, kSampleRunTop), false});
+    sample_AddDirectionSequences(entries, "SOLDIER_RUN", MOTION_RUN, 12, 0.25f, kSampleRunTop);
     entries.push_back({"SOLDIER_CROUCH.BAD", sequence(MOTION_CROUCH, 20, true, 0.0f, 0.0f, kSampleCrouchTop), false});
     entries.push_back({"SOLDIER_PRONE.BAD", sequence(MOTION_PRONE, 20, true, 0.0f, 0.0f, kSampleProneTop), false});
     entries.push_back(
@@ -100,7 +131,9 @@ void sample_AddAnimations(std::vector<PffWriterEntry>& entries) {
         {"anim_dragger_idle", {"soldier_idle_a"}},
         {"anim_dragger_walk", {"soldier_drag"}},
     };
-    entries.push_back({"SOLDIER.ADM", admFile(sample_WithDeathActions(map), true), false});
+    entries.push_back({"SOLDIER.ADM",
+                       admFile(sample_WithDeathActions(sample_WithDirections(map, "anim_run", "SOLDIER_RUN")), true),
+                       false});
 }
 
 }  // namespace fixtures

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "anim_writer.h"
+#include "person_motion.h"
 #include "pff_writer.h"
 
 namespace fixtures {
@@ -34,5 +35,13 @@ void sample_AddAnimations(std::vector<PffWriterEntry>& entries);
 // The map's lines with every death action the code plays added (those not named) on the fall of
 // "soldier_death".
 std::vector<AdmLine> sample_WithDeathActions(std::vector<AdmLine> map);
+
+// The seven other directions of a moving action whose forward action is `first` ("anim_run" gives
+// "anim_run_forwardright" .. "anim_run_forwardleft"), each on its own sequence `sequence`_1 .. _7,
+// which `addSequences` writes: the forward sequence's pose and speed with the root going that way
+// (a held strafe or back key moves the person as far as the forward key does).
+std::vector<AdmLine> sample_WithDirections(std::vector<AdmLine> map, const char* first, const char* sequence);
+void sample_AddDirectionSequences(std::vector<PffWriterEntry>& entries, const char* sequence, PersonMotion motion,
+                                  uint32_t frames, float speed, float top);
 
 }  // namespace fixtures

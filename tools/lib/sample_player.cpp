@@ -31,6 +31,8 @@ BmsBox boxAround(int32_t x, int32_t y, int32_t half, int32_t kind, int16_t value
 void sample_AddPlayerAnimations(std::vector<PffWriterEntry>& entries) {
     entries.push_back({"PLAYER_DUCKWALK.BAD", loop(MOTION_DUCKWALK, 20, 0.06f, kSampleCrouchTop, 0x1), false});
     entries.push_back({"PLAYER_CRAWL.BAD", loop(MOTION_CRAWL, 24, 0.03f, kSampleProneTop, 0x1), false});
+    sample_AddDirectionSequences(entries, "PLAYER_CREEP", MOTION_DUCKWALK, 20, 0.06f, kSampleCrouchTop);
+    sample_AddDirectionSequences(entries, "PLAYER_CRAWL", MOTION_CRAWL, 24, 0.03f, kSampleProneTop);
     entries.push_back({"PLAYER_JUMPLOOP.BAD", loop(MOTION_JUMPLOOP, 8, 0.0f, kSampleStandTop, 0), false});
     entries.push_back({"PLAYER_CLIMB.BAD", loop(MOTION_CLIMB, 16, 0.0f, kSampleStandTop, 0, 0.02f), false});
     entries.push_back({"PLAYER_SWIM.BAD", loop(MOTION_SWIM, 24, 0.08f, 1.75f, 0), false});
@@ -61,7 +63,10 @@ void sample_AddPlayerAnimations(std::vector<PffWriterEntry>& entries) {
         {"anim_grenade_2l", {"soldier_throw"}},
         {"anim_grenade_2r", {"soldier_throw"}},
     };
-    entries.push_back({"PLAYER.ADM", admFile(sample_WithDeathActions(map), true), false});
+    std::vector<AdmLine> moving = sample_WithDirections(map, "anim_run", "SOLDIER_RUN");
+    moving = sample_WithDirections(moving, "anim_walk_crouch", "PLAYER_CREEP");
+    moving = sample_WithDirections(moving, "anim_walk_prone", "PLAYER_CRAWL");
+    entries.push_back({"PLAYER.ADM", admFile(sample_WithDeathActions(moving), true), false});
 }
 
 void sample_AddPlayer(BmsMission& m) {
