@@ -83,49 +83,38 @@ TEST(MpNodeProcesses, ServerAdmitsThreePeersThroughAStorm) {
 // The program's own client in three processes: each joins over the socket driver, is admitted, reads
 // the session record and the server information, asks for the mission set-up, plays for a few
 // seconds and leaves, after which the server's table holds only its own record.
-// A flood of joins nobody completes, 50 a second from one address (127.0.0.2) and a new port each,
-// has filled the server's room for unproven joins when an honest peer joins from another address:
-// the peer gets in and is admitted, and the flood took no seat.
-TEST(MpNodeProcesses, JoinFloodFromOneAddressLetsAnHonestPeerIn) {
-    const uint16_t port = testutil::freeUdpPort();
-    ASSERT_NE(0, port);
-    MpNodeRun server, flood, peer;
-    server.start("server - - --port " + std::to_string(port) + " --max 4 --seconds 120 --until-left 1");
-    ASSERT_TRUE(server.waitFirstLine(10000));
-    const std::string at = " 127.0.0.1:" + std::to_string(port);
-    flood.start("joins" + at + " --rate 50 --seconds 12 --from 127.0.0.2");
-    // Two seconds of the flood: a hundred unproven joins, more than the room for them.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    peer.start("peer" + at + " --name honest");
-    peer.wait();
-    flood.wait();
-    server.wait();
-    EXPECT_NE(std::string::npos, peer.output.find("join 0\n")) << peer.output;
-    EXPECT_EQ(1, peer.value("done admission=")) << peer.output;
-    EXPECT_EQ(600, flood.value("joins sent ")) << flood.output;
-    EXPECT_EQ(1, server.value("admitted=")) << server.output;
-    EXPECT_EQ(1, server.value("highwater=")) << server.output;
-}
-
-// The same from the honest peer's own address (127.0.0.1), 500 joins a second: the peer's join keeps
-// its place among the unproven ones until its create-player comes back.
-TEST(MpNodeProcesses, JoinFloodFromThePeersOwnAddressLetsItIn) {
-    const uint16_t port = testutil::freeUdpPort();
-    ASSERT_NE(0, port);
-    MpNodeRun server, flood, peer;
-    server.start("server - - --port " + std::to_string(port) + " --max 4 --seconds 120 --until-left 1");
-    ASSERT_TRUE(server.waitFirstLine(10000));
-    const std::string at = " 127.0.0.1:" + std::to_string(port);
-    flood.start("joins" + at + " --rate 500 --seconds 8 --from 127.0.0.1");
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    peer.start("peer" + at + " --name honest");
-    peer.wait();
-    flood.wait();
-    server.wait();
-    EXPECT_NE(std::string::npos, peer.output.find("join 0\n")) << peer.output;
-    EXPECT_EQ(1, peer.value("done admission=")) << peer.output;
-    EXPECT_EQ(4000, flood.value("joins sent ")) << flood.output;
-    EXPECT_EQ(1, server.value("admitted=")) << server.output;
+// A flood of joins nobody completes, from one address and a new port each, has filled the server's
+// room for unproven joins when an honest peer joins: the peer gets in and is admitted, and the flood
+// took no seat. From another address (127.0.0.2) at 50 a second, and from the peer's own address
+// (127.0.0.1) at 500 a second, where the peer's join keeps its place among the unproven ones until
+// its create-player comes back.
+TEST(MpNodeProcesses, JoinFloodLetsAnHonestPeerIn) {
+    const struct {
+        const char* from;
+        int rate, seconds;
+    } cases[] = {{"127.0.0.2", 50, 12}, {"127.0.0.1", 500, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        const uint16_t port = testutil::freeUdpPort();
+        ASSERT_NE(0, port);
+        MpNodeRun server, flood, peer;
+        server.start("server - - --port " + std::to_string(port) + " --max 4 --seconds 120 --until-left 1");
+        ASSERT_TRUE(server.waitFirstLine(10000));
+        const std::string at = " 127.0.0.1:" + std::to_string(port);
+        flood.start("joins" + at + " --rate " + std::to_string(c.rate) + " --seconds " + std::to_string(c.seconds) +
+                    " --from " + c.from);
+        // Two seconds of the flood: more unproven joins than the room once held.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        peer.start("peer" + at + " --name honest");
+        peer.wait();
+        flood.wait();
+        server.wait();
+        EXPECT_NE(std::string::npos, peer.output.find("join 0\n")) << peer.output;
+        EXPECT_EQ(1, peer.value("done admission=")) << peer.output;
+        EXPECT_EQ(c.rate * c.seconds, flood.value("joins sent ")) << flood.output;
+        EXPECT_EQ(1, server.value("admitted=")) << server.output;
+        EXPECT_EQ(1, server.value("highwater=")) << server.output;
+    }
 }
 
 TEST(MpNodeProcesses, ThreeClientsJoinPlayAndLeave) {

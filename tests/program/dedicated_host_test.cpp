@@ -103,20 +103,6 @@ std::string dedicatedText(const DedicatedReport& r) {
     return text;
 }
 
-// The host's first block with `players` people.
-DedicatedReport dedicatedFirstFullBlock(const std::string& text, size_t players) {
-    DedicatedReport block;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        int index = 0;
-        DedicatedPerson p;
-        if (line.rfind("frame ", 0) == 0) block.clear();
-        else if (line == "end" && block.size() == players) return block;
-        else if (dedicatedParseLine(line, &index, &p)) block[index] = p;
-    }
-    return {};
-}
-
 // Walks ahead for 1000 ticks (round the village's huts by its street), fires every 6 ticks from
 // tick 30 until `fightTicks` and asks for a
 // respawn once a second until `ticks` (the server takes the request only once its player is dead
@@ -161,7 +147,8 @@ TEST(DedicatedHost, FourScriptedClientsFightAndAgreeWithTheHost) {
     const DedicatedReport hostView = dedicatedLastFullBlock(hostText, 4, "");
     ASSERT_EQ(4u, hostView.size()) << hostText;
     // The recordings moved the people: the last full report differs from the first.
-    const DedicatedReport firstView = dedicatedFirstFullBlock(hostText, 4);
+    const std::vector<DedicatedReport> hostBlocks = dedicatedFullBlocks(hostText, 4);
+    const DedicatedReport firstView = hostBlocks.empty() ? DedicatedReport{} : hostBlocks.front();
     int moved = 0;
     for (const auto& [index, h] : hostView) moved += firstView.count(index) && firstView.at(index).pos[0] != h.pos[0];
     EXPECT_GE(moved, 1) << hostText;
@@ -173,7 +160,6 @@ TEST(DedicatedHost, FourScriptedClientsFightAndAgreeWithTheHost) {
     // its own clock, and on a loaded machine its last score list may be older than the host's last
     // report (a death the host counted after it), so the view is matched against every report, not
     // the last alone.
-    const std::vector<DedicatedReport> hostBlocks = dedicatedFullBlocks(hostText, 4);
     for (int i = 0; i < 4; ++i) {
         const std::string& out = game.clients[size_t(i)]->output;
         EXPECT_NE(std::string::npos, out.find("admission 1\n")) << out;
