@@ -84,7 +84,9 @@ TEST_F(HudPictureLoad, EveryPictureOfTheTableAndTheLayoutLoadsWithItsSize) {
     group(named);
     for (int32_t i = 0; i < kHudPictures; ++i) {
         EXPECT_EQ(1, hud_LoadPicture(kHudPictureFiles[i], &hud_State.picture[i]));
-        EXPECT_TRUE(hud_State.picture[i].material && hud_State.picture[i].width == 32) << kHudPictureFiles[i];
+        // The compass ring is drawn large over the map, so the sample gives it a finer picture.
+        const int32_t side = i == HUDPIC_COMPASS ? 128 : 32;
+        EXPECT_TRUE(hud_State.picture[i].material && hud_State.picture[i].width == side) << kHudPictureFiles[i];
     }
     group({"stand.tga", "crouch.tga", "prone.tga", "guard.tga", "ride.tga", "ahzfrnt.tga", "MFD1.PCX", "TSDicon.tga"});
     hud_LoadLayoutPictures();
