@@ -224,7 +224,7 @@ void hud_LoadDefs() {
     hud_Status = HudStatus{};
     // The player's HUD colour ("hud_color_index"); command 11 steps it during the mission.
     const int32_t colour = mission_State.hudColour;
-    hud_State.colorIndex = colour >= 0 && colour <= 5 ? colour : 0;
+    hud_State.colorIndex = colour >= 0 && colour < kHudPaletteSize ? colour : 0;
     hud_State.color = kHudPalette[hud_State.colorIndex];
     hud_Reset();
     hud_FindMapOrigin(render_State.missionFlags);
