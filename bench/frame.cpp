@@ -16,8 +16,7 @@
 #include "paired.h"
 #include "particles/pfx.h"
 #include "platform/gfxdev_null.h"
-#include "program/render_frame_steps.h"
-#include "render/frame.h"
+#include "program/frame.h"
 #include "render/optics.h"
 #include "render/scar.h"
 #include "render/sky.h"
@@ -37,7 +36,6 @@ struct FrameScene : bench::SampleScene {
     DCB player{};
     explicit FrameScene(GfxBackend backend) : SampleScene(backend) {
         if (!ok) return;
-        program_InstallRenderFrameSteps();  // the HUD, overlays and menus as in the program
         ok = dcb_AllocArrays() == 1;
         if (!ok) return;
         dcb_ClearAll();

@@ -32,14 +32,13 @@
 #include "multiplayer/server_tally.h"
 #include "multiplayer/server_win.h"
 #include "program/dedicated_host.h"
+#include "program/frame.h"
 #include "program/game_commands.h"
 #include "program/mission_panel_hooks.h"
 #include "program/mission_start_hooks.h"
 #include "program/mission_stats_hooks.h"
-#include "program/render_frame_steps.h"
 #include "program/replica_file.h"
 #include "program/world_tick_hooks.h"
-#include "render/frame.h"
 
 static_assert(SAVE_HOST_TIMERS == kServerFrameTimerWords, "a saved game holds every host timer");
 
@@ -51,7 +50,6 @@ void program_InstallMissionHooks() {
     program_InstallHostStart();
     program_InstallMissionStatsHook();  // the mission's end adds its figures to the pilot
     mission_State.hooks.renderFrame = mission_RenderFrame;
-    program_InstallRenderFrameSteps();  // the frame reaches the HUD, AI, overlays and menus through it
     // Saved games are named after the current pilot's number.
     save_State.hooks.profileNumber = [] { return profile_Current; };
     save_State.hooks.hudSave = hud_SaveStateBytes;

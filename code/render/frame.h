@@ -1,13 +1,17 @@
-// The frame of a running mission: one complete picture drawn and presented.
+// The render's part of a mission frame: the record the frame keeps between frames and its trace,
+// and the steps that draw the scene and its off-screen passes. The frame itself, which calls these
+// between the layers the folders above the render draw, is `mission_RenderFrame`
+// (program/frame.h).
 //
-// `mission_RenderFrame` chooses one of four pictures (a cinematic, night vision, the ordinary 3D
-// view, or the command map in place of the 3D view), makes the off-screen passes first (terrain
-// and shadow pre-pass, the night-vision view into its texture), then the scene, then every 2D
-// layer in a fixed order, and ends the scene and presents. An unusable device, a missing local
-// player or a pending load skip the frame: nothing is drawn and nothing is presented.
+// Each step notes its number in the trace as it begins; a skipped step notes nothing.
 #pragma once
 
 #include <cstdint>
+
+#include "render/optics.h"
+#include "world/view.h"
+
+struct DCB;
 
 // What the frame keeps between frames.
 struct FrameLatches {
@@ -24,71 +28,80 @@ struct FrameTrace {
     int32_t count;
 };
 
-struct Canvas2D;
-struct DCB;
-
-// The frame's parts that the folders above the render own, listed in the order the frame reaches
-// them: the mission's pending load and cinematic, the network game's state, the pilot's camera
-// mode, the script's speech, the AI's room markers and squad-order menu, the HUD, the command map,
-// the client's event lines and connection icon, the overlays and the in-game menu. The program
-// fills them at start-up; an entry left empty does nothing (a query answers 0).
-struct RenderFrameSteps {
-    // Steps 1-4: the frame's gate and the camera's target.
-    int32_t (*loadPending)();         // a saved game is about to load: no frame
-    int32_t (*cinematicRunning)();    // a cinematic makes the picture
-    int32_t (*hostGameState)();       // 2 once the hosted game is over
-    uint32_t (*gameOptions)();        // the running network game's option word
-    int32_t (*profileCameraMode)();   // the current pilot's camera mode
-    void (*stopSpeech)(DCB* target);  // step 8: the script's speech of the camera's target
-    // Step 15: the cinematic's picture and its end.
-    void (*cinematicRender)();
-    void (*cinematicEndCheck)();
-    // Steps 18-20: the command map's mode (0 closed, 1 in the corner, 2 in place of the 3D view),
-    // the room markers over the world, the HUD, the message lines and the dead player's panels of a
-    // network game, the squad-order menu.
-    int32_t (*mapMode)();
-    void (*drawRoomMarkers)();
-    int32_t (*hudHidden)();
-    void (*drawHud)();
-    void (*drawMessageLines)();
-    void (*drawDeathPanels)();
-    void (*drawSquadMenu)();
-    // Step 22: the command map set to a mode (the mission's and the map's own), its screen toggled,
-    // and drawn.
-    void (*setMapMode)(int32_t mode);
-    void (*toggleMapScreen)();
-    void (*drawCommandMap)();
-    // Step 25: the client's event lines and connection icon.
-    int32_t (*clientHasLocalPlayer)();
-    void (*drawEventLines)();
-    void (*drawConnectionIcon)();
-    // Step 27: the cinematic's 2D part and the overlays.
-    void (*cinematicOverlay)();
-    void (*drawOverlays)(Canvas2D* screen);
-    // Step 28: the in-game menu, the loadout window's caption box and the clients' status.
-    int32_t (*ingameMenuOpen)();
-    int32_t (*loadoutOpen)();
-    void (*drawCaptionBox)(const Canvas2D* canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* caption,
-                           int32_t alpha);
-    void (*drawClientStatus)();
-    void (*ingameMenuFrame)();
-    // Step 29: the mission's first frame, and its presentation noted.
-    int32_t (*firstFrame)();
-    void (*firstFramePresented)();
-};
-
 // The frame module's record.
 struct FrameState {
     FrameLatches latches{};
     FrameTrace trace{};
-    RenderFrameSteps hooks{};
 };
 extern FrameState frame_State;
-// Puts the record back to its start state: no latch set, no step traced (the steps the program
-// filled stay).
+// Puts the record back to its start state: no latch set, no step traced.
 void frame_Reset();
 
-void mission_RenderFrame();
+// Starts the trace of a new frame with its step 1.
+void frame_StartTrace();
+// Notes a step of the frame being drawn.
+void frame_Mark(int32_t step);
+
+// What the first steps of a frame chose and the later steps draw by.
+struct FramePlan {
+    DCB* player = nullptr;
+    bool cinematic = false;
+    bool terrainOn = false, skyOn = false;
+    int32_t scoped = 0, sighted = 0;
+    bool binoculars = false, dead = false;
+    bool viewWeapon = false;  // the view weapon is drawn: the eye's view with no optics raised
+    ViewCamera camera{};
+    bool nightPicture = false;    // the night-vision picture replaces the 3D view
+    bool commandMapOnly = false;  // the command map fills the screen: no 3D view
+    // The night-vision view being rendered into its texture (step 14).
+    int32_t nightVision = 0;   // the night-vision state this frame
+    int32_t nightChanged = 0;  // it differs from the last frame's
+    NightViewSettings nightView{};
+    OpticsViewPass nightPass{};
+};
+
+// Step 3: the terrain and the sky, as the indoor flags leave them.
+void frame_ChooseTerrainAndSky(FramePlan& f);
+// Step 4: the camera's target for the player's state. A dead player of a network game (or of a
+// hosted game that is over, `hostGameState` 2) gets the turning chase camera, and the pilot's
+// `cameraMode` back once alive; a network game whose option word (`gameOptions`) has 0x40 keeps
+// the eye's view.
+void frame_ChooseCameraTarget(DCB* player, int32_t hostGameState, uint32_t gameOptions, int32_t cameraMode);
+// Steps 5-7: the optics in use and whether the view weapon is drawn.
+void frame_ChooseOptics(FramePlan& f);
+// Steps 8-12: the environment's changes applied and the camera moved on; the view camera with the
+// shake, the binoculars' sway or the scope's angle, the zoomed field of view and the depth range.
+void frame_PlaceCamera(FramePlan& f);
+// Step 13: the off-screen pre-passes of the 3D view (terrain and shadows, the environment faces).
+void frame_RunPrePasses(const FramePlan& f);
+// Step 14: whether the night-vision picture replaces the 3D view (night vision on, the eye's view);
+// when it does, its view is begun in its texture up to the world (see optics_BeginNightView). The
+// end finishes it and keeps the night-vision state for the next frame.
+void frame_BeginNightVisionView(FramePlan& f);
+void frame_EndNightVisionView(const FramePlan& f);
+// The main view's camera made current for the scene.
+void frame_SetMainView(FramePlan& f);
+// Step 16: the 3D view's scene begun (false: refused, nothing is drawn or presented), its fog,
+// scorch buffers, clip and lights reset.
+bool frame_BeginViewScene(const FramePlan& f);
+// Step 17: the night-vision picture from its texture, through the optics in use.
+void frame_DrawNightPicture(const FramePlan& f);
+// Step 18: the view cleared to the sky's fog colour.
+void frame_ClearView();
+// Step 19: the sky, the view weapon, the terrain and the world.
+void frame_DrawWorld(const FramePlan& f);
+// A view away from the player's eyes noted for the frame report: the camera mode with its orbit
+// turn and pitch in whole degrees and its distance in tenths of a unit ("chase:30,15,60").
+void frame_NoteCamera();
+// Step 20, first part: the raised optics' overlay over the 3D view.
+void frame_DrawOpticsOverlay(const FramePlan& f);
+// Step 21: the full-screen flashes (white, red unless flying by, the blue tint) and the sun's
+// dazzle over the picture.
+void frame_DrawFlashes();
+// Steps 23-24: the screenshot a capturing playback takes of the picture so far.
+void frame_TakeScreenshot();
+// Step 26: the one-pixel black frame round the screen.
+void frame_DrawBorder();
 
 // Camera shake: the offsets (16.16) added to x, y and z for a shake amount.
 void mission_ShakeOffsets(int32_t shake, int32_t out[3]);

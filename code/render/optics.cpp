@@ -289,11 +289,18 @@ NightViewSettings optics_NightViewSettings(int32_t kind, bool binoculars, int32_
 
 // ---- views into the target
 
-void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t terrainDetail, int32_t weapon,
-                       int32_t overlays, uint32_t tint, int32_t fogDistance) {
+namespace {
+
+// The first half of a view into the view target, up to the world: the view's own fog, its terrain
+// culled, the target selected and the scene begun, then the sky, the view weapon, the terrain and
+// the world.
+OpticsViewPass beginView(const ViewCamera* c, float fov, float aspect, int32_t terrainDetail, int32_t weapon,
+                         int32_t fogDistance) {
+    OpticsViewPass pass{};
     GTarget* view = g_resources.view;
-    if (!c || !view) return;
-    const ViewFogScope viewFog(fogDistance);
+    if (!c || !view) return pass;
+    pass.started = 1;
+    pass.savedFog = render_SetViewFog(fogDistance);
     const float fogFar = float(fogDistance >> 16);
     ViewCamera rec = *c;
     render_FitCamera(&rec, view->width, view->height);
@@ -303,11 +310,12 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
         const TerrainView tv = render_MainTerrainView(terrainDetail ? 1.66f : 0.5f, fogFar, 1, 0);
         trn_CullViewRecord(&tv);
     }
-    if (ghw_TargetSelect(view, 0xFF000000u | env_State.skyFog.current, kViewClearDepth) != 0) return;
+    if (ghw_TargetSelect(view, 0xFF000000u | env_State.skyFog.current, kViewClearDepth) != 0) return pass;
     if (ghw_BeginScene() != 0) {
         ghw_TargetDeselect(view);
-        return;
+        return pass;
     }
+    pass.open = 1;
     render_SetMainCamera(1.0f, aspect);
     r3d_EndModelDraw();
     ghw_SetFogMode(0);
@@ -327,55 +335,52 @@ void optics_RenderView(const ViewCamera* c, float fov, float aspect, int32_t ter
     const int32_t detail = pfx_DetailLevel < 0 ? 0 : pfx_DetailLevel > 2 ? 2 : pfx_DetailLevel;
     pfx_SetLodScale(float(65536 >> (2 - detail)) / 131072.0f);
     render_World(&view_State.current);
-    // The room markers are the AI's, reached through the frame's record as the main view reaches them.
-    if (frame_State.hooks.drawRoomMarkers) frame_State.hooks.drawRoomMarkers();
-    if (overlays) {
-        const Canvas2D saved = draw2d_State.screen;
-        Canvas2D target = saved;
-        target.width = view->width, target.height = view->height;
-        draw2d_ResetClip(&target);
-        draw2d_SetScreen(target);
-        player_DrawWeaponOverlays();
-        draw2d_SetScreen(saved);
-    }
-    if (tint) {
-        ghw_SetDrawColor(tint);
-        ghw_SetDrawDepth(0.5f);
-        selectMaterial(ghw_GetSysMaterial(2), kOverlayFlags);
-        const float t[4] = {0, 0, 1, 1};
-        const float s[4] = {0, 0, float(view->width), float(view->height)};
-        ghw_DrawTexturedRect(t, s);
-    }
-    ghw_EndScene();
-    ghw_TargetDeselect(view);
-    ringPass();
+    return pass;
 }
 
-namespace {
-
-// The common frame of the three night renderers: the view draws with half the fog distance, and
-// the frame's fog is set again after it.
-void renderNight(const ViewCamera* c, int32_t changed, const NightViewSettings& view) {
-    const OpticsResources& r = g_resources;
-    const uint32_t tint = (!r.shaders && !r.weakDevice) ? 0x80FFFFFFu : 0;
-    optics_RenderView(c, view.fov, r.aspect * view.aspectFactor, view.terrainDetail, view.weapon, view.overlays, tint,
-                      env_State.fogDistance / 2);
-    r3d_SetFog(0.5f, fogFar(), env_State.fogType);
-    if (r.shaders) optics_GlowNightView(changed);
+// The second half: the weapon overlays and the tint over the view, the scene closed, the scope's
+// ring drawn from it, and the fog that was in force before the view.
+void endView(const OpticsViewPass& pass, int32_t overlays, uint32_t tint) {
+    GTarget* view = g_resources.view;
+    if (pass.open) {
+        if (overlays) {
+            const Canvas2D saved = draw2d_State.screen;
+            Canvas2D target = saved;
+            target.width = view->width, target.height = view->height;
+            draw2d_ResetClip(&target);
+            draw2d_SetScreen(target);
+            player_DrawWeaponOverlays();
+            draw2d_SetScreen(saved);
+        }
+        if (tint) {
+            ghw_SetDrawColor(tint);
+            ghw_SetDrawDepth(0.5f);
+            selectMaterial(ghw_GetSysMaterial(2), kOverlayFlags);
+            const float t[4] = {0, 0, 1, 1};
+            const float s[4] = {0, 0, float(view->width), float(view->height)};
+            ghw_DrawTexturedRect(t, s);
+        }
+        ghw_EndScene();
+        ghw_TargetDeselect(view);
+        ringPass();
+    }
+    if (pass.started) render_RestoreViewFog(pass.savedFog);
 }
 
 }  // namespace
 
-void optics_RenderNightView(const ViewCamera* c, int32_t changed, int32_t plain) {
-    renderNight(c, changed, optics_NightViewSettings(OPTICS_NIGHT_PLAIN, cmdact_State.binocularsInUse != 0, plain, 0));
+// The night renderers' view draws with half the fog distance; the frame's fog is set again after it.
+OpticsViewPass optics_BeginNightView(const ViewCamera* c, const NightViewSettings& view) {
+    return beginView(c, view.fov, g_resources.aspect * view.aspectFactor, view.terrainDetail, view.weapon,
+                     env_State.fogDistance / 2);
 }
 
-void optics_RenderNightScopeView(const ViewCamera* c, int32_t changed) {
-    renderNight(c, changed, optics_NightViewSettings(OPTICS_NIGHT_SCOPE, false, 0, player_GetZoomLevel()));
-}
-
-void optics_RenderNightSightView(const ViewCamera* c, int32_t changed) {
-    renderNight(c, changed, optics_NightViewSettings(OPTICS_NIGHT_SIGHT, false, 0, 0));
+void optics_EndNightView(const OpticsViewPass& pass, const NightViewSettings& view, int32_t changed) {
+    const OpticsResources& r = g_resources;
+    const uint32_t tint = (!r.shaders && !r.weakDevice) ? 0x80FFFFFFu : 0;
+    endView(pass, view.overlays, tint);
+    r3d_SetFog(0.5f, fogFar(), env_State.fogType);
+    if (r.shaders) optics_GlowNightView(changed);
 }
 
 void optics_GlowNightView(int32_t changed) {

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "render/view_setup.h"
+
 struct ViewCamera;
 struct InventorySlot;
 
@@ -42,13 +44,19 @@ enum : int32_t { OPTICS_NIGHT_PLAIN = 0, OPTICS_NIGHT_SCOPE = 1, OPTICS_NIGHT_SI
 // `plain` matters for the plain view only (the weapon is drawn), `zoom` for the scope only.
 NightViewSettings optics_NightViewSettings(int32_t kind, bool binoculars, int32_t plain, int32_t zoom);
 
-// Renders a camera's view into the view target; `fogDistance` (16.16) is the fog far distance the
-// view draws with (its terrain, its fog and what it draws of the world).
-void optics_RenderView(const ViewCamera* camera, float fov, float aspect, int32_t terrainDetail, int32_t weapon,
-                       int32_t overlays, uint32_t tint, int32_t fogDistance);
-void optics_RenderNightView(const ViewCamera* camera, int32_t changed, int32_t plain);
-void optics_RenderNightScopeView(const ViewCamera* camera, int32_t changed);
-void optics_RenderNightSightView(const ViewCamera* camera, int32_t changed);
+// A night-vision view rendered into the view target in two halves, round what the frame draws over
+// its world (the AI's room markers): the begin gives the view half the environment's fog distance
+// (its terrain, its fog and what it draws of the world) and draws the sky, the view weapon, the
+// terrain and the world into the target; `open` says its scene is open for more. The end, called
+// after every begin, draws the weapon overlays and the tint, closes the scene, gives the fog back
+// and glows the view (`changed`: the night vision has just changed).
+struct OpticsViewPass {
+    int32_t started = 0;  // the view has a target: its fog was set
+    int32_t open = 0;     // the view's scene is open
+    ViewFog savedFog{};
+};
+OpticsViewPass optics_BeginNightView(const ViewCamera* camera, const NightViewSettings& view);
+void optics_EndNightView(const OpticsViewPass& pass, const NightViewSettings& view, int32_t changed);
 void optics_GlowNightView(int32_t changed);
 
 // 2D layers of the frame.

@@ -77,20 +77,19 @@ void render_SetSquareCamera(const TerrainView& v, int32_t edge) {
 
 namespace {
 
-struct ViewFog {
-    bool own;  // false: the environment's
-    int32_t distance;
-};
 ViewFog g_viewFog{};
 
 }  // namespace
 
 int32_t render_ViewFogDistance() { return g_viewFog.own ? g_viewFog.distance : env_State.fogDistance; }
 
-ViewFogScope::ViewFogScope(int32_t distance) : savedOwn_(g_viewFog.own), saved_(g_viewFog.distance) {
+ViewFog render_SetViewFog(int32_t distance) {
+    const ViewFog saved = g_viewFog;
     g_viewFog = {true, distance};
+    return saved;
 }
-ViewFogScope::~ViewFogScope() { g_viewFog = {savedOwn_, saved_}; }
+
+void render_RestoreViewFog(const ViewFog& saved) { g_viewFog = saved; }
 
 ViewCamera render_MainCamera() {
     const ViewFrustum& f = view_State.current;

@@ -54,16 +54,24 @@ ViewCamera render_MainCamera();
 // colours, the scorch marks' range) reads: the environment's, unless a view call has given its
 // own for the time it draws (the night-vision view draws with half the environment's).
 int32_t render_ViewFogDistance();
+// The fog far distance in force: a view's own, or (own false) the environment's.
+struct ViewFog {
+    bool own;
+    int32_t distance;
+};
+// Gives the view being drawn its own fog far distance (16.16) and answers the one it replaces, for
+// render_RestoreViewFog once the view is drawn.
+ViewFog render_SetViewFog(int32_t distance);
+void render_RestoreViewFog(const ViewFog& saved);
 // Gives the view being drawn its own fog far distance (16.16) until the scope ends, then the
 // earlier one again.
 class ViewFogScope {
 public:
-    explicit ViewFogScope(int32_t distance);
-    ~ViewFogScope();
+    explicit ViewFogScope(int32_t distance) : saved_(render_SetViewFog(distance)) {}
+    ~ViewFogScope() { render_RestoreViewFog(saved_); }
     ViewFogScope(const ViewFogScope&) = delete;
     ViewFogScope& operator=(const ViewFogScope&) = delete;
 
 private:
-    bool savedOwn_;
-    int32_t saved_;
+    ViewFog saved_;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../gfx/objects_fixture.h"
+#include "ai/wing.h"
 #include "character/cmdact.h"
 #include "character/local_player.h"
 #include "character/player.h"
@@ -21,14 +22,17 @@
 #include "engine/math.h"
 #include "gfx/canvas.h"
 #include "gfx/envcube.h"
+#include "gfx/frame_report.h"
 #include "gfx/r3d.h"
 #include "hud/hud_frame.h"
+#include "hud/hud_state.h"
 #include "mission/mission.h"
 #include "mission/mission_env.h"
 #include "mission/mission_frame.h"
 #include "multiplayer/client.h"
 #include "net/netmode.h"
 #include "platform/gfxdev_null.h"
+#include "program/frame.h"
 #include "program/loop.h"
 #include "render/envface.h"
 #include "render/frame.h"
@@ -444,120 +448,55 @@ TEST_F(FrameOnMap, NoSceneAndNoPresentWhenTheFrameCannotBeDrawn) {
     ghw_EndScene();
 }
 
-// The frame's parts owned by the folders above the render: what the record's queries answer and the
-// names of the parts the record ran, in order.
-struct FrameStepAnswers {
-    int32_t cinematic, mapMode, hudHidden, menuOpen, loadout, clientPlayer, firstFrame;
-};
-FrameStepAnswers g_frameStepAnswers{};
-std::vector<std::string> g_frameStepsRan;
-
-void fakeFrameSteps(RenderFrameSteps& h) {
-    h = RenderFrameSteps{};
-    h.cinematicRunning = [] { return g_frameStepAnswers.cinematic; };
-    h.mapMode = [] { return g_frameStepAnswers.mapMode; };
-    h.hudHidden = [] { return g_frameStepAnswers.hudHidden; };
-    h.clientHasLocalPlayer = [] { return g_frameStepAnswers.clientPlayer; };
-    h.ingameMenuOpen = [] { return g_frameStepAnswers.menuOpen; };
-    h.loadoutOpen = [] { return g_frameStepAnswers.loadout; };
-    h.firstFrame = [] { return g_frameStepAnswers.firstFrame; };
-    h.stopSpeech = [](DCB*) { g_frameStepsRan.push_back("speech"); };
-    h.cinematicRender = [] { g_frameStepsRan.push_back("cinematic"); };
-    h.cinematicEndCheck = [] { g_frameStepsRan.push_back("cinematic end"); };
-    h.drawRoomMarkers = [] { g_frameStepsRan.push_back("room markers"); };
-    h.drawHud = [] { g_frameStepsRan.push_back("hud"); };
-    h.drawMessageLines = [] { g_frameStepsRan.push_back("message lines"); };
-    h.drawDeathPanels = [] { g_frameStepsRan.push_back("death panels"); };
-    h.drawSquadMenu = [] { g_frameStepsRan.push_back("squad menu"); };
-    h.setMapMode = [](int32_t mode) {
-        g_frameStepsRan.push_back("map mode " + std::to_string(mode));
-        g_frameStepAnswers.mapMode = mode;
-    };
-    h.toggleMapScreen = [] { g_frameStepsRan.push_back("map screen"); };
-    h.drawCommandMap = [] { g_frameStepsRan.push_back("command map"); };
-    h.drawEventLines = [] { g_frameStepsRan.push_back("event lines"); };
-    h.drawConnectionIcon = [] { g_frameStepsRan.push_back("connection icon"); };
-    h.cinematicOverlay = [] { g_frameStepsRan.push_back("cinematic overlay"); };
-    h.drawOverlays = [](Canvas2D*) { g_frameStepsRan.push_back("overlays"); };
-    h.drawCaptionBox = [](const Canvas2D*, int32_t, int32_t, int32_t, int32_t, const char*, int32_t) {
-        g_frameStepsRan.push_back("caption");
-    };
-    h.drawClientStatus = [] { g_frameStepsRan.push_back("client status"); };
-    h.ingameMenuFrame = [] { g_frameStepsRan.push_back("ingame menu"); };
-    h.firstFramePresented = [] { g_frameStepsRan.push_back("first frame"); };
-}
-
-// The parts owned above the render run through the frame's record in the frame's order, for each
-// picture; the frame's reset keeps the record. With the record empty the frame draws and presents
-// its own parts without them.
-TEST_F(FrameOnMap, StepsOwnedAboveTheRenderRunInTheFrameOrder) {
-    const RenderFrameSteps saved = frame_State.hooks;
-    fakeFrameSteps(frame_State.hooks);
+// The layers over each picture come from their owners in the frame's order, read from what the
+// frame reported: the HUD (its damage bar), the squad menu, the command map, the overlays (the pause
+// box) last. The night-vision picture keeps the HUD and the menu; a dead player of a network game
+// loses the HUD but keeps the menu; a hidden HUD takes the menu with it; the command map on the full
+// screen has neither.
+TEST_F(FrameOnMap, LayersOfEachPictureInTheFrameOrder) {
     struct Case {
         const char* what;
-        FrameStepAnswers answers;
-        struct {
-            int32_t nightVision, networked, dead, commandMap;
-        } set;
-        std::vector<std::string> ran;
+        int32_t nightVision, networked, dead, hudHidden, mapMode;
+        std::vector<std::string> layers;
     };
-    // The answers: cinematic, map mode, HUD hidden, in-game menu, loadout, client player, first frame;
-    // then night vision, a network client, a dead player, the command map's screen open.
     const Case cases[] = {
-        {"the first 3D view",
-         {0, 0, 0, 0, 0, 1, 1},
-         {0, 0, 0, 0},
-         {"speech", "room markers", "hud", "squad menu", "event lines", "overlays", "first frame"}},
-        {"a cinematic",
-         {1, 0, 0, 0, 0, 1, 0},
-         {0, 0, 0, 0},
-         {"speech", "cinematic", "cinematic end", "event lines", "cinematic overlay", "overlays"}},
-        {"night vision (its view has the room markers), no client player",
-         {0, 0, 0, 0, 0, 0, 0},
-         {1, 0, 0, 0},
-         {"speech", "room markers", "hud", "squad menu", "overlays"}},
-        {"the command map over a network client's loadout menu, the HUD hidden",
-         {0, 2, 1, 1, 1, 1, 0},
-         {0, 1, 0, 0},
-         {"speech", "command map", "event lines", "connection icon", "overlays", "caption", "client status",
-          "ingame menu"}},
-        {"a dead network client's corner map opens full",
-         {0, 1, 0, 0, 0, 1, 0},
-         {0, 1, 1, 0},
-         {"speech", "room markers", "message lines", "death panels", "squad menu", "map mode 2", "event lines",
-          "connection icon", "overlays"}},
-        {"a dead player's full map closes with its screen",
-         {0, 2, 0, 0, 0, 0, 0},
-         {0, 0, 1, 1},
-         {"speech", "map mode 0", "map screen", "overlays"}},
+        {"the 3D view", 0, 0, 0, 0, 0, {"hud", "squadmenu", "paused"}},
+        {"night vision", 1, 0, 0, 0, 0, {"hud", "squadmenu", "paused"}},
+        {"the HUD hidden", 0, 0, 0, 1, 0, {"paused"}},
+        {"a dead player of a network game", 0, 1, 1, 0, 0, {"squadmenu", "paused"}},
+        {"the command map in the corner", 0, 0, 0, 0, 1, {"hud", "squadmenu", "mappage", "paused"}},
+        {"the command map on the full screen", 0, 0, 0, 0, 2, {"mappage", "paused"}},
     };
+    framerep_Enable(true);
+    const int32_t damageBar = hud_State.declutterSwitch[HDG_DMGBAR];
+    hud_State.declutterSwitch[HDG_DMGBAR] = 1;
+    wing_State.open = 1;
+    missionclock_State.paused = 1;
     for (const Case& c : cases) {
         frame_Reset();
         cam_Clear();
         cam_State.target = &player;
-        g_frameStepAnswers = c.answers;
-        g_frameStepsRan.clear();
-        cmdact_State.nightVision = c.set.nightVision;
-        cmdact_State.commandMap = c.set.commandMap;
-        server_SetNetworked(c.set.networked);
-        player.flags = c.set.dead ? 0x4 : 0;
+        cmdact_State.nightVision = c.nightVision;
+        server_SetNetworked(c.networked);
+        player.flags = c.dead ? 0x4 : 0;
+        hud_SetHidden(c.hudHidden);
+        cmap_SetMapMode(c.mapMode);
         Frame();
-        EXPECT_EQ(c.ran, g_frameStepsRan) << c.what;
+        std::vector<std::string> layers;
+        for (const FrameDrawNote& n : framerep_State.last) {
+            if (n.kind != FDRAW_HUD && n.kind != FDRAW_OVERLAY) continue;
+            const std::string name = n.kind == FDRAW_HUD ? "hud" : n.name;
+            if (layers.empty() || layers.back() != name) layers.push_back(name);
+        }
+        EXPECT_EQ(c.layers, layers) << c.what;
         EXPECT_EQ(1, Count(GFXCALL_PRESENT)) << c.what;
     }
-    cmdact_State.commandMap = 0;
+    missionclock_State.paused = 0;
+    wing_State.open = 0;
+    hud_SetHidden(0);
+    hud_State.declutterSwitch[HDG_DMGBAR] = damageBar;
     player.flags = 0;
-    frame_State.hooks = RenderFrameSteps{};
-    frame_Reset();
-    cam_Clear();
-    cam_State.target = &player;
-    cmdact_State.nightVision = 0;
-    server_SetNetworked(0);
-    g_frameStepsRan.clear();
-    EXPECT_EQ(Steps({16, 18, 19, 20, 21, 22}), Frame());
-    EXPECT_EQ(1, Count(GFXCALL_PRESENT));
-    EXPECT_TRUE(g_frameStepsRan.empty());
-    frame_State.hooks = saved;
+    framerep_Enable(false);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "hud/hud_frame.h"
 #include "hud/hud_state.h"
 #include "mission/mission_env.h"
+#include "program/frame.h"
 #include "render/frame.h"
 #include "render/optics.h"
 #include "render/render_mission.h"

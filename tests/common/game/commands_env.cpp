@@ -1,11 +1,10 @@
 // The game's test programs run the game commands, the characters and the world tick as the program
-// does: the game-command record, the world tick's hooks and the render frame's steps are filled with the program's calls
+// does: the game-command record and the world tick's hooks are filled with the program's calls
 // before any test starts. A test that wants fakes fills the record itself and puts the program's
 // calls back when it ends.
 #include <gtest/gtest.h>
 
 #include "program/game_commands.h"
-#include "program/render_frame_steps.h"
 #include "program/world_tick_hooks.h"
 
 namespace {
@@ -14,7 +13,6 @@ public:
     void SetUp() override {
         program_InstallGameCommands();
         program_InstallWorldTickHooks();
-        program_InstallRenderFrameSteps();
     }
 };
 const ::testing::Environment* const gameRecordsEnv = ::testing::AddGlobalTestEnvironment(new GameRecordsInstalled);
