@@ -3,7 +3,7 @@
 // between the layers the folders above the render draw, is `mission_RenderFrame`
 // (program/frame.h).
 //
-// Each step notes its number in the trace as it begins; a skipped step notes nothing.
+// The steps note their numbers in the trace as the frame passes them; a skipped step notes none.
 #pragma once
 
 #include <cstdint>
