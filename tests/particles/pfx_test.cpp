@@ -625,4 +625,33 @@ TEST(ParticleSample, FolderLoadsEveryStockEffectAndOneSeedOneRun) {
     EXPECT_NE(a, c);
 }
 
+// A round's strike in the sample data is a small burst that falls back and is gone within a second
+// or two: not a fountain that climbs out of sight and goes on spraying.
+TEST(ParticleSample, AStrikeIsASmallBurstThatSettles) {
+    testutil::ScratchDir dir;
+    ASSERT_TRUE(fixtures::sample_AddParticles(dir.path()));
+    for (const char* effect : {"Effect_BullVDirt", "Effect_BullVGrass", "Effect_BullVFlesh", "Effect_BullVMetal"}) {
+        const std::string cmd = testutil::buildDir() + "/tools/pfx_sim " + dir.path() + " " + effect + " 124";
+        std::string out;
+        if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, p)) out += line;
+            EXPECT_EQ(::pclose(p), 0);
+        }
+        float lo[3] = {}, hi[3] = {};
+        int particles = -1;
+        const size_t at = out.find("step 62 ");
+        ASSERT_NE(at, std::string::npos) << effect << "\n" << out;
+        ASSERT_EQ(std::sscanf(out.c_str() + at, "step 62 systems %*d particles %d bounds (%f %f %f) (%f %f %f)",
+                              &particles, &lo[0], &lo[1], &lo[2], &hi[0], &hi[1], &hi[2]),
+                  7)
+            << out;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_LT(hi[k], 2.0f) << effect << " one second on\n" << out;
+            EXPECT_GT(lo[k], -2.0f) << effect << " one second on\n" << out;
+        }
+        EXPECT_NE(out.find("step 124 systems 0 particles 0 "), std::string::npos) << effect << " settles\n" << out;
+    }
+}
+
 }  // namespace

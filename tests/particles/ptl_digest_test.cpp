@@ -171,7 +171,7 @@ TEST(ParticleDigest, LoadedDefinitionsStayTheSame) {
     for (const fixtures::PffWriterEntry& e : fixtures::sample_ParticleFiles(false))
         sample.emplace_back(e.name, std::string(e.data.begin(), e.data.end()));
     ASSERT_FALSE(sample.empty());
-    EXPECT_EQ(loadAndFold(sample), 0x1c28a59dde76ce6bull);
+    EXPECT_EQ(loadAndFold(sample), 0x6aca3255e32a63acull);
     EXPECT_EQ(loadAndFold({{"varied.ptl", variedText()}}), 0x363aaef829c4aea9ull);
 }
 

@@ -269,7 +269,7 @@ TEST(ParticleSample, SampleDataResolvesAndEveryTextureIsPacked) {
     ASSERT_TRUE(fixtures::sample_AddParticles(dir.path()));
     _ParticleManager m;
     m.SetTextureFolder("tga\\");
-    EXPECT_EQ(m.LoadFile("ptl/ptl_sample.ptl"), 2 + 5 + 6 + 75);  // tables, particles, effects, stock effects
+    EXPECT_EQ(m.LoadFile("ptl/ptl_sample.ptl"), 2 + 9 + 6 + 75);  // tables, particles, effects, stock effects
     EXPECT_EQ(m.ResolveAll(), 1);
     for (const std::string& name : fixtures::stockEffectNames())
         EXPECT_NE(m.FindEffectDef(name.c_str()), nullptr) << name;
