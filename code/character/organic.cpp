@@ -18,7 +18,6 @@
 #include "engine/wsnd.h"
 #include "gfx/face.h"
 #include "gfx/model_cache.h"
-#include "multiplayer/outgoing.h"
 #include "net/local_player.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
@@ -28,6 +27,7 @@
 #include "weapons/emplaced.h"
 #include "weapons/wpnstate.h"
 #include "world/class_fns.h"
+#include "world/events.h"
 #include "world/local_person.h"
 #include "world/night.h"
 #include "world/query.h"
@@ -184,7 +184,7 @@ void organic_FallDead(DCB* p, bool tellClass) {
     if (p->person_ext) p->person_ext->flags &= ~(EXT_GUARD | EXT_FREE_VERTICAL);
     p->goal_ref = 0;
     p->attach_to = nullptr;
-    if (server_IsNetworked() && server_IsHost()) server_SendDeath(p);
+    if (server_IsNetworked() && server_IsHost()) events_Death(p);
 }
 
 void organic_RestartDeathEffect(DCB* p) {

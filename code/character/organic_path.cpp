@@ -12,10 +12,10 @@
 #include "character/person_state.h"
 #include "gfx/model_cache.h"
 #include "mission/notes.h"
-#include "multiplayer/outgoing.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "weapons/emplaced.h"
+#include "world/events.h"
 #include "world/organic_event.h"
 #include "world/query.h"
 #include "world/scan.h"
@@ -417,7 +417,7 @@ void organic_ResetState(DCB* p, int32_t notify) {
     ainav_ReleaseNode(p);
     if (p->person_ext) p->person_ext->path_index = 0;
     if (NavPath* r = recordOf(p)) r->valid = 0;
-    if (server_IsHost() && notify) server_CountRespawn(p);
+    if (server_IsHost() && notify) events_Respawn(p);
 }
 
 int32_t organic_TakeStation(DCB* p, DCB* object, int32_t point) {
