@@ -17,19 +17,19 @@ struct Round;
 struct SndTrigSet;
 
 enum WorldEventKind : int32_t {
-    WEV_DEATH = 1,         // a person died: object, values[0] the low half of its goal_ref
-    WEV_SOUND = 2,         // a sound event: name, point in values[0..2]
-    WEV_BROADCAST = 3,     // a message queued for the players: type, flags, lifetime, recipient filter
-    WEV_RESPAWN = 4,       // a unit re-entered play: object
-    WEV_DESTROYED = 5,     // an object was destroyed: object, values[0] the cause (the part, 0, -1)
-    WEV_DESTROYED_BY = 6,  // an object was destroyed by an attacker: object, values[0] the attacker's index
-    WEV_PART_BROKEN = 7,   // debris broke off: object the source, values[0..2] point, values[3] pieces
-    WEV_REMOVED = 8,       // an object left the world: object
-    WEV_EFFECT = 9,        // an effect and its sound at a point: name the effect, values[0..2] point
-    WEV_FLAG_STATE = 10,   // a flag was taken, dropped or returned: object
-    WEV_MESSAGE = 11,      // a message the world packed itself: values as WEV_BROADCAST
-    WEV_OBJECT_EVENT = 12, // an object's event record: object, values[0] message type, values[1] code
-    WEV_ROUND_EVENT = 13,  // a round's event record: values[0] message type, values[1] code
+    WEV_DEATH = 1,          // a person died: object, values[0] the low half of its goal_ref
+    WEV_SOUND = 2,          // a sound event: name, point in values[0..2]
+    WEV_BROADCAST = 3,      // a message queued for the players: type, flags, lifetime, recipient filter
+    WEV_RESPAWN = 4,        // a unit re-entered play: object
+    WEV_DESTROYED = 5,      // an object was destroyed: object, values[0] the cause (the part, 0, -1)
+    WEV_DESTROYED_BY = 6,   // an object was destroyed by an attacker: object, values[0] the attacker's index
+    WEV_PART_BROKEN = 7,    // debris broke off: object the source, values[0..2] point, values[3] pieces
+    WEV_REMOVED = 8,        // an object left the world: object
+    WEV_EFFECT = 9,         // an effect and its sound at a point: name the effect, values[0..2] point
+    WEV_FLAG_STATE = 10,    // a flag was taken, dropped or returned: object
+    WEV_MESSAGE = 11,       // a message the world packed itself: values as WEV_BROADCAST
+    WEV_OBJECT_EVENT = 12,  // an object's event record: object, values[0] message type, values[1] code
+    WEV_ROUND_EVENT = 13,   // a round's event record: values[0] message type, values[1] code
 };
 
 // One event as it is made. Only the fields its kind names are used.
@@ -115,5 +115,4 @@ void events_Message(int32_t type, int32_t flags, int32_t lifetime, int32_t filte
 // The object's event record of the code as message `type`, when the host can build it.
 void events_ObjectEvent(DCB* object, int32_t code, int32_t type, int32_t flags, int32_t lifetime, int32_t filter);
 // The round's event record of the code as message `type`, when the host can build it.
-void events_RoundEvent(Round* round, int32_t code, int32_t type, int32_t flags, int32_t lifetime,
-                       int32_t filter);
+void events_RoundEvent(Round* round, int32_t code, int32_t type, int32_t flags, int32_t lifetime, int32_t filter);
