@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ai/ai.h"
+#include "ai/person.h"
 #include "character/animmap.h"
 #include "character/bone.h"
 #include "character/local_player.h"
@@ -375,4 +376,18 @@ void organic_SettleAnimation(DCB* p) {
     p->goal_id = goal, p->orders = orders;
     if (a->slots) std::copy(rings, rings + kAnimSlots, a->slots);
     anim_State.lastEvents = events;
+}
+
+void organic_ReleaseRide(DCB* p) {
+    if (!p || !p->riding) return;
+    ord_ReleaseEmplaced(p, p->riding);
+    p->inventory = nullptr;
+    p->weapon_index = 0;
+    p->action_state = 0;
+    p->attach_ref = nullptr;
+}
+
+int32_t organic_HasAction(const DCB* p, int32_t action) {
+    if (!p || !p->anim || !p->anim->slots || action < 0 || action >= kAnimSlots) return 0;
+    return p->anim->slots[action] != p->anim->slots[0] ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 
 #include "ai/ai.h"
 #include "ai/nav.h"
+#include "ai/person.h"
 #include "character/organic.h"
 #include "character/organic_move.h"
 #include "character/organic_points.h"
