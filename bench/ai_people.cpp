@@ -21,11 +21,11 @@
 #include "character/animmap.h"
 #include "character/organic.h"
 #include "character/player.h"
-#include "multiplayer/outgoing.h"
 #include "net/netmode.h"
 #include "paired.h"
 #include "sample_anim_files.h"
 #include "world/dcb.h"
+#include "world/events.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
@@ -97,7 +97,7 @@ void BM_AiPeopleTick(benchmark::State& state) {
             const double t = bench::timeMs([&] { world_Tick(++step); });
             ms[i] = std::min(ms[i], t);
             if (first.size() < kSteps) first.push_back(t);
-            server_ClearOutgoing();
+            events_Clear();
         }
     }
     // The first run alone, as a loaded machine gives it.

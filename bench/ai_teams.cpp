@@ -19,10 +19,10 @@
 #include "character/organic.h"
 #include "character/person_state.h"
 #include "character/player.h"
-#include "multiplayer/outgoing.h"
 #include "paired.h"
 #include "sample_anim_files.h"
 #include "world/dcb.h"
+#include "world/events.h"
 #include "world/local_person.h"
 #include "world/tick.h"
 #include "world/world_state.h"
@@ -150,7 +150,7 @@ double teamBenchRun(bool teams) {
     const double ms = bench::timeMs([&] {
         for (int32_t i = 0; i < kTeamBenchSteps; ++i) world_Tick(++step);
     });
-    server_ClearOutgoing();
+    events_Clear();
     if (teams) {
         g_teamBenchSeen = {};
         for (int32_t i = 0; i < kTeamBenchPeople; ++i) {

@@ -15,11 +15,11 @@
 #include "character/animmap.h"
 #include "character/organic.h"
 #include "character/player.h"
-#include "multiplayer/outgoing.h"
 #include "net/netmode.h"
 #include "paired.h"
 #include "sample_anim_files.h"
 #include "world/dcb.h"
+#include "world/events.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
@@ -82,7 +82,7 @@ void BM_PlayerThink(benchmark::State& state) {
             }
         });
         us.push_back(ms * 1000.0 / kRun);
-        server_ClearOutgoing();
+        events_Clear();
     }
     std::sort(us.begin(), us.end());
     state.counters["us_per_step_min"] = us.front();

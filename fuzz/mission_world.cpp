@@ -19,12 +19,12 @@
 #include "engine/file.h"
 #include "mission/mission.h"
 #include "mission_defs.h"
-#include "multiplayer/outgoing.h"
 #include "net/netmode.h"
 #include "parts_model.h"
 #include "world/classes.h"
 #include "world/dcb.h"
 #include "world/door.h"
+#include "world/events.h"
 #include "world/fall.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
@@ -178,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t p = 0; p < 3; ++p) world_MarkerPathEntry(p, 0);
         world_StateDigest();
         animmap_Shutdown();
-        server_ClearOutgoing();
+        events_Clear();
     }
     localperson_State.object = nullptr;
     world_ClearAll();

@@ -16,6 +16,7 @@
 #include "multiplayer/server_player.h"
 #include "nav_world.h"
 #include "net/netmode.h"
+#include "world/events.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ServerPlayer sender;
     seat_Reset();
     seatnet_Install();
+    server_InstallWorldEvents();
     for (int32_t i = 0; i < 2; ++i) {
         DCB* g = &dcb_Arrays.items[i];
         g->def = defs[i];
@@ -80,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             p->person_ext->brain->Update(&move);
         }
     }
-    server_ClearOutgoing();
+    events_Clear();
     netmode_Reset();
     return 0;
 }

@@ -110,7 +110,6 @@
 #include "mission_tool.h"
 #include "multiplayer/client_objects.h"
 #include "multiplayer/mp_controls.h"
-#include "multiplayer/outgoing.h"
 #include "net/netmode.h"
 #include "particles/ptlmgr.h"
 #include "pilot_run.h"
@@ -133,6 +132,7 @@
 #include "world/debris.h"
 #include "world/destroy.h"
 #include "world/door.h"
+#include "world/events.h"
 #include "world/fall.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
@@ -179,8 +179,8 @@ void reportPeople() {
                     p->mission_id, p->goal_id, p->last_move, p->person_ext ? dcb_PersonIndex(p->person_ext->target) : 0,
                     p->hit_points, (p->flags & 4) ? 1 : 0, p->respawns_left);
     }
-    for (int32_t i = 0; i < server_OutgoingCount(); ++i) {
-        const OutgoingRecord* r = server_OutgoingAt(i);
+    for (int32_t i = 0; i < events_Count(); ++i) {
+        const WorldEventRecord* r = events_At(i);
         std::string hex;
         for (int32_t k = 0; k < std::min<int32_t>(r->length, sizeof r->bytes); ++k) {
             char b[4];
@@ -190,8 +190,8 @@ void reportPeople() {
         std::printf("  out %d object %d values %d %d %d %d %s%s\n", r->kind, r->object, r->values[0], r->values[1],
                     r->values[2], r->values[3], r->name, hex.c_str());
     }
-    if (server_OutgoingDropped()) std::printf("  out dropped %d\n", server_OutgoingDropped());
-    server_ClearOutgoing();
+    if (events_Dropped()) std::printf("  out dropped %d\n", events_Dropped());
+    events_Clear();
 }
 
 // Each brain: its task, team, move and formation, and its route (current node, path position and
@@ -989,7 +989,7 @@ int main(int argc, char** argv) {
     for (const Kill& k : kills) firstKill = std::min(firstKill, k.tick);
     if (g_hits) organic_State.outputs.launch = hitTarget;
     if (networked && !client) server_SetNetworked(1);
-    server_ClearOutgoing();
+    events_Clear();
     report(0);
     for (int32_t t = 1; t <= ticks; ++t) {
         for (FireOrder& f : fires)

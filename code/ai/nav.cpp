@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/person.h"
 #include "character/organic.h"
 #include "engine/bytes.h"
 #include "engine/file.h"

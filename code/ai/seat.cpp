@@ -10,6 +10,7 @@
 
 #include "ai/ai.h"
 #include "ai/aiveh.h"
+#include "ai/person.h"
 #include "character/cmdact.h"
 #include "character/local_player.h"
 #include "character/organic.h"

@@ -7,6 +7,7 @@
 
 #include "ai/brain.h"
 #include "ai/nav.h"
+#include "ai/person.h"
 #include "ai/team.h"
 #include "character/organic.h"
 #include "engine/bytes.h"

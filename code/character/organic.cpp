@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ai/ai.h"
+#include "ai/person.h"
 #include "character/animmap.h"
 #include "character/bone.h"
 #include "character/local_player.h"
@@ -18,7 +19,6 @@
 #include "engine/wsnd.h"
 #include "gfx/face.h"
 #include "gfx/model_cache.h"
-#include "multiplayer/outgoing.h"
 #include "net/local_player.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
@@ -28,6 +28,7 @@
 #include "weapons/emplaced.h"
 #include "weapons/wpnstate.h"
 #include "world/class_fns.h"
+#include "world/events.h"
 #include "world/local_person.h"
 #include "world/night.h"
 #include "world/query.h"
@@ -184,7 +185,7 @@ void organic_FallDead(DCB* p, bool tellClass) {
     if (p->person_ext) p->person_ext->flags &= ~(EXT_GUARD | EXT_FREE_VERTICAL);
     p->goal_ref = 0;
     p->attach_to = nullptr;
-    if (server_IsNetworked() && server_IsHost()) server_SendDeath(p);
+    if (server_IsNetworked() && server_IsHost()) events_Death(p);
 }
 
 void organic_RestartDeathEffect(DCB* p) {
@@ -375,4 +376,18 @@ void organic_SettleAnimation(DCB* p) {
     p->goal_id = goal, p->orders = orders;
     if (a->slots) std::copy(rings, rings + kAnimSlots, a->slots);
     anim_State.lastEvents = events;
+}
+
+void organic_ReleaseRide(DCB* p) {
+    if (!p || !p->riding) return;
+    ord_ReleaseEmplaced(p, p->riding);
+    p->inventory = nullptr;
+    p->weapon_index = 0;
+    p->action_state = 0;
+    p->attach_ref = nullptr;
+}
+
+int32_t organic_HasAction(const DCB* p, int32_t action) {
+    if (!p || !p->anim || !p->anim->slots || action < 0 || action >= kAnimSlots) return 0;
+    return p->anim->slots[action] != p->anim->slots[0] ? 1 : 0;
 }

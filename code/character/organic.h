@@ -39,33 +39,14 @@ void organic_CharacterTick();
 // map shares with others and the last update's events are as they were before.
 void organic_SettleAnimation(DCB* person);
 
-// Speed classes: 0 stand, 1 walk, 2 jog, 3 run.
-int32_t organic_SpeedClass(int32_t action);
-// One path-following decision; may change *action. Returns 1.
-int32_t organic_FollowPath(DCB* person, int32_t* action);
-// The speed class allowed toward the path's next node or goal; -1 for a dead person.
-int32_t organic_PathSpeed(DCB* person, int32_t wanted);
-// Plans a move to the goal: mode 0 a path to it, 1 and 2 a path to a firing position on `focus`.
-// `hint` is the goal's node or kNavNone. Non-zero when a move is set.
-int32_t organic_SetMoveGoal(DCB* person, const int32_t goal[3], int32_t mode, int32_t hint);
-// Releases the person's navigation node and clears its navigation fields (no current or previous
-// node, path position 0); the graph's loader calls it for every person.
-void organic_ResetNavState(DCB* person);
-// Back to a fresh start at the current place (respawn, mission actions); `notify` counts the
-// respawn in the host's statistics.
-void organic_ResetState(DCB* person, int32_t notify);
 // Stores and returns the heading toward the point.
 int32_t organic_HeadingTo(DCB* person, const int32_t point[3]);
 // Makes the point the person's look-at point (its last-seen point) and turns the person to it.
 void organic_SetLookPoint(DCB* person, const int32_t point[3]);
-int32_t organic_TakeStation(DCB* person, DCB* object, int32_t point);
-int32_t organic_LeaveStation(DCB* person, DCB* object);
-DCB* organic_GetStation(DCB* person);
-// Hangs the person on the last "attach" point of the first item with that mission id; 0 detaches.
-void organic_AttachToObject(DCB* person, int32_t missionId);
-void organic_SetLastKnownPos(DCB* person, const int32_t position[3]);
-// The AI target scan within range; null when none (or the person is passive).
+// The AI target scan within range; null when none (or the person is passive). The scan's
+// sightings are noted for the mission's events on the host.
 DCB* organic_ScanForTarget(DCB* person, int32_t range);
+// The AI's part of a person (path following, the decision pass, stations): ai/person.h.
 
 // 1 when the person's animation map has its own sequence for the action (slot differs from 0).
 int32_t organic_HasAction(const DCB* person, int32_t action);

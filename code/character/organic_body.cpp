@@ -14,7 +14,6 @@
 #include "character/organic_pose.h"
 #include "character/organic_update.h"
 #include "character/person_state.h"
-#include "multiplayer/outgoing.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "terrain/env.h"
@@ -22,6 +21,7 @@
 #include "weapons/emplaced.h"
 #include "weapons/ord.h"
 #include "weapons/wpnslots.h"
+#include "world/events.h"
 #include "world/move.h"
 #include "world/tick.h"
 #include "world/volume.h"
@@ -224,7 +224,7 @@ void organic_SpawnWaterEffect(DCB* p, int32_t stock) {
 void organic_EnterWaterSplash(DCB* p) {
     const bool airborne = (p->flags & PERSON_AIRBORNE) != 0;
     organic_SpawnWaterEffect(p, airborne ? PFX_SMLSPLASH : PFX_SBOATWAKE);
-    server_SendSoundEvent(airborne ? "BODYWATER1" : "SURFACE_WTR", p->pos);
+    events_Sound(airborne ? "BODYWATER1" : "SURFACE_WTR", p->pos);
 }
 
 namespace {

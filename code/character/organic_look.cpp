@@ -2,10 +2,17 @@
 #include <cstring>
 
 #include "character/organic.h"
+#include "character/organic_move.h"
 #include "world/dcb.h"
 
 void organic_SetLookPoint(DCB* person, const int32_t point[3]) {
     if (!person || !point) return;
     std::memcpy(person->last_seen, point, sizeof person->last_seen);
     organic_HeadingTo(person, point);
+}
+
+int32_t organic_HeadingTo(DCB* person, const int32_t point[3]) {
+    if (!person || !point) return 0;
+    person->heading = bearingTo(person->pos, point);
+    return person->heading;
 }

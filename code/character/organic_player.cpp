@@ -53,6 +53,7 @@
 #include "world/mission_load.h"
 #include "world/move.h"
 #include "world/query.h"
+#include "world/scan.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 
@@ -448,4 +449,36 @@ void organic_PlayerSpawn(DCB* p) {
         const int32_t n = organic_PrerollUpdates(p->net_word);
         for (int32_t i = 0; i < n; ++i) anim_Update(&m, p->anim, p);
     }
+}
+
+DCB* organic_ScanForTarget(DCB* p, int32_t range) {
+    if (!p || !p->person_ext || (p->person_ext->flags & EXT_PASSIVE)) return nullptr;
+    TargetScan scan{};
+    const int32_t pose[6] = {p->pos[0], p->pos[1], p->pos[2], p->yaw, p->pitch, p->roll};
+    scan.pose = pose;
+    scan.scanner = p;
+    int32_t secondary = range / 2 < 0x280000 ? range / 2 : 0x280000;
+    if (p->person_ext->flags & EXT_GUARD) secondary = 0;
+    // Sight reaches the range within a 70-degree cone, the all-round proximity sense half of it.
+    scan.visualRange = range;
+    scan.proximityRange = secondary;
+    scan.heatRange = 0x7FFFFF80;
+    scan.visualCone = 0x31C71C40;
+    scan.side = p->side;
+    const bool riding = p->riding && p->hit_points > 0 && p->riding->def;
+    scan.type = riding ? 9 : (p->def && (p->def->attributes & ITEMATTR_MISSILE)) ? 8 : 7;
+    scan.flags = 0x1F1;
+    DCB* t = query_ScanTargets(&scan, nullptr, 0);
+    if (t && server_IsHost()) {
+        const int32_t ga = p->group, sa = p->mission_id, gb = t->group, sb = t->mission_id;
+        event_NoteGroupSawGroup(ga, gb);
+        event_NoteSsnSawGroup(sa, gb);
+        event_NoteGroupSawSsn(ga, sb);
+        event_NoteSsnSawSsn(sa, sb);
+        event_NoteGroupTargetedGroup(ga, gb);
+        event_NoteSsnTargetedGroup(sa, gb);
+        event_NoteGroupTargetedSsn(ga, sb);
+        event_NoteSsnTargetedSsn(sa, sb);
+    }
+    return t;
 }

@@ -22,7 +22,6 @@
 #include "character/player.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
-#include "multiplayer/outgoing.h"
 #include "multiplayer/playernet.h"
 #include "net/local_player.h"
 #include "net/netmode.h"
@@ -30,6 +29,7 @@
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "world/class_fns.h"
+#include "world/events.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
 #include "world/move.h"
@@ -135,7 +135,7 @@ void water(PlayerUpdate& u) {
         if (p->pos[2] < surface - 0x2000 && !(p->flags & PERSON_UNDER_WATER)) {
             p->flags |= PERSON_UNDER_WATER;
             organic_SpawnWaterEffect(p, PFX_SBOATWAKE);
-            server_SendSoundEvent("SURFACE_WTR", p->pos);
+            events_Sound("SURFACE_WTR", p->pos);
         }
     } else {
         p->pos[2] = sat(surface);

@@ -1,5 +1,5 @@
 // The state one AI update of a person passes between its parts (the frame in organic.cpp, the
-// decision pass in organic_decide.cpp, the body motion in organic_body.cpp).
+// decision pass in ai/organic_decide.cpp, the body motion in organic_body.cpp).
 #pragma once
 
 #include <cstdint>
@@ -33,16 +33,11 @@ uint32_t organic_Phase(int32_t step, int32_t missionId);
 // Animation updates of the spawn pre-roll of a person with that mission id (10 to 490).
 int32_t organic_PrerollUpdates(int32_t missionId);
 
-// Whether a wanted action replaces the playing one at once (1) or waits in `orders` for the end
-// of the playing sequence (0).
-int32_t organic_StartsNow(int32_t current, int32_t wanted);
-
 // Step 7: lean, rope point, then platform carry or slope slide.
 void organic_BodyLean(OrganicUpdate& u);
 void organic_RopePoint(OrganicUpdate& u);
 void organic_PlatformOrSlope(OrganicUpdate& u);
-// Step 8: the decision pass, ending with the movement and action choice.
-void organic_Decide(OrganicUpdate& u);
+// Step 8, the decision pass, is the AI's (ai/person.h).
 // Step 9: smoothing, body box, events, fire, velocity, rope, ground move, ladder and water.
 void organic_BodyMotion(OrganicUpdate& u);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/person.h"
 #include "character/console.h"
 #include "character/organic.h"
 #include "character/player.h"

@@ -5,53 +5,30 @@
 #include <algorithm>
 #include <cstring>
 
+#include "multiplayer/objnet_round.h"
+#include "multiplayer/objstate.h"
+#include "multiplayer/scenery_net.h"
+#include "multiplayer/server.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
 #include "multiplayer/server_win.h"
+#include "multiplayer/wreck_net.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
+#include "weapons/ord_charge.h"
 #include "world/dcb.h"
+#include "world/events.h"
 
 int32_t server_RecipientFilter = 0;
 
-namespace {
-
-OutgoingRecord g_list[kOutgoingCapacity];
-int32_t g_count = 0;
-int32_t g_dropped = 0;
-
-OutgoingRecord* append(int32_t kind, const DCB* object) {
-    if (g_count >= kOutgoingCapacity) {
-        ++g_dropped;
-        return nullptr;
-    }
-    OutgoingRecord* r = &g_list[g_count++];
-    *r = OutgoingRecord{};
-    r->kind = kind;
-    r->object = dcb_PersonIndex(object);
-    return r;
-}
-
-}  // namespace
-
-int32_t server_OutgoingCount() { return g_count; }
-const OutgoingRecord* server_OutgoingAt(int32_t index) {
-    return index >= 0 && index < g_count ? &g_list[index] : nullptr;
-}
-int32_t server_OutgoingDropped() { return g_dropped; }
-void server_ClearOutgoing() {
-    g_count = 0;
-    g_dropped = 0;
-}
-
 void server_RecordDeath(DCB* person) {
     if (!person) return;
-    if (OutgoingRecord* r = append(OUT_DEATH, person)) r->values[0] = person->goal_ref & 0xFFFF;
+    if (WorldEventRecord* r = events_Append(WEV_DEATH, person)) r->values[0] = person->goal_ref & 0xFFFF;
 }
 
 void server_SendSoundEvent(const char* name, const int32_t point[3]) {
     if (!point || !server_IsNetworked() || !server_IsHost()) return;
-    if (OutgoingRecord* r = append(OUT_SOUND_EVENT, nullptr)) {
+    if (WorldEventRecord* r = events_Append(WEV_SOUND, nullptr)) {
         for (int a = 0; a < 3; ++a) r->values[a] = point[a];
         if (name) std::strncpy(r->name, name, sizeof r->name - 1);
     }
@@ -76,7 +53,7 @@ int server_Broadcast(int32_t type, int32_t flags, int32_t lifetime, const uint8_
                           length) != 0)
                 result = -1;
         }
-    OutgoingRecord* r = append(OUT_BROADCAST, nullptr);
+    WorldEventRecord* r = events_Append(WEV_BROADCAST, nullptr);
     if (!r) return result;
     r->values[0] = type;
     r->values[1] = flags;
@@ -91,6 +68,55 @@ int server_Broadcast(int32_t type, int32_t flags, int32_t lifetime, const uint8_
 
 void server_CountRespawn(DCB* person) {
     if (!person) return;
-    append(OUT_RESPAWN, person);
+    events_Append(WEV_RESPAWN, person);
     if (person->def) ++srvwin_State.respawnsByKind[person->def->unit_type];
 }
+
+void server_SendWorldEvent(const WorldEvent& e) {
+    switch (e.kind) {
+    case WEV_DEATH: server_SendDeath(e.object); break;
+    case WEV_SOUND: {
+        const int32_t point[3] = {e.at.x, e.at.y, e.at.z};
+        server_SendSoundEvent(e.name, point);
+        break;
+    }
+    case WEV_RESPAWN: server_CountRespawn(e.object); break;
+    case WEV_DESTROYED: server_SendObjectDestroyed(e.object, e.count); break;
+    case WEV_DESTROYED_BY: server_ObjectDestroyedBy(e.other, e.object); break;
+    case WEV_PART_BROKEN: server_SendPartBroken(e.other, &e.at, e.count); break;
+    case WEV_EFFECT: {
+        const int32_t point[3] = {e.at.x, e.at.y, e.at.z};
+        server_SendEffectMessage(point, e.count, e.sound);
+        break;
+    }
+    case WEV_REMOVED:
+        if (server_IsHost()) server_SendObjectRemoved(e.object);
+        if (e.object->flags & DCB_PLAYER_SLOT) ord_DetonateSatchels(e.object);
+        break;
+    case WEV_FLAG_STATE: server_SendFlagState(e.object); break;
+    case WEV_MESSAGE:
+        server_RecipientFilter = e.filter;
+        server_Broadcast(e.type, e.flags, e.lifetime, e.bytes, e.length);
+        break;
+    case WEV_OBJECT_EVENT: {
+        uint8_t buffer[1024];
+        const int32_t n = server_PackObjectEvent(buffer, sizeof buffer, e.object, e.count);
+        if (n > 0) {
+            server_RecipientFilter = e.filter;
+            server_Broadcast(e.type, e.flags, e.lifetime, buffer, n);
+        }
+        break;
+    }
+    case WEV_ROUND_EVENT: {
+        uint8_t record[kRoundEventCapacity];
+        int32_t length = 0;
+        if (objnet_BuildRoundEvent(e.round, record, sizeof record, e.count, &length) != 0) break;
+        server_RecipientFilter = e.filter;
+        server_Broadcast(e.type, e.flags, e.lifetime, record, length);
+        break;
+    }
+    default: break;
+    }
+}
+
+void server_InstallWorldEvents() { events_SetSender(server_SendWorldEvent); }

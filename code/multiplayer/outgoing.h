@@ -1,36 +1,19 @@
-// What the character code asks the host to send: deaths, sound events, object events and
-// respawn counts, and the broadcast every server message leaves through. Each call also appends
-// one record to a bounded outgoing list that tools and tests read.
+// What the host sends of the world's events: deaths, sound events, object events and respawn
+// counts, and the broadcast every server message leaves through. Each call also appends one record
+// to the world's event list (world/events.h) that tools and tests read.
 #pragma once
 
 #include <cstdint>
 
 struct DCB;
 struct SndTrigSet;
+struct WorldEvent;
 
-enum OutgoingKind : int32_t {
-    OUT_DEATH = 1,        // message 0x0e: object index, low half of goal_ref
-    OUT_SOUND_EVENT = 2,  // message 0x31: the sound name and the point
-    OUT_BROADCAST = 3,    // a packed message for every player passing the recipient filter
-    OUT_RESPAWN = 4,      // a unit re-entering play, counted in the host's statistics
-};
-
-struct OutgoingRecord {
-    int32_t kind;
-    int32_t object;     // 1-based object index, 0 none
-    int32_t values[4];  // death: goal_ref; sound: x, y, z; broadcast: type, flags, lifetime, filter
-    char name[24];      // sound name, or empty
-    int32_t length;     // broadcast: the payload's length
-    uint8_t bytes[40];  // broadcast: its first bytes
-};
-
-constexpr int32_t kOutgoingCapacity = 256;
-
-// The list since the last clear; records past the capacity are dropped and counted.
-int32_t server_OutgoingCount();
-const OutgoingRecord* server_OutgoingAt(int32_t index);
-int32_t server_OutgoingDropped();
-void server_ClearOutgoing();
+// The world's events reach the host here: the sender installed with the world (world/events.h)
+// at start-up. Each kind goes to the host's function for it below or in the wreck, scenery and
+// flag messages.
+void server_SendWorldEvent(const WorldEvent& event);
+void server_InstallWorldEvents();
 
 // The host tells every player that the person died (multiplayer/server_kill.cpp); each death is
 // also recorded here (server_RecordDeath).

@@ -13,6 +13,7 @@ struct DCB;
 #include "multiplayer/server_kill.h"
 
 struct SndTrigSet;
-// On a networked host tells the in-game players other than the host (message 0x23, sent once);
-// then starts the effect and plays the sound here.
-void server_SendEffect(const int32_t position[3], const char* effect, SndTrigSet* sound);
+// On a networked host tells the in-game players other than the host of the effect (its index) and
+// its sound at the position (message 0x23, sent once). The world starts and plays them here
+// (events_Effect).
+void server_SendEffectMessage(const int32_t position[3], int32_t effectId, const SndTrigSet* sound);

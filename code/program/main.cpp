@@ -647,6 +647,7 @@ void main_RegisterClasses() {
     character_RegisterClasses();
     ai_RegisterClasses();
     weapons_RegisterClasses();
+    server_InstallWorldEvents();
 }
 
 int main_Init(const char*) {

@@ -24,8 +24,9 @@ void main_GameMain(char* cmdLine);
 // 1 when the game can run, 0 when it cannot (the main loop is then skipped).
 int main_Init(const char* cmdLine);
 // Gives the world's class tables the functions of the people, the vehicles and the ordnance
-// (character_RegisterClasses, ai_RegisterClasses, weapons_RegisterClasses). main_Init calls it
-// first; the tools and tests that bind item classes without main_Init call it themselves.
+// (character_RegisterClasses, ai_RegisterClasses, weapons_RegisterClasses), and the world's event
+// list its sender on the host (server_InstallWorldEvents). main_Init calls it first; the tools and
+// tests that bind item classes without main_Init call it themselves.
 void main_RegisterClasses();
 // Releases what main_Init started; every step tolerates what was never started.
 void main_Shutdown();

@@ -12,7 +12,6 @@
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
 #include "mission/cine.h"
-#include "multiplayer/wreck_net.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "weapons/ammopool.h"
@@ -26,6 +25,7 @@
 #include "world/class_fns.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
+#include "world/events.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
 #include "world/person_flags.h"
@@ -203,7 +203,7 @@ int32_t ord_GunEvent(DCB* gun, int32_t event, int32_t) {
         if (gun->flags & 0x4) {
             if (user) seat_DoLeave(user, gun, 2);
             const HitRecord* hit = round_GetHitInfo();
-            server_SendObjectDestroyed(gun, hit ? hit->part : 0);
+            events_Destroyed(gun, hit ? hit->part : 0);
             gun->flags |= 0x8;
             stamp(gun);
             countdown = 31;
@@ -215,7 +215,7 @@ int32_t ord_GunEvent(DCB* gun, int32_t event, int32_t) {
         gun->flags |= 0xC;
         countdown = 31;
         stamp(gun);
-        server_ObjectDestroyedBy(gun->last_attacker, gun);
+        events_DestroyedBy(gun->last_attacker, gun);
     } else {
         if (event != 4) return 0;
         gun->flags |= 0xC;

@@ -24,9 +24,6 @@
 
 #include "engine/bytes.h"
 #include "engine/util.h"
-#include "multiplayer/outgoing.h"
-#include "multiplayer/server.h"
-#include "multiplayer/wreck_net.h"
 #include "net/netmode.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
@@ -39,6 +36,7 @@
 #include "weapons/weapondef.h"
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
+#include "world/events.h"
 #include "world/fall.h"
 #include "world/game_info.h"
 #include "world/itemdef.h"
@@ -112,7 +110,7 @@ void enforceLimit(const DCB* item, int32_t limit) {
             (!oldest || o->class_state.decide_steps < oldest->class_state.decide_steps))
             oldest = o;
     }
-    if (count > limit && oldest) server_RemoveObject(oldest);
+    if (count > limit && oldest) events_Remove(oldest);
 }
 
 void packPlaced(uint8_t out[kChargePlacedSize], const DCB* item, const Round* r) {
@@ -154,8 +152,7 @@ void place(Round* r, int32_t limit) {
     item->think = item->parent ? think_FollowParent : nullptr;
     uint8_t msg[kChargePlacedSize];
     packPlaced(msg, item, r);
-    server_RecipientFilter = 0x4 | 0x8;
-    server_Broadcast(kChargePlacedType, 1, -1, msg, kChargePlacedSize);
+    events_Message(kChargePlacedType, 1, -1, 0x4 | 0x8, msg, kChargePlacedSize);
     enforceLimit(item, limit);
     std::memset(o->vel, 0, sizeof o->vel);
     std::memset(item->vel, 0, sizeof item->vel);
@@ -303,7 +300,7 @@ void explode(DCB* o, const char* const* ammoNames, int32_t count) {
     info.flags = kSoundParticlePass;
     info.source = o;
     ammodef_PlayImpact(ammodef_Get(last), kTagObj, &info);
-    if (server_IsNetworked() && server_IsHost()) server_SendObjectDestroyed(o, 0);
+    if (server_IsNetworked() && server_IsHost()) events_Destroyed(o, 0);
     dcb_Delete(o);
 }
 
@@ -448,7 +445,7 @@ int32_t ord_ClaymoreEvent(DCB* o, int32_t event, int32_t) {
 
 void ord_DetonateSatchels(DCB* owner) {
     forOwnersCharges(owner, wpn_State.specialAmmo.satchel, wpn_State.specialAmmo.claymore,
-                     [](DCB* o) { server_RemoveObject(o); });
+                     [](DCB* o) { events_Remove(o); });
 }
 
 void ord_TriggerSatchels(DCB* shooter) {

@@ -17,8 +17,6 @@
 #include "engine/math.h"
 #include "engine/mission_clock.h"
 #include "hud/incoming.h"
-#include "multiplayer/objnet_round.h"
-#include "multiplayer/outgoing.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "terrain/env.h"
@@ -28,8 +26,10 @@
 #include "weapons/objnet_cursor.h"
 #include "weapons/ord.h"
 #include "weapons/round.h"
+#include "weapons/round_event.h"
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
+#include "world/events.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
 #include "world/scan.h"
@@ -70,11 +70,7 @@ int32_t baseSpeed(const AmmoDef* a) { return a ? static_cast<int32_t>(int64_t(a-
 
 void sendEvent(Round* r, int32_t code) {
     if (!networkedHost() || !r) return;
-    uint8_t record[kRoundEventCapacity];
-    int32_t length = 0;
-    if (objnet_BuildRoundEvent(r, record, sizeof record, code, &length) != 0) return;
-    server_RecipientFilter = kEventFlags;
-    server_Broadcast(kRoundEventType, 1, ord_MissileEventLifetime(code), record, length);
+    events_RoundEvent(r, code, kRoundEventType, 1, ord_MissileEventLifetime(code), kEventFlags);
 }
 
 void endNow(Round* r, MissileState& s) {

@@ -10,8 +10,6 @@
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "mission/notes.h"
-#include "multiplayer/scenery_net.h"
-#include "multiplayer/wreck_net.h"
 #include "net/netmode.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
@@ -22,6 +20,7 @@
 #include "world/class_register.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
+#include "world/events.h"
 #include "world/local_person.h"
 #include "world/person_flags.h"
 #include "world/query.h"
@@ -229,7 +228,7 @@ int32_t class_slgt_event(DCB* o, int32_t, int32_t) {
         if (d == kWaiting) return 0;
         o->heading = o->yaw;
         PosRecord at{o->pos[0], o->pos[1], class_Sat(int64_t(o->pos[2]) + kFixOne), 0, 0, 0};
-        server_BreakObjectPart(o->last_attacker, &at, 0);
+        events_PartBroken(o->last_attacker, &at, 0);
         o->vel[0] = o->vel[1] = o->vel[2] = 0;
         return 0;
     }
@@ -353,13 +352,13 @@ int32_t class_peng_event(DCB* o, int32_t event, int32_t) {
         if (aheadGround < water) state = 1, classWord(o, kVertical) = 4096;
     } else if (state == 1) {
         if (ground < water - 0x4000 && o->pos[2] <= water - 4096) {
-            server_SendEffect(o->pos, "Effect_BigSplash", splash0);
+            events_Effect(o->pos, "Effect_BigSplash", splash0);
             state = 2;
             o->pitch = int32_t(0xC8000000u);
         }
     } else if (state == 2) {
         if (aheadGround > water) {
-            server_SendEffect(o->pos, "Effect_BigSplash", splash1);
+            events_Effect(o->pos, "Effect_BigSplash", splash1);
             state = 3;
             classWord(o, kVertical) = 7168;
         }
@@ -521,7 +520,7 @@ void class_prnh_Chase(DCB* o) {
             round_QueueBlast(bite ? class_State.readers.ammoGet(bite) : nullptr, mid, o, 0, 0.0f);
             cooldown(e) = 248;
         }
-        server_SendEffect(mid, "Effect_BullVFlesh", o->def ? o->def->soundSets[0] : nullptr);
+        events_Effect(mid, "Effect_BullVFlesh", o->def ? o->def->soundSets[0] : nullptr);
         o->orders = -0x40000;
     }
     const int64_t water = env_State.waterHeight;

@@ -15,8 +15,6 @@
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
 #include "mission/kill.h"
-#include "multiplayer/scenery_net.h"
-#include "multiplayer/wreck_net.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "terrain/trn.h"
@@ -25,6 +23,7 @@
 #include "world/class_scenery.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
+#include "world/events.h"
 #include "world/fall.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
@@ -126,7 +125,7 @@ int32_t class_loco_event(DCB* o, int32_t, int32_t) {
             o->flags |= 0x4;
             o->ammo_kind = 0;
             PosRecord at{o->pos[0], o->pos[1], class_Sat(int64_t(o->pos[2]) + kFixOne), 0, 0, 0};
-            server_BreakObjectPart(o->last_attacker, &at, 60);
+            events_PartBroken(o->last_attacker, &at, 60);
             o->class_state.decide_steps = 16;
         }
         return 0;
@@ -137,7 +136,7 @@ int32_t class_loco_event(DCB* o, int32_t, int32_t) {
     }
     const int32_t groupSpeed = o->group >= 0 && o->group < kGroups ? world_State.groups[o->group].missionWords[0] : 0;
     if (o->ammo_kind == 0 && groupSpeed != 0 && localperson_State.object)
-        server_SendSoundEvent(o->def && o->def->soundSets[0] ? o->def->soundSets[0]->name : nullptr, o->pos);
+        events_Sound(o->def && o->def->soundSets[0] ? o->def->soundSets[0]->name : nullptr, o->pos);
     o->ammo_kind = groupSpeed;
     o->class_state.decide_steps = 64;
     loopSound(o);
@@ -236,7 +235,7 @@ int32_t class_towr_event(DCB* o, int32_t event, int32_t) {
     bool standing = false;
     for (int32_t n = count - 1; n >= 1 && n < int32_t(sizeof o->class_state.raw); --n) standing |= counters[n] < 14;
     if (count > 0 && !standing) {
-        server_SendObjectDestroyed(o, -1);
+        events_Destroyed(o, -1);
         o->flags |= 0x4;
         o->class_state.decide_steps = 1024;
         o->hit_points = 0;

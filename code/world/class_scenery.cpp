@@ -12,8 +12,7 @@
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "multiplayer/scenery_net.h"
-#include "multiplayer/server.h"
-#include "multiplayer/wreck_net.h"
+#include "net/netmode.h"
 #include "particles/pfx.h"
 #include "render/wreck.h"
 #include "terrain/trn.h"
@@ -25,6 +24,7 @@
 #include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/destroy.h"
+#include "world/events.h"
 #include "world/game_info.h"
 #include "world/query.h"
 #include "world/services.h"
@@ -46,9 +46,9 @@ void stampDeath(DCB* o) {
 }
 void notify(DCB* o) {
     const HitRecord* hit = round_GetHitInfo();
-    server_SendObjectDestroyed(o, hit ? hit->part : 0);
+    events_Destroyed(o, hit ? hit->part : 0);
 }
-void credit(DCB* o) { server_ObjectDestroyedBy(o->last_attacker, o); }
+void credit(DCB* o) { events_DestroyedBy(o->last_attacker, o); }
 
 void queueBlasts(DCB* o) {
     for (const char* name : {"kz_OrganicBlast", "kz_MItemBlast"}) {
@@ -184,7 +184,7 @@ int32_t collapse(DCB* o, int32_t event, bool crane) {
     playDeath(o);
     queueBlasts(o);
     dcb_DetachScars(o);
-    server_SendObjectDestroyed(o, 0);
+    events_Destroyed(o, 0);
     credit(o);
     o->flags |= kBoth;
     stampDeath(o);
@@ -230,7 +230,7 @@ int32_t class_ibom_event(DCB* o, int32_t, int32_t) {
     }
     if (o->hit_points <= 0) {
         dcb_DetachScars(o);
-        server_SendDebris(nullptr, o->pos);
+        events_Debris(nullptr, o->pos);
         o->flags |= kDestroyed;
     }
     o->class_state.decide_steps = 32;
@@ -338,7 +338,7 @@ int32_t class_gnl2_event(DCB* o, int32_t event, int32_t) {
         return 0;
     } else if (o->flags & kDestroyed) {
         PosRecord at{o->pos[0], o->pos[1], int32_t(int64_t(o->pos[2]) + kFixOne), 0, 0, 0};
-        server_BreakObjectPart(o->last_attacker, &at, 60);
+        events_PartBroken(o->last_attacker, &at, 60);
         notify(o);
         o->flags |= kShown;
         stampDeath(o);
@@ -370,8 +370,8 @@ int32_t class_brrl_event(DCB* o, int32_t, int32_t) {
         o, 1920,
         [o] {
             PosRecord at{o->pos[0], o->pos[1], o->pos[2], o->yaw, o->pitch, o->roll};
-            server_BreakObjectPart(nullptr, &at, 10);
-            server_RemoveObject(o);
+            events_PartBroken(nullptr, &at, 10);
+            events_Remove(o);
         },
         10, [] {});
     return 0;
@@ -386,9 +386,9 @@ int32_t class_schg_event(DCB* o, int32_t, int32_t) {
         o, 1024,
         [o] {
             o->class_state.decide_steps = 1024;
-            server_RemoveObject(o);
+            events_Remove(o);
         },
-        2, [o] { server_SendDebris(o->last_attacker, o->pos); });
+        2, [o] { events_Debris(o->last_attacker, o->pos); });
     return 0;
 }
 
@@ -511,7 +511,7 @@ int32_t class_tgrp_event(DCB* o, int32_t event, int32_t) {
         o->class_state.decide_steps = 64;
     } else {
         o->hit_points = 0;
-        server_SendObjectDestroyed(o, -1);
+        events_Destroyed(o, -1);
         destroyNow();
         o->class_state.decide_steps = 1024;
     }
@@ -546,7 +546,7 @@ void class_upfx_think(DCB* o) {
         const float f = render_WreckBurnFraction(o);
         if (server_IsNetworked() && server_IsHost() && !(marks & 0x20)) {
             marks |= 0x20;
-            server_SendObjectDestroyed(o, 0);
+            events_Destroyed(o, 0);
         }
         if (o->model_dead && f < 1.0f) {
             for (int32_t i = 0; o->def && i < kItemDeathFx; ++i) {

@@ -1,4 +1,5 @@
 #include "world/destroy.h"
+#include "net/netmode.h"
 #include "world/class_register.h"
 
 #include <cmath>
@@ -9,7 +10,6 @@
 #include "gfx/light.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
-#include "multiplayer/server.h"
 #include "particles/pfx.h"
 #include "particles/ptlmgr.h"
 #include "terrain/env.h"
@@ -21,6 +21,7 @@
 #include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/debris.h"
+#include "world/events.h"
 #include "world/fall.h"
 #include "world/itemdef.h"
 #include "world/services.h"
@@ -294,7 +295,7 @@ bool settleOrRemove(DCB* o, int32_t shallowDepth) {
     if (depth > int64_t{shallowDepth} * kFixOne) {
         if (int64_t{o->pos[2]} < ground - 25 * kFixOne) {
             destroy_StopWreck(o);
-            if (class_IsHost()) server_RemoveObject(o);
+            if (class_IsHost()) events_Remove(o);
             return true;
         }
     } else if (o->pos[2] < ground) {
@@ -761,7 +762,7 @@ void destroy_SinkType7(DCB* o) {
     } else if (int64_t{o->pos[2]} + o->radius < ground) {
         effectAtWater(stock(PFX_BOATEXP_LASTBUBM), o->pos[0], o->pos[1], o);
         destroy_StopWreck(o);
-        if (class_IsHost()) server_RemoveObject(o);
+        if (class_IsHost()) events_Remove(o);
     }
 }
 

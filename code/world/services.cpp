@@ -24,6 +24,7 @@
 #include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/digest.h"
+#include "world/events.h"
 #include "world/game_info.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
@@ -200,7 +201,7 @@ void dcb_PickUp(DCB* carrier, DCB* item) {
         if (networkedHost()) {
             const int32_t t = server_GameInfo.flagReturnTime;
             item->goal_ref = t < 5 ? kDefaultFlagReturn : t;
-            server_SendFlagState(item);
+            events_FlagState(item);
         }
         return;
     }
@@ -235,7 +236,7 @@ void dcb_Drop(DCB* carrier) {
     std::memcpy(item->volume_hits, carrier->volume_hits, sizeof item->volume_hits);
     world_UpdateIndoorState(item);
     if (item->def) wsnd_PlayDistant(item->def->soundSets[0], carrier->pos, carrier);
-    if (networkedHost()) server_SendFlagState(item);
+    if (networkedHost()) events_FlagState(item);
 }
 
 int32_t dcb_SyncPosition(DCB* object) {
@@ -248,7 +249,7 @@ int32_t dcb_SyncPosition(DCB* object) {
     const int32_t vertical = absClamped(int64_t(object->pos[2]) - sync[2]);
     if (horizontal < kSyncLimit && vertical < kSyncLimit) {
         world_UpdateIndoorState(object);
-        if (networkedHost()) server_SendFlagState(object);
+        if (networkedHost()) events_FlagState(object);
         return 0;
     }
     for (int a = 0; a < 3; ++a) object->pos[a] = sync[a];
@@ -260,7 +261,7 @@ int32_t dcb_SyncPosition(DCB* object) {
                            static_cast<int32_t>(std::max<int64_t>(int64_t(object->pos[2]) - 10 * kFixOne, INT32_MIN))};
     object->parent = query_RayHitDecoration(object, from, to);
     world_UpdateIndoorState(object);
-    if (networkedHost()) server_SendFlagState(object);
+    if (networkedHost()) events_FlagState(object);
     return 1;
 }
 

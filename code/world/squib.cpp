@@ -7,7 +7,6 @@
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "mission/kill.h"
-#include "multiplayer/wreck_net.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "terrain/env.h"
@@ -19,6 +18,7 @@
 #include "world/action.h"
 #include "world/dcb.h"
 #include "world/debris.h"
+#include "world/events.h"
 #include "world/itemdef.h"
 #include "world/query.h"
 #include "world/tick.h"
@@ -137,7 +137,7 @@ int32_t class_squib_event(DCB* o, int32_t event, int32_t) {
     if (event != 4 || !o->def) return 0;
     SquibState s = squib_GetState(o);
     s.nextSerial = 0;
-    if (server_IsNetworked() && server_IsHost()) server_SendObjectDestroyed(o, 0);
+    if (server_IsNetworked() && server_IsHost()) events_Destroyed(o, 0);
     squib_SetState(o, s);
     if (o->goal_id == 0) return 0;
     DCB* target = nullptr;

@@ -13,7 +13,6 @@
 #include "engine/util.h"
 #include "gfx/face.h"
 #include "gfx/model_cache.h"
-#include "multiplayer/server.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "platform/bytes.h"
@@ -24,6 +23,7 @@
 #include "world/debris.h"
 #include "world/door.h"
 #include "world/element.h"
+#include "world/events.h"
 #include "world/local_person.h"
 #include "world/places.h"
 #include "world/services.h"
@@ -165,7 +165,7 @@ void stepItems() {
         if (!it->def_index) continue;
         if (it->expire_steps != 0) {
             if (--it->expire_steps == 0) {
-                if (!isClient()) server_RemoveObject(it);
+                if (!isClient()) events_Remove(it);
                 continue;
             }
         }

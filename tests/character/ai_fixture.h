@@ -18,13 +18,13 @@
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "mission/notes.h"
-#include "multiplayer/outgoing.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "scratch.h"
 #include "terrain/env.h"
 #include "units.h"
 #include "world/dcb.h"
+#include "world/events.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/tick.h"
@@ -91,7 +91,7 @@ struct AiTest : ::testing::Test {
         ainav_SetGraph(nullptr, 0, nullptr, 0);
         server_SetNetworked(0);
         server_SetHost(0);
-        server_ClearOutgoing();
+        events_Clear();
         event_ClearNotes();
         wac_ForceAnim = 0;
         localperson_State.object = nullptr;

@@ -49,11 +49,11 @@ TEST_F(BodyTest, FallIntoWaterSplashesOnceAndBobs) {
     ASSERT_EQ(1u, effects.size());
     EXPECT_EQ("Effect_SmlSplash", effects[0]);
     // The sound event's record and the message 0x31 that tells the players.
-    ASSERT_EQ(2, server_OutgoingCount());
-    EXPECT_EQ(OUT_SOUND_EVENT, server_OutgoingAt(0)->kind);
-    EXPECT_STREQ("BODYWATER1", server_OutgoingAt(0)->name);
-    EXPECT_EQ(OUT_BROADCAST, server_OutgoingAt(1)->kind);
-    EXPECT_EQ(0x31, server_OutgoingAt(1)->values[0]);
+    ASSERT_EQ(2, events_Count());
+    EXPECT_EQ(WEV_SOUND, events_At(0)->kind);
+    EXPECT_STREQ("BODYWATER1", events_At(0)->name);
+    EXPECT_EQ(WEV_BROADCAST, events_At(1)->kind);
+    EXPECT_EQ(0x31, events_At(1)->values[0]);
     EXPECT_GT(p->pos[2], 3 * U / 2);  // floating with the head near the surface, not on the bottom
     EXPECT_LT(p->pos[2], 3 * U);
 }

@@ -1,5 +1,6 @@
 // The decision pass and the action choice: waypoint paths and waits, the search ranges, the
 // attack choice, reloads, gaits and whether an action starts now or is queued.
+#include "ai/person.h"
 #include "ai_fixture.h"
 #include "character/organic_update.h"
 #include "model_seed.h"

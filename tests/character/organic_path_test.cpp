@@ -1,5 +1,6 @@
 // Path following and the movement services of AI people: headings, the allowed speed, look-ahead
 // along a path, jumps, blocked links, stations, planning and the target scan's notes.
+#include "ai/person.h"
 #include "ai_fixture.h"
 
 namespace aitest {

@@ -275,14 +275,14 @@ TEST_F(PlayerTest, DivingBelowTheSurfaceSplashesOnceUntilSurfacing) {
     ASSERT_TRUE(p->flags & PERSON_IN_WATER);
     EXPECT_FALSE(p->flags & PERSON_UNDER_WATER);
     effects.clear();
-    server_ClearOutgoing();
+    events_Clear();
     p->pos[2] -= 0x3000;
     run(p, 601, 800);
     ASSERT_EQ(std::vector<std::string>{"Effect_sboatwake"}, effects);
     // The sound event's record and the message 0x31 that tells the players.
-    ASSERT_EQ(2, server_OutgoingCount());
-    EXPECT_STREQ("SURFACE_WTR", server_OutgoingAt(0)->name);
-    EXPECT_EQ(0x31, server_OutgoingAt(1)->values[0]);
+    ASSERT_EQ(2, events_Count());
+    EXPECT_STREQ("SURFACE_WTR", events_At(0)->name);
+    EXPECT_EQ(0x31, events_At(1)->values[0]);
     EXPECT_FALSE(p->flags & PERSON_UNDER_WATER);  // surfaced again
     EXPECT_EQ(ACT_SWIM_IDLE, p->goal_id);
 }
@@ -425,8 +425,8 @@ TEST_F(PlayerTest, DyingPlayerTellsNoClassAndTheHostSendsTheDeath) {
     run(p, 1, 1);
     EXPECT_TRUE(p->flags & PERSON_DEAD);
     EXPECT_EQ(0, std::count(hits.begin(), hits.end(), 1));
-    ASSERT_GE(server_OutgoingCount(), 1);
-    EXPECT_EQ(OUT_DEATH, server_OutgoingAt(0)->kind);
+    ASSERT_GE(events_Count(), 1);
+    EXPECT_EQ(WEV_DEATH, events_At(0)->kind);
     run(p, 2, 400);  // the intact body stays until the player respawns
     EXPECT_EQ(1, p->def_index);
 }

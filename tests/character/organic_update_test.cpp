@@ -28,7 +28,7 @@ struct UpdateTest : AiTest {
     }
     static int32_t count(int32_t kind) {
         int32_t n = 0;
-        for (int32_t i = 0; i < server_OutgoingCount(); ++i) n += server_OutgoingAt(i)->kind == kind;
+        for (int32_t i = 0; i < events_Count(); ++i) n += events_At(i)->kind == kind;
         return n;
     }
 };
@@ -60,7 +60,7 @@ TEST_F(UpdateTest, DyingOnceWithSoundNoticeAndDeathMessage) {
         SCOPED_TRACE(testing::Message() << c.night << c.water << c.chosen << c.networked);
         world_ClearAll();
         dcb_Arrays.peopleCount = 0;
-        server_ClearOutgoing();
+        events_Clear();
         sounds.clear();
         hits.clear();
         server_SetNetworked(c.networked);
@@ -78,7 +78,7 @@ TEST_F(UpdateTest, DyingOnceWithSoundNoticeAndDeathMessage) {
         for (const Played& s : sounds) deathSounds += s.set == fakeSet(SND_DEATH) || s.set == fakeSet(SND_NIGHT_DEAD);
         EXPECT_EQ(1, deathSounds);
         EXPECT_EQ(c.chosen ? 0u : 1u, hits.size());
-        EXPECT_EQ(c.networked ? 1 : 0, count(OUT_DEATH));
+        EXPECT_EQ(c.networked ? 1 : 0, count(WEV_DEATH));
         if (c.water) {
             EXPECT_EQ(ACT_DEATH_DROWN, p->goal_id);
         }
@@ -147,12 +147,12 @@ TEST_F(UpdateTest, CorpseInViewWaitsAndRespawnsOnlyOutOfSight) {
         EXPECT_EQ(100, p->hit_points);
         EXPECT_EQ(0, p->pos[0]);
         EXPECT_EQ(1 - life, p->respawns_left);
-        EXPECT_EQ(life + 1, count(OUT_RESPAWN));
+        EXPECT_EQ(life + 1, count(WEV_RESPAWN));
     }
     // The third death is the last.
     p->hit_points = 0;
     EXPECT_EQ(300, stepsUntilRemoved(p, 500, 400));
-    EXPECT_EQ(2, count(OUT_RESPAWN));
+    EXPECT_EQ(2, count(WEV_RESPAWN));
 }
 
 TEST_F(UpdateTest, CorpseOnTheGroundHeldWhileThePlayerSeesIt) {

@@ -26,6 +26,7 @@
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
+#include "world/events.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ protected:
         mpFake() = MpFakeNet{};
         msg_SetClock(mpFakeClock);
         fixtures::mppeer_StartHost(mpFakeDriver(), 8);
-        server_ClearOutgoing();
+        events_Clear();
     }
     void TearDown() override {
         server_State.logLineCount = 0;  // nothing goes to "_svrlog.txt"

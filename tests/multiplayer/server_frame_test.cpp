@@ -96,9 +96,9 @@ struct SfServer : MpServer {
     }
     static int broadcasts(int type) {
         int n = 0;
-        for (int32_t i = 0; i < server_OutgoingCount(); ++i) {
-            const OutgoingRecord* r = server_OutgoingAt(i);
-            n += r->kind == OUT_BROADCAST && r->values[0] == type;
+        for (int32_t i = 0; i < events_Count(); ++i) {
+            const WorldEventRecord* r = events_At(i);
+            n += r->kind == WEV_BROADCAST && r->values[0] == type;
         }
         return n;
     }
@@ -287,10 +287,10 @@ TEST_F(SfServer, DrowningSoundsThenDeath) {
     std::vector<int> soundFrames;
     int deathFrame = 0;
     for (int frame = 1; frame <= 2881 && !deathFrame; ++frame) {
-        server_ClearOutgoing();
+        events_Clear();
         server_Frame();
-        for (int32_t i = 0; i < server_OutgoingCount(); ++i)
-            if (server_OutgoingAt(i)->kind == OUT_SOUND_EVENT) soundFrames.push_back(frame);
+        for (int32_t i = 0; i < events_Count(); ++i)
+            if (events_At(i)->kind == WEV_SOUND) soundFrames.push_back(frame);
         if (p->person->hit_points < 0) deathFrame = frame;
     }
     EXPECT_EQ(std::vector<int>({2304, 2496, 2688}), soundFrames);
@@ -338,12 +338,12 @@ TEST_F(SfServer, StrikeFallsWhereRequested1280FramesLater) {
     srvmsg_State.fireMissions[0] = ServerFireMission{0, 40 * U, -7 * U, 1280};
     frames(1279);
     EXPECT_EQ(0, srvframe_State.strikes);
-    server_ClearOutgoing();
+    events_Clear();
     frames(1);
     EXPECT_EQ(1, srvframe_State.strikes);
     ASSERT_EQ(1, broadcasts(0x1d));
-    for (int32_t i = 0; i < server_OutgoingCount(); ++i) {
-        const OutgoingRecord* r = server_OutgoingAt(i);
+    for (int32_t i = 0; i < events_Count(); ++i) {
+        const WorldEventRecord* r = events_At(i);
         if (r->values[0] != 0x1d) continue;
         EXPECT_EQ(2, r->bytes[0]);
         EXPECT_EQ(200, r->bytes[1]);
@@ -365,7 +365,7 @@ TEST_F(SfServer, GameOverStopsTheEchoesAndSetsTheExitCode) {
         srvwin_State.gameOver = 0;
         frames(1);
         srvwin_State.gameOver = 1;
-        server_ClearOutgoing();
+        events_Clear();
         frames(2789);
         EXPECT_EQ(0, srvframe_State.exitCode);
         EXPECT_EQ(0, broadcasts(0x54));

@@ -147,9 +147,9 @@ protected:
     // The broadcasts of one type since the outgoing list was cleared, as {first bytes}.
     static std::vector<std::vector<uint8_t>> broadcasts(int type) {
         std::vector<std::vector<uint8_t>> out;
-        for (int32_t i = 0; i < server_OutgoingCount(); ++i) {
-            const OutgoingRecord* r = server_OutgoingAt(i);
-            if (r->kind == OUT_BROADCAST && r->values[0] == type)
+        for (int32_t i = 0; i < events_Count(); ++i) {
+            const WorldEventRecord* r = events_At(i);
+            if (r->kind == WEV_BROADCAST && r->values[0] == type)
                 out.emplace_back(r->bytes, r->bytes + std::min<int32_t>(r->length, 40));
         }
         return out;
@@ -492,7 +492,7 @@ TEST_F(ServerGameTest, KillNotices) {
     ServerPlayer* enemy = player(62, 2, 2);
     ServerPlayer* mate = player(63, 3, 1);
     for (const Case& c : cases) {
-        server_ClearOutgoing();
+        events_Clear();
         DCB* killers[4] = {nullptr, v->person, enemy->person, mate->person};
         v->person->last_attacker = killers[c.killer];
         v->person->flags = DCB_PLAYER_SLOT | c.victimFlags;
@@ -606,14 +606,14 @@ protected:
         dcb_Arrays.itemCount = 1;
         blue = player(81, 1, 1);
         red = player(82, 2, 2);
-        server_ClearOutgoing();
+        events_Clear();
     }
     // {type, bytes} of the side, progress and notice broadcasts in order.
     static std::vector<std::pair<int, std::vector<uint8_t>>> told() {
         std::vector<std::pair<int, std::vector<uint8_t>>> out;
-        for (int32_t i = 0; i < server_OutgoingCount(); ++i) {
-            const OutgoingRecord* r = server_OutgoingAt(i);
-            if (r->kind == OUT_BROADCAST)
+        for (int32_t i = 0; i < events_Count(); ++i) {
+            const WorldEventRecord* r = events_At(i);
+            if (r->kind == WEV_BROADCAST)
                 out.emplace_back(r->values[0], std::vector<uint8_t>(r->bytes, r->bytes + std::min(r->length, 8)));
         }
         return out;
@@ -638,7 +638,7 @@ TEST_F(CaptureTest, TakenInTenSecondsThroughNeutral) {
     EXPECT_EQ(0x19, t[2].first);
     EXPECT_EQ(41, t[2].second[0]);
     for (int second = 1; second <= 10; ++second) {
-        server_ClearOutgoing();
+        events_Clear();
         server_ProcessCaptures();
         t = told();
         ASSERT_GE(t.size(), 1u) << second;
@@ -671,7 +671,7 @@ TEST_F(CaptureTest, ContestedInstantAndFreeForAll) {
     };
     for (const Case& c : cases) {
         server_ResetCaptures();
-        server_ClearOutgoing();
+        events_Clear();
         gameinfo_State.gameType = c.gameType;
         capture_State.captureSeconds = c.seconds;
         post->side = uint8_t(c.ownerSide);
@@ -754,7 +754,7 @@ TEST_F(ServerGameTest, HostSettingsFromTheSettingsFileReachTheGame) {
         ASSERT_EQ(std::atoi(c.deathmes), cfg_Settings.deathmes) << "the file was read";
         fe_ApplySessionOptions();
         // A kill is told to the players or not.
-        server_ClearOutgoing();
+        events_Clear();
         v->person->last_attacker = enemy->person;
         v->person->flags = DCB_PLAYER_SLOT;
         server_OnPlayerKilled(v->person);

@@ -220,9 +220,9 @@ std::string g_wordsDialog;
 
 TEST_F(ServerWordsTest, DialogCueReachesAClientAsItsLine) {
     inGame(5, 1, 1);
-    server_ClearOutgoing();
+    events_Clear();
     server_SendDialogCue("DLG_INTRO", 3);
-    const OutgoingRecord* r = server_OutgoingCount() > 0 ? server_OutgoingAt(server_OutgoingCount() - 1) : nullptr;
+    const WorldEventRecord* r = events_Count() > 0 ? events_At(events_Count() - 1) : nullptr;
     ASSERT_NE(nullptr, r);
     ASSERT_EQ(0x24, r->values[0]);
     const std::vector<uint8_t> payload(r->bytes, r->bytes + r->length);

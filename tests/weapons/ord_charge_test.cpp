@@ -9,12 +9,12 @@
 
 #include "charge_writer.h"
 #include "engine/bytes.h"
-#include "multiplayer/outgoing.h"
 #include "platform/bytes.h"
 #include "round_fixture.h"
 #include "weapons/ord.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnstate.h"
+#include "world/events.h"
 #include "world/mission_load.h"
 #include "world/world_state.h"
 
@@ -37,7 +37,7 @@ struct ChargeTest : RoundTest {
         }
         wpn_State.specialAmmo.satchel = ammo(kSatchelAmmo);
         wpn_State.specialAmmo.claymore = ammo(kClaymoreAmmo);
-        server_ClearOutgoing();
+        events_Clear();
     }
     void TearDown() override {
         wpn_State.specialAmmo = savedSpecial;
@@ -77,8 +77,8 @@ TEST_F(ChargeTest, AClaymoreAtRestBecomesAnItemAnnouncedByMessage0x56) {
     EXPECT_EQ(kClaymoreAmmo, ord_ChargeAmmo(item));
     EXPECT_EQ(0, ord_ChargeMark(item));
     EXPECT_EQ(nullptr, item->think);
-    ASSERT_EQ(1, server_OutgoingCount());
-    const OutgoingRecord* m = server_OutgoingAt(0);
+    ASSERT_EQ(1, events_Count());
+    const WorldEventRecord* m = events_At(0);
     EXPECT_EQ(kChargePlacedType, m->values[0]);
     EXPECT_EQ(0xC, m->values[3]);
     ASSERT_EQ(kChargePlacedSize, m->length);
@@ -104,8 +104,8 @@ TEST_F(ChargeTest, AChargeTheHostAnnouncesAppearsOnAClient) {
     DCB* owner = person(3, 0, 0, 0);
     DCB* placed = drop(kSatchelAmmo, owner, 5);
     ASSERT_NE(nullptr, placed);
-    ASSERT_EQ(1, server_OutgoingCount());
-    const OutgoingRecord sent = *server_OutgoingAt(0);
+    ASSERT_EQ(1, events_Count());
+    const WorldEventRecord sent = *events_At(0);
     const int32_t slot = static_cast<int32_t>(placed - dcb_Arrays.items);
     const DCB host = *placed;
     round_TickAll();

@@ -9,11 +9,11 @@
 #include "charge_writer.h"
 #include "engine/bytes.h"
 #include "multiplayer/objnet_round.h"
-#include "multiplayer/outgoing.h"
 #include "round_fixture.h"
 #include "weapons/ord.h"
 #include "weapons/ord_net.h"
 #include "world/classes.h"
+#include "world/events.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ struct RoundEventTest : roundtest::RoundTest {
         RoundTest::SetUp();
         // The guided rounds' body is a heat seeker: its class brings the round event codec.
         class_BindItemDef("stng", itemdef_Get(roundtest::kItemTracer));
-        server_ClearOutgoing();
+        events_Clear();
     }
     void TearDown() override {
         server_SetNetworked(0);
@@ -119,12 +119,11 @@ TEST_F(RoundEventTest, ADecoyedSeekerTurnsTheClientsSeekerToo) {
     s.flags = kMissileStarted | kMissileLocked;
     s.retarget = 1;
     setState(r, s, target);
-    server_ClearOutgoing();
+    events_Clear();
     ord_StingerThink(&r->obj);
-    const OutgoingRecord* sent = nullptr;
-    for (int32_t i = 0; i < server_OutgoingCount(); ++i)
-        if (server_OutgoingAt(i)->kind == OUT_BROADCAST && server_OutgoingAt(i)->values[0] == kRoundEventType)
-            sent = server_OutgoingAt(i);
+    const WorldEventRecord* sent = nullptr;
+    for (int32_t i = 0; i < events_Count(); ++i)
+        if (events_At(i)->kind == WEV_BROADCAST && events_At(i)->values[0] == kRoundEventType) sent = events_At(i);
     ASSERT_NE(nullptr, sent);
     EXPECT_EQ(8, sent->bytes[4]);
     EXPECT_EQ(16, sent->values[2]);   // lifetime

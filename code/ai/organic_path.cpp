@@ -1,6 +1,8 @@
 // Path following and the small movement services of an AI person: speed classes, stepping along
-// a path of navigation nodes with look-ahead and jumps, planning, resetting, stations, attach
-// points and the AI target scan.
+// a path of navigation nodes with look-ahead and jumps, planning, resetting, stations and attach
+// points.
+#include "ai/person.h"
+
 #include <cstring>
 
 #include "ai/nav.h"
@@ -11,11 +13,9 @@
 #include "character/organic_update.h"
 #include "character/person_state.h"
 #include "gfx/model_cache.h"
-#include "mission/notes.h"
-#include "multiplayer/outgoing.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
-#include "weapons/emplaced.h"
+#include "world/events.h"
 #include "world/organic_event.h"
 #include "world/query.h"
 #include "world/scan.h"
@@ -225,12 +225,6 @@ int32_t organic_SpeedClass(int32_t action) {
     }
 }
 
-int32_t organic_HeadingTo(DCB* person, const int32_t point[3]) {
-    if (!person || !point) return 0;
-    person->heading = bearingTo(person->pos, point);
-    return person->heading;
-}
-
 int32_t organic_PathSpeed(DCB* p, int32_t k) {
     if (!p || (p->flags & PERSON_DEAD)) return -1;
     PersonExt* x = p->person_ext;
@@ -379,15 +373,6 @@ int32_t organic_SetMoveGoal(DCB* p, const int32_t goal[3], int32_t mode, int32_t
     return found;
 }
 
-void organic_ReleaseRide(DCB* p) {
-    if (!p || !p->riding) return;
-    ord_ReleaseEmplaced(p, p->riding);
-    p->inventory = nullptr;
-    p->weapon_index = 0;
-    p->action_state = 0;
-    p->attach_ref = nullptr;
-}
-
 void organic_ResetNavState(DCB* p) {
     if (!p) return;
     ainav_ReleaseNode(p);
@@ -417,7 +402,7 @@ void organic_ResetState(DCB* p, int32_t notify) {
     ainav_ReleaseNode(p);
     if (p->person_ext) p->person_ext->path_index = 0;
     if (NavPath* r = recordOf(p)) r->valid = 0;
-    if (server_IsHost() && notify) server_CountRespawn(p);
+    if (server_IsHost() && notify) events_Respawn(p);
 }
 
 int32_t organic_TakeStation(DCB* p, DCB* object, int32_t point) {
@@ -474,41 +459,4 @@ void organic_SetLastKnownPos(DCB* p, const int32_t position[3]) {
     if (!p || !position) return;
     p->focus = nullptr;
     std::memcpy(p->last_seen, position, sizeof p->last_seen);
-}
-
-DCB* organic_ScanForTarget(DCB* p, int32_t range) {
-    if (!p || !p->person_ext || (p->person_ext->flags & EXT_PASSIVE)) return nullptr;
-    TargetScan scan{};
-    const int32_t pose[6] = {p->pos[0], p->pos[1], p->pos[2], p->yaw, p->pitch, p->roll};
-    scan.pose = pose;
-    scan.scanner = p;
-    int32_t secondary = range / 2 < 0x280000 ? range / 2 : 0x280000;
-    if (p->person_ext->flags & EXT_GUARD) secondary = 0;
-    // Sight reaches the range within a 70-degree cone, the all-round proximity sense half of it.
-    scan.visualRange = range;
-    scan.proximityRange = secondary;
-    scan.heatRange = 0x7FFFFF80;
-    scan.visualCone = 0x31C71C40;
-    scan.side = p->side;
-    const bool riding = p->riding && p->hit_points > 0 && p->riding->def;
-    scan.type = riding ? 9 : (p->def && (p->def->attributes & ITEMATTR_MISSILE)) ? 8 : 7;
-    scan.flags = 0x1F1;
-    DCB* t = query_ScanTargets(&scan, nullptr, 0);
-    if (t && server_IsHost()) {
-        const int32_t ga = p->group, sa = p->mission_id, gb = t->group, sb = t->mission_id;
-        event_NoteGroupSawGroup(ga, gb);
-        event_NoteSsnSawGroup(sa, gb);
-        event_NoteGroupSawSsn(ga, sb);
-        event_NoteSsnSawSsn(sa, sb);
-        event_NoteGroupTargetedGroup(ga, gb);
-        event_NoteSsnTargetedGroup(sa, gb);
-        event_NoteGroupTargetedSsn(ga, sb);
-        event_NoteSsnTargetedSsn(sa, sb);
-    }
-    return t;
-}
-
-int32_t organic_HasAction(const DCB* p, int32_t action) {
-    if (!p || !p->anim || !p->anim->slots || action < 0 || action >= kAnimSlots) return 0;
-    return p->anim->slots[action] != p->anim->slots[0] ? 1 : 0;
 }

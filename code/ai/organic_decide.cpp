@@ -7,6 +7,7 @@
 
 #include "ai/ai.h"
 #include "ai/nav.h"
+#include "ai/person.h"
 #include "character/organic.h"
 #include "character/organic_move.h"
 #include "character/organic_points.h"
@@ -18,10 +19,10 @@
 #include "mission/kill.h"
 #include "mission/notes.h"
 #include "mission/wac.h"
-#include "multiplayer/outgoing.h"
 #include "net/netmode.h"
 #include "terrain/env.h"
 #include "weapons/emplaced.h"
+#include "world/events.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/places.h"
@@ -339,14 +340,7 @@ void targetSearch(OrganicUpdate& u) {
     }
     if (t != x->target) {
         x->target = t;
-        if (server_IsNetworked() && server_IsHost()) {
-            uint8_t buffer[1024];
-            const int32_t n = server_PackObjectEvent(buffer, sizeof buffer, p, 1);
-            if (n > 0) {
-                server_RecipientFilter = 12;
-                server_Broadcast(0x12, 1, 80, buffer, n);
-            }
-        }
+        if (server_IsNetworked() && server_IsHost()) events_ObjectEvent(p, 1, 0x12, 1, 80, 12);
     }
     p->flags &= ~PERSON_FIRED;
 }
