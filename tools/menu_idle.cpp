@@ -2,14 +2,17 @@
 // folder for some seconds of real time with no input at all, then prints the processor time the
 // process used (user and system, from getrusage, every thread of the process included: Mesa's
 // rasteriser threads too), the loop passes and the menu frames drawn and presented.
-//   menu_idle <folder> [--seconds N] [--null] [--always] [--screen NAME] [--still WINDOW]...
-//   menu_idle <folder> --every [--seconds N] [--null]
+//   menu_idle <folder> [--seconds N] [--null] [--always] [--from-start] [--screen NAME] [--still WINDOW]...
+//   menu_idle <folder> --every [--seconds N] [--null] [--from-start]
 //   menu_idle <folder> --list
 // --null runs on the null device instead of the headless GL device; --always draws and presents
 // the menu in every pass, whether anything changed or not (the reference); --screen changes from
 // the start screen to that screen once it is up, as its button would; --still hides a window of
 // the screen once it is up (a main menu without its animated model, say), to measure a screen
-// on which nothing moves. --list prints the names of the menus' screens, one a line; --every
+// on which nothing moves. The measured time begins once the screen has settled: at the first pass
+// after one that drew nothing new (the first drawings of a screen, its shaders made and its pictures
+// uploaded, are no idling), or two seconds after the first frame on a screen that moves; --from-start begins it at the state's first frame instead, as the
+// screen comes up. --list prints the names of the menus' screens, one a line; --every
 // measures each of them in a process of its own, one line a screen. The intro movies are
 // skipped. The process ends the loop as a closed window does: a posted call raises the quit flag
 // after the time is over.
@@ -68,6 +71,9 @@ struct IdleTally {
     bool null = false;
     bool always = false;
     bool list = false;
+    bool fromStart = false;
+    uint32_t skippedAt = 0;   // menu frames left out when the screen was up
+    unsigned firstFrame = 0;  // sys_TickCount at the state's first frame, 0 before it
     std::string screen;
     std::vector<std::string> still;
     std::atomic<bool> started{false};
@@ -109,13 +115,20 @@ void idleInit() {
     if (!g_idle.screen.empty()) loop_ChangeMenu(g_idle.screen.c_str());
     for (const std::string& w : g_idle.still) menu_HideWindow(w.c_str());
     g_idle.rendersAt = menu_State.renders;
+    g_idle.skippedAt = fe_State.menuFrame.skipped;
     idleTally(0);
     g_idle.presents = 0;
 }
 // The state's frame: the first one starts the measured time.
 int idleFrame() {
     if (g_idle.list) return 1;
-    if (!g_idle.started.load()) {
+    if (!g_idle.started.load() && !g_idle.firstFrame) g_idle.firstFrame = sys_TickCount();
+    // A screen that moves (every pass draws) is measured from two seconds after its first frame.
+    const bool settled = fe_State.menuFrame.skipped != g_idle.skippedAt || sys_TickCount() - g_idle.firstFrame >= 2000;
+    if (!g_idle.started.load() && (g_idle.fromStart || g_idle.always || settled)) {
+        g_idle.rendersAt = menu_State.renders;
+        idleTally(0);
+        g_idle.presents = 0;
         g_idle.cpuStart = idleCpuSeconds();
         g_idle.wallStart = std::chrono::steady_clock::now();
         g_idle.started.store(true);
@@ -194,7 +207,8 @@ int main(int argc, char** argv) {
     main_RegisterClasses();  // the item classes and models bind the game's functions
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: menu_idle <folder> [--seconds N] [--null] [--always] [--screen NAME] [--still WINDOW]... "
+                     "usage: menu_idle <folder> [--seconds N] [--null] [--always] [--from-start] [--screen NAME] "
+                     "[--still WINDOW]... "
                      "| --every | --list\n");
         return 2;
     }
@@ -211,6 +225,8 @@ int main(int argc, char** argv) {
             }
         } else if (std::strcmp(argv[i], "--always") == 0) {
             g_idle.always = true;
+        } else if (std::strcmp(argv[i], "--from-start") == 0) {
+            g_idle.fromStart = true;
         } else if (std::strcmp(argv[i], "--null") == 0) {
             backend = GFX_BACKEND_NULL;
         } else if (std::strcmp(argv[i], "--still") == 0 && i + 1 < argc) {
@@ -229,6 +245,8 @@ int main(int argc, char** argv) {
     if (every) {
         if (std::find(argv + 2, argv + argc, std::string("--null")) != argv + argc) everyOptions += " --null";
         if (std::find(argv + 2, argv + argc, std::string("--always")) != argv + argc) everyOptions += " --always";
+        if (std::find(argv + 2, argv + argc, std::string("--from-start")) != argv + argc)
+            everyOptions += " --from-start";
         char secondsText[32];
         std::snprintf(secondsText, sizeof secondsText, " --seconds %g", seconds);
         char self[4096] = {};
@@ -246,13 +264,19 @@ int main(int argc, char** argv) {
     g_idleState.frame = idleFrame;
     if (g_idle.always) g_idleState.draw = idleDrawAlways;
 
-    // A helper thread posts the tallies and, when the time is over, the quit to the main thread's
-    // message pump; the time runs from the state's first frame.
+    // A helper thread posts the tallies (only the null device's presents need them) and, when the
+    // time is over, the quit to the main thread's message pump; the time runs from the first
+    // measured frame. On the GL device it sleeps the whole time: its own wake-ups are no part of
+    // what the menu costs.
     std::thread timer([seconds] {
         if (g_idle.list) return;
         while (!g_idle.started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < end) {
+            if (!g_idle.null) {
+                std::this_thread::sleep_until(end);
+                continue;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             sys_PostCall(idleTally, 0);
         }

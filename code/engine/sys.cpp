@@ -1,5 +1,6 @@
 #include "engine/sys.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,13 @@ static void (*g_sleep)(unsigned) = realSleep;
 
 unsigned sys_TickCount() { return g_now(); }
 void sys_Sleep(unsigned ms) { g_sleep(ms); }
+bool sys_WaitInput(unsigned ms) {
+    if (g_sleep != realSleep) {
+        g_sleep(ms);
+        return false;
+    }
+    return plat_WaitEvent(ms);
+}
 void sys_SetClock(unsigned (*now)(), void (*sleep)(unsigned)) {
     g_now = now ? now : plat_Milliseconds;
     g_sleep = sleep ? sleep : realSleep;
@@ -308,8 +316,16 @@ void sys_StartTimer() {
     sys_State.timer.period = 1;
     const unsigned period = sys_State.timerPeriod > 0 ? static_cast<unsigned>(sys_State.timerPeriod) : 25u;
     g_timer = plat_TimerStart(period, sys_TimerCallback, nullptr);
+    plat_TimerSetStride(g_timer, sys_State.timer.stride);
     sys_State.timer.id = g_timer ? 1 : 0;
     sys_State.timer.running = g_timer ? 1 : 0;
+}
+
+void sys_SetTimerStride(uint32_t periods) {
+    periods = std::max(periods, 1u);
+    if (sys_State.timer.stride == periods) return;
+    sys_State.timer.stride = periods;
+    plat_TimerSetStride(g_timer, periods);
 }
 
 void sys_StopTimer() {

@@ -52,6 +52,7 @@ struct TimerState {
     int32_t tickStep = 0;
     int32_t running = 0;
     uint32_t startTime = 0;
+    uint32_t stride = 1;  // periods the thread sleeps through before it makes the ticks due
 };
 
 // The keyboard queue: the keys typed and not yet read, and which keys are down.
@@ -111,6 +112,9 @@ int32_t sys_GetTickCounter();
 // --- Clock: milliseconds and sleeping, replaceable by tests -------------------------------------
 unsigned sys_TickCount();
 void sys_Sleep(unsigned ms);
+// Sleeps at most `ms` milliseconds, less when the window has input for the program; true when it
+// does. A test's clock (sys_SetClock) sleeps the whole time and never has input.
+bool sys_WaitInput(unsigned ms);
 // Null functions restore the real clock.
 void sys_SetClock(unsigned (*now)(), void (*sleep)(unsigned ms));
 
@@ -141,6 +145,10 @@ void sys_StopTimer();
 // Stops and joins the timer thread when it runs, without the stop hook.
 void sys_KillTimer();
 void sys_TimerCallback(void* user);
+// Lets the timer thread wake once every `periods` periods (1 or more) and then make the ticks that
+// fell due, one after another: fewer wake-ups while nothing needs finer ticks (an idle menu), the
+// counter up to `periods` - 1 ticks behind between them and the sound refilled as often.
+void sys_SetTimerStride(uint32_t periods);
 
 // --- Cursor ---------------------------------------------------------------------------------------
 void sys_ShowCursor();

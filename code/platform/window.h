@@ -88,6 +88,11 @@ struct PlatEvent {
 // Takes the next waiting event; false when none is waiting. Scripted events come first, also
 // while no video is up.
 bool plat_PollEvent(PlatEvent* ev);
+// Waits at most `ms` milliseconds for the window system to have an event to take (a key, the
+// mouse, a change of the window) and says whether one is waiting. Where the window system cannot
+// wait without polling (no display: the offscreen driver takes no input but what the program
+// queues itself; or a controller is open, whose state SDL polls) it sleeps the whole time.
+bool plat_WaitEvent(unsigned ms);
 // Scripted input for headless runs and tests: queued events that plat_PollEvent hands out before
 // the system's; a key is queued as its press and its release.
 void plat_ScriptEvent(const PlatEvent& ev);

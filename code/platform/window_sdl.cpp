@@ -2,9 +2,12 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 // A headless window has no SDL window, only the client size it was last given.
 struct PlatWindow {
@@ -307,6 +310,19 @@ bool plat_PollEvent(PlatEvent* ev) {
     while (SDL_PollEvent(&e))
         if (translate(e, ev)) return true;
     return false;
+}
+
+bool plat_WaitEvent(unsigned ms) {
+    if (g_quitSignal.load() || g_keyCharPending) return true;
+    // SDL waits on the display's connection only while it polls nothing else; with a controller
+    // or sensor open it would wake every millisecond instead.
+    const bool polled = (SDL_WasInit(SDL_INIT_JOYSTICK) && SDL_NumJoysticks() > 0) ||
+                        (SDL_WasInit(SDL_INIT_SENSOR) && SDL_NumSensors() > 0);
+    if (!g_videoUp || !g_hasDisplay || polled) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return false;
+    }
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min(ms, 0x7FFFFFFFu))) == 1;
 }
 
 bool plat_PollMouseEvent(PlatEvent* ev) {

@@ -26,12 +26,15 @@ static LoopState g_history[kLoopHistorySize];
 static int g_historyIndex = 0;
 
 constexpr uint32_t kUnitsPerMs = 16;
-constexpr uint32_t kStepUnits = 64;       // 4 ms
-constexpr uint32_t kFrameUnits = 256;     // 16 ms: one frame period
-constexpr uint32_t kMaxUnits = 8000;      // 500 ms
-constexpr unsigned kMaxSleepMs = 500;     // the most a pass waits for its frame period
-constexpr uint32_t kIdleFrames = 3;       // frame periods a pass waits after an idle menu frame
+constexpr uint32_t kStepUnits = 64;    // 4 ms
+constexpr uint32_t kFrameUnits = 256;  // 16 ms: one frame period
+constexpr uint32_t kMaxUnits = 8000;   // 500 ms
+constexpr unsigned kMaxSleepMs = 500;  // the most a pass waits for its frame period
+constexpr uint32_t kIdleFrames = 3;    // frame periods a pass waits after an idle menu frame
+constexpr uint32_t kStillFrames = 6;   // and after kStillDraws of them in a row (a still screen)
+constexpr int32_t kStillDraws = 4;
 constexpr uint32_t kServerFrames = 2;     // frame periods a pass of a dedicated server waits
+constexpr uint32_t kIdleTimerStride = 2;  // 33 ms timer periods between its wake-ups in an idle menu
 constexpr uint32_t kStatsWindow = 32000;  // 2 s
 
 // A history copy: every field but the tick callback.
@@ -117,18 +120,27 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
     // clock may wake it early: it then sleeps again for what is left), at most 500 ms in all. A
     // networked host sends what its frame queued first and drains the game socket after the sleep.
     // After a menu frame that showed nothing new the pass waits three frame periods (and then runs
-    // their frames together): an idle menu wakes a third as often, and the first change (a mouse
-    // move, a key) is seen at most 48 ms late and drawn at the frame period again.
-    const uint32_t waits = t.idle ? kIdleFrames : server ? kServerFrames : 1;
+    // their frames together), after four in a row six, or less when the window has input: a still
+    // menu wakes about ten times a second, one that moves every other frame (the credits) keeps
+    // its pace, and in a window the first change (a mouse move, a key) ends the wait at once
+    // (without a display, where only the program's own queued input comes, at most 96 ms late).
+    const bool still = t.idle >= kStillDraws;
+    const uint32_t waits = still ? kStillFrames : t.idle ? kIdleFrames : server ? kServerFrames : 1;
+    // Meanwhile the 33 ms timer, which counts the menus' ticks and refills the sound, wakes every
+    // other period and makes both ticks then (the counter at most one tick behind meanwhile).
+    sys_SetTimerStride(still && t.throttle ? kIdleTimerStride : 1);
     const uint32_t due = static_cast<uint32_t>(t.throttle) * kFrameUnits * waits;
     for (unsigned slept = 0; !t.fixedStep && t.accumulated < due && slept < kMaxSleepMs;) {
         const unsigned missing = (due - t.accumulated + kUnitsPerMs - 1) / kUnitsPerMs;
         const unsigned ms = std::min(missing, kMaxSleepMs - slept);
         const unsigned before = sys_TickCount();
+        bool input = false;
         if (server_IsHost() && server_IsNetworked() && inet_HostWait(static_cast<int>(ms)))
             slept += std::max(1u, sys_TickCount() - before);
+        else if (t.idle) input = sys_WaitInput(ms), slept += ms;
         else sys_Sleep(ms), slept += ms;
         accumulate(start);
+        if (input) break;
     }
     if (smoothed) smooth();
     countPass();
@@ -149,13 +161,14 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
     // The datagrams the frames queued leave now, together, not after the draw.
     if (server_IsHost() && server_IsNetworked()) inet_HostFlush();
     if (!g_pending) {
+        const int32_t idleDraws = t.idle;
         t.idle = 0;
         if (frameResult == 0 && s->draw) {
             t.drawReset = 0;
             const uint32_t skipped = fe_State.menuFrame.skipped;
             s->draw();
             if (t.drawReset) *start = sys_TickCount();
-            t.idle = fe_State.menuFrame.skipped != skipped && menu_IsLoaded() ? 1 : 0;
+            if (fe_State.menuFrame.skipped != skipped && menu_IsLoaded()) t.idle = std::min(idleDraws + 1, kStillDraws);
         }
         if (fe_MenuMusicOn) music_Update();
     }
