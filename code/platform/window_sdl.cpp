@@ -14,6 +14,8 @@ struct PlatWindow {
 
 static bool g_videoUp = false;
 static bool g_hasDisplay = false;
+static SDL_Window* g_pointerWindow = nullptr;
+static bool g_relativeMouse = false;
 static std::atomic<bool> g_quitSignal{false};
 
 static void onQuitSignal(int) { g_quitSignal = true; }
@@ -56,6 +58,7 @@ bool plat_VideoStart() {
 
 void plat_VideoStop() {
     if (!g_videoUp) return;
+    g_relativeMouse = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     g_videoUp = false;
     g_hasDisplay = false;
@@ -101,14 +104,24 @@ PlatWindow* plat_WindowCreate(const char* title, int x, int y, int w, int h, uin
     }
     PlatWindow* win = new PlatWindow;
     win->sdl = sdl;
+    g_pointerWindow = sdl;
     return win;
 }
 
 void plat_WindowDestroy(PlatWindow* win) {
     if (!win) return;
-    if (win->sdl) SDL_DestroyWindow(win->sdl);
+    if (win->sdl) {
+        if (win->sdl == g_pointerWindow) {
+            plat_WindowRelativeMouse(win, false);
+            g_pointerWindow = nullptr;
+        }
+        SDL_DestroyWindow(win->sdl);
+    }
     delete win;
 }
+
+SDL_Window* plat_PointerWindow() { return g_pointerWindow; }
+bool plat_RelativeMouseOn() { return g_relativeMouse; }
 
 SDL_Window* plat_WindowSdl(PlatWindow* win) { return win ? win->sdl : nullptr; }
 
@@ -331,6 +344,13 @@ bool plat_WindowConfineMouse(PlatWindow* win, int width, int height) {
     // needs, but no pointer can leave the window either: the only one is the input pushed into
     // the queue (plat_PushMouseMove), which the window holds as a grab would.
     return !g_hasDisplay || SDL_GetWindowGrab(win->sdl) == SDL_TRUE;
+}
+
+bool plat_WindowRelativeMouse(PlatWindow* win, bool on) {
+    if (!g_videoUp || !win || !win->sdl) return g_relativeMouse = false;
+    if (SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0) return g_relativeMouse = on;
+    // No relative mode in the driver: without a display the pushed pointer takes it all the same.
+    return g_relativeMouse = on && !g_hasDisplay;
 }
 
 void plat_PushQuit() {
