@@ -173,27 +173,16 @@ bool plat_PushChar(unsigned ch) {
 }
 
 bool plat_PushMouseTo(int x, int y) {
-    // The pointer stops at the window's edges; relative mode counts the whole move.
-    int cx = x, cy = y;
-    if (SDL_Window* w = plat_PointerWindow()) {
-        int width = 0, height = 0;
-        SDL_GetWindowSize(w, &width, &height);
-        if (width > 0 && height > 0) {
-            cx = SDL_clamp(x, 0, width - 1);
-            cy = SDL_clamp(y, 0, height - 1);
-        }
-    }
-    const bool relative = plat_RelativeMouseOn();
     SDL_Event e;
     SDL_zero(e);
     e.type = SDL_MOUSEMOTION;
-    e.motion.x = cx;
-    e.motion.y = cy;
-    e.motion.xrel = (relative ? x : cx) - g_inpush.pointerX;
-    e.motion.yrel = (relative ? y : cy) - g_inpush.pointerY;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = x - g_inpush.pointerX;
+    e.motion.yrel = y - g_inpush.pointerY;
     e.motion.state = g_inpush.buttons;
-    g_inpush.pointerX = cx;
-    g_inpush.pointerY = cy;
+    g_inpush.pointerX = x;
+    g_inpush.pointerY = y;
     return inpushEvent(&e);
 }
 

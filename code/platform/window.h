@@ -119,9 +119,8 @@ bool plat_PushKey(int vk, bool down);
 // when the character needs Shift and it is not held already.
 bool plat_PushChar(unsigned ch);
 // Moves the pointer to a point of the window's client area, or by dx, dy from where the last pushed
-// event or warp left it; the buttons pushed down are held during the move. As a real pointer, it
-// stops at the edges of the program's window; in relative mouse mode the event carries the whole
-// movement all the same.
+// event or warp left it; the buttons pushed down are held during the move (the event carries the
+// whole movement, as in relative mouse mode).
 bool plat_PushMouseTo(int x, int y);
 bool plat_PushMouseMove(int dx, int dy);
 // Takes the next waiting mouse movement or button event, leaving every other event queued.

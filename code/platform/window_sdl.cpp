@@ -14,7 +14,6 @@ struct PlatWindow {
 
 static bool g_videoUp = false;
 static bool g_hasDisplay = false;
-static SDL_Window* g_pointerWindow = nullptr;
 static bool g_relativeMouse = false;
 static std::atomic<bool> g_quitSignal{false};
 
@@ -104,24 +103,17 @@ PlatWindow* plat_WindowCreate(const char* title, int x, int y, int w, int h, uin
     }
     PlatWindow* win = new PlatWindow;
     win->sdl = sdl;
-    g_pointerWindow = sdl;
     return win;
 }
 
 void plat_WindowDestroy(PlatWindow* win) {
     if (!win) return;
     if (win->sdl) {
-        if (win->sdl == g_pointerWindow) {
-            plat_WindowRelativeMouse(win, false);
-            g_pointerWindow = nullptr;
-        }
+        if (g_relativeMouse) plat_WindowRelativeMouse(win, false);
         SDL_DestroyWindow(win->sdl);
     }
     delete win;
 }
-
-SDL_Window* plat_PointerWindow() { return g_pointerWindow; }
-bool plat_RelativeMouseOn() { return g_relativeMouse; }
 
 SDL_Window* plat_WindowSdl(PlatWindow* win) { return win ? win->sdl : nullptr; }
 

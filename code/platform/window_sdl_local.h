@@ -13,8 +13,3 @@ SDL_Window* plat_WindowSdl(PlatWindow* win);
 void plat_PushedPointerAt(int x, int y);
 bool plat_PushedKeyHeld(int sdlScancode);
 Uint32 plat_PushedButtons();
-
-// The program's window, in which the pushed pointer moves (none before one is made), and whether
-// relative mouse mode is on.
-SDL_Window* plat_PointerWindow();
-bool plat_RelativeMouseOn();

@@ -348,10 +348,6 @@ TEST_F(Headless, AHeldMouseCountsTheWholeMoveAndAFreeOneTheWindowsOwnCentre) {
         EXPECT_EQ(40, input_State.mouse.dx) << c.width;
         EXPECT_EQ(-30, input_State.mouse.dy) << c.width;
         EXPECT_EQ(c.width / 2, input_State.mouse.x) << c.width;
-        // A free pointer stops at the window's edge.
-        ASSERT_TRUE(plat_PushMouseMove(5000, 0));
-        sys_ReadMouseMove();
-        EXPECT_EQ(c.width - 1 - c.width / 2, input_State.mouse.dx) << c.width;
         sys_State.window = nullptr;
         plat_WindowDestroy(sized);
     }
