@@ -227,6 +227,22 @@ void runDueEntries(int32_t tick) {
 
 void emptyQueues() { g_cmd.queueHead = g_cmd.queueCount = g_cmd.nextCount = 0; }
 
+// Commands whose run opens the text line (chat, team chat, the operator's lines, the command
+// prompt). A key that queues one ends the frame's reading of the key queue: the keys typed behind
+// it stay queued and are read once the command has run, so they reach the line, not the game,
+// however many of them one frame gathered.
+bool opensTextLine(int32_t number) {
+    switch (number) {
+    case CMD_TALK:
+    case CMD_STALK:
+    case CMD_SYS:
+    case CMD_TALKRED:
+    case CMD_TALKBLUE:
+    case CMD_COMMAND: return true;
+    default: return false;
+    }
+}
+
 // The per-frame handler of the local player's input class.
 void playerFrame() {
     DCB* p = localperson_State.object;
@@ -345,6 +361,7 @@ void cmd_ProcessKeyEvents() {
         }
         if (hit) {
             cmd_Queue(uint32_t(hit->number), 0, 0, g_cmd.holdKey[key], 0);
+            if (opensTextLine(hit->number)) return;
             continue;
         }
         for (int32_t i = 0; i < kCommandSlots; ++i) {
@@ -352,6 +369,7 @@ void cmd_ProcessKeyEvents() {
             if (!r.number || r.key != key || r.modKey || (r.flags & CMDF_CONTINUOUS) || !recordPasses(r)) continue;
             if ((r.flags & CMDF_EXTENDED) && !(flags & KEY_FLAG_EXTENDED)) continue;
             cmd_Queue(withAlternate(r), 0, 0, g_cmd.holdKey[key], 0);
+            if (opensTextLine(r.number)) return;
             break;
         }
     }

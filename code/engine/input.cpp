@@ -144,26 +144,60 @@ void sys_DispatchMouse(uint32_t keyState, uint32_t position, uint32_t message, i
     }
 }
 
+void input_NoteMouseMotion(const PlatEvent& ev) {
+    if (ev.type != PLAT_EV_MOUSEMOVE) return;
+    input_State.mouse.movedX += ev.dx;
+    input_State.mouse.movedY += ev.dy;
+}
+
 void sys_CenterCursor() {
     int w = 0, h = 0;
     plat_WindowClientSize(sys_State.window, &w, &h);
     input_State.mouse.x = w / 2;
     input_State.mouse.y = h / 2;
-    plat_WindowWarpMouse(sys_State.window, input_State.mouse.x, input_State.mouse.y);
+    // A pointer held in relative mode is hidden and counts only movement: it is not moved.
+    if (input_State.mouse.relative != 1)
+        plat_WindowWarpMouse(sys_State.window, input_State.mouse.x, input_State.mouse.y);
 }
 
 int32_t sys_ReadMouseMove() {
-    enum { CX = 320, CY = 240 };  // the same point whatever the window size
     PlatEvent ev;
     MouseMessage m;
-    while (plat_PollMouseEvent(&ev))
+    while (plat_PollMouseEvent(&ev)) {
+        input_NoteMouseMotion(ev);
         if (sys_MouseMessage(ev, &m)) sys_DispatchMouse(m.keyState, m.position, m.message, 1);
-    plat_WindowWarpMouse(sys_State.window, CX, CY);
-    input_State.mouse.dx = input_State.mouse.x - CX;
-    input_State.mouse.dy = input_State.mouse.y - CY;
-    input_State.mouse.x = CX;
-    input_State.mouse.y = CY;
+    }
+    const int32_t dx = input_State.mouse.movedX, dy = input_State.mouse.movedY;
+    input_State.mouse.movedX = input_State.mouse.movedY = 0;
+    if (input_State.mouse.relative == 1) {
+        input_State.mouse.dx = dx;
+        input_State.mouse.dy = dy;
+        return dy;
+    }
+    int w = 0, h = 0;
+    plat_WindowClientSize(sys_State.window, &w, &h);
+    const int32_t cx = w / 2, cy = h / 2;
+    plat_WindowWarpMouse(sys_State.window, cx, cy);
+    input_State.mouse.dx = input_State.mouse.x - cx;
+    input_State.mouse.dy = input_State.mouse.y - cy;
+    input_State.mouse.x = cx;
+    input_State.mouse.y = cy;
     return input_State.mouse.dy;
+}
+
+void sys_HoldMouse(int32_t hold) {
+    if ((input_State.mouse.relative != 0) == (hold != 0)) return;
+    if (!hold) {
+        if (input_State.mouse.relative == 1) plat_WindowRelativeMouse(sys_State.window, false);
+        input_State.mouse.relative = 0;
+        sys_CenterCursor();
+        return;
+    }
+    input_State.mouse.relative = plat_WindowRelativeMouse(sys_State.window, true) ? 1 : 2;
+    // What the pointer did before the game took it (a warp among it) is no turn: its messages are
+    // dispatched, its movement dropped.
+    sys_ReadMouseMove();
+    input_SetMouseMove(0, 0);
 }
 
 // ======== Lock keys

@@ -57,6 +57,9 @@ struct MouseState {
     uint32_t buttons;          // last key-state word (1 left, 2 right, 0x10 middle held)
     int32_t dx, dy;            // movement read by the last sys_ReadMouseMove
     int32_t wheel;             // rotation not yet turned into wheel events
+    int32_t movedX, movedY;    // movement the window's motion events carried since the last read
+    int32_t relative;          // the game holds the mouse (sys_HoldMouse): 1 in relative mode, 2
+                               // by bringing the cursor back to the centre; 0 the menus have it
     MouseListener* listeners;  // from the main heap; empty slots hold none
     uint32_t listenerCount;
 };
@@ -78,12 +81,22 @@ MouseListener* sys_SetMouseHandler(MouseListener listener);
 void sys_AddMouseHandler(MouseListener listener, uint32_t* slot);
 // Records the message's position (when valid) and key state and calls the listeners.
 void sys_DispatchMouse(uint32_t keyState, uint32_t position, uint32_t message, int positionValid);
+// Adds a mouse movement event's movement to what the next sys_ReadMouseMove counts; whoever takes
+// the window's events (the message pump, the read itself) hands each on.
+void input_NoteMouseMotion(const PlatEvent& ev);
 // Puts the cursor at the centre of the main window's client area and takes that point as the
 // position.
 void sys_CenterCursor();
-// Dispatches the pending mouse messages, brings the cursor back to client point (320, 240) and
-// keeps the movement from there in dx, dy. Returns dy.
+// Dispatches the pending mouse messages and keeps the movement since the last read in dx, dy:
+// while the mouse is held in relative mode, the movement the messages carry, however far it went;
+// otherwise the pointer's distance from the centre of the window's client area, where the cursor
+// is brought back. Returns dy.
 int32_t sys_ReadMouseMove();
+// The game takes the mouse (hold 1: the pointer is hidden and every movement is counted whole,
+// whatever the window's size) or gives it back to the menus (0: the normal pointer, at the
+// window's centre). Where the window system has no relative mode, the cursor is brought back to
+// the centre at each read instead.
+void sys_HoldMouse(int32_t hold);
 // Replaces the frame's movement (dx, dy) with what the game hands on: its share of a batch's
 // movement, or nothing after the cursor was brought back.
 void input_SetMouseMove(int32_t dx, int32_t dy);

@@ -228,6 +228,7 @@ intptr_t sys_WindowProc(PlatWindow* win, uint32_t msg, uintptr_t wParam, intptr_
 // Turns one platform event into the window messages the program handles.
 static void postEvent(const PlatEvent& ev) {
     MouseMessage mouse;
+    input_NoteMouseMotion(ev);
     if (sys_MouseMessage(ev, &mouse)) {
         sys_PostMessage(mouse.message, mouse.keyState, static_cast<intptr_t>(mouse.position));
         return;

@@ -214,6 +214,7 @@ int32_t menu_Init(int32_t width, int32_t height) {
     menu_State.yScale = static_cast<float>(height) * 0.0016666667f;
     menu_State.xInverse = 800.0f / static_cast<float>(width);
     menu_State.yInverse = 600.0f / static_cast<float>(height);
+    sys_HoldMouse(0);
     sys_CenterCursor();
     menu_Shutdown();
     menu_State.stop = 0;

@@ -91,6 +91,8 @@ void splitMouse() {
     if (loop_Timing.firstFrame && focus) {
         pump_messages();
         menu = mission_State.hooks.menuOpen() != 0;
+        // The game has the mouse, every move counted whole; a menu over the mission has the pointer.
+        sys_HoldMouse(menu ? 0 : 1);
         if (!menu) {
             sys_ReadMouseMove();
             moved[0] = input_State.mouse.dx;

@@ -697,6 +697,7 @@ void Vudavo_Clear() {
     MissionState& s = mission_State;
     ffb_Reset();
     startLog("Vudavo_Clear()\n");
+    sys_HoldMouse(0);  // the menus after the mission have the normal pointer
     if (!s.errorsShown && mission_PostMenuPending()) loadscr_ShowReload();
     rec_StopRecording();
     const bool played = rec_State.playing != 0;

@@ -124,7 +124,8 @@ bool plat_PushKey(int vk, bool down);
 // when the character needs Shift and it is not held already.
 bool plat_PushChar(unsigned ch);
 // Moves the pointer to a point of the window's client area, or by dx, dy from where the last pushed
-// event or warp left it; the buttons pushed down are held during the move.
+// event or warp left it; the buttons pushed down are held during the move (the event carries the
+// whole movement, as in relative mouse mode).
 bool plat_PushMouseTo(int x, int y);
 bool plat_PushMouseMove(int dx, int dy);
 // Takes the next waiting mouse movement or button event, leaving every other event queued.
@@ -133,6 +134,11 @@ bool plat_PollMouseEvent(PlatEvent* ev);
 void plat_WindowWarpMouse(PlatWindow* win, int x, int y);
 // Confines the mouse to the window's client area (of width x height); true when it is held there.
 bool plat_WindowConfineMouse(PlatWindow* win, int width, int height);
+// Relative mouse mode: the pointer is hidden and held, and each mouse movement event carries the
+// whole movement in dx, dy, however far it goes (its position stays inside the window). True
+// when the mode is on. Without a display the only pointer is the pushed one, which takes the mode
+// as a real one would; a display whose driver has no relative mode leaves it off (false).
+bool plat_WindowRelativeMouse(PlatWindow* win, bool on);
 
 // SDL scancode to Windows virtual-key code; 0 for keys that have none.
 int plat_VkFromScancode(int sdlScancode);

@@ -17,6 +17,7 @@ struct PlatWindow {
 
 static bool g_videoUp = false;
 static bool g_hasDisplay = false;
+static bool g_relativeMouse = false;
 static std::atomic<bool> g_quitSignal{false};
 
 static void onQuitSignal(int) { g_quitSignal = true; }
@@ -59,6 +60,7 @@ bool plat_VideoStart() {
 
 void plat_VideoStop() {
     if (!g_videoUp) return;
+    g_relativeMouse = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     g_videoUp = false;
     g_hasDisplay = false;
@@ -109,7 +111,10 @@ PlatWindow* plat_WindowCreate(const char* title, int x, int y, int w, int h, uin
 
 void plat_WindowDestroy(PlatWindow* win) {
     if (!win) return;
-    if (win->sdl) SDL_DestroyWindow(win->sdl);
+    if (win->sdl) {
+        if (g_relativeMouse) plat_WindowRelativeMouse(win, false);
+        SDL_DestroyWindow(win->sdl);
+    }
     delete win;
 }
 
@@ -347,6 +352,13 @@ bool plat_WindowConfineMouse(PlatWindow* win, int width, int height) {
     // needs, but no pointer can leave the window either: the only one is the input pushed into
     // the queue (plat_PushMouseMove), which the window holds as a grab would.
     return !g_hasDisplay || SDL_GetWindowGrab(win->sdl) == SDL_TRUE;
+}
+
+bool plat_WindowRelativeMouse(PlatWindow* win, bool on) {
+    if (!g_videoUp || !win || !win->sdl) return g_relativeMouse = false;
+    if (SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0) return g_relativeMouse = on;
+    // No relative mode in the driver: without a display the pushed pointer takes it all the same.
+    return g_relativeMouse = on && !g_hasDisplay;
 }
 
 void plat_PushQuit() {

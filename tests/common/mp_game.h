@@ -114,7 +114,9 @@ public:
 
     // The program as a dedicated host ("/autorestart" with the test's "autores.bin" on this game's
     // port), headless, its output in "host.log": true once `readyFile` appeared, which the test's
-    // environment makes the host write when its mission runs.
+    // environment makes the host write when its mission runs; false once the host ended without it.
+    // A slow start (a sanitizer build on a loaded machine) is waited for: the test's own time limit
+    // is the bound.
     // `extra` are further command-line words after "/autorestart".
     bool startHost(const std::vector<std::pair<std::string, std::string>>& env, const std::string& readyFile,
                    const std::vector<std::string>& extra = {}) {
@@ -126,8 +128,7 @@ public:
         std::vector<std::string> args = {buildDir() + "/brannoch", "/autorestart"};
         args.insert(args.end(), extra.begin(), extra.end());
         if (!host.start(args, file("host.log"), all)) return false;
-        for (int waited = 0; !fileExists(readyFile) && waited < 30000; waited += 50)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        while (!fileExists(readyFile) && host.running()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return fileExists(readyFile);
     }
 

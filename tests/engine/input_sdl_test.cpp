@@ -313,6 +313,46 @@ TEST_F(Headless, KeysWithoutTextCarryTheirCharacterOnce) {
     EXPECT_EQ("dD c#13 uD d43 c#3 u43 d51 cq cu u51", takenWords());
 }
 
+// The mouse in windows of every size, moved as a person's hand moves it (pushed into SDL's queue):
+// while the game holds it, a move far larger than the window turns by the whole move; given back
+// to the menus, the pointer is at the window's own centre, and a read there measures from that
+// centre, not from a fixed point of a 640 x 480 window.
+TEST_F(Headless, AHeldMouseCountsTheWholeMoveAndAFreeOneTheWindowsOwnCentre) {
+    struct Case {
+        int width, height;
+    };
+    const Case cases[] = {{640, 480}, {1024, 768}, {1600, 1200}, {320, 240}};
+    for (const Case& c : cases) {
+        PlatWindow* sized = plat_WindowCreate("input", 0, 0, c.width, c.height, 0);
+        ASSERT_NE(nullptr, sized);
+        sys_State.window = sized;
+        input_Reset();
+        sys_HoldMouse(1);
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(plat_PushMouseMove(1500, -400));
+        pump_messages();  // the frame takes the window's events before it reads the mouse
+        sys_ReadMouseMove();
+        EXPECT_EQ(4500, input_State.mouse.dx) << c.width;
+        EXPECT_EQ(-1200, input_State.mouse.dy) << c.width;
+        ASSERT_TRUE(plat_PushMouseMove(-9000, 2500));
+        EXPECT_EQ(2500, sys_ReadMouseMove()) << c.width;
+        EXPECT_EQ(-9000, input_State.mouse.dx) << c.width;
+        sys_ReadMouseMove();  // nothing moved: no turn
+        EXPECT_EQ(0, input_State.mouse.dx) << c.width;
+
+        sys_HoldMouse(0);
+        EXPECT_EQ(c.width / 2, input_State.mouse.x) << c.width;
+        EXPECT_EQ(c.height / 2, input_State.mouse.y) << c.width;
+        sys_ReadMouseMove();
+        ASSERT_TRUE(plat_PushMouseMove(40, -30));
+        sys_ReadMouseMove();
+        EXPECT_EQ(40, input_State.mouse.dx) << c.width;
+        EXPECT_EQ(-30, input_State.mouse.dy) << c.width;
+        EXPECT_EQ(c.width / 2, input_State.mouse.x) << c.width;
+        sys_State.window = nullptr;
+        plat_WindowDestroy(sized);
+    }
+}
+
 std::vector<std::pair<int, uint32_t>> g_events;
 int recordEvent(int event, uint32_t keyState) {
     g_events.push_back({event, keyState});

@@ -136,9 +136,13 @@ TEST(DedicatedHost, FourScriptedClientsFightAndAgreeWithTheHost) {
     // The host writes its first report once its mission runs.
     const std::string report = game.file("replicas.txt");
     ASSERT_TRUE(game.startHost({{"BRANNOCH_REPLICA_REPORT", report}}, report)) << game.host.output();
+    // Each client plays its whole recording, its quiet seconds too, however slowly a loaded machine
+    // (or a sanitizer build) runs its frames: a client that left on the clock in the middle of its
+    // fight could leave its own person dead where it fell, which the host holds where its last
+    // report away from the person it fought put it.
     game.startClients(4, [](int i) {
-        return "--name c" + std::to_string(i) + " --seconds 26 --seed " + std::to_string(i + 1) +
-               " --aim --play kqvrc100.rcf";
+        return "--name c" + std::to_string(i) + " --frames " + std::to_string(26 * 62) + " --seed " +
+               std::to_string(i + 1) + " --aim --play kqvrc100.rcf";
     });
     game.waitAll();
     EXPECT_EQ(0, game.host.stop(SIGTERM)) << game.host.output();

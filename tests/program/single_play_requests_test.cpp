@@ -25,6 +25,7 @@
 #include "net/msg.h"
 #include "net/net.h"
 #include "net/netmode.h"
+#include "platform/window.h"
 #include "program/dedicated_host.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -202,6 +203,45 @@ TEST_F(SinglePlay, EveryRequestTakesEffectOnceThroughTheHost) {
         for (int i = 0; i < 5; ++i) frame();
         EXPECT_EQ(c.want, c.effect()) << c.what << ": applied again";
     }
+}
+
+// A person types T and a line at once, as the window hands the keys on (pushed into SDL's queue,
+// each key-down with the character it types): however many of the keys one pump of the window's
+// events gathers, and however many game frames the loop runs to one pump, every letter behind the T
+// reaches the chat line, and Enter sends the whole line.
+TEST_F(SinglePlay, TheKeysTypedBehindTheChatKeyReachTheLineHoweverTheFramesFall) {
+    struct Case {
+        const char* what;
+        int framesPerPump;  // a slow machine runs several game frames to one pass of the loop
+        bool enterLater;    // Enter in a pump of its own
+    };
+    const Case cases[] = {
+        {"T, the line and Enter in one pump, a frame a pump", 1, false},
+        {"T and the line in one pump, Enter in the next", 1, true},
+        {"T, the line and Enter in one pump, four frames a pump", 4, false},
+    };
+    ASSERT_TRUE(plat_VideoStart());
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        auto pumpAndRun = [&](int passes) {
+            for (int p = 0; p < passes; ++p) {
+                pump_messages();
+                for (int f = 0; f < c.framesPerPump; ++f) frame();
+            }
+        };
+        pumpAndRun(10);  // the chat key waits a moment after the start
+        ASSERT_TRUE(plat_PushKey('T', true));
+        ASSERT_TRUE(plat_PushKey('T', false));
+        for (const char* ch = "hello there"; *ch; ++ch) ASSERT_TRUE(plat_PushChar(unsigned(*ch)));
+        if (c.enterLater) pumpAndRun(1);
+        ASSERT_TRUE(plat_PushKey(0x0D, true));
+        ASSERT_TRUE(plat_PushKey(0x0D, false));
+        pumpAndRun(4);
+        EXPECT_EQ(1, chatLines(": hello there")) << c.what;
+        EXPECT_EQ(0, console_IsInputActive()) << c.what << ": the line is still open";
+    }
+    plat_VideoStop();
 }
 
 }  // namespace
