@@ -34,7 +34,6 @@
 #include "program/game_commands.h"
 #include "program/main.h"
 #include "program/render_frame_steps.h"
-#include "program/world_tick_hooks.h"
 #include "scene_shot.h"
 #include "write_bytes.h"
 
@@ -64,7 +63,6 @@ int usage() {
 int main(int argc, char** argv) {
     main_RegisterClasses();         // the item classes and models bind the game's functions
     program_InstallGameCommands();  // the commands and characters reach the game as in the program
-    program_InstallWorldTickHooks();
     program_InstallRenderFrameSteps();
     if (argc < 2) return usage();
     fixtures::SceneShotOptions o;
