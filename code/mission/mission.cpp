@@ -75,10 +75,7 @@ int32_t hookZero() { return 0; }
 void hookNothing() {}
 void hookNoTally(MissionStats*) {}
 void hookMap(int32_t, int32_t) {}
-int32_t hookRoute(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
 const char* hookMissionFile() { return mission_State.missionFile; }
-void hookPostMenu() { loop_SetNextState(&fe_PostMenu); }
-void hookGameLoop() { loop_SetNextState(&mission_GameLoop); }
 
 void missionLog(const char* text) { util_ErrLog(text); }
 
@@ -109,7 +106,6 @@ void restartInPlace() {
     pfx_KillAll();
     if (server_IsHost()) event_RunEndEvents();
     s.hooks.missionStatsToProfile();
-    s.hooks.resetServerPlayers();
     Vudavo_Start(1);
 }
 
@@ -155,8 +151,32 @@ bool localPlayerDead() {
 }  // namespace
 
 MissionHooks mission_DefaultHooks() {
-    return MissionHooks{hookZero,     hookMap,     hookRoute,   hookNothing, hookNothing, hookMissionFile, hookPostMenu,
-                        hookGameLoop, hookNothing, hookNothing, hookNothing, hookNothing, hookNothing,     hookNoTally};
+    return MissionHooks{hookZero,    hookMap,     hookNothing, hookMissionFile, hookNothing,
+                        hookNothing, hookNothing, hookNothing, hookNothing,     hookNoTally};
+}
+
+const char* mission_UnfilledHook() {
+    const MissionHooks& h = mission_State.hooks;
+    const MissionHooks d = mission_DefaultHooks();
+    struct Entry {
+        const char* name;
+        bool unfilled;
+    };
+    const Entry entries[] = {
+        {"clientStartDelay", !h.clientStartDelay || h.clientStartDelay == d.clientStartDelay},
+        {"toggleMapScreen", !h.toggleMapScreen || h.toggleMapScreen == d.toggleMapScreen},
+        {"missionStatsToProfile", !h.missionStatsToProfile || h.missionStatsToProfile == d.missionStatsToProfile},
+        {"missionFile", !h.missionFile},
+        {"startServer", !h.startServer || h.startServer == d.startServer},
+        {"initHostPlayer", !h.initHostPlayer || h.initHostPlayer == d.initHostPlayer},
+        {"spawnPlayers", !h.spawnPlayers || h.spawnPlayers == d.spawnPlayers},
+        {"overlayStart", !h.overlayStart || h.overlayStart == d.overlayStart},
+        {"overlayEnd", !h.overlayEnd || h.overlayEnd == d.overlayEnd},
+        {"tallyStats", !h.tallyStats || h.tallyStats == d.tallyStats},
+    };
+    for (const Entry& e : entries)
+        if (e.unfilled) return e.name;
+    return nullptr;
 }
 
 void mission_SetPaused(int32_t paused) { missionclock_State.paused = paused; }
@@ -204,6 +224,8 @@ uint32_t mission_StateDigest(uint32_t parts[kMissionDigestParts]) {
 uint32_t mission_Digest() { return world_DigestWord(mission_StateDigest(), mission_State.exitCode); }
 
 bool mission_PostMenuPending() { return loop_GetNextState() == &fe_PostMenu; }
+
+void mission_ToPostMenu() { loop_SetNextState(&fe_PostMenu); }
 
 void mission_ShareMouse(const int32_t moved[2], int32_t n, bool first, bool last, bool focus, bool menu,
                         int32_t handed[2]) {
@@ -353,7 +375,6 @@ void mission_MissionOver(int32_t winner) {
 }
 
 int32_t mission_RouteMenuCommand(int32_t command, int32_t a, int32_t b, int32_t c, int32_t d) {
-    if (mission_State.hooks.routeCommand(command, a, b, c, d)) return 1;
     return cine_FilterCommand(command, a, b, c, d) ? 1 : 0;
 }
 

@@ -32,22 +32,27 @@ enum : int32_t {
 struct MissionStats;
 
 struct MissionHooks {
+    // The command map's mode and its opening: the client and the HUD rank beside and above the mission.
     int32_t (*clientStartDelay)();  // the client's copy of the start delay
     void (*toggleMapScreen)(int32_t open, int32_t mode);
-    int32_t (*routeCommand)(int32_t command, int32_t a, int32_t b, int32_t c, int32_t d);
+    // The mission's end adds its figures to the pilot's profile, which the front end above keeps.
     void (*missionStatsToProfile)();
-    void (*resetServerPlayers)();
-    const char* (*missionFile)();  // the mission file name the menus chose
-    void (*toPostMenu)();          // names "Post Menu" as the next loop state
-    void (*toGameLoop)();          // names "Game Loop" again (a join that found the mission over)
+    // The mission file name the menus chose (the default reads missionFile below; tests name one).
+    const char* (*missionFile)();
+    // The start's server steps (the multiplayer folder ranks beside the mission).
     void (*startServer)();
     void (*initHostPlayer)();
     void (*spawnPlayers)();
-    void (*overlayStart)();  // the overlay windows' mission start and end
+    // The overlay windows' mission start and end (the HUD ranks above the mission).
+    void (*overlayStart)();
     void (*overlayEnd)();
-    void (*tallyStats)(MissionStats* out);  // the host's tally into the statistics (none: all 0)
+    // The host's tally into the statistics (the server ranks beside the mission; none: all 0).
+    void (*tallyStats)(MissionStats* out);
 };
 MissionHooks mission_DefaultHooks();
+// The name of the first entry the program fills at start-up (every one but the mission file's)
+// that still holds its default, or null: start-up refuses to go on with one left empty.
+const char* mission_UnfilledHook();
 
 // The loop's record. The shutdown flag keeps its own name; the clock and flag words are
 // missionclock_State's below.
@@ -117,6 +122,8 @@ void mission_SetRestartCounter(int32_t counter);
 void mission_SetLocalPlayer(int32_t present);
 // The loop state named next is "Post Menu" (the reload screen is shown only then).
 bool mission_PostMenuPending();
+// Names "Post Menu" as the next loop state.
+void mission_ToPostMenu();
 // Set to 1 by main_Shutdown; the mission frame tests it.
 extern int32_t mission_ShutdownFlag;
 // 1 after "/LOADBAR": the loading screen draws its progress bar.
