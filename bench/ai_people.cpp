@@ -1,6 +1,6 @@
 // AI people stepped by the world tick: 256 soldiers of two sides with the sample animations, each
 // walking a two-marker path across a 120 x 120 unit field, meeting and scanning the other side.
-//  - milliseconds per world_Tick and microseconds per person per step (goal: at most 2 ms a step
+//  - milliseconds per frame_WorldTick and microseconds per person per step (goal: at most 2 ms a step
 //    on one core);
 //  - the dearest of 64 consecutive steps against their mean (goal: at most 3x): a person's phase
 //    moves by 36 from one person to the next, so every ground move, decision, target search and
@@ -23,6 +23,7 @@
 #include "character/player.h"
 #include "net/netmode.h"
 #include "paired.h"
+#include "program/mission_frame.h"
 #include "sample_anim_files.h"
 #include "world/dcb.h"
 #include "world/events.h"
@@ -92,9 +93,9 @@ void BM_AiPeopleTick(benchmark::State& state) {
     for (auto _ : state) {
         Field field;
         int32_t step = 0;
-        for (; step < 256; ++step) world_Tick(step);  // past the first decisions and searches
+        for (; step < 256; ++step) frame_WorldTick(step);  // past the first decisions and searches
         for (size_t i = 0; i < kSteps; ++i) {
-            const double t = bench::timeMs([&] { world_Tick(++step); });
+            const double t = bench::timeMs([&] { frame_WorldTick(++step); });
             ms[i] = std::min(ms[i], t);
             if (first.size() < kSteps) first.push_back(t);
             events_Clear();

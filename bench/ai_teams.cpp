@@ -20,6 +20,7 @@
 #include "character/person_state.h"
 #include "character/player.h"
 #include "paired.h"
+#include "program/mission_frame.h"
 #include "sample_anim_files.h"
 #include "world/dcb.h"
 #include "world/events.h"
@@ -133,7 +134,7 @@ TeamBenchSeen g_teamBenchSeen;
 double teamBenchRun(bool teams) {
     TeamField field(teams);
     int32_t step = 0;
-    for (; step < 64; ++step) world_Tick(step);  // past the first searches
+    for (; step < 64; ++step) frame_WorldTick(step);  // past the first searches
     // Each leader steps from its door onto the room's middle clearing node, with the node words as
     // the path following leaves them on that step: the team update then scores the room attack and
     // the members clear the room during the timed steps.
@@ -145,10 +146,10 @@ double teamBenchRun(bool teams) {
             x->cur_node = static_cast<int16_t>(kTeamBenchNodes * t + 5);
         }
     }
-    for (int32_t k = 0; k < 4; ++k) world_Tick(++step);  // the team updates take the room attacks up
+    for (int32_t k = 0; k < 4; ++k) frame_WorldTick(++step);  // the team updates take the room attacks up
     const int32_t started = teamBenchAttacking();
     const double ms = bench::timeMs([&] {
-        for (int32_t i = 0; i < kTeamBenchSteps; ++i) world_Tick(++step);
+        for (int32_t i = 0; i < kTeamBenchSteps; ++i) frame_WorldTick(++step);
     });
     events_Clear();
     if (teams) {

@@ -1,5 +1,5 @@
 // 64 AI vehicles over the sample terrain, 32 helicopters and 32 trucks, each in combat with an enemy
-// soldier, stepped by world_Tick on the host. The measured run is 256 steps of that world; the
+// soldier, stepped by frame_WorldTick on the host. The measured run is 256 steps of that world; the
 // reference is the same world without the vehicles (the soldiers alone).
 //  - the cost per vehicle per step, (with - without) / (64 x 256), goal at most 20 microseconds;
 //    the states (the class decision calls) and the movement (the move classes' steps) apart, timed
@@ -18,6 +18,7 @@
 #include "engine/math.h"
 #include "net/netmode.h"
 #include "paired.h"
+#include "program/mission_frame.h"
 #include "sample_scene.h"
 #include "scratch.h"
 #include "world/dcb.h"
@@ -193,11 +194,11 @@ double avtRun(bool vehicles) {
     AvtField field(vehicles);
     if (!field.ok) return 0;
     int32_t step = 0;
-    for (; step < 16; ++step) world_Tick(step);
+    for (; step < 16; ++step) frame_WorldTick(step);
     if (vehicles) g_avtSpent = {};
     g_avtTiming = vehicles;
     const double ms = bench::timeMs([&] {
-        for (int32_t i = 0; i < kAvtSteps; ++i) world_Tick(++step);
+        for (int32_t i = 0; i < kAvtSteps; ++i) frame_WorldTick(++step);
     });
     g_avtTiming = false;
     if (vehicles) {

@@ -28,7 +28,6 @@
 #include "mission/mission.h"
 #include "paired.h"
 #include "program/game_commands.h"
-#include "program/world_tick_hooks.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
@@ -64,7 +63,6 @@ void BM_CommandFrame(benchmark::State& state) {
     me.def_index = 1;
     localperson_State.object = &me;
     program_InstallGameCommands();
-    program_InstallWorldTickHooks();
     cmd_LoadDefaultTable();
     cmd_ArrangeTable();
     fe_Controls.joyEnabled = 1;

@@ -1,11 +1,10 @@
 // The whole mission frame: the sample mission, grown in the bench's own copy of the sample data to
 // 32 AI people and 4 AI vehicles, started through the real mission start and run as the program's
-// "Game Loop" runs it on the null device (mission_Frame with the world tick, four character ticks,
-// mission_Draw with the whole render frame). Reported (milliseconds of this thread's CPU):
+// "Game Loop" runs it on the null device (frame_Mission with the world tick, four character ticks,
+// frame_MissionDraw with the whole render frame). Reported (milliseconds of this thread's CPU):
 //  - frame_min / frame_med: one whole frame (goal: under 4 ms);
-//  - tick_min / tick_med and tick_share_med: the world tick's part of it, timed inside the frame
-//    between the mission's two hooks that enclose it (the start-delay query and the transport-run
-//    update);
+//  - tick_min / tick_med and tick_share_med: the world tick's part of it: after each frame one
+//    more world step (frame_WorldTick) of the same mission, timed alone;
 //  - people / vehicles: the AI people and the AI vehicles the mission holds;
 //  - rss_mb / hwm_mb: the process's resident memory and its peak after the frames (goal: under 256 MB);
 //  - start_min / start_med (BM_MissionStartToFirstFrame): the mission start through its first
@@ -37,6 +36,7 @@
 #include "program/frame.h"
 #include "program/loop.h"
 #include "program/main.h"
+#include "program/mission_frame.h"
 #include "program/mission_hooks.h"
 #include "program/sound_world.h"
 #include "scratch.h"
@@ -62,26 +62,6 @@ double mfWallMs() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
-}
-
-// The world tick's time inside the frame: the start-delay hook is asked right before it, the
-// transport-run update called right after it.
-struct MfTickClock {
-    int32_t (*startDelay)() = nullptr;
-    void (*helievac)() = nullptr;
-    double began = 0, spent = 0;
-};
-MfTickClock g_mfTick;
-
-int32_t mfStartDelay() {
-    const int32_t delay = g_mfTick.startDelay();
-    g_mfTick.began = mfCpuMs();
-    return delay;
-}
-
-void mfHelievac() {
-    g_mfTick.spent += mfCpuMs() - g_mfTick.began;
-    g_mfTick.helievac();
 }
 
 // The sample mission with copies of its AI soldiers (a few units beside the originals, fresh mission
@@ -148,11 +128,6 @@ struct MfMission {
         event_Reset();
         program_InstallMissionHooks();
         program_InstallSoundWorld();
-        mission_State.hooks.renderFrame = [] { mission_RenderFrame(); };
-        g_mfTick.startDelay = mission_State.hooks.clientStartDelay;
-        g_mfTick.helievac = mission_State.hooks.helievacUpdate;
-        mission_State.hooks.clientStartDelay = mfStartDelay;
-        mission_State.hooks.helievacUpdate = mfHelievac;
         mission_State.localPlayer = 1;
         mission_State.seed = 1;
         mission_State.missionOnDisk = 1;
@@ -177,9 +152,9 @@ struct MfMission {
         loop_Timing.firstFrame = 1;
         loop_Timing.lastSteps = 1;
         loop_Timing.framesDue = 1;
-        if (mission_Frame() != 0) return false;
+        if (frame_Mission() != 0) return false;
         for (int t = 0; t < 4; ++t) mission_Tick();
-        mission_Draw();
+        frame_MissionDraw();
         return true;
     }
 };
@@ -207,14 +182,15 @@ void BM_MissionFrame(benchmark::State& state) {
     for (int i = 0; i < 62; ++i) mission.frame();  // past the start's first scans and decisions
     std::vector<double> frames, ticks;
     for (auto _ : state) {
-        g_mfTick.spent = 0;
         const double t0 = mfCpuMs();
         if (!mission.frame()) {
             state.SkipWithError("the mission ended");
             return;
         }
-        frames.push_back(mfCpuMs() - t0);
-        ticks.push_back(g_mfTick.spent);
+        const double t1 = mfCpuMs();
+        frame_WorldTick(mission_tick);
+        frames.push_back(t1 - t0);
+        ticks.push_back(mfCpuMs() - t1);
     }
     if (frames.empty()) return;
     int people = 0, vehicles = 0;

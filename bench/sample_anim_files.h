@@ -15,7 +15,6 @@
 #include "engine/math.h"
 #include "net/netmode.h"
 #include "program/game_commands.h"
-#include "program/world_tick_hooks.h"
 #include "sample_anims.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
@@ -46,7 +45,6 @@ struct SoldierWorld {
     ItemDef* soldier = nullptr;
     SoldierWorld(const char* name, int32_t soldierId) : dir(std::filesystem::temp_directory_path() / name) {
         program_InstallGameCommands();  // the characters reach the game as in the program
-        program_InstallWorldTickHooks();
         writeSampleAnimations(dir);
         std::filesystem::current_path(dir);
         math_InitSinTable();

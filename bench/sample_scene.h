@@ -19,7 +19,6 @@
 #include "mission/mission_env.h"
 #include "platform/window.h"
 #include "program/game_commands.h"
-#include "program/world_tick_hooks.h"
 #include "render/trn_view.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
@@ -38,7 +37,6 @@ struct SampleScene {
     bool ok = false;
     explicit SampleScene(GfxBackend backend) {
         program_InstallGameCommands();  // the commands and characters reach the game as in the program
-        program_InstallWorldTickHooks();
         static bool heaps = [] {
             mem_SetHeapSizes(160u << 20, 16u << 20, 16u << 20);
             math_InitSinTable();

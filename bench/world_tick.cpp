@@ -1,7 +1,7 @@
 // The world tick, the neighbour lists and mission loading.
-//  - world_Tick with 256 people, 1,200 items and 1,200 decorations holding do-nothing thinks:
+//  - frame_WorldTick with 256 people, 1,200 items and 1,200 decorations holding do-nothing thinks:
 //    milliseconds per tick (goal: under 5% of a 16 ms frame, 0.8 ms) and nanoseconds per object;
-//  - world_Tick with 16, 64 and 256 people and items and decorations in the same proportion (75,
+//  - frame_WorldTick with 16, 64 and 256 people and items and decorations in the same proportion (75,
 //    300 and 1,200 of each): nanoseconds per object (goal: linear growth, at most 1.3 times the
 //    per-object cost from 64 to 256 people);
 //  - world_RebuildNeighbourLists with the same population (goal: at most 1 ms);
@@ -19,7 +19,7 @@
 #include "engine/util.h"
 #include "paired.h"
 #include "platform/diskfile.h"
-#include "program/world_tick_hooks.h"
+#include "program/mission_frame.h"
 #include "scratch.h"
 #include "textbank_writer.h"
 #include "world/dcb.h"
@@ -42,7 +42,6 @@ void quietBox(const char*, const char*) {}
 
 // Definitions 1 person (id 10), 2 vehicle (1200), 3 decoration (2000), 4 marker (4000).
 void setUpDefinitions() {
-    program_InstallWorldTickHooks();  // the rounds, the HUD step and the digest parts as in the program
     itemdef_FreeAll();
     const int32_t rows[][2] = {{0, 6}, {10, 3}, {1200, 1}, {2000, 2}, {4000, 4}};
     for (const auto& r : rows) {
@@ -91,7 +90,7 @@ void BM_WorldTick(benchmark::State& state) {
     world_ResetTick();
     int32_t step = 0;
     std::vector<double> ms;
-    for (auto _ : state) ms.push_back(bench::timeMs([&] { world_Tick(++step); }));
+    for (auto _ : state) ms.push_back(bench::timeMs([&] { frame_WorldTick(++step); }));
     std::sort(ms.begin(), ms.end());
     const double objects = DCB_PEOPLE + DCB_ITEMS + DCB_DECORATIONS;
     state.counters["tick_ms_min"] = ms.front();
@@ -112,7 +111,7 @@ void BM_WorldTickScaled(benchmark::State& state) {
     world_ResetTick();
     int32_t step = 0;
     std::vector<double> ms;
-    for (auto _ : state) ms.push_back(bench::timeMs([&] { world_Tick(++step); }));
+    for (auto _ : state) ms.push_back(bench::timeMs([&] { frame_WorldTick(++step); }));
     std::sort(ms.begin(), ms.end());
     const double objects = people + 2.0 * others;
     state.counters["objects"] = objects;

@@ -21,6 +21,7 @@
 #include "mission_defs.h"
 #include "net/netmode.h"
 #include "parts_model.h"
+#include "program/mission_frame.h"
 #include "world/classes.h"
 #include "world/dcb.h"
 #include "world/door.h"
@@ -169,14 +170,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         for (int32_t step = 0; step < 256; ++step) {
             if (walker) walker->person_flags = playerFlags(step, size ? data[size - 1] : 0);
-            world_Tick(step);
+            frame_WorldTick(step);
             movePeople(step);
         }
         mission_State.exitCode = 0;
         drawAll(size ? data[0] : 0);
         world_CountGroupMembers();
         for (int32_t p = 0; p < 3; ++p) world_MarkerPathEntry(p, 0);
-        world_StateDigest();
+        mission_WorldDigest();
         animmap_Shutdown();
         events_Clear();
     }

@@ -51,7 +51,6 @@
 #include "overlay_shot.h"
 #include "pff_writer.h"
 #include "program/game_commands.h"
-#include "program/world_tick_hooks.h"
 #include "ptl_sample.h"
 #include "render_textures.h"
 #include "sample_ai.h"
@@ -249,7 +248,6 @@ bool writeSampleData(const std::filesystem::path& dir, std::string* problem) {
 
 int main(int argc, char** argv) {
     program_InstallGameCommands();  // the commands and characters reach the game as in the program
-    program_InstallWorldTickHooks();
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_sample_data <folder>\n");
         return 2;

@@ -136,6 +136,7 @@
 #include "program/gunship_hooks.h"
 #include "program/loop.h"
 #include "program/main.h"
+#include "program/mission_frame.h"
 #include "program/mission_hooks.h"
 #include "program/sound_world.h"
 #include "render/render_state.h"
@@ -550,7 +551,7 @@ void dumpState(const char* name) {
                          m->memberPosition);
         std::fprintf(f, "\n");
     }
-    std::fprintf(f, "world %08x script %08x frame %d exit %d\n", world_StateDigest(),
+    std::fprintf(f, "world %08x script %08x frame %d exit %d\n", mission_WorldDigest(),
                  util_Crc32(script, WAC_STATE_BYTES), mission_tick, mission_State.exitCode);
     std::fprintf(f, "events phase %d outside %d vars", event_State.phase, event_State.outsideCount);
     for (int32_t v : event_State.missionVars) std::fprintf(f, " %d", v);
@@ -967,12 +968,6 @@ int main(int argc, char** argv) {
     gunshipnet_Install();           // as the program: the gunship's rounds go out as the client's
     program_InstallGunshipHooks();  // as the program: the arming point and the transport runs
     program_InstallSoundWorld();
-    // The mission's picture on the null device: every 16th frame (drawing each one would cost more
-    // than the whole simulation), and whenever a cinematic still waits for its first drawn frame.
-    mission_State.hooks.renderFrame = [] {
-        if (mission_tick % 16 == 0 || (cine_State.active && !cine_State.frameDrawn) || g_runReport.Wanted())
-            mission_RenderFrame();
-    };
     for (size_t played = 0; played < missions.size(); ++played) {
         if (played > 0) {  // the saved game and the load belong to the first mission
             saveAt = -1;
@@ -1009,7 +1004,7 @@ int main(int argc, char** argv) {
             loop_Timing.firstFrame = 1;
             loop_Timing.lastSteps = 1;
             loop_Timing.framesDue = 1;
-            ended = mission_Frame() != 0;
+            ended = frame_Mission() != 0;
             ++frame;
             if (ended) break;
             if (!loadFile.empty()) {
@@ -1071,7 +1066,11 @@ int main(int argc, char** argv) {
             if (frame == hudFitFrame) hudFitLines();
             g_runReport.now = frame;
             framerep_Enable(g_runReport.Wanted());
-            mission_Draw();
+            // The mission's picture on the null device: every 16th frame (drawing each one would cost
+            // more than the whole simulation), and whenever a cinematic still waits for its first drawn
+            // frame.
+            frame_MissionDraw(mission_tick % 16 == 0 || (cine_State.active && !cine_State.frameDrawn) ||
+                              g_runReport.Wanted());
             if (g_runReport.Wanted()) {
                 const std::string drew = framerep_Text();
                 size_t at = 0;

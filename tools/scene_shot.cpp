@@ -33,7 +33,6 @@
 #include "overlay_shot.h"
 #include "program/game_commands.h"
 #include "program/main.h"
-#include "program/world_tick_hooks.h"
 #include "scene_shot.h"
 #include "write_bytes.h"
 
@@ -63,7 +62,6 @@ int usage() {
 int main(int argc, char** argv) {
     main_RegisterClasses();         // the item classes and models bind the game's functions
     program_InstallGameCommands();  // the commands and characters reach the game as in the program
-    program_InstallWorldTickHooks();
     if (argc < 2) return usage();
     fixtures::SceneShotOptions o;
     std::string out, stats;

@@ -115,7 +115,7 @@
 #include "pilot_run.h"
 #include "program/game_commands.h"
 #include "program/main.h"
-#include "program/world_tick_hooks.h"
+#include "program/mission_frame.h"
 #include "terrain/env.h"
 #include "tool_fixed.h"
 #include "weapons/ammodef.h"
@@ -562,7 +562,7 @@ void report(int32_t tick) {
     world_CountDoorStates(doors);
     std::printf("tick %d people %d items %d decorations %d markers %d crc 0x%08X digest 0x%08X doors %d/%d/%d/%d\n",
                 tick, dcb_Arrays.peopleCount, dcb_Arrays.itemCount, dcb_Arrays.decorationCount, dcb_Arrays.markerCount,
-                world_GetMissionCrc(), world_StateDigest(), doors[0], doors[1], doors[2], doors[3]);
+                world_GetMissionCrc(), mission_WorldDigest(), doors[0], doors[1], doors[2], doors[3]);
     reportPeople();
     reportBrains();
     reportVehicles();
@@ -769,7 +769,7 @@ void reportWrecks(int32_t tick) {
     }
     for (int32_t i = 0; i < kObjSoundSlots; ++i) sounds += objsnd_Slot(i)->object != nullptr;
     std::printf("step %d wrecks %d pieces %d sounds %d digest 0x%08X%s\n", tick, wrecks, debris_LiveCount(), sounds,
-                world_StateDigest(), list.c_str());
+                mission_WorldDigest(), list.c_str());
 }
 
 // Starts playing the recording as the program's playback finds it: a name is looked for in the
@@ -787,7 +787,6 @@ bool startPlayback(const char* folder, const std::string& recording) {
 int main(int argc, char** argv) {
     main_RegisterClasses();         // the item classes and models bind the game's functions
     program_InstallGameCommands();  // the commands and characters reach the game as in the program
-    program_InstallWorldTickHooks();
     if (argc < 4) return usage();
     long long ticks = 0, seed = 0, waterLevel = 0, waterTick = -1;
     bool client = false, record = false, networked = false;
@@ -1028,7 +1027,7 @@ int main(int argc, char** argv) {
             if (t >= c.tick)
                 if (DCB* p = dcb_FindById(static_cast<int32_t>(c.id))) p->person_flags |= 0x20;
         if (!pilotFile.empty()) fixtures::pilot_BeforeTick(t);
-        world_Tick(t);
+        frame_WorldTick(t);
         if (!pilotFile.empty()) fixtures::pilot_AfterTick(t);
         if (g_printTeams) reportThrows(t);
         if (!evacs.empty()) fixtures::evac_Tick(evacs, t);

@@ -74,6 +74,7 @@
 #include "program/gunship_hooks.h"
 #include "program/loop.h"
 #include "program/main.h"
+#include "program/mission_frame.h"
 #include "program/mission_hooks.h"
 #include "render/render_state.h"
 #include "render/world_pass.h"
@@ -174,7 +175,6 @@ bool startMission(const char* mission) {
     event_Reset();
     program_InstallMissionHooks();
     program_InstallGunshipHooks();
-    mission_State.hooks.renderFrame = [] {};  // the picture is taken from the tool's own camera
     mission_State.localPlayer = 1;
     // A loose mission is read from the disk, one of the packs' from its pack, as the menus name them.
     // (The tool works in the folder.)
@@ -261,7 +261,7 @@ int missionShot(int argc, char** argv) {
     if (gunshipCam) cam_SetTarget(gunship_State.localGunship, 1);
     for (long t = 1; t <= ticks; ++t) {
         if (pilotFile) fixtures::pilot_BeforeTick(int32_t(t));
-        world_Tick(int32_t(t));
+        frame_WorldTick(int32_t(t));
         if (pilotFile) fixtures::pilot_AfterTick(int32_t(t));
         if (chase || gunshipCam) cam_SmoothTarget();
     }

@@ -312,7 +312,7 @@ int fe_MainMenuPump() {
         return 1;
     }
     if (fe_PumpMenu()) return 1;
-    if (fe_State.backgroundRunning && mission_Frame()) return 1;
+    if (fe_State.backgroundRunning && mission_GameLoop.frame()) return 1;
     return fe_State.exitRequest == 1;
 }
 
@@ -503,9 +503,9 @@ void fe_StopBackgroundMission() {
     hud_SetMode(3);
 }
 
-int32_t fe_RunBackgroundFrame() { return fe_State.backgroundRunning ? mission_Frame() : 0; }
+int32_t fe_RunBackgroundFrame() { return fe_State.backgroundRunning ? mission_GameLoop.frame() : 0; }
 
-void fe_DrawBackground() { mission_Draw(); }
+void fe_DrawBackground() { mission_GameLoop.draw(); }
 
 int32_t fe_IsLoadoutOpen() { return fe_LoadoutOpen; }
 

@@ -2,6 +2,8 @@
 #include "mission/mission_stats.h"
 
 #include "ai/aiveh.h"
+#include "ai/brain.h"
+#include "ai/nav.h"
 #include "character/cmd.h"
 #include "character/cmdact.h"
 #include "character/local_player.h"
@@ -34,9 +36,12 @@
 #include "program/loop.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
+#include "weapons/round.h"
+#include "weapons/wpndigest.h"
 #include "weapons/wpnstate.h"
 #include "world/cam.h"
 #include "world/dcb.h"
+#include "world/debris.h"
 #include "world/digest.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
@@ -60,56 +65,19 @@ const int32_t& epilog_Running = missionclock_State.epilogRunning;
 const int32_t& mission_ExitCode = mission_State.exitCode;
 const char (&mission_Name)[64] = missionclock_State.name;
 
-const LoopState mission_GameLoop = {"Game Loop",  mission_InitLoop, mission_Frame, mission_Tick,
-                                    mission_Draw, Vudavo_Clear,     "no menu"};
 const uint32_t mission_ParticleSeed = kScrambleDefinitionSeed;
 
 namespace {
 
 constexpr int32_t kStatsFrames = 62;
-constexpr int32_t kEventFrames = 16;
 
 int32_t hookZero() { return 0; }
-void hookCounters(int32_t, int32_t) {}
 void hookNothing() {}
 void hookNoTally(MissionStats*) {}
-void hookDrawn(int32_t) {}
 void hookMap(int32_t, int32_t) {}
-int32_t hookRoute(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
 const char* hookMissionFile() { return mission_State.missionFile; }
-void hookPostMenu() { loop_SetNextState(&fe_PostMenu); }
-void hookGameLoop() { loop_SetNextState(&mission_GameLoop); }
 
 void missionLog(const char* text) { util_ErrLog(text); }
-
-// Step 1: reads the mouse on the batch's first frame and spreads it (mission_ShareMouse).
-void splitMouse() {
-    const bool focus = sys_State.active != 0;
-    const int32_t n = loop_Timing.framesDue > 0 ? loop_Timing.framesDue : 1;
-    int32_t moved[2] = {0, 0};
-    bool menu = false;
-    if (loop_Timing.firstFrame && focus) {
-        pump_messages();
-        menu = mission_State.hooks.menuOpen() != 0;
-        // The game has the mouse, every move counted whole; a menu over the mission has the pointer.
-        sys_HoldMouse(menu ? 0 : 1);
-        if (!menu) {
-            sys_ReadMouseMove();
-            moved[0] = input_State.mouse.dx;
-            moved[1] = input_State.mouse.dy;
-        }
-    }
-    int32_t handed[2];
-    mission_ShareMouse(moved, n, loop_Timing.firstFrame != 0, loop_Timing.lastSteps != 0, focus, menu, handed);
-    input_SetMouseMove(handed[0], handed[1]);
-}
-
-// Step 12: the player's value that follows its target in steps of 10.
-void followTarget() {
-    MissionState& s = mission_State;
-    if (s.followTarget - s.followValue >= 10) s.followValue += 10;
-    else if (s.followValue - s.followTarget >= 10) s.followValue -= 10;
-}
 
 void stopMissionSounds() {
     dlg_Reset();
@@ -138,7 +106,6 @@ void restartInPlace() {
     pfx_KillAll();
     if (server_IsHost()) event_RunEndEvents();
     s.hooks.missionStatsToProfile();
-    s.hooks.resetServerPlayers();
     Vudavo_Start(1);
 }
 
@@ -184,11 +151,32 @@ bool localPlayerDead() {
 }  // namespace
 
 MissionHooks mission_DefaultHooks() {
-    return MissionHooks{hookZero,        hookCounters, hookZero,     hookZero,    hookNothing, mission_ServerFrame,
-                        hookNothing,     hookNothing,  hookDrawn,    hookNothing, hookZero,    hookNothing,
-                        hookNothing,     hookNothing,  hookMap,      hookRoute,   hookNothing, hookNothing,
-                        hookMissionFile, hookPostMenu, hookGameLoop, hookNothing, hookNothing, hookNothing,
-                        hookNothing,     hookNothing,  hookNoTally};
+    return MissionHooks{hookZero,    hookMap,     hookNothing, hookMissionFile, hookNothing,
+                        hookNothing, hookNothing, hookNothing, hookNothing,     hookNoTally};
+}
+
+const char* mission_UnfilledHook() {
+    const MissionHooks& h = mission_State.hooks;
+    const MissionHooks d = mission_DefaultHooks();
+    struct Entry {
+        const char* name;
+        bool unfilled;
+    };
+    const Entry entries[] = {
+        {"clientStartDelay", !h.clientStartDelay || h.clientStartDelay == d.clientStartDelay},
+        {"toggleMapScreen", !h.toggleMapScreen || h.toggleMapScreen == d.toggleMapScreen},
+        {"missionStatsToProfile", !h.missionStatsToProfile || h.missionStatsToProfile == d.missionStatsToProfile},
+        {"missionFile", !h.missionFile},
+        {"startServer", !h.startServer || h.startServer == d.startServer},
+        {"initHostPlayer", !h.initHostPlayer || h.initHostPlayer == d.initHostPlayer},
+        {"spawnPlayers", !h.spawnPlayers || h.spawnPlayers == d.spawnPlayers},
+        {"overlayStart", !h.overlayStart || h.overlayStart == d.overlayStart},
+        {"overlayEnd", !h.overlayEnd || h.overlayEnd == d.overlayEnd},
+        {"tallyStats", !h.tallyStats || h.tallyStats == d.tallyStats},
+    };
+    for (const Entry& e : entries)
+        if (e.unfilled) return e.name;
+    return nullptr;
 }
 
 void mission_SetPaused(int32_t paused) { missionclock_State.paused = paused; }
@@ -210,8 +198,14 @@ void mission_Reset() {
     mstart_Reset();
 }
 
+uint32_t mission_WorldDigest(bool asSaved) {
+    uint32_t crc = world_ObjectDigest(!asSaved);
+    crc = asSaved ? round_SavedDigest(crc) : round_Digest(crc);
+    return ai_BrainDigest(ainav_PathDigest(debris_Digest(wpn_Digest(crc))));
+}
+
 uint32_t mission_StateDigest(uint32_t parts[kMissionDigestParts]) {
-    uint32_t crc = world_StateDigest();
+    uint32_t crc = mission_WorldDigest();
     if (parts) parts[0] = crc;
     const uint32_t vehicles = aiveh_Digest();
     crc = world_DigestWord(crc, int32_t(vehicles));
@@ -230,6 +224,8 @@ uint32_t mission_StateDigest(uint32_t parts[kMissionDigestParts]) {
 uint32_t mission_Digest() { return world_DigestWord(mission_StateDigest(), mission_State.exitCode); }
 
 bool mission_PostMenuPending() { return loop_GetNextState() == &fe_PostMenu; }
+
+void mission_ToPostMenu() { loop_SetNextState(&fe_PostMenu); }
 
 void mission_ShareMouse(const int32_t moved[2], int32_t n, bool first, bool last, bool focus, bool menu,
                         int32_t handed[2]) {
@@ -251,14 +247,6 @@ void mission_ShareMouse(const int32_t moved[2], int32_t n, bool first, bool last
     }
 }
 
-void mission_ServerFrame() {
-    const int32_t frame = mission_tick;
-    if (frame % kEventFrames == 0 && !mission_State.cinematic) event_Evaluate();
-    if (frame % kStatsFrames != 0) return;
-    world_CountGroupMembers();
-    mission_CheckLocalDeath();
-}
-
 void mission_CheckLocalDeath() {
     if (mission_tick % kStatsFrames != 0) return;
     if (!server_IsNetworked() && !mission_gameover && localPlayerDead()) {
@@ -271,55 +259,53 @@ void mission_InitLoop() {
     missionclock_State.drawnFrames = 0;
     loadscr_Install();
     Vudavo_Start(0);
-    mission_State.hooks.clearHudToggle();
 }
 
-int mission_Frame() {
+void mission_SplitMouse(bool menuOpen) {
+    const bool focus = sys_State.active != 0;
+    const int32_t n = loop_Timing.framesDue > 0 ? loop_Timing.framesDue : 1;
+    int32_t moved[2] = {0, 0};
+    if (loop_Timing.firstFrame && focus) {
+        pump_messages();
+        // The game has the mouse, every move counted whole; a menu over the mission has the pointer.
+        sys_HoldMouse(menuOpen ? 0 : 1);
+        sys_ReadMouseMove();
+        moved[0] = input_State.mouse.dx;
+        moved[1] = input_State.mouse.dy;
+    }
+    int32_t handed[2];
+    mission_ShareMouse(moved, n, loop_Timing.firstFrame != 0, loop_Timing.lastSteps != 0, focus, false, handed);
+    input_SetMouseMove(handed[0], handed[1]);
+}
+
+void mission_CountFrame() {
     MissionState& s = mission_State;
-    splitMouse();
-    if (loop_GetNextState()) return 1;
-    net_NetworkFrame();
     if (!mission_paused) {
         dlg_Update(s.drawnSinceFrame);
         s.drawnSinceFrame = 0;
         ++missionclock_State.tick;
     }
     ++s.restartCounter;
-    s.hooks.clientCounters(mission_paused, s.cinematic);
-    if (server_IsHost() && !mission_paused && !s.cinematic && !s.hooks.serverStartDelay() && s.timeLimit > 0)
-        --s.timeLimit;
-    pump_messages();
-    if (!s.hooks.menuOpen()) cmd_ProcessFrame(mission_tick);
-    s.hooks.clientFrame();
-    wsnd_TickDelayed();
-    wsnd_TickCooldowns();
-    followTarget();
-    player_Frame();
-    if (server_IsHost() && !mission_paused) s.hooks.serverFrame();
-    if (s.hooks.clientStartDelay() == 0 && (!server_IsNetworked() || !mission_gameover)) {
-        world_Tick(mission_tick);
-        s.hooks.helievacUpdate();
-    }
-    face_UpdateAll();
-    if (const DCB* p = localperson_State.object) env_UpdateWind(p->pos[0], p->pos[1], p->pos[2]);
-    s.hooks.sendPosition();
-    cam_SmoothTarget();
-    if (!mission_paused) {
-        wpn_TickAll();
-        pfx_Update();
-        trn_FrameTick(!cine_IsRunning());
-    }
-    if (++s.statsCounter >= kStatsFrames) {
-        s.hooks.publishDrawnFrames(s.drawnInPeriod);
-        s.drawnInPeriod = 0;
-        s.hooks.resetClientBytes();
-        s.statsCounter -= kStatsFrames;
-    }
-    if (loop_Timing.lastSteps) {
-        wsnd_MixLoops(uint32_t(mission_tick));
-        ffb_Update(uint32_t(mission_tick));
-    }
-    return mission_EndOfMissionCheck();
+}
+
+void mission_CountDownTimeLimit(bool startDelay) {
+    MissionState& s = mission_State;
+    if (server_IsHost() && !mission_paused && !s.cinematic && !startDelay && s.timeLimit > 0) --s.timeLimit;
+}
+
+void mission_FollowTarget() {
+    MissionState& s = mission_State;
+    if (s.followTarget - s.followValue >= 10) s.followValue += 10;
+    else if (s.followValue - s.followTarget >= 10) s.followValue -= 10;
+}
+
+bool mission_TakeStatsPeriod(int32_t* drawn) {
+    MissionState& s = mission_State;
+    if (++s.statsCounter < kStatsFrames) return false;
+    *drawn = s.drawnInPeriod;
+    s.drawnInPeriod = 0;
+    s.statsCounter -= kStatsFrames;
+    return true;
 }
 
 void mission_Tick() {
@@ -327,13 +313,13 @@ void mission_Tick() {
     organic_CharacterTick();
 }
 
-void mission_Draw() {
-    MissionState& s = mission_State;
+void mission_DrawBegin() {
     if (!mission_paused) music_Update();
     noteStartedSounds();
-    if (server_IsNetworked() && server_IsHost() && (!s.localPlayer || s.hooks.statusDisplayOn()))
-        s.hooks.drawServerStatus();
-    else s.hooks.renderFrame();
+}
+
+void mission_DrawEnd() {
+    MissionState& s = mission_State;
     for (int a = 0; a < 2; ++a) {
         const DcbSpan span = dcb_ObjectArrays()[size_t(a)];
         for (int32_t i = 0; span.array && i < span.count; ++i)
@@ -391,7 +377,6 @@ void mission_MissionOver(int32_t winner) {
 }
 
 int32_t mission_RouteMenuCommand(int32_t command, int32_t a, int32_t b, int32_t c, int32_t d) {
-    if (mission_State.hooks.routeCommand(command, a, b, c, d)) return 1;
     return cine_FilterCommand(command, a, b, c, d) ? 1 : 0;
 }
 

@@ -25,41 +25,34 @@ enum : int32_t {
     MISSION_BROADBAND_ONLY = 11,
 };
 
-// What the loop reaches in the folders above or beside the mission flow (server, client, HUD,
-// menus, AI, profiles). The program installs the real ones; until then they are single play's
-// one-slot host: no start delay, no menu, the server frame runs the events (mission_ServerFrame).
+// What the mission's start, end and commands reach in the folders above or beside the mission flow
+// (server, client, HUD, menus, profiles). The program installs the real ones; until then they are
+// single play's one-slot host: no start delay, no menu. The frame itself is the program's
+// (program/mission_frame.cpp), which calls those folders by name.
 struct MissionStats;
 
 struct MissionHooks {
-    int32_t (*menuOpen)();  // the in-game menu is open
-    void (*clientCounters)(int32_t paused, int32_t cinematic);
-    int32_t (*serverStartDelay)();  // the server is in its start delay
+    // The command map's mode and its opening: the client and the HUD rank beside and above the mission.
     int32_t (*clientStartDelay)();  // the client's copy of the start delay
-    void (*clientFrame)();
-    void (*serverFrame)();
-    void (*sendPosition)();
-    void (*helievacUpdate)();
-    void (*publishDrawnFrames)(int32_t frames);
-    void (*resetClientBytes)();
-    int32_t (*statusDisplayOn)();  // the host shows its server status screen
-    void (*drawServerStatus)();
-    void (*renderFrame)();  // the mission's picture
-    void (*clearHudToggle)();
     void (*toggleMapScreen)(int32_t open, int32_t mode);
-    int32_t (*routeCommand)(int32_t command, int32_t a, int32_t b, int32_t c, int32_t d);
+    // The mission's end adds its figures to the pilot's profile, which the front end above keeps.
     void (*missionStatsToProfile)();
-    void (*resetServerPlayers)();
-    const char* (*missionFile)();  // the mission file name the menus chose
-    void (*toPostMenu)();          // names "Post Menu" as the next loop state
-    void (*toGameLoop)();          // names "Game Loop" again (a join that found the mission over)
+    // The mission file name the menus chose (the default reads missionFile below; tests name one).
+    const char* (*missionFile)();
+    // The start's server steps (the multiplayer folder ranks beside the mission).
     void (*startServer)();
     void (*initHostPlayer)();
     void (*spawnPlayers)();
-    void (*overlayStart)();  // the overlay windows' mission start and end
+    // The overlay windows' mission start and end (the HUD ranks above the mission).
+    void (*overlayStart)();
     void (*overlayEnd)();
-    void (*tallyStats)(MissionStats* out);  // the host's tally into the statistics (none: all 0)
+    // The host's tally into the statistics (the server ranks beside the mission; none: all 0).
+    void (*tallyStats)(MissionStats* out);
 };
 MissionHooks mission_DefaultHooks();
+// The name of the first entry the program fills at start-up (every one but the mission file's)
+// that still holds its default, or null: start-up refuses to go on with one left empty.
+const char* mission_UnfilledHook();
 
 // The loop's record. The shutdown flag keeps its own name; the clock and flag words are
 // missionclock_State's below.
@@ -129,21 +122,37 @@ void mission_SetRestartCounter(int32_t counter);
 void mission_SetLocalPlayer(int32_t present);
 // The loop state named next is "Post Menu" (the reload screen is shown only then).
 bool mission_PostMenuPending();
+// Names "Post Menu" as the next loop state.
+void mission_ToPostMenu();
 // Set to 1 by main_Shutdown; the mission frame tests it.
 extern int32_t mission_ShutdownFlag;
 // 1 after "/LOADBAR": the loading screen draws its progress bar.
 extern int32_t loadscr_ShowBar;
 
-extern const LoopState mission_GameLoop;  // "Game Loop"
-
 // Resets the mission and game counters and starts the server module as host.
 void mission_StartServer();
 
-// The callbacks of "Game Loop".
+// "Game Loop"'s start (program/mission_frame.cpp holds the loop state and its frame) and its tick,
+// which steps the characters.
 void mission_InitLoop();
-int mission_Frame();
 void mission_Tick();
-void mission_Draw();
+// The mission's own steps of the frame, in the frame's order: the mouse read on a batch's first
+// frame and spread over its frames (mission_ShareMouse), the game holding the mouse unless an
+// in-game menu is open; the frame count (the dialogs' update and
+// the mission tick unless paused, and the restart counter); the host's time limit, which runs down
+// unless paused, in a cinematic or in the server's start delay; the player's value that follows
+// its target in steps of 10; the statistics period of 62 frames (true at its end, with the frames
+// drawn in it, which start again from 0).
+void mission_SplitMouse(bool menuOpen);
+void mission_CountFrame();
+void mission_CountDownTimeLimit(bool startDelay);
+void mission_FollowTarget();
+bool mission_TakeStatsPeriod(int32_t* drawn);
+// The mission's steps around the picture: the music's update (unless paused) and the started
+// sounds' notes before it; after it the objects' per-frame draw marks are cleared and the drawn
+// frame, animation and statistics counters advance.
+void mission_DrawBegin();
+void mission_DrawEnd();
 // The frame's mouse split: on a batch's first frame (window focused) the movement times 4 is spread
 // over its n frames, the last frame taking the remainder (nothing while the in-game menu is open);
 // the value handed on is this frame's share plus the previous frame's.
@@ -170,13 +179,14 @@ void mission_SetAttackDefendRole();
 // The end of a mission in single play without the server's frame: remembers the winner, sets the
 // game-over flag and starts the victory (winner 1) or defeat ending.
 void mission_MissionOver(int32_t winner);
-// The default server frame (tools that run a mission without the server): the event step every
-// 16th frame and, once a second, the group recount and the end when the local player's person is
-// dead (winner 2).
-void mission_ServerFrame();
 // Once a second in single play: the end when the local player's person is dead (winner 2). The
 // server frame's company when the program runs the real server frame.
 void mission_CheckLocalDeath();
+// The world's whole state digest: the world's objects (world_ObjectDigest), then the rounds, the
+// weapons, the debris, the navigation state with the path records and the brain records as saved,
+// each part continuing the CRC. Network play and saves compare it. `asSaved` digests what a saved
+// game keeps: only the rounds it saves and no neighbour lists (the load gathers them anew).
+uint32_t mission_WorldDigest(bool asSaved = false);
 // The mission's state digest: the world's objects, the AI vehicles (their drawn altitude offsets
 // among them, so the run's seed reaches it), the events, the frame counter and the exit code.
 uint32_t mission_Digest();

@@ -1,7 +1,7 @@
 // Mission start and tear-down: Vudavo_Start loads a mission and makes it ready to run (argument 1:
 // a single-player restart in place, which reloads only the mission's objects and per-mission
 // state); Vudavo_Clear releases what a mission holds. Paths out of a start that end the loop state
-// early name "Post Menu" through mission_State.hooks.toPostMenu with the exit code they set.
+// early name "Post Menu" through mission_ToPostMenu with the exit code they set.
 #include <cstring>
 
 #include "ai/aiveh.h"
@@ -54,6 +54,7 @@
 #include "particles/pfx.h"
 #include "particles/pfx_device.h"
 #include "platform/bytes.h"
+#include "program/loop.h"
 #include "render/optics.h"
 #include "render/render_mission.h"
 #include "render/scar.h"
@@ -91,7 +92,7 @@ void startNoDevice() {}
 
 // Names "Post Menu" and ends the start.
 void startEnd() {
-    mission_State.hooks.toPostMenu();
+    mission_ToPostMenu();
     mission_State.starting = 0;
 }
 
@@ -331,10 +332,10 @@ bool startJoin(int32_t (*step)()) {
     const int32_t result = step();
     if (result == 0) return true;
     if (result == 1) {
-        mission_State.hooks.toGameLoop();
+        loop_SetNextState(&mission_GameLoop);
     } else {
         mission_State.exitCode = MISSION_TO_MENUS;
-        mission_State.hooks.toPostMenu();
+        mission_ToPostMenu();
     }
     mission_State.starting = 0;
     return false;
@@ -727,7 +728,6 @@ void Vudavo_Clear() {
     if (server_IsHost()) event_RunEndEvents();
     s.hooks.missionStatsToProfile();
     s.hooks.overlayEnd();
-    if (server_IsHost()) s.hooks.resetServerPlayers();
     mission_FreeFonts();
     cine_Clear();
     cine_FreeTarget();

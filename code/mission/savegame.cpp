@@ -113,7 +113,7 @@ uint32_t saveRouteDigest(uint32_t crc) {
 }  // namespace
 
 uint32_t save_StateDigest(uint32_t parts[5]) {
-    uint32_t crc = world_StateDigestWith(round_SavedDigest, false);
+    uint32_t crc = mission_WorldDigest(true);
     const uint32_t objects = crc, vehicles = aiveh_Digest();
     crc = world_DigestWord(crc, int32_t(vehicles));
     crc = saveRouteDigest(event_Digest(crc));

@@ -66,7 +66,6 @@ void ghkDrawBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const char* capt
 void program_InstallGunshipHooks() {
     if (mission_State.hooks.overlayStart != ghkMissionStart) g_ghkOverlayStart = mission_State.hooks.overlayStart;
     mission_State.hooks.overlayStart = ghkMissionStart;
-    mission_State.hooks.helievacUpdate = helievac_UpdateAll;
     event_State.hooks.startEvac = [](int32_t heli, int32_t subject, int32_t run) {
         helievac_Start(heli ? 2 : 1, subject, run);
     };

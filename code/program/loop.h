@@ -70,3 +70,7 @@ int loop_HistoryIndex();
 // indexes are ignored.
 void loop_SetHistoryLength(int index);
 const LoopState* loop_CurrentState();
+
+// "Game Loop": the running mission (program/mission_frame.cpp). The folders below the program name
+// it as the next state, and the front end runs its frame and draw for the menus' background mission.
+extern const LoopState mission_GameLoop;

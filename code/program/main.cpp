@@ -640,6 +640,11 @@ static int setHooks() {
     // vehicles then choose no targets.
     aiveh_State.hooks = {main_SendVehicleTarget, main_NoteVehicleWaypoint, main_NoteVehicleSighting,
                          main_SendVehicleDestroyed, [] { return client_State.connectionLost; }};
+    // A mission hook the installers above left at its default would quietly do nothing.
+    if (const char* unfilled = mission_UnfilledHook()) {
+        std::fprintf(stderr, "setHooks: the mission hook %s is not installed\n", unfilled);
+        return 0;
+    }
     return 1;
 }
 
@@ -748,7 +753,7 @@ int main_Init(const char*) {
         server_LoadTeamNames();
         return 1;
     });
-    step("hooks", setHooks);
+    if (!step("hooks", setHooks) && mission_UnfilledHook()) return 0;
     if (!step("main_SetVideoMode", setVideoMode)) return 0;
     step("sys_HideCursor", [] {
         sys_HideCursor();

@@ -38,18 +38,15 @@
 #include "program/mission_start_hooks.h"
 #include "program/mission_stats_hooks.h"
 #include "program/replica_file.h"
-#include "program/world_tick_hooks.h"
 
 static_assert(SAVE_HOST_TIMERS == kServerFrameTimerWords, "a saved game holds every host timer");
 
 void program_InstallMissionHooks() {
-    program_InstallGameCommands();    // the game commands and the local player reach the game through it
-    program_InstallWorldTickHooks();  // the world tick reaches the HUD, AI, rounds and epilogue through it
+    program_InstallGameCommands();  // the game commands and the local player reach the game through it
     program_InstallMissionPanelHooks();
     program_InstallMissionStartHooks();
     program_InstallHostStart();
     program_InstallMissionStatsHook();  // the mission's end adds its figures to the pilot
-    mission_State.hooks.renderFrame = mission_RenderFrame;
     // Saved games are named after the current pilot's number.
     save_State.hooks.profileNumber = [] { return profile_Current; };
     save_State.hooks.hudSave = hud_SaveStateBytes;
@@ -92,21 +89,8 @@ void program_InstallMissionHooks() {
         server_ResetFrameTimers();
         server_SpawnPlayers();
     };
-    // Every frame the client takes what its server sent (through the loopback queues on a host) and
-    // sends what it queued, then reports its player's position; the world stands still while the
-    // start delay runs.
-    mission_State.hooks.clientFrame = [] {
-        client_Frame();
-        cmdact_LatchBinoculars();
-    };
-    mission_State.hooks.sendPosition = client_SendFramePosition;
+    // The command map opens in its start-delay mode while the client's start delay runs.
     mission_State.hooks.clientStartDelay = client_GetStartDelay;
-    mission_State.hooks.serverStartDelay = [] { return server_GetStartDelay() > 0 ? 1 : 0; };
-    mission_State.hooks.serverFrame = [] {
-        server_Frame();
-        mission_CheckLocalDeath();
-        program_ReplicaReportFrame(mission_tick);
-    };
     ServerFrameHooks& frame = srvframe_State.hooks;
     frame.evaluateEvents = event_Evaluate;
     frame.cinematic = [] { return mission_State.cinematic; };

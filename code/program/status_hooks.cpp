@@ -1,4 +1,4 @@
-// Links the server status screen to the HUD's overlays and the mission's presentation.
+// Links the server status screen to the HUD's overlays and the mission's presentation, and draws it.
 #include "program/status_hooks.h"
 
 #include "character/cmdact.h"
@@ -15,14 +15,14 @@
 #include "program/loop.h"
 #include "program/run_script.h"
 
+// Nobody sees the status screen of a host without a display (the offscreen driver of a headless
+// dedicated server): drawing and presenting it there would only keep the renderer busy. A menu
+// script running there may take its picture, so it is drawn for one.
+void program_DrawServerStatus() {
+    if (plat_HasDisplay() || runscript_State.active) server_DrawStatus();
+}
+
 void program_InstallStatusHooks() {
-    mission_State.hooks.statusDisplayOn = [] { return server_ScreenShown; };
-    // Nobody sees the status screen of a host without a display (the offscreen driver of a headless
-    // dedicated server): drawing and presenting it there would only keep the renderer busy. A menu
-    // script running there may take its picture, so it is drawn for one.
-    mission_State.hooks.drawServerStatus = [] {
-        if (plat_HasDisplay() || runscript_State.active) server_DrawStatus();
-    };
     SrvstatHooks& h = srvstat_State.hooks;
     h.drawMessageList = [](int32_t x, int32_t y, int32_t width) {
         ovl_DrawMessageLines(&draw2d_State.screen, x, width, y);
@@ -40,5 +40,4 @@ void program_InstallStatusHooks() {
     h.present = mission_Present;
     // The status bar's frame count and load.
     h.takeBusyMs = loop_TakeTotalTime;
-    mission_State.hooks.publishDrawnFrames = server_StatusNoteFrames;
 }

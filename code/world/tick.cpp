@@ -48,8 +48,6 @@ void world_SetAnimElementState(int32_t slot, int32_t state, int32_t position) {
     world_State.animElements[slot].position = position;
 }
 
-WorldTickState worldtick_State;
-
 namespace {
 
 DCB* g_pool[kNeighbourPoolSize];
@@ -59,14 +57,6 @@ bool g_poolFullLogged = false;
 
 bool runnable(ThinkFn fn) { return fn && !class_IsNoOp(fn); }
 
-void tickHook(void (*step)()) {
-    if (step) step();
-}
-uint32_t digestHook(uint32_t (*part)(uint32_t crc), uint32_t crc) { return part ? part(crc) : crc; }
-bool epilogRunning() {
-    const WorldTickHooks& h = worldtick_State.hooks;
-    return h.epilogRunning && h.epilogRunning();
-}
 bool isClient() { return server_IsNetworked() && !server_IsHost(); }
 
 // Candidates of one array bucketed on a wrapping 64 x 64 grid of 16-unit cells, so that a
@@ -268,40 +258,46 @@ bool world_SetTickCounters(int32_t ticks, int32_t rebuildPhase) {
     return true;
 }
 
-void world_Tick(int32_t step) {
+bool world_TickBegin(int32_t step) {
     if (g_rebuildCounter < kNeighbourRebuildTicks) ++g_rebuildCounter;
     else rebuild();
     // The world runs once the local person exists, or without one on a host of a networked game
     // (a dedicated host has no person of its own: the players' rounds, blasts and people still
     // move on it).
-    if (mission_paused || (!localperson_State.object && !(server_IsNetworked() && server_IsHost()))) return;
+    if (mission_paused || (!localperson_State.object && !(server_IsNetworked() && server_IsHost()))) return false;
     world_State.stepCount = step;
-    const WorldTickHooks& hooks = worldtick_State.hooks;
-    if (epilogRunning()) {
-        for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
-            DCB* it = &dcb_Arrays.items[i];
-            std::memcpy(it->prev_pos, it->pos, sizeof it->pos);
-            it->prev_pos[3] = it->yaw;
-            it->prev_pos[4] = it->pitch;
-            it->prev_pos[5] = it->roll;
-        }
-    } else {
-        stepItems();
-        debris_Update();
-        tickHook(hooks.hudStep);
-        tickHook(hooks.ageLinkDanger);
-        env_TickDownwash();
-        tickHook(hooks.tickRounds);
-        tickHook(hooks.applyBlasts);
-        stepDecorations(step);
-        for (int32_t i = 0; i < world_State.animElementCount; ++i) world_StepAnimElement(&world_State.animElements[i]);
-        stepMarkers(step);
+    return true;
+}
+
+void world_HoldItems() {
+    for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
+        DCB* it = &dcb_Arrays.items[i];
+        std::memcpy(it->prev_pos, it->pos, sizeof it->pos);
+        it->prev_pos[3] = it->yaw;
+        it->prev_pos[4] = it->pitch;
+        it->prev_pos[5] = it->roll;
     }
+}
+
+void world_StepItems() {
+    stepItems();
+    debris_Update();
+}
+
+void world_StepDownwash() { env_TickDownwash(); }
+
+void world_StepScenery(int32_t step) {
+    stepDecorations(step);
+    for (int32_t i = 0; i < world_State.animElementCount; ++i) world_StepAnimElement(&world_State.animElements[i]);
+    stepMarkers(step);
+}
+
+void world_StepPeople() {
     stepPeople();
     world_UpdateListener();
-    if (epilogRunning()) tickHook(hooks.runEpilog);
-    else ++world_State.tickCount;
 }
+
+void world_CountTick() { ++world_State.tickCount; }
 
 int world_PackTileChunk(int32_t* cursor, uint8_t* message, int32_t room, int32_t* length) {
     return trn_PackMpTileData(message, room, cursor, length);
@@ -309,13 +305,7 @@ int world_PackTileChunk(int32_t* cursor, uint8_t* message, int32_t room, int32_t
 
 int world_UnpackTileChunk(const uint8_t* message, size_t length) { return trn_UnpackMpTileData(message, length); }
 
-uint32_t world_StateDigest() {
-    const WorldTickHooks& h = worldtick_State.hooks;
-    return world_StateDigestWith(
-        h.roundDigest ? h.roundDigest : [](uint32_t crc) { return crc; }, true);
-}
-
-uint32_t world_StateDigestWith(uint32_t (*rounds)(uint32_t crc), bool neighbours) {
+uint32_t world_ObjectDigest(bool neighbours) {
     const auto arrays = dcb_ObjectArrays();
     auto floatBits = [](float f) {
         int32_t bits;
@@ -369,7 +359,5 @@ uint32_t world_StateDigestWith(uint32_t (*rounds)(uint32_t crc), bool neighbours
             put(o.anim->last_bottom);
         }
     }
-    const WorldTickHooks& h = worldtick_State.hooks;
-    crc = rounds(world_NoiseDigest(world_DoorDigest(crc)));
-    return digestHook(h.brainDigest, digestHook(h.pathDigest, debris_Digest(digestHook(h.weaponDigest, crc))));
+    return world_NoiseDigest(world_DoorDigest(crc));
 }

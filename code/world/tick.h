@@ -14,30 +14,26 @@ constexpr uint32_t kNeighbourRebuildTicks = 32;  // a rebuild on every 33rd tick
 // Set on a networked host where a hazard volume only touches; the host removes expired objects
 // while server_IsHost() holds.
 
-// The world step's parts that the folders above the world own: the HUD's per-step update, the
-// ageing of the navigation links' danger, the rounds' flight and their blasts, the ending's
-// epilogue (while it runs the items only keep their last positions and the epilogue steps instead of
-// the tick count), and their parts of the state digest. The program fills them at start-up; an
-// entry left empty does nothing (a digest part leaves the value as it is).
-struct WorldTickHooks {
-    void (*hudStep)();
-    void (*ageLinkDanger)();
-    void (*tickRounds)();
-    void (*applyBlasts)();
-    int32_t (*epilogRunning)();
-    void (*runEpilog)();
-    uint32_t (*roundDigest)(uint32_t crc);
-    uint32_t (*weaponDigest)(uint32_t crc);
-    uint32_t (*pathDigest)(uint32_t crc);
-    uint32_t (*brainDigest)(uint32_t crc);
-};
-struct WorldTickState {
-    WorldTickHooks hooks{};
-};
-extern WorldTickState worldtick_State;
-
-// One world step; step is the game step counter.
-void world_Tick(int32_t step);
+// One world step is these phases, called in this order by the mission frame (program/), which
+// runs the folders above the world in between (docs/tick.md):
+//   world_TickBegin; then, while the ending's epilogue runs, world_HoldItems, else world_StepItems,
+//   the HUD's step, the links' danger, world_StepDownwash, the rounds and their blasts,
+//   world_StepScenery; then world_StepPeople; then the epilogue's step or world_CountTick.
+// The neighbour lists' periodic rebuild; false when the world stands still this step (paused, or
+// no local person outside a networked host). `step` is the game step counter.
+bool world_TickBegin(int32_t step);
+// The epilogue's step: the items only keep their last positions.
+void world_HoldItems();
+// The items' countdowns, decisions and thinks, then the debris.
+void world_StepItems();
+// The rotor downwash's decay.
+void world_StepDownwash();
+// Every 8th decoration and 64th marker by the step's phase, and the animated elements.
+void world_StepScenery(int32_t step);
+// The people's thinks, then the audio listener.
+void world_StepPeople();
+// Counts a world step (not while the epilogue steps instead).
+void world_CountTick();
 // Empties the pool, resets the rebuild counter and gathers the lists of all people and items.
 void world_RebuildNeighbourLists();
 // Builds one object's list at the end of the pool (only inside a rebuild).
@@ -59,17 +55,13 @@ void world_UpdateListener();
 int world_PackTileChunk(int32_t* cursor, uint8_t* message, int32_t room, int32_t* length);
 int world_UnpackTileChunk(const uint8_t* message, size_t length);
 
-// CRC-32 of the world state over an explicit layout, in 1-based object index order, for every
-// used slot of the four counted arrays: index, item id, position, yaw, pitch, roll, velocity,
-// flags, hit points, decide_steps, expire_steps, timer, neighbour count, the neighbours' 1-based
-// indices, the carried object's index, and for people their queued action (orders), requested
-// action, heading, body yaw, look yaw, last move kind, respawns left, station stage, focus and
-// target indices and order value 2 and, when animated, the playing action, the phase bits of both
-// tracks and last_bottom; then the door elements (world_DoorDigest), the noise records
-// (world_NoiseDigest), the navigation state with the path records (ainav_PathDigest) and the brain
-// records as saved (ai_BrainDigest); all as little-endian int32. Network play and saves compare it.
-uint32_t world_StateDigest();
-// The same digest with the round table's part given by the caller (`rounds` folds it in) and,
-// without `neighbours`, no neighbour lists: a saved game keeps only some rounds and no neighbour
-// lists (the load gathers them anew), so it compares what it keeps.
-uint32_t world_StateDigestWith(uint32_t (*rounds)(uint32_t crc), bool neighbours);
+// CRC-32 of the world's own state over an explicit layout, in 1-based object index order, for
+// every used slot of the four counted arrays: index, item id, position, yaw, pitch, roll,
+// velocity, flags, hit points, decide_steps, expire_steps, timer, with `neighbours` the
+// neighbour count and the neighbours' 1-based indices, then the carried object's index, and for people their queued action (orders), requested action, heading, body
+// yaw, look yaw, last move kind, respawns left, station stage, focus and target indices and order
+// value 2 and, when animated, the playing action, the phase bits of both tracks and last_bottom;
+// then the door elements (world_DoorDigest) and the noise records (world_NoiseDigest); all as
+// little-endian int32. The whole state digest (mission_WorldDigest) continues it with the parts
+// the folders above the world own.
+uint32_t world_ObjectDigest(bool neighbours);

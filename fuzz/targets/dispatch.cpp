@@ -10,7 +10,6 @@
 
 #include "program/game_commands.h"
 #include "program/main.h"
-#include "program/world_tick_hooks.h"
 
 #define FUZZ_TARGET(name)                                                    \
     extern "C" int brannochFuzzRun_##name(const uint8_t* data, size_t size); \
@@ -68,7 +67,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         std::exit(2);
     }
     program_InstallGameCommands();  // the commands and characters reach the game as in the program
-    program_InstallWorldTickHooks();
     chosenFuzzTarget() = t;
     main_RegisterClasses();  // the item classes and models bind the game's functions
     return t->init ? t->init(argc, argv) : 0;

@@ -7,6 +7,7 @@
 #include "mission/mission_start.h"
 #include "multiplayer/client.h"
 #include "multiplayer/server_frame.h"
+#include "program/mission_frame.h"
 #include "world/local_person.h"
 
 using namespace worldtest;
@@ -78,7 +79,7 @@ TEST_F(MissionStartPlayer, AfterTheLoadedAnswerThePeriodicGatheringGivesThePlaye
         client_State.connection = nullptr;
         server_Frame();
         EXPECT_EQ(c.held, (player->flags & DCB_HELD) != 0) << c.networked << " link " << c.link;
-        for (int32_t step = 0; step < 33; ++step) world_Tick(step);  // one periodic gathering
+        for (int32_t step = 0; step < 33; ++step) frame_WorldTick(step);  // one periodic gathering
         if (c.held) continue;
         ASSERT_EQ(1, player->neighbour_count);
         EXPECT_EQ(ownBarrel, player->neighbours[0]);

@@ -215,10 +215,9 @@ TEST_F(StatusTest, OnlyAGameHostedOnlineAnswersStatusProbes) {
     }
 }
 
-// The status bar's frame count and load come from the mission's once-a-second figure and the main
-// loop's busy time, through the hooks the program installs.
+// The status bar's frame count and load come from the mission's once-a-second figure (the mission
+// frame hands it on) and the main loop's busy time, through the hooks the program installs.
 TEST_F(StatusTest, TheBarShowsTheFramesOfTheLastSecondAndTheLoopsLoad) {
-    const MissionHooks keptMission = mission_State.hooks;
     program_InstallStatusHooks();
     struct Case {
         int32_t drawn, busyMs;
@@ -226,7 +225,7 @@ TEST_F(StatusTest, TheBarShowsTheFramesOfTheLastSecondAndTheLoopsLoad) {
         const char* load;
     } cases[] = {{57, 420, " 57", " 42%"}, {70, 2500, " 63+", " 100%"}};
     for (const Case& c : cases) {
-        mission_State.hooks.publishDrawnFrames(c.drawn);
+        server_StatusNoteFrames(c.drawn);
         loop_TakeTotalTime();
         loop_Timing.totalTime = c.busyMs;  // the loop's passes add their time here
         server_StatusTakeBusy();
@@ -237,7 +236,6 @@ TEST_F(StatusTest, TheBarShowsTheFramesOfTheLastSecondAndTheLoopsLoad) {
         EXPECT_NE(std::string::npos, bar.find(std::string(c.frames) + "|")) << bar;
         EXPECT_NE(std::string::npos, bar.find(std::string(c.load) + "|")) << bar;
     }
-    mission_State.hooks = keptMission;
     srvstat_State.hooks = SrvstatHooks{};
 }
 

@@ -280,4 +280,28 @@ TEST_F(MissionStatsEnd, ABadOrShortRecordIsRefused) {
     EXPECT_EQ(INT32_MAX, p.missions[0].bestScore);
 }
 
+// The mission's hooks the program installs: start-up refuses to go on while one holds its default.
+TEST(MissionHooksInstalled, AnEntryLeftAtItsDefaultIsNamed) {
+    const MissionHooks kept = mission_State.hooks;
+    mission_State.hooks = mission_DefaultHooks();
+    EXPECT_STREQ("clientStartDelay", mission_UnfilledHook());
+    program_InstallMissionHooks();
+    EXPECT_EQ(nullptr, mission_UnfilledHook());
+    struct Case {
+        const char* name;
+        void (*leave)(MissionHooks& h, const MissionHooks& d);
+    } cases[] = {
+        {"overlayEnd", [](MissionHooks& h, const MissionHooks& d) { h.overlayEnd = d.overlayEnd; }},
+        {"tallyStats", [](MissionHooks& h, const MissionHooks&) { h.tallyStats = nullptr; }},
+        {"missionFile", [](MissionHooks& h, const MissionHooks&) { h.missionFile = nullptr; }},
+    };
+    for (const Case& c : cases) {
+        const MissionHooks installed = mission_State.hooks;
+        c.leave(mission_State.hooks, mission_DefaultHooks());
+        EXPECT_STREQ(c.name, mission_UnfilledHook());
+        mission_State.hooks = installed;
+    }
+    mission_State.hooks = kept;
+}
+
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "gfx/ghw.h"
-#include "mission/mission.h"
 #include "multiplayer/server_status.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
@@ -22,7 +21,7 @@ TEST(StatusHooks, AHostWithoutADisplayDrawsNoStatusScreen) {
     srvstat_Reset();
     program_InstallStatusHooks();
     gfxnull_ClearCalls(ghw_GetDevice());
-    for (int pass = 0; pass < 4; ++pass) mission_State.hooks.drawServerStatus();
+    for (int pass = 0; pass < 4; ++pass) program_DrawServerStatus();
     EXPECT_EQ(0, srvstat_State.redraws);
     EXPECT_TRUE(gfxnull_Calls(ghw_GetDevice())->empty());
     srvstat_Reset();

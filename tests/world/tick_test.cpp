@@ -3,6 +3,9 @@
 #include <cmath>
 #include <map>
 
+#include "mission/mission.h"
+#include "program/mission_frame.h"
+#include "weapons/round.h"
 #include "world/element.h"
 #include "world/local_person.h"
 #include "world/world_state.h"
@@ -40,7 +43,7 @@ struct TickTest : WorldTest {
         return slot;
     }
     void run(int32_t from, int32_t to) {
-        for (g_step = from; g_step < to; ++g_step) world_Tick(g_step);
+        for (g_step = from; g_step < to; ++g_step) frame_WorldTick(g_step);
     }
     std::vector<int32_t> stepsOf(const DCB* o) {
         std::vector<int32_t> out;
@@ -72,7 +75,7 @@ TEST_F(TickTest, DecorationWithoutEventRefreshesEverySeventyTwoSteps) {
     std::vector<int32_t> refreshes;
     for (g_step = 0; g_step < 300; ++g_step) {
         const int32_t before = d->class_state.decide_steps;
-        world_Tick(g_step);
+        frame_WorldTick(g_step);
         if (d->class_state.decide_steps == 62 && before != 62) refreshes.push_back(g_step);
     }
     EXPECT_EQ((std::vector<int32_t>{0, 72, 144, 216, 288}), refreshes);
@@ -231,13 +234,13 @@ TEST_F(TickTest, DigestRepeatsAndNamesObjectsByIndex) {
         place(&dcb_Arrays.items[1], kBarrel, 0x10000)->event = recordEvent;
         place(&dcb_Arrays.items[2], kBarrel, 0x20000);
         run(0, 100);
-        return world_StateDigest();
+        return mission_WorldDigest();
     };
     const uint32_t a = runOnce();
     const uint32_t b = runOnce();
     EXPECT_EQ(a, b);
     dcb_Arrays.items[2].pos[1] = 1;
-    EXPECT_NE(a, world_StateDigest());
+    EXPECT_NE(a, mission_WorldDigest());
 }
 
 // Clearing the world for the next mission starts its tick counts again: the work done on every
@@ -258,46 +261,41 @@ TEST_F(TickTest, AClearedWorldCountsItsTicksFromZero) {
 
 }  // namespace
 
-namespace {
-std::vector<std::string> g_tickHooksRan;
-int32_t g_tickHooksEpilog = 0;
-}  // namespace
-
-TEST_F(TickTest, StepsOfTheFoldersAboveRunThroughTheHooksInTheirOrder) {
-    const WorldTickHooks saved = worldtick_State.hooks;
-    WorldTickHooks& h = worldtick_State.hooks;
-    h.hudStep = [] { g_tickHooksRan.push_back("hud"); };
-    h.ageLinkDanger = [] { g_tickHooksRan.push_back("links"); };
-    h.tickRounds = [] { g_tickHooksRan.push_back("rounds"); };
-    h.applyBlasts = [] { g_tickHooksRan.push_back("blasts"); };
-    h.epilogRunning = [] { return g_tickHooksEpilog; };
-    h.runEpilog = [] { g_tickHooksRan.push_back("epilogue"); };
-    h.roundDigest = [](uint32_t crc) { return crc + 1; };
+// The world step runs the rounds in their place between the world's phases, except while the
+// ending's epilogue holds the world; the whole digest folds the rounds in, and its saved form leaves
+// the neighbour lists out.
+TEST_F(TickTest, TheWorldStepFliesTheRoundsUnlessTheEpilogueHoldsTheWorld) {
     struct Case {
         const char* what;
-        int32_t epilog;
-        std::vector<std::string> ran;
+        int32_t epilogue;
+        bool roundLeft;
         int32_t ticks;
     };
     const Case cases[] = {
-        {"a plain step", 0, {"hud", "links", "rounds", "blasts"}, 1},
-        {"the epilogue steps instead", 1, {"epilogue"}, 0},
+        {"a plain step", 0, false, 1},
+        {"the epilogue steps instead", 1, true, 0},
     };
     for (const Case& c : cases) {
+        round_ClearAll();
         world_ResetTick();
-        g_tickHooksRan.clear();
-        g_tickHooksEpilog = c.epilog;
-        world_Tick(1);
-        EXPECT_EQ(c.ran, g_tickHooksRan) << c.what;
+        Round* r = round_AllocSlot();
+        r->ammoIndex = -1;  // no ammunition: the round's first step removes it
+        const int32_t slot = round_IndexOf(r);
+        const uint32_t withRound = mission_WorldDigest();
+        missionclock_State.epilogRunning = c.epilogue;
+        frame_WorldTick(1);
+        EXPECT_EQ(c.roundLeft, round_InUse()[slot] != 0) << c.what;
         EXPECT_EQ(c.ticks, world_State.tickCount) << c.what;
+        EXPECT_EQ(c.roundLeft, withRound == mission_WorldDigest()) << c.what;
     }
-    // The rounds' digest part is the hook's; without hooks the world still steps and digests.
-    const uint32_t withRounds = world_StateDigest();
-    h.roundDigest = nullptr;
-    EXPECT_NE(withRounds, world_StateDigest());
-    worldtick_State.hooks = WorldTickHooks{};
-    world_ResetTick();
-    world_Tick(1);
-    EXPECT_EQ(1, world_State.tickCount);
-    worldtick_State.hooks = saved;
+    missionclock_State.epilogRunning = 0;
+    round_ClearAll();
+    place(&dcb_Arrays.items[0], kJeep, 0x10000);
+    dcb_Arrays.itemCount = 1;
+    world_RebuildNeighbourLists();
+    ASSERT_EQ(1, dcb_Arrays.people[0].neighbour_count);
+    const uint32_t running = mission_WorldDigest(), saved = mission_WorldDigest(true);
+    dcb_Arrays.people[0].neighbour_count = 0;
+    EXPECT_NE(running, mission_WorldDigest());
+    EXPECT_EQ(saved, mission_WorldDigest(true));
 }
