@@ -88,7 +88,7 @@ void chooseCameraTarget(DCB* p) {
     } else if (dead || mission_gameover) {
         if (server_IsNetworked() || frameAsk(h.hostGameState) == 2) {
             if (!cameraIs(p, kCamChase)) cam_SetTarget(p, kCamChase);
-            cam_SetOrbitYaw(int32_t(uint32_t(mission_TickCount) << 21));
+            cam_SetOrbitYaw(int32_t(uint32_t(mission_tick) << 21));
             l.deathCamera = 1;
         }
     } else if (l.deathCamera) {
