@@ -25,6 +25,7 @@
 #include "multiplayer/mpwire.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_log.h"
+#include "net/local_player.h"
 #include "net/net.h"
 #include "net/netmode.h"
 #include "program/loop.h"
@@ -375,7 +376,7 @@ TEST_F(FrontEnd, NetworkedFirstStartTakesThePilotsClassAndItsList) {
         EXPECT_EQ(c.wantList[0] ? 1 : 0, profile_WeaponList[0].inUse) << c.pilotClass;
     }
     mission_State.restartCounter = 0;
-    localplayer_SetCharClass(0);
+    localplayer_Reset();
     std::memset(profile_WeaponList, 0, sizeof profile_WeaponList);
 }
 
