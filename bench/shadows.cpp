@@ -19,12 +19,12 @@
 #include "gfx/model.h"
 #include "paired.h"
 #include "platform/bytes.h"
+#include "render/device_steps.h"
 #include "render/objshadow.h"
 #include "render/scar.h"
 #include "render/shadow.h"
 #include "sample_scars.h"
 #include "terrain/env.h"
-#include "terrain/trn_render.h"
 #include "world/dcb.h"
 
 namespace {

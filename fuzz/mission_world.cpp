@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             frame_WorldTick(step);
             movePeople(step);
         }
-        mission_State.exitCode = 0;
+        missionclock_State.exitCode = 0;
         drawAll(size ? data[0] : 0);
         world_CountGroupMembers();
         for (int32_t p = 0; p < 3; ++p) world_MarkerPathEntry(p, 0);

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     rec_StopPlayback();
-    mission_State.exitCode = 0;
+    missionclock_State.exitCode = 0;
     localperson_State.object = nullptr;
     return 0;
 }

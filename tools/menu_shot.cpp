@@ -330,7 +330,7 @@ void feShotFrame(int width, int height) {
     const LoopState* next = loop_GetNextState();
     if (g_feCurrent->exit) g_feCurrent->exit();
     std::printf("  state %s -> %s\n", g_feCurrent->name, next ? next->name : "none");
-    if (g_feCurrent == &mission_GameLoop) std::printf("  mission exit code %d\n", mission_State.exitCode);
+    if (g_feCurrent == &mission_GameLoop) std::printf("  mission exit code %d\n", missionclock_State.exitCode);
     g_feCurrent = next;
     loop_SetNextState(nullptr);
     if (g_feCurrent && g_feCurrent->init) g_feCurrent->init();
@@ -777,7 +777,7 @@ int feShotRun(const char* folder, const std::vector<std::string>& steps, GfxBack
         } else if (step.rfind("play ", 0) == 0 && step.size() > 5) {
             mission_SetPlayback(step.c_str() + 5);
         } else if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "end") == 0) {
-            mission_State.exitCode = n;
+            missionclock_State.exitCode = n;
             feShotFrame(width, height);
         } else if (std::sscanf(step.c_str(), "%15s %d", word, &n) == 2 && std::strcmp(word, "frames") == 0) {
             for (int i = 0; i < n && i < 100000 && g_feCurrent; ++i) feShotFrame(width, height);

@@ -552,7 +552,7 @@ void dumpState(const char* name) {
         std::fprintf(f, "\n");
     }
     std::fprintf(f, "world %08x script %08x frame %d exit %d\n", mission_WorldDigest(),
-                 util_Crc32(script, WAC_STATE_BYTES), mission_tick, mission_State.exitCode);
+                 util_Crc32(script, WAC_STATE_BYTES), mission_tick, missionclock_State.exitCode);
     std::fprintf(f, "events phase %d outside %d vars", event_State.phase, event_State.outsideCount);
     for (int32_t v : event_State.missionVars) std::fprintf(f, " %d", v);
     std::fprintf(f, "\nscript ticks %d calls %d seed %u\n", wac_State.block.ticks, wac_State.block.tickCalls,
@@ -1108,7 +1108,7 @@ int main(int argc, char** argv) {
         const LoopState* next = loop_GetNextState();
         const CinePlayer& c = cine_State;
         std::printf("end frame %d exit %d winner %d next %s digest %08x cine tick %d mode %d phase %d/%d steps %d\n",
-                    mission_tick, mission_State.exitCode, mission_State.winner, next ? next->name : "none",
+                    mission_tick, missionclock_State.exitCode, mission_State.winner, next ? next->name : "none",
                     mission_Digest(), c.tick, c.mode, c.victoryPhase, c.defeatStep, c.stepCount);
         int32_t stale = 0;
         int32_t held = countHeldModels(&stale);

@@ -48,8 +48,6 @@ void aiveh_GroundInit(DCB* object);
 void aiveh_BoatInit(DCB* object);
 void aiveh_PlaneInit(DCB* object);
 int32_t aiveh_GetTarget(DCB* object, int32_t unused, int32_t* pose, DCB** target);
-struct ObjNetContext;
-int32_t aiveh_PackState(ObjNetContext* context);
 void aiveh_HeloMove(DCB* object);
 void aiveh_GroundMove(DCB* object);
 void aiveh_BoatMove(DCB* object);

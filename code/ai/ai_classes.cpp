@@ -2,6 +2,7 @@
 
 #include "ai/ai.h"
 #include "ai/gunship.h"
+#include "ai/gunship_weapons.h"
 #include "world/class_register.h"
 
 void ai_RegisterClasses() {
@@ -9,7 +10,6 @@ void ai_RegisterClasses() {
         .gunshipEvent = gunship_Event,
         .gunshipSpawn = gunship_Spawn,
         .gunshipQuery = gunship_Query,
-        .gunshipNetState = gunship_NetState,
         .gunshipMove = gunship_Move,
         .gunshipDraw = gunship_Draw,
         .gunshipModelControls = gunship_SetModelControls,
@@ -27,7 +27,6 @@ void ai_RegisterClasses() {
         .boatInit = aiveh_BoatInit,
         .planeInit = aiveh_PlaneInit,
         .vehicleTarget = aiveh_GetTarget,
-        .vehicleState = aiveh_PackState,
         .heloMove = aiveh_HeloMove,
         .groundMove = aiveh_GroundMove,
         .boatMove = aiveh_BoatMove,
@@ -45,5 +44,7 @@ void ai_RegisterClasses() {
         .nullFrame = wpn_std_null,
         .nullMatrices = wpn_std_null,
         .nullAction = wpn_std_null,
+        .gunshipFire = tvrk_fire,
+        .gunshipFireFlare = tvrk_fireflare,
     });
 }

@@ -269,7 +269,6 @@ bool gunship_IsPlayerCraft(const DCB* object);
 int32_t gunship_Event(DCB* gunship, int32_t event, int32_t param);
 void gunship_Spawn(DCB* gunship);
 int32_t gunship_Query(DCB* gunship, int32_t unused, int32_t* aimPoint, DCB** target);
-int32_t gunship_NetState(ObjNetContext* context);
 void gunship_Move(DCB* gunship);
 void gunship_FrameUpdate(DCB* gunship);
 void gunship_Destroy(DCB* gunship);

@@ -24,7 +24,6 @@
 #include "weapons/ammodef.h"
 #include "weapons/bearing.h"
 #include "weapons/ord.h"
-#include "weapons/tvrk.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnstate.h"
 #include "world/action.h"

@@ -90,6 +90,10 @@ struct GunshipAim {
 GunshipAim gunship_Aim(DCB* gunship, int32_t keepTarget, int32_t useLook);
 void gunship_LaunchGeometry(DCB* gunship, int32_t station, PosRecord* launch, int32_t useLook, DCB** target);
 void gunship_FireFromStation(DCB* gunship, int32_t station, struct ActionDef* action);
+// The gunship's action functions, bound by name in the action table ("tvrk_fire",
+// "tvrk_fireflare"): fire the chosen station's weapon, launch a flare.
+int32_t tvrk_fire(struct ActionDef* action, InventorySlot* slot, DCB* object);
+int32_t tvrk_fireflare(struct ActionDef* action, InventorySlot* slot, DCB* object);
 // The world position of a model point on the gunship's animated bone `bone` (the part controls of
 // the gunship as it stands pose the bones).
 void gunship_ModelPoint(DCB* gunship, int32_t out[3], int32_t bone, int32_t point);

@@ -536,16 +536,6 @@ void mem_SetHeapSizes(uint32_t mainSize, uint32_t tempSize, uint32_t sysSize) {
     g_sysSize = sysSize;
 }
 
-void mem_Reset() {
-    mem_State = MemState{};
-    g_current = &mem_State.mainHeap;
-    g_mainSize = kMainSize;
-    g_tempSize = kTempSize;
-    g_sysSize = kSysSize;
-    g_dumpFileDeleted = false;
-    g_mainHeapTried = false;
-}
-
 int mem_Init() { return initCurrent(g_mainSize); }
 
 static int initOther(fastmemmanager* heap, uint32_t size) {

@@ -63,9 +63,6 @@ struct MemState {
     int32_t detailLevel = 0;
 };
 extern MemState mem_State;
-// The record, the heap sizes and the current heap back to their start values. The heaps are the
-// caller's to destroy first (mem_FastDestroy): the reset forgets their regions without freeing them.
-void mem_Reset();
 
 // Core operations on a given heap.
 int mem_FastInit(fastmemmanager* heap, int64_t size, int32_t defaultId, const char* name);

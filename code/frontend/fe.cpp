@@ -307,7 +307,7 @@ void fe_MainMenuInit() {
 }
 
 int fe_MainMenuPump() {
-    if (mission_State.exitCode == 2) {
+    if (mission_ExitCode == 2) {
         loop_SetNextState(nullptr);
         return 1;
     }
@@ -393,7 +393,7 @@ void fe_MainMenuExit() {
 }
 
 void fe_PostMenuInit() {
-    if (fe_AutoRestart && mission_State.exitCode == 1) {
+    if (fe_AutoRestart && mission_ExitCode == 1) {
         mission_SetExitCode(2);
         std::remove("autores.bin");
     }
@@ -401,7 +401,7 @@ void fe_PostMenuInit() {
 
 int fe_PostMenuPump() {
     FrontEndState& s = fe_State;
-    const int32_t code = mission_State.exitCode;
+    const int32_t code = mission_ExitCode;
     if (code == 2) {
         loop_SetNextState(nullptr);
         return 1;
@@ -466,7 +466,7 @@ bool fe_IsIngameMenuOpen() { return fe_State.ingameMenuOpen != 0; }
 void fe_IngameMenuFrame() {
     FrontEndState& s = fe_State;
     if (!s.backgroundRunning) {
-        if (mission_State.exitCode == 2) {
+        if (mission_ExitCode == 2) {
             loop_SetNextState(nullptr);
         } else if (fe_PumpMenu() == 0 && s.backgroundStarted) {
             fe_RunBackgroundFrame();
@@ -633,7 +633,7 @@ int32_t initloadgame(void*, int32_t) {
     char name[sizeof profile_State.pilots[0].name + 1] = {};
     if (profile_State.current) str_Copy(name, sizeof name, profile_State.current->name);
     str_Format(s.currentPilotLine, sizeof s.currentPilotLine, "%s%s", label, name);
-    const int32_t code = mission_State.exitCode;
+    const int32_t code = mission_ExitCode;
     const char* key = code == 9 ? "PING_TOO_LOW" : code == 10 ? "PING_TOO_HIGH" : code == 11 ? "BBONLY" : nullptr;
     const TextEntry* e = key && text_State.errorBank ? text_Find(text_State.errorBank, "MP Errors", key) : nullptr;
     if (e && e->text && e->text[0]) {

@@ -533,7 +533,7 @@ void fe_ApplySessionOptions() {
         else profile_CopyBuiltInLoadout(list, o.loadout, sizeof o.loadout);  // the class's own list
         // The local player plays that class, and the mission start arms it with that list and asks
         // the server for the same weapons.
-        server_LocalCharClass = o.characterClass;
+        localplayer_SetCharClass(o.characterClass);
         profile_UnpackWeaponNames(profile_WeaponList, o.loadout, int32_t(sizeof o.loadout));
     }
     // The online service's lobby: its player name cookie and login buffers travel with the game.

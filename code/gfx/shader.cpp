@@ -17,8 +17,6 @@
 
 ShaderState shader_State;
 
-void shader_Reset() { shader_State = ShaderState{}; }
-
 namespace {
 
 GhwCaps g_shaderCaps{};

@@ -37,9 +37,6 @@ struct ShaderState {
     uint32_t pixelHandles[SHADER_PIXEL] = {};
 };
 extern ShaderState shader_State;
-// The record back to its start values: no program handles. The programs are the device's to
-// release first.
-void shader_Reset();
 
 // Vertex layouts of the three programs' declarations (bytes per vertex).
 enum : uint32_t { SHADER_RIGID_STRIDE = 64, SHADER_SKINNED_STRIDE = 56, SHADER_SKINNED_TANGENT_STRIDE = 80 };

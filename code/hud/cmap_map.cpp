@@ -27,6 +27,7 @@
 #include "multiplayer/client_send.h"
 #include "multiplayer/cmaplink.h"
 #include "multiplayer/mp_controls.h"
+#include "multiplayer/mpwire.h"
 #include "multiplayer/team_colour.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
@@ -748,7 +749,7 @@ void cmapActSendToAll(int32_t r) {
     char name[kCmapWaypointName + 1];
     str_Copy(name, sizeof name, w->name);
     const int32_t n = client_PackNamedPosition(packet, int32_t(sizeof packet), 0xFFFF, name, w->pos);
-    if (n > 0) client_Send(0x17, packet, n, 1, 0);
+    if (n > 0) client_Send(WIRE_C_MAP_MARKER, packet, n, 1, 0);
     cmapscr_State.recipientsOpen = 0;
     cmap_FreeScrollLists();
     cmapRebuildSelection(&draw2d_State.screen);

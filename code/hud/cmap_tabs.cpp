@@ -19,6 +19,7 @@
 #include "multiplayer/client_send.h"
 #include "multiplayer/cmaplink.h"
 #include "multiplayer/mp_controls.h"
+#include "multiplayer/mpwire.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "world/dcb.h"
@@ -224,7 +225,7 @@ void cmap_SetPlan(int32_t value) {
     else str_Copy(text, sizeof text, cmap_Text("CMAP_PLANNONE"));
     uint8_t packet[1024];
     const int32_t n = client_PackString(packet, int32_t(sizeof packet), text);
-    if (n > 0) client_Send(0x15, packet, n, 1, 0);
+    if (n > 0) client_Send(WIRE_C_TAG, packet, n, 1, 0);
 }
 
 void cmap_SetTeamOrder(int32_t value) {

@@ -97,12 +97,12 @@ void epilogClearing() {
 // The picture part has begun: the world is held until the next mission start.
 void epilogHoldWorld() {
     mission_State.cinematic = 1;
-    missionclock_State.epilogRunning = 1;
+    missionclock_SetEpilogRunning(1);
 }
 
 void epilogCountStep() {
     CinePlayer& s = cine_State;
-    if (++s.stepCount > kCineEndingSteps) mission_State.exitCode = MISSION_TO_MENUS;
+    if (++s.stepCount > kCineEndingSteps) missionclock_SetExitCode(MISSION_TO_MENUS);
 }
 
 void epilogVictoryLines(int32_t h) {
@@ -202,7 +202,7 @@ void cine_VictoryStep() {
 
 void cine_StartDefeat() {
     CinePlayer& s = cine_State;
-    missionclock_State.gameover = 1;
+    missionclock_SetGameOver(1);
     dlg_Reset();
     wsnd_StopAll();
     epilogClearing();

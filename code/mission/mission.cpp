@@ -49,21 +49,8 @@
 #include "world/world_state.h"
 
 MissionState mission_State;
-MissionClock missionclock_State;
 int32_t mission_ShutdownFlag = 0;
 int32_t loadscr_ShowBar = 0;
-
-const int32_t& mission_tick = missionclock_State.tick;
-const int32_t& mission_TickCount = missionclock_State.tick;
-const int32_t& mission_DrawnFrames = missionclock_State.drawnFrames;
-const uint32_t& mission_AnimClock = missionclock_State.animClock;
-const int32_t& mission_paused = missionclock_State.paused;
-const int32_t& mission_frozen = missionclock_State.frozen;
-const int32_t& mission_gameover = missionclock_State.gameover;
-const int32_t& save_loading = missionclock_State.saveLoading;
-const int32_t& epilog_Running = missionclock_State.epilogRunning;
-const int32_t& mission_ExitCode = mission_State.exitCode;
-const char (&mission_Name)[64] = missionclock_State.name;
 
 const uint32_t mission_ParticleSeed = kScrambleDefinitionSeed;
 
@@ -119,7 +106,7 @@ void noteStartedSounds() {
 }  // namespace
 
 int mission_EndOfMissionCheck() {
-    const int32_t code = mission_State.exitCode;
+    const int32_t code = mission_ExitCode;
     if (code == MISSION_LINK) {
         loop_SetNextState(&mission_GameLoop);
         return 1;
@@ -179,8 +166,8 @@ const char* mission_UnfilledHook() {
     return nullptr;
 }
 
-void mission_SetPaused(int32_t paused) { missionclock_State.paused = paused; }
-void mission_SetExitCode(int32_t code) { mission_State.exitCode = code; }
+void mission_SetPaused(int32_t paused) { missionclock_SetPaused(paused); }
+void mission_SetExitCode(int32_t code) { missionclock_SetExitCode(code); }
 void mission_SetMapMode(int32_t mode) { mission_State.mapMode = mode; }
 void mission_FirstFramePresented() { mission_State.firstFrame = 0; }
 void mission_SetMissionFile(const char* file) {
@@ -194,7 +181,7 @@ void mission_SetLocalPlayer(int32_t present) { mission_State.localPlayer = prese
 
 void mission_Reset() {
     mission_State = MissionState{};
-    missionclock_State = MissionClock{};
+    missionclock_Reset();
     mstart_Reset();
 }
 
@@ -221,7 +208,7 @@ uint32_t mission_StateDigest(uint32_t parts[kMissionDigestParts]) {
     return world_DigestWord(crc, mission_tick);
 }
 
-uint32_t mission_Digest() { return world_DigestWord(mission_StateDigest(), mission_State.exitCode); }
+uint32_t mission_Digest() { return world_DigestWord(mission_StateDigest(), mission_ExitCode); }
 
 bool mission_PostMenuPending() { return loop_GetNextState() == &fe_PostMenu; }
 
@@ -256,7 +243,7 @@ void mission_CheckLocalDeath() {
 }
 
 void mission_InitLoop() {
-    missionclock_State.drawnFrames = 0;
+    missionclock_ClearDrawn();
     loadscr_Install();
     Vudavo_Start(0);
 }
@@ -283,7 +270,7 @@ void mission_CountFrame() {
     if (!mission_paused) {
         dlg_Update(s.drawnSinceFrame);
         s.drawnSinceFrame = 0;
-        ++missionclock_State.tick;
+        missionclock_Tick();
     }
     ++s.restartCounter;
 }
@@ -325,10 +312,9 @@ void mission_DrawEnd() {
         for (int32_t i = 0; span.array && i < span.count; ++i)
             if (span.array[i].def_index) span.array[i].draw_flags &= ~0x6;
     }
-    ++missionclock_State.drawnFrames;
+    missionclock_CountDrawn(!mission_paused && !cine_IsRunning());
     ++s.drawnInPeriod;
     s.drawnSinceFrame = 1;
-    if (!mission_paused && !cine_IsRunning()) ++missionclock_State.animClock;
 }
 
 void mission_ToggleMapScreen() {
@@ -369,7 +355,7 @@ int32_t mission_ResetViewShake() {
 void mission_MissionOver(int32_t winner) {
     if (mission_gameover) return;
     mission_State.winner = winner;
-    missionclock_State.gameover = 1;
+    missionclock_SetGameOver(1);
     if (server_IsNetworked()) return;
     dlg_Reset();
     if (winner == 1) cine_StartVictory();

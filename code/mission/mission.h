@@ -54,10 +54,9 @@ MissionHooks mission_DefaultHooks();
 // that still holds its default, or null: start-up refuses to go on with one left empty.
 const char* mission_UnfilledHook();
 
-// The loop's record. The shutdown flag keeps its own name; the clock and flag words are
-// missionclock_State's below.
+// The loop's record. The shutdown flag keeps its own name; the clock, the flag words and the exit
+// code are missionclock_State's (engine/mission_clock.h), which the mission flow moves.
 struct MissionState {
-    int32_t exitCode = 0;
     int32_t localPlayer = 1;  // a local player is present (not on a dedicated server)
     int32_t cinematic = 0;    // set by the endings' picture part
     int32_t timeLimit = -1;   // frames; -1 none
@@ -88,20 +87,6 @@ struct MissionState {
 extern MissionState mission_State;
 void mission_Reset();
 
-// The mission's clock and flag words. The mission flow alone writes them; everyone reads them by
-// their names in engine/mission_clock.h (mission_tick is `tick`, mission_paused `paused`, ...).
-struct MissionClock {
-    int32_t tick = 0;           // mission_tick and mission_TickCount: the frames the mission has run
-    int32_t drawnFrames = 0;    // mission_DrawnFrames
-    uint32_t animClock = 0;     // mission_AnimClock
-    int32_t paused = 0;         // mission_paused
-    int32_t frozen = 0;         // mission_frozen
-    int32_t gameover = 0;       // mission_gameover
-    int32_t saveLoading = 0;    // save_loading
-    int32_t epilogRunning = 0;  // epilog_Running
-    char name[64] = "";         // mission_Name
-};
-extern MissionClock missionclock_State;
 // The pause command and the escape key: pauses (1) or resumes (0) the game.
 void mission_SetPaused(int32_t paused);
 

@@ -100,11 +100,11 @@ void startEnd() {
 // menus. True when the start must end ("Post Menu" is then named).
 bool startAborted() {
     MissionState& s = mission_State;
-    if (s.exitCode == MISSION_QUIT) {
+    if (mission_ExitCode == MISSION_QUIT) {
         s.abort = 1;
     } else if ((input_GetKey() & 0xFF) == kEscKey) {
         s.abort = 1;
-        s.exitCode = MISSION_TO_MENUS;
+        missionclock_SetExitCode(MISSION_TO_MENUS);
     } else {
         return false;
     }
@@ -311,7 +311,7 @@ void startDefinitions(int32_t restart) {
     destroy_ClearStates();
     if (mission_PlaybackSwitch) rec_StartPlayback(mission_PlaybackFile);
     cmd_SetFilterMode(0);
-    missionclock_State.gameover = 0;
+    missionclock_SetGameOver(0);
     s.timeLimit = -1;
     startFlush();
 }
@@ -334,7 +334,7 @@ bool startJoin(int32_t (*step)()) {
     if (result == 1) {
         loop_SetNextState(&mission_GameLoop);
     } else {
-        mission_State.exitCode = MISSION_TO_MENUS;
+        missionclock_SetExitCode(MISSION_TO_MENUS);
         mission_ToPostMenu();
     }
     mission_State.starting = 0;
@@ -547,7 +547,7 @@ bool startResources() {
     startHeapSnapshot();
     if (main_GetStartupErrorCount() == 0) return true;
     showStartupErrors();
-    s.exitCode = MISSION_TO_MENUS;
+    missionclock_SetExitCode(MISSION_TO_MENUS);
     s.errorsShown = 1;
     startEnd();
     return false;
@@ -566,15 +566,15 @@ void startSendLoaded(const char* name) {
 bool startPlayers(int32_t restart) {
     MissionState& s = mission_State;
     MissionStartHooks& h = mstart_State.hooks;
-    s.exitCode = MISSION_RUNNING;
+    missionclock_SetExitCode(MISSION_RUNNING);
     if (server_IsHost()) {
         event_RunStartEvents();
         world_InitGroupCounts();
         h.resetMissionCounters();
     }
     h.buildGameInfo();
-    missionclock_State.tick = 0;
-    missionclock_State.paused = 0;
+    missionclock_SetTick(0);
+    missionclock_SetPaused(0);
     s.cinematic = 0;
     cmd_MissionStart();
     h.resetClientFrame();
@@ -582,7 +582,7 @@ bool startPlayers(int32_t restart) {
     // Without the local player's person the mission cannot run: the start ends at the menus.
     if (s.localPlayer && !player_initPlayer()) {
         util_ErrLog("Vudavo_Start: the local player cannot be set up; the mission does not start");
-        s.exitCode = MISSION_TO_MENUS;
+        missionclock_SetExitCode(MISSION_TO_MENUS);
         startEnd();
         return false;
     }
@@ -620,7 +620,7 @@ void startRunning(int32_t restart) {
     world_BuildStaticList();
     helievac_Reset();
     if (!restart) render_LinkPortals();
-    missionclock_State.epilogRunning = 0;
+    missionclock_SetEpilogRunning(0);
     cine_CreateTarget();
     s.running = 1;
     if (server_IsHost()) h.serverRunning();
@@ -703,13 +703,13 @@ void Vudavo_Clear() {
     rec_StopRecording();
     const bool played = rec_State.playing != 0;
     rec_StopPlayback();
-    if (played) s.exitCode = MISSION_QUIT;
+    if (played) missionclock_SetExitCode(MISSION_QUIT);
     mstart_State.hooks.flush();
     powerup_FreeDefs();
     ammodef_FreeAll();
-    s.keepHostPlayer = s.exitCode == MISSION_LINK ? 1 : 0;
+    s.keepHostPlayer = mission_ExitCode == MISSION_LINK ? 1 : 0;
     mission_Session.keepWeapons = s.keepHostPlayer;
-    if (s.exitCode == MISSION_LINK) s.missionOnDisk = mission_SessionOnDisk;
+    if (mission_ExitCode == MISSION_LINK) s.missionOnDisk = mission_SessionOnDisk;
     dlg_Reset();
     audio_StopAll();
     wsnd_SetEnabled(0);

@@ -196,7 +196,6 @@ const MissionNamedEntry* mission_FindNamed(const MissionNamedEntry* table, const
 }
 
 void mission_KeyWait() {
-    MissionState& s = mission_State;
     ++mstart_State.keyWaits;
     input_FlushKeys();
     const Canvas2D* screen = &draw2d_State.screen;
@@ -220,7 +219,7 @@ void mission_KeyWait() {
     plat_InputPrompt();
     for (;;) {
         if (pump_messages()) {  // the program is quitting: the wait ends, the code says so
-            s.exitCode = MISSION_QUIT;
+            missionclock_SetExitCode(MISSION_QUIT);
             break;
         }
         if (input_GetKey() != 0 || (input_State.mouse.buttons & 0x13)) break;

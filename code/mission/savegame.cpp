@@ -1308,7 +1308,7 @@ void saveRestore(const SaveImage& img, const uint8_t* header) {
     event_State.winDirectiveBits = get_u32le(header + 68);
     event_State.loseDirectiveBits = get_u32le(header + 72);
     event_State.loadParity = get_i32le(header + 76);
-    missionclock_State.tick = get_i32le(header + 80);
+    missionclock_SetTick(get_i32le(header + 80));
     saveDropMissing(img);
     saveCreateMissing(img);
     for (int32_t e : {2, 0, 1, 4}) {
@@ -1513,10 +1513,10 @@ int32_t save_CheckImage(const std::vector<uint8_t>& file) {
 int32_t save_ReadImage(const std::vector<uint8_t>& file) {
     SaveImage img{file, {}};
     if (!saveCheckImage(file, &img)) return 0;
-    missionclock_State.saveLoading = 1;
+    missionclock_SetSaveLoading(1);
     mission_State.loadPending = 1;
     saveRestore(img, file.data());
-    missionclock_State.saveLoading = 0;
+    missionclock_SetSaveLoading(0);
     mission_State.loadPending = 0;
     return 1;
 }
@@ -1611,7 +1611,7 @@ int32_t save_RequestFileLoad(const char* fileName) {
         return 0;
     str_Copy(save_State.pendingFile, sizeof save_State.pendingFile, fileName);
     save_State.pending = 1;
-    mission_State.exitCode = MISSION_OVER;
+    missionclock_SetExitCode(MISSION_OVER);
     return 1;
 }
 
@@ -1660,7 +1660,7 @@ int32_t save_TakeSlotRequest(int32_t slot) {
     if (slot == -1 || !save_RequestSlotLoad(slot)) return 0;
     // The start that takes the request is already the restart the load needs: the load follows at
     // its end instead of a second restart that would throw the loaded game away.
-    if (mission_State.exitCode == MISSION_OVER) mission_State.exitCode = MISSION_RUNNING;
+    if (mission_ExitCode == MISSION_OVER) missionclock_SetExitCode(MISSION_RUNNING);
     return 1;
 }
 
@@ -1673,7 +1673,7 @@ int32_t save_AnswerLoad() {
 }
 
 void save_AnswerLoadAtOnce() {
-    if (save_State.pending && !save_AnswerLoad()) mission_State.exitCode = MISSION_OVER;
+    if (save_State.pending && !save_AnswerLoad()) missionclock_SetExitCode(MISSION_OVER);
 }
 
 void save_AbandonLoad() {
@@ -1682,5 +1682,5 @@ void save_AbandonLoad() {
     save_State.pending = 0;
     save_State.pendingFile[0] = '\0';
     save_State.failure = SAVE_FAIL_READ;
-    mission_State.exitCode = MISSION_OVER;
+    missionclock_SetExitCode(MISSION_OVER);
 }

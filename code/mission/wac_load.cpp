@@ -57,7 +57,7 @@ void wac_Load() {
 }
 
 void wac_Unload() {
-    if (mission_State.exitCode != 0) wac_State.endCode = mission_State.exitCode;
+    if (mission_ExitCode != 0) wac_State.endCode = mission_ExitCode;
     wac_ForgetSpeech();
     wac_State.checked = 0;
     wac_State.nearPerson = nullptr;

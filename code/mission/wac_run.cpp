@@ -331,7 +331,7 @@ void wac_Run(const uint32_t* code) {
 
 void wac_Start() {
     WacState& b = wac_State.block;
-    const int32_t ended = mission_State.exitCode != 0 ? mission_State.exitCode : wac_State.endCode;
+    const int32_t ended = mission_ExitCode != 0 ? mission_ExitCode : wac_State.endCode;
     if (ended != WAC_LINK_EXIT_CODE) std::memset(b.g, 0, sizeof b.g);
     std::memset(event_State.missionVars, 0, sizeof event_State.missionVars);
     for (int32_t& run : b.ifRun) run = -1;

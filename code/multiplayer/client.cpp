@@ -24,6 +24,7 @@
 #include "multiplayer/client_text.h"
 #include "multiplayer/client_words.h"
 #include "multiplayer/mp_controls.h"
+#include "multiplayer/mpwire.h"
 #include "multiplayer/playernet.h"
 #include "net/inet.h"
 #include "net/net.h"
@@ -271,7 +272,7 @@ int32_t client_WaitAdmission() {
 
 int32_t client_RequestSetup() {
     client_Pump();
-    client_Send(0x07, nullptr, 0, 1, -1);
+    client_Send(WIRE_C_SETUP_REQUEST, nullptr, 0, 1, -1);
     client_SendPending();
     client_Pump();
     client_State.setupDone = 0;
@@ -282,7 +283,7 @@ int32_t client_RequestSync() {
     client_State.framesWithoutPackets = 0;
     client_State.notInGame = 1;
     client_Pump();
-    client_Send(0x08, nullptr, 0, 1, -1);
+    client_Send(WIRE_C_LOADED_WAITING, nullptr, 0, 1, -1);
     client_SendPending();
     client_Pump();
     client_State.syncTick = 0;
@@ -306,7 +307,7 @@ int32_t client_Frame() {
         if (s.clockFrame - s.clockMark > kClientClockReportFrames) {
             uint8_t b[4];
             const int n = client_PackClockFrame(b, sizeof b, s.clockFrame);
-            client_Send(0x34, b, n, 1, -1);
+            client_Send(WIRE_C_CLIENT_TIME, b, n, 1, -1);
             s.clockMark = s.clockFrame;
         }
     }
@@ -329,10 +330,10 @@ int32_t client_Frame() {
     DCB* person = localperson_State.object;
     if (inGame && client_GetStartDelay() == 0) {
         uint8_t b[kClientScratch];
-        client_Send(0x35, b, client_PackNearestPeople(b, sizeof b), 0, 0);
+        client_Send(WIRE_C_BYTE_LIST, b, client_PackNearestPeople(b, sizeof b), 0, 0);
         if (client_PersonAlive(person)) {
             const int n = client_PackObjectEvent(b, sizeof b, person, 10);
-            if (n > 0) client_Send(0x0a, b, n, 4, 0);
+            if (n > 0) client_Send(WIRE_C_OBJECT_EVENT, b, n, 4, 0);
         }
         const uint32_t now = msg_Now();
         if (!s.clockCheckStarted || now - s.clockCheckTick > kClientClockCheckMs) {
@@ -352,7 +353,7 @@ int32_t client_Frame() {
         if (s.pingCountdown < 1) {
             uint8_t b[5];
             const int n = client_PackPing(b, sizeof b, msg_Now(), 1);
-            client_Send(0x2c, b, n, 0, 0);
+            client_Send(WIRE_C_PING, b, n, 0, 0);
             s.pingCountdown = kClientPingFrames;
         }
     }

@@ -14,6 +14,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/client_text.h"
 #include "multiplayer/mp_controls.h"
+#include "multiplayer/mpwire.h"
 #include "multiplayer/session_settings.h"
 #include "net/ban.h"
 #include "net/msg.h"
@@ -139,8 +140,8 @@ int32_t client_ConsoleCommand(const char* line) {
     if (!strcasecmp(words[0], "GETPLAYERLIST")) {
         clitext_State.rosterCursor = 0;
         const uint8_t b[2] = {0, 55};
-        client_Send(0x22, b, 2, 1, -1);
-        client_Send(0x23, nullptr, 0, 1, -1);
+        client_Send(WIRE_C_PLAYER_INFO, b, 2, 1, -1);
+        client_Send(WIRE_C_OWN_INFO, nullptr, 0, 1, -1);
         return 1;
     }
     return 0;

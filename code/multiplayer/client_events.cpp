@@ -12,6 +12,7 @@
 #include "multiplayer/client_objects.h"
 #include "multiplayer/client_relay.h"
 #include "multiplayer/mp_controls.h"
+#include "multiplayer/mpwire.h"
 #include "net/netmode.h"
 #include "terrain/trn.h"
 #include "world/class_fns.h"
@@ -100,8 +101,8 @@ void client_OnSideRecheck(void*, const uint8_t* p, int n) {
     o->side = p[2];
     if (!(o->flags & DCB_PLAYER_SLOT)) return;
     const uint8_t ask[2] = {static_cast<uint8_t>(index), 4};
-    client_Send(0x22, ask, sizeof ask, 1, -1);
-    client_Send(0x23, nullptr, 0, 1, -1);
+    client_Send(WIRE_C_PLAYER_INFO, ask, sizeof ask, 1, -1);
+    client_Send(WIRE_C_OWN_INFO, nullptr, 0, 1, -1);
 }
 
 void client_OnSideChain(void*, const uint8_t* p, int n) {
@@ -113,7 +114,7 @@ void client_OnSideChain(void*, const uint8_t* p, int n) {
     o->side = p[4];
     uint8_t next[2];
     put_i16le(next, static_cast<int16_t>(get_i16le(p) + 1));
-    client_Send(0x29, next, sizeof next, 1, -1);
+    client_Send(WIRE_C_ID_QUERY, next, sizeof next, 1, -1);
 }
 
 void client_OnPersonCode(void*, const uint8_t* p, int n) {

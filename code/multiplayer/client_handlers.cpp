@@ -280,7 +280,7 @@ void client_OnGameInfo(void*, const uint8_t* p, int n) {
     if (score_UnpackGameInfo(&copy, p, n) != 0)
         return client_RefuseMessage(WIRE_GAME_INFO, "not a game information record");
     client_CountMessage(WIRE_GAME_INFO);
-    if (!server_IsHost()) gameinfo_State = copy;
+    if (!server_IsHost()) gameinfo_Set(copy);
 }
 
 void client_OnLoadPending(void*, const uint8_t*, int) {

@@ -6,6 +6,7 @@
 #include "multiplayer/client.h"
 #include "multiplayer/cmaplink.h"
 #include "multiplayer/mp_controls.h"
+#include "multiplayer/mpwire.h"
 #include "multiplayer/session_info.h"
 
 namespace {
@@ -24,7 +25,7 @@ ClientHostSettings g_clientHostSettings;
 
 void client_SendWeaponRequest() {
     const uint8_t zero[4] = {};
-    client_Send(0x16, zero, 4, 1, 0);
+    client_Send(WIRE_C_WEAPON_CHOICE, zero, 4, 1, 0);
 }
 
 const ClientHostSettings& client_HostSettings() {

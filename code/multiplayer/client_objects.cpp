@@ -440,7 +440,7 @@ void client_OnPeopleKilled(void*, const uint8_t* p, int n) {
     put_u32le(b, client_State.loadTick);
     put_u32le(b + 4, client_State.syncTick);
     put_u16le(b + 8, get_u16le(p));
-    client_Send(0x28, b, sizeof b, 1, -1);
+    client_Send(WIRE_C_OBJECT_QUERY, b, sizeof b, 1, -1);
 }
 
 void client_OnDeletePeople(void*, const uint8_t* p, int n) {
@@ -597,7 +597,7 @@ void client_OnRespawn(void*, const uint8_t* p, int n) {
         client_State.notInGame = 0;
         uint8_t b[4];
         put_u32le(b, client_State.clockFrame);
-        client_Send(0x1f, b, sizeof b, 1, -1);
+        client_Send(WIRE_C_RESPAWNED, b, sizeof b, 1, -1);
     }
     if (!host) {
         if (local) dcb_ResetTargeting(o, get_i16le(p + 2));

@@ -206,7 +206,7 @@ void client_SendFullPosition() {
     for (int a = 0; a < 3; ++a) s.base[a] = p->pos[a];
     s.baseFrame = s.frameCount;
     uint8_t b[16];
-    client_Send(0x3e, b, client_PackFullPosition(b, sizeof b, s.frameCount, s.base), 1, 0);
+    client_Send(WIRE_C_FULL_POSITION, b, client_PackFullPosition(b, sizeof b, s.frameCount, s.base), 1, 0);
 }
 
 void client_SendPositionOffset() {
@@ -218,7 +218,7 @@ void client_SendPositionOffset() {
         put_u16le(b + 2 * a, static_cast<uint16_t>(d));
         client_State.base[a] = p->pos[a];
     }
-    client_Send(0x3d, b, 6, 1, 0);
+    client_Send(WIRE_C_POSITION_OFFSET, b, 6, 1, 0);
 }
 
 void client_SendPosition() {
@@ -419,7 +419,7 @@ int32_t client_SendCommandWord(const char* line) {
             b[n++] = static_cast<uint8_t>(((c << 4) | (c >> 4)) ^ kClientLineScramble);
         }
         b[n++] = 0;
-        client_Send(0x04, b, n, 1, kSendLineLifetime);
+        client_Send(WIRE_C_SPARE_04, b, n, 1, kSendLineLifetime);
         return 1;
     }
     return 0;
@@ -432,19 +432,19 @@ void client_SendDevRequest(int32_t kind, uint32_t value) {
     case 0:
         put_u32le(b, client_State.hidden ? 0 : 1);
         put_u32le(b + 4, 0);
-        client_Send(0x38, b, 8, 1, kSendReliable);
+        client_Send(WIRE_C_SPARE_38, b, 8, 1, kSendReliable);
         break;
     case 1: {
         const uint32_t v = client_State.hidden && p && (p->flags & 0x2) ? 0 : 1;
         put_u32le(b, v);
         put_u32le(b + 4, v);
-        client_Send(0x38, b, 8, 1, kSendReliable);
+        client_Send(WIRE_C_SPARE_38, b, 8, 1, kSendReliable);
         break;
     }
     case 2:
     case 3:
         put_u32le(b, value);
-        client_Send(kind == 2 ? 0x3b : 0x41, b, 4, 1, kSendReliable);
+        client_Send(kind == 2 ? WIRE_C_SPARE_3B : WIRE_C_SPARE_41, b, 4, 1, kSendReliable);
         break;
     default: break;
     }

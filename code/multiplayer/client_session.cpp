@@ -174,19 +174,19 @@ void client_OnGameState(void*, const uint8_t* p, int n) {
         put_u32le(b, s.loadTick);
         put_u32le(b + 4, s.enterTick);
         put_u16le(b + 8, 0);
-        clisess_Reply(0x28, b, 10);
+        clisess_Reply(WIRE_C_OBJECT_QUERY, b, 10);
         put_u16le(b, 0);
-        clisess_Reply(0x29, b, 2);
-        clisess_Reply(0x2d, nullptr, 0);
-        clisess_Reply(0x32, nullptr, 0);
+        clisess_Reply(WIRE_C_ID_QUERY, b, 2);
+        clisess_Reply(WIRE_C_GAME_INFO, nullptr, 0);
+        clisess_Reply(WIRE_C_FREE_SLOTS, nullptr, 0);
         s.icon.trouble = s.icon.countdown = s.icon.alpha = 0;
         s.icon.graceDeadline = msg_Now() + 10000;
     }
     // The roster walk starts at slot 0 (the answers to 0x22 move it on).
     clitext_State.rosterCursor = 0;
     const uint8_t info[2] = {0, 55};
-    clisess_Reply(0x22, info, 2);
-    clisess_Reply(0x23, nullptr, 0);
+    clisess_Reply(WIRE_C_PLAYER_INFO, info, 2);
+    clisess_Reply(WIRE_C_OWN_INFO, nullptr, 0);
     // The host itself knows every link; only a joining pure client asks about them.
     if (server_IsClient()) seat_StartLinkScan();
     if (server_IsNetworked() && clisess_Alive(me)) client_SendFullPosition();
@@ -228,7 +228,7 @@ void client_OnGameOver(void*, const uint8_t* p, int n) {
     if (!server_IsHost()) client_NoteMissionOver(m.winner);
     if (!s.notInGame) {
         const uint8_t b[2] = {0, 0};
-        clisess_Reply(0x2b, b, 2);
+        clisess_Reply(WIRE_C_STATS, b, 2);
     }
 }
 
@@ -318,7 +318,7 @@ void client_OnLoadout(void*, const uint8_t* p, int n) {
         std::memcpy(s.loadoutNames + at, c.loadoutList[i], length);
         at += length + 1;
     }
-    if (!server_IsHost()) server_LocalCharClass = charClass;
+    if (!server_IsHost()) localplayer_SetCharClass(charClass);
     DCB* me = localperson_State.object;
     if (!me) return;
     // The granted weapon indices: primary, second, third, then the three item weapons.

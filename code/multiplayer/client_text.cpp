@@ -185,7 +185,7 @@ void clitext_SpawnSounds(int32_t code) {
 
 void clitext_Reply(int32_t slot) {
     const uint8_t b[2] = {static_cast<uint8_t>(slot), 55};
-    client_Send(0x22, b, 2, 1, -1);
+    client_Send(WIRE_C_PLAYER_INFO, b, 2, 1, -1);
 }
 
 void clitext_CopyName(char* dst, size_t capacity, const char* second, const char* first) {
@@ -472,7 +472,7 @@ void client_OnRosterClear(void*, const uint8_t* p, int n) {
     if (RosterEntry* e = client_RosterGet(client_Roster(), p[0])) client_RosterSetTimer(e, 0, 0);
     if (p[0] != client_State.ownSlot) {
         clitext_Reply(p[0]);
-        client_Send(0x23, nullptr, 0, 1, -1);
+        client_Send(WIRE_C_OWN_INFO, nullptr, 0, 1, -1);
     }
 }
 
@@ -575,7 +575,7 @@ void client_OnStatsPiece(void*, const uint8_t* p, int n) {
     if (offset + piece < total) {
         uint8_t b[2];
         put_u16le(b, static_cast<uint16_t>(offset + piece));
-        client_Send(0x2b, b, 2, 1, -1);
+        client_Send(WIRE_C_STATS, b, 2, 1, -1);
         return;
     }
     // The table is parsed aside, so a bad one leaves what the overlay shows untouched; the local

@@ -1,13 +1,11 @@
-// The game information record's storage and its writers: the menus set the running game's type and
-// team count, the host builds the record, a pure client unpacks the host's copy into it. Readers
-// use server_GameInfo (world/game_info.h).
+// The game information record's writers: the menus set the running game's type and team count,
+// the host builds the record, a pure client unpacks the host's copy into it. The record and its
+// readers' name, server_GameInfo, are world/game_info.h's.
 #pragma once
 
 #include "world/game_info.h"
 
 #include <cstdint>
-
-extern GameInfo gameinfo_State;
 
 // Sets the running game's type and number of teams (the hosted game chosen in the menus).
 void server_SetRunningGame(int32_t gameType, int32_t numTeams);

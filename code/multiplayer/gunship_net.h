@@ -1,5 +1,5 @@
 // The gunship's network state and the host's relay of it. The codec is bound to the "tvrk" object
-// class as gunship_NetState (ai/gunship.h declares it); it lives here beside the object codecs.
+// class as gunship_NetState (objnet.h declares it); it lives here beside the object codecs.
 //
 // Payloads (little-endian, packed):
 //   kind 1 target   i32 record index of the locked target in the object block (0-based), -1 none   4

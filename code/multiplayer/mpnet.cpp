@@ -7,8 +7,6 @@
 
 MpnetState mpnet_State;
 
-void mpnet_Reset() { mpnet_State = MpnetState{}; }
-
 void mpnet_SetLanMode(int lanMode) { mpnet_State.lanMode = lanMode; }
 int mpnet_LanMode() { return mpnet_State.lanMode; }
 

@@ -10,7 +10,6 @@ struct MpnetState {
     int32_t lanMode;  // the host's "lanmode" setting (1, 2 or another value)
 };
 extern MpnetState mpnet_State;
-void mpnet_Reset();
 
 void mpnet_SetLanMode(int lanMode);
 int mpnet_LanMode();

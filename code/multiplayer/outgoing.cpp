@@ -1,5 +1,6 @@
 #include "multiplayer/outgoing.h"
 
+#include "multiplayer/mpwire.h"
 #include "multiplayer/objnet_event.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ void server_SendSoundEvent(const char* name, const int32_t point[3]) {
     uint8_t b[64];
     const int n = server_PackSound(b, sizeof b, 1, name ? name : "", point);
     server_SetRecipients(SRF_IN_GAME);
-    server_Broadcast(0x31, 1, -1, b, n);
+    server_Broadcast(WIRE_SOUND, 1, -1, b, n);
 }
 
 int32_t server_PackObjectEvent(uint8_t* buffer, int32_t capacity, DCB* object, int32_t kind) {

@@ -2,6 +2,7 @@
 // picked-up item; to the in-game players other than the host, reliably.
 #include "multiplayer/pickup_net.h"
 
+#include "multiplayer/mpwire.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_player.h"
@@ -25,5 +26,5 @@ void server_GiveWeaponPickup(DCB* person, DCB* powerup) {
     put_u32le(b, static_cast<uint32_t>(dcb_PersonIndex(person) - 1));
     put_u32le(b + 4, static_cast<uint32_t>(dcb_PersonIndex(powerup) - 1));
     server_SetRecipients(SRF_IN_GAME | SRF_NOT_HOST);
-    server_Broadcast(0x32, 1, -1, b, 8);
+    server_Broadcast(WIRE_PICK_UP_WEAPON, 1, -1, b, 8);
 }

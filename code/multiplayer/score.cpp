@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/math.h"
+#include "multiplayer/mpwire.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_player.h"
 #include "multiplayer/server_send.h"
@@ -218,7 +219,7 @@ void scoreSendVudavoNotices(ServerPlayer* killer, int32_t personIndex, int32_t b
         if (!p->inUse || p->state < 8) continue;
         const int32_t code = p == killer ? 47 : 46;
         const int n = server_PackNotice(buf, sizeof buf, code, personIndex, 0, bonus << 16, 0);
-        if (n > 0) server_SendTo(p, 0x19, 0, buf, n);
+        if (n > 0) server_SendTo(p, WIRE_NOTICE, 0, buf, n);
     }
 }
 

@@ -19,17 +19,18 @@ char server_ModName[16] = {};
 int32_t server_PlayersInPlay = 0;
 int32_t server_Difficulty = 0;
 
-int32_t server_LocalCharClass = 0;
-
-GameInfo gameinfo_State = {};
-const GameInfo& server_GameInfo = gameinfo_State;
-
 void server_SetRunningGame(int32_t gameType, int32_t numTeams) {
-    gameinfo_State.gameType = gameType;
-    gameinfo_State.numTeams = numTeams;
+    GameInfo info = server_GameInfo;
+    info.gameType = gameType;
+    info.numTeams = numTeams;
+    gameinfo_Set(info);
 }
 
-void server_SetFlagReturnTime(int32_t steps) { gameinfo_State.flagReturnTime = steps; }
+void server_SetFlagReturnTime(int32_t steps) {
+    GameInfo info = server_GameInfo;
+    info.flagReturnTime = steps;
+    gameinfo_Set(info);
+}
 
 void server_BeginGameInfo() {
     ScoreGameSource& src = score_State.source;
@@ -39,4 +40,8 @@ void server_BeginGameInfo() {
     server_BuildGameInfo();
 }
 
-void server_BuildGameInfo() { score_BuildGameInfo(&gameinfo_State); }
+void server_BuildGameInfo() {
+    GameInfo info = server_GameInfo;
+    score_BuildGameInfo(&info);
+    gameinfo_Set(info);
+}

@@ -158,11 +158,11 @@ void schk_SendBatch(ServerPlayer* p, ServerCheckRecord* c) {
     while (c->charCheckKey == 0) c->charCheckKey = math_Rand1();
     uint8_t b[8];
     put_u32le(b, c->charCheckKey);
-    server_SendTo(p, 0x36, -1, b, 4);
+    server_SendTo(p, WIRE_CHAR_CHECKSUM, -1, b, 4);
     put_u16le(b, static_cast<uint16_t>(charattr_GetDisabledMask()));
     server_SetRecipients(SRF_TARGET);
     server_SendBuffer()->target = p;
-    server_Broadcast(0x3f, 0, 0, b, 2);
+    server_Broadcast(WIRE_CLASS_MASK, 0, 0, b, 2);
     ++p->clockProbe[1];
     server_StartClockProbe(p);
     if (srvchk_State.skinsAllowed) {  // any skin may be worn: nothing to check
@@ -177,7 +177,7 @@ void schk_SendBatch(ServerPlayer* p, ServerCheckRecord* c) {
     put_u32le(b, c->modelCheckIndex);
     server_SetRecipients(SRF_TARGET);
     server_SendBuffer()->target = p;
-    server_Broadcast(0x67, 1, 0, b, 4);
+    server_Broadcast(WIRE_MODEL_CHECK, 1, 0, b, 4);
 }
 
 // The timing checks of one in-game player of a networked game.

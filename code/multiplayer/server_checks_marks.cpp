@@ -4,6 +4,7 @@
 // send queue stopped it.
 #include "ai/farp.h"
 #include "gfx/model_footprint.h"
+#include "multiplayer/mpwire.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_checks.h"
@@ -97,7 +98,7 @@ bool smark_Send(ServerPlayer* p, const DCB* o, const HudMark& m, int32_t extraFl
     const int n = server_PackHudMark(b, sizeof b, dcb_PersonIndex(o) - 1, m.type, colour, m.flags | extraFlags);
     server_SetRecipients(SRF_TARGET);
     server_SendBuffer()->target = p;
-    return server_Broadcast(0x3d, 0, 0, b, n) != -1;
+    return server_Broadcast(WIRE_HUD_MARK, 0, 0, b, n) != -1;
 }
 
 bool smark_Usable(const DCB* o) { return o->def_index != 0 && o->def && !(o->flags & DCB_HELD); }
@@ -118,7 +119,7 @@ void server_SendHudMarks(int32_t slot) {
             server_SetRecipients(SRF_TARGET);
             server_SendBuffer()->target = p;
             const uint8_t none[1] = {};
-            if (server_Broadcast(0x3b, 1, -1, none, 0) == -1) return;
+            if (server_Broadcast(WIRE_HUD_CLEAR_MARKS, 1, -1, none, 0) == -1) return;
         }
         for (int32_t i = c->markResume; i < dcb_Arrays.decorationCount; ++i) {
             const DCB* o = &dcb_Arrays.decorations[i];

@@ -3,6 +3,7 @@
 // flag.
 #include "engine/math.h"
 #include "multiplayer/mp_frame.h"
+#include "multiplayer/mpwire.h"
 #include "multiplayer/outgoing.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_checks.h"
@@ -66,7 +67,7 @@ void server_StartClockProbe(ServerPlayer* p) {
     }
     uint8_t b[4];
     put_u32le(b, c[0]);
-    server_SendTo(p, 0x40, -1, b, 4);
+    server_SendTo(p, WIRE_TIME_PROBE, -1, b, 4);
 }
 
 void server_SendCheckKeys() {
@@ -78,7 +79,7 @@ void server_SendCheckKeys() {
             while (p->checkKeys[0] == 0) p->checkKeys[0] = math_Rand1() & 0xFFFFu;
             uint8_t b[3] = {255};
             put_u16le(b + 1, static_cast<uint16_t>(p->checkKeys[0]));
-            splay_SendTo(p, 0x2c, 0, 0, b, 3);
+            splay_SendTo(p, WIRE_WEAPON_CHECK, 0, 0, b, 3);
         } else if (p->person->weapon_index >= 0 && p->checkKeys[1] == 0) {
             while (p->checkKeys[1] == 0) p->checkKeys[1] = math_Rand1();
         }

@@ -159,7 +159,7 @@ void sfr_SecondBlock() {
     if (host && server_State.settings.gameType == GAMETYPE_COOP) {
         const uint8_t left = static_cast<uint8_t>(server_FireMissions < 0 ? 0 : server_FireMissions);
         server_SetRecipients(SRF_IN_GAME | SRF_NOT_HOST);
-        server_Broadcast(0x20, 0, 0, &left, 1);
+        server_Broadcast(WIRE_SPARE_BYTE, 0, 0, &left, 1);
     }
     server_ProcessCaptures();
     ServerPlayerTable* t = server_State.table;
@@ -199,7 +199,7 @@ void sfr_NetworkedMessages() {
             for (int k = 0; k < 4; ++k) b[k] = static_cast<uint8_t>(now >> (8 * k));
             b[4] = 1;
             server_SetRecipients(SRF_IN_GAME);
-            server_Broadcast(0x54, 1, -1, b, 5);
+            server_Broadcast(WIRE_PING_ECHO, 1, -1, b, 5);
         }
         if (--s.state58Countdown <= 0) {
             s.state58Countdown = kSrvframeReportFrames;

@@ -239,7 +239,7 @@ void server_SetNetDelay(int32_t delay) {
     uint8_t b[4];
     for (int k = 0; k < 4; ++k) b[k] = static_cast<uint8_t>(static_cast<uint32_t>(delay) >> (8 * k));
     server_SetRecipients(0);
-    server_Broadcast(0x16, 1, -1, b, 4);
+    server_Broadcast(WIRE_NET_DELAY, 1, -1, b, 4);
     int second = 1;
     const int interval = net_GetConnectionRate(server_State.settings.connectionSpeed, &second);
     char line[64];

@@ -1026,7 +1026,7 @@ void shd_HostLocalLoadout(ServerPlayer* p) {
     for (int32_t i = 0; i < kBlockSlots && primary < 0; ++i)
         if (p->weapons.slots[i].def && p->weapons.slots[i].def->weaponClass == 1) primary = i;
     player_SelectSlot(primary);
-    server_LocalCharClass = p->charClass;
+    localplayer_SetCharClass(p->charClass);
     loadout_CopyToList(p->loadout);
 }
 
@@ -1067,7 +1067,7 @@ void server_ChangeLoadout(void* ctx, const uint8_t* payload, int length) {
     }
     if (shd_HostLocal(p)) return shd_HostLocalLoadout(p);
     if (p->hostOwn) {
-        server_LocalCharClass = p->charClass;
+        localplayer_SetCharClass(p->charClass);
         loadout_CopyToList(p->loadout);
     }
     uint8_t b[10] = {static_cast<uint8_t>(p->charClass), static_cast<uint8_t>(chosen[0]),

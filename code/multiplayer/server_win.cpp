@@ -431,13 +431,13 @@ void server_FlagCaptured(DCB* carrier, DCB* flag) {
     const int n =
         server_PackNotice(b, sizeof b, 19, dcb_PersonIndex(carrier) - 1, -1, flag->pos[0] >> 16, flag->pos[1] >> 16);
     server_SetRecipients(SRF_IN_GAME);
-    server_Broadcast(0x19, 1, -1, b, n);
+    server_Broadcast(WIRE_NOTICE, 1, -1, b, n);
     if (type != GAMETYPE_CAPTURE_THE_FLAG) {
         if (carrier->carried.get() == flag) carrier->carried = nullptr;
         flag->flags &= ~DCB_HELD;
         const int m = server_PackPersonEvent(b, sizeof b, flag, 0, 0, 0);
         server_SetRecipients(SRF_IN_GAME | SRF_NOT_HOST);
-        server_Broadcast(0x2b, 1, -1, b, m);
+        server_Broadcast(WIRE_FLAG_STATE, 1, -1, b, m);
         return;
     }
     server_SendObjectRemoved(flag);

@@ -182,7 +182,7 @@ int32_t session_OnPiece(int32_t type, const uint8_t* payload, int32_t length) {
         uint8_t b[8];
         const int32_t n = session ? client_PackSessionRequest(b, sizeof b, m.key, next)
                                   : client_PackServerInfoRequest(b, sizeof b, m.key, next);
-        client_Send(session ? 0x39 : 0x33, b, n, 1, -1);
+        client_Send(session ? WIRE_C_SESSION_INFO : WIRE_C_SERVER_INFO, b, n, 1, -1);
         return 0;
     }
     if (session) {
@@ -199,7 +199,7 @@ int32_t session_OnPiece(int32_t type, const uint8_t* payload, int32_t length) {
 
 int32_t mission_RequestSessionInfo() {
     uint8_t b[8];
-    client_Send(0x39, b, client_PackSessionRequest(b, sizeof b, session_State.number, 0), 1, -1);
+    client_Send(WIRE_C_SESSION_INFO, b, client_PackSessionRequest(b, sizeof b, session_State.number, 0), 1, -1);
     session_State.sessionComplete = 0;
     client_SendPending();
     return client_WaitRecord([] { return session_State.sessionComplete != 0; });
@@ -217,7 +217,7 @@ int32_t mission_RequestServerInfo(const uint8_t* hostBlock, int32_t hostLength) 
         return 0;
     }
     uint8_t b[8];
-    client_Send(0x33, b, client_PackServerInfoRequest(b, sizeof b, s.version, 0), 1, -1);
+    client_Send(WIRE_C_SERVER_INFO, b, client_PackServerInfoRequest(b, sizeof b, s.version, 0), 1, -1);
     s.infoComplete = 0;
     client_SendPending();
     const int32_t rc = client_WaitRecord([] { return session_State.infoComplete != 0; });

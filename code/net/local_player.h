@@ -7,6 +7,7 @@
 
 struct LocalPlayerState {
     int32_t hasLocalPlayer = 1;
+    int32_t charClass = 0;
 };
 extern LocalPlayerState localplayer_State;
 // Back to the start: the process has a local player.
@@ -16,5 +17,7 @@ void localplayer_Reset();
 extern const int32_t& client_HasLocalPlayer;
 // The front end and the host say whether this copy plays with a person of its own.
 void localplayer_Set(int32_t has);
-// The local player's character class (chooses the single-player start place's person).
-extern int32_t server_LocalCharClass;
+// The local player's character class (chooses the single-player start place's person): the front
+// end sets it from the chosen soldier, a client from its session, the host from its own player.
+extern const int32_t& server_LocalCharClass;
+void localplayer_SetCharClass(int32_t charClass);

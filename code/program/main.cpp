@@ -1,5 +1,6 @@
 // Program start-up and shutdown: the command line, the ordered start-up and the game sequence.
 #include "program/main.h"
+#include "multiplayer/mpwire.h"
 #include "program/gunship_hooks.h"
 #include "program/mission_hooks.h"
 #include "program/run_script.h"
@@ -591,7 +592,7 @@ static void main_SendVehicleTarget(DCB* vehicle) {
     const int32_t length = server_PackObjectEvent(buffer, sizeof buffer, vehicle, 1);
     if (length <= 0) return;
     server_RecipientFilter = 0x0C;
-    server_Broadcast(0x12, 1, 0x50, buffer, length);
+    server_Broadcast(WIRE_OBJECT_EVENT, 1, 0x50, buffer, length);
 }
 static void main_NoteVehicleWaypoint(DCB* vehicle, int32_t path, int32_t point) {
     event_NoteGroupAtWaypoint(vehicle->group, path, point);

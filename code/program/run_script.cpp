@@ -528,7 +528,7 @@ void runscript_StateEnding(const LoopState* state) {
     const int32_t zero[3] = {};
     const int32_t* at = player ? player->pos : zero;
     std::printf("mission end frame %d exit %d winner %d player hp %d at %d %d %d digest %08x\n", mission_tick,
-                m.exitCode, m.winner, player ? player->hit_points : 0, at[0] >> 16, at[1] >> 16, at[2] >> 16,
+                mission_ExitCode, m.winner, player ? player->hit_points : 0, at[0] >> 16, at[1] >> 16, at[2] >> 16,
                 mission_Digest());
     std::fflush(stdout);
 }

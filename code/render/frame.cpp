@@ -84,7 +84,7 @@ void frame_ChooseCameraTarget(DCB* p, int32_t hostGameState, uint32_t gameOption
     } else if (dead || mission_gameover) {
         if (server_IsNetworked() || hostGameState == 2) {
             if (!cameraIs(p, kCamChase)) cam_SetTarget(p, kCamChase);
-            cam_SetOrbitYaw(int32_t(uint32_t(mission_TickCount) << 21));
+            cam_SetOrbitYaw(int32_t(uint32_t(mission_tick) << 21));
             l.deathCamera = 1;
         }
     } else if (l.deathCamera) {

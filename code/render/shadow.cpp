@@ -16,7 +16,6 @@
 #include "render/objshadow.h"
 #include "render/shadow_local.h"
 #include "terrain/trn.h"
-#include "terrain/trn_render.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/view.h"

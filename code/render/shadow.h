@@ -2,8 +2,8 @@
 // from the light into one of 12 small targets; other objects cast their item's blob texture. The
 // ground under each shadow is covered by a small grid that follows the terrain heights; at most
 // 48 grids and 12 silhouettes are in use per frame, chosen by distance and direction from the
-// camera. The mission steps the terrain calls are declared in terrain/trn_render.h, the world
-// pass's entries in objshadow.h; all are defined here.
+// camera. The mission steps the terrain calls are declared in device_steps.h, the world pass's
+// entries in objshadow.h; all are defined here.
 #pragma once
 
 #include <cstdint>

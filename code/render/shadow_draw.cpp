@@ -35,7 +35,6 @@
 #include "render/shadow_local.h"
 #include "render/stage_record.h"
 #include "render/world_pass.h"
-#include "terrain/trn_render.h"
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"

@@ -27,7 +27,6 @@
 #include "render/fade.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
-#include "terrain/trn_render.h"
 #include "weapons/round_trace.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"

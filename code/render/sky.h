@@ -76,6 +76,9 @@ void sky_ReleaseDomeBuffers();
 void sky_BuildDome();
 void sky_SetDomeHeight(float height);
 void sky_LoadCloudTextures();
+// The sky's second cloud layer takes the named map (the environment's "sky_map2"); while the dome's
+// cloud textures are loaded they are loaded afresh, so the layer shows it at once.
+void sky_SetCloudMap2(const char* name);
 void sky_FreeCloudTextures();
 void sky_DrawDome();
 void sky_DrawDomeWithSkyFog();

@@ -106,7 +106,7 @@ int32_t env_AddDownwash(DCB* owner, int32_t dustRadius, int32_t radius, int32_t 
     v.radius = radius;
     v.outerRadius = sat(int64_t(radius) * 3);
     v.strength = strength;
-    v.lastUpdate = mission_TickCount;
+    v.lastUpdate = mission_tick;
     v.dustEffect = nullptr;
     v.dustEffectKind = DUST_NONE;
     return g_downwashCount++ | 0x8000;
@@ -127,12 +127,12 @@ void env_UpdateDownwash(int32_t handle, DCB* owner, const FixMatrix* placement, 
         v->boxMax[k] = sat(v->position[k] + reach);
     }
     v->strength = strength;
-    v->lastUpdate = mission_TickCount;
+    v->lastUpdate = mission_tick;
 }
 
 void env_TickDownwash() {
     if (!cfg_Downwash || kCmdFlags[0] || kCmdFlags[1]) return;
-    const int32_t t = mission_TickCount;
+    const int32_t t = mission_tick;
     const TrnPoint& cam = trn_State.mainCamera.position;
     for (int32_t e = 0; e < g_downwashCount; ++e) {
         DownwashVolume& v = env_State.downwash[e];

@@ -224,7 +224,6 @@ void trn_LoadConfig(const char* settingsName, const char* environmentName) {
     }
     if (const char* error = trn_ValidateSettings(trn_State.settings)) main_ProgramError(error);
     trn_FillSectorMap(&trn_State.settings);
-    sky_SetCloudMap2(env_State.cloudMap2);
 }
 
 // ---------------------------------------------------------------- quality and set-up

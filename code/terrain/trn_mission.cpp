@@ -160,6 +160,8 @@ void trn_ClearMapData() {
 void trn_LoadMissionMap(const TrnMissionInfo& info) {
     if (info.settingsName && info.settingsName[0]) {
         TRN_STEP(trn_LoadConfig(info.settingsName, info.environmentName ? info.environmentName : ""));
+        // The map's settings may name another second cloud layer: the sky shows it at once.
+        sky_SetCloudMap2(env_State.cloudMap2);
         TRN_STEP(trn_Load(info.waterOverride, info.nightFlag));
     } else {
         TRN_STEP(trn_StartWithoutTerrain());

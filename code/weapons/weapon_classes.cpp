@@ -6,7 +6,6 @@
 #include "weapons/ord_charge.h"
 #include "weapons/ord_missile.h"
 #include "weapons/powerup.h"
-#include "weapons/tvrk.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnstate.h"
 #include "world/class_register.h"
@@ -57,8 +56,6 @@ void weapons_RegisterClasses() {
         .stdSwitchTo = wpn_std_switchto,
         .stdSwitchFrom = wpn_std_switchfrom,
         .stdSwitchRank = wpn_std_switchrank,
-        .gunshipFire = tvrk_fire,
-        .gunshipFireFlare = tvrk_fireflare,
         .powerupPickup = powerup_pickup,
         .powerupRespawn = powerup_respawn,
     });

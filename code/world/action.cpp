@@ -43,8 +43,8 @@ void action_BuildTable(ClassState& state) {
         {"wpn_std_switchto", w.stdSwitchTo, 0},
         {"wpn_std_switchfrom", w.stdSwitchFrom, 0},
         {"wpn_std_switchrank", w.stdSwitchRank, 0},
-        {"tvrk_fire", w.gunshipFire, 0},
-        {"tvrk_fireflare", w.gunshipFireFlare, 0},
+        {"tvrk_fire", ai.gunshipFire, 0},
+        {"tvrk_fireflare", ai.gunshipFireFlare, 0},
         {"powerup_pickup", w.powerupPickup, 0},
         {"powerup_respawn", w.powerupRespawn, 0},
     }};

@@ -60,17 +60,17 @@ void buildObjectTables(ClassState& state) {
         {"lndm", w.landmineEvent, w.landmineSpawn, nullptr, w.minefieldState},
     }};
     state.vehicleClasses = {{
-        {"tvrk", ai.gunshipEvent, ai.gunshipSpawn, ai.gunshipQuery, ai.gunshipNetState},
-        {"CHel", ai.heloEvent, ai.heloInit, ai.vehicleTarget, ai.vehicleState},
+        {"tvrk", ai.gunshipEvent, ai.gunshipSpawn, ai.gunshipQuery, gunship_NetState},
+        {"CHel", ai.heloEvent, ai.heloInit, ai.vehicleTarget, aiveh_PackState},
         {"tgrp", class_tgrp_event, class_tgrp_spawn, nullptr, nullptr},
         {"rokt", w.missileEvent, w.missileSpawn, nullptr, w.missileState},
         {"stng", w.missileEvent, w.stingerSpawn, nullptr, w.missileState},
         {"hlfr", w.missileEvent, w.missileSpawn, nullptr, w.missileState},
         {"arty", w.missileEvent, w.artillerySpawn, nullptr, w.missileState},
-        {"cveh", ai.groundEvent, ai.groundInit, ai.vehicleTarget, ai.vehicleState},
-        {"cbot", ai.boatEvent, ai.boatInit, ai.vehicleTarget, ai.vehicleState},
-        {"cpln", ai.planeEvent, ai.planeInit, ai.vehicleTarget, ai.vehicleState},
-        {"ctrn", ai.boatEvent, ai.boatInit, ai.vehicleTarget, ai.vehicleState},
+        {"cveh", ai.groundEvent, ai.groundInit, ai.vehicleTarget, aiveh_PackState},
+        {"cbot", ai.boatEvent, ai.boatInit, ai.vehicleTarget, aiveh_PackState},
+        {"cpln", ai.planeEvent, ai.planeInit, ai.vehicleTarget, aiveh_PackState},
+        {"ctrn", ai.boatEvent, ai.boatInit, ai.vehicleTarget, aiveh_PackState},
         {"aflr", kNoEvent, w.airFlareSpawn, nullptr, nullptr},
         {"gflr", kNoEvent, w.groundFlareSpawn, nullptr, nullptr},
     }};

@@ -26,12 +26,12 @@ struct CharacterClassFns {
     InputViewFn getView;
 };
 
-// The gunship, the AI vehicles and the empty input and matrices functions.
+// The gunship, the AI vehicles, the empty input and matrices functions and the gunship's weapons'
+// action functions.
 struct AiClassFns {
     ObjEventFn gunshipEvent;
     ObjSpawnFn gunshipSpawn;
     ObjQueryFn gunshipQuery;
-    ObjNetStateFn gunshipNetState;
     ThinkFn gunshipMove;
     DrawFn gunshipDraw;
     DrawPrepFn gunshipModelControls;
@@ -49,7 +49,6 @@ struct AiClassFns {
     ObjSpawnFn boatInit;
     ObjSpawnFn planeInit;
     ObjQueryFn vehicleTarget;
-    ObjNetStateFn vehicleState;
     ThinkFn heloMove;
     ThinkFn groundMove;
     ThinkFn boatMove;
@@ -67,10 +66,12 @@ struct AiClassFns {
     InputFrameFn nullFrame;
     MatricesFn nullMatrices;
     ActionFn nullAction;
+    ActionFn gunshipFire;
+    ActionFn gunshipFireFlare;
 };
 
 // Ordnance: the emplaced guns, grenades, charges, mines, missiles and flares, with their save
-// fix-ups; the power-ups' fix-up; the weapons', the gunship's and the power-ups' action functions.
+// fix-ups; the power-ups' fix-up; the weapons' and the power-ups' action functions.
 struct WeaponClassFns {
     ObjEventFn gunEvent;
     ObjSpawnFn gunSpawn;
@@ -116,8 +117,6 @@ struct WeaponClassFns {
     ActionFn stdSwitchTo;
     ActionFn stdSwitchFrom;
     ActionFn stdSwitchRank;
-    ActionFn gunshipFire;
-    ActionFn gunshipFireFlare;
     ActionFn powerupPickup;
     ActionFn powerupRespawn;
 };

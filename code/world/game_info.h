@@ -1,7 +1,7 @@
 // The game information record: the hosted game's settings that other subsystems read, and what
-// clients and the loading screen read of the running game. The multiplayer folder keeps the record
-// and fills it (the host's server builds it, a pure client unpacks it from the host's message);
-// everything else reads it here.
+// clients and the loading screen read of the running game. The record lives here, below its
+// readers; the multiplayer folder fills it through gameinfo_Set (the host's server builds it, a
+// pure client unpacks it from the host's message); everything else reads it as server_GameInfo.
 #pragma once
 
 #include <cstdint>
@@ -38,5 +38,8 @@ struct GameInfo {
     int32_t limitCount;  // 0..8
     GameInfoLimit limits[8];
 };
-// The running game's information, read-only (the record is multiplayer/game_info.h's).
+extern GameInfo gameinfo_State;
+// The running game's information, read-only.
 extern const GameInfo& server_GameInfo;
+// Replaces the record with `info` (the multiplayer folder's builds and unpacks).
+void gameinfo_Set(const GameInfo& info);

@@ -12,7 +12,6 @@
 #include "gunship_fixture.h"
 #include "ldo_writer.h"
 #include "weapons/ammopool.h"
-#include "weapons/tvrk.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnstate.h"
 #include "world/action.h"

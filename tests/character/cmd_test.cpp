@@ -606,19 +606,19 @@ TEST_F(Commands, PromptKeysAnswerTheQuitPromptAndTheEndOfAMission) {
     };
     for (const Case& c : cases) {
         cmd_FlushInput();
-        mission_State.exitCode = 0;
+        missionclock_State.exitCode = 0;
         world_QuickLoads = 0;
         cmdact_State.quitPrompt = c.quitPrompt;
         missionclock_State.gameover = c.ended;
         server_SetNetworked(c.networked);
         EXPECT_EQ(c.taken, cmd_PromptKey(c.key)) << c.what;
-        EXPECT_EQ(c.state, mission_State.exitCode) << c.what;
+        EXPECT_EQ(c.state, missionclock_State.exitCode) << c.what;
         EXPECT_EQ(c.loads, world_QuickLoads) << c.what;
         EXPECT_EQ(size_t(c.queued13), Queued().size()) << c.what;
         EXPECT_EQ(c.promptAfter, cmdact_State.quitPrompt) << c.what;
     }
     cmdact_State.quitPrompt = 0;
-    mission_State.exitCode = missionclock_State.gameover = 0;
+    missionclock_State.exitCode = missionclock_State.gameover = 0;
     server_SetNetworked(0);
 }
 

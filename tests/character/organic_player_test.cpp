@@ -181,15 +181,15 @@ TEST_F(PlayerTest, MissionFileBoxesTakeOnlyPlainNames) {
         dcb_Arrays.peopleCount = 0;
         DCB* p = addPlayer();
         std::strcpy(fe_Session.missionFile, "before");
-        mission_State.exitCode = 0;
+        missionclock_State.exitCode = 0;
         mission_SessionOnDisk = 1;
         setBox(3, c.value, std::strlen(c.value));
         run(p, 1, 16);
         EXPECT_STREQ(c.file ? c.file : "before", fe_Session.missionFile);
-        EXPECT_EQ(c.file ? 8 : 0, mission_State.exitCode);
+        EXPECT_EQ(c.file ? 8 : 0, missionclock_State.exitCode);
         EXPECT_EQ(c.file ? 0 : 1, mission_SessionOnDisk);  // no such file on disk
     }
-    mission_State.exitCode = 0;
+    missionclock_State.exitCode = 0;
 }
 
 TEST_F(PlayerTest, JumpNeedsTheGroundTheCooldownAndARelease) {

@@ -277,11 +277,11 @@ TEST_F(LocalPlayerTest, FrameKeepsTheSavedGamesElapsedStepsInSinglePlayer) {
         world_State.stepCount = 4321;
         server_SetNetworked(c.networked);
         missionclock_State.gameover = c.gameover;
-        mission_State.exitCode = c.state;
+        missionclock_State.exitCode = c.state;
         player_Frame();
         EXPECT_EQ(c.expected, save_ElapsedSteps()) << c.networked << c.gameover << c.state;
     }
-    server_SetNetworked(missionclock_State.gameover = mission_State.exitCode = 0);
+    server_SetNetworked(missionclock_State.gameover = missionclock_State.exitCode = 0);
     world_State.stepCount = 0;
 }
 

@@ -46,7 +46,7 @@ protected:
         cmdact_Reset();
         server_SetNetworked(0);
         missionclock_State.tick = 0;
-        mission_State.exitCode = 0;
+        missionclock_State.exitCode = 0;
         missionclock_State.paused = missionclock_State.gameover = 0;  // whatever an earlier test left
         def.inputCommand = recordCommand;
         me.def = &def;
@@ -60,7 +60,7 @@ protected:
         rec_StopRecording();
         rec_StopPlayback();
         localperson_State.object = nullptr;
-        mission_State.exitCode = 0;
+        missionclock_State.exitCode = 0;
         fe_Session = session;
         cmd_FlushInput();
     }
@@ -118,7 +118,7 @@ TEST_F(Recordings, PlaybackRunsCommandsAtTheirTicksPastAFullQueue) {
     EXPECT_EQ(expected, g_runs);
     EXPECT_EQ(0, rec_State.playing);  // the player has control again
     rec_StopPlayback();
-    EXPECT_EQ(2, mission_State.exitCode);  // closing a playback ends the mission
+    EXPECT_EQ(2, missionclock_State.exitCode);  // closing a playback ends the mission
 }
 
 TEST_F(Recordings, RefusedFilesPlayNothing) {

@@ -25,6 +25,7 @@
 #include "multiplayer/mpwire.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_log.h"
+#include "net/local_player.h"
 #include "net/net.h"
 #include "net/netmode.h"
 #include "program/loop.h"
@@ -44,7 +45,7 @@ protected:
         spmenu_Reset();
         mtable_Reset();
         profile_Reset();
-        mission_State.exitCode = 0;
+        missionclock_State.exitCode = 0;
         fe_AutoRestart = 0;
         netmode_Reset();
         cfg_SetDefaults();
@@ -164,7 +165,7 @@ TEST_F(FrontEnd, LoadGamePlaysTheLaterSelectionThatStillExists) {
 }
 
 TEST_F(FrontEnd, PostMenuEndsTheProgramWithoutTheMenus) {
-    mission_State.exitCode = 2;
+    missionclock_State.exitCode = 2;
     fe_PostMenuInit();
     EXPECT_EQ(1, fe_PostMenuPump());
     EXPECT_EQ(nullptr, loop_GetNextState());
@@ -173,9 +174,9 @@ TEST_F(FrontEnd, PostMenuEndsTheProgramWithoutTheMenus) {
     // An auto-restarting server whose mission ended normally ends and removes its file.
     ASSERT_TRUE(testutil::writeFile(dir.file("autores.bin"), "x"));
     fe_AutoRestart = 1;
-    mission_State.exitCode = 1;
+    missionclock_State.exitCode = 1;
     fe_PostMenuInit();
-    EXPECT_EQ(2, mission_State.exitCode);
+    EXPECT_EQ(2, missionclock_State.exitCode);
     EXPECT_FALSE(testutil::fileExists(dir.file("autores.bin")));
     EXPECT_EQ(1, fe_PostMenuPump());
     EXPECT_EQ(0, fe_State.menusLoaded);
@@ -200,7 +201,7 @@ TEST_F(FrontEnd, CyclingHostPlaysTheRotationsNextMission) {
     } steps[] = {{2, "a.bms", 0}, {2, "b.bms", 1}, {1, "b.bms", 1}, {2, "c.bms", 0}, {2, "a.bms", 0}};
     for (const auto& step : steps) {
         premenu_State.replay = step.replay;
-        mission_State.exitCode = 3;
+        missionclock_State.exitCode = 3;
         loop_SetNextState(nullptr);
         fe_PostMenuInit();
         EXPECT_EQ(1, fe_PostMenuPump());
@@ -375,7 +376,7 @@ TEST_F(FrontEnd, NetworkedFirstStartTakesThePilotsClassAndItsList) {
         EXPECT_EQ(c.wantList[0] ? 1 : 0, profile_WeaponList[0].inUse) << c.pilotClass;
     }
     mission_State.restartCounter = 0;
-    server_LocalCharClass = 0;
+    localplayer_Reset();
     std::memset(profile_WeaponList, 0, sizeof profile_WeaponList);
 }
 

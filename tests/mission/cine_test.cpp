@@ -401,9 +401,9 @@ TEST_F(Endings, VictoryWithoutScriptHoldsTheViewThenShowsTheScore) {
     EXPECT_EQ((std::vector<std::pair<int32_t, std::string>>{{457, "620 STREPILOG_KEYINFO"}}), TextLines(h));
     // The exit code comes at the 18601st step of the picture part.
     runTicks(kCineEndingSteps);
-    EXPECT_EQ(MISSION_RUNNING, mission_State.exitCode);
+    EXPECT_EQ(MISSION_RUNNING, missionclock_State.exitCode);
     cine_Update();
-    EXPECT_EQ(MISSION_TO_MENUS, mission_State.exitCode);
+    EXPECT_EQ(MISSION_TO_MENUS, missionclock_State.exitCode);
 }
 
 TEST_F(Endings, VictoryScriptSetsTheStopTick) {

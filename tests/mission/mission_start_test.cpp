@@ -150,12 +150,12 @@ TEST_F(MissionStart, TheClientsJoinResultsEndTheStartAsTheyAsk) {
         {0, 4, &fe_PostMenu, MISSION_TO_MENUS},
     };
     for (const auto& c : cases) {
-        mission_State.exitCode = 0;
+        missionclock_State.exitCode = 0;
         loop_SetNextState(nullptr);
         g_startSetup = c.setup, g_startSync = c.sync;
         Vudavo_Start(0);
         EXPECT_EQ(c.next, loop_GetNextState()) << c.setup << " " << c.sync;
-        EXPECT_EQ(c.exitCode, mission_State.exitCode) << c.setup << " " << c.sync;
+        EXPECT_EQ(c.exitCode, missionclock_State.exitCode) << c.setup << " " << c.sync;
         EXPECT_EQ(0, mission_State.starting);
         EXPECT_EQ(0, g_startSends) << "nothing is loaded to report";
     }
@@ -179,11 +179,11 @@ TEST_F(MissionStart, EscOrAQuittingProgramEndsTheStartAtTheAbortCheck) {
     for (const auto& c : cases) {
         input_FlushKeys();
         loop_SetNextState(nullptr);
-        mission_State.exitCode = c.exitBefore;
+        missionclock_State.exitCode = c.exitBefore;
         if (c.esc) plat_ScriptKey(27);
         Vudavo_Start(0);
         EXPECT_EQ(&fe_PostMenu, loop_GetNextState()) << c.esc;
-        EXPECT_EQ(c.exitAfter, mission_State.exitCode) << c.esc;
+        EXPECT_EQ(c.exitAfter, missionclock_State.exitCode) << c.esc;
         EXPECT_EQ(1, mission_State.abort);
         EXPECT_EQ(0, g_startSends);
     }
@@ -201,7 +201,7 @@ TEST_F(MissionStart, LessThanTwelveMegabytesFreeShowsTheErrorScreenAndLeavesForT
     EXPECT_LE(1, main_GetStartupErrorCount());
     EXPECT_NE(nullptr, std::strstr(main_GetStartupErrorText(0), "Mission is too large"));
     EXPECT_EQ(1, mission_State.errorsShown);
-    EXPECT_EQ(MISSION_TO_MENUS, mission_State.exitCode);
+    EXPECT_EQ(MISSION_TO_MENUS, missionclock_State.exitCode);
     EXPECT_EQ(&fe_PostMenu, loop_GetNextState());
     EXPECT_EQ(0, g_startSends) << "the mission is not reported loaded";
 }
@@ -289,7 +289,7 @@ TEST_F(MissionStart, TheKeyWaitEndsOnAKeyAskedForOrAButton) {
         if (kind == 1) plat_ScriptEvent(button);
         const uint32_t presents = ghw_FrameCounter();
         mission_KeyWait();
-        EXPECT_EQ(0, mission_State.exitCode) << kind;
+        EXPECT_EQ(0, missionclock_State.exitCode) << kind;
         EXPECT_GE(ghw_FrameCounter(), presents + 1) << "the picture alone at the end";
         EXPECT_EQ(0u, input_GetKey()) << "the answer was taken";
     }
@@ -314,7 +314,7 @@ TEST_F(MissionStart, TheKeyWaitSleepsBetweenItsRedraws) {
     g_keyWaitReads = g_keyWaitSleeps = 0;
     const uint32_t presents = ghw_FrameCounter();
     mission_KeyWait();
-    EXPECT_EQ(0, mission_State.exitCode);
+    EXPECT_EQ(0, missionclock_State.exitCode);
     EXPECT_GE(g_keyWaitSleeps, 3u);
     EXPECT_LE(ghw_FrameCounter() - presents, 5u) << "a redraw for each sleep and the picture at the end";
     EXPECT_EQ(0u, input_GetKey());

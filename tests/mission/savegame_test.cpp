@@ -481,7 +481,7 @@ TEST_F(SavedGames, HostileFilesAreRefusedWithNothingChanged) {
     item().def_index = 9;
     ASSERT_TRUE(testutil::writeFile(dir.file("t.bmx"), good.data(), good.size()));
     EXPECT_EQ(1, save_RequestFileLoad("t.bmx"));
-    EXPECT_EQ(MISSION_OVER, mission_State.exitCode);
+    EXPECT_EQ(MISSION_OVER, missionclock_State.exitCode);
     EXPECT_EQ(0, save_RequestFileLoad("missing.bmx"));
 }
 

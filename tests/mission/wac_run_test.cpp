@@ -50,7 +50,7 @@ protected:
         event_Reset();
         wac_Reset();
         wac_State.hooks = {runReportOk, runNoExit};
-        mission_State.exitCode = 0;
+        missionclock_State.exitCode = 0;
         mission_State.winner = -1;
         localperson_State.object = nullptr;
         for (int32_t i = 0; i < WAC_WEAPON_CATEGORIES; ++i) mission_WeaponFired[i] = mission_BlockFire[i] = 0;
@@ -188,17 +188,17 @@ TEST_F(WacRun, GlobalsSurviveOnlyAMissionLink) {
     } cases[] = {{8, 4}, {4, 0}, {0, 0}, {1, 0}};
     for (const auto& c : cases) {
         load("set G1 4 set V1 9");
-        mission_State.exitCode = c.exitCode;
+        missionclock_State.exitCode = c.exitCode;
         load("");
         EXPECT_EQ(wac_State.block.g[1], c.g) << c.exitCode;
         EXPECT_EQ(v(1), 0);
     }
     // A start sets the running code 0 before it loads the script: the code the tear-down saw counts.
     load("set G1 4");
-    mission_State.exitCode = 8;
+    missionclock_State.exitCode = 8;
     wacc_State.code = nullptr;
     wac_Unload();
-    mission_State.exitCode = 0;
+    missionclock_State.exitCode = 0;
     load("");
     EXPECT_EQ(wac_State.block.g[1], 4);
 }

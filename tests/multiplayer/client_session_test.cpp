@@ -381,7 +381,7 @@ TEST_F(ClientSession, LoadoutListsTheKnifeChosenWeaponsTheirFollowersAndTheMedic
     EXPECT_EQ(6, me->player_index);
     EXPECT_EQ(2, wpn_State.localPools.pools[7]);
     wpn_State.maxCarry[7] = 0;
-    server_LocalCharClass = 0;
+    localplayer_SetCharClass(0);
 }
 
 TEST_F(ClientSession, LoadoutRequestKeepsTheFirstOfEachClassAndThreeItems) {
@@ -395,7 +395,7 @@ TEST_F(ClientSession, LoadoutRequestKeepsTheFirstOfEachClassAndThreeItems) {
     const char names[] =
         "WPN_T_MEDIC_SMG\0WPN_T_RIFLE\0WPN_T_RIFLE2\0NOPE\0WPN_T_KNIFE2\0WPN_T_PISTOL\0"
         "WPN_T_ITEM0\0WPN_T_ITEM1\0WPN_T_ITEM2\0WPN_T_ITEM3\0";
-    server_LocalCharClass = 9;
+    localplayer_SetCharClass(9);
     EXPECT_EQ(5, client_RequestLoadout(9, names, int32_t(sizeof names)));
     ASSERT_EQ(1, client_OutgoingCount);
     const ClientMessage& m = client_Outgoing[0];
@@ -405,7 +405,7 @@ TEST_F(ClientSession, LoadoutRequestKeepsTheFirstOfEachClassAndThreeItems) {
     client_ClearOutgoing();
     EXPECT_EQ(0, client_RequestLoadout(9, "WPN_T_RIFLE", 5));
     EXPECT_EQ(0, client_Outgoing[0].data[1]);
-    server_LocalCharClass = 0;
+    localplayer_SetCharClass(0);
 }
 
 TEST_F(ClientSession, KillObjectZeroesHitPointsAndSignalsOnlyTheLiving) {

@@ -50,7 +50,7 @@ protected:
         dcb_FreeArrays();
         clitext_Reset();
         clisess_Reset();
-        client_RosterFree();
+        clroster_Reset();
         client_ClearOutgoing();
         client_State.rosterSize = 0;
         client_State.redundantCount = 0;

@@ -415,7 +415,7 @@ protected:
     void TearDown() override {
         pfx_Shutdown();
         pfx_Reset();
-        detailcfg_State.useptg = 0;
+        detailcfg_Reset();
         missionclock_State.paused = 0;
         for (int s = 0; s < kFileArchiveSlots; ++s)
             if (PffArchive* a = file_GetArchive(s)) file_MountArchive(s, nullptr), pff_Close(a);

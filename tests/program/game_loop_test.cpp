@@ -47,7 +47,7 @@ TEST_F(GameLoopTest, TheResetStartsTheClockAndItsFlagsOver) {
     ASSERT_EQ(1, mission_paused);
     mission_Reset();
     EXPECT_EQ(0, mission_tick);
-    EXPECT_EQ(0, mission_TickCount);
+    EXPECT_EQ(0, mission_tick);
     EXPECT_EQ(0, mission_DrawnFrames);
     EXPECT_EQ(0u, mission_AnimClock);
     EXPECT_EQ(0, mission_paused);
@@ -74,7 +74,7 @@ TEST_F(GameLoopTest, ExitCodeChoosesTheNextState) {
         server_SetNetworked(c.networked);
         server_SetHost(c.host);
         mission_ShutdownFlag = c.shutdown;
-        mission_State.exitCode = c.code;
+        missionclock_State.exitCode = c.code;
         EXPECT_EQ(c.result, mission_EndOfMissionCheck()) << c.code;
         const LoopState* next = loop_GetNextState();
         if (c.next) EXPECT_STREQ(c.next, next ? next->name : "none") << c.code;

@@ -346,7 +346,7 @@ protected:
         g_failing.clear();
         main_SetStepHook(recordStep);
         sys_SetClock(startupNow, startupSleep);
-        mission_State.exitCode = 2;  // the first loop state ends at once
+        missionclock_State.exitCode = 2;  // the first loop state ends at once
         testutil::writeFile("earlyerr.txt", kEarlyErr);
         fixtures::pff_WriteFile("resource.pff", {});
         // The video mode needs a main window; the null graphics device draws nothing.
@@ -358,7 +358,7 @@ protected:
         sys_State.window = nullptr;
         main_SetStepHook(nullptr);
         sys_SetClock(nullptr, nullptr);
-        mission_State.exitCode = 0;
+        missionclock_State.exitCode = 0;
         resetFlags();
     }
     std::string run() {

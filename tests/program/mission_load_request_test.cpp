@@ -80,7 +80,7 @@ TEST_F(MissionLoadRequest, TheServersAnswerPerformsTheLoadAndClearsThePendingFla
     MissionStartHooks& h = mstart_State.hooks;
     for (const auto& c : cases) {
         client_ClearOutgoing();
-        mission_State.exitCode = MISSION_RUNNING;
+        missionclock_State.exitCode = MISSION_RUNNING;
         pend(c.file);
         ASSERT_EQ(1, h.requestLoad()) << c.file;
         EXPECT_EQ(1, sentRequests()) << "one empty request";
@@ -89,7 +89,7 @@ TEST_F(MissionLoadRequest, TheServersAnswerPerformsTheLoadAndClearsThePendingFla
         EXPECT_EQ(0, save_State.pending);
         EXPECT_EQ('\0', save_State.pendingFile[0]);
         EXPECT_EQ(c.failure, save_State.failure) << c.file;
-        EXPECT_EQ(MISSION_OVER, mission_State.exitCode) << "a failed load restarts the mission clean";
+        EXPECT_EQ(MISSION_OVER, missionclock_State.exitCode) << "a failed load restarts the mission clean";
     }
 }
 
@@ -104,7 +104,7 @@ TEST_F(MissionLoadRequest, NoServerToAskOrNoAnswerInTime) {
     save_AbandonLoad();
     EXPECT_EQ(0, save_State.pending);
     EXPECT_EQ(SAVE_FAIL_READ, save_State.failure);
-    EXPECT_EQ(MISSION_OVER, mission_State.exitCode);
+    EXPECT_EQ(MISSION_OVER, missionclock_State.exitCode);
     // Without the server's records there is nobody to ask: the start answers at once itself.
     server_Stop();
     client_ClearOutgoing();
@@ -125,12 +125,12 @@ TEST_F(MissionLoadRequest, TheFrontEndsSlotIsTakenOnceAndTheStartStaysRunning) {
     } cases[] = {{-1, 0}, {5, 0}, {2, 1}};
     for (const auto& c : cases) {
         save_State.pending = 0;
-        mission_State.exitCode = MISSION_RUNNING;
+        missionclock_State.exitCode = MISSION_RUNNING;
         spmenu_State.loadSlot = c.slot;
         EXPECT_EQ(c.pending, save_TakeSlotRequest(mstart_State.hooks.takeLoadSlot())) << c.slot;
         EXPECT_EQ(-1, spmenu_State.loadSlot) << "the choice is used once";
         EXPECT_EQ(c.pending, save_State.pending) << c.slot;
-        EXPECT_EQ(MISSION_RUNNING, mission_State.exitCode) << "no second restart";
+        EXPECT_EQ(MISSION_RUNNING, missionclock_State.exitCode) << "no second restart";
     }
     EXPECT_STREQ(name, save_State.pendingFile);
 }

@@ -22,6 +22,7 @@
 namespace {
 
 void parseEnv(const std::string& text) {
+    env_Reset();
     env_SetDefaults();
     size_t start = 0;
     int n = 0;

@@ -25,7 +25,6 @@
 #include "render/world_pass.h"
 #include "terrain/cfg_detail.h"
 #include "terrain/trn.h"
-#include "terrain/trn_render.h"
 #include "top_view.h"
 #include "units.h"
 #include "world/cam.h"

@@ -27,7 +27,6 @@
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_lod.h"
-#include "terrain/trn_render.h"
 #include "terrain_fixture.h"
 #include "world/dcb.h"
 #include "world/view.h"

@@ -28,6 +28,7 @@
 #include "sample_wrecks.h"
 #include "scratch.h"
 #include "terrain/env.h"
+#include "terrain/tile_strip.h"
 #include "terrain/trn.h"
 #include "terrain_fixture.h"
 #include "terrain_writer.h"
@@ -402,7 +403,7 @@ TEST(TerrainSettings, LoadConfigReadsBothFilesAndTakesTheMissionTileStrip) {
     ASSERT_TRUE(fixtures::sample_AddTerrain(dir.path()));
     str_Copy(mission_TileStripName, sizeof mission_TileStripName, "desert.tga");
     trn_LoadConfig("sample", "sample");
-    mission_TileStripName[0] = '\0';
+    tilestrip_Reset();
     EXPECT_STREQ(trn_State.settings.tileStrip, "desert.TGA");
     EXPECT_STREQ(trn_State.settings.tileStripSurface, "desert.TSD");
     EXPECT_STREQ(trn_State.settings.depthMap, "sample.dep");

@@ -46,8 +46,7 @@ struct MachineTest : RoundTest {
         wpn_Reset();
         wpn_State.localPools.pools[6] = 90;
         wpnslots_Clear(&wpn_State.localBlock, nullptr);
-        weaponprofile_State.settings = FeWeaponSettings{};
-        weaponprofile_State.settings.autoReload = 1;
+        weaponprofile_Reset();  // auto reload on
         g_queued = 0;
         g_held = false;
         wpn_State.commandHooks = {countQueue, held};
