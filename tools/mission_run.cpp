@@ -1033,13 +1033,20 @@ int main(int argc, char** argv) {
                 }
                 if (k.command == kRunMouse) {
                     // The window has the focus and holds the mouse while it moves: the next frame
-                    // reads the pointer's distance from the centre as the movement.
+                    // reads the movement the window system reports (held by the game), or else the
+                    // pointer's distance from the centre.
                     if (mouseSet) continue;
                     mouseSet = true;
                     sys_State.active = mouseMoving ? 1 : 0;
                     cmd_SetMouseCaptured(mouseMoving);
-                    input_State.mouse.x = 320 + mouseDx;
-                    input_State.mouse.y = 240;
+                    if (input_State.mouse.relative == 1) {
+                        if (mouseMoving) plat_PushMouseMove(mouseDx, 0);
+                    } else {
+                        int w = 0, h = 0;
+                        plat_WindowClientSize(sys_State.window, &w, &h);
+                        input_State.mouse.x = w / 2 + mouseDx;
+                        input_State.mouse.y = h / 2;
+                    }
                     continue;
                 }
                 if (k.last) {
