@@ -13,6 +13,17 @@ void send(const WorldEvent& e) {
     if (events_State.sender) events_State.sender(e);
 }
 
+// An event that goes out as a message of `type`, with its send flags, lifetime and recipient filter.
+WorldEvent wireEvent(int32_t kind, int32_t type, int32_t flags, int32_t lifetime, int32_t filter) {
+    WorldEvent e;
+    e.kind = kind;
+    e.type = type;
+    e.flags = flags;
+    e.lifetime = lifetime;
+    e.filter = filter;
+    return e;
+}
+
 }  // namespace
 
 int32_t events_Count() { return events_State.count; }
@@ -130,37 +141,22 @@ void events_FlagState(DCB* flag) {
 
 void events_Message(int32_t type, int32_t flags, int32_t lifetime, int32_t filter, const uint8_t* bytes,
                     int32_t length) {
-    WorldEvent e;
-    e.kind = WEV_MESSAGE;
-    e.type = type;
-    e.flags = flags;
-    e.lifetime = lifetime;
-    e.filter = filter;
+    WorldEvent e = wireEvent(WEV_MESSAGE, type, flags, lifetime, filter);
     e.bytes = bytes;
     e.length = length;
     send(e);
 }
 
 void events_ObjectEvent(DCB* object, int32_t code, int32_t type, int32_t flags, int32_t lifetime, int32_t filter) {
-    WorldEvent e;
-    e.kind = WEV_OBJECT_EVENT;
+    WorldEvent e = wireEvent(WEV_OBJECT_EVENT, type, flags, lifetime, filter);
     e.object = object;
     e.count = code;
-    e.type = type;
-    e.flags = flags;
-    e.lifetime = lifetime;
-    e.filter = filter;
     send(e);
 }
 
 void events_RoundEvent(Round* round, int32_t code, int32_t type, int32_t flags, int32_t lifetime, int32_t filter) {
-    WorldEvent e;
-    e.kind = WEV_ROUND_EVENT;
+    WorldEvent e = wireEvent(WEV_ROUND_EVENT, type, flags, lifetime, filter);
     e.round = round;
     e.count = code;
-    e.type = type;
-    e.flags = flags;
-    e.lifetime = lifetime;
-    e.filter = filter;
     send(e);
 }
