@@ -13,6 +13,14 @@ void send(const WorldEvent& e) {
     if (events_State.sender) events_State.sender(e);
 }
 
+// An event about one object and nothing more.
+void sendAbout(int32_t kind, DCB* object) {
+    WorldEvent e;
+    e.kind = kind;
+    e.object = object;
+    send(e);
+}
+
 // An event that goes out as a message of `type`, with its send flags, lifetime and recipient filter.
 WorldEvent wireEvent(int32_t kind, int32_t type, int32_t flags, int32_t lifetime, int32_t filter) {
     WorldEvent e;
@@ -51,12 +59,7 @@ WorldEventRecord* events_Append(int32_t kind, const DCB* object) {
 void events_SetSender(WorldEventSender sender) { events_State.sender = sender; }
 bool events_HasSender() { return events_State.sender != nullptr; }
 
-void events_Death(DCB* person) {
-    WorldEvent e;
-    e.kind = WEV_DEATH;
-    e.object = person;
-    send(e);
-}
+void events_Death(DCB* person) { sendAbout(WEV_DEATH, person); }
 
 void events_Sound(const char* name, const int32_t point[3]) {
     if (!point) return;
@@ -67,12 +70,7 @@ void events_Sound(const char* name, const int32_t point[3]) {
     send(e);
 }
 
-void events_Respawn(DCB* person) {
-    WorldEvent e;
-    e.kind = WEV_RESPAWN;
-    e.object = person;
-    send(e);
-}
+void events_Respawn(DCB* person) { sendAbout(WEV_RESPAWN, person); }
 
 void events_Destroyed(DCB* object, int32_t cause) {
     WorldEvent e;
@@ -125,19 +123,11 @@ void events_Effect(const int32_t point[3], const char* effect, SndTrigSet* sound
 
 void events_Remove(DCB* object) {
     if (!object) return;
-    WorldEvent e;
-    e.kind = WEV_REMOVED;
-    e.object = object;
-    send(e);
+    sendAbout(WEV_REMOVED, object);
     dcb_Delete(object);
 }
 
-void events_FlagState(DCB* flag) {
-    WorldEvent e;
-    e.kind = WEV_FLAG_STATE;
-    e.object = flag;
-    send(e);
-}
+void events_FlagState(DCB* flag) { sendAbout(WEV_FLAG_STATE, flag); }
 
 void events_Message(int32_t type, int32_t flags, int32_t lifetime, int32_t filter, const uint8_t* bytes,
                     int32_t length) {
