@@ -306,7 +306,10 @@ void startDefinitions(int32_t restart) {
     mstart_State.hooks.resetGameState();
     mission_Session.loadingSave = save_State.pending ? 1 : 0;
     cam_Clear();
-    action_ClearAll();
+    // A restart keeps the weapon definitions it read, and with them the actions they own: their
+    // functions, animations and sounds.
+    if (restart) action_EndSwings();
+    else action_ClearAll();
     debris_Clear();
     destroy_ClearStates();
     if (mission_PlaybackSwitch) rec_StartPlayback(mission_PlaybackFile);

@@ -448,6 +448,10 @@ void action_ClearAll() {
     initOnce();
     g_actionFreeHint = 0;
     g_current = nullptr;
+    action_EndSwings();
+}
+
+void action_EndSwings() {
     for (Swing& s : g_swings) s = Swing{};
 }
 

@@ -85,8 +85,12 @@ ActionDef* action_Claim(const char* name, bool clearFound);
 int32_t action_ParseKeyword(const TokenLine* line, int32_t lineNumber, const char* owner);
 // The record being defined, null when no action is open.
 ActionDef* action_GetCurrent();
-// Empties the whole table and the swing list (tests, tools and every mission start).
+// Empties the whole table and the swing list (tests, tools and every mission that reads its
+// weapons anew).
 void action_ClearAll();
+// Ends every running control-register swing and keeps the table: a restart in place keeps its
+// weapons and their actions.
+void action_EndSwings();
 
 // Starts the action's control-register swing only.
 int32_t action_Queue(ActionDef* action, InventorySlot* slot, DCB* object);

@@ -2,7 +2,8 @@
 // ("text OWNER TEXT"): every control of each options page, the pilot screen and the key screen
 // has a label drawn beside it, no text is a built-in default (beginning with "XX" or "!") or a
 // missing key ("??"), and Escape, Back and Accept leave a page for the screen before it. In a
-// played mission R restarts the mission from the quit prompt and from the ending page.
+// played mission R restarts the mission from the quit prompt and from the ending page, and the
+// restarted player fires.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -385,6 +386,13 @@ TEST_F(ReadPages, RRestartsTheMissionFromTheQuitPromptAndFromTheEndingPage) {
     prompt.add("key 82");
     prompt.add("frames 100");
     prompt.report("after R");
+    // The restarted mission's player fires: Enter held a moment once its opening is over.
+    prompt.add("frames 90");
+    prompt.add("down 13");
+    prompt.add("frames 12");
+    prompt.add("report");
+    prompt.reports["firing"] = prompt.lines;
+    prompt.add("up 13");
     prompt.add("quit");
     ASSERT_TRUE(testutil::writeFile(dir.file("prompt.txt"), prompt.text));
     const testutil::ProgramRun run = testutil::runProgram(dir.path(), "/script prompt.txt");
@@ -397,12 +405,16 @@ TEST_F(ReadPages, RRestartsTheMissionFromTheQuitPromptAndFromTheEndingPage) {
     };
     EXPECT_TRUE(hasOverlay(prompt.reports.at("prompt"), "quit"));
     EXPECT_FALSE(hasOverlay(prompt.reports.at("after R"), "quit"));
-    // The mission the script quits is the restarted one: about 100 frames old, not 800.
+    bool fired = false;
+    for (const auto& t : reports.at(prompt.reports.at("firing")))
+        fired = fired || (t.kind == "hud" && t.name == "clip" && t.value < 30);
+    EXPECT_TRUE(fired) << "a round leaves the restarted player's clip";
+    // The mission the script quits is the restarted one: about 200 frames old, not 900.
     int frames = 0;
     ASSERT_EQ(1, std::sscanf(run.output.substr(run.output.find("mission end frame ")).c_str(), "mission end frame %d",
                              &frames))
         << run.output;
-    EXPECT_LT(frames, 300);
+    EXPECT_LT(frames, 400);
 
     // The ending page of a lost mission answered with R.
     PageScript ending;
