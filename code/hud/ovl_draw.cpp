@@ -193,12 +193,9 @@ void ovlDrawScorePage() {
     MissionStats m{};
     mission_GetStats(&m);
     ovlBox(&draw2d_State.screen, 128, 280, 896, 620, text_GetOr("Score", "SCORE_TITLE", ""), 255);
-    int32_t enemies = 0;
-    for (int32_t c : m.enemy) enemies += c;
-    enemies = std::clamp(enemies, 0, std::max(m.totalEnemies, 0));
     char values[5][48];
     std::snprintf(values[0], sizeof values[0], "%d/%d", m.objectivesMet, m.objectivesTotal);
-    std::snprintf(values[1], sizeof values[1], "%d/%d", enemies, m.totalEnemies);
+    std::snprintf(values[1], sizeof values[1], "%d/%d", mission_EnemiesDowned(m), m.totalEnemies);
     std::snprintf(values[2], sizeof values[2], "%d", m.teamUnits[0] + m.teamUnits[1]);
     std::snprintf(values[3], sizeof values[3], "%d", m.friendlyUnits[0] + m.friendlyUnits[1]);
     std::snprintf(values[4], sizeof values[4], "%d", m.savesLeft);

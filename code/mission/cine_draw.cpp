@@ -7,6 +7,7 @@
 #include "character/player.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
+#include "gfx/frame_report.h"
 #include "gfx/ghw.h"
 #include "gfx/material.h"
 #include "gfx/r3d.h"
@@ -148,8 +149,12 @@ void cine_DrawOverlay() {
         return;
     }
     draw2d_ResetClip(&draw2d_State.screen);
-    cineDrawEvents(false);
-    cineDrawEvents(true);
+    {
+        // The texts of an opening, a cinematic and an ending read in the frame report as drawn.
+        const FrameTextOwner owner("cinematic");
+        cineDrawEvents(false);
+        cineDrawEvents(true);
+    }
     const int32_t left = s.frameLeft, right = s.frameLeft + s.frameWidth;
     const int32_t top = s.frameTop, bottom = s.frameTop + s.frameHeight;
     uint32_t bars = 0;

@@ -109,11 +109,8 @@ void epilogVictoryLines(int32_t h) {
     MissionStats m{};
     mission_GetStats(&m);
     epilogFlashAndPicture(h + 1, "amr_Epil.tga");
-    int64_t enemies = 0;
-    for (int32_t hits : m.enemy) enemies += hits;
-    const int64_t enemyTotal = std::max<int64_t>(m.totalEnemies, 0);
     epilogScore(h + 157, "STREPILOG_OBJECTIVEBONUS", m.objectivesMet, m.objectivesTotal, 160);
-    epilogScore(h + 217, "STREPILOG_ENEMYUNITS", std::clamp<int64_t>(enemies, 0, enemyTotal), m.totalEnemies, 208);
+    epilogScore(h + 217, "STREPILOG_ENEMYUNITS", mission_EnemiesDowned(m), m.totalEnemies, 208);
     epilogScore(h + 277, "STREPILOG_TEAMUNITS", int64_t(m.teamUnits[0]) + m.teamUnits[1], -1, 256);
     epilogScore(h + 337, "STREPILOG_FRIENDLYUNITS", int64_t(m.friendlyUnits[0]) + m.friendlyUnits[1], -1, 304);
     epilogScore(h + 397, "STREPILOG_SAVEGAME_BONUS", m.savesLeft, -1, 352);

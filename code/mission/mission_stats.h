@@ -14,3 +14,5 @@ struct MissionStats {
 };
 
 void mission_GetStats(MissionStats* out);
+// The enemies downed as the pages show them: every enemy counter summed, within 0 .. the enemy total.
+int32_t mission_EnemiesDowned(const MissionStats& m);

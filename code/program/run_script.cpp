@@ -17,6 +17,7 @@
 #include "gfx/frame_report.h"
 #include "gfx/ghw.h"
 #include "mission/mission.h"
+#include "mission/mission_stats.h"
 #include "mission/savegame.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_text.h"
@@ -530,6 +531,11 @@ void runscript_StateEnding(const LoopState* state) {
     std::printf("mission end frame %d exit %d winner %d player hp %d at %d %d %d digest %08x\n", mission_tick,
                 mission_ExitCode, m.winner, player ? player->hit_points : 0, at[0] >> 16, at[1] >> 16, at[2] >> 16,
                 mission_Digest());
+    // The figures of the ending page, as a person reads them there.
+    MissionStats stats{};
+    mission_GetStats(&stats);
+    std::printf("mission tally objectives %d/%d enemies %d/%d\n", stats.objectivesMet, stats.objectivesTotal,
+                mission_EnemiesDowned(stats), stats.totalEnemies);
     std::fflush(stdout);
 }
 

@@ -1,6 +1,7 @@
 // The missions played as people play them: each script of tests/play/ goes from the main menu into
 // its mission through the menus with a person's hands (clicks, held keys, mouse turns, bursts of
-// fire, waits) and must win it (the victory page: "winner 1", the player alive), played by the
+// fire, waits) and must win it (the victory page: "winner 1", the player alive, the enemies downed
+// counted), played by the
 // program on the null graphics device with every wait and mouse move shifted at random ("/jitter")
 // for three fixed seeds, so that no script relies on an exact pass. The scripts of tests/play_lose/
 // play a careless newcomer and must lose. BRANNOCH_PLAY_SEEDS=N plays seeds 1 to N instead (N up
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -54,6 +56,7 @@ std::vector<PlayedScript> playScripts(const char* folder) {
 struct PlayEnding {
     int winner = 0, hp = 0;
     std::string line;
+    int enemiesDowned = -1, enemies = -1;  // the ending page's "Enemy units" figures
 };
 
 PlayEnding playRun(const PlayedScript& c, std::string* output) {
@@ -68,8 +71,12 @@ PlayEnding playRun(const PlayedScript& c, std::string* output) {
     EXPECT_EQ(std::string::npos, run.output.find("gave up")) << run.output;
     PlayEnding end;
     std::istringstream in(run.output);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
         if (line.rfind("mission end ", 0) == 0) end.line = line;
+        int met = 0, total = 0;
+        std::sscanf(line.c_str(), "mission tally objectives %d/%d enemies %d/%d", &met, &total, &end.enemiesDowned,
+                    &end.enemies);
+    }
     const size_t winner = end.line.find(" winner "), hp = end.line.find(" player hp ");
     if (winner != std::string::npos) end.winner = std::atoi(end.line.c_str() + winner + 8);
     if (hp != std::string::npos) end.hp = std::atoi(end.line.c_str() + hp + 11);
@@ -93,6 +100,9 @@ TEST_P(Played, WinsWithItsWaitsAndMouseMovesShifted) {
     ASSERT_FALSE(end.line.empty()) << "the mission did not end\n" << output;
     EXPECT_EQ(1, end.winner) << end.line;
     EXPECT_GT(end.hp, 0) << end.line;
+    // The ending page counts the enemies that fell.
+    EXPECT_GT(end.enemiesDowned, 0) << end.enemiesDowned << "/" << end.enemies;
+    EXPECT_LE(end.enemiesDowned, end.enemies);
 }
 
 TEST_P(PlayedCareless, Loses) {

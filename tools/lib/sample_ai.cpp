@@ -50,6 +50,8 @@ std::vector<ItemDefBlock> sampleAiItemDefs() {
           {"disk_function", "ORGANIC"},
           {"hp", "100"},
           {"armor", "2"},
+          // Worth what a soldier is worth: the ending page counts the enemies the player downed.
+          {"score", "10"},
           {"deathtime", "2"},
           {"ammo_easyrocket", "AMMO_RIFLE"},
           {"launchups_rocket", "muzzle"}}},
