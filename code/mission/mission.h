@@ -26,9 +26,9 @@ enum : int32_t {
 };
 
 // What the mission's start, end and commands reach in the folders above or beside the mission flow
-// (server, client, HUD, menus, profiles). The program installs the real ones; until then they are
-// single play's one-slot host: no start delay, no menu. The frame itself is the program's
-// (program/mission_frame.cpp), which calls those folders by name.
+// (server, client, HUD, menus, profiles). The program installs the real ones; until then they do
+// nothing (no start delay, no tally; the mission file is the record's own). The frame itself is the
+// program's (program/mission_frame.cpp), which calls those folders by name.
 struct MissionStats;
 
 struct MissionHooks {
