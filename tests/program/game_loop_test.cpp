@@ -81,12 +81,12 @@ TEST_F(GameLoopTest, TheInGameMenuKeepsThePointerAndTheGameDoesNotTurn) {
 }
 
 TEST_F(GameLoopTest, TheResetStartsTheClockAndItsFlagsOver) {
-    missionclock_State = MissionClock{12, 5, 678, 0, 1, 1, 1, 1, "Bridge"};
+    missionclock_State = MissionClock{12, 5, 678, 0, 1, 1, 1, 1, "Bridge", 4};
     mission_SetPaused(1);
     ASSERT_EQ(1, mission_paused);
     mission_Reset();
     EXPECT_EQ(0, mission_tick);
-    EXPECT_EQ(0, mission_tick);
+    EXPECT_EQ(0, mission_ExitCode);
     EXPECT_EQ(0, mission_DrawnFrames);
     EXPECT_EQ(0u, mission_AnimClock);
     EXPECT_EQ(0, mission_paused);
