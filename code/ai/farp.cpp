@@ -544,7 +544,7 @@ int32_t farp_MenuInput(int32_t command, int32_t, int32_t, int32_t, int32_t) {
         return 0;
     }
     farpMenuCommand(g, command);
-    cmd_Reset();
+    cmd_FlushInput();
     return 1;
 }
 

@@ -116,9 +116,11 @@ void cmd_MapJoystick();
 int cmd_OnMouseEvent(int event, uint32_t value);
 
 // Empties both queues, the key queue and table and the pressed bytes; re-centres a captured mouse.
+// The mission start, the loadout window's close and the arming point's menu after each command
+// call it; the bindings stay as the person set them.
 void cmd_FlushInput();
-// Restores the start state: no cheats, no shake, the default table (unarranged), empty queues and
-// binding lists, nothing held, the mouse not captured.
+// Restores the module's start state (tests): no cheats, no shake, the default table (unarranged),
+// empty queues and binding lists, nothing held, the mouse not captured.
 void cmd_Reset();
 // Mission start: filter mode 0, the mouse listener, the hold clock, the axis mask, the cursor
 // clip, the message areas, the binding lists, the chat history and the prompt letters.

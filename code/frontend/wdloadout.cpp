@@ -195,7 +195,7 @@ void wdClose() {
     fe_CloseIngameMenu();
     wd_State.open = 0;
     fe_LoadoutOpen = 0;
-    cmd_Reset();
+    cmd_FlushInput();
 }
 
 }  // namespace
@@ -206,7 +206,7 @@ int32_t wd_accept(void*, int32_t value) {
     if (value == 2) {
         s.open = 0;
         fe_LoadoutOpen = 0;
-        cmd_Reset();
+        cmd_FlushInput();
         wd_BuildWeaponList(s.weaponList, sizeof s.weaponList);
         if (player_State.local.block && localperson_State.object)
             wpnslots_Clear(player_State.local.block, localperson_State.object);

@@ -254,14 +254,18 @@ void mission_SplitMouse(bool menuOpen) {
     int32_t moved[2] = {0, 0};
     if (loop_Timing.firstFrame && focus) {
         pump_messages();
-        // The game has the mouse, every move counted whole; a menu over the mission has the pointer.
+        // The game has the mouse, every move counted whole; a menu over the mission has the pointer
+        // where the person puts it: it is not read (the read would bring it back to the centre), and
+        // the game does not turn.
         sys_HoldMouse(menuOpen ? 0 : 1);
-        sys_ReadMouseMove();
-        moved[0] = input_State.mouse.dx;
-        moved[1] = input_State.mouse.dy;
+        if (!menuOpen) {
+            sys_ReadMouseMove();
+            moved[0] = input_State.mouse.dx;
+            moved[1] = input_State.mouse.dy;
+        }
     }
     int32_t handed[2];
-    mission_ShareMouse(moved, n, loop_Timing.firstFrame != 0, loop_Timing.lastSteps != 0, focus, false, handed);
+    mission_ShareMouse(moved, n, loop_Timing.firstFrame != 0, loop_Timing.lastSteps != 0, focus, menuOpen, handed);
     input_SetMouseMove(handed[0], handed[1]);
 }
 

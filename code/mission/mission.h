@@ -26,9 +26,9 @@ enum : int32_t {
 };
 
 // What the mission's start, end and commands reach in the folders above or beside the mission flow
-// (server, client, HUD, menus, profiles). The program installs the real ones; until then they are
-// single play's one-slot host: no start delay, no menu. The frame itself is the program's
-// (program/mission_frame.cpp), which calls those folders by name.
+// (server, client, HUD, menus, profiles). The program installs the real ones; until then they do
+// nothing (no start delay, no tally; the mission file is the record's own). The frame itself is the
+// program's (program/mission_frame.cpp), which calls those folders by name.
 struct MissionStats;
 
 struct MissionHooks {
@@ -123,8 +123,9 @@ void mission_InitLoop();
 void mission_Tick();
 // The mission's own steps of the frame, in the frame's order: the mouse read on a batch's first
 // frame and spread over its frames (mission_ShareMouse), the game holding the mouse unless an
-// in-game menu is open; the frame count (the dialogs' update and
-// the mission tick unless paused, and the restart counter); the host's time limit, which runs down
+// in-game menu is open (the pointer is then the menu's: not read, and the shares are 0); the frame
+// count (the dialogs' update and the mission tick unless paused, and the restart counter); the
+// host's time limit, which runs down
 // unless paused, in a cinematic or in the server's start delay; the player's value that follows
 // its target in steps of 10; the statistics period of 62 frames (true at its end, with the frames
 // drawn in it, which start again from 0).

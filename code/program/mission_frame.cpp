@@ -52,7 +52,9 @@ int frame_Mission() {
     mission_CountFrame();
     mission_CountDownTimeLimit(server_GetStartDelay() > 0);
     pump_messages();
-    cmd_ProcessFrame(mission_tick);
+    // The in-game menu has the keys while it is open (it reads them when it is drawn); the game
+    // processes no command meanwhile, and the menu's close empties the command queues and keys.
+    if (!fe_IsIngameMenuOpen()) cmd_ProcessFrame(mission_tick);
     // The client takes what its server sent (through the loopback queues on a host) and sends
     // what it queued.
     client_Frame();

@@ -63,15 +63,3 @@ struct ViewFog {
 // render_RestoreViewFog once the view is drawn.
 ViewFog render_SetViewFog(int32_t distance);
 void render_RestoreViewFog(const ViewFog& saved);
-// Gives the view being drawn its own fog far distance (16.16) until the scope ends, then the
-// earlier one again.
-class ViewFogScope {
-public:
-    explicit ViewFogScope(int32_t distance) : saved_(render_SetViewFog(distance)) {}
-    ~ViewFogScope() { render_RestoreViewFog(saved_); }
-    ViewFogScope(const ViewFogScope&) = delete;
-    ViewFogScope& operator=(const ViewFogScope&) = delete;
-
-private:
-    ViewFog saved_;
-};

@@ -8,6 +8,8 @@
 
 #include "ai/farp.h"
 #include "ai/gunship_weapons.h"
+#include "character/cmd.h"
+#include "engine/sys.h"
 #include "gunship_fixture.h"
 #include "ldo_writer.h"
 #include "world/classes.h"
@@ -191,6 +193,34 @@ TEST_F(Farp, MenuOpensWithTheEngineOffAndOptionZeroTwiceRestores) {
     for (int32_t i = 0; i < 14; ++i) EXPECT_EQ(opening[i], gunship_StationType(st()->stations[i])) << i;
     EXPECT_EQ(0x43, st()->stations[5]);
     EXPECT_EQ(0, farp_MenuInput(334, 0, 0, 0, 0));  // closed: passed on
+}
+
+// The menu takes each command the person gives while it is open and then empties the command
+// queues and the keys, as any menu over the game does; the keys the person bound and the keys he
+// holds drive the gunship again once it closes.
+TEST_F(Farp, TheMenuLeavesThePersonsKeysAsHeBoundThem) {
+    cmd_LoadDefaultTable();
+    cmd_ArrangeTable();
+    CommandDef& forward = cmd_State.table[CMD_MOVE_FORWARD];
+    ASSERT_EQ(CMD_MOVE_FORWARD, forward.number);
+    cmd_SetBinding(CMD_MOVE_FORWARD, {forward.flags, 'I', 0, 0, 0, 0, 0});
+    cmd_MissionStart();
+    gunship_DefaultLoadout(g, 0);
+    st()->flags &= ~GS_ENGINE;
+    standAt(0, true);
+    ASSERT_EQ(1, farp_State.menuOpen);
+    farp_MenuInput(337, 0, 0, 0, 0);
+    farp_MenuInput(337, 0, 0, 0, 0);
+    ASSERT_EQ(0, farp_State.menuOpen);
+    EXPECT_EQ('I', cmd_State.table[CMD_MOVE_FORWARD].key) << "the person's binding";
+    input_OnKeyDown('I', 0);
+    cmd_PollHeldKeys();
+    input_ClearKeyTable();
+    int32_t count = 0, forwards = 0;
+    const GameCommand* queued = cmd_QueueEntries(&count);
+    for (int32_t i = 0; i < count; ++i) forwards += queued[i].command == uint32_t(CMD_MOVE_FORWARD);
+    EXPECT_EQ(1, forwards) << "the held key moves the gunship on";
+    cmd_Reset();
 }
 
 TEST_F(Farp, PresetBAndTheMenuDrawsOnTheNullCanvas) {

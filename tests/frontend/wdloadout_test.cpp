@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "character/cmd.h"
 #include "character/player.h"
+#include "engine/sys.h"
 #include "frontend/menu.h"
 #include "multiplayer/server.h"
 #include "multiplayer/server_handlers.h"
@@ -130,6 +132,31 @@ TEST_F(WdLoadoutTest, AcceptBuildsTheListAndTheRequest) {
     EXPECT_EQ(0, std::memcmp(expected, wd_State.request, 10));
     EXPECT_EQ(1, wd_State.requests);
     EXPECT_EQ(0, wd_State.open);
+}
+
+// Accepting the window empties the command queues and the keys (what was typed into the window
+// is no command), and the person's own key bindings and held keys drive the soldier again.
+TEST_F(WdLoadoutTest, TheAcceptLeavesThePersonsKeysAsHeBoundThem) {
+    cmd_LoadDefaultTable();
+    cmd_ArrangeTable();
+    const CommandDef& forward = cmd_State.table[CMD_MOVE_FORWARD];
+    cmd_SetBinding(CMD_MOVE_FORWARD, {forward.flags, 'I', 0, 0, 0, 0, 0});
+    cmd_MissionStart();
+    cmd_Queue(CMD_CROUCH, 0, 0, 0, 0);
+    wd_State.characterType = 6;
+    wd_BuildLists();
+    wd_accept(nullptr, 2);
+    int32_t count = 0;
+    cmd_QueueEntries(&count);
+    EXPECT_EQ(0, count) << "the queues are emptied";
+    EXPECT_EQ('I', cmd_State.table[CMD_MOVE_FORWARD].key) << "the person's binding";
+    input_OnKeyDown('I', 0);
+    cmd_PollHeldKeys();
+    input_ClearKeyTable();
+    const GameCommand* queued = cmd_QueueEntries(&count);
+    ASSERT_EQ(1, count) << "the held key moves the soldier on";
+    EXPECT_EQ(uint32_t(CMD_MOVE_FORWARD), queued[0].command);
+    cmd_Reset();
 }
 
 TEST_F(WdLoadoutTest, AttachedWeaponsTravelWithTheChoiceInALocalGame) {

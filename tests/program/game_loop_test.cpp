@@ -1,9 +1,12 @@
 // "Game Loop": the batch's mouse split, the exit code's next state and the command helpers.
 #include <gtest/gtest.h>
 
+#include "engine/input.h"
+#include "engine/sys.h"
 #include "frontend/fe.h"
 #include "mission/mission.h"
 #include "net/netmode.h"
+#include "platform/window.h"
 #include "program/loop.h"
 
 namespace {
@@ -41,13 +44,49 @@ TEST_F(GameLoopTest, MouseIsSpreadOverTheBatchAndHandedOnWithThePreviousShare) {
     EXPECT_EQ(0, handed[1]);
 }
 
+// The frame's mouse read through the window, as a person moves it: the game turns by the whole
+// move; with the in-game menu open the pointer stays where the person put it for the menu, and the
+// game turns not at all.
+TEST_F(GameLoopTest, TheInGameMenuKeepsThePointerAndTheGameDoesNotTurn) {
+    ASSERT_TRUE(plat_VideoStart());
+    PlatWindow* win = plat_WindowCreate("game loop", 0, 0, 640, 480, 0);
+    ASSERT_NE(nullptr, win);
+    sys_State.window = win;
+    sys_State.active = 1;
+    input_Reset();
+    loop_Timing.firstFrame = loop_Timing.lastSteps = loop_Timing.framesDue = 1;
+    // The game holds the mouse: a move turns it by four times the move.
+    mission_SplitMouse(false);
+    ASSERT_TRUE(plat_PushMouseMove(40, -10));
+    mission_SplitMouse(false);
+    EXPECT_EQ(160, input_State.mouse.dx);
+    EXPECT_EQ(-40, input_State.mouse.dy);
+    // The in-game menu opens: the pointer is the menu's.
+    mission_Reset();
+    mission_SplitMouse(true);
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(plat_PushMouseTo(100 + 50 * frame, 50));
+        mission_SplitMouse(true);
+        EXPECT_EQ(100 + 50 * frame, input_State.mouse.x) << frame;
+        EXPECT_EQ(50, input_State.mouse.y) << frame;
+        EXPECT_EQ(0, input_State.mouse.dx) << frame;
+        EXPECT_EQ(0, input_State.mouse.dy) << frame;
+    }
+    sys_HoldMouse(0);
+    sys_State.window = nullptr;
+    sys_State.active = 0;
+    plat_WindowDestroy(win);
+    plat_VideoStop();
+    input_Reset();
+}
+
 TEST_F(GameLoopTest, TheResetStartsTheClockAndItsFlagsOver) {
-    missionclock_State = MissionClock{12, 5, 678, 0, 1, 1, 1, 1, "Bridge"};
+    missionclock_State = MissionClock{12, 5, 678, 0, 1, 1, 1, 1, "Bridge", 4};
     mission_SetPaused(1);
     ASSERT_EQ(1, mission_paused);
     mission_Reset();
     EXPECT_EQ(0, mission_tick);
-    EXPECT_EQ(0, mission_tick);
+    EXPECT_EQ(0, mission_ExitCode);
     EXPECT_EQ(0, mission_DrawnFrames);
     EXPECT_EQ(0u, mission_AnimClock);
     EXPECT_EQ(0, mission_paused);

@@ -13,6 +13,7 @@
 #include "character/organic_player.h"
 #include "character/player.h"
 #include "engine/sys.h"
+#include "frontend/fe.h"
 #include "hud/cmap.h"
 #include "mission/mission.h"
 #include "mission/mission_start.h"
@@ -27,6 +28,8 @@
 #include "net/netmode.h"
 #include "platform/window.h"
 #include "program/dedicated_host.h"
+#include "program/loop.h"
+#include "program/mission_frame.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
@@ -242,6 +245,25 @@ TEST_F(SinglePlay, TheKeysTypedBehindTheChatKeyReachTheLineHoweverTheFramesFall)
         EXPECT_EQ(0, console_IsInputActive()) << c.what << ": the line is still open";
     }
     plat_VideoStop();
+}
+
+// With the in-game menu open its keys are the menu's: the mission frame runs on (the network, the
+// server, the world) but processes no command, so a key the person types for the menu neither
+// moves the soldier nor is taken from the menu; once the menu is closed the same key acts again.
+TEST_F(SinglePlay, TheInGameMenuTakesTheKeysAndTheGameActsOnNone) {
+    loop_SetNextState(nullptr);
+    loop_Timing.firstFrame = loop_Timing.lastSteps = loop_Timing.framesDue = 1;
+    fe_State.ingameMenuOpen = 1;
+    press('X');
+    const int32_t tick = mission_tick;
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(0, frame_Mission()) << f;
+    EXPECT_EQ(tick + 4, mission_tick) << "the mission runs on behind the menu";
+    EXPECT_EQ(0, player_State.modeWords[0] * 2 + player_State.modeWords[1]) << "the soldier crouched";
+    EXPECT_EQ('X', int(input_GetKey() & 0xFF)) << "the key is still there for the menu";
+    fe_State.ingameMenuOpen = 0;
+    press('X');
+    for (int f = 0; f < 4; ++f) frame_Mission();
+    EXPECT_EQ(2, player_State.modeWords[0] * 2 + player_State.modeWords[1]) << "X crouches again";
 }
 
 }  // namespace

@@ -177,22 +177,20 @@ TEST(Frame, FieldsOfViewFlashesAndParticleScale) {
     EXPECT_FLOAT_EQ(1.0f, mission_ParticleLodScale(2));
 }
 
-// A view's own fog distance holds while its scope lasts, nested scopes included (a distance of 0
-// is a distance, not "the environment's"), and the environment's record is never written.
-TEST(Frame, ViewFogDistanceScopes) {
+// A view's own fog distance holds until the view gives it back, nested views included (a distance
+// of 0 is a distance, not "the environment's"), and the environment's record is never written.
+TEST(Frame, ViewFogDistanceIsGivenBack) {
     const int32_t savedFog = env_State.fogDistance;
     env_State.fogDistance = 600 << 16;
     EXPECT_EQ(600 << 16, render_ViewFogDistance());
-    {
-        const ViewFogScope half(300 << 16);
-        EXPECT_EQ(300 << 16, render_ViewFogDistance());
-        {
-            const ViewFogScope none(0);
-            EXPECT_EQ(0, render_ViewFogDistance());
-        }
-        EXPECT_EQ(300 << 16, render_ViewFogDistance());
-        EXPECT_EQ(600 << 16, env_State.fogDistance);
-    }
+    const ViewFog outer = render_SetViewFog(300 << 16);
+    EXPECT_EQ(300 << 16, render_ViewFogDistance());
+    const ViewFog inner = render_SetViewFog(0);
+    EXPECT_EQ(0, render_ViewFogDistance());
+    render_RestoreViewFog(inner);
+    EXPECT_EQ(300 << 16, render_ViewFogDistance());
+    EXPECT_EQ(600 << 16, env_State.fogDistance);
+    render_RestoreViewFog(outer);
     env_State.fogDistance = 500 << 16;  // the environment's again, as it is now
     EXPECT_EQ(500 << 16, render_ViewFogDistance());
     env_State.fogDistance = savedFog;
