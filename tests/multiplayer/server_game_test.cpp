@@ -6,6 +6,7 @@
 #include "model_writer.h"
 #include "scratch.h"
 
+#include "character/charattr.h"
 #include "character/player.h"
 #include "frontend/cfg.h"
 #include "frontend/fe_premenu.h"
@@ -475,7 +476,8 @@ TEST_F(ServerGameTest, ARespawnTakesTheFarthestTeamMarkerAndIsProtectedUntilItFi
 
 // A networked host ends its mission as the program does, through the loop state's exit: each player
 // leaves the game for the next mission (told by 0x21) with nothing of the last one left, neither its
-// person nor its scores, and the teams' scores start again too.
+// person nor its scores, and the teams' scores start again too; the next mission's start then gives
+// each player a new person.
 TEST_F(ServerGameTest, TheHostsMissionEndLeavesEachPlayerCleanForTheNextMission) {
     const MissionHooks kept = mission_State.hooks;
     program_InstallMissionHooks();
@@ -505,6 +507,20 @@ TEST_F(ServerGameTest, TheHostsMissionEndLeavesEachPlayerCleanForTheNextMission)
         for (const auto& m : drain(id)) ended += m.first == 0x21;
         EXPECT_EQ(1, ended) << id;
     }
+    // The next mission's start gives each of them a person of this mission (a player still holding
+    // the last one's would get none).
+    CharAttr& playersClass = charattr_State.table[4];  // class 5, which the players chose
+    playersClass.inUse = 1;
+    playersClass.number = 5;
+    playersClass.cammo[kAttrDesertCammo - kAttrJungleCammo] = soldier_->id = 5005;  // the ground's camouflage
+    mission_State.hooks.spawnPlayers();
+    for (ServerPlayer* r : {p, q}) {
+        ASSERT_NE(nullptr, r->person) << r->slot;
+        EXPECT_EQ(soldier_, r->person->def) << r->slot;
+        EXPECT_EQ(r->slot, r->person->owner_slot) << r->slot;
+    }
+    EXPECT_NE(p->person, q->person);
+    charattr_Reset();
     mission_State.hooks = kept;
 }
 
