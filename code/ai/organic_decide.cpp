@@ -340,7 +340,7 @@ void targetSearch(OrganicUpdate& u) {
     }
     if (t != x->target) {
         x->target = t;
-        if (server_IsNetworked() && server_IsHost()) events_ObjectEvent(p, 1, 0x12, 1, 80, 12);
+        if (server_IsNetworked() && server_IsHost()) events_ObjectEvent(p, 1, kObjectEventType, 1, 80, 12);
     }
     p->flags &= ~PERSON_FIRED;
 }

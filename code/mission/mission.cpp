@@ -93,6 +93,7 @@ void restartInPlace() {
     pfx_KillAll();
     if (server_IsHost()) event_RunEndEvents();
     s.hooks.missionStatsToProfile();
+    s.hooks.resetServerPlayers();
     Vudavo_Start(1);
 }
 
@@ -138,7 +139,7 @@ bool localPlayerDead() {
 }  // namespace
 
 MissionHooks mission_DefaultHooks() {
-    return MissionHooks{hookZero,    hookMap,     hookNothing, hookMissionFile, hookNothing,
+    return MissionHooks{hookZero,    hookMap,     hookNothing, hookMissionFile, hookNothing, hookNothing,
                         hookNothing, hookNothing, hookNothing, hookNothing,     hookNoTally};
 }
 
@@ -157,6 +158,7 @@ const char* mission_UnfilledHook() {
         {"startServer", !h.startServer || h.startServer == d.startServer},
         {"initHostPlayer", !h.initHostPlayer || h.initHostPlayer == d.initHostPlayer},
         {"spawnPlayers", !h.spawnPlayers || h.spawnPlayers == d.spawnPlayers},
+        {"resetServerPlayers", !h.resetServerPlayers || h.resetServerPlayers == d.resetServerPlayers},
         {"overlayStart", !h.overlayStart || h.overlayStart == d.overlayStart},
         {"overlayEnd", !h.overlayEnd || h.overlayEnd == d.overlayEnd},
         {"tallyStats", !h.tallyStats || h.tallyStats == d.tallyStats},

@@ -43,6 +43,9 @@ struct MissionHooks {
     void (*startServer)();
     void (*initHostPlayer)();
     void (*spawnPlayers)();
+    // The host's end of a mission: the server's players leave the game for the next mission, their
+    // per-mission state (people, scores, statistics) cleared.
+    void (*resetServerPlayers)();
     // The overlay windows' mission start and end (the HUD ranks above the mission).
     void (*overlayStart)();
     void (*overlayEnd)();

@@ -731,6 +731,7 @@ void Vudavo_Clear() {
     if (server_IsHost()) event_RunEndEvents();
     s.hooks.missionStatsToProfile();
     s.hooks.overlayEnd();
+    if (server_IsHost()) s.hooks.resetServerPlayers();
     mission_FreeFonts();
     cine_Clear();
     cine_FreeTarget();

@@ -34,6 +34,7 @@
 #include "weapons/round_event.h"
 #include "weapons/weapondef.h"
 #include "world/dcb.h"
+#include "world/events.h"
 #include "world/game_type.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
@@ -80,12 +81,13 @@ constexpr MsgHandler chd_Row(WireToClient type, MsgHandlerFn handler) {
     return {type, wire_ToClientText(type), handler};
 }
 
-// The seat, round-event and charge messages are sent by folders below this one, which keep their
-// own numbers; these hold them to the list.
+// The seat, object-event, round-event and charge messages are sent by folders below this one, which
+// keep their own numbers; these hold them to the list.
 constexpr bool chd_Same(int listed, int kept) { return listed == kept; }
 static_assert(chd_Same(WIRE_SEAT_ENTERED, SEAT_MSG_ENTERED) && chd_Same(WIRE_SEAT_LEFT, SEAT_MSG_LEFT) &&
               chd_Same(WIRE_SEAT_LINK_STATE, SEAT_MSG_LINK_STATE));
 static_assert(chd_Same(WIRE_ROUND_EVENT, kRoundEventType) && chd_Same(WIRE_CHARGE_PLACED, kChargePlacedType));
+static_assert(chd_Same(WIRE_OBJECT_EVENT, kObjectEventType));
 static_assert(chd_Same(WIRE_C_SEAT_ENTER, SEAT_MSG_ENTER_REQUEST) &&
               chd_Same(WIRE_C_SEAT_LEAVE, SEAT_MSG_LEAVE_REQUEST) && chd_Same(WIRE_C_SEAT_QUERY, SEAT_MSG_LINK_QUERY));
 

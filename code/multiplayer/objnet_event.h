@@ -9,12 +9,13 @@
 
 #include <cstdint>
 
+#include "world/events.h"  // kObjectEventType: the world's events send it too
+
 struct DCB;
 struct ServerPlayer;
 
 constexpr int32_t kObjectEventHead = 5;
 constexpr int32_t kObjectEventCapacity = 1024;
-constexpr int32_t kObjectEventType = 0x12;
 constexpr int32_t kClientEventType = 0x0a;
 constexpr int32_t kObjectRemoveType = 0x0d;
 

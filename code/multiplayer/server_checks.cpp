@@ -280,6 +280,10 @@ int32_t server_ApplyPosition(ServerPlayer* p, const PositionReport& r) {
     }
     if (r.frame > c->highestFrame) c->highestFrame = r.frame;
     if (p->movement.resetMarker) return 0;
+    // A dead body stays where the kill left it, where every player's copy of it stays too: the
+    // reports its owner sent before it learnt of the death are neither judged nor stored. The
+    // respawn starts the history again.
+    if ((d->flags & DCB_DESTROYED) || d->hit_points <= 0) return 0;
     if (d->seat_link || (d->flags & 0x400000u) || schk_TouchesNeighbour(d, r)) {
         c->exempt = 1;
     } else if (c->exempt) {
@@ -292,8 +296,7 @@ int32_t server_ApplyPosition(ServerPlayer* p, const PositionReport& r) {
         schk_RestartFromLast(p, c);
         c->carried = 0;
     }
-    const bool dead = (d->flags & DCB_DESTROYED) || d->hit_points <= 0;
-    if (c->historyValid && !dead) {
+    if (c->historyValid) {
         const int32_t lastSlot = c->historyIndex == 0 ? 63 : c->historyIndex - 1;
         const ServerHistoryEntry& L = p->history[lastSlot];
         const auto lastFrame = static_cast<uint32_t>(L.frame);

@@ -89,6 +89,8 @@ void program_InstallMissionHooks() {
         server_ResetFrameTimers();
         server_SpawnPlayers();
     };
+    // At the host's end of a mission its players leave the game with their per-mission state cleared.
+    mission_State.hooks.resetServerPlayers = server_ResetPlayers;
     // The command map opens in its start-delay mode while the client's start delay runs.
     mission_State.hooks.clientStartDelay = client_GetStartDelay;
     ServerFrameHooks& frame = srvframe_State.hooks;

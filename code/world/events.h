@@ -112,6 +112,8 @@ void events_FlagState(DCB* flag);
 // msg_Queue's).
 void events_Message(int32_t type, int32_t flags, int32_t lifetime, int32_t filter, const uint8_t* bytes,
                     int32_t length);
+// The message an object's event record goes out in on its own (the wire header's object event).
+constexpr int32_t kObjectEventType = 0x12;
 // The object's event record of the code as message `type`, when the host can build it.
 void events_ObjectEvent(DCB* object, int32_t code, int32_t type, int32_t flags, int32_t lifetime, int32_t filter);
 // The round's event record of the code as message `type`, when the host can build it.

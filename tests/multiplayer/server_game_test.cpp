@@ -6,12 +6,14 @@
 #include "model_writer.h"
 #include "scratch.h"
 
+#include "character/charattr.h"
 #include "character/player.h"
 #include "frontend/cfg.h"
 #include "frontend/fe_premenu.h"
 #include "frontend/menu.h"
 #include "frontend/mpmenu.h"
 #include "gfx/model.h"
+#include "mission/mission.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_overlays.h"
 #include "multiplayer/client_text.h"
@@ -32,6 +34,8 @@
 #include "multiplayer/server_status.h"
 #include "multiplayer/server_win.h"
 #include "multiplayer/team_stats.h"
+#include "program/loop.h"
+#include "program/mission_hooks.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
 #include "weapons/weapondef.h"
@@ -468,6 +472,56 @@ TEST_F(ServerGameTest, ARespawnTakesTheFarthestTeamMarkerAndIsProtectedUntilItFi
     EXPECT_EQ(0, me->spawn_protection);
     server_KillInBox(box[0], box[1], box[2], box[3], box[4], box[5]);
     EXPECT_EQ(0, me->hit_points);
+}
+
+// A networked host ends its mission as the program does, through the loop state's exit: each player
+// leaves the game for the next mission (told by 0x21) with nothing of the last one left, neither its
+// person nor its scores, and the teams' scores start again too; the next mission's start then gives
+// each player a new person.
+TEST_F(ServerGameTest, TheHostsMissionEndLeavesEachPlayerCleanForTheNextMission) {
+    const MissionHooks kept = mission_State.hooks;
+    program_InstallMissionHooks();
+    ServerPlayer* p = player(50, 3, 1);
+    ServerPlayer* q = player(51, 4, 2);
+    p->stats.word(STATS_ENEMY_KILLS) = 3;
+    q->stats.word(STATS_DEATHS) = 3;
+    server_TeamStats(1)->word(STATS_ENEMY_KILLS) = 3;
+    p->decorationCursor = 40;  // the last mission's set-up stream
+    server_SendPending(p);
+    server_SendPending(q);
+    drain(50);
+    drain(51);
+
+    mission_GameLoop.exit();
+
+    for (ServerPlayer* r : {p, q}) {
+        EXPECT_EQ(SPS_MEASURED, r->state) << r->slot;
+        EXPECT_EQ(nullptr, r->person) << r->slot;
+        for (int32_t n = 1; n <= kServerStatsWords; ++n) EXPECT_EQ(0, r->stats.word(n)) << r->slot << " word " << n;
+        EXPECT_EQ(0, r->decorationCursor) << r->slot;
+    }
+    EXPECT_EQ(0, server_TeamStats(1)->word(STATS_ENEMY_KILLS));
+    for (uint32_t id : {50u, 51u}) {
+        server_SendPending(server_FindPlayerByNetId(id));
+        int ended = 0;
+        for (const auto& m : drain(id)) ended += m.first == 0x21;
+        EXPECT_EQ(1, ended) << id;
+    }
+    // The next mission's start gives each of them a person of this mission (a player still holding
+    // the last one's would get none).
+    CharAttr& playersClass = charattr_State.table[4];  // class 5, which the players chose
+    playersClass.inUse = 1;
+    playersClass.number = 5;
+    playersClass.cammo[kAttrDesertCammo - kAttrJungleCammo] = soldier_->id = 5005;  // the ground's camouflage
+    mission_State.hooks.spawnPlayers();
+    for (ServerPlayer* r : {p, q}) {
+        ASSERT_NE(nullptr, r->person) << r->slot;
+        EXPECT_EQ(soldier_, r->person->def) << r->slot;
+        EXPECT_EQ(r->slot, r->person->owner_slot) << r->slot;
+    }
+    EXPECT_NE(p->person, q->person);
+    charattr_Reset();
+    mission_State.hooks = kept;
 }
 
 TEST_F(ServerGameTest, KillNotices) {

@@ -137,9 +137,9 @@ TEST(DedicatedHost, FourScriptedClientsFightAndAgreeWithTheHost) {
     const std::string report = game.file("replicas.txt");
     ASSERT_TRUE(game.startHost({{"BRANNOCH_REPLICA_REPORT", report}}, report)) << game.host.output();
     // Each client plays its whole recording, its quiet seconds too, however slowly a loaded machine
-    // (or a sanitizer build) runs its frames: a client that left on the clock in the middle of its
-    // fight could leave its own person dead where it fell, which the host holds where its last
-    // report away from the person it fought put it.
+    // (or a sanitizer build) runs its frames, so that every copy of the people has settled before
+    // the client leaves. A body stays where the kill left it on the host as on every client, however
+    // late its owner's last position reports arrive.
     game.startClients(4, [](int i) {
         return "--name c" + std::to_string(i) + " --frames " + std::to_string(26 * 62) + " --seed " +
                std::to_string(i + 1) + " --aim --play kqvrc100.rcf";

@@ -292,6 +292,8 @@ TEST(MissionHooksInstalled, AnEntryLeftAtItsDefaultIsNamed) {
         void (*leave)(MissionHooks& h, const MissionHooks& d);
     } cases[] = {
         {"overlayEnd", [](MissionHooks& h, const MissionHooks& d) { h.overlayEnd = d.overlayEnd; }},
+        {"resetServerPlayers",
+         [](MissionHooks& h, const MissionHooks& d) { h.resetServerPlayers = d.resetServerPlayers; }},
         {"tallyStats", [](MissionHooks& h, const MissionHooks&) { h.tallyStats = nullptr; }},
         {"missionFile", [](MissionHooks& h, const MissionHooks&) { h.missionFile = nullptr; }},
     };
