@@ -616,4 +616,3 @@ TEST_F(GlDevice, TextureLevelsLiveInGlAfterTheirUploadAndReadBackUnchanged) {
         dev_->Release(t);
     }
 }
-
