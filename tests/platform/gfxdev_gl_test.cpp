@@ -616,3 +616,35 @@ TEST_F(GlDevice, TextureLevelsLiveInGlAfterTheirUploadAndReadBackUnchanged) {
         dev_->Release(t);
     }
 }
+
+// A face of a cube texture other than the first reads back its own pixels, not the first face's.
+TEST_F(GlDevice, ACubeFaceHeldOnlyByGlReadsBackItsOwnPixels) {
+    GfxTexture* cube = nullptr;
+    ASSERT_EQ(GFX_OK, dev_->CreateCubeTexture(4, 1, 0, GFXFMT_A8R8G8B8, GFXPOOL_MANAGED, &cube));
+    for (uint32_t face = 0; face < 6; ++face) {
+        GfxSurface* s = nullptr;
+        ASSERT_EQ(GFX_OK, dev_->GetCubeMapSurface(cube, face, 0, &s));
+        GfxLockedRect lr{};
+        ASSERT_EQ(GFX_OK, dev_->LockRect(s, &lr, nullptr, 0));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const uint32_t v = 0xFF000000u | face << 16 | uint32_t(y) << 8 | uint32_t(x);
+                std::memcpy(static_cast<uint8_t*>(lr.bits) + size_t(y) * lr.pitch + size_t(x) * 4, &v, 4);
+            }
+        dev_->UnlockRect(s);
+        EXPECT_TRUE(static_cast<MemSurface*>(s)->bytes.empty()) << face;
+        dev_->Release(s);
+    }
+    for (uint32_t face : {5u, 2u}) {
+        GfxSurface* s = nullptr;
+        ASSERT_EQ(GFX_OK, dev_->GetCubeMapSurface(cube, face, 0, &s));
+        GfxLockedRect lr{};
+        ASSERT_EQ(GFX_OK, dev_->LockRect(s, &lr, nullptr, GFXLOCK_READONLY));
+        uint32_t v = 0;
+        std::memcpy(&v, static_cast<const uint8_t*>(lr.bits) + size_t(3) * lr.pitch + size_t(1) * 4, 4);
+        EXPECT_EQ(0xFF000000u | face << 16 | 3u << 8 | 1u, v) << face;
+        dev_->UnlockRect(s);
+        dev_->Release(s);
+    }
+    dev_->Release(cube);
+}
