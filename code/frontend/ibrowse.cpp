@@ -568,5 +568,6 @@ void browser_PollTitle() {
 void browser_Frame() {
     BrowserState& s = browser_State;
     if (s.pageChanged) browser_PollTitle();
-    if (s.repaint > 0 && browser_RenderToImage()) --s.repaint;
+    // A paint shows the page as it is now, which answers every request made before it.
+    if (s.repaint > 0 && browser_RenderToImage()) s.repaint = 0;
 }
