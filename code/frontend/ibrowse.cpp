@@ -21,6 +21,7 @@
 #include "gfx/font.h"
 #include "gfx/image.h"
 #include "gfx/imagefile.h"
+#include "gfx/texture.h"
 #include "mission/mission.h"
 #include "net/netmode.h"
 #include "platform/diskfile.h"
@@ -32,6 +33,9 @@ namespace {
 
 constexpr uint32_t kIbBackground = 0x00431300u;
 constexpr int32_t kIbFormat = 1536;
+// The page picture has one level: it is drawn at its own size, and a redrawn page is written into
+// the same texture.
+constexpr uint32_t kIbTextureFlags = GTEX_ONE_LEVEL;
 constexpr const char* kIbErrorPage =
     "<HTML>\n<BODY>\n<H1>Fatal Error</H1>\nCannot locate or parse STARTUP.HTM\n</BODY>\n</HTML>\n";
 
@@ -464,7 +468,7 @@ int32_t initibrowse(void* element, int32_t) {
         s.pageBuffer.assign(size_t(s.width) * size_t(s.height), kIbBackground);
         if (s.button->picture && s.button->picture->picture && !s.pageBuffer.empty())
             ghw_ImageSetCells(s.button->picture->picture, s.pageBuffer.data(), s.width, s.height, s.height, kIbFormat,
-                              0);
+                              kIbTextureFlags);
     }
     const char* fontFile = s.button && s.button->fnt && s.button->fnt->file[0] ? s.button->fnt->file : kIbDefaultFont;
     if (!browser_State.font || std::strcmp(browser_State.fontFile, fontFile) != 0) browser_UseFont(fontFile);
@@ -506,7 +510,8 @@ int32_t browser_RenderToImage() {
         return 0;
     if (!fe_State.menuMutex->try_lock_for(std::chrono::milliseconds(1))) return 0;
     ibrowse_Render(s.pageBuffer.data());
-    ghw_ImageSetCells(s.button->picture->picture, s.pageBuffer.data(), s.width, s.height, s.height, kIbFormat, 0x40000);
+    ghw_ImageSetCells(s.button->picture->picture, s.pageBuffer.data(), s.width, s.height, s.height, kIbFormat,
+                      kIbTextureFlags);
     fe_State.menuMutex->unlock();
     ++s.paints;
     return 1;
@@ -563,5 +568,6 @@ void browser_PollTitle() {
 void browser_Frame() {
     BrowserState& s = browser_State;
     if (s.pageChanged) browser_PollTitle();
-    if (s.repaint > 0 && browser_RenderToImage()) --s.repaint;
+    // A paint shows the page as it is now, which answers every request made before it.
+    if (s.repaint > 0 && browser_RenderToImage()) s.repaint = 0;
 }

@@ -82,6 +82,43 @@ void GImage::FreeTiles() {
     hasTiles = 0;
 }
 
+bool GImage::RefillTiles(const uint32_t* pixels, int32_t w, int32_t h, uint32_t blend, uint32_t flags) {
+    if (!hasTiles || w != width || h != height || blend != tileBlend || flags != tileFlags) return false;
+    const GhwCaps& caps = ghw_CurrentCaps();
+    if (tiles[0].tileWidth != ghw_ImageTileSide(w, caps.maxTexWidth) ||
+        tiles[0].tileHeight != ghw_ImageTileSide(h, caps.maxTexHeight))
+        return false;
+    const int32_t count = tilesAcross * tilesDown;
+    for (int32_t k = 0; k < count; ++k) {
+        const GImageTile& t = tiles[k];
+        // A tile the device shrank (a texture size limit) or could not make is made anew.
+        if (!t.texture || !t.material || !t.texture->texture || t.texture->width != t.tileWidth ||
+            t.texture->height != t.tileHeight)
+            return false;
+    }
+    const size_t tilePixels = size_t(tiles[0].tileWidth) * size_t(tiles[0].tileHeight);
+    auto* buf = static_cast<uint32_t*>(mem_AllocNamed(tilePixels * 4, 0, 0, "GImage tile"));
+    if (!buf) return false;
+    int32_t k = 0;
+    for (int32_t r = 0; r < tilesDown; ++r) {
+        for (int32_t c = 0; c < tilesAcross; ++c, ++k) {
+            const GImageTile& t = tiles[k];
+            const int32_t left = c * t.tileWidth, top = r * t.tileHeight;
+            // The part of the tile outside the picture stays transparent black, as when it was made.
+            for (int32_t y = 0; y < t.usedHeight; ++y) {
+                uint32_t* row = buf + size_t(y) * t.tileWidth;
+                std::memcpy(row, pixels + size_t(top + y) * w + size_t(left), size_t(t.usedWidth) * 4);
+                std::memset(row + t.usedWidth, 0, size_t(t.tileWidth - t.usedWidth) * 4);
+            }
+            std::memset(buf + size_t(t.usedHeight) * t.tileWidth, 0,
+                        size_t(t.tileHeight - t.usedHeight) * size_t(t.tileWidth) * 4);
+            ghw_TextureUpdate(t.texture, buf);
+        }
+    }
+    mem_Free(buf);
+    return true;
+}
+
 int32_t GImage::SetPixels(const uint32_t* pixels, int32_t w, int32_t h, uint32_t blend, uint32_t flags) {
     filledAt = ghw_State.imageDiag.caller;
     if (!pixels || w < 1 || h < 1) return -1;
@@ -93,9 +130,15 @@ int32_t GImage::SetPixels(const uint32_t* pixels, int32_t w, int32_t h, uint32_t
                  GIMAGE_MAX_TILES);
         return -1;
     }
+    if (RefillTiles(pixels, w, h, blend, flags)) {
+        cellHeight = 0;
+        return 0;
+    }
     FreeTiles();
     width = w;
     height = h;
+    tileBlend = blend;
+    tileFlags = flags;
     tilesAcross = across;
     tilesDown = down;
     hasTiles = 1;

@@ -37,8 +37,9 @@ public:
     int32_t cellHeight = 0;              // 0 after ghw_ImageSetPixels
     GImageTile tiles[GIMAGE_MAX_TILES];  // row by row, left to right
     int32_t tilesAcross = 0, tilesDown = 0;
-    uintptr_t createdAt = 0;  // code that made the picture (diagnostics)
-    uintptr_t filledAt = 0;   // code that last set its pixels
+    uint32_t tileBlend = 0, tileFlags = 0;  // what the tiles were made with
+    uintptr_t createdAt = 0;                // code that made the picture (diagnostics)
+    uintptr_t filledAt = 0;                 // code that last set its pixels
     char note[GIMAGE_NOTE] = {};
     GImage* next = nullptr;
 
@@ -54,6 +55,9 @@ public:
     int32_t DrawCellQuad(const float* quad, uint32_t color, int32_t cell);
 
     void FreeTiles();
+    // Writes new pixels into the tiles already made, when they were made for a picture of this
+    // size with this blend and these flags (a page redrawn into the same picture); false otherwise.
+    bool RefillTiles(const uint32_t* pixels, int32_t width, int32_t height, uint32_t blend, uint32_t flags);
     // The tile row holding a cell's top line, and the cell's top and bottom lines counted from
     // that row's top; 0, or -65280 for a cell outside the picture, -1 for one below the last row.
     int32_t FindCell(int32_t cell, int32_t* row, int32_t* top, int32_t* bottom) const;
@@ -70,7 +74,8 @@ int32_t ghw_ImageMark(GImage* image);
 // -1 for a bad handle, else 0.
 int32_t ghw_ImageFree(GImage* image);
 // Cuts the pixels into tiles; 0, or -1 for a bad handle, bad pixels, more than 32 tiles or no
-// memory (the tiles made so far stay).
+// memory (the tiles made so far stay). Pixels of the size, blend and flags the picture already has
+// are written into its textures in place; other pixels make new ones.
 int32_t ghw_ImageSetPixels(GImage* image, const uint32_t* pixels, int32_t width, int32_t height, uint32_t blend,
                            uint32_t flags);
 // The same, then the picture is a strip of cells of `cellHeight` rows.

@@ -21,6 +21,25 @@ struct Series {
     GfxSurface* depth = nullptr;
 } g_series;
 
+// Depth surfaces that targets of one size share. A target with its own depth clears it at every
+// selection, so what one target left in it is never read by another: one surface serves them
+// all, except a target selected while another of its size is drawing (that one gets a surface of
+// its own). The terrain's tile cache holds dozens of equal targets, each of which had its own.
+struct SharedDepth {
+    int32_t width = 0, height = 0;
+    uint32_t format = 0;
+    GfxSurface* surface = nullptr;
+    int32_t users = 0;
+    const GTarget* drawing = nullptr;  // the target selected on it and not yet deselected
+};
+std::vector<SharedDepth> g_sharedDepths;
+
+SharedDepth* sharedDepthOf(const GTarget* t) {
+    for (SharedDepth& sd : g_sharedDepths)
+        if (sd.surface && sd.surface == t->depth) return &sd;
+    return nullptr;
+}
+
 constexpr int32_t kMaxTargetSide = 8192;
 constexpr int32_t kMaxCubeEdge = 4096;
 
@@ -152,8 +171,36 @@ void GTarget::Release() {
     GfxDevice* d = ghw_GetDevice();
     if (d && m_pTex) d->Release(m_pTex);
     m_pTex = nullptr;
+    if (SharedDepth* sd = sharedDepthOf(this)) {
+        if (sd->drawing == this) sd->drawing = nullptr;
+        depth = nullptr;
+        if (--sd->users <= 0) {
+            releaseSurface(d, sd->surface);
+            g_sharedDepths.erase(g_sharedDepths.begin() + (sd - g_sharedDepths.data()));
+        }
+    }
     releaseSurface(d, depth);
     texture.texture = nullptr;
+}
+
+// The shared depth surface of the target's size and format, made on first use; false when none
+// can be made.
+bool GTarget::TakeSharedDepth(GfxDevice* d, uint32_t format) {
+    for (SharedDepth& sd : g_sharedDepths)
+        if (sd.width == width && sd.height == height && sd.format == format) {
+            ++sd.users;
+            depth = sd.surface;
+            return true;
+        }
+    SharedDepth sd;
+    if (!makeDepth(d, uint32_t(width), uint32_t(height), format, &sd.surface)) return false;
+    sd.width = width;
+    sd.height = height;
+    sd.format = format;
+    sd.users = 1;
+    g_sharedDepths.push_back(sd);
+    depth = sd.surface;
+    return true;
 }
 
 int32_t GTarget::Restore() {
@@ -167,8 +214,7 @@ int32_t GTarget::Restore() {
     texture.width = width;
     texture.height = height;
     if (!m_pTex) return GHW_ERR_TARGET_TEXTURE;
-    if (ownDepth && !depth && !makeDepth(d, uint32_t(width), uint32_t(height), format, &depth))
-        return GHW_ERR_TARGET_DEPTH;
+    if (ownDepth && !depth && !TakeSharedDepth(d, format)) return GHW_ERR_TARGET_DEPTH;
     return 0;
 }
 
@@ -179,6 +225,17 @@ int32_t GTarget::Select(uint32_t clearColor, float clearDepth) {
         return -1;
     }
     if (!d) return -1;
+    if (SharedDepth* sd = sharedDepthOf(this)) {
+        if (sd->drawing && sd->drawing != this) {
+            // Another target of this size is drawing on the shared surface: this one takes its own.
+            GfxSurface* own = nullptr;
+            if (!makeDepth(d, uint32_t(width), uint32_t(height), targetFormat(), &own)) return GHW_ERR_TARGET_DEPTH;
+            --sd->users;
+            depth = own;
+        } else {
+            sd->drawing = this;
+        }
+    }
     d->GetViewport(&savedViewport);
     if (!g_series.active) {
         releaseSurface(d, savedTarget);
@@ -257,6 +314,7 @@ int32_t ghw_TargetSelect(GTarget* target, uint32_t clearColor, float clearDepth)
 
 int32_t ghw_TargetDeselect(GTarget* target) {
     if (!ghw_TargetValid(target) || !target->m_pTex) return -1;
+    if (SharedDepth* sd = sharedDepthOf(target); sd && sd->drawing == target) sd->drawing = nullptr;
     if (g_series.active) return 0;
     GfxDevice* d = ghw_GetDevice();
     if (!d) return -1;

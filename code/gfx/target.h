@@ -47,6 +47,7 @@ public:
     int32_t Restore();
     // Drops the device objects (before a reset).
     void Release();
+    bool TakeSharedDepth(GfxDevice* device, uint32_t colorFormat);
     int32_t Select(uint32_t clearColor, float clearDepth);
     // Copies the target's pixels: mode 1 only, as 0x00RRGGBB words (32-bit formats unchanged),
     // from the rectangle (left, top, right, bottom; clipped to the target) or the whole target,

@@ -11,6 +11,12 @@
 #include "platform/crash.h"
 
 namespace {
+// The frames the device takes from the ring at each call of its thread. The engine keeps the ring
+// filled a fifth of a second ahead of the play cursor, so a new sound is heard that long after it
+// starts, plus up to one period: 1024 frames at 22050 Hz is 46 ms, and the device's thread wakes
+// about 22 times a second (512 frames woke it 43 times a second for 23 ms less).
+constexpr Uint16 kSdlPeriodFrames = 1024;
+
 struct SdlAudioDevice final : AudioOutDevice {
     SDL_AudioDeviceID id = 0;
     std::unique_ptr<uint8_t[]> ring;  // set before the device is unpaused
@@ -71,7 +77,7 @@ static AudioOutDevice* sdlAudioOpen(int rate, int channels) {
     want.freq = rate;
     want.format = AUDIO_S16LSB;
     want.channels = static_cast<Uint8>(channels);
-    want.samples = 512;
+    want.samples = kSdlPeriodFrames;
     want.callback = sdlFill;
     want.userdata = dev;
     SDL_AudioSpec have;

@@ -335,7 +335,9 @@ GfxResult GfxDeviceBase::GetCubeMapSurface(GfxTexture* texture, uint32_t face, u
 
 GfxResult GfxDeviceBase::LockRect(GfxSurface* surface, GfxLockedRect* out, const GfxRect* rect, uint32_t flags) {
     auto* s = static_cast<MemSurface*>(surface);
-    if (!s || !out || s->locked || s->bytes.empty()) return GFX_ERR_INVALIDCALL;
+    if (!s || !out || s->locked) return GFX_ERR_INVALIDCALL;
+    RestoreBytes(s);
+    if (s->bytes.empty()) return GFX_ERR_INVALIDCALL;
     GfxRect r = rect ? *rect : GfxRect{0, 0, int32_t(s->width), int32_t(s->height)};
     if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || r.right > int32_t(s->width) ||
         r.bottom > int32_t(s->height))
@@ -382,6 +384,9 @@ GfxResult GfxDeviceBase::CopyRects(GfxSurface* srcSurface, const GfxRect* rects,
             p.y + h > int32_t(dst->height))
             return GFX_ERR_INVALIDCALL;
     }
+    RestoreBytes(src);
+    RestoreBytes(dst);
+    if (src->bytes.empty() || dst->bytes.empty()) return GFX_ERR_INVALIDCALL;
     PrepareRead(src);
     for (uint32_t i = 0; i < count; ++i) {
         GfxRect r = rects ? rects[i] : whole;

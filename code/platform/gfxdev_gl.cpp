@@ -45,6 +45,7 @@ void (*g_capsFilter)(GfxDeviceCaps*) = nullptr;
     X(PFNGLDEPTHFUNCPROC, DepthFunc) X(PFNGLBLENDFUNCPROC, BlendFunc) X(PFNGLCULLFACEPROC, CullFace) \
     X(PFNGLSTENCILFUNCPROC, StencilFunc) X(PFNGLSTENCILOPPROC, StencilOp)                            \
     X(PFNGLPIXELSTOREIPROC, PixelStorei) X(PFNGLREADPIXELSPROC, ReadPixels)                          \
+    X(PFNGLGETTEXIMAGEPROC, GetTexImage)                                                             \
     X(PFNGLGENTEXTURESPROC, GenTextures) X(PFNGLDELETETEXTURESPROC, DeleteTextures)                  \
     X(PFNGLBINDTEXTUREPROC, BindTexture) X(PFNGLTEXIMAGE2DPROC, TexImage2D)                          \
     X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D) X(PFNGLTEXPARAMETERIPROC, TexParameteri)                \
@@ -593,6 +594,31 @@ protected:
                           f.type, &s->bytes[size_t(r.top) * s->pitch + size_t(r.left) * bpp]);
         gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         ForgetTextureBindings();
+        // A texture's pixels are written once, as it is loaded, and drawn from GL after that: the
+        // copy in memory goes, and a later lock reads the level back (then keeps it, as a texture
+        // written more than once is likely written again).
+        if (!s->keepBytes && !(s->usage & (GFXUSAGE_RENDERTARGET | GFXUSAGE_DYNAMIC)) && s->container) {
+            SurfaceBytes().swap(s->bytes);
+            s->bytesInGl = true;
+        }
+    }
+
+    void RestoreBytes(MemSurface* s) override {
+        if (!s->bytesInGl) return;
+        GlFormat f;
+        size_t size = 0;
+        uint32_t pitch = 0;
+        if (!GlFormatOf(s->format, &f) || !gfx_SurfaceLayout(s->format, s->width, s->height, &pitch, &size)) return;
+        s->bytes = SurfaceBytes(size);
+        gl_.BindTexture(
+            s->container && static_cast<MemTexture*>(s->container)->cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D,
+            SurfaceTexture(s));
+        gl_.PixelStorei(GL_PACK_ROW_LENGTH, GLint(s->pitch / gfx_FormatBytes(s->format)));
+        gl_.GetTexImage(FaceTarget(s), GLint(s->level), f.format, f.type, s->bytes.data());
+        gl_.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+        ForgetTextureBindings();
+        s->bytesInGl = false;
+        s->keepBytes = true;
     }
 
     void VertexBufferChanged(MemVertexBuffer* vb) override {

@@ -69,6 +69,10 @@ struct MemSurface : GfxSurface {
     bool locked = false;
     GfxRect lockRect{};
     uint32_t glName = 0;  // GL backend: renderbuffer of a depth surface or a back buffer
+    // GL backend: a texture level whose bytes live only in GL since its upload (`bytes` is empty
+    // until a lock or a copy reads them back), and a level read back once, which keeps its bytes.
+    bool bytesInGl = false;
+    bool keepBytes = false;
     // Null backend: an area known to hold one colour since the last clear that filled it (nothing
     // has written to the surface since), so clearing it to that colour again changes no byte.
     bool solid = false;
@@ -207,6 +211,8 @@ protected:
     // Brings a surface's memory up to date before it is read (the GL backend reads render targets
     // back from GL).
     virtual void PrepareRead(MemSurface*) {}
+    // Gives back a surface the bytes the backend let go of, before a lock or a copy uses them.
+    virtual void RestoreBytes(MemSurface*) {}
 
     // Checks a draw's vertex range against the bound buffers; false when it would read outside.
     void Record(GfxCallOp op, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0) {

@@ -305,6 +305,26 @@ TEST_F(MenuIdleFrames, AStillScreenPresentsNoFrameBetweenChanges) {
     EXPECT_EQ(0, Run(30));
 }
 
+// The lobby's page, opened with its title and its first paint both asking for a repaint, is painted
+// once: a paint shows the page as it is, which answers every request made before it.
+TEST_F(MenuIdleFrames, TheLobbyPagePaintsOnceForTheRequestsBeforeIt) {
+    clockRuns = true;
+    fe_State.menuMutex = std::make_unique<std::recursive_timed_mutex>();  // as the front end's start makes it
+    menu_DeactivateScreen("Startup");
+    menu_ActivateScreen("Larkspan", 0);
+    ASSERT_EQ(1, browser_State.awake);
+    const uint32_t paints = browser_State.paints;
+    EXPECT_GE(browser_State.repaint, 2) << "the page opened asks more than once";
+    Run(10);
+    EXPECT_EQ(1u, browser_State.paints - paints);
+    EXPECT_EQ(0, browser_State.repaint);
+    // A request after the paint is painted again.
+    ++browser_State.repaint;
+    EXPECT_EQ(1, Run(3));
+    EXPECT_EQ(2u, browser_State.paints - paints);
+    browser_State.awake = 0;
+}
+
 // A lost device presents nothing; once it is reset the next pass presents on the new one.
 TEST_F(MenuIdleFrames, AResetDeviceGetsTheNextFrame) {
     clockRuns = false;

@@ -196,6 +196,47 @@ TEST_F(PicturePixels, TiledPictureDrawsEveryPixelInPlace) {
     EXPECT_EQ(0u, shot[size_t(h) * SW]) << "nothing below the picture";
 }
 
+TEST_F(PicturePixels, PixelsSetAgainAtTheSameSizeAreWrittenIntoTheSameTextures) {
+    const int w = 40, h = 20;  // 3 x 2 tiles of 16 x 16
+    GImage* image = Picture(pattern(w, h), w, h, 0);
+    // Each texture made is marked, so that a texture made anew (which may take a freed one's
+    // address) is told apart.
+    GTexture* made[6];
+    for (int k = 0; k < 6; ++k) {
+        made[k] = image->tiles[k].texture;
+        made[k]->checksum = 0xC0DE00u + uint32_t(k);
+    }
+    // A page drawn again: every pixel changed, the picture's textures kept.
+    std::vector<uint32_t> again = pattern(w, h);
+    for (uint32_t& p : again) p ^= 0x00FFFFFFu;
+    ASSERT_EQ(0, ghw_ImageSetCells(image, again.data(), w, h, h, OPAQUE_TEXTURE, GTEX_POINT));
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(made[k], image->tiles[k].texture) << "tile " << k;
+        EXPECT_EQ(0xC0DE00u + uint32_t(k), image->tiles[k].texture->checksum) << "tile " << k;
+    }
+    EXPECT_EQ(6, ghw_LiveCount(GHW_KIND_TEXTURE));
+    EXPECT_EQ(h, image->cellHeight);
+    BeginCleared();
+    const int32_t rect[4] = {0, 0, w, h};
+    ASSERT_EQ(0, ghw_ImageDraw(image, rect, 0xFFFFFFFF));
+    std::vector<uint32_t> shot = EndAndSnapshot();
+    EXPECT_EQ(block(again, w, 0, w, h), block(shot, SW, 0, w, h));
+    // Another size, blend or set of flags makes the tiles anew.
+    struct Case {
+        int w, h;
+        uint32_t blend, flags;
+    };
+    for (const Case& c : {Case{w, h - 1, OPAQUE_TEXTURE, GTEX_POINT}, Case{w, h, OPAQUE_TEXTURE, 0},
+                          Case{w, h, 0x300600, GTEX_POINT}}) {
+        image->tiles[0].texture->checksum = 0xC0DEu;
+        std::vector<uint32_t> px = pattern(c.w, c.h);
+        ASSERT_EQ(0, ghw_ImageSetPixels(image, px.data(), c.w, c.h, c.blend, c.flags));
+        EXPECT_NE(0xC0DEu, image->tiles[0].texture->checksum)
+            << c.w << "x" << c.h << " blend " << c.blend << " flags " << c.flags;
+        EXPECT_EQ(6, ghw_LiveCount(GHW_KIND_TEXTURE));
+    }
+}
+
 TEST_F(PicturePixels, CellsDrawTheirRowsIntoRectanglesAndQuadrilaterals) {
     // A strip 40 wide (three tiles across) of four 8-row cells, two tile rows down.
     const int w = 40, h = 32, cell = 8;

@@ -14,6 +14,7 @@
 #include "gfx/target.h"
 #include "gfx_fixture.h"
 #include "objects_fixture.h"
+#include "platform/gfxdev_local.h"
 
 namespace {
 
@@ -147,6 +148,57 @@ TEST_F(Targets, ASeriesEndsOnTheTargetBeforeIt) {
     EXPECT_EQ(back, Current());
     ghw_TargetFree(a);
     ghw_TargetFree(b);
+}
+
+// Targets of one size with their own depth clear it at every selection, so they share one depth
+// surface; a target selected while another of its size is drawing takes one of its own.
+TEST_F(Targets, TargetsOfOneSizeShareOneDepthSurfaceUnlessOneIsDrawingOnIt) {
+    int made = 0;
+    gfxnull_Config().depthSurface = [&](uint32_t) {
+        ++made;
+        return true;
+    };
+    GTarget* a = ghw_TargetCreate(16, 16);
+    GTarget* b = ghw_TargetCreate(16, 16);
+    GTarget* c = ghw_TargetCreateEx(16, 16, 1);
+    GTarget* other = ghw_TargetCreate(8, 16);
+    ASSERT_TRUE(a && b && c && other);
+    EXPECT_EQ(2, made) << "one depth surface a size";
+    EXPECT_NE(nullptr, a->depth);
+    EXPECT_EQ(a->depth, b->depth);
+    EXPECT_EQ(a->depth, c->depth);
+    EXPECT_NE(a->depth, other->depth);
+    // One after the other: the shared surface serves each.
+    for (GTarget* t : {a, b}) {
+        ASSERT_EQ(0, ghw_TargetSelect(t, GHW_TARGET_KEEP_COLOR, 1.0f));
+        ASSERT_EQ(0, ghw_TargetDeselect(t));
+    }
+    EXPECT_EQ(a->depth, b->depth);
+    // b selected while a draws: b's depth must not be a's.
+    ASSERT_EQ(0, ghw_TargetSelect(a, GHW_TARGET_KEEP_COLOR, 1.0f));
+    ASSERT_EQ(0, ghw_TargetSelect(b, GHW_TARGET_KEEP_COLOR, 1.0f));
+    EXPECT_NE(a->depth, b->depth);
+    EXPECT_NE(nullptr, b->depth);
+    EXPECT_EQ(3, made);
+    ASSERT_EQ(0, ghw_TargetDeselect(b));
+    ASSERT_EQ(0, ghw_TargetDeselect(a));
+    // c still shares with a, and a target freed or released gives its use back.
+    ASSERT_EQ(0, ghw_TargetSelect(c, GHW_TARGET_KEEP_COLOR, 1.0f));
+    EXPECT_EQ(a->depth, c->depth);
+    ASSERT_EQ(0, ghw_TargetDeselect(c));
+    const int live = static_cast<GfxDeviceBase*>(ghw_GetDevice())->liveObjects;
+    EXPECT_EQ(0, ghw_TargetFree(a));
+    EXPECT_EQ(0, ghw_TargetFree(c));
+    EXPECT_EQ(0, ghw_TargetFree(b));
+    EXPECT_EQ(live - 5, static_cast<GfxDeviceBase*>(ghw_GetDevice())->liveObjects)
+        << "three textures, b's own depth and the shared one released";
+    // After a reset the remaining target makes its surface again.
+    ghw_ReleaseTargetsAndCubes();
+    EXPECT_EQ(nullptr, other->depth);
+    gfxnull_SetCooperativeLevel(ghw_GetDevice(), GFX_ERR_DEVICENOTRESET);
+    ghw_CheckDevice();
+    EXPECT_NE(nullptr, other->depth);
+    ghw_TargetFree(other);
 }
 
 TEST_F(Targets, DepthFormatsAreTriedInOrderAndNoneFailsTheRestore) {

@@ -64,6 +64,19 @@ TEST(AudioOutSdl, DevicePlaysTheRing) {
     }
     EXPECT_NE(first, later);
     EXPECT_EQ(0u, later % 4);
+    // The device takes the ring a period of 1024 frames (4096 bytes of stereo) at a time: its thread
+    // wakes about 22 times a second, not 43.
+    int steps = 0;
+    for (int i = 0; i < 40 && steps < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        uint32_t now = 0;
+        ASSERT_TRUE(b->playCursor(dev, &now));
+        if (now == later) continue;
+        EXPECT_EQ(0u, (now + 131072 - later) % 131072 % 4096) << later << " -> " << now;
+        later = now;
+        ++steps;
+    }
+    EXPECT_GT(steps, 0);
     AudioOutRegion r[2];
     ASSERT_TRUE(b->lock(dev, 131000, 100, r));
     EXPECT_EQ(72u, r[0].bytes);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gfxdev.h"
+#include "platform/gfxdev_local.h"
 #include "platform/window.h"
 
 namespace {
@@ -563,3 +564,87 @@ TEST_F(GlDevice, TextureSetsOfThreeFloatsAndFourSets) {
 }
 
 }  // namespace
+
+// A texture level written once is held only by GL (its copy in memory goes after the upload); a lock
+// reads it back unchanged in every format, and a level written again keeps its bytes from then on.
+TEST_F(GlDevice, TextureLevelsLiveInGlAfterTheirUploadAndReadBackUnchanged) {
+    const uint32_t formats[] = {GFXFMT_A8R8G8B8, GFXFMT_X8R8G8B8, GFXFMT_R5G6B5, GFXFMT_A1R5G5B5,
+                                GFXFMT_A4R4G4B4, GFXFMT_L8,       GFXFMT_A8L8};
+    for (uint32_t format : formats) {
+        GfxTexture* t = nullptr;
+        ASSERT_EQ(GFX_OK, dev_->CreateTexture(8, 4, 2, 0, format, GFXPOOL_MANAGED, &t)) << format;
+        GfxSurface* s = nullptr;
+        ASSERT_EQ(GFX_OK, dev_->GetSurfaceLevel(t, 0, &s));
+        auto* mem = static_cast<MemSurface*>(s);
+        GfxLockedRect lr{};
+        ASSERT_EQ(GFX_OK, dev_->LockRect(s, &lr, nullptr, 0));
+        const size_t rowBytes = 8 * gfx_FormatBytes(format);
+        std::vector<uint8_t> written;
+        for (int y = 0; y < 4; ++y)
+            for (size_t x = 0; x < rowBytes; ++x) {
+                const uint8_t b = uint8_t(y * 37 + x * 11 + 5);
+                static_cast<uint8_t*>(lr.bits)[size_t(y) * lr.pitch + x] = b;
+                written.push_back(b);
+            }
+        dev_->UnlockRect(s);
+        EXPECT_TRUE(mem->bytes.empty()) << format << ": the copy in memory stays after the upload";
+        auto readAll = [&] {
+            std::vector<uint8_t> got;
+            GfxLockedRect r{};
+            EXPECT_EQ(GFX_OK, dev_->LockRect(s, &r, nullptr, GFXLOCK_READONLY));
+            for (int y = 0; y < 4; ++y) {
+                const uint8_t* row = static_cast<const uint8_t*>(r.bits) + size_t(y) * r.pitch;
+                got.insert(got.end(), row, row + rowBytes);
+            }
+            dev_->UnlockRect(s);
+            return got;
+        };
+        EXPECT_EQ(written, readAll()) << format;
+        // A part written again: the rest as it was, and the level keeps its bytes.
+        const GfxRect part{2, 1, 4, 3};
+        ASSERT_EQ(GFX_OK, dev_->LockRect(s, &lr, &part, 0));
+        const uint32_t bpp = gfx_FormatBytes(format);
+        for (int y = 0; y < 2; ++y)
+            for (uint32_t x = 0; x < 2 * bpp; ++x) {
+                static_cast<uint8_t*>(lr.bits)[size_t(y) * lr.pitch + x] = 0xA5;
+                written[size_t(1 + y) * rowBytes + 2 * bpp + x] = 0xA5;
+            }
+        dev_->UnlockRect(s);
+        EXPECT_FALSE(mem->bytes.empty()) << format;
+        EXPECT_EQ(written, readAll()) << format;
+        dev_->Release(s);
+        dev_->Release(t);
+    }
+}
+
+// A face of a cube texture other than the first reads back its own pixels, not the first face's.
+TEST_F(GlDevice, ACubeFaceHeldOnlyByGlReadsBackItsOwnPixels) {
+    GfxTexture* cube = nullptr;
+    ASSERT_EQ(GFX_OK, dev_->CreateCubeTexture(4, 1, 0, GFXFMT_A8R8G8B8, GFXPOOL_MANAGED, &cube));
+    for (uint32_t face = 0; face < 6; ++face) {
+        GfxSurface* s = nullptr;
+        ASSERT_EQ(GFX_OK, dev_->GetCubeMapSurface(cube, face, 0, &s));
+        GfxLockedRect lr{};
+        ASSERT_EQ(GFX_OK, dev_->LockRect(s, &lr, nullptr, 0));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const uint32_t v = 0xFF000000u | face << 16 | uint32_t(y) << 8 | uint32_t(x);
+                std::memcpy(static_cast<uint8_t*>(lr.bits) + size_t(y) * lr.pitch + size_t(x) * 4, &v, 4);
+            }
+        dev_->UnlockRect(s);
+        EXPECT_TRUE(static_cast<MemSurface*>(s)->bytes.empty()) << face;
+        dev_->Release(s);
+    }
+    for (uint32_t face : {5u, 2u}) {
+        GfxSurface* s = nullptr;
+        ASSERT_EQ(GFX_OK, dev_->GetCubeMapSurface(cube, face, 0, &s));
+        GfxLockedRect lr{};
+        ASSERT_EQ(GFX_OK, dev_->LockRect(s, &lr, nullptr, GFXLOCK_READONLY));
+        uint32_t v = 0;
+        std::memcpy(&v, static_cast<const uint8_t*>(lr.bits) + size_t(3) * lr.pitch + size_t(1) * 4, 4);
+        EXPECT_EQ(0xFF000000u | face << 16 | 3u << 8 | 1u, v) << face;
+        dev_->UnlockRect(s);
+        dev_->Release(s);
+    }
+    dev_->Release(cube);
+}
