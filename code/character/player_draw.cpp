@@ -2,8 +2,6 @@
 // plane of 0.05 and the weapon's own field of view, and its 2D sight overlays.
 #include <cstring>
 
-#include "character/animmap.h"
-#include "character/bonefile.h"
 #include "character/cmdact.h"
 #include "character/handweapon.h"
 #include "character/local_player.h"
@@ -28,6 +26,8 @@
 #include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
+#include "world/animmap.h"
+#include "world/bonefile.h"
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"

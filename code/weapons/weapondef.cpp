@@ -37,7 +37,6 @@
 #include <utility>
 #include <vector>
 
-#include "character/animmap.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/namemap.h"
@@ -57,6 +56,7 @@
 #include "weapons/weapondef_local.h"
 #include "weapons/wpnstate.h"
 #include "world/action.h"
+#include "world/animmap.h"
 #include "world/classes.h"
 #include "world/itemdef.h"
 

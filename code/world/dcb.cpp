@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "ai/ai.h"
-#include "character/animmap.h"
 #include "character/organic.h"
 #include "character/player.h"
 #include "engine/containers.h"
@@ -37,6 +36,7 @@
 #include "particles/pfx.h"
 #include "render/objshadow.h"
 #include "weapons/emplaced.h"
+#include "world/animmap.h"
 #include "world/class_fns.h"
 #include "world/debris.h"
 #include "world/local_person.h"
