@@ -31,7 +31,6 @@
 #include "engine/wsnd.h"
 #include "gfx/face.h"
 #include "mission/mission.h"
-#include "mission/notes.h"
 #include "mission/session.h"
 #include "multiplayer/playernet.h"
 #include "net/local_player.h"
@@ -47,11 +46,13 @@
 #include "world/bone.h"
 #include "world/cam.h"
 #include "world/class_fns.h"
+#include "world/event_notes.h"
 #include "world/itemdef.h"
 #include "world/keylook.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/move.h"
+#include "world/person_script.h"
 #include "world/query.h"
 #include "world/scan.h"
 #include "world/tick.h"
@@ -471,14 +472,8 @@ DCB* organic_ScanForTarget(DCB* p, int32_t range) {
     DCB* t = query_ScanTargets(&scan, nullptr, 0);
     if (t && server_IsHost()) {
         const int32_t ga = p->group, sa = p->mission_id, gb = t->group, sb = t->mission_id;
-        event_NoteGroupSawGroup(ga, gb);
-        event_NoteSsnSawGroup(sa, gb);
-        event_NoteGroupSawSsn(ga, sb);
-        event_NoteSsnSawSsn(sa, sb);
-        event_NoteGroupTargetedGroup(ga, gb);
-        event_NoteSsnTargetedGroup(sa, gb);
-        event_NoteGroupTargetedSsn(ga, sb);
-        event_NoteSsnTargetedSsn(sa, sb);
+        note_Between(NOTE_SAW, ga, sa, gb, sb);
+        note_Between(NOTE_TARGETED, ga, sa, gb, sb);
     }
     return t;
 }

@@ -9,7 +9,6 @@
 #include "character/cmdact.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
-#include "mission/notes.h"
 #include "net/netmode.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
@@ -20,6 +19,7 @@
 #include "world/class_register.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
+#include "world/event_notes.h"
 #include "world/events.h"
 #include "world/local_person.h"
 #include "world/person_flags.h"
@@ -46,10 +46,7 @@ Decision idleOrDying(DCB* o) {
 }
 
 void noteSightings(const DCB* o, const DCB* seen) {
-    event_NoteGroupSawGroup(o->group, seen->group);
-    event_NoteSsnSawGroup(o->mission_id, seen->group);
-    event_NoteGroupSawSsn(o->group, seen->mission_id);
-    event_NoteSsnSawSsn(o->mission_id, seen->mission_id);
+    note_Between(NOTE_SAW, o->group, o->mission_id, seen->group, seen->mission_id);
 }
 
 // Velocity of `speed` (a speed word: the move per step is speed / 64) along the heading.
