@@ -25,7 +25,6 @@
 #include "net/local_player.h"
 #include "net/netmode.h"
 #include "weapons/ammopool.h"
-#include "weapons/soundsets.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
@@ -35,6 +34,7 @@
 #include "world/itemdef.h"
 #include "world/local_person.h"
 #include "world/services.h"
+#include "world/soundsets.h"
 #include "world/world_state.h"
 
 CmdActState cmdact_State{};

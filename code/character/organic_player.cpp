@@ -40,7 +40,6 @@
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "weapons/ammopool.h"
-#include "weapons/soundsets.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/bone.h"
@@ -55,6 +54,7 @@
 #include "world/person_script.h"
 #include "world/query.h"
 #include "world/scan.h"
+#include "world/soundsets.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 

@@ -40,7 +40,7 @@
 
 namespace {
 
-HitRecord g_hit{};
+HitRecord& g_hit = *round_GetHitInfo();
 BlastRecord g_blasts[kBlastQueueMax];
 int32_t g_blastCount = 0;
 DCB g_scratch{};
@@ -186,8 +186,6 @@ void breakPartsNear(DCB* t, const int32_t centre[3], int32_t radius) {
 }
 
 }  // namespace
-
-HitRecord* round_GetHitInfo() { return &g_hit; }
 
 bool round_IsArmed(const Round* r) {
     const AmmoDef* ammo = ammoOf(r);

@@ -1,7 +1,7 @@
 // Locomotives on their rails, cargo rocking on its carrier, parachutes, objects riding a parent,
 // and towers whose sections break off and topple.
 #include "world/class_motion.h"
-#include "weapons/round_hit.h"
+#include "world/hit_info.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,6 @@
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "terrain/trn.h"
-#include "weapons/round.h"
 #include "world/class_fns.h"
 #include "world/class_scenery.h"
 #include "world/class_util.h"

@@ -17,9 +17,9 @@
 #include "render/world_pass.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
-#include "weapons/soundsets.h"
 #include "world/dcb.h"
 #include "world/digest.h"
+#include "world/soundsets.h"
 #include "world/view.h"
 
 namespace {

@@ -14,16 +14,16 @@
 #include "particles/pfx.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
-#include "weapons/round_hit.h"
-#include "weapons/soundsets.h"
 #include "world/class_fns.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/event_notes.h"
+#include "world/hit_info.h"
 #include "world/itemdef.h"
 #include "world/keylook.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
+#include "world/soundsets.h"
 #include "world/world_state.h"
 
 namespace {
