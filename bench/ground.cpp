@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "character/ground.h"
+#include "world/ground.h"
 #include "coll_fixture.h"
 #include "paired.h"
 #include "world/dcb.h"

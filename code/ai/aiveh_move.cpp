@@ -12,7 +12,7 @@
 #include "ai/ai.h"
 #include "ai/aiveh.h"
 #include "ai/aiveh_draw_link.h"
-#include "character/ground.h"
+#include "world/ground.h"
 #include "character/organic_points.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"

@@ -7,7 +7,7 @@
 #include "ai/aiveh.h"
 #include "character/cmd.h"
 #include "character/cmdact.h"
-#include "character/ground.h"
+#include "world/ground.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "engine/util.h"
@@ -20,6 +20,7 @@
 #include "world/mission_load.h"
 #include "world/query.h"
 #include "world/world_state.h"
+#include "world/cheats.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ bool aivehFilterPasses(const DCB* c, AivehFilter f) {
     case AF_AIR_ITEM: return !c->vehicle_ai || aiveh_IsHelo(c->vehicle_ai);
     case AF_FLYING_PERSON:
         // The switch that hides the local player from observers also hides it from the air searchers.
-        if (c == localperson_State.object && (cmd_State.cheatWord & CHEAT_UNSEEN)) return false;
+        if (c == localperson_State.object && (cheat_State.word & CHEAT_UNSEEN)) return false;
         return (c->flags & DCB_PLAYER_SLOT) != 0;
     default: return !(c->flags & DCB_PLAYER_SLOT) && !aivehHeloBlock(c);
     }

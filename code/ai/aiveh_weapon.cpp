@@ -16,7 +16,7 @@
 #include "gfx/model_draw.h"
 #include "platform/bytes.h"
 #include "weapons/ammodef.h"
-#include "weapons/bearing.h"
+#include "world/bearing.h"
 #include "weapons/wpnstate.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"

@@ -15,7 +15,7 @@
 #include "ai/gunship_local.h"
 #include "ai/gunship_weapons.h"
 #include "ai/gunship_weapons_link.h"
-#include "character/ground.h"
+#include "world/ground.h"
 #include "engine/math.h"
 #include "terrain/trn.h"
 #include "world/dcb.h"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "ai/ai.h"
-#include "character/ground.h"
+#include "world/ground.h"
 #include "character/organic.h"
 #include "character/organic_move.h"
 #include "character/organic_points.h"

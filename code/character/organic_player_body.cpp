@@ -12,7 +12,7 @@
 #include "character/cmd_game.h"
 #include "character/cmdact.h"
 #include "character/combat.h"
-#include "character/ground.h"
+#include "world/ground.h"
 #include "character/organic.h"
 #include "character/organic_move.h"
 #include "character/organic_player.h"

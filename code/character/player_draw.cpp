@@ -11,7 +11,7 @@
 #include "engine/math.h"
 #include "engine/mathf.h"
 #include "engine/mission_clock.h"
-#include "frontend/profile.h"
+#include "character/control_settings.h"
 #include "gfx/canvas.h"
 #include "gfx/ctrlreg.h"
 #include "gfx/draw2d.h"

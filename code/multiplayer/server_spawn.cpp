@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "character/ground.h"
+#include "world/ground.h"
 #include "character/local_player.h"
 #include "character/player.h"
 #include "engine/containers.h"

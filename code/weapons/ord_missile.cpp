@@ -22,7 +22,7 @@
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "weapons/ammodef.h"
-#include "weapons/bearing.h"
+#include "world/bearing.h"
 #include "weapons/objnet_cursor.h"
 #include "weapons/ord.h"
 #include "weapons/round.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "character/cmd.h"
-#include "character/ground.h"
+#include "world/ground.h"
 #include "engine/math.h"
 #include "engine/sndtrig.h"
 #include "engine/wsnd.h"

@@ -5,8 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "character/cmd.h"
-#include "character/cmdact.h"
+#include "world/cheats.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "net/netmode.h"
@@ -451,7 +450,7 @@ DCB* class_prnh_FindTarget(DCB* o, int32_t* chance) {
     for (int32_t i = 0; dcb_Arrays.people && i < dcb_Arrays.peopleCount; ++i) {
         DCB* p = &dcb_Arrays.people[i];
         if (!p->def_index || p->side == 0) continue;
-        if (p == localperson_State.object && (cmd_State.cheatWord & CHEAT_UNSEEN)) continue;
+        if (p == localperson_State.object && (cheat_State.word & CHEAT_UNSEEN)) continue;
         if (int64_t(p->pos[2]) > water + kFixOne) continue;
         const int64_t dx = int64_t(p->pos[0]) - o->pos[0], dy = int64_t(p->pos[1]) - o->pos[1];
         const int64_t dz = int64_t(p->pos[2]) - o->pos[2];

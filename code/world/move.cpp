@@ -12,7 +12,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "character/ground.h"
+#include "world/ground.h"
 #include "character/organic_move.h"
 #include "engine/math.h"
 #include "engine/mission_clock.h"

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "character/cmd.h"
+#include "world/cheats.h"
 #include "engine/math.h"
 #include "engine/util.h"
 #include "gfx/model.h"
@@ -490,7 +490,7 @@ DCB* query_RayHitObjects(DCB* looker, const int32_t start[3], int32_t end[3], in
     q.ignored[0] = looker;
     int32_t best = q.length;
     DCB* found = nullptr;
-    if (cmd_State.cheatWord & kCheatPolygonRays) {
+    if (cheat_State.word & kCheatPolygonRays) {
         DCB* arrays[3] = {dcb_Arrays.decorations, dcb_Arrays.items, dcb_Arrays.people};
         const int32_t counts[3] = {dcb_Arrays.decorationCount, dcb_Arrays.itemCount, dcb_Arrays.peopleCount};
         for (int k = 0; k < 3; ++k)

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "character/ground.h"
+#include "world/ground.h"
 #include "coll_fixture.h"
 #include "terrain/trn.h"
 #include "units.h"

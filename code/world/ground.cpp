@@ -1,9 +1,9 @@
-#include "character/ground.h"
+#include "world/ground.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "character/person_state.h"
+#include "world/person_flags.h"
 #include "engine/math.h"
 #include "gfx/model.h"
 #include "platform/bytes.h"
