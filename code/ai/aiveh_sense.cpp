@@ -7,20 +7,20 @@
 #include "ai/aiveh.h"
 #include "character/cmd.h"
 #include "character/cmdact.h"
-#include "world/ground.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "engine/util.h"
 #include "platform/bytes.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
+#include "world/cheats.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
+#include "world/ground.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/query.h"
 #include "world/world_state.h"
-#include "world/cheats.h"
 
 namespace {
 

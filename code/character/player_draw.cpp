@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "character/cmdact.h"
+#include "character/control_settings.h"
 #include "character/handweapon.h"
 #include "character/local_player.h"
 #include "character/organic_pose.h"
@@ -11,7 +12,6 @@
 #include "engine/math.h"
 #include "engine/mathf.h"
 #include "engine/mission_clock.h"
-#include "character/control_settings.h"
 #include "gfx/canvas.h"
 #include "gfx/ctrlreg.h"
 #include "gfx/draw2d.h"

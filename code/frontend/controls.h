@@ -8,7 +8,6 @@
 #include "character/control_settings.h"
 #include "character/session_values.h"
 
-
 // Writes "keylist.key" (console word SAVEKEYS); the result of closing the file, 0 when it cannot
 // be created.
 int32_t keymap_WriteKeyList();

@@ -209,4 +209,3 @@ int32_t autoreload(void* element, int32_t value);
 int32_t autocry(void* element, int32_t value);
 int32_t changeloadout(void* element, int32_t value);
 int32_t pchange_screen(void* element, int32_t value);
-

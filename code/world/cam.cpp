@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "character/cmd.h"
-#include "world/ground.h"
 #include "engine/math.h"
 #include "engine/sndtrig.h"
 #include "engine/wsnd.h"
@@ -15,6 +14,7 @@
 #include "terrain/trn.h"
 #include "weapons/rider.h"
 #include "world/dcb.h"
+#include "world/ground.h"
 #include "world/gunship_shake.h"
 #include "world/local_person.h"
 #include "world/tick.h"

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "world/cheats.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "net/netmode.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "weapons/round_hit.h"
+#include "world/cheats.h"
 #include "world/class_animal.h"
 #include "world/class_fns.h"
 #include "world/class_motion.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "world/person_flags.h"
 #include "engine/math.h"
 #include "gfx/model.h"
 #include "platform/bytes.h"
 #include "terrain/trn.h"
 #include "world/dcb.h"
+#include "world/person_flags.h"
 #include "world/volume.h"
 #include "world/world_state.h"
 

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "world/cheats.h"
 #include "engine/math.h"
 #include "engine/util.h"
 #include "gfx/model.h"
@@ -22,6 +21,7 @@
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "weapons/round_trace.h"
+#include "world/cheats.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/polywalk.h"

@@ -14,15 +14,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "world/cheats.h"
 #include "engine/math.h"
 #include "engine/mission_clock.h"
 #include "multiplayer/server.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
-#include "world/bearing.h"
 #include "weapons/ord.h"
 #include "weapons/round.h"
+#include "world/bearing.h"
+#include "world/cheats.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
 #include "world/person_flags.h"

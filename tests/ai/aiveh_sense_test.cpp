@@ -6,10 +6,10 @@
 #include "character/cmd.h"
 #include "character/cmdact.h"
 #include "character/player.h"
+#include "world/cheats.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/world_state.h"
-#include "world/cheats.h"
 
 namespace {
 

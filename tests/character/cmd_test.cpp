@@ -34,10 +34,10 @@
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/cam.h"
+#include "world/cheats.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
-#include "world/cheats.h"
 
 namespace {
 

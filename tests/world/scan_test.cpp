@@ -10,11 +10,11 @@
 #include "mission/mission.h"
 #include "units.h"
 #include "weapons/ord.h"
+#include "world/cheats.h"
 #include "world/local_person.h"
 #include "world/places.h"
 #include "world/scan.h"
 #include "world_fixture.h"
-#include "world/cheats.h"
 
 using namespace worldtest;
 using namespace fixtures;
