@@ -13,7 +13,6 @@
 #include "gfx/model_draw.h"
 #include "particles/pfx.h"
 #include "particles/ptlmgr.h"
-#include "render/world_pass.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "world/dcb.h"
@@ -351,7 +350,7 @@ int32_t debris_ChooseLevel(const ModelNode* model, float v) {
     const int32_t levels = model ? model->renderModelCount : 0;
     if (levels <= 0) return 0;
     const double fixed = double(v) * 65536.0;
-    const auto above = [&](int32_t level) { return fixed > double(render_LevelThreshold(model, level)); };
+    const auto above = [&](int32_t level) { return fixed > double(model_LevelThreshold(model, level)); };
     int32_t level = 3;
     if (levels == 1 || above(0)) level = 0;
     else if (above(1)) level = 1;
