@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "character/animmap.h"
 #include "character/organic.h"
 #include "character/player.h"
 #include "net/netmode.h"
 #include "paired.h"
 #include "program/mission_frame.h"
 #include "sample_anim_files.h"
+#include "world/animmap.h"
 #include "world/dcb.h"
 #include "world/events.h"
 #include "world/local_person.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "anim_writer.h"
-#include "character/animmap.h"
-#include "character/bone.h"
-#include "character/bonefile.h"
 #include "paired.h"
+#include "world/animmap.h"
+#include "world/bone.h"
+#include "world/bonefile.h"
 #include "world/dcb.h"
 
 namespace {

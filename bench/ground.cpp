@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "character/ground.h"
 #include "coll_fixture.h"
 #include "paired.h"
 #include "world/dcb.h"
+#include "world/ground.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "character/animmap.h"
 #include "character/organic.h"
 #include "character/player.h"
 #include "net/netmode.h"
 #include "paired.h"
 #include "sample_anim_files.h"
+#include "world/animmap.h"
 #include "world/dcb.h"
 #include "world/events.h"
 #include "world/local_person.h"

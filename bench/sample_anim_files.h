@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "character/animmap.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "net/netmode.h"
 #include "program/game_commands.h"
 #include "sample_anims.h"
+#include "world/animmap.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"

@@ -19,11 +19,11 @@
 #include "mission/mission_env.h"
 #include "platform/window.h"
 #include "program/game_commands.h"
+#include "render/trn_mission.h"
 #include "render/trn_view.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_lod.h"
-#include "terrain/trn_mission.h"
 #include "terrain_writer.h"
 #include "world/view.h"
 

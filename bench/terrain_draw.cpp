@@ -29,12 +29,12 @@
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
 #include "render/trn_draw.h"
+#include "render/trn_mission.h"
 #include "render/trn_view.h"
 #include "sample_scene.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_lod.h"
-#include "terrain/trn_mission.h"
 #include "terrain_writer.h"
 #include "world/view.h"
 

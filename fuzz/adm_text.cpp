@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "anim_writer.h"
-#include "character/animmap.h"
-#include "character/bone.h"
-#include "character/bonefile.h"
 #include "engine/scramble.h"
 #include "engine/util.h"
+#include "world/animmap.h"
+#include "world/bone.h"
+#include "world/bonefile.h"
 #include "world/dcb.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,12 +2,12 @@
 // posed, turned into part and skinned matrices, and posed on the sample person.
 #include <cstdint>
 
-#include "character/animmap.h"
-#include "character/bone.h"
-#include "character/bonefile.h"
 #include "character/organic_pose.h"
 #include "gfx/model.h"
 #include "model_writer.h"
+#include "world/animmap.h"
+#include "world/bone.h"
+#include "world/bonefile.h"
 #include "world/dcb.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

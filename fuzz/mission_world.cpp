@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "anim_writer.h"
-#include "character/animmap.h"
 #include "character/organic.h"
 #include "character/player.h"
 #include "engine/file.h"
@@ -22,6 +21,7 @@
 #include "net/netmode.h"
 #include "parts_model.h"
 #include "program/mission_frame.h"
+#include "world/animmap.h"
 #include "world/classes.h"
 #include "world/dcb.h"
 #include "world/door.h"

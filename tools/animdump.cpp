@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "anim_dump.h"
-#include "character/animmap.h"
 #include "engine/file.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
 #include "program/main.h"
 #include "tool_folder.h"
+#include "world/animmap.h"
 
 namespace {}  // namespace
 

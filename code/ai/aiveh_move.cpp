@@ -12,7 +12,6 @@
 #include "ai/ai.h"
 #include "ai/aiveh.h"
 #include "ai/aiveh_draw_link.h"
-#include "character/ground.h"
 #include "character/organic_points.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
@@ -23,6 +22,7 @@
 #include "world/cam.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
+#include "world/ground.h"
 #include "world/itemdef.h"
 #include "world/world_state.h"
 

@@ -7,15 +7,16 @@
 #include "ai/aiveh.h"
 #include "character/cmd.h"
 #include "character/cmdact.h"
-#include "character/ground.h"
 #include "character/player.h"
 #include "engine/math.h"
 #include "engine/util.h"
 #include "platform/bytes.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
+#include "world/cheats.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
+#include "world/ground.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/query.h"
@@ -89,7 +90,7 @@ bool aivehFilterPasses(const DCB* c, AivehFilter f) {
     case AF_AIR_ITEM: return !c->vehicle_ai || aiveh_IsHelo(c->vehicle_ai);
     case AF_FLYING_PERSON:
         // The switch that hides the local player from observers also hides it from the air searchers.
-        if (c == localperson_State.object && (cmd_State.cheatWord & CHEAT_UNSEEN)) return false;
+        if (c == localperson_State.object && (cheat_State.word & CHEAT_UNSEEN)) return false;
         return (c->flags & DCB_PLAYER_SLOT) != 0;
     default: return !(c->flags & DCB_PLAYER_SLOT) && !aivehHeloBlock(c);
     }

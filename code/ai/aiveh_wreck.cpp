@@ -1,6 +1,5 @@
 // How destroyed helicopters end: the blasts and effects of the destruction, the falling wreck that
-// tumbles, splashes once into water and sinks, or lands on the ground and settles to the slope, and
-// the small physics step of debris pieces with the callback that forgets an ended effect.
+// tumbles, splashes once into water and sinks, or lands on the ground and settles to the slope.
 //
 // A wreck keeps its motion in the object's own words: `vel` its velocity, `spin[1]` its pitch rate,
 // `spin[2]` its roll rate (angle words per step) and, once landed, `spin[0]` the pitch it settles to.
@@ -26,7 +25,6 @@ namespace {
 
 constexpr int32_t kWreckGravity = 334;
 constexpr int32_t kWreckSinkLimit = -2048;
-constexpr int32_t kWreckDebrisSink = -4096;
 constexpr int32_t kWreckSettleStep = 23860928;  // 2 degrees
 constexpr int32_t kWreckSettleNear = 47721855;  // 4 degrees
 constexpr int32_t kWreckHalfMetre = 0x8000;
@@ -185,26 +183,4 @@ void aiveh_WreckSettleThink(DCB* o) {
     destroy_StartPointEffects(o);
     o->flags &= ~DCB_STATIC_MATRIX;
     dcb_RefreshMatrix(o);
-}
-
-void debris_MovePiece(DebrisPiece* piece) {
-    if (!piece) return;
-    if (piece->pos[2] < env_State.waterHeight) {
-        piece->vel[0] /= 2;
-        piece->vel[1] /= 2;
-        piece->vel[2] = kWreckDebrisSink;
-    } else {
-        piece->vel[2] -= kWreckGravity;
-    }
-    for (int i = 0; i < 3; ++i) {
-        piece->pos[i] = wreckAdd(piece->pos[i], piece->vel[i]);
-        piece->angles[i] = wreckAdd(piece->angles[i], piece->spin[i]);
-    }
-}
-
-// The slot is written only while it still holds this effect: a slot whose owner was freed and
-// reused, or that already took another effect, is left alone.
-void debris_EffectEnded(ParticleSystem* effect, void* value) {
-    auto** slot = static_cast<ParticleSystem**>(value);
-    if (slot && effect && *slot == effect) *slot = nullptr;
 }

@@ -13,13 +13,13 @@
 
 #include "ai/gunship.h"
 #include "ai/gunship_local.h"
-#include "ai/gunship_shake.h"
 #include "ai/gunship_weapons.h"
 #include "ai/gunship_weapons_link.h"
-#include "character/ground.h"
 #include "engine/math.h"
 #include "terrain/trn.h"
 #include "world/dcb.h"
+#include "world/ground.h"
+#include "world/gunship_shake.h"
 #include "world/tick.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "ai/gunship.h"
-#include "ai/gunship_shake.h"
 #include "world/dcb.h"
+#include "world/gunship_shake.h"
 #include "world/person_flags.h"
 
 GunshipModuleState gunship_State;

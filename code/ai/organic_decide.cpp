@@ -16,15 +16,15 @@
 #include "character/person_state.h"
 #include "character/player.h"
 #include "gfx/face.h"
-#include "mission/kill.h"
-#include "mission/notes.h"
 #include "mission/wac.h"
 #include "net/netmode.h"
 #include "terrain/env.h"
 #include "weapons/emplaced.h"
+#include "world/event_notes.h"
 #include "world/events.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
+#include "world/person_script.h"
 #include "world/places.h"
 #include "world/query.h"
 #include "world/tick.h"
@@ -106,8 +106,7 @@ void waypointOrder(DCB* p, PersonExt* x, Pass& s) {
     s.kind = MOVE_ORDER_GOAL;
     s.exact = x->order_value2 == count - 1;
     if (static_cast<uint32_t>(s.dist) > static_cast<uint32_t>(n->radius)) return;
-    event_NoteGroupAtWaypoint(p->group, path, x->order_value2);
-    event_NoteSsnAtWaypoint(p->mission_id, path, x->order_value2);
+    note_AtWaypoint(p->group, p->mission_id, path, x->order_value2);
     if (n->timer != 0) p->wait_passes = (n->timer + 8) >> 4;
     if (++x->order_value2 >= count) x->order_value2 = 0;
     if (x->order_value2 == 0 && (mp.flags & 1)) {

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "ai/nav.h"
-#include "character/animmap.h"
 #include "character/organic.h"
 #include "character/organic_move.h"
 #include "character/organic_points.h"
@@ -15,6 +14,7 @@
 #include "gfx/model_cache.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
+#include "world/animmap.h"
 #include "world/events.h"
 #include "world/organic_event.h"
 #include "world/query.h"

@@ -7,6 +7,7 @@
 #include "character/console.h"
 #include "character/local_player.h"
 #include "character/player.h"
+#include "character/player_optics.h"
 #include "character/rec.h"
 #include "engine/input.h"
 #include "engine/mission_clock.h"
@@ -14,7 +15,6 @@
 #include "frontend/controls.h"
 #include "net/netmode.h"
 #include "platform/window.h"
-#include "render/optics.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
@@ -61,6 +61,7 @@ constexpr bool hasRecord(int32_t number) {
     static_assert(!name[0] || isEnumeratorOf(#id, name), #id " is not the enumerator of " name);
 #define CMD_NUMBER(id, number) static_assert(!hasRecord(id), #id " has a record: name it after the record");
 #include "character/cmd_table.inc"
+#include "world/cheats.h"
 #undef CMD_RECORD
 #undef CMD_NUMBER
 
@@ -513,6 +514,7 @@ void cmd_FlushInput() {
 void cmd_Reset() {
     void (*const frameStart)() = cmd_State.frameStart;
     cmd_State = CmdState{};
+    cheat_Reset();
     cmd_State.frameStart = frameStart;
     g_cmd = CmdInput{};
     cmd_LoadDefaultTable();

@@ -61,9 +61,6 @@ constexpr int32_t kCommandSlots = 768;
 constexpr int32_t kCommandDefaults = 156;
 
 struct CmdState {
-    // The cheat word: 0x20 movement frozen, 0x100 infinite ammunition, 0x800 the player is unseen,
-    // 0x40000 ray hits test object polygons.
-    uint32_t cheatWord = 0;
     int32_t camShake = 0;  // the camera shake amount; the quake sets it to 32
     CommandDef table[kCommandSlots] = {};
     // Called first in each command frame: clears the inputs of the control record the commands of

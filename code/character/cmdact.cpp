@@ -11,6 +11,7 @@
 #include "character/console.h"
 #include "character/local_player.h"
 #include "character/player_charge.h"
+#include "character/player_optics.h"
 #include "engine/input.h"
 #include "engine/math.h"
 #include "engine/sys.h"
@@ -23,9 +24,7 @@
 #include "mission/mission.h"
 #include "net/local_player.h"
 #include "net/netmode.h"
-#include "render/optics.h"
 #include "weapons/ammopool.h"
-#include "weapons/soundsets.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
@@ -35,6 +34,7 @@
 #include "world/itemdef.h"
 #include "world/local_person.h"
 #include "world/services.h"
+#include "world/soundsets.h"
 #include "world/world_state.h"
 
 CmdActState cmdact_State{};
@@ -90,7 +90,7 @@ void sendStance(int32_t stance) {
 bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int32_t alternate) {
     CmdActState& a = cmdact_State;
     const bool binoculars = a.binocularsInUse != 0;
-    const bool frozen = cmd_State.cheatWord & CHEAT_FROZEN;
+    const bool frozen = cheat_State.word & CHEAT_FROZEN;
     switch (command) {
     case CMD_SCOPE: player_ToggleScope(); return true;
     case CMD_VIEW_SETTING: a.viewSetting ^= 1; return true;
@@ -117,12 +117,12 @@ bool soldierCommand(DCB* p, int32_t command, int32_t param1, int32_t param3, int
     case CMD_NIGHT_VISION_FORCED: a.nightVision = 2; return true;
     case CMD_HIDDEN_RESTOCK: player_RestockWeapons(p); return true;
     case CMD_HIDDEN_INFINITE_AMMO:
-        cmd_State.cheatWord ^= CHEAT_INFINITE_AMMO;
+        cheat_Toggle(CHEAT_INFINITE_AMMO);
         player_RestockWeapons(p);
-        if (cmd_State.cheatWord & CHEAT_INFINITE_AMMO) showMisc("STRMISC_INFAMMO");
+        if (cheat_State.word & CHEAT_INFINITE_AMMO) showMisc("STRMISC_INFAMMO");
         return true;
     case CMD_HIDDEN_HEALTH: p->hit_points = 0x4000; return true;
-    case CMD_HIDDEN_UNSEEN: cmd_State.cheatWord ^= CHEAT_UNSEEN; return true;
+    case CMD_HIDDEN_UNSEEN: cheat_Toggle(CHEAT_UNSEEN); return true;
     case CMD_FIRE_MISSIONS: cmdgame_State.game.setFireMissionCount(8); return true;
     case CMD_FILL_METER2: p->meter2 = 8192; return true;
     case CMD_LEAN_ROLL_RIGHT: a.intent |= INTENT_LEAN_RIGHT; return true;

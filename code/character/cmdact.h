@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "character/player.h"
+#include "world/cheats.h"
 
 struct DCB;
 struct PosRecord;
@@ -50,8 +51,6 @@ enum : uint32_t {
     PFLAG_LEAN_LEFT = 0x20000,
     PFLAG_LEAN_RIGHT = 0x40000,
 };
-// Cheat-word bits the commands use.
-enum : uint32_t { CHEAT_FROZEN = 0x20, CHEAT_INFINITE_AMMO = 0x100, CHEAT_UNSEEN = 0x800 };
 
 // The sound-trigger sets the commands play: leaving the mission, night vision on and off, and the
 // refusal of a special-item switch. Chosen when the sound triggers load; null plays nothing.

@@ -7,8 +7,6 @@
 
 #include "ai/ai.h"
 #include "ai/person.h"
-#include "character/animmap.h"
-#include "character/bone.h"
 #include "character/local_player.h"
 #include "character/organic_move.h"
 #include "character/organic_pose.h"
@@ -27,6 +25,8 @@
 #include "weapons/ammodef.h"
 #include "weapons/emplaced.h"
 #include "weapons/wpnstate.h"
+#include "world/animmap.h"
+#include "world/bone.h"
 #include "world/class_fns.h"
 #include "world/events.h"
 #include "world/local_person.h"
@@ -375,7 +375,7 @@ void organic_SettleAnimation(DCB* p) {
     for (int32_t i = 0; i < 186; ++i) anim_Update(&m, a, p);
     p->goal_id = goal, p->orders = orders;
     if (a->slots) std::copy(rings, rings + kAnimSlots, a->slots);
-    anim_State.lastEvents = events;
+    anim_RestoreLastEvents(events);
 }
 
 void organic_ReleaseRide(DCB* p) {

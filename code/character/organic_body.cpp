@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "ai/ai.h"
-#include "character/ground.h"
 #include "character/organic.h"
 #include "character/organic_move.h"
 #include "character/organic_points.h"
@@ -22,6 +21,7 @@
 #include "weapons/ord.h"
 #include "weapons/wpnslots.h"
 #include "world/events.h"
+#include "world/ground.h"
 #include "world/move.h"
 #include "world/tick.h"
 #include "world/volume.h"

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "ai/nav.h"
-#include "character/bone.h"
 #include "character/cmd_game.h"
 #include "character/cmdact.h"
 #include "character/combat.h"
@@ -23,6 +22,7 @@
 #include "character/person_state.h"
 #include "character/person_words.h"
 #include "character/player.h"
+#include "character/player_optics.h"
 #include "character/session_values.h"
 #include "engine/audio.h"
 #include "engine/file.h"
@@ -31,29 +31,30 @@
 #include "engine/wsnd.h"
 #include "gfx/face.h"
 #include "mission/mission.h"
-#include "mission/notes.h"
 #include "mission/session.h"
 #include "multiplayer/playernet.h"
 #include "net/local_player.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "render/objshadow.h"
-#include "render/optics.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "weapons/ammopool.h"
-#include "weapons/soundsets.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "world/bone.h"
 #include "world/cam.h"
 #include "world/class_fns.h"
+#include "world/event_notes.h"
 #include "world/itemdef.h"
 #include "world/keylook.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/move.h"
+#include "world/person_script.h"
 #include "world/query.h"
 #include "world/scan.h"
+#include "world/soundsets.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 
@@ -471,14 +472,8 @@ DCB* organic_ScanForTarget(DCB* p, int32_t range) {
     DCB* t = query_ScanTargets(&scan, nullptr, 0);
     if (t && server_IsHost()) {
         const int32_t ga = p->group, sa = p->mission_id, gb = t->group, sb = t->mission_id;
-        event_NoteGroupSawGroup(ga, gb);
-        event_NoteSsnSawGroup(sa, gb);
-        event_NoteGroupSawSsn(ga, sb);
-        event_NoteSsnSawSsn(sa, sb);
-        event_NoteGroupTargetedGroup(ga, gb);
-        event_NoteSsnTargetedGroup(sa, gb);
-        event_NoteGroupTargetedSsn(ga, sb);
-        event_NoteSsnTargetedSsn(sa, sb);
+        note_Between(NOTE_SAW, ga, sa, gb, sb);
+        note_Between(NOTE_TARGETED, ga, sa, gb, sb);
     }
     return t;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "character/bone.h"
+#include "world/bone.h"
 
 struct DCB;
 struct PersonExt;

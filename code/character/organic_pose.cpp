@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "character/bone.h"
 #include "character/combat.h"
 #include "character/person_state.h"
 #include "character/player.h"
@@ -16,6 +15,7 @@
 #include "weapons/launch.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "world/bone.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/move.h"

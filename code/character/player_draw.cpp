@@ -2,9 +2,8 @@
 // plane of 0.05 and the weapon's own field of view, and its 2D sight overlays.
 #include <cstring>
 
-#include "character/animmap.h"
-#include "character/bonefile.h"
 #include "character/cmdact.h"
+#include "character/control_settings.h"
 #include "character/handweapon.h"
 #include "character/local_player.h"
 #include "character/organic_pose.h"
@@ -13,7 +12,6 @@
 #include "engine/math.h"
 #include "engine/mathf.h"
 #include "engine/mission_clock.h"
-#include "frontend/profile.h"
 #include "gfx/canvas.h"
 #include "gfx/ctrlreg.h"
 #include "gfx/draw2d.h"
@@ -28,6 +26,8 @@
 #include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
+#include "world/animmap.h"
+#include "world/bonefile.h"
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"

@@ -5,21 +5,8 @@
 
 #include <cstdint>
 
+#include "character/control_settings.h"
 #include "character/session_values.h"
-
-struct FeControls {
-    int32_t mouseEnabled;  // 1: the mouse produces commands
-    int32_t invertMouse;
-    int32_t mouseScale;  // 1..511
-    int32_t joyEnabled;
-    int32_t joyThirdAxis;
-    int32_t joyFourthAxis;
-    int32_t joyHat;        // the hat directions are bindable
-    int32_t joyInvert[3];  // axes 2, 3 and 4
-};
-extern FeControls fe_Controls;
-// The player profile's ten chat macros.
-extern char fe_ChatMacros[10][40];
 
 // Writes "keylist.key" (console word SAVEKEYS); the result of closing the file, 0 when it cannot
 // be created.

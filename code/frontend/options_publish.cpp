@@ -11,8 +11,6 @@
 #include "frontend/profile.h"
 #include "weapons/profile_settings.h"
 
-FeControls fe_Controls{1, 0, 64, 0, 0, 0, 0, {0, 0, 0}};
-char fe_ChatMacros[10][40] = {};
 FePilotState fepilot_State;
 
 void fepilot_Reset() { fepilot_State = FePilotState{}; }

@@ -21,7 +21,6 @@
 ProfileState profile_State;
 int32_t profile_Current = 0;
 WeaponListEntry profile_WeaponList[kWeaponListEntries];
-int32_t fe_Realism = 0;
 
 void profile_Reset() { profile_State = ProfileState{}; }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "character/control_settings.h"
 #include "frontend/keymap.h"
 #include "weapons/wpnslots.h"
 
@@ -208,5 +209,3 @@ int32_t autoreload(void* element, int32_t value);
 int32_t autocry(void* element, int32_t value);
 int32_t changeloadout(void* element, int32_t value);
 int32_t pchange_screen(void* element, int32_t value);
-
-extern int32_t fe_Realism;

@@ -286,6 +286,10 @@ int32_t model_LevelCount(const ModelNode* model) {
     return model->renderModelCount < 0 ? 0 : std::min(model->renderModelCount, int32_t(MODEL_MAX_LEVELS));
 }
 
+int32_t model_LevelThreshold(const ModelNode* model, int32_t level) {
+    return model && level >= 0 && level < 4 ? get_i32le(model->header.bytes + 80 + 4 * level) : 0;
+}
+
 uint32_t model_LevelTag(const ModelNode* model, int32_t level) {
     if (!model || level < 0 || level >= model_LevelCount(model)) return 0;
     return get_u32le(model->header.bytes + 64 + 4 * level);

@@ -83,6 +83,8 @@ float model_GetRadius(const ModelNode* model);
 // The render levels (at most 4), the visual class code of a level (header words 64..79), the
 // draw slot of each level and the model's matrices function that the object code binds.
 int32_t model_LevelCount(const ModelNode* model);
+// The model's apparent-size threshold of a level (0..3, header words 80..95), 16.16; 0 outside.
+int32_t model_LevelThreshold(const ModelNode* model, int32_t level);
 uint32_t model_LevelTag(const ModelNode* model, int32_t level);
 void model_SetLevelTag(ModelNode* model, int32_t level, uint32_t code);
 void model_SetLevelDraw(ModelNode* model, int32_t level, ModelDrawFn draw);

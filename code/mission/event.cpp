@@ -16,6 +16,7 @@
 #include "platform/bytes.h"
 #include "world/dcb.h"
 #include "world/digest.h"
+#include "world/event_notes.h"
 #include "world/local_person.h"
 #include "world/world_state.h"
 
@@ -513,6 +514,34 @@ void event_NoteGroupHitSsn(int32_t a, int32_t b) { noteGS(event_State.groupHitSs
 void event_NoteSsnSawSsn(int32_t a, int32_t b) { noteSS(event_State.ssnSawSsn, a, b); }
 void event_NoteSsnTargetedSsn(int32_t a, int32_t b) { noteSS(event_State.ssnTargetedSsn, a, b); }
 void event_NoteSsnHitSsn(int32_t a, int32_t b) { noteSS(event_State.ssnHitSsn, a, b); }
+
+void event_RecordNote(int32_t fact, int32_t group, int32_t id, int32_t otherGroup, int32_t otherId) {
+    switch (fact) {
+    case NOTE_SAW:
+        event_NoteGroupSawGroup(group, otherGroup);
+        event_NoteSsnSawGroup(id, otherGroup);
+        event_NoteGroupSawSsn(group, otherId);
+        event_NoteSsnSawSsn(id, otherId);
+        break;
+    case NOTE_TARGETED:
+        event_NoteGroupTargetedGroup(group, otherGroup);
+        event_NoteSsnTargetedGroup(id, otherGroup);
+        event_NoteGroupTargetedSsn(group, otherId);
+        event_NoteSsnTargetedSsn(id, otherId);
+        break;
+    case NOTE_HIT:
+        event_NoteGroupHitGroup(group, otherGroup);
+        event_NoteSsnHitGroup(id, otherGroup);
+        event_NoteGroupHitSsn(group, otherId);
+        event_NoteSsnHitSsn(id, otherId);
+        break;
+    case NOTE_AT_WAYPOINT:
+        event_NoteGroupAtWaypoint(group, otherGroup, otherId);
+        event_NoteSsnAtWaypoint(id, otherGroup, otherId);
+        break;
+    default: break;
+    }
+}
 
 // ---- readers for the world's tests and tools ----
 

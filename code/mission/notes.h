@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "world/night.h"
+#include "world/person_script.h"
 
 // The eight kinds of note, in the order the target scan records them.
 enum NoteKind : int32_t {
@@ -35,7 +36,6 @@ int32_t event_HasNote(int32_t kind, int32_t a, int32_t b);
 // Clears every note (mission start).
 void event_ClearNotes();
 
-// The action every AI person takes while it is not 0 (the script's "forceanim").
-extern int32_t wac_ForceAnim;
-// Per-action face expressions, indexed by action id.
-extern uint8_t wac_FaceExpressions[256];
+// The world's recorder (world/event_notes.h): one fact about the doer's group and mission id and
+// the other's (or, for a waypoint, the path and the point) into every table it belongs to.
+void event_RecordNote(int32_t fact, int32_t group, int32_t id, int32_t otherGroup, int32_t otherId);

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "character/animmap.h"
 #include "character/console.h"
 #include "character/person_words.h"
 #include "character/player.h"
@@ -28,6 +27,7 @@
 #include "terrain/env.h"
 #include "weapons/emplaced.h"
 #include "weapons/wpnstate.h"
+#include "world/animmap.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/door.h"

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "character/animmap.h"
 #include "engine/file.h"
 #include "engine/mem.h"
 #include "engine/music.h"
@@ -15,6 +14,7 @@
 #include "mission/wac_run.h"
 #include "particles/pfx.h"
 #include "weapons/ammodef.h"
+#include "world/animmap.h"
 
 WacCompilerState wacc_State;
 

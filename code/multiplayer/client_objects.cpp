@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "character/animmap.h"
 #include "character/cmdact.h"
 #include "character/combat.h"
 #include "character/console.h"
@@ -36,6 +35,7 @@
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/action.h"
+#include "world/animmap.h"
 #include "world/dcb.h"
 #include "world/game_type.h"
 #include "world/itemdef.h"

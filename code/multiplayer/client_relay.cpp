@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "character/animmap.h"
 #include "character/local_player.h"
 #include "character/player.h"
 #include "engine/bytes.h"
@@ -16,6 +15,7 @@
 #include "particles/pfx.h"
 #include "weapons/ammopool.h"
 #include "weapons/wpnslots.h"
+#include "world/animmap.h"
 #include "world/dcb.h"
 #include "world/element.h"
 #include "world/itemdef.h"

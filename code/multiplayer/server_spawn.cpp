@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "character/ground.h"
 #include "character/local_player.h"
 #include "character/player.h"
 #include "engine/containers.h"
@@ -31,6 +30,7 @@
 #include "world/dcb.h"
 #include "world/debris.h"
 #include "world/game_type.h"
+#include "world/ground.h"
 #include "world/itemdef.h"
 #include "world/services.h"
 #include "world/volume.h"

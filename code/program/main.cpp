@@ -82,6 +82,7 @@
 #include "weapons/weapon_classes.h"
 #include "world/class_register.h"
 #include "world/dcb.h"
+#include "world/event_notes.h"
 #include "world/faceowner.h"
 #include "world/mission_load.h"
 #include "world/world_state.h"
@@ -646,6 +647,11 @@ static int setHooks() {
         std::fprintf(stderr, "setHooks: the mission hook %s is not installed\n", unfilled);
         return 0;
     }
+    // So would the world's facts for the mission's conditions without their recorder.
+    if (!note_HasRecorder()) {
+        std::fprintf(stderr, "setHooks: the world's note recorder is not installed\n");
+        return 0;
+    }
     return 1;
 }
 
@@ -654,6 +660,7 @@ void main_RegisterClasses() {
     ai_RegisterClasses();
     weapons_RegisterClasses();
     server_InstallWorldEvents();
+    note_SetRecorder(event_RecordNote);
 }
 
 int main_Init(const char*) {
@@ -754,7 +761,7 @@ int main_Init(const char*) {
         server_LoadTeamNames();
         return 1;
     });
-    if (!step("hooks", setHooks) && mission_UnfilledHook()) return 0;
+    if (!step("hooks", setHooks) && (mission_UnfilledHook() || !note_HasRecorder())) return 0;
     if (!step("main_SetVideoMode", setVideoMode)) return 0;
     step("sys_HideCursor", [] {
         sys_HideCursor();

@@ -16,6 +16,7 @@
 #include "mission/cine.h"
 #include "mission/event.h"
 #include "mission/mission.h"
+#include "mission/mission_env.h"
 #include "multiplayer/client.h"
 #include "multiplayer/client_send.h"
 #include "multiplayer/mp_controls.h"
@@ -80,7 +81,11 @@ int frame_Mission() {
     if (!mission_paused) {
         wpn_TickAll();
         pfx_Update();
-        trn_FrameTick(!cine_IsRunning());
+        // Whether the lights run is asked before the mission script's tick, which may start a
+        // cinematic.
+        const int32_t lightsRun = !cine_IsRunning();
+        wac_Tick();
+        trn_FrameTick(lightsRun);
     }
     int32_t drawn = 0;
     if (mission_TakeStatsPeriod(&drawn)) server_StatusNoteFrames(drawn);

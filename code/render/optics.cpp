@@ -246,36 +246,6 @@ void drawMaskRing(float cx, float cy, float d, float stretch, bool fromRingTarge
 
 }  // namespace
 
-// ---- the active test
-
-bool optics_Decide(const OpticsInputs& in) {
-    if (!in.player || !in.slot || !in.slot->def || in.slot->state == 4) return false;
-    if (in.flags & (PERSON_DEAD | PERSON_AIRBORNE)) return false;
-    if (in.cameraMode != 0 && !in.anyCamera) return false;
-    if ((in.motion & 0x180000u) && !in.sighted) return false;
-    if (!in.scoped && !in.sighted) return false;
-    // Not while a scope is under water (a sight keeps working).
-    if (!in.sighted && (in.flags & PERSON_IN_WATER) && int64_t(in.height) < int64_t(in.waterHeight) - 29491)
-        return false;
-    return true;
-}
-
-bool optics_IsActive() {
-    OpticsInputs in{};
-    in.player = localperson_State.object != nullptr;
-    if (!in.player) return false;
-    in.slot = localperson_State.object->inventory;
-    in.flags = localperson_State.object->flags;
-    in.cameraMode = cam_State.mode;
-    in.anyCamera = kPlayerOpticsAnyCamera;
-    in.motion = localperson_State.object->person_flags;
-    in.scoped = player_IsScopedIn();
-    in.sighted = player_IsSightedIn() ? 1 : 0;
-    in.height = localperson_State.object->pos[2];
-    in.waterHeight = env_State.waterHeight;
-    return optics_Decide(in);
-}
-
 int32_t optics_NightVisionOwnCamera() { return cmdact_State.nightVision != 0 && cam_State.mode == 0 ? 1 : 0; }
 
 NightViewSettings optics_NightViewSettings(int32_t kind, bool binoculars, int32_t plain, int32_t zoom) {

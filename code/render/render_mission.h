@@ -2,7 +2,7 @@
 // terrain's steps with what the mission header gives them, the sky models and the scorch marks.
 #pragma once
 
-#include "terrain/trn_mission.h"
+#include "render/trn_mission.h"
 
 struct MissionHeader;
 

@@ -170,16 +170,12 @@ float render_ComputeLodScale(int32_t detail, int32_t viewWidth, int32_t capture)
     return (float(detail) * 0.33f + 0.34f) * (640.0f / float(viewWidth));
 }
 
-int32_t render_LevelThreshold(const ModelNode* model, int32_t level) {
-    return model && level >= 0 && level < 4 ? get_i32le(model->header.bytes + 80 + 4 * level) : 0;
-}
-
 LevelChoice render_ChooseLevel(const ModelNode* model, int32_t apparentSize, float lodScale) {
     const double scaled = std::trunc(double(apparentSize) * double(lodScale));
     const int32_t v = int32_t(scaled > 2147483647.0 ? 2147483647.0 : scaled < -2147483648.0 ? -2147483648.0 : scaled);
     if (v <= 0xC000 || !model) return {-1, 0};
     int32_t t[4];
-    for (int i = 0; i < 4; ++i) t[i] = render_LevelThreshold(model, i);
+    for (int i = 0; i < 4; ++i) t[i] = model_LevelThreshold(model, i);
     if (v > t[0] || model_LevelCount(model) <= 1) return {0, 0};
     if (v > t[1]) return {1, blendBetween(v, t[1], t[0])};
     if (v > t[2]) return {2, blendBetween(v, t[2], t[1])};

@@ -19,8 +19,6 @@ struct ViewFrustum;
 // The LOD scale: (detail x 0.33 + 0.34) x 640 / view width; 4.0 during a capture.
 float render_ComputeLodScale(int32_t detail, int32_t viewWidth, int32_t capture);
 
-// The model's apparent-size threshold of a level (0..3), 16.16.
-int32_t render_LevelThreshold(const ModelNode* model, int32_t level);
 // The level to draw for an apparent size and its blend towards the next finer level; level -1
 // when the object is too small to draw (at most 0.75 after scaling). Equal thresholds draw the
 // level unblended.

@@ -316,7 +316,7 @@ void trn_WorldToMapViewRotated(float out[3], const TrnPoint* position, float cos
 float trn_WorldToMapScale(int32_t length);
 
 // Thin entries of the terrain module.
-// The world's per-frame step: the mission script's tick, the weather and, with `lightsRun` (no
+// The world's per-frame step after the mission script's tick: the weather and, with `lightsRun` (no
 // cinematic runs), the dynamic lights' frame count, switch registers and timed modes.
 void trn_FrameTick(int32_t lightsRun);
 void trn_AddScorch(int32_t x, int32_t y, int32_t eventKind);

@@ -8,7 +8,6 @@
 
 #include "gfx/light.h"
 #include "gfx/r3d.h"
-#include "mission/mission_env.h"
 #include "render/sky.h"
 #include "render/trn_draw.h"
 #include "terrain/cmd_flags.h"
@@ -352,7 +351,6 @@ float trn_WorldToMapScale(int32_t length) { return static_cast<float>(length) / 
 // ---------------------------------------------------------------- thin entries
 
 void trn_FrameTick(int32_t lightsRun) {
-    wac_Tick();
     env_Weather();
     if (lightsRun && !kCmdFlags[1]) {
         light_FrameSwitches();

@@ -41,9 +41,9 @@
 #include "gfx/light.h"
 #include "particles/pfx.h"
 #include "render/scar.h"
-#include "weapons/soundsets.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
+#include "world/soundsets.h"
 #include "world/world_env.h"
 
 namespace {

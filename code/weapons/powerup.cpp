@@ -33,7 +33,6 @@
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "weapons/ammopool.h"
-#include "weapons/soundsets.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
@@ -41,6 +40,7 @@
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
+#include "world/soundsets.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "engine/math.h"
 #include "weapons/round_tracked.h"
 #include "world/dcb.h"
+#include "world/hit_info.h"
 
 class ParticleSystem;
 struct WeaponDef;
@@ -165,8 +166,6 @@ uint32_t round_Digest(uint32_t crc);
 uint32_t round_SavedDigest(uint32_t crc);
 
 // The hit record of the last hit (declared in round_hit.h) and the blast pass.
-struct HitRecord;
-HitRecord* round_GetHitInfo();
 void round_ApplyBlasts();
 
 // What the rest of the game, the tools and the tests set or read between the round calls.

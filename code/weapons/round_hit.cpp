@@ -14,7 +14,6 @@
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "hud/hud.h"
-#include "mission/hitnotes.h"
 #include "multiplayer/fire.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
@@ -30,6 +29,7 @@
 #include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/destroy.h"
+#include "world/event_notes.h"
 #include "world/game_info.h"
 #include "world/itemdef.h"
 #include "world/keylook.h"
@@ -40,7 +40,7 @@
 
 namespace {
 
-HitRecord g_hit{};
+HitRecord& g_hit = *round_GetHitInfo();
 BlastRecord g_blasts[kBlastQueueMax];
 int32_t g_blastCount = 0;
 DCB g_scratch{};
@@ -186,8 +186,6 @@ void breakPartsNear(DCB* t, const int32_t centre[3], int32_t radius) {
 }
 
 }  // namespace
-
-HitRecord* round_GetHitInfo() { return &g_hit; }
 
 bool round_IsArmed(const Round* r) {
     const AmmoDef* ammo = ammoOf(r);
@@ -400,10 +398,7 @@ int32_t round_ApplyHit(Round* r, DCB* t, const RoundTrace* trace) {
     }
     // 8. mission events
     if (class_IsHost() && shooter) {
-        event_NoteGroupHitGroup(shooter->group, t->group);
-        event_NoteSsnHitGroup(shooter->mission_id, t->group);
-        event_NoteGroupHitSsn(shooter->group, t->mission_id);
-        event_NoteSsnHitSsn(shooter->mission_id, t->mission_id);
+        note_Between(NOTE_HIT, shooter->group, shooter->mission_id, t->group, t->mission_id);
     }
     // 9. lethal hit
     if (t->hit_points > 0 && d >= t->hit_points && !immune(t)) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "engine/math.h"
+#include "world/hit_info.h"
 
 struct AmmoDef;
 struct DCB;
@@ -18,19 +19,6 @@ struct Round;
 struct RoundTrace;
 
 constexpr int32_t kBlastQueueMax = 30;
-
-// The last hit, read by object behaviours while they handle events 1 to 4.
-struct HitRecord {
-    int32_t position[6];  // the round's position and three angle words
-    int32_t velocity[6];  // velocity and the three words after it
-    int32_t damage;
-    int32_t part;  // bone or sub-model hit
-    Round* round;
-    DCB* shooter;
-    DCB* object;
-    uint16_t weaponId;
-    int32_t killZoneType;  // set by a kill the mission orders (client_KillObject); 0 for a round's hit
-};
 
 // One pending area effect.
 struct BlastRecord {

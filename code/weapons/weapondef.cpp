@@ -37,7 +37,6 @@
 #include <utility>
 #include <vector>
 
-#include "character/animmap.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/namemap.h"
@@ -53,12 +52,13 @@
 #include "weapons/ammopool.h"
 #include "weapons/powerup.h"
 #include "weapons/profile_settings.h"
-#include "weapons/soundsets.h"
 #include "weapons/weapondef_local.h"
 #include "weapons/wpnstate.h"
 #include "world/action.h"
+#include "world/animmap.h"
 #include "world/classes.h"
 #include "world/itemdef.h"
+#include "world/soundsets.h"
 
 namespace {
 

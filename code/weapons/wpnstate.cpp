@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "character/bone.h"
 #include "character/cmd.h"
 #include "character/player.h"
 #include "engine/math.h"
@@ -21,6 +20,7 @@
 #include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
 #include "world/action.h"
+#include "world/bone.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
 #include "world/person_flags.h"

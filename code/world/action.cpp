@@ -21,12 +21,12 @@
 #include "particles/pfx.h"
 #include "weapons/ammodef.h"
 #include "weapons/launch.h"
-#include "weapons/soundsets.h"
 #include "weapons/wpnstate.h"
 #include "world/class_register.h"
 #include "world/class_tables_local.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
+#include "world/soundsets.h"
 
 void action_BuildTable(ClassState& state) {
     const AiClassFns& ai = state.ai;

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/gunship_shake.h"
 #include "character/cmd.h"
-#include "character/ground.h"
 #include "engine/math.h"
 #include "engine/sndtrig.h"
 #include "engine/wsnd.h"
@@ -16,6 +14,8 @@
 #include "terrain/trn.h"
 #include "weapons/rider.h"
 #include "world/dcb.h"
+#include "world/ground.h"
+#include "world/gunship_shake.h"
 #include "world/local_person.h"
 #include "world/tick.h"
 #include "world/world_state.h"

@@ -5,21 +5,20 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "character/cmd.h"
-#include "character/cmdact.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
-#include "mission/notes.h"
 #include "net/netmode.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "weapons/round_hit.h"
+#include "world/cheats.h"
 #include "world/class_animal.h"
 #include "world/class_fns.h"
 #include "world/class_motion.h"
 #include "world/class_register.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
+#include "world/event_notes.h"
 #include "world/events.h"
 #include "world/local_person.h"
 #include "world/person_flags.h"
@@ -46,10 +45,7 @@ Decision idleOrDying(DCB* o) {
 }
 
 void noteSightings(const DCB* o, const DCB* seen) {
-    event_NoteGroupSawGroup(o->group, seen->group);
-    event_NoteSsnSawGroup(o->mission_id, seen->group);
-    event_NoteGroupSawSsn(o->group, seen->mission_id);
-    event_NoteSsnSawSsn(o->mission_id, seen->mission_id);
+    note_Between(NOTE_SAW, o->group, o->mission_id, seen->group, seen->mission_id);
 }
 
 // Velocity of `speed` (a speed word: the move per step is speed / 64) along the heading.
@@ -454,7 +450,7 @@ DCB* class_prnh_FindTarget(DCB* o, int32_t* chance) {
     for (int32_t i = 0; dcb_Arrays.people && i < dcb_Arrays.peopleCount; ++i) {
         DCB* p = &dcb_Arrays.people[i];
         if (!p->def_index || p->side == 0) continue;
-        if (p == localperson_State.object && (cmd_State.cheatWord & CHEAT_UNSEEN)) continue;
+        if (p == localperson_State.object && (cheat_State.word & CHEAT_UNSEEN)) continue;
         if (int64_t(p->pos[2]) > water + kFixOne) continue;
         const int64_t dx = int64_t(p->pos[0]) - o->pos[0], dy = int64_t(p->pos[1]) - o->pos[1];
         const int64_t dz = int64_t(p->pos[2]) - o->pos[2];

@@ -1,7 +1,7 @@
 // Locomotives on their rails, cargo rocking on its carrier, parachutes, objects riding a parent,
 // and towers whose sections break off and topple.
 #include "world/class_motion.h"
-#include "weapons/round_hit.h"
+#include "world/hit_info.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,15 +14,14 @@
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
-#include "mission/kill.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "terrain/trn.h"
-#include "weapons/round.h"
 #include "world/class_fns.h"
 #include "world/class_scenery.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
+#include "world/event_notes.h"
 #include "world/events.h"
 #include "world/fall.h"
 #include "world/local_person.h"
@@ -94,8 +93,7 @@ int32_t class_AdvanceWaypoint(DCB* o, int32_t speed) {
         if (e->order_switch != 1) break;  // only marker paths advance
         const int32_t p = e->order_value1;
         const int32_t i = e->order_value2;
-        event_NoteGroupAtWaypoint(o->group, p, i);
-        event_NoteSsnAtWaypoint(o->mission_id, p, i);
+        note_AtWaypoint(o->group, o->mission_id, p, i);
         const MarkerPath& path = world_State.markerPaths[p];
         e->order_value2 = i + 1 >= std::min(path.count, kMarkerPathLength) ? 0 : i + 1;
         if (e->order_value2 == 0 && (path.flags & 1)) {

@@ -19,8 +19,6 @@
 #include <vector>
 
 #include "ai/ai.h"
-#include "character/animmap.h"
-#include "character/organic.h"
 #include "character/player.h"
 #include "engine/containers.h"
 #include "engine/mission_clock.h"
@@ -37,7 +35,9 @@
 #include "particles/pfx.h"
 #include "render/objshadow.h"
 #include "weapons/emplaced.h"
+#include "world/animmap.h"
 #include "world/class_fns.h"
+#include "world/class_register.h"
 #include "world/debris.h"
 #include "world/local_person.h"
 #include "world/tick.h"
@@ -501,10 +501,12 @@ PersonExt* dcb_AttachPersonExt(DCB* object) {
     g_extHigh = std::max(g_extHigh, static_cast<int32_t>(ext - dcb_State.personExts) + 1);
     object->person_ext = ext;
     ext->brain = ai_GetBrain(object);
+    // The people's think functions are the ones the character folder registered.
     const ThinkFn think = object->think;
-    if (ext->brain) {
-        if (think == organic_PlayerThink) ai_AddToTeam(1, ext->brain);
-        else if ((think == organic_Think || think == organic_ThinkTuned) && object->group != 0)
+    const CharacterClassFns& people = class_State.character;
+    if (ext->brain && think) {
+        if (think == people.playerThink) ai_AddToTeam(1, ext->brain);
+        else if ((think == people.think || think == people.thinkTuned) && object->group != 0)
             ai_AddToTeam(object->group, ext->brain);
     }
     ext->prev_node = ext->cur_node = -1;

@@ -7,19 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ai/debris_move.h"
 #include "engine/mathf.h"
 #include "engine/wsnd.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
 #include "particles/pfx.h"
 #include "particles/ptlmgr.h"
-#include "render/world_pass.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
-#include "weapons/soundsets.h"
 #include "world/dcb.h"
 #include "world/digest.h"
+#include "world/soundsets.h"
 #include "world/view.h"
 
 namespace {
@@ -352,7 +350,7 @@ int32_t debris_ChooseLevel(const ModelNode* model, float v) {
     const int32_t levels = model ? model->renderModelCount : 0;
     if (levels <= 0) return 0;
     const double fixed = double(v) * 65536.0;
-    const auto above = [&](int32_t level) { return fixed > double(render_LevelThreshold(model, level)); };
+    const auto above = [&](int32_t level) { return fixed > double(model_LevelThreshold(model, level)); };
     int32_t level = 3;
     if (levels == 1 || above(0)) level = 0;
     else if (above(1)) level = 1;
@@ -493,4 +491,34 @@ uint32_t debris_Digest(uint32_t crc) {
         crc = world_DigestWord(crc, s.maxSeconds);
     }
     return crc;
+}
+
+namespace {
+constexpr int32_t kDebrisPieceGravity = 334;
+constexpr int32_t kDebrisPieceSink = -4096;
+int32_t debrisWrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+}  // namespace
+
+void debris_MovePiece(DebrisPiece* piece) {
+    if (!piece) return;
+    if (piece->pos[2] < env_State.waterHeight) {
+        piece->vel[0] /= 2;
+        piece->vel[1] /= 2;
+        piece->vel[2] = kDebrisPieceSink;
+    } else {
+        piece->vel[2] -= kDebrisPieceGravity;
+    }
+    for (int i = 0; i < 3; ++i) {
+        piece->pos[i] = debrisWrapAdd(piece->pos[i], piece->vel[i]);
+        piece->angles[i] = debrisWrapAdd(piece->angles[i], piece->spin[i]);
+    }
+}
+
+// The slot is written only while it still holds this effect: a slot whose owner was freed and
+// reused, or that already took another effect, is left alone.
+void debris_EffectEnded(ParticleSystem* effect, void* value) {
+    auto** slot = static_cast<ParticleSystem**>(value);
+    if (slot && effect && *slot == effect) *slot = nullptr;
 }

@@ -115,6 +115,11 @@ int32_t debris_LiveCount();
 void debris_Update();
 // A destruction piece's step: motion, ground + 1024, water entry, bounces and its end.
 void debris_UpdatePiece(DebrisPiece* piece);
+// One step of a piece: under water its horizontal speed is halved and it sinks 1/16 unit a step,
+// above it falls with gravity (334 raw units a step); position and tumble angles move.
+void debris_MovePiece(DebrisPiece* piece);
+// The release callback of a wreck's point effect: clears the handle it was given as value.
+void debris_EffectEnded(ParticleSystem* effect, void* value);
 // The release callback of a piece's trail: clears the handle unless the record was reused.
 void debris_TrailEnded(ParticleSystem* effect, void* value);
 // Starts the class trail on a piece, bound to the record's current use.

@@ -17,7 +17,6 @@
 #include "weapons/emplaced.h"
 #include "weapons/round.h"
 #include "weapons/round_hit.h"
-#include "weapons/soundsets.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
 #include "world/debris.h"
@@ -25,6 +24,7 @@
 #include "world/fall.h"
 #include "world/itemdef.h"
 #include "world/services.h"
+#include "world/soundsets.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 

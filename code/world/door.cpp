@@ -10,12 +10,11 @@
 #include "multiplayer/objstate.h"
 #include "net/local_player.h"
 #include "net/netmode.h"
-#include "weapons/round.h"
-#include "weapons/round_hit.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/digest.h"
 #include "world/element.h"
+#include "world/hit_info.h"
 #include "world/world_state.h"
 
 namespace {

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "character/ground.h"
 #include "character/organic_move.h"
 #include "engine/math.h"
 #include "engine/mission_clock.h"
@@ -25,6 +24,7 @@
 #include "world/fall.h"
 #include "world/game_info.h"
 #include "world/game_type.h"
+#include "world/ground.h"
 #include "world/local_person.h"
 #include "world/person_flags.h"
 #include "world/places.h"

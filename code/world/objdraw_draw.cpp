@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "character/bone.h"
 #include "character/cmdact.h"
 #include "character/organic_pose.h"
 #include "engine/bytes.h"
@@ -23,6 +22,7 @@
 #include "net/netmode.h"
 #include "render/world_pass.h"
 #include "terrain/env.h"
+#include "world/bone.h"
 #include "world/cam.h"
 #include "world/class_fns.h"
 #include "world/class_motion.h"

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "character/bone.h"
 #include "character/organic_pose.h"
 #include "engine/bytes.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
+#include "world/bone.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/objdraw.h"

@@ -10,20 +10,20 @@
 #include "character/console.h"
 #include "engine/text.h"
 #include "engine/wsnd.h"
-#include "mission/kill.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
-#include "weapons/round_hit.h"
-#include "weapons/soundsets.h"
 #include "world/class_fns.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
+#include "world/event_notes.h"
+#include "world/hit_info.h"
 #include "world/itemdef.h"
 #include "world/keylook.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
+#include "world/soundsets.h"
 #include "world/world_state.h"
 
 namespace {
@@ -139,8 +139,7 @@ void noteWaypoints(DCB* o) {
         const int64_t r = marker.radius;
         if (dx > r || dy > r) continue;
         if ((dx > dy ? dx + dy / 2 : dy + dx / 2) > r) continue;
-        event_NoteGroupAtWaypoint(o->side, path, i);
-        event_NoteSsnAtWaypoint(o->mission_id, path, i);
+        note_AtWaypoint(o->side, o->mission_id, path, i);
     }
 }
 

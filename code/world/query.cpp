@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "character/cmd.h"
 #include "engine/math.h"
 #include "engine/util.h"
 #include "gfx/model.h"
@@ -22,6 +21,7 @@
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "weapons/round_trace.h"
+#include "world/cheats.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/polywalk.h"
@@ -490,7 +490,7 @@ DCB* query_RayHitObjects(DCB* looker, const int32_t start[3], int32_t end[3], in
     q.ignored[0] = looker;
     int32_t best = q.length;
     DCB* found = nullptr;
-    if (cmd_State.cheatWord & kCheatPolygonRays) {
+    if (cheat_State.word & kCheatPolygonRays) {
         DCB* arrays[3] = {dcb_Arrays.decorations, dcb_Arrays.items, dcb_Arrays.people};
         const int32_t counts[3] = {dcb_Arrays.decorationCount, dcb_Arrays.itemCount, dcb_Arrays.peopleCount};
         for (int k = 0; k < 3; ++k)

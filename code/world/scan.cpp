@@ -14,15 +14,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "character/cmd.h"
 #include "engine/math.h"
 #include "engine/mission_clock.h"
 #include "multiplayer/server.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
-#include "weapons/bearing.h"
 #include "weapons/ord.h"
 #include "weapons/round.h"
+#include "world/bearing.h"
+#include "world/cheats.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
 #include "world/person_flags.h"
@@ -52,7 +52,7 @@ bool deadTooLong(const DCB* o) {
     return ((o->flags & DCB_DESTROYED) || o->hit_points <= 0) && int64_t(mission_tick) - o->death_tick > kScanDeadTicks;
 }
 bool hiddenPlayer(const DCB* o) {
-    return o == localperson_State.object && ((cmd_State.cheatWord & kCheatUnseen) || mission_gameover);
+    return o == localperson_State.object && ((cheat_State.word & kCheatUnseen) || mission_gameover);
 }
 bool allied(const DCB* o) { return o && o->person_ext && (o->person_ext->flags & kPersonExtAllied); }
 

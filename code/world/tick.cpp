@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "character/animmap.h"
 #include "engine/mission_clock.h"
 #include "engine/util.h"
 #include "gfx/face.h"
@@ -19,6 +18,7 @@
 #include "render/objshadow.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
+#include "world/animmap.h"
 #include "world/dcb.h"
 #include "world/debris.h"
 #include "world/door.h"

@@ -6,6 +6,7 @@
 #include "character/cmd.h"
 #include "character/cmdact.h"
 #include "character/player.h"
+#include "world/cheats.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/world_state.h"
@@ -193,11 +194,11 @@ TEST_F(AivehSenseTest, HiddenPlayerAndAStoppingClientGiveNoTarget) {
     };
     const Case cases[] = {{0, 0, true}, {CHEAT_UNSEEN, 0, false}, {0, 1, false}, {CHEAT_FROZEN, 0, true}};
     for (const Case& c : cases) {
-        cmd_State.cheatWord = c.cheat;
+        cheat_State.word = c.cheat;
         g_senseStopping = c.stopping;
         EXPECT_EQ(c.found ? pl : nullptr, aiveh_ChooseTargetAir(v)) << c.cheat << " " << c.stopping;
     }
-    cmd_State.cheatWord = 0;
+    cheat_State.word = 0;
     localperson_State.object = nullptr;
     aiveh_State.hooks.clientStopped = nullptr;
 }

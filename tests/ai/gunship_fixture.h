@@ -9,13 +9,13 @@
 #include <cstring>
 
 #include "ai/gunship.h"
-#include "ai/gunship_shake.h"
 #include "engine/math.h"
 #include "multiplayer/gunship_net.h"
 #include "net/netmode.h"
 #include "terrain/env.h"
 #include "world/cam.h"
 #include "world/dcb.h"
+#include "world/gunship_shake.h"
 #include "world/itemdef.h"
 #include "world/world_state.h"
 

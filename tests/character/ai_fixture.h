@@ -11,7 +11,6 @@
 
 #include "ai/nav.h"
 #include "anim_writer.h"
-#include "character/animmap.h"
 #include "character/organic.h"
 #include "character/person_state.h"
 #include "character/player.h"
@@ -23,6 +22,7 @@
 #include "scratch.h"
 #include "terrain/env.h"
 #include "units.h"
+#include "world/animmap.h"
 #include "world/dcb.h"
 #include "world/events.h"
 #include "world/local_person.h"

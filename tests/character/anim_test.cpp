@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "anim_writer.h"
-#include "character/animmap.h"
-#include "character/bone.h"
-#include "character/bonefile.h"
 #include "model_seed.h"
 #include "scratch.h"
+#include "world/animmap.h"
+#include "world/bone.h"
+#include "world/bonefile.h"
 #include "world/classes.h"
 #include "world/dcb.h"
 

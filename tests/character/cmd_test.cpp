@@ -34,6 +34,7 @@
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/cam.h"
+#include "world/cheats.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
@@ -148,7 +149,6 @@ TEST_F(Commands, BindingRebindsOnlyTheLiveBindingsOfItsPosition) {
     const CommandBinding binding{0x44, 'K', 16, 2, 1, 130, 3};
     for (int32_t index : {152, -1, kCommandSlots}) cmd_SetBinding(index, binding);
     // Positions outside the table touch nothing around it.
-    EXPECT_EQ(kept.cheatWord, cmd_State.cheatWord);
     EXPECT_EQ(kept.camShake, cmd_State.camShake);
     EXPECT_EQ(kept.frameStart, cmd_State.frameStart);
     const CommandDef& c = cmd_State.table[152];
@@ -538,7 +538,7 @@ TEST_F(Commands, PuntCommandsReportTheHostsPunts) {
 TEST_F(Commands, DeveloperCommandsSendTheServerTheirRequests) {
     UseSoldier();
     server_SetNetworked(1);
-    cmd_State.cheatWord |= CHEAT_UNSEEN;  // a local cheat, unknown to the server: no part in these
+    cheat_State.word |= CHEAT_UNSEEN;  // a local cheat, unknown to the server: no part in these
     const struct {
         int32_t hidden, held;
         uint32_t poof, ghost;  // the first word of 129's and 131's requests
@@ -565,7 +565,7 @@ TEST_F(Commands, DeveloperCommandsSendTheServerTheirRequests) {
             for (int w = 0; w < m.size / 4; ++w) EXPECT_EQ(want[i].words[w], get_u32le(m.data + 4 * w)) << i << w;
         }
     }
-    cmd_State.cheatWord = 0;
+    cheat_State.word = 0;
     client_State.hidden = 0;
     me.flags = 0;
 }

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "character/ground.h"
 #include "coll_fixture.h"
 #include "terrain/trn.h"
 #include "units.h"
 #include "world/dcb.h"
+#include "world/ground.h"
 #include "world/volume.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "anim_writer.h"
-#include "character/bone.h"
-#include "character/bonefile.h"
 #include "character/organic_pose.h"
 #include "gfx/model.h"
 #include "model_writer.h"
 #include "units.h"
+#include "world/bone.h"
+#include "world/bonefile.h"
 #include "world/dcb.h"
 
 namespace {

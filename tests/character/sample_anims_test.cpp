@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "character/animmap.h"
-#include "character/bone.h"
-#include "character/bonefile.h"
 #include "engine/file.h"
 #include "engine/mem.h"
 #include "engine/pff.h"
 #include "engine/util.h"
 #include "sample_data.h"
 #include "scratch.h"
+#include "world/animmap.h"
+#include "world/bone.h"
+#include "world/bonefile.h"
 #include "world/dcb.h"
 
 namespace {

@@ -12,9 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "character/animmap.h"
-#include "character/bone.h"
-#include "character/bonefile.h"
 #include "character/organic_pose.h"
 #include "character/organic_update.h"
 #include "gfx/model.h"
@@ -24,6 +21,9 @@
 #include "scratch.h"
 #include "units.h"
 #include "weapons/round_trace.h"
+#include "world/animmap.h"
+#include "world/bone.h"
+#include "world/bonefile.h"
 #include "world/dcb.h"
 
 namespace {

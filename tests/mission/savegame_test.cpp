@@ -11,8 +11,6 @@
 
 #include "ai/debris_move.h"
 #include "anim_writer.h"
-#include "character/animmap.h"
-#include "character/bone.h"
 #include "character/console.h"
 #include "character/person_state.h"
 #include "character/player.h"
@@ -32,6 +30,8 @@
 #include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
+#include "world/animmap.h"
+#include "world/bone.h"
 #include "world/dcb.h"
 #include "world/destroy.h"
 #include "world/itemdef.h"

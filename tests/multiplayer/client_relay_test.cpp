@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "character/animmap.h"
 #include "character/console.h"
 #include "character/local_player.h"
 #include "character/player.h"
@@ -22,6 +21,7 @@
 #include "net/netmode.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "world/animmap.h"
 #include "world/dcb.h"
 #include "world/element.h"
 #include "world/itemdef.h"

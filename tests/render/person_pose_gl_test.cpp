@@ -9,8 +9,6 @@
 #include "../gfx/model_fixture.h"
 #include "../gfx/objects_fixture.h"
 #include "anim_writer.h"
-#include "character/bone.h"
-#include "character/bonefile.h"
 #include "character/organic_pose.h"
 #include "gfx/model_cache.h"
 #include "gfx/model_draw.h"
@@ -18,6 +16,8 @@
 #include "gfx/r3d.h"
 #include "model_writer.h"
 #include "shot_scene.h"
+#include "world/bone.h"
+#include "world/bonefile.h"
 #include "world/dcb.h"
 
 using namespace modeltest;

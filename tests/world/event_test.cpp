@@ -8,6 +8,7 @@
 #include "mission/notes.h"
 #include "weapons/round.h"
 #include "weapons/round_hit.h"
+#include "world/event_notes.h"
 #include "world/organic_event.h"
 #include "world_fixture.h"
 
@@ -339,6 +340,39 @@ TEST_F(EventTest, AreaOrderMovesOnlyTeamTwoPeopleInside) {
     EXPECT_EQ(44, dcb_Arrays.people[0].person_ext->order_arg);
     EXPECT_EQ(0, dcb_Arrays.people[1].person_ext->order_arg);
     EXPECT_EQ(0, dcb_Arrays.people[2].person_ext->order_arg);
+}
+
+// The world's facts (world/event_notes.h) reach every table of their kind through the recorder
+// the program installs, and go nowhere without one.
+TEST_F(EventTest, TheWorldsFactsReachEveryTableOfTheirKindThroughTheInstalledRecorder) {
+    ASSERT_EQ(1, note_HasRecorder());
+    note_Between(NOTE_SAW, 2, 9, 5, 77);
+    note_Between(NOTE_TARGETED, 4, 11, 6, 70);
+    note_Between(NOTE_HIT, 1, 12, 3, 99);
+    note_AtWaypoint(8, 13, 6, 31);
+    const struct {
+        int32_t kind, a, b;
+    } notes[] = {{NOTE_GROUP_SAW_GROUP, 2, 5},     {NOTE_SSN_SAW_GROUP, 9, 5},        {NOTE_GROUP_SAW_SSN, 2, 77},
+                 {NOTE_SSN_SAW_SSN, 9, 77},        {NOTE_GROUP_TARGETED_GROUP, 4, 6}, {NOTE_SSN_TARGETED_GROUP, 11, 6},
+                 {NOTE_GROUP_TARGETED_SSN, 4, 70}, {NOTE_SSN_TARGETED_SSN, 11, 70}};
+    for (const auto& n : notes) {
+        EXPECT_EQ(1, event_HasNote(n.kind, n.a, n.b)) << n.kind;
+        EXPECT_EQ(0, event_HasNote(n.kind, n.b, n.a)) << n.kind;  // the doer is the first
+    }
+    EXPECT_EQ(1, event_GroupHitGroup(1, 3));
+    EXPECT_EQ(1, event_IdHitId(12, 99));
+    EXPECT_EQ(0, event_IdHitId(99, 12));
+    EXPECT_EQ(0x80000000u, event_GroupWaypointBits(8, 6));
+    EXPECT_EQ(0x80000000u, event_SsnWaypointBits(13, 6));
+
+    event_Reset();
+    note_SetRecorder(nullptr);
+    EXPECT_EQ(0, note_HasRecorder());
+    note_Between(NOTE_SAW, 2, 9, 5, 77);
+    note_AtWaypoint(8, 13, 6, 31);
+    note_SetRecorder(event_RecordNote);
+    EXPECT_EQ(0, event_HasNote(NOTE_GROUP_SAW_GROUP, 2, 5));
+    EXPECT_EQ(0u, event_GroupWaypointBits(8, 6));
 }
 
 TEST_F(EventTest, RecordersIgnoreArgumentsOutsideTheirTables) {

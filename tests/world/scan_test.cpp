@@ -10,6 +10,7 @@
 #include "mission/mission.h"
 #include "units.h"
 #include "weapons/ord.h"
+#include "world/cheats.h"
 #include "world/local_person.h"
 #include "world/places.h"
 #include "world/scan.h"
@@ -153,7 +154,7 @@ TEST_F(ScanTest, FiltersOnTargetAndScanner) {
         case kHeld: t->flags |= DCB_HELD; break;
         case kRiderExcluded: scanner->rider = t, scan.flags |= SCAN_NOT_RIDER; break;
         case kRiderAllowed: scanner->rider = t; break;
-        case kCheatHidesPlayer: localperson_State.object = t, cmd_State.cheatWord = 0x800; break;
+        case kCheatHidesPlayer: localperson_State.object = t, cheat_State.word = 0x800; break;
         case kGameOverHidesPlayer: localperson_State.object = t, missionclock_State.gameover = 1; break;
         case kMutedScanner: scanner->person_ext = &ext, ext.flags = 0, scan.side = 0; break;
         case kAlliedScanner: scanner->person_ext = &ext, ext.flags = 0x200, scan.side = 0; break;
@@ -161,7 +162,7 @@ TEST_F(ScanTest, FiltersOnTargetAndScanner) {
         }
         EXPECT_EQ(c.found ? t : nullptr, query_ScanTargets(&scan, nullptr, 0)) << c.setup;
         localperson_State.object = nullptr;
-        cmd_State.cheatWord = 0;
+        cheat_State.word = 0;
         missionclock_State.gameover = 0;
     }
     def->armor1 = def->armor2 = 0;

@@ -3,9 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "character/animmap.h"
-#include "character/bone.h"
-#include "character/bonefile.h"
+#include "world/animmap.h"
+#include "world/bone.h"
+#include "world/bonefile.h"
 #include "world/dcb.h"
 
 namespace fixtures {

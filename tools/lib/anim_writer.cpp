@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "character/animmap.h"  // links nothing: the map's scramble seed
 #include "fixed_field.h"
 #include "platform/bytes.h"
 #include "textbank_writer.h"
+#include "world/animmap.h"  // links nothing: the map's scramble seed
 
 namespace fixtures {
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "ai/nav.h"
-#include "character/animmap.h"
 #include "character/organic.h"
 #include "character/player.h"
 #include "engine/file.h"
@@ -18,6 +17,7 @@
 #include "terrain/trn.h"
 #include "weapons/ammodef.h"
 #include "world/action.h"
+#include "world/animmap.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"

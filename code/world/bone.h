@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "character/animmap.h"
-#include "character/bonefile.h"
 #include "engine/mathf.h"
+#include "world/animmap.h"
+#include "world/bonefile.h"
 
 struct BonesData;
 struct DCB;
@@ -24,6 +24,8 @@ struct AnimState {
 extern AnimState anim_State;
 // Restores the start state (no events).
 void anim_Reset();
+// Puts back the last update's event flags (a settle that ran updates of its own restores them).
+void anim_RestoreLastEvents(uint32_t events);
 
 using AnimLoopWrapFn = int32_t (*)(AnimInstance* instance, float leftover);
 

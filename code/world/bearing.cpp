@@ -1,4 +1,4 @@
-#include "weapons/bearing.h"
+#include "world/bearing.h"
 
 #include <algorithm>
 #include <cmath>

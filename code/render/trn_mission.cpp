@@ -1,5 +1,6 @@
-// The terrain's mission start and end steps (see trn_mission.h).
-#include "terrain/trn_mission.h"
+// The mission start and end steps of the terrain and the render resources it is drawn with (see
+// trn_mission.h).
+#include "render/trn_mission.h"
 
 #include <cstdio>
 #include <vector>
@@ -14,12 +15,12 @@
 #include "render/sky.h"
 #include "render/snapshot.h"
 #include "render/trn_draw.h"
+#include "render/water.h"
 #include "terrain/cfg_detail.h"
 #include "terrain/env.h"
 #include "terrain/noop.h"
 #include "terrain/trn.h"
 #include "terrain/trn_lod.h"
-#include "terrain/trn_render.h"
 
 namespace {
 

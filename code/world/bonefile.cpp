@@ -16,7 +16,7 @@
 //     u32 offset of K + 1 keys {f32 x, y, z, w}
 //   root sample, 24 bytes: f32 dy, dz, dx, bottom, top | u32 events; F / S + 1 of them
 //   frame-table entry, 8 bytes: u32 value | u32 offset
-#include "character/bonefile.h"
+#include "world/bonefile.h"
 
 #include <cctype>
 #include <cstdio>

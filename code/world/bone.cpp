@@ -2,7 +2,7 @@
 //
 // Sampling and blending write the module's scratch rotations and positions (one slot per bone);
 // pose evaluation reads them. Nothing here allocates.
-#include "character/bone.h"
+#include "world/bone.h"
 
 #include <algorithm>
 #include <bit>
@@ -19,6 +19,7 @@
 AnimState anim_State;
 
 void anim_Reset() { anim_State = AnimState{}; }
+void anim_RestoreLastEvents(uint32_t events) { anim_State.lastEvents = events; }
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "character/ground.h"
+#include "world/ground.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "character/person_state.h"
 #include "engine/math.h"
 #include "gfx/model.h"
 #include "platform/bytes.h"
 #include "terrain/trn.h"
 #include "world/dcb.h"
+#include "world/person_flags.h"
 #include "world/volume.h"
 #include "world/world_state.h"
 

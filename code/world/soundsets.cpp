@@ -1,4 +1,4 @@
-#include "weapons/soundsets.h"
+#include "world/soundsets.h"
 
 #include <strings.h>
 #include <initializer_list>

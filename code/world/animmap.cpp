@@ -3,7 +3,7 @@
 // A map ties each of the 256 action slots to a ring of sequence records (the variants); the head
 // of a ring plays next. Sequence data is loaded once per file name and shared by every record of
 // that name; the registry owns every record and every loaded sequence and frees each once.
-#include "character/animmap.h"
+#include "world/animmap.h"
 
 #include <strings.h>
 #include <algorithm>
@@ -11,17 +11,17 @@
 #include <cstring>
 #include <vector>
 
-#include "character/bone.h"
-#include "character/bonefile.h"
 #include "engine/file.h"
 #include "engine/util.h"
 #include "gfx/model_cache.h"
+#include "world/bone.h"
+#include "world/bonefile.h"
 #include "world/classes.h"
 #include "world/dcb.h"
 
 namespace {
 
-#include "character/animnames.inc"
+#include "world/animnames.inc"
 
 constexpr const char* kFailsafeName = "failsafe.bad";
 

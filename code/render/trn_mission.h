@@ -1,6 +1,7 @@
-// The terrain's steps of a mission start and end, in the order the mission flow calls them: map
-// data (or the start without terrain), targets, buffers, textures 0..4, the finish; and at the end
-// textures, buffers, targets and, later, the map data.
+// The steps of a mission start and end for the terrain and the render resources it is drawn with,
+// in the order the mission flow calls them: map data (or the start without terrain), targets,
+// buffers, textures 0..4, the finish; and at the end textures, buffers, targets and, later, the map
+// data.
 //
 // A host without a local player (a dedicated server) runs without the 3D view: its start loads the
 // map data and only the terrain textures (the surface table and colour map its queries need), and

@@ -1,2 +1,0 @@
-#include "ai/gunship_shake.h"
-int32_t gunship_shake = 0;

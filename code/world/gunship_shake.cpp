@@ -1,0 +1,2 @@
+#include "world/gunship_shake.h"
+int32_t gunship_shake = 0;
