@@ -1,12 +1,12 @@
 // Client packet figures: one full 8192-byte packet of mixed session messages taken by the client's
 // receive side (sequence rules, dispatch through its message table, the handlers) against
 // msg_Dispatch walking the same bytes with an empty handler.
-#include "multiplayer/client.h"
-#include "multiplayer/mpwire.h"
+#include "client/client.h"
 #include "net/msg.h"
 #include "net/msg_link.h"
 #include "net/netmode.h"
 #include "paired.h"
+#include "wire/mpwire.h"
 
 #include "engine/bytes.h"
 

@@ -3,14 +3,14 @@
 // clock that advances one frame (16 ms) a step. Counters: bytes_per_s (wire bytes, packet heads
 // included) and packets_per_s; the time is the client's frame cost.
 #include "character/player.h"
+#include "client/client.h"
+#include "client/client_send.h"
+#include "client/fire.h"
 #include "engine/math.h"
-#include "multiplayer/client.h"
-#include "multiplayer/client_send.h"
-#include "multiplayer/fire.h"
-#include "multiplayer/mpnet.h"
 #include "net/msg.h"
 #include "net/net.h"
 #include "net/netmode.h"
+#include "server/mpnet.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
 

@@ -1,10 +1,10 @@
 // Message layer figures: a reliable 64-byte message's round trip between a host's client and
 // server through the loopback queues, and the compact 16-bit number form.
-#include "multiplayer/mpnet.h"
 #include "net/msg.h"
 #include "net/net.h"
 #include "net/netmode.h"
 #include "packet_end.h"
+#include "server/mpnet.h"
 
 #include <benchmark/benchmark.h>
 

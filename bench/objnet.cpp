@@ -1,6 +1,6 @@
 // Object codec figures: the host building a player's full state (code 11) and a pure client
 // applying it, one record per iteration (goal: 5 million records a second each way).
-#include "multiplayer/objnet.h"
+#include "server/objnet.h"
 #include "engine/math.h"
 #include "net/netmode.h"
 #include "objnet_seeds.h"

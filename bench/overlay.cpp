@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/gameover.h"
 #include "engine/file.h"
 #include "font_writer.h"
 #include "gameover_writer.h"
@@ -20,7 +21,6 @@
 #include "hud/ovl.h"
 #include "mission/mission.h"
 #include "mission/mission_frame.h"
-#include "multiplayer/gameover.h"
 #include "net/netmode.h"
 #include "paired.h"
 #include "pfx_scene.h"

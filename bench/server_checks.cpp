@@ -4,14 +4,14 @@
 // judged and stored (counter ns_per_report).
 #include <benchmark/benchmark.h>
 
+#include "client/client.h"
 #include "mp_peer.h"
-#include "multiplayer/client.h"
-#include "multiplayer/server.h"
-#include "multiplayer/server_checks.h"
-#include "multiplayer/server_player.h"
 #include "net/msg.h"
 #include "net/net.h"
 #include "paired.h"
+#include "server/server.h"
+#include "server/server_checks.h"
+#include "server/server_player.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 

@@ -2,16 +2,16 @@
 // the bytes each client receives per second with 2, 16 and 51 players walking in circles (send
 // interval 1 and 3), the whole frame's cost against the same frame with no player in the game, and
 // the interest ranking of one player among 51 against a plain distance pass over the same players.
-#include "multiplayer/server_frame.h"
+#include "server/server_frame.h"
+#include "client/client.h"
 #include "mp_peer.h"
-#include "multiplayer/client.h"
-#include "multiplayer/objnet.h"
-#include "multiplayer/server.h"
-#include "multiplayer/server_player.h"
 #include "net/msg.h"
 #include "net/net.h"
 #include "net/netmode.h"
 #include "paired.h"
+#include "server/objnet.h"
+#include "server/server.h"
+#include "server/server_player.h"
 
 #include "engine/math.h"
 #include "world/dcb.h"

@@ -8,18 +8,18 @@
 //  - BM_ScoreEvent: score_Event on the host over persons of a full player table (shots fired, hits,
 //    kills with head-shot and knife bonuses, deaths; goal: at least 10 million a second), against
 //    score_EventParties, the scoring core, over the same parties resolved once.
-#include "multiplayer/server_handlers.h"
+#include "server/server_handlers.h"
+#include "client/client.h"
 #include "mp_peer.h"
-#include "multiplayer/client.h"
-#include "multiplayer/mpwire_client.h"
-#include "multiplayer/score.h"
-#include "multiplayer/server.h"
-#include "multiplayer/server_player.h"
-#include "multiplayer/team_stats.h"
 #include "net/msg.h"
 #include "net/net.h"
 #include "net/netmode.h"
 #include "paired.h"
+#include "server/score.h"
+#include "server/server.h"
+#include "server/server_player.h"
+#include "server/team_stats.h"
+#include "wire/mpwire_client.h"
 #include "world/dcb.h"
 
 #include <benchmark/benchmark.h>

@@ -1,16 +1,16 @@
 // Server packet figures: bundling 1,024 messages into game packets and receiving them through the
 // packet rules against msg_Dispatch over the same bytes; and one receive pass of a full table of 51
 // records, each with a packet waiting, over an in-memory network driver.
+#include "client/client.h"
 #include "mp_peer.h"
-#include "multiplayer/client.h"
-#include "multiplayer/mpnet.h"
-#include "multiplayer/server.h"
-#include "multiplayer/server_player.h"
 #include "net/msg.h"
 #include "net/net.h"
 #include "net/netmode.h"
 #include "packet_end.h"
 #include "paired.h"
+#include "server/mpnet.h"
+#include "server/server.h"
+#include "server/server_player.h"
 
 #include "engine/bytes.h"
 

@@ -3,15 +3,15 @@
 // (50 beside the host's own record fill the 51 slots) walking circles and each firing ten rounds a
 // second (send interval 1), the bytes every client receives a second with the share of the relayed
 // rounds (0x03), and the whole frame's cost per player.
+#include "client/client.h"
 #include "mp_peer.h"
-#include "multiplayer/client.h"
-#include "multiplayer/server.h"
-#include "multiplayer/server_fire.h"
-#include "multiplayer/server_frame.h"
-#include "multiplayer/server_player.h"
 #include "net/msg.h"
 #include "net/net.h"
 #include "net/netmode.h"
+#include "server/server.h"
+#include "server/server_fire.h"
+#include "server/server_frame.h"
+#include "server/server_player.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
 #include "weapons/weapondef.h"

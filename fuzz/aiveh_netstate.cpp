@@ -6,8 +6,8 @@
 
 #include "ai/ai.h"
 #include "aiveh_fixture.h"
-#include "multiplayer/objnet.h"
 #include "net/netmode.h"
+#include "server/objnet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool written = false;

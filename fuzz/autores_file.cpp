@@ -7,8 +7,8 @@
 #include "frontend/cfg.h"
 #include "frontend/mpmenu.h"
 #include "frontend/mtable.h"
-#include "multiplayer/server_log.h"
 #include "net/netmode.h"
+#include "server/server_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An even-length input shorter than the file stands for the file's start (the rest zero), so the

@@ -5,13 +5,13 @@
 // Every index and count is checked by the handlers: the high-water counts stay inside the arrays,
 // every used slot keeps a definition inside the table, every door element inside its table.
 #include "character/player.h"
+#include "client/client.h"
+#include "client/client_handlers.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
-#include "multiplayer/client.h"
-#include "multiplayer/client_handlers.h"
-#include "multiplayer/mpwire.h"
 #include "net/netmode.h"
 #include "objnet_seeds.h"
+#include "wire/mpwire.h"
 #include "world/dcb.h"
 #include "world/element.h"
 #include "world/itemdef.h"

@@ -3,13 +3,13 @@
 // link, then 8 client frames run. Every packet the client sends must be a well-formed game packet,
 // and the client's state must stay within its bounds.
 #include "character/player.h"
+#include "client/client.h"
+#include "client/session_info.h"
 #include "engine/bytes.h"
-#include "multiplayer/client.h"
-#include "multiplayer/mpnet.h"
-#include "multiplayer/session_info.h"
 #include "net/msg_link.h"
 #include "net/net.h"
 #include "net/netmode.h"
+#include "server/mpnet.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
 

@@ -7,9 +7,9 @@
 #include "character/cmdact.h"
 #include "character/console.h"
 #include "character/player.h"
+#include "client/mp_controls.h"
 #include "command_player.h"
 #include "mission/mission.h"
-#include "multiplayer/mp_controls.h"
 #include "world/local_person.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

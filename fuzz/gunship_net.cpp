@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "gunship_flight.h"
-#include "multiplayer/objnet.h"
+#include "server/objnet.h"
 
 namespace {
 ServerPlayer* const kGsFuzzOwner = reinterpret_cast<ServerPlayer*>(0x100);

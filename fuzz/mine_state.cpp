@@ -6,8 +6,8 @@
 
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
-#include "multiplayer/objnet.h"
 #include "net/netmode.h"
+#include "server/objnet.h"
 #include "weapons/ord.h"
 #include "world/dcb.h"
 

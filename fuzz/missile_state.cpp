@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "multiplayer/objnet.h"
 #include "ord_client.h"
+#include "server/objnet.h"
 #include "weapons/ammodef.h"
 #include "weapons/ord.h"
 #include "weapons/round.h"

@@ -4,9 +4,9 @@
 // both apply modes. No read may pass the payload and a refused record may change nothing.
 #include "engine/bytes.h"
 #include "engine/math.h"
-#include "multiplayer/objnet.h"
-#include "multiplayer/server_player.h"
 #include "net/netmode.h"
+#include "server/objnet.h"
+#include "server/server_player.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 

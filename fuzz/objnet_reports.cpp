@@ -2,14 +2,14 @@
 // world (tools/lib/objnet_seeds.h) with the sender playing person 0, then the input's records
 // applied one server frame apart over 16 frames. The sender's person never moves farther than the
 // step limits allow for the frames that passed, and no other object changes.
+#include "client/client_handlers.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
-#include "multiplayer/client_handlers.h"
-#include "multiplayer/objnet.h"
-#include "multiplayer/objnet_event.h"
-#include "multiplayer/server_player.h"
 #include "net/netmode.h"
 #include "objnet_seeds.h"
+#include "server/objnet.h"
+#include "server/objnet_event.h"
+#include "server/server_player.h"
 #include "world/dcb.h"
 
 #include <cstdint>

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "client/gameover.h"
 #include "engine/text.h"
 #include "gameover_writer.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
 #include "hud/ovl.h"
 #include "mission/mission.h"
-#include "multiplayer/gameover.h"
 #include "null_device.h"
 
 namespace {

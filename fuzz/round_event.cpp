@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "multiplayer/client.h"
-#include "multiplayer/client_ordnance.h"
+#include "client/client.h"
+#include "client/client_ordnance.h"
 #include "ord_client.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "input_file.h"
-#include "multiplayer/score.h"
-#include "multiplayer/server.h"
+#include "server/score.h"
+#include "server/server.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char dir[] = "/tmp/score_ini_fuzzXXXXXX";

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "ai/seat.h"
+#include "client/client_handlers.h"
 #include "engine/math.h"
-#include "multiplayer/client_handlers.h"
-#include "multiplayer/outgoing.h"
-#include "multiplayer/seat_net.h"
-#include "multiplayer/server_player.h"
 #include "nav_world.h"
 #include "net/netmode.h"
+#include "server/outgoing.h"
+#include "server/seat_net.h"
+#include "server/server_player.h"
 #include "world/events.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // "banned.txt" read into the banned lists: never more than 512 entries, every name terminated and
 // shorter than 16, and the lookups afterwards answer without reading past the lists.
-#include "multiplayer/server.h"
-#include "multiplayer/server_checks.h"
-#include "multiplayer/server_player.h"
+#include "server/server.h"
+#include "server/server_checks.h"
+#include "server/server_player.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,15 +1,15 @@
 // Text command lines from a client and from the host's console, one line per input line, against a
 // small live table with units. A client's line never bans, unbans or parks anyone; the console's
 // may park, and the table stays whole.
+#include "client/client.h"
+#include "client/mp_controls.h"
 #include "mp_peer.h"
-#include "multiplayer/client.h"
-#include "multiplayer/mp_controls.h"
-#include "multiplayer/server.h"
-#include "multiplayer/server_console.h"
-#include "multiplayer/server_player.h"
-#include "multiplayer/server_units.h"
 #include "net/msg.h"
 #include "net/net.h"
+#include "server/server.h"
+#include "server/server_console.h"
+#include "server/server_player.h"
+#include "server/server_units.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,15 +3,15 @@
 // go straight to the handlers as the receive pass would hand them over, then 8 server frames run.
 // After each input: no object made for a player who is gone, no record skipped a state it must pass,
 // no person of a player who sent nothing changed. The table is made once and reset between inputs.
-#include "multiplayer/server_handlers.h"
+#include "server/server_handlers.h"
+#include "client/client.h"
 #include "mp_peer.h"
-#include "multiplayer/client.h"
-#include "multiplayer/server.h"
-#include "multiplayer/server_player.h"
-#include "multiplayer/server_win.h"
 #include "net/msg.h"
 #include "net/net.h"
 #include "net/netmode.h"
+#include "server/server.h"
+#include "server/server_player.h"
+#include "server/server_win.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/objpart.h"

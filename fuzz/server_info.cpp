@@ -1,11 +1,11 @@
 // The server information block reader and the assembly of the session record and the block from
 // their pieces (messages 0x61 and 0x5d). The input's first byte chooses: even, the rest is a block
 // for mission_ParseServerInfo; odd, the rest is records {u8 type bit, u16 length, piece payload}.
+#include "client/client.h"
+#include "client/session_info.h"
 #include "engine/bytes.h"
-#include "multiplayer/client.h"
-#include "multiplayer/mpwire.h"
-#include "multiplayer/session_info.h"
 #include "net/netmode.h"
+#include "wire/mpwire.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,14 +2,14 @@
 // live in-game player, with the server's frames advancing between them, then the once-a-frame
 // checks. Records {u8 kind, u8 frames, u8 length, bytes}. Every punt names a code of these checks,
 // and nobody but the sender is ever punted.
+#include "client/client.h"
 #include "mp_peer.h"
-#include "multiplayer/client.h"
-#include "multiplayer/server.h"
-#include "multiplayer/server_checks.h"
-#include "multiplayer/server_player.h"
-#include "multiplayer/server_punt.h"
 #include "net/msg.h"
 #include "net/net.h"
+#include "server/server.h"
+#include "server/server_checks.h"
+#include "server/server_player.h"
+#include "server/server_punt.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 

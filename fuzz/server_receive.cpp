@@ -2,13 +2,13 @@
 // robot; the input's packets arrive from three senders through server_ReceiveAll, then 8 server
 // frames run. After each input the table must be consistent and no record that started unadmitted
 // may be past state 2 without having echoed its probe.
+#include "client/client.h"
 #include "mp_peer.h"
-#include "multiplayer/client.h"
-#include "multiplayer/mpnet.h"
-#include "multiplayer/server.h"
-#include "multiplayer/server_player.h"
 #include "net/net.h"
 #include "net/netmode.h"
+#include "server/mpnet.h"
+#include "server/server.h"
+#include "server/server_player.h"
 
 #include "engine/bytes.h"
 

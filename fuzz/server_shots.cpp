@@ -6,21 +6,21 @@
 #include <cstring>
 #include <vector>
 
+#include "client/client.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
 #include "mp_peer.h"
-#include "multiplayer/client.h"
-#include "multiplayer/mpwire.h"
-#include "multiplayer/server_fire.h"
-#include "multiplayer/server_handlers.h"
-#include "multiplayer/server_player.h"
-#include "multiplayer/server_send.h"
 #include "net/msg.h"
 #include "net/net.h"
+#include "server/server_fire.h"
+#include "server/server_handlers.h"
+#include "server/server_player.h"
+#include "server/server_send.h"
 #include "weapons/ammodef.h"
 #include "weapons/round.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "wire/mpwire.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 

@@ -1,7 +1,7 @@
 // The readers of the server-to-client layouts over arbitrary bytes: the first byte picks the layout,
 // the rest is its payload. What a reader accepts, its writer writes back, and reading that gives
 // the same bytes again; nothing is read or written past either buffer.
-#include "multiplayer/mpwire.h"
+#include "wire/mpwire.h"
 
 #include <cstdint>
 #include <cstdlib>

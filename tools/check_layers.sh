@@ -8,22 +8,23 @@
 #
 #   platform < engine < gfx, net                              the foundation
 #   < terrain < particles < world < weapons < character < render
-#   < ai < multiplayer, mission < hud < frontend              the game
+#   < ai < wire < server < client, mission < hud < frontend   the game
 #   < program                                                 on top (the game may use only its
 #                                                             loop runner, program/loop.h, to name
 #                                                             the next loop state)
 #
 # The game's order is the one its includes mostly follow already: terrain data and queries serve
 # everything; particles need only the world's records; weapons act on the world's objects; people
-# hold weapons; drawing reads them all. The subsystems built last (AI, multiplayer, mission flow,
+# hold weapons; drawing reads them all. The subsystems built last (AI, the networked game, mission flow,
 # HUD, menus) sit above what they drive. A lower folder reaches a higher one through a hook record
 # the higher one installs, as the foundation reaches the game.
 #
 # A header named *_local.h is private to its folder: no other folder includes it.
 #
-# Inside code/multiplayer/ the client (client*) and the server (server*) stay apart: a client file
-# includes no server header and a server file no client header. Both use the shared headers below
-# them (wire formats, shared records, the host's link to its own client); this rule has no list.
+# The networked game is three folders: the wire (the message lists and layouts, and what both ends
+# read of them) beneath the server (the hosting end) beneath the client (the player's end). On a
+# host the client hands its shots to, and reads the player records of, the server of its own
+# process; the server reaches its own client only through what the client installs.
 #
 # The includes against the order that predate it are listed in tools/check_layers.allow, one
 # "file: include" a line. That list may only shrink: a line that no longer names an include against
@@ -52,7 +53,7 @@
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 build=${2:-}
-ranks="platform engine gfx,net terrain particles world weapons character render ai multiplayer,mission hud frontend program"
+ranks="platform engine gfx,net terrain particles world weapons character render ai wire server client,mission hud frontend program"
 [ -d "$root/code" ] || { echo "check_layers: no code/ under $root" >&2; exit 2; }
 allow=$root/tools/check_layers.allow
 fixed=$root/tools/check_layers.fixed
@@ -87,11 +88,6 @@ FNR == 1 {
 /^[ \t]*#[ \t]*include[ \t]*"[a-z_0-9]+\// {
   inc = $0; sub(/^[^"]*"/, "", inc); sub(/".*$/, "", inc)
   dep = inc; sub(/\/.*$/, "", dep)
-  if (sub_ == "multiplayer" && dep == "multiplayer") {
-    base = part[n]; hdr = inc; sub(/^multiplayer\//, "", hdr)
-    if (base ~ /^client/ && hdr ~ /^server/) report("a client file may not include the server header \"" inc "\"")
-    if (base ~ /^server/ && hdr ~ /^client/) report("a server file may not include the client header \"" inc "\"")
-  }
   if (dep == sub_ || sub_ == "") next
   # The *_local.h headers of a folder are its own: another folder uses what the folder makes public.
   if (inc ~ /_local\.h$/) { report("code/" sub_ "/ may not include \"" inc "\", which is private to code/" dep "/"); next }

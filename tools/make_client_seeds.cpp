@@ -1,15 +1,15 @@
 // Writes the seed corpora of the client's fuzz targets: make_client_seeds <fuzz/corpus folder>.
 // The packets are framed by the message layer from payloads the server's own packers write
-// (multiplayer/mpwire.h); the server information block comes from mission_BuildServerInfo.
+// (wire/mpwire.h); the server information block comes from mission_BuildServerInfo.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "client/session_info.h"
 #include "engine/bytes.h"
-#include "multiplayer/mpwire.h"
-#include "multiplayer/session_info.h"
 #include "net/msg.h"
 #include "net/msg_link.h"
+#include "wire/mpwire.h"
 
 namespace {
 

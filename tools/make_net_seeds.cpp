@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/bytes.h"
-#include "multiplayer/mpwire.h"
 #include "net/dplay.h"
 #include "net/gate.h"
 #include "net/msg.h"
@@ -20,6 +19,7 @@
 #include "net/netsvc.h"
 #include "net/peerlink.h"
 #include "textbank_writer.h"
+#include "wire/mpwire.h"
 
 namespace {
 

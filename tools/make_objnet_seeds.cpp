@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "client/client_handlers.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
-#include "multiplayer/client_handlers.h"
 #include "net/netmode.h"
 #include "objnet_seeds.h"
 #include "program/main.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "multiplayer/score.h"
-#include "multiplayer/server.h"
 #include "score_ini_writer.h"
+#include "server/score.h"
+#include "server/server.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

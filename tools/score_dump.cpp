@@ -2,7 +2,7 @@
 // are shown; with one, the file is read over them (a file the reader replaces is rewritten).
 #include <cstdio>
 
-#include "multiplayer/score.h"
+#include "server/score.h"
 
 int main(int argc, char** argv) {
     ScoreRule table[kScoreRuleCount];

@@ -41,9 +41,9 @@
 #include "hud/hud.h"
 #include "mission/mission.h"
 #include "mission/savecheck.h"
-#include "multiplayer/menu_services.h"
 #include "net/netmode.h"
 #include "program/loop.h"
+#include "server/menu_services.h"
 #include "terrain/cfg_detail.h"
 #include "terrain/noop.h"
 

@@ -20,10 +20,10 @@
 #include "frontend/profile.h"
 #include "frontend/spmenu.h"
 #include "mission/mission.h"
-#include "multiplayer/server_log.h"
 #include "net/msg.h"
 #include "net/netmode.h"
 #include "program/loop.h"
+#include "server/server_log.h"
 #include "weapons/loadout.h"
 #include "world/game_type.h"
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "client/client.h"
 #include "engine/bytes.h"
 #include "engine/text.h"
 #include "engine/util.h"
@@ -18,14 +19,13 @@
 #include "frontend/profile.h"
 #include "frontend/spmenu.h"
 #include "mission/mission.h"
-#include "multiplayer/client.h"
-#include "multiplayer/server.h"
-#include "multiplayer/server_listing.h"
-#include "multiplayer/server_log.h"
-#include "multiplayer/server_player.h"
 #include "net/net.h"
 #include "net/netmode.h"
 #include "program/loop.h"
+#include "server/server.h"
+#include "server/server_listing.h"
+#include "server/server_log.h"
+#include "server/server_player.h"
 
 MpMenuState mpmenu_State;
 

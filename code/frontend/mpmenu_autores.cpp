@@ -9,7 +9,7 @@
 //                  +0 u32 networked, +4 u32 hosting, +8 u32 local player present,
 //                  +12 s32 connection type, +16 s32 game type, +20 s32 maximum players,
 //                  +24 s32 mission counter, +28 char[36] mission file, +64 s32 loose-file flag,
-//                  +68 176 bytes session record (multiplayer/session_info.h), the rest zero
+//                  +68 176 bytes session record (client/session_info.h), the rest zero
 //   +4935  1336  `GameSettings` from `player_index` on, in record order: texts at their widths,
 //                the device capability block (204 bytes) written with this machine's values and
 //                never read back
@@ -22,6 +22,7 @@
 #include <cstring>
 #include <vector>
 
+#include "client/session_info.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/path.h"
@@ -33,11 +34,10 @@
 #include "frontend/mtable.h"
 #include "frontend/profile.h"
 #include "mission/mission.h"
-#include "multiplayer/server_log.h"
-#include "multiplayer/session_info.h"
 #include "net/netmode.h"
 #include "platform/diskfile.h"
 #include "program/loop.h"
+#include "server/server_log.h"
 
 namespace {
 

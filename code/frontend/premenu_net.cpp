@@ -3,6 +3,8 @@
 // the game it joined.
 #include <cstring>
 
+#include "client/client_handlers.h"
+#include "client/session_info.h"
 #include "engine/bytes.h"
 #include "engine/text.h"
 #include "engine/util.h"
@@ -10,12 +12,10 @@
 #include "frontend/fe_premenu.h"
 #include "frontend/profile.h"
 #include "mission/mission.h"
-#include "multiplayer/client_handlers.h"
-#include "multiplayer/mpwire.h"
-#include "multiplayer/server_handlers.h"
-#include "multiplayer/session_info.h"
-#include "multiplayer/session_start.h"
 #include "net/net.h"
+#include "server/server_handlers.h"
+#include "server/session_start.h"
+#include "wire/mpwire.h"
 
 namespace {
 

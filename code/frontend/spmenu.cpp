@@ -19,9 +19,9 @@
 #include "mission/mission.h"
 #include "mission/savecheck.h"
 #include "mission/savegame.h"
-#include "multiplayer/class_restrict.h"
 #include "net/netmode.h"
 #include "program/loop.h"
+#include "server/class_restrict.h"
 #include "weapons/loadout.h"
 
 SpMenuState spmenu_State;

@@ -1,10 +1,10 @@
 // The client's score and kill lists draw their panel as the mission's caption box and their
 // score lines in the HUD colour: both belong to folders above the client, which reaches them
 // through these hooks.
+#include "client/client_overlays.h"
 #include "hud/hud_marks.h"
 #include "hud/hud_state.h"
 #include "mission/mission_frame.h"
-#include "multiplayer/client_overlays.h"
 
 namespace {
 

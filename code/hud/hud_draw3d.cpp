@@ -7,6 +7,7 @@
 
 #include "ai/aiveh.h"
 #include "character/player.h"
+#include "client/client.h"
 #include "engine/math.h"
 #include "gfx/canvas.h"
 #include "gfx/ctrlreg.h"
@@ -14,7 +15,6 @@
 #include "hud/hud.h"
 #include "hud/hud_state.h"
 #include "mission/mission.h"
-#include "multiplayer/client.h"
 #include "render/water.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "character/player.h"
+#include "client/client_hud_marks.h"
+#include "client/hud_client.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
 #include "engine/util.h"
@@ -19,8 +21,6 @@
 #include "hud/hud_marks.h"
 #include "hud/hud_state.h"
 #include "hud/incoming.h"
-#include "multiplayer/client_hud_marks.h"
-#include "multiplayer/hud_client.h"
 #include "net/netmode.h"
 #include "render/frame.h"
 #include "render/optics.h"

@@ -8,6 +8,7 @@
 
 #include "character/cmdact.h"
 #include "character/console.h"
+#include "client/gameover.h"
 #include "engine/text.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
@@ -19,7 +20,6 @@
 #include "mission/mission.h"
 #include "mission/mission_controls.h"
 #include "mission/savecheck.h"
-#include "multiplayer/gameover.h"
 #include "net/netmode.h"
 #include "platform/platform.h"
 #include "world/game_type.h"

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "client/gameover.h"
+#include "client/hud_client.h"
 #include "engine/text.h"
 #include "gfx/canvas.h"
 #include "gfx/draw2d.h"
@@ -14,11 +16,9 @@
 #include "hud/ovl.h"
 #include "hud/ovl_local.h"
 #include "mission/mission.h"
-#include "multiplayer/gameover.h"
-#include "multiplayer/hud_client.h"
-#include "multiplayer/score.h"
-#include "multiplayer/server.h"
-#include "multiplayer/team_colour.h"
+#include "server/score.h"
+#include "server/server.h"
+#include "wire/team_colour.h"
 #include "world/game_type.h"
 #include "world/services.h"
 

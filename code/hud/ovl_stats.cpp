@@ -20,11 +20,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "client/gameover.h"
 #include "engine/file.h"
 #include "hud/ovl.h"
 #include "hud/ovl_local.h"
 #include "mission/mission.h"
-#include "multiplayer/gameover.h"
 #include "platform/diskfile.h"
 #include "world/game_type.h"
 

@@ -1,19 +1,19 @@
 // Starts the server module as host for a networked game, with or without a local player.
 #include "program/dedicated_host.h"
 
+#include "client/client.h"
+#include "client/session_info.h"
 #include "engine/text.h"
 #include "frontend/cfg.h"
 #include "frontend/fe_premenu.h"
 #include "mission/mission.h"
 #include "mission/mission_start.h"
-#include "multiplayer/client.h"
-#include "multiplayer/server.h"
-#include "multiplayer/server_handlers.h"
-#include "multiplayer/server_log.h"
-#include "multiplayer/server_player.h"
-#include "multiplayer/session_info.h"
-#include "multiplayer/session_start.h"
 #include "net/netmode.h"
+#include "server/server.h"
+#include "server/server_handlers.h"
+#include "server/server_log.h"
+#include "server/server_player.h"
+#include "server/session_start.h"
 
 namespace {
 

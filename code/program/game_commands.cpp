@@ -9,12 +9,12 @@
 #include "ai/team.h"
 #include "ai/wing.h"
 #include "character/cmd_game.h"
+#include "client/mp_controls.h"
 #include "hud/cmap.h"
 #include "hud/hud_controls.h"
 #include "hud/hud_state.h"
 #include "mission/cine.h"
 #include "mission/mission_controls.h"
-#include "multiplayer/mp_controls.h"
 
 void program_InstallGameCommands() {
     CmdGame g = cmdgame_Nothing();

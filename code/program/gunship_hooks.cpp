@@ -7,6 +7,7 @@
 #include "ai/trun.h"
 #include "character/cmd.h"
 #include "character/console.h"
+#include "client/mp_controls.h"
 #include "engine/text.h"
 #include "gfx/canvas.h"
 #include "gfx/font.h"
@@ -18,7 +19,6 @@
 #include "mission/mission_panels.h"
 #include "mission/shot.h"
 #include "mission/wac_run.h"
-#include "multiplayer/mp_controls.h"
 
 namespace {
 

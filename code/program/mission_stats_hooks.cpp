@@ -5,18 +5,18 @@
 
 #include <iterator>
 
+#include "client/client_text.h"
+#include "client/gameover.h"
+#include "client/host_link.h"
 #include "engine/mission_clock.h"
 #include "frontend/mtable.h"
 #include "frontend/profile.h"
 #include "frontend/spmenu.h"
 #include "mission/mission.h"
-#include "multiplayer/client_text.h"
-#include "multiplayer/gameover.h"
-#include "multiplayer/host_link.h"
-#include "multiplayer/server_player.h"
-#include "multiplayer/server_tally.h"
-#include "multiplayer/server_win.h"
 #include "net/netmode.h"
+#include "server/server_player.h"
+#include "server/server_tally.h"
+#include "server/server_win.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
 

@@ -1,6 +1,6 @@
 // The mission's end adds what the mission gave to the current pilot's statistics in "kqvplr.sav":
 // the end-of-game record of the local player and, in single play, the mission record of the host's
-// tally (their words are laid out in frontend/profile.h and multiplayer/server_tally.h).
+// tally (their words are laid out in frontend/profile.h and server/server_tally.h).
 #pragma once
 
 struct ProfileMissionStats;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "multiplayer/replica_report.h"
+#include "client/replica_report.h"
 #include "net/netmode.h"
 
 namespace {

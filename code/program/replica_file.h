@@ -1,6 +1,6 @@
 // The host's replica report for comparing it with its clients from outside: with the environment
 // setting BRANNOCH_REPLICA_REPORT naming a file, a networked host appends its players' people (see
-// multiplayer/replica_report.h) to it once a second of server frames. Without the setting nothing
+// client/replica_report.h) to it once a second of server frames. Without the setting nothing
 // is written.
 #pragma once
 

@@ -10,6 +10,10 @@
 #include <cstring>
 
 #include "character/player.h"
+#include "client/client.h"
+#include "client/client_text.h"
+#include "client/gameover.h"
+#include "client/hud_client.h"
 #include "engine/sys.h"
 #include "frontend/menu.h"
 #include "frontend/mtable.h"
@@ -19,16 +23,12 @@
 #include "mission/mission.h"
 #include "mission/mission_stats.h"
 #include "mission/savegame.h"
-#include "multiplayer/client.h"
-#include "multiplayer/client_text.h"
-#include "multiplayer/gameover.h"
-#include "multiplayer/hud_client.h"
-#include "multiplayer/server_player.h"
 #include "net/inet.h"
 #include "net/netmode.h"
 #include "platform/image_codec.h"
 #include "platform/window.h"
 #include "program/loop.h"
+#include "server/server_player.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
 

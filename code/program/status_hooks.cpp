@@ -3,17 +3,17 @@
 
 #include "character/cmdact.h"
 #include "character/console.h"
+#include "client/mp_controls.h"
+#include "client/mp_frame.h"
 #include "gfx/canvas.h"
 #include "hud/ovl.h"
 #include "mission/mission.h"
 #include "mission/mission_frame.h"
 #include "mission/mission_panels.h"
-#include "multiplayer/mp_controls.h"
-#include "multiplayer/mp_frame.h"
-#include "multiplayer/server_status.h"
 #include "platform/window.h"
 #include "program/loop.h"
 #include "program/run_script.h"
+#include "server/server_status.h"
 
 // Nobody sees the status screen of a host without a display (the offscreen driver of a headless
 // dedicated server): drawing and presenting it there would only keep the renderer busy. A menu

@@ -4,7 +4,7 @@
 
 #include "character/player.h"
 #include "engine/startup.h"
-#include "multiplayer/server.h"
+#include "server/server.h"
 #include "weapons/emplaced.h"
 #include "weapons/ord.h"
 #include "weapons/weapondef.h"

@@ -1,7 +1,7 @@
 // The call record of the object network state codecs and its checked field cursor: what a codec
 // is asked to do, the payload it builds or applies, and the little-endian field readers and writers.
 // The weapons' own codecs (mines, missiles, the round events) and the client's and server's codecs
-// (multiplayer/objnet.h) all run through it.
+// (server/objnet.h) all run through it.
 #pragma once
 
 #include <cstdint>

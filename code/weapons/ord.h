@@ -25,7 +25,7 @@ constexpr int32_t kMinesPerField = 14;
 constexpr uint32_t kMinefieldPassThrough = 0x20000000;  // object flag: rounds pass through the field
 void ord_MinefieldSpawn(DCB* field);
 int32_t ord_MinefieldEvent(DCB* field, int32_t event, int32_t param);
-// Live mask codec (multiplayer/objnet.h): mode 1 writes the u16 mask for codes 11 and 12 (other
+// Live mask codec (server/objnet.h): mode 1 writes the u16 mask for codes 11 and 12 (other
 // codes -1); mode 2 reads it for codes 11 and 12 (a short one refused, -1), clearing every mine
 // whose bit is clear, and reads nothing for other codes; other modes -1.
 int32_t ord_MinefieldState(ObjNetContext* context);

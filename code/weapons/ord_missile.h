@@ -65,7 +65,7 @@ void ord_AirFlareSpawn(DCB* flare);
 void ord_GroundFlareSpawn(DCB* flare);
 int32_t ord_MissileEvent(DCB* object, int32_t event, int32_t param);
 
-// Round-event codec of the guided classes (multiplayer/objnet.h), codes 4 (done) to 9 (alive):
+// Round-event codec of the guided classes (server/objnet.h), codes 4 (done) to 9 (alive):
 // modes 1 and 3 build, 2 applies, 4 (the host) takes nothing. -1 for another code or mode, a payload
 // that does not fit, and, applying, a short payload, a target index outside the object block or a
 // phase outside 0-4 (nothing changed); else 0.

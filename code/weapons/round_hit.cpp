@@ -9,12 +9,12 @@
 
 #include "ai/ai.h"
 #include "character/player.h"
+#include "client/fire.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "gfx/model.h"
 #include "gfx/model_cache.h"
 #include "hud/hud.h"
-#include "multiplayer/fire.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "platform/bytes.h"

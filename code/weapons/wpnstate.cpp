@@ -6,10 +6,10 @@
 
 #include "character/cmd.h"
 #include "character/player.h"
+#include "client/fire.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "gfx/light.h"
-#include "multiplayer/fire.h"
 #include "particles/pfx.h"
 #include "weapons/ammodef.h"
 #include "weapons/ammopool.h"

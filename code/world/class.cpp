@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "mission/mission.h"
-#include "multiplayer/objnet.h"
+#include "server/objnet.h"
 #include "terrain/noop.h"
 #include "world/class_fns.h"
 #include "world/class_register.h"

@@ -32,7 +32,7 @@ using ObjSpawnFn = void (*)(DCB* object);
 // Target query: the second argument is always 0 and never read; pose (six words) and target are
 // optional outputs.
 using ObjQueryFn = int32_t (*)(DCB* object, int32_t unused, int32_t* pose, DCB** target);
-// Network state codec: the context (multiplayer/objnet.h) names the object, the mode (build or
+// Network state codec: the context (server/objnet.h) names the object, the mode (build or
 // apply, on the server or a client), the event code and the payload. Result: 0 when built or
 // applied, -1 when the mode or code is not handled.
 using ObjNetStateFn = int32_t (*)(ObjNetContext* context);

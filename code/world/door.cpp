@@ -4,10 +4,10 @@
 #include <climits>
 #include <cstring>
 
+#include "client/objstate.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "gfx/model.h"
-#include "multiplayer/objstate.h"
 #include "net/local_player.h"
 #include "net/netmode.h"
 #include "world/class_fns.h"

@@ -16,7 +16,7 @@
 
 #include "engine/math.h"
 #include "engine/mission_clock.h"
-#include "multiplayer/server.h"
+#include "server/server.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "weapons/ord.h"

@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "ai/ai.h"
+#include "client/objstate.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "gfx/light.h"
 #include "mission/cine.h"
-#include "multiplayer/objstate.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "platform/bytes.h"

@@ -7,7 +7,7 @@
 
 #include "ai/ai.h"
 #include "aiveh_fixture.h"
-#include "multiplayer/objnet.h"
+#include "server/objnet.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "frontend/pilot_settings.h"
 #include "gunship_fixture.h"
 #include "gunship_net_writer.h"
-#include "multiplayer/objnet.h"
-#include "multiplayer/outgoing.h"
-#include "multiplayer/server_send.h"
+#include "server/objnet.h"
+#include "server/outgoing.h"
+#include "server/server_send.h"
 #include "world/mission_load.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "ai/gunship.h"
 #include "engine/math.h"
-#include "multiplayer/gunship_net.h"
 #include "net/netmode.h"
+#include "server/gunship_net.h"
 #include "terrain/env.h"
 #include "world/cam.h"
 #include "world/dcb.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "character/session_values.h"
+#include "client/client.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/mem.h"
@@ -21,16 +22,15 @@
 #include "menu_writer.h"
 #include "mislist_writer.h"
 #include "mission/mission.h"
-#include "multiplayer/client.h"
-#include "multiplayer/mpwire.h"
-#include "multiplayer/server.h"
-#include "multiplayer/server_log.h"
 #include "net/local_player.h"
 #include "net/net.h"
 #include "net/netmode.h"
 #include "program/loop.h"
 #include "scratch.h"
+#include "server/server.h"
+#include "server/server_log.h"
 #include "weapons/loadout.h"
+#include "wire/mpwire.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "character/player.h"
+#include "client/client.h"
 #include "engine/file.h"
 #include "gfx/ctrlreg.h"
 #include "hud/hud.h"
 #include "hud/hud_controls.h"
 #include "hud/hud_state.h"
 #include "hud_writer.h"
-#include "multiplayer/client.h"
 #include "net/netmode.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"

@@ -7,11 +7,11 @@
 
 #include "../gfx/objects_fixture.h"
 #include "character/player.h"
+#include "client/hud_client.h"
 #include "gfx/canvas.h"
 #include "hud/hud_draw.h"
 #include "hud/hud_frame.h"
 #include "hud/hud_state.h"
-#include "multiplayer/hud_client.h"
 #include "terrain/trn.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"

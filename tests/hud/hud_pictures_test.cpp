@@ -8,6 +8,8 @@
 
 #include "../gfx/objects_fixture.h"
 #include "character/player.h"
+#include "client/client_handlers.h"
+#include "client/client_hud_marks.h"
 #include "engine/file.h"
 #include "gfx/canvas.h"
 #include "gfx/image.h"
@@ -18,12 +20,10 @@
 #include "hud/hud_state.h"
 #include "hud/keyhelp.h"
 #include "hud_writer.h"
-#include "multiplayer/client_handlers.h"
-#include "multiplayer/client_hud_marks.h"
-#include "multiplayer/mpwire.h"
 #include "net/netmode.h"
 #include "render_textures.h"
 #include "weapons/weapondef.h"
+#include "wire/mpwire.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 

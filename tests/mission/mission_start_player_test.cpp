@@ -4,10 +4,10 @@
 // free, and the periodic gathering gives it a list of its own.
 #include "../common/units.h"
 #include "../world/world_fixture.h"
+#include "client/client.h"
 #include "mission/mission_start.h"
-#include "multiplayer/client.h"
-#include "multiplayer/server_frame.h"
 #include "program/mission_frame.h"
+#include "server/server_frame.h"
 #include "world/local_person.h"
 
 using namespace worldtest;

@@ -2,8 +2,8 @@
 // trouble bits shows in the icon's rectangle while it blinks on, cell 0 in its last frames; a
 // missing picture leaves no icon.
 #include "../gfx/objects_fixture.h"
+#include "client/client.h"
 #include "gfx/display.h"
-#include "multiplayer/client.h"
 #include "net/netmode.h"
 
 #include "neticon_writer.h"

@@ -1,7 +1,7 @@
 // The client's object messages: creations fill their slots and raise the high-water counts, an
 // occupied person slot is refused with its error line, every index and count is checked (a bad
 // one drops the message whole), removals and deaths, the death-list query, relayed rounds.
-#include "multiplayer/client_objects.h"
+#include "client/client_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,17 @@
 #include "character/combat.h"
 #include "character/console.h"
 #include "character/player.h"
+#include "client/client.h"
+#include "client/client_roster.h"
+#include "client/client_text.h"
+#include "client/mp_controls.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
-#include "multiplayer/client.h"
-#include "multiplayer/client_roster.h"
-#include "multiplayer/client_text.h"
-#include "multiplayer/mp_controls.h"
-#include "multiplayer/mpwire.h"
 #include "net/netmode.h"
 #include "weapons/round.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "wire/mpwire.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"

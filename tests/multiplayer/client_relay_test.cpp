@@ -1,7 +1,7 @@
 // The client's smaller object messages: their wire layouts, door elements made by the decoration
 // download and moved by the part-state message, the placed-object answer's token, the medic kit,
 // the respawn's resets through the mission hooks, and every bad index dropping its message.
-#include "multiplayer/client_relay.h"
+#include "client/client_relay.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +11,16 @@
 #include "character/console.h"
 #include "character/local_player.h"
 #include "character/player.h"
+#include "client/client.h"
+#include "client/client_objects.h"
+#include "client/mp_controls.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
-#include "multiplayer/client.h"
-#include "multiplayer/client_objects.h"
-#include "multiplayer/mp_controls.h"
-#include "multiplayer/mpwire.h"
-#include "multiplayer/mpwire_relay.h"
 #include "net/netmode.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
+#include "wire/mpwire.h"
+#include "wire/mpwire_relay.h"
 #include "world/animmap.h"
 #include "world/dcb.h"
 #include "world/element.h"

@@ -2,9 +2,9 @@
 // the gunship the player flies, and only those.
 #include "ai/gunship.h"
 #include "character/organic.h"
-#include "multiplayer/server.h"
-#include "multiplayer/server_player.h"
 #include "net/netmode.h"
+#include "server/server.h"
+#include "server/server_player.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 

@@ -1,16 +1,16 @@
 // The host's own client and its server in one process, talking through the loopback queues as a
 // single-player mission does: what the client asks is answered by the server, not by the client.
 #include "character/player.h"
-#include "multiplayer/client.h"
-#include "multiplayer/client_send.h"
-#include "multiplayer/mp_controls.h"
-#include "multiplayer/mpnet.h"
-#include "multiplayer/server.h"
-#include "multiplayer/server_player.h"
+#include "client/client.h"
+#include "client/client_send.h"
+#include "client/mp_controls.h"
 #include "net/msg.h"
 #include "net/net.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
+#include "server/mpnet.h"
+#include "server/server.h"
+#include "server/server_player.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
 

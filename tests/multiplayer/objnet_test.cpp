@@ -1,7 +1,7 @@
 // The object state codecs and the object events: health levels, compact coordinates, the parented
 // block, round trips of every class codec, short records, the code-10 report's bounds, and the
 // event records on both sides (the full-state request of an out-of-step client).
-#include "multiplayer/objnet.h"
+#include "server/objnet.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "character/player.h"
+#include "client/client.h"
+#include "client/mp_controls.h"
+#include "client/mp_frame.h"
 #include "engine/bytes.h"
 #include "engine/math.h"
-#include "multiplayer/client.h"
-#include "multiplayer/flagrules.h"
-#include "multiplayer/mp_controls.h"
-#include "multiplayer/mp_frame.h"
-#include "multiplayer/objnet_event.h"
-#include "multiplayer/server_player.h"
 #include "net/msg.h"
 #include "net/netmode.h"
 #include "replica_digest.h"
+#include "server/flagrules.h"
+#include "server/objnet_event.h"
+#include "server/server_player.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"

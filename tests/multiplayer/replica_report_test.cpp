@@ -1,6 +1,6 @@
 // The replica report: one line per person that carries a player slot, in array order, with the
 // health level and the score list's values; slot filters and a short buffer keep whole lines.
-#include "multiplayer/replica_report.h"
+#include "client/replica_report.h"
 
 #include <gtest/gtest.h>
 

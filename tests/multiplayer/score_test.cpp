@@ -5,15 +5,15 @@
 #include <cstring>
 #include <thread>
 
-#include "multiplayer/game_info.h"
-#include "multiplayer/hud_client.h"
-#include "multiplayer/score.h"
-#include "multiplayer/server.h"
-#include "multiplayer/server_handlers.h"
+#include "client/hud_client.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "score_ini_writer.h"
 #include "scratch.h"
+#include "server/game_info.h"
+#include "server/score.h"
+#include "server/server.h"
+#include "server/server_handlers.h"
 
 namespace {
 

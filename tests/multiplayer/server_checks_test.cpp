@@ -7,13 +7,13 @@
 #include "ai/farp.h"
 #include "character/charattr.h"
 #include "character/cmd.h"
+#include "client/mp_controls.h"
 #include "gfx/model.h"
 #include "mp_peer.h"
-#include "multiplayer/mp_controls.h"
-#include "multiplayer/server_checks.h"
-#include "multiplayer/server_log.h"
-#include "multiplayer/server_punt.h"
 #include "powerup_writer.h"
+#include "server/server_checks.h"
+#include "server/server_log.h"
+#include "server/server_punt.h"
 #include "weapons/powerup.h"
 
 #include <fstream>

@@ -5,10 +5,10 @@
 #include "scratch.h"
 
 #include "character/console.h"
-#include "multiplayer/mp_controls.h"
-#include "multiplayer/server_console.h"
-#include "multiplayer/server_units.h"
+#include "client/mp_controls.h"
 #include "net/ban.h"
+#include "server/server_console.h"
+#include "server/server_units.h"
 
 namespace {
 

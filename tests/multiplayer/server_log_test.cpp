@@ -4,15 +4,15 @@
 
 #include "scratch.h"
 
-#include "multiplayer/server_checks.h"
-#include "multiplayer/server_listing.h"
-#include "multiplayer/server_log.h"
-#include "multiplayer/server_punt.h"
-#include "multiplayer/server_win.h"
 #include "net/net_gameend.h"
 #include "net/net_listing.h"
 #include "net/netsvc.h"
 #include "net/pcid.h"
+#include "server/server_checks.h"
+#include "server/server_listing.h"
+#include "server/server_log.h"
+#include "server/server_punt.h"
+#include "server/server_win.h"
 
 #include <algorithm>
 

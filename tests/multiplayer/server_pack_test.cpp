@@ -1,9 +1,9 @@
 // The server's packers against readers written from the byte layouts, the client-ready step's
 // punt, notice and weapons, the listen host's traffic figures and the mission-start counts.
-#include "multiplayer/client_counters.h"
-#include "multiplayer/game_info.h"
-#include "multiplayer/server_win.h"
-#include "multiplayer/team_stats.h"
+#include "client/client_counters.h"
+#include "server/game_info.h"
+#include "server/server_win.h"
+#include "server/team_stats.h"
 #include "server_fixture.h"
 
 #include "character/charattr.h"

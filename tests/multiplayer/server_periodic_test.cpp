@@ -5,15 +5,15 @@
 
 #include <cstring>
 
-#include "multiplayer/game_info.h"
-#include "multiplayer/mpwire.h"
-#include "multiplayer/objnet.h"
-#include "multiplayer/server_frame.h"
-#include "multiplayer/server_kill.h"
-#include "multiplayer/server_relay.h"
-#include "multiplayer/server_scores.h"
-#include "multiplayer/team_stats.h"
 #include "net/msg.h"
+#include "server/game_info.h"
+#include "server/objnet.h"
+#include "server/server_frame.h"
+#include "server/server_kill.h"
+#include "server/server_relay.h"
+#include "server/server_scores.h"
+#include "server/team_stats.h"
+#include "wire/mpwire.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"

@@ -2,14 +2,14 @@
 // clock.
 #include "server_fixture.h"
 
+#include "client/mp_controls.h"
 #include "mission/mission.h"
-#include "multiplayer/mp_controls.h"
-#include "multiplayer/server_status.h"
-#include "multiplayer/server_win.h"
-#include "multiplayer/stats.h"
 #include "net/net.h"
 #include "program/loop.h"
 #include "program/status_hooks.h"
+#include "server/server_status.h"
+#include "server/server_win.h"
+#include "server/stats.h"
 
 #include <cstring>
 #include <string>

@@ -1,11 +1,11 @@
 // Win conditions by game type, the end of a game (once), and the game-over record.
 #include "server_fixture.h"
 
-#include "multiplayer/flagrules.h"
-#include "multiplayer/mp_frame.h"
-#include "multiplayer/server_win.h"
-#include "multiplayer/stats.h"
-#include "multiplayer/team_stats.h"
+#include "client/mp_frame.h"
+#include "server/flagrules.h"
+#include "server/server_win.h"
+#include "server/stats.h"
+#include "server/team_stats.h"
 #include "world/itemdef.h"
 
 namespace {

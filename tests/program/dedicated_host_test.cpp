@@ -30,7 +30,7 @@
 
 namespace {
 
-// One line of a replica report (multiplayer/replica_report.h).
+// One line of a replica report (client/replica_report.h).
 struct DedicatedPerson {
     int slot = -1;
     long long pos[3] = {};

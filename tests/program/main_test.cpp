@@ -18,6 +18,7 @@
 
 #include "ai/aiveh.h"
 #include "autores_writer.h"
+#include "client/client.h"
 #include "engine/file.h"
 #include "engine/mem.h"
 #include "engine/path.h"
@@ -33,8 +34,6 @@
 #include "hud/hud.h"
 #include "mission/mission.h"
 #include "mission/mission_controls.h"
-#include "multiplayer/client.h"
-#include "multiplayer/server.h"
 #include "net/msg.h"
 #include "net/net.h"
 #include "net/netsock.h"
@@ -47,6 +46,7 @@
 #include "platform/window.h"
 #include "sample_data.h"
 #include "scratch.h"
+#include "server/server.h"
 #include "textbank_writer.h"
 
 namespace {

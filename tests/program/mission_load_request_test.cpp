@@ -7,21 +7,21 @@
 #include <cstring>
 #include <string>
 
+#include "client/client.h"
+#include "client/mp_controls.h"
 #include "engine/util.h"
 #include "frontend/profile.h"
 #include "frontend/spmenu.h"
 #include "mission/mission.h"
 #include "mission/mission_start.h"
 #include "mission/savegame.h"
-#include "multiplayer/client.h"
-#include "multiplayer/mp_controls.h"
-#include "multiplayer/mpnet.h"
-#include "multiplayer/server_player.h"
 #include "net/msg.h"
 #include "net/net.h"
 #include "net/netmode.h"
 #include "program/mission_start_hooks.h"
 #include "scratch.h"
+#include "server/mpnet.h"
+#include "server/server_player.h"
 #include "weapons/wpnslots.h"
 
 namespace {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "client/client_text.h"
+#include "client/gameover.h"
 #include "engine/mission_clock.h"
 #include "frontend/cfg.h"
 #include "frontend/mtable.h"
@@ -14,16 +16,14 @@
 #include "frontend/spmenu.h"
 #include "mission/mission.h"
 #include "mission/mission_stats.h"
-#include "multiplayer/client_text.h"
-#include "multiplayer/gameover.h"
-#include "multiplayer/server.h"
-#include "multiplayer/server_player.h"
-#include "multiplayer/server_tally.h"
-#include "multiplayer/server_win.h"
 #include "net/netmode.h"
 #include "program/mission_hooks.h"
 #include "program/mission_stats_hooks.h"
 #include "scratch.h"
+#include "server/server.h"
+#include "server/server_player.h"
+#include "server/server_tally.h"
+#include "server/server_win.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "ai/wing.h"
 #include "engine/mem.h"
 #include "engine/text.h"
-#include "multiplayer/stats.h"
 #include "overlay_shot.h"
 #include "scratch.h"
+#include "server/stats.h"
 #include "textbank_writer.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "gfx/ghw.h"
-#include "multiplayer/server_status.h"
 #include "platform/gfxdev_null.h"
 #include "platform/window.h"
 #include "program/status_hooks.h"
+#include "server/server_status.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 
 #include "../gfx/objects_fixture.h"
 #include "character/rec.h"
+#include "client/client.h"
 #include "engine/file.h"
 #include "engine/startup.h"
 #include "gfx/envcube.h"
@@ -27,7 +28,6 @@
 #include "hud_writer.h"
 #include "mission/mission.h"
 #include "mission/mission_env.h"
-#include "multiplayer/client.h"
 #include "net/netmode.h"
 #include "pff_writer.h"
 #include "platform/gfxdev_null.h"

@@ -8,8 +8,8 @@
 
 #include "charge_writer.h"
 #include "engine/bytes.h"
-#include "multiplayer/objnet_round.h"
 #include "round_fixture.h"
+#include "server/objnet_round.h"
 #include "weapons/ord.h"
 #include "weapons/ord_net.h"
 #include "world/classes.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "ai/ai.h"
-#include "multiplayer/game_info.h"
 #include "round_fixture.h"
+#include "server/game_info.h"
 #include "world/local_person.h"
 #include "world/world_state.h"
 

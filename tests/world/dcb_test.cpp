@@ -14,7 +14,7 @@
 #include "hud/hud.h"
 #include "mission/mission.h"
 #include "model_seed.h"
-#include "multiplayer/server.h"
+#include "server/server.h"
 #include "world/local_person.h"
 #include "world/world_state.h"
 

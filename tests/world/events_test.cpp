@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/bytes.h"
-#include "multiplayer/mpwire.h"
 #include "net/netmode.h"
+#include "wire/mpwire.h"
 #include "world/dcb.h"
 #include "world_fixture.h"
 

@@ -8,8 +8,8 @@
 
 #include "box_model.h"
 #include "character/person_state.h"
-#include "multiplayer/flagrules.h"
-#include "multiplayer/game_info.h"
+#include "server/flagrules.h"
+#include "server/game_info.h"
 #include "units.h"
 #include "world/fall.h"
 #include "world/move.h"

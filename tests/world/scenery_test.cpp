@@ -1,8 +1,8 @@
 // Scenery classes: the host's and the client's destruction paths, the flag's return, the collapse
 // of the large building and the crane pair.
 #include "gfx/model.h"
-#include "multiplayer/game_info.h"
 #include "render/trn_draw.h"
+#include "server/game_info.h"
 #include "world/class_fns.h"
 #include "world/class_scenery.h"
 #include "world_fixture.h"

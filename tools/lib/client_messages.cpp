@@ -1,7 +1,7 @@
 #include "client_messages.h"
 
-#include "multiplayer/mpwire.h"
-#include "multiplayer/mpwire_client.h"
+#include "wire/mpwire.h"
+#include "wire/mpwire_client.h"
 
 #include <cstring>
 

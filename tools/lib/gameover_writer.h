@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "multiplayer/gameover.h"  // links nothing
+#include "client/gameover.h"  // links nothing
 
 namespace fixtures {
 

@@ -2,14 +2,14 @@
 
 #include "client_messages.h"
 
+#include "client/client.h"
 #include "engine/bytes.h"
-#include "multiplayer/client.h"
-#include "multiplayer/mpnet.h"
-#include "multiplayer/mpwire_client.h"
-#include "multiplayer/server.h"
-#include "multiplayer/server_player.h"
 #include "net/net.h"
 #include "net/netmode.h"
+#include "server/mpnet.h"
+#include "server/server.h"
+#include "server/server_player.h"
+#include "wire/mpwire_client.h"
 
 #include <cstring>
 #include <random>

@@ -4,8 +4,8 @@
 // hostile client might: forged sequence numbers, bad lengths, resend storms, floods.
 #pragma once
 
-#include "multiplayer/mpwire.h"
 #include "packet_end.h"
+#include "wire/mpwire.h"
 
 struct NetApiDriver;
 

@@ -1,12 +1,12 @@
 #include "mp_service.h"
 
-#include "multiplayer/server.h"
-#include "multiplayer/server_listing.h"
-#include "multiplayer/server_log.h"
-#include "multiplayer/server_player.h"
-#include "multiplayer/server_status.h"
 #include "net/net_gameend.h"
 #include "net/netsvc.h"
+#include "server/server.h"
+#include "server/server_listing.h"
+#include "server/server_log.h"
+#include "server/server_player.h"
+#include "server/server_status.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "engine/bytes.h"
-#include "multiplayer/mpwire.h"
-#include "multiplayer/mpwire_relay.h"
-#include "multiplayer/objnet.h"
-#include "multiplayer/objnet_event.h"
 #include "net/netmode.h"
+#include "server/objnet.h"
+#include "server/objnet_event.h"
+#include "wire/mpwire.h"
+#include "wire/mpwire_relay.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 

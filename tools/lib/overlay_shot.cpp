@@ -14,6 +14,7 @@
 #include "character/cmd.h"
 #include "character/cmdact.h"
 #include "character/console.h"
+#include "client/gameover.h"
 #include "engine/mem.h"
 #include "engine/text.h"
 #include "gfx/canvas.h"
@@ -23,10 +24,9 @@
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "mission/savecheck.h"
-#include "multiplayer/game_info.h"
-#include "multiplayer/gameover.h"
-#include "multiplayer/score.h"
-#include "multiplayer/server.h"
+#include "server/game_info.h"
+#include "server/score.h"
+#include "server/server.h"
 
 namespace fixtures {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "ai/gunship.h"
-#include "multiplayer/gunship_net.h"
-#include "multiplayer/objnet.h"
 #include "net/netmode.h"
+#include "server/gunship_net.h"
+#include "server/objnet.h"
 #include "world/classes.h"
 #include "world/dcb.h"
 

@@ -1,7 +1,7 @@
 #include "replica_digest.h"
 
-#include "multiplayer/objnet.h"
 #include "net/msg.h"
+#include "server/objnet.h"
 #include "world/dcb.h"
 #include "world/digest.h"
 #include "world/itemdef.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "multiplayer/score.h"
+#include "server/score.h"
 
 std::string scoreini_Defaults() {
     ScoreRule table[kScoreRuleCount];

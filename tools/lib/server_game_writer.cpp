@@ -1,7 +1,7 @@
 #include "server_game_writer.h"
 
-#include "multiplayer/mpwire.h"
-#include "multiplayer/mpwire_client.h"
+#include "wire/mpwire.h"
+#include "wire/mpwire_client.h"
 
 namespace fixtures {
 

@@ -1,4 +1,0 @@
-// The hosted game's state word, which the frame and the game flow read (2 once the game is over).
-#include "multiplayer/mp_frame.h"
-
-int32_t server_GameState = 0;
