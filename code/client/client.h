@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "client/host_link.h"
 #include "net/msg.h"
 #include "net/msg_link.h"
+#include "server/host_link.h"
 
 struct DCB;
 

@@ -11,3 +11,6 @@ struct DCB;
 // 10, the object's running state, goes unreliably and is replaced by the next; every other kind
 // goes reliably.
 int32_t client_SendObjectState(DCB* object, int32_t kind, const uint8_t* payload, int32_t length);
+// Reports the state of the object's door to the server; door 0 and numbers above the
+// object's door count are ignored.
+void client_ReportAnimState(DCB* object, int32_t door);

@@ -8,9 +8,9 @@
 #include "client/client_handlers.h"
 #include "client/client_roster.h"
 #include "client/client_text.h"
-#include "client/host_link.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
+#include "server/host_link.h"
 #include "wire/mpwire.h"
 #include "world/dcb.h"
 

@@ -10,8 +10,6 @@ int32_t client_StartDelay = 0;
 ClientMessage client_Outgoing[kClientOutgoingMax];
 int32_t client_OutgoingCount = 0;
 int32_t client_Coop = 0;
-int32_t server_ScreenShown = 0;
-int32_t server_DisplaySwitch = 0;
 int32_t client_PlayerListPage = 0;
 int32_t client_PlayerListColumn = 0;
 
@@ -77,6 +75,3 @@ void client_SendEmote(int32_t emote) {
     uint8_t bytes[2];
     client_Send(kClientEmoteMessage, bytes, client_PackShort(bytes, sizeof bytes, int16_t(emote)), 1, 80);
 }
-
-int32_t server_FireMissions = 0;
-int32_t server_NetDelay = 0;

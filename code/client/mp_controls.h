@@ -1,10 +1,12 @@
 // The multiplayer client and server calls the game commands and the console use (through the
 // program's game-command record): the start delay, the client's send call (which also keeps the
 // last messages in a bounded outgoing list that tests and tools read), the packers the commands use
-// and the console hooks.
+// and the console hooks. The host's operator commands are the server's (server/server_controls.h).
 #pragma once
 
 #include <cstdint>
+
+#include "server/server_controls.h"
 
 // Ticks left of the multiplayer start delay; 0 none. A pure client reads the timer of message
 // 0x05; a host its own countdown, client_StartDelay.
@@ -34,9 +36,8 @@ int32_t client_PackShort(uint8_t* out, int32_t capacity, int16_t value);
 struct DCB;
 int32_t client_PackDcbIndex(uint8_t* out, int32_t capacity, const DCB* person);
 
-// The console hooks of the client and of a host without a local player: non-zero when taken.
+// The client's console hook: non-zero when taken (a host without a local player: server_ConsoleCommand).
 int32_t client_ConsoleCommand(const char* line);
-int32_t server_ConsoleCommand(const char* line);
 // The console's operator line: matched against the server's command-word records (message 0x26);
 // 1 when it matched and message 0x04 was queued, 0 when no record matched.
 int32_t client_SendCommandWord(const char* line);
@@ -52,29 +53,9 @@ void client_SendEmote(int32_t emote);
 void client_SendWeaponChoice(int32_t a, int32_t b, int32_t c);
 // Co-operative game (after the mission the prompt keys load saves as in single player).
 extern int32_t client_Coop;
-// The host's server screen is shown; its display switch.
-extern int32_t server_ScreenShown;
-extern int32_t server_DisplaySwitch;
 // The player-list page of the client (0..2) and its column (0, 1).
 extern int32_t client_PlayerListPage;
 extern int32_t client_PlayerListColumn;
-// Host-side settings the operator commands change.
-void server_SetFireMissionCount(int32_t count);
-extern int32_t server_FireMissions;
-void server_SetNetDelay(int32_t delay);
-extern int32_t server_NetDelay;
-// The host's "reset the games": the running game ends at once (no winner) and the per-game counts of
-// flag captures and team objectives start again.
-void server_EndMissionNow();
-// The host operator's punt commands: "1:%i 2:%i ..." with the counts of height-map and tile-strip
-// check punts on the host's chat lines; "punt.log" written (owner-only: it holds names and
-// addresses; nothing when it cannot be written).
-void server_ShowPuntCounts();
-void server_WritePuntLog();
-// The host's ban of a player by network address and name (connection types 1, 2 and 4): the
-// lists keep the newest 512; the player is told 0x2a {1} and leaves once it is flushed. 0 when
-// banned, -1 otherwise.
-int32_t server_BanPlayer(int32_t slot);
 // The developer requests of the game commands, each reliable: kind 0 asks to vanish or come back
 // (0x38 {1 unless hidden, 0}), kind 1 the held form of it (0x38 {v, v}, v 0 when hidden and the
 // local person is held, else 1), kind 2 a warp (0x3b {value}), kind 3 a kill (0x41 {value}).

@@ -1,12 +1,11 @@
-// What the frame needs of the multiplayer code: the hosted game's state, the dedicated server's
-// status page, the client's event lines (its statistics record and chat history,
+// What the frame needs of the networked game: the hosted game's state and the dedicated server's
+// status page (server/server_gamestate.h), the client's event lines (its statistics record and chat history,
 // client/client_overlays.cpp) and its connection icon (the net-lag icon, client/client.cpp).
 #pragma once
 
 #include <cstdint>
 
-// 2 once the hosted game is over.
-extern int32_t server_GameState;
-void server_DrawStatus();
+#include "server/server_gamestate.h"
+
 void client_DrawEventLines();
 void client_DrawConnectionIcon();

@@ -1,9 +1,11 @@
-// What the player-driven person update needs of the multiplayer client and server: the client's
-// slot and game state, the jump and object-event packers, the server's players by index and their
-// airborne-step counts, and the poof mode.
+// What the player-driven person update needs of the networked game: the client's slot and game
+// state, the jump and object-event packers and the poof mode; and of the host's server, its players'
+// airborne-step counts (server/server_air.h).
 #pragma once
 
 #include <cstdint>
+
+#include "server/server_air.h"
 
 struct DCB;
 
@@ -22,16 +24,3 @@ int32_t client_PackJump(uint8_t* buffer, int32_t capacity);
 // object; 0 when it is not built (no local player, no codec, a code the codec does not know, or
 // it does not fit).
 int32_t client_PackObjectEvent(uint8_t* buffer, int32_t capacity, DCB* object, int32_t kind);
-
-// The part of the host's player record (ServerPlayer, server/server_player.h) the air-step
-// check reads.
-struct ServerPlayerAir {
-    int16_t airSteps;
-    uint8_t resetAirSteps;
-};
-// The air-step record of a slot of the player table; null outside the table or without one.
-ServerPlayerAir* server_PlayerByIndex(int32_t index);
-void server_CountAirStep(ServerPlayerAir* player);
-void server_ClearAirSteps(ServerPlayerAir* player);
-// Zeroes the air-step record of every slot (tests, a new game).
-void server_ResetAirRecords();

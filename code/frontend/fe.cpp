@@ -11,6 +11,7 @@
 #include <string>
 
 #include "character/cmd.h"
+#include "client/menu_services.h"
 #include "engine/audio.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
@@ -43,7 +44,6 @@
 #include "mission/savecheck.h"
 #include "net/netmode.h"
 #include "program/loop.h"
-#include "server/menu_services.h"
 #include "terrain/cfg_detail.h"
 #include "terrain/noop.h"
 

@@ -5,6 +5,7 @@
 
 #include "character/session_values.h"
 #include "client/client.h"
+#include "client/menu_services.h"
 #include "client/session_info.h"
 #include "engine/bytes.h"
 #include "engine/input.h"
@@ -28,7 +29,6 @@
 #include "net/netsvc.h"
 #include "program/loop.h"
 #include "server/game_info.h"
-#include "server/menu_services.h"
 #include "server/mpnet.h"
 #include "server/server.h"
 #include "server/server_frame.h"

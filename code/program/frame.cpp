@@ -3,7 +3,6 @@
 
 #include "ai/ai_frame.h"
 #include "character/cmdact.h"
-#include "client/host_link.h"
 #include "client/mp_frame.h"
 #include "engine/text.h"
 #include "frontend/fe_frame.h"
@@ -20,6 +19,7 @@
 #include "render/frame.h"
 #include "render/world_pass.h"
 #include "server/game_info.h"
+#include "server/host_link.h"
 #include "world/cam.h"
 #include "world/local_person.h"
 

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "client/objstate.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "server/objnet_round.h"
+#include "server/objstate.h"
 #include "server/scenery_net.h"
 #include "server/server.h"
 #include "server/server_player.h"

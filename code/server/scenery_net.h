@@ -7,8 +7,8 @@
 struct DCB;
 
 // The kill box: server/server_kill.h; the sound event: server/outgoing.h; the flag's
-// return notice: server_SendFlagReturned (client/objstate.h).
-#include "client/objstate.h"
+// return notice: server_SendFlagReturned (server/objstate.h).
+#include "server/objstate.h"
 #include "server/outgoing.h"
 #include "server/server_kill.h"
 

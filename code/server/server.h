@@ -9,8 +9,8 @@ struct ServerPlayer;
 // Whether the process is in a networked game and hosts it: net/netmode.h. What the server shares
 // with the process's own client and the game subsystems: the game information record, the local
 // player's flags and the host's player records of persons.
-#include "client/host_link.h"
 #include "net/netmode.h"
+#include "server/host_link.h"
 #include "server/player_record.h"
 #include "world/game_info.h"
 
@@ -49,3 +49,6 @@ struct CharSelection {
 void server_PlaceAtSpawn(CharSelection* selection, int32_t spawnIndex);
 // The host removes an object: it tells the clients (once the messages exist) and deletes it.
 void server_RemoveObject(DCB* object);
+// Starts the server's statistics over: the players' high-water mark and the packets of unknown
+// senders. The log lines queued for the server log are kept for server_Stop to write.
+void server_ResetStats();

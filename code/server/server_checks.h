@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "client/mp_controls.h"
+#include "server/server_controls.h"
 
 struct ServerPlayer;
 
@@ -102,7 +102,7 @@ void server_ClearAirborne(ServerPlayer* player);
 // -1 without a hook or when it refused.
 int32_t sys_CallEventHook(int32_t handle, int32_t code, int32_t value);
 
-// The host's ban of a player: server_BanPlayer (client/mp_controls.h).
+// The host's ban of a player: server_BanPlayer (server/server_controls.h).
 // Writes "banned.txt" when the lists changed: one "%20s   \"%s\"\n" line per entry.
 void server_WriteBannedList();
 // Whether the address or name is in the banned lists ("?" stands for no name and matches none).

@@ -1,13 +1,13 @@
 // The checks of a player's play: its clock (a probe it must echo), the check keys it mixes into
 // its table answers, its movement speed and floating, its kill counts and how long it carries a
 // flag.
-#include "client/mp_frame.h"
 #include "engine/math.h"
 #include "net/msg.h"
 #include "platform/bytes.h"
 #include "server/outgoing.h"
 #include "server/server.h"
 #include "server/server_checks.h"
+#include "server/server_gamestate.h"
 #include "server/server_player.h"
 #include "server/server_send.h"
 #include "wire/mpwire.h"

@@ -4,10 +4,10 @@
 #include "server/server_console.h"
 
 #include "character/console.h"
-#include "client/mp_controls.h"
 #include "net/ban.h"
 #include "net/msg.h"
 #include "server/server.h"
+#include "server/server_controls.h"
 #include "server/server_frame.h"
 #include "server/server_player.h"
 #include "server/server_send.h"

@@ -1,5 +1,5 @@
 // The server's text commands (WHOIS, the unit commands, BAN, UNBAN, PUNT): server_ConsoleCommand
-// (client/mp_controls.h) runs a line of the host's console, server_PlayerCommand a client's.
+// (server/server_controls.h) runs a line of the host's console, server_PlayerCommand a client's.
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "client/fire.h"
+#include "server/host_fire.h"
 
 struct DCB;
 struct RankedList;

@@ -1,4 +1,4 @@
-#include "client/objstate.h"
+#include "server/objstate.h"
 #include "server/server_frame.h"
 
 #include "net/netmode.h"

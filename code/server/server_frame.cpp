@@ -3,11 +3,11 @@
 // timers count server frames; a "second" is one pass of the 62-frame block.
 #include "server/server_frame.h"
 
-#include "client/mp_controls.h"
 #include "server/outgoing.h"
 #include "server/server.h"
 #include "server/server_capture.h"
 #include "server/server_checks.h"
+#include "server/server_controls.h"
 #include "server/server_handlers.h"
 #include "server/server_listing.h"
 #include "server/server_log.h"

@@ -2,10 +2,10 @@
 // strikes, the score table, the session opening and the connection flush of mission start and end.
 #include "server/server_frame.h"
 
-#include "client/host_link.h"
-#include "client/mp_controls.h"
+#include "server/host_link.h"
 #include "server/outgoing.h"
 #include "server/server.h"
+#include "server/server_controls.h"
 #include "server/server_handlers.h"
 #include "server/server_kill.h"
 #include "server/server_player.h"
@@ -230,6 +230,11 @@ void server_EndMissionNow() {
     srvwin_State.limits.flagsCaptured[0] = srvwin_State.limits.flagsCaptured[1] = 0;
     srvwin_State.limits.objectivesDone[0] = srvwin_State.limits.objectivesDone[1] = 0;
 }
+
+int32_t server_ScreenShown = 0;
+int32_t server_DisplaySwitch = 0;
+int32_t server_FireMissions = 0;
+int32_t server_NetDelay = 0;
 
 void server_SetFireMissionCount(int32_t count) { server_FireMissions = count; }
 

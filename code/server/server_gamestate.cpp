@@ -1,4 +1,4 @@
 // The hosted game's state word, which the frame and the game flow read (2 once the game is over).
-#include "client/mp_frame.h"
+#include "server/server_gamestate.h"
 
 int32_t server_GameState = 0;

@@ -12,11 +12,11 @@
 
 #include "ai/ai.h"
 #include "character/player.h"
-#include "client/fire.h"
 #include "engine/math.h"
 #include "net/msg.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
+#include "server/host_fire.h"
 #include "server/outgoing.h"
 #include "server/score.h"
 #include "server/server.h"

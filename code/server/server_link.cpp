@@ -1,6 +1,6 @@
 // The server's end of the game packet rules (net/msg_link.h) for each player record, the receive
 // pass over all records and the send pacing.
-#include "client/host_link.h"
+#include "server/host_link.h"
 #include "server/server_player.h"
 
 #include "server/server_frame.h"

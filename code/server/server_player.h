@@ -2,10 +2,10 @@
 // own client (reached through the loopback queues), robots records without a connection.
 #pragma once
 
-#include "client/playernet.h"
 #include "engine/containers.h"
 #include "net/msg.h"
 #include "net/msg_link.h"
+#include "server/server_air.h"
 #include "server/session_settings.h"
 #include "weapons/ammopool.h"
 #include "weapons/wpnslots.h"

@@ -1,7 +1,7 @@
 // The punt history the operator's "punt.log" is written from, and the reason names.
 #pragma once
 
-#include "client/mp_controls.h"
+#include "server/server_controls.h"
 
 #include <cstdint>
 #include <string>
@@ -30,4 +30,4 @@ void srvpunt_Reset();
 const char* server_PuntReasonName(int32_t code);
 // The text of "punt.log" (two lines and a blank per punt, in history order); the punts written.
 int32_t server_FormatPuntLog(std::string* out);
-// server_ShowPuntCounts and server_WritePuntLog, the operator's commands, are in mp_controls.h.
+// server_ShowPuntCounts and server_WritePuntLog, the operator's commands, are in server_controls.h.

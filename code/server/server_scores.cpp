@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "client/host_link.h"
 #include "engine/containers.h"
+#include "server/host_link.h"
 #include "server/outgoing.h"
 #include "server/score.h"
 #include "server/server.h"

@@ -1,12 +1,12 @@
 #include "server/server_send.h"
 
 #include "character/charattr.h"
-#include "client/mp_frame.h"
 #include "engine/text.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "server/outgoing.h"
 #include "server/server.h"
+#include "server/server_gamestate.h"
 #include "server/server_handlers.h"
 #include "server/server_ident.h"
 #include "server/server_player.h"

@@ -1,6 +1,5 @@
 #include "server/server_status.h"
 
-#include "client/mp_frame.h"
 #include "engine/text.h"
 #include "gfx/draw2d.h"
 #include "gfx/font.h"
@@ -9,6 +8,7 @@
 #include "net/msg.h"
 #include "net/net.h"
 #include "server/server.h"
+#include "server/server_gamestate.h"
 #include "server/server_player.h"
 #include "server/server_send.h"
 #include "server/server_win.h"

@@ -1,7 +1,7 @@
 // The status display of a dedicated server: instead of the world, the player slots with their
 // class, name, team colour and link state, a header naming the server and the game, a team panel
 // in team games, a status bar and a spinner, at most four times a second. server_StatusLines builds
-// the lines (text, place, colour, alignment); server_DrawStatus (client/mp_frame.h) puts them
+// the lines (text, place, colour, alignment); server_DrawStatus (server/server_gamestate.h) puts them
 // on the virtual screen in the 2D drawing's regular text font.
 #pragma once
 

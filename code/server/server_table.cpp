@@ -19,7 +19,6 @@
 
 #include "ai/gunship.h"
 #include "character/organic.h"
-#include "client/host_link.h"
 #include "client/playerlink.h"
 #include "engine/containers.h"
 #include "engine/mem.h"
@@ -30,6 +29,7 @@
 #include "platform/bytes.h"
 #include "platform/udp.h"
 #include "server/class_restrict.h"
+#include "server/host_link.h"
 #include "server/mpnet.h"
 #include "server/server_listing.h"
 #include "server/team_stats.h"
@@ -680,4 +680,9 @@ void server_ClearAirSteps(ServerPlayerAir* air) {
 void server_ResetAirRecords() {
     ServerPlayerTable* t = server_State.table;
     for (int32_t i = 0; t && i < t->count; ++i) t->players[i].air = ServerPlayerAir{};
+}
+
+void server_ResetStats() {
+    server_State.playersHighWater = 0;
+    server_State.unknownPackets = 0;
 }

@@ -3,16 +3,16 @@
 // for byte.
 #include "server/server_win.h"
 
-#include "client/host_link.h"
-#include "client/mp_frame.h"
 #include "engine/mission_clock.h"
 #include "net/msg.h"
 #include "net/net_gameend.h"
 #include "net/netmode.h"
 #include "platform/bytes.h"
 #include "server/flagrules.h"
+#include "server/host_link.h"
 #include "server/outgoing.h"
 #include "server/server.h"
+#include "server/server_gamestate.h"
 #include "server/server_player.h"
 #include "server/server_send.h"
 #include "wire/mpwire.h"

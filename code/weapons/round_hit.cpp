@@ -9,7 +9,6 @@
 
 #include "ai/ai.h"
 #include "character/player.h"
-#include "client/fire.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "gfx/model.h"
@@ -19,6 +18,7 @@
 #include "particles/pfx.h"
 #include "platform/bytes.h"
 #include "render/glass.h"
+#include "server/host_fire.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "weapons/ammodef.h"

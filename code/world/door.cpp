@@ -4,12 +4,13 @@
 #include <climits>
 #include <cstring>
 
-#include "client/objstate.h"
+#include "client/client_objstate.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "gfx/model.h"
 #include "net/local_player.h"
 #include "net/netmode.h"
+#include "server/objstate.h"
 #include "world/class_fns.h"
 #include "world/dcb.h"
 #include "world/digest.h"

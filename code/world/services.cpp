@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "ai/ai.h"
-#include "client/objstate.h"
 #include "engine/math.h"
 #include "engine/wsnd.h"
 #include "gfx/light.h"
@@ -17,6 +16,7 @@
 #include "particles/pfx.h"
 #include "platform/bytes.h"
 #include "render/objshadow.h"
+#include "server/objstate.h"
 #include "terrain/env.h"
 #include "weapons/emplaced.h"
 #include "weapons/ord.h"

@@ -8,9 +8,6 @@ struct DCB;
 
 // Host: broadcasts the state of the object's door (1-based number).
 void server_SendObjectAnimState(DCB* object, int32_t door);
-// Client: reports the state of the object's door to the server; door 0 and numbers above the
-// object's door count are ignored.
-void client_ReportAnimState(DCB* object, int32_t door);
 // Host: tells the clients that the carrier picked up the flag (server_SendItemTaken).
 void server_FlagPickedUp(DCB* carrier, DCB* flag);
 // Host: message 0x2b of a flag item (flags, position, carrier) to all, sent once.

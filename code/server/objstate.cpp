@@ -2,7 +2,7 @@
 //   0x34 element state  u16 object index; u16 value; byte element index
 //   0x2b flag state     server_PackPersonEvent: u16 index; byte flags; point; u16 carrier; u16 parent
 //   0x19 item notices   server_SendNotice (server/server_kill.h)
-#include "client/objstate.h"
+#include "server/objstate.h"
 
 #include "character/local_player.h"
 #include "character/player.h"

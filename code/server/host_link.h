@@ -1,6 +1,6 @@
-// What the client and the server of one process share. On a host with a local player (every
-// single-player mission too) the server reaches its own client through one record of functions
-// the client fills; neither side includes the other's headers.
+// What the server of a host asks of the client of its own process. On a host with a local player
+// (every single-player mission too) the server reaches its own client through one record of
+// functions the client fills, and includes no client header.
 #pragma once
 
 #include <cstdint>
