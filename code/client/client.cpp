@@ -37,7 +37,6 @@
 #include <ctime>
 #include <new>
 
-DCB* client_SlotObject[kClientSlots];
 ClientState client_State{};
 
 namespace {
@@ -168,7 +167,6 @@ void client_Reset() {
     client_State = ClientState{};
     client_State.connection = keep;
     client_State.icon.graceDeadline = msg_Now() + kClientIconGraceMs;
-    std::memset(client_SlotObject, 0, sizeof client_SlotObject);
 }
 
 void client_Start() {

@@ -16,10 +16,8 @@
 
 struct DCB;
 
-// The object of each player slot on this client (the size of the server's player table); null
-// when none.
+// The player slots of this client (the size of the server's player table).
 constexpr int kClientSlots = 51;
-extern DCB* client_SlotObject[kClientSlots];
 
 // What the client needs of the mission and the front end, which sit above it: the installer is
 // the mission loop. Every slot may be null (then: no pump, no key, nothing shown).

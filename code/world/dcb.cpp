@@ -20,7 +20,6 @@
 
 #include "ai/ai.h"
 #include "character/player.h"
-#include "client/client.h"
 #include "engine/containers.h"
 #include "engine/mission_clock.h"
 #include "engine/sys.h"
@@ -645,15 +644,12 @@ void dcb_Delete(DCB* object) {
     ai_ForgetObject(object);
     dcb_BumpGeneration(object);
 
-    // 4. Vehicle block, the client's slot entry, brain, person extension.
+    // 4. Vehicle block, brain, person extension.
     if (object->vehicle_ai) {
         *object->vehicle_ai = AIVehicleBlock{};
         ai_ReleaseVehicleBlock(object->vehicle_ai);
         object->vehicle_ai = nullptr;
     }
-    if ((object->flags & DCB_PLAYER_SLOT) && object->owner_slot < kClientSlots &&
-        client_SlotObject[object->owner_slot] == object)
-        client_SlotObject[object->owner_slot] = nullptr;
     ai_FreeBrain(object);
     if (object->person_ext) {
         if (object->person_ext->owner == object) *object->person_ext = PersonExt{};
