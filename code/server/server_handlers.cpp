@@ -70,8 +70,10 @@ constexpr int32_t kShdByteListMax = 51;
 constexpr int32_t kShdReloadRelayMax = 64;
 
 // A row of the message table: keyed by a client-to-server type (a server-to-client one does not
-// compile here); the names stay empty, the null name ends the table.
-constexpr MsgHandler shd_Row(WireToServer type, MsgHandlerFn handler) { return {type, "", handler}; }
+// compile here) and named by its line in the wire header's list; the null name ends the table.
+constexpr MsgHandler shd_Row(WireToServer type, MsgHandlerFn handler) {
+    return {type, wire_ToServerText(type), handler};
+}
 
 ServerPlayer* shd_Player(void* context) { return static_cast<ServerPlayer*>(context); }
 

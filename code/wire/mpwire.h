@@ -267,6 +267,7 @@ enum WireToServer : int { WIRE_TO_SERVER_MESSAGES(WIRE_ENUM_ROW) };
 enum WireToClient : int { WIRE_TO_CLIENT_MESSAGES(WIRE_ENUM_ROW) };
 inline constexpr WireToServer kWireToServer[] = {WIRE_TO_SERVER_MESSAGES(WIRE_TYPE_ROW)};
 inline constexpr WireToClient kWireToClient[] = {WIRE_TO_CLIENT_MESSAGES(WIRE_TYPE_ROW)};
+inline constexpr const char* kWireToServerText[] = {WIRE_TO_SERVER_MESSAGES(WIRE_TEXT_ROW)};
 inline constexpr const char* kWireToClientText[] = {WIRE_TO_CLIENT_MESSAGES(WIRE_TEXT_ROW)};
 #undef WIRE_ENUM_ROW
 #undef WIRE_TYPE_ROW
@@ -277,6 +278,12 @@ inline constexpr const char* kWireToClientText[] = {WIRE_TO_CLIENT_MESSAGES(WIRE
 constexpr const char* wire_ToClientText(WireToClient type) {
     for (std::size_t i = 0; i < sizeof kWireToClient / sizeof kWireToClient[0]; ++i)
         if (kWireToClient[i] == type) return kWireToClientText[i];
+    return nullptr;
+}
+// What a client-to-server type carries, as its list says; null for a number that is not in the list.
+constexpr const char* wire_ToServerText(WireToServer type) {
+    for (std::size_t i = 0; i < sizeof kWireToServer / sizeof kWireToServer[0]; ++i)
+        if (kWireToServer[i] == type) return kWireToServerText[i];
     return nullptr;
 }
 

@@ -125,7 +125,11 @@ static_assert(!wire_TableMatches(kRowsWhole.rows, kWireToClient));
 TEST_F(HandlerTest, TableOrderAndEmptyTypes) {
     const MsgHandler* t = server_MessageTable();
     int n = 0;
-    for (const MsgHandler* h = t; h->name; ++h, ++n) EXPECT_STREQ("", h->name);
+    // Each row is named by its line of the wire header's list.
+    for (const MsgHandler* h = t; h->name; ++h, ++n)
+        EXPECT_STREQ(wire_ToServerText(static_cast<WireToServer>(h->type)), h->name) << h->type;
+    EXPECT_STREQ("fired round", t[0].name);
+    EXPECT_STREQ("no handler", t[1].name);
     EXPECT_EQ(kServerHandlerEntries, n);
     EXPECT_EQ(0x03, t[0].type);
     EXPECT_EQ(0x41, t[59].type);
