@@ -15,16 +15,26 @@
 #
 # The game's order is the one its includes mostly follow already: terrain data and queries serve
 # everything; particles need only the world's records; weapons act on the world's objects; people
-# hold weapons; drawing reads them all. The subsystems built last (AI, the networked game, mission flow,
-# HUD, menus) sit above what they drive. A lower folder reaches a higher one through a hook record
-# the higher one installs, as the foundation reaches the game.
+# hold weapons; drawing reads them all. The subsystems built last (AI, the networked game, mission
+# flow, HUD, menus) sit above what they drive. A lower folder reaches a higher one through a hook
+# record the higher one installs, as the foundation reaches the game.
 #
 # A header named *_local.h is private to its folder: no other folder includes it.
 #
 # The networked game is three folders: the wire (the message lists and layouts, and what both ends
 # read of them) beneath the server (the hosting end) beneath the client (the player's end). On a
 # host the client hands its shots to, and reads the player records of, the server of its own
-# process; the server reaches its own client only through what the client installs.
+# process; the server reaches its own client through the record the client fills (host_link.h).
+# The pairs of these folders that still include each other, and why:
+#   server <-> client     the codecs read the client's map origin and clock, and the gunship's,
+#                         the seats' and the object-removal requests go out on the client's link
+#                         (the server's files left in tools/check_layers.allow)
+#   world <-> server      the flags, scenery, spawn places and the class table's state codecs
+#   world <-> client      a pure client's door reports its state (client_ReportAnimState)
+#   weapons <-> server    hits, medics, reloads and pickups on the host's player records
+#   weapons <-> client    a shot and a reload go out through the client (client_FireRound)
+#   character <-> server  a dropped weapon reads the host's player record (server_PlayerBlock)
+#   character <-> client  the player's jump, object events and weapon drops (client/playernet.h)
 #
 # The includes against the order that predate it are listed in tools/check_layers.allow, one
 # "file: include" a line. That list may only shrink: a line that no longer names an include against
