@@ -6,7 +6,7 @@
 // frame, rates angle units per frame. The flight model runs once a frame (every 4th world step) on
 // the machine whose local player flies the gunship; the think applies a quarter of the frame's
 // results on each step. Other machines see the gunship through its network state
-// (server/gunship_net.cpp), which closes 1/16 of the way to the dead-reckoned target a frame.
+// (client/gunship_net.cpp), which closes 1/16 of the way to the dead-reckoned target a frame.
 #pragma once
 
 #include <cstdint>

@@ -59,6 +59,6 @@ int32_t objnet_SgulState(ObjNetContext* c);
 int32_t objnet_PrnhState(ObjNetContext* c);
 int32_t objnet_SlgtState(ObjNetContext* c);
 int32_t objnet_PengState(ObjNetContext* c);
-// The gunship's (gunship_net.cpp) and the AI vehicles' (aiveh_net.cpp).
-int32_t gunship_NetState(ObjNetContext* context);
+// The AI vehicles' (aiveh_net.cpp); the gunship's, gunship_NetState, is the client's
+// (client/gunship_net.h).
 int32_t aiveh_PackState(ObjNetContext* context);

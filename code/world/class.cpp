@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "client/gunship_net.h"
 #include "mission/mission.h"
 #include "server/objnet.h"
 #include "terrain/noop.h"

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "ai/gunship.h"
+#include "client/gunship_net.h"
 #include "engine/math.h"
 #include "net/netmode.h"
-#include "server/gunship_net.h"
 #include "terrain/env.h"
 #include "world/cam.h"
 #include "world/dcb.h"

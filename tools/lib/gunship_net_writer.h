@@ -1,4 +1,4 @@
-// Writers of the gunship's network state payloads (layout in code/server/gunship_net.h) for
+// Writers of the gunship's network state payloads (layout in code/client/gunship_net.h) for
 // tests and fuzz seeds.
 #pragma once
 

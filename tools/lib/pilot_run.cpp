@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "ai/gunship.h"
+#include "client/gunship_net.h"
 #include "net/netmode.h"
-#include "server/gunship_net.h"
 #include "server/objnet.h"
 #include "world/classes.h"
 #include "world/dcb.h"

@@ -3,7 +3,7 @@
 // only to full and only while it sees that gunship landed on an arming pad, caps the loadout at full
 // loads before the weapon rules, ignores a negative pending self-damage and takes a target index
 // only when it names a live object (or none).
-#include "server/gunship_net.h"
+#include "client/gunship_net.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,6 @@
 // The gunship's network state and the host's relay of it. The codec is bound to the "tvrk" object
-// class as gunship_NetState (objnet.h declares it); it lives here beside the object codecs.
+// class as gunship_NetState, an object state codec (server/objnet.h) that this process's gunship
+// sends to the host through the client.
 //
 // Payloads (little-endian, packed):
 //   kind 1 target   i32 record index of the locked target in the object block (0-based), -1 none   4
@@ -13,6 +14,7 @@
 #include <cstdint>
 
 struct DCB;
+struct ObjNetContext;
 struct ServerPlayer;
 
 constexpr int32_t kGunshipMotionHost = 41;
@@ -35,3 +37,5 @@ void gunshipnet_Install();
 // Builds one kind of the gunship's state into a buffer as this process would send it (mode 1 on
 // the host, 3 on a client); its length, or -1 when refused or it did not fit.
 int32_t gunshipnet_Build(DCB* gunship, int32_t kind, uint8_t* buffer, int32_t capacity);
+// The gunship's object state codec, bound to the "tvrk" class (world/class.cpp).
+int32_t gunship_NetState(ObjNetContext* context);
