@@ -459,8 +459,14 @@ void client_OnDeletePeople(void*, const uint8_t* p, int n) {
 // ---- Events, rounds and respawn ------------------------------------------------------------------
 
 void client_OnObjectEvent(void*, const uint8_t* p, int n) {
-    if (objnet_ApplyObjectEvent(p, n) == OBJNET_EVENT_REFUSED)
-        return client_RefuseMessage(kObjectEventType, "a bad event");
+    const int32_t applied = objnet_ApplyObjectEvent(p, n);
+    if (applied == OBJNET_EVENT_REFUSED) return client_RefuseMessage(kObjectEventType, "a bad event");
+    if (applied == OBJNET_EVENT_REQUESTED) {
+        // The slot is out of step: ask the server for the object's full state.
+        uint8_t ask[2];
+        put_i16le(ask, static_cast<int16_t>(get_i16le(p)));
+        client_Send(kObjectRemoveType, ask, sizeof ask, 1, -1);
+    }
     client_CountMessage(kObjectEventType);
 }
 

@@ -4,10 +4,9 @@
 #include <cstring>
 
 #include "character/player.h"
-#include "client/client.h"
-#include "client/mp_controls.h"
 #include "engine/bytes.h"
 #include "engine/util.h"
+#include "net/local_player.h"
 #include "net/netmode.h"
 #include "server/objnet.h"
 #include "server/server_player.h"
@@ -90,9 +89,6 @@ int32_t objnet_ApplyObjectEvent(const uint8_t* record, int32_t length) {
                    ? oev_Refuse("payload refused", index)
                    : OBJNET_EVENT_APPLIED;
     }
-    uint8_t ask[2];
-    put_i16le(ask, static_cast<int16_t>(index));
-    client_Send(kObjectRemoveType, ask, sizeof ask, 1, -1);
     return OBJNET_EVENT_REQUESTED;
 }
 

@@ -34,11 +34,12 @@ enum : int32_t {
     OBJNET_EVENT_REFUSED = -1,   // short, naming no slot of the arrays, or its payload refused
     OBJNET_EVENT_APPLIED = 0,    // the codec took it
     OBJNET_EVENT_IGNORED = 1,    // nothing to do here (no local player, the host, the own person)
-    OBJNET_EVENT_REQUESTED = 2,  // the slot is out of step: its full state was asked for (0x0d)
+    OBJNET_EVENT_REQUESTED = 2,  // the slot is out of step: the client asks for its full state (0x0d)
 };
-// 0x12 on a client (mode 2). A slot that is free or holds another item asks the server for the
-// object's full state with one reliable 0x0d {s16 index}; the local player's own person is left
-// alone (the client reports it with code 10).
+// 0x12 on a client (mode 2). For a slot that is free or holds another item the answer is
+// OBJNET_EVENT_REQUESTED, and the client's handler asks the server for the object's full state
+// with one reliable 0x0d {s16 index}; the local player's own person is left alone (the client
+// reports it with code 10).
 int32_t objnet_ApplyObjectEvent(const uint8_t* record, int32_t length);
 // 0x41 on a client: the event of a round still flying (weapons/ord_net.h).
 int32_t objnet_ApplyRoundEvent(const uint8_t* record, int32_t length);

@@ -11,6 +11,7 @@
 
 #include "character/player.h"
 #include "client/client.h"
+#include "client/client_objects.h"
 #include "client/mp_controls.h"
 #include "client/mp_frame.h"
 #include "engine/bytes.h"
@@ -394,10 +395,13 @@ TEST_F(ObjNet, EventRecordsAndTheOutOfStepClient) {
     guard->person_ext->target = nullptr;
     EXPECT_EQ(OBJNET_EVENT_APPLIED, objnet_ApplyObjectEvent(b, kObjectEventHead + 4));
     EXPECT_EQ(dcb_Arrays.people, static_cast<DCB*>(guard->person_ext->target));
-    // A freed slot asks for the object's full state once and changes nothing.
+    // A freed slot changes nothing and is out of step; the client's handler asks for the object's
+    // full state once.
     dcb_Delete(guard);
     client_ClearOutgoing();
     EXPECT_EQ(OBJNET_EVENT_REQUESTED, objnet_ApplyObjectEvent(b, kObjectEventHead + 4));
+    EXPECT_EQ(0, client_OutgoingCount);
+    client_OnObjectEvent(nullptr, b, kObjectEventHead + 4);
     ASSERT_EQ(1, client_OutgoingCount);
     EXPECT_EQ(kObjectRemoveType, client_Outgoing[0].type);
     EXPECT_EQ(1, client_Outgoing[0].flags);
