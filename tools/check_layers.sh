@@ -26,9 +26,10 @@
 # host the client hands its shots to, and reads the player records of, the server of its own
 # process; the server reaches its own client through the record the client fills (host_link.h).
 # The pairs of these folders that still include each other, and why:
-#   server <-> client     the codecs read the client's map origin and clock, and the gunship's,
-#                         the seats' and the object-removal requests go out on the client's link
-#                         (the server's files left in tools/check_layers.allow)
+#   server <-> client     the codecs read the client's map origin and clock, the seats' requests
+#                         go out on the client's link, the host's person takes the client's slot,
+#                         the session start builds the client's server information (the server's
+#                         files left in tools/check_layers.allow)
 #   world <-> server      the flags, scenery, spawn places and the class table's state codecs
 #   world <-> client      a pure client's door reports its state (client_ReportAnimState)
 #   weapons <-> server    hits, medics, reloads and pickups on the host's player records

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int32_t kConsoleLineMessage = 0x24;
+constexpr int32_t kConsoleLineMessage = WIRE_C_COMMAND;
 constexpr int32_t kConsoleServiceSession = 1;
 
 void clicon_Say(const char* text) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "wire/mpwire.h"
 #include "world/events.h"  // kObjectEventType: the world's events send it too
 
 struct DCB;
@@ -16,8 +17,8 @@ struct ServerPlayer;
 
 constexpr int32_t kObjectEventHead = 5;
 constexpr int32_t kObjectEventCapacity = 1024;
-constexpr int32_t kClientEventType = 0x0a;
-constexpr int32_t kObjectRemoveType = 0x0d;
+constexpr int32_t kClientEventType = WIRE_C_OBJECT_EVENT;
+constexpr int32_t kObjectRemoveType = WIRE_C_RESYNC;
 
 // Writes the record's head for the object (its 0-based index, its item id, the code): its length,
 // or -1 for an object outside the object block or without a definition, or no room.

@@ -13,6 +13,7 @@
 #include "server/server.h"
 #include "server/server_kill.h"
 #include "server/server_send.h"
+#include "wire/mpwire.h"
 #include "world/dcb.h"
 #include "world/element.h"
 #include "world/itemdef.h"
@@ -21,8 +22,8 @@
 
 namespace {
 
-constexpr int32_t kObjstateElementMessage = 0x34;
-constexpr int32_t kObjstateFlagMessage = 0x2b;
+constexpr int32_t kObjstateElementMessage = WIRE_PART_STATE;
+constexpr int32_t kObjstateFlagMessage = WIRE_FLAG_STATE;
 constexpr int32_t kObjstateFlagIds[3] = {4091, 4093, 4095};
 
 int32_t objstate_Index(const DCB* o) { return o ? dcb_PersonIndex(o) - 1 : -1; }

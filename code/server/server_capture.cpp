@@ -23,8 +23,8 @@ CaptureState capture_State;
 
 namespace {
 
-constexpr int32_t kCaptureSideMessage = 0x4d;
-constexpr int32_t kCaptureProgressMessage = 0x50;
+constexpr int32_t kCaptureSideMessage = WIRE_SIDE_RECHECK;
+constexpr int32_t kCaptureProgressMessage = WIRE_CAPTURE;
 constexpr int32_t kCaptureReliable = -1;
 
 bool capture_FreeForAll(int32_t gameType) { return gametype_IsFreeForAll(gameType); }

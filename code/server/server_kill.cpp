@@ -50,11 +50,11 @@ void srvkill_ForgetSlot(int32_t slot) {
 
 namespace {
 
-constexpr int32_t kKillDeathMessage = 0x0e;
-constexpr int32_t kKillDestroyedMessage = 0x22;
-constexpr int32_t kKillPositionMessage = 0x4f;
-constexpr int32_t kKillWoundMessage = 0x51;
-constexpr int32_t kKillNoticeMessage = 0x19;
+constexpr int32_t kKillDeathMessage = WIRE_PERSON_KILLED;
+constexpr int32_t kKillDestroyedMessage = WIRE_OBJECT_DESTROYED;
+constexpr int32_t kKillPositionMessage = WIRE_SPARE_4F;
+constexpr int32_t kKillWoundMessage = WIRE_MEDIC;
+constexpr int32_t kKillNoticeMessage = WIRE_NOTICE;
 constexpr int32_t kKillReliable = -1;
 constexpr uint32_t kKillQuickRespawnMs = 10000;
 constexpr int32_t kKillMinDelay = 3;
@@ -271,7 +271,7 @@ FireCalls mp_FireCalls{};
 
 namespace {
 
-constexpr int32_t kKillRevivedMessage = 0x37;
+constexpr int32_t kKillRevivedMessage = WIRE_MEDIC_KIT;
 constexpr int32_t kKillReviveRise = 0x4000;  // 0.25 units
 
 bool srvkill_IsMedic(const ServerPlayer* p) { return p && (p->charClass == 6 || p->charClass == 10); }

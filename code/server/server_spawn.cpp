@@ -27,6 +27,7 @@
 #include "weapons/weapondef.h"
 #include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
+#include "wire/mpwire.h"
 #include "world/dcb.h"
 #include "world/debris.h"
 #include "world/game_type.h"
@@ -46,7 +47,7 @@ void srvspawn_Reset() {
 
 namespace {
 
-constexpr int32_t kSpawnRespawnMessage = 0x10;
+constexpr int32_t kSpawnRespawnMessage = WIRE_RESPAWN;
 constexpr int32_t kSpawnObjectLimit = 2656;  // people, items and decorations
 constexpr int32_t kSpawnChoiceLock = 30;     // seconds
 constexpr int32_t kSpawnElevatedAlso = 6088;

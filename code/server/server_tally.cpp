@@ -11,6 +11,7 @@
 #include "server/server_player.h"
 #include "server/server_send.h"
 #include "server/server_win.h"
+#include "wire/mpwire.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/mission_load.h"
@@ -28,7 +29,7 @@ void srvtally_Reset() {
 
 namespace {
 
-constexpr int32_t kTallyDialogType = 0x24;
+constexpr int32_t kTallyDialogType = WIRE_DIALOG;
 constexpr int32_t kTallyTextMax = 255;
 // Where the win list's positions 1..8 lie in the mission header.
 constexpr int32_t kTallyWinListOffset = 188;
