@@ -8,6 +8,7 @@
 #include "engine/containers.h"
 #include "engine/util.h"
 #include "net/netmode.h"
+#include "server/server_handlers.h"
 #include "weapons/round.h"
 #include "wire/mpwire.h"
 #include "world/game_type.h"
@@ -27,8 +28,6 @@ void session_SetRecord(const uint8_t* record) {
 namespace {
 
 constexpr int32_t kSessionTagMax = 511;
-// Every string of the block is first cut to this buffer (1023 characters and the NUL).
-constexpr int32_t kSessionStringMax = 1024;
 
 uint32_t session_Draw(uint32_t* state) {
     *state = *state * 1664525u + 1013904223u;
@@ -44,24 +43,6 @@ void session_PutName(uint8_t* record, int32_t offset, const char* text) {
 void session_GetName(const uint8_t* record, int32_t offset, char* out) {
     std::memcpy(out, record + offset, 32);
     out[31] = 0;
-}
-
-// Appends one entry whole, or nothing when it does not fit.
-bool session_PutEntry(uint8_t* block, int32_t capacity, int32_t* at, const char* tag, const void* value,
-                      int32_t length) {
-    const int32_t tagLength = static_cast<int32_t>(std::strlen(tag)) + 1;
-    if (int64_t(*at) + tagLength + 4 + length > capacity) return false;
-    std::memcpy(block + *at, tag, static_cast<size_t>(tagLength));
-    put_u32le(block + *at + tagLength, static_cast<uint32_t>(length));
-    if (length > 0) std::memcpy(block + *at + tagLength + 4, value, static_cast<size_t>(length));
-    *at += tagLength + 4 + length;
-    return true;
-}
-
-bool session_PutString(uint8_t* block, int32_t capacity, int32_t* at, const char* tag, const char* text) {
-    char buffer[kSessionStringMax];
-    util_StrCopy(buffer, text ? text : "", sizeof buffer);
-    return session_PutEntry(block, capacity, at, tag, buffer, static_cast<int32_t>(std::strlen(buffer)) + 1);
 }
 
 // Copies a value into a text field: at most `capacity` - 1 bytes, stopping at a NUL.
@@ -104,19 +85,6 @@ void mission_BuildSessionInfo(const SessionHostValues& host, uint32_t seed, uint
         ++*number;
         session_State.number = *number;
     }
-}
-
-int32_t mission_BuildServerInfo(uint8_t* block, int32_t capacity, const SessionHostValues& host) {
-    if (!block || capacity <= 0) return 0;
-    int32_t at = 0;
-    session_PutString(block, capacity, &at, "SERVERNAME", host.serverName);
-    session_PutString(block, capacity, &at, "MISSIONNAME",
-                      host.gameType == GAMETYPE_COOP ? host.coopName : host.missionTitle);
-    uint8_t type[4];
-    put_i32le(type, host.gameType);
-    session_PutEntry(block, capacity, &at, "GAMETYPE", type, 4);
-    session_PutString(block, capacity, &at, "CUSTOMTEXT", host.customText);
-    return at;
 }
 
 int32_t mission_ParseServerInfo(const uint8_t* block, int32_t length) {
@@ -223,4 +191,8 @@ int32_t mission_RequestServerInfo(const uint8_t* hostBlock, int32_t hostLength) 
     const int32_t rc = client_WaitRecord([] { return session_State.infoComplete != 0; });
     mission_ParseServerInfo(s.infoComplete ? s.block : nullptr, s.infoComplete ? s.blockLength : 0);
     return rc;
+}
+
+int32_t session_FetchServerInfo() {
+    return mission_RequestServerInfo(srvmsg_State.serverInfo, srvmsg_State.serverInfoLength);
 }

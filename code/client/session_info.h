@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "server/session_start.h"
+
 constexpr int32_t kSessionInfoSize = 176;
 constexpr int32_t kSessionSlotsMax = 51;
 constexpr uint32_t kSessionSinglePlayOptions = 0x4204;
@@ -35,20 +37,6 @@ enum : int32_t {
     SESSION_OFF_MISSION_FILE = 80,
     SESSION_OFF_COOP_NAME = 112,
     SESSION_OFF_RANDOM2 = 144,
-};
-
-// What the host puts in the two records.
-struct SessionHostValues {
-    int32_t maxPlayers;
-    int32_t dedicated;
-    int32_t networked;
-    int32_t gameType;
-    uint32_t mpattrib;
-    const char* serverName;
-    const char* missionFile;
-    const char* coopName;
-    const char* missionTitle;
-    const char* customText;
 };
 
 // The process's server information (what a reader keeps).
@@ -87,14 +75,15 @@ int32_t session_PlayerSlots(int32_t maxPlayers, int32_t dedicated);
 void mission_BuildSessionInfo(const SessionHostValues& host, uint32_t seed, uint8_t* record, uint32_t* number);
 // Client: asks for the record and waits (0 whole, 3 Escape, 4 lost or gave up).
 int32_t mission_RequestSessionInfo();
-// Appends the four entries; the bytes written (entries that do not fit are left out whole).
-int32_t mission_BuildServerInfo(uint8_t* block, int32_t capacity, const SessionHostValues& host);
 // Reads a block into the process's server information; a null or empty block clears it. Entries
 // whose length runs past the block end the walk. 0, or -1 when an entry was malformed.
 int32_t mission_ParseServerInfo(const uint8_t* block, int32_t length);
 // Host: parses its own block; client: asks for the block, waits, then parses what arrived
 // (nothing when it did not complete). 0, or the wait's result.
 int32_t mission_RequestServerInfo(const uint8_t* hostBlock, int32_t hostLength);
+// The process's server information from the server's block (host) or the host's answers (client);
+// 0, or the client's wait result.
+int32_t session_FetchServerInfo();
 
 // A piece of message 0x61 (session) or 0x5d (server information) arrived: checked, stored, and the
 // next piece asked for. 0, or -1 when refused (offset and length outside the record or block).

@@ -14,6 +14,7 @@
 #include "client/client_send.h"
 #include "client/client_session.h"
 #include "client/mp_controls.h"
+#include "client/session_info.h"
 #include "engine/sys.h"
 #include "frontend/cfg.h"
 #include "frontend/fe_premenu.h"
