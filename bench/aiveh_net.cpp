@@ -10,12 +10,12 @@
 #include "ai/ai.h"
 #include "ai/aiveh.h"
 #include "aip_writer.h"
-#include "client/net_origin.h"
 #include "engine/math.h"
 #include "net/msg.h"
 #include "net/netmode.h"
 #include "paired.h"
 #include "scratch.h"
+#include "server/net_origin.h"
 #include "server/objnet.h"
 #include "world/dcb.h"
 

@@ -24,14 +24,12 @@
 # The networked game is three folders: the wire (the message lists and layouts, and what both ends
 # read of them) beneath the server (the hosting end) beneath the client (the player's end). On a
 # host the client hands its shots to, and reads the player records of, the server of its own
-# process; the server reaches its own client through the record the client fills (host_link.h).
+# process; the server includes no client header and reaches its own client only through the record
+# the client fills (server/host_link.h).
 # The pairs of these folders that still include each other, and why:
-#   server <-> client     the codecs read the client's map origin and clock, the seats' requests
-#                         go out on the client's link, the host's person takes the client's slot,
-#                         the session start builds the client's server information (the server's
-#                         files left in tools/check_layers.allow)
 #   world <-> server      the flags, scenery, spawn places and the class table's state codecs
-#   world <-> client      a pure client's door reports its state (client_ReportAnimState)
+#   world <-> client      a pure client's door reports its state; the class table names the
+#                         gunship's state codec (client/gunship_net.h)
 #   weapons <-> server    hits, medics, reloads and pickups on the host's player records
 #   weapons <-> client    a shot and a reload go out through the client (client_FireRound)
 #   character <-> server  a dropped weapon reads the host's player record (server_PlayerBlock)

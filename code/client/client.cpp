@@ -17,6 +17,7 @@
 #include "client/client_text.h"
 #include "client/client_words.h"
 #include "client/mp_controls.h"
+#include "client/playerlink.h"
 #include "client/playernet.h"
 #include "engine/bytes.h"
 #include "engine/containers.h"
@@ -57,7 +58,15 @@ constexpr const char* kClientNetIconFile = "neticon1.tga";
 constexpr uint32_t kClientIconBlend = 0x300651;  // texture colour times the icon colour, blended by its alpha, no depth
 
 ClientMissionHooks g_clientHooks{};
-constexpr HostClientLink kClientHostLink = {client_SetExitCode, client_ResetCommandWords, client_NetCounters};
+constexpr HostClientLink kClientHostLink = {
+    client_SetExitCode,
+    client_ResetCommandWords,
+    client_NetCounters,
+    [] { return static_cast<const uint32_t*>(client_State.player.reference); },
+    [] { return client_State.clockFrame; },
+    client_LocalPlayerId,
+    client_Send,
+};
 const MsgHandler** g_clientIndex = nullptr;
 int g_clientIndexLength = 0;
 

@@ -9,8 +9,8 @@
 
 #include "ai/ai.h"
 #include "ai/aiveh.h"
-#include "client/net_origin.h"
 #include "net/msg.h"
+#include "server/net_origin.h"
 #include "server/objnet.h"
 #include "world/dcb.h"
 

@@ -6,11 +6,11 @@
 
 #include "character/charattr.h"
 #include "character/player.h"
-#include "client/client.h"
 #include "engine/math.h"
 #include "net/msg.h"
 #include "net/netmode.h"
 #include "server/flagrules.h"
+#include "server/host_link.h"
 #include "server/objnet.h"
 #include "server/server_gamestate.h"
 #include "server/server_player.h"
@@ -64,7 +64,7 @@ int32_t onc_Refuse() {
 // The reference point of this side: a client's from its last player state message.
 void onc_Reference(const ObjNetContext* c, int64_t out[3]) {
     for (int a = 0; a < 3; ++a)
-        out[a] = c->mode == OBJNET_APPLY_CLIENT ? int64_t(static_cast<int32_t>(client_State.player.reference[a]))
+        out[a] = c->mode == OBJNET_APPLY_CLIENT ? int64_t(static_cast<int32_t>(client_HostLink().mapReference()[a]))
                                                 : int64_t(objnet_State.reference[a]);
 }
 
@@ -331,7 +331,7 @@ int32_t onc_PlayerApply11(ObjNetContext* c, DCB* o) {
 }
 
 void onc_PlayerBuild10(ObjNetContext* c, DCB* o) {
-    objnet_PutU32(c, client_State.clockFrame);
+    objnet_PutU32(c, client_HostLink().clockFrame());
     const DCB* parent = o->parent;
     int32_t v[3] = {o->pos[0], o->pos[1], o->pos[2]};
     if (parent) onc_ToParent(parent, o->pos, v);

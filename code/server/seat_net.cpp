@@ -1,8 +1,8 @@
 #include "server/seat_net.h"
 
 #include "ai/seat.h"
-#include "client/mp_controls.h"
 #include "engine/util.h"
+#include "server/host_link.h"
 #include "server/outgoing.h"
 #include "server/peer_object.h"
 #include "server/server_send.h"
@@ -17,7 +17,7 @@ ServerPlayer* g_seatNetAsker = nullptr;
 
 void seatnetSend(const SeatMessage& m) {
     if (m.filter == SEAT_TO_HOST) {
-        client_Send(m.type, m.payload, m.size, kSeatNetSendFlags, kSeatNetReliable);
+        client_HostLink().send(m.type, m.payload, m.size, kSeatNetSendFlags, kSeatNetReliable);
         return;
     }
     if (m.filter == SEAT_TO_ASKER) {

@@ -19,7 +19,6 @@
 
 #include "ai/gunship.h"
 #include "character/organic.h"
-#include "client/playerlink.h"
 #include "engine/containers.h"
 #include "engine/mem.h"
 #include "engine/text.h"
@@ -621,7 +620,7 @@ static DCB* spawnHostSlot() {
         if (dcb_Arrays.people[i].def_index) chosen = &dcb_Arrays.people[i];
     if (!chosen) return nullptr;
     chosen->flags |= DCB_PLAYER_SLOT;
-    chosen->net_word = client_LocalPlayerId();
+    chosen->net_word = client_HostLink().localPlayerId();
     return chosen;
 }
 
