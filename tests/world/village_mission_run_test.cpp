@@ -177,17 +177,18 @@ TEST_F(VillageMissionRun, TheGuardHouseIsClearedByThePlayer) {
     const auto walk = [&r](int32_t from, int32_t to) {
         for (int32_t t = from; t <= to; ++t) r.commands.push_back({kForward, t, 0, 12 * (t - from + 1)});
     };
-    r.commands.push_back({kTurn, 20, 32768});  // from west to east
-    walk(25, 205);
+    walk(25, 211);                              // east from the start
     r.commands.push_back({kTurn, 210, 49152});  // south, onto the door
     walk(215, 415);
-    r.commands.push_back({kTurn, 384, 3095});  // toward the two guards
-    // One burst, swept a degree east every four ticks, then a fresh magazine.
-    for (int32_t t = 385; t < 425; ++t) {
-        r.commands.push_back({kFire, t, 0, 12 * (t - 384)});
-        if (t % 4 == 0) r.commands.push_back({kTurn, t, 182});
+    r.commands.push_back({kTurn, 384, 3095});   // a little east, into the leaf's free end
+    r.commands.push_back({kTurn, 416, -4187});  // back, a little west of south
+    // One burst from the doorway at the two guards at the back of the room, swept a degree east
+    // every four ticks, then a fresh magazine.
+    for (int32_t t = 420; t < 540; ++t) {
+        r.commands.push_back({kFire, t, 0, 12 * (t - 419)});
+        if (t % 4 == 0) r.commands.push_back({kTurn, t, (t / 40) % 2 ? -182 : 182});
     }
-    r.commands.push_back({kReload, 425, 0, 3});
+    r.commands.push_back({kReload, 540, 0, 3});
     std::stable_sort(r.commands.begin(), r.commands.end(),
                      [](const fixtures::RecCommand& x, const fixtures::RecCommand& y) { return x.tick < y.tick; });
     ASSERT_TRUE(fixtures::writeRecording(dir->file("kqvrc950.rcf"), r));
@@ -210,9 +211,11 @@ TEST_F(VillageMissionRun, TheGuardHouseIsClearedByThePlayer) {
                          : "census door " + id + " state 0 open 0% leaf 0 opened 0",
                   line(a.substr(end), "census door " + id + " "))
             << played;
-        EXPECT_EQ(played, a.find("frame 558 fired ") != std::string::npos &&
-                              line(a, "frame 558 fired ").find(" win 00000008 ") != std::string::npos)
-            << line(a, "frame 558 fired ");
+        // The last objectives' status of the run: the house's objective met by the played run alone.
+        const size_t fired = a.rfind(" fired ");
+        const std::string status =
+            fired == std::string::npos ? std::string() : line(a.substr(a.rfind('\n', fired) + 1), "frame ");
+        EXPECT_EQ(played, status.find(" win 00000008 ") != std::string::npos) << status;
     }
 }
 

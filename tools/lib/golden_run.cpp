@@ -24,7 +24,7 @@ void goldenWalk(Recording* r, int32_t from, int32_t to) {
 // given as the change from the facing the run has reached, so the run keeps its own facing.
 struct GoldenVillageRun {
     Recording r;
-    int32_t yaw = 32768;  // the village's player starts facing west
+    int32_t yaw = 0;  // the village's player starts facing east
 
     void turn(int32_t tick, int32_t by) {
         r.commands.push_back({kGoldenTurn, tick, by});
@@ -113,10 +113,8 @@ Recording goldenLoseRecording(const char* mission) {
     Recording r;
     r.playerName = "Golden";
     r.missionFile = mission;
-    // A quarter turn to the north: left from the sample's start facing east, right from the
-    // village's facing west.
-    const bool village = std::string(mission).rfind("village", 0) == 0;
-    r.commands.push_back({kGoldenTurn, 5, village ? 49152 : 16384});
+    // A quarter turn to the north, left from the start facing east.
+    r.commands.push_back({kGoldenTurn, 5, 16384});
     goldenWalk(&r, 10, 44);  // onto the deadly patch, then stand on it
     return r;
 }
@@ -125,24 +123,24 @@ Recording goldenVillageWinRecording() {
     GoldenVillageRun v;
     v.r.playerName = "Golden";
     v.r.missionFile = "village.bms";
-    // East along the start's line, then south into the guard house's door, which opens on the touch.
-    v.face(20, 0);
-    goldenWalk(&v.r, 25, 205);
-    v.face(210, 49152);
-    goldenWalk(&v.r, 215, 415);
-    // The two guards, their backs to the door, a little east of south.
-    v.face(384, 52247);
-    v.bursts(385, 445, 40, 30, 10, 1);
-    // Back to the door: short bursts at the crossing squad's man who comes to it, from before he
-    // reaches it, then at the two who went on west to the open ground by the start, north-west of
-    // the house, until they are down.
-    v.face(480, 14500);
-    v.bursts(485, 985, 8, 16, 6, 2);
-    v.face(1011, 23100);
-    v.bursts(1016, 1816, 6, 20, 2, 2);
-    // Out of the house and north-east into the crossing.
-    v.face(1842, 7300);
-    goldenWalk(&v.r, 1847, 2167);
+    // Bursts at the crossing squad, which walks in along the start's line and stops some twelve
+    // metres east of it, the aim swept two degrees either side.
+    v.bursts(1000, 1500, 30, 20, 2, 2);
+    // East along the start's line, then south into the guard house's door, a little east at the
+    // end into the leaf's free end, which opens it.
+    v.face(1520, 0);
+    goldenWalk(&v.r, 1525, 1711);
+    v.face(1715, 49152);
+    goldenWalk(&v.r, 1720, 1920);
+    v.face(1889, 52247);
+    // From the doorway, bursts at the two guards at the back of the room.
+    v.face(1921, 48060);
+    v.bursts(1925, 2185, 20, 10, 8, 2);
+    // Back out of the doorway and north-east into the crossing.
+    v.face(2200, 16384);
+    goldenWalk(&v.r, 2205, 2245);
+    v.face(2250, 5500);
+    goldenWalk(&v.r, 2255, 2600);
     std::stable_sort(v.r.commands.begin(), v.r.commands.end(),
                      [](const RecCommand& a, const RecCommand& b) { return a.tick < b.tick; });
     return v.r;

@@ -19,6 +19,7 @@
 #include "sample_gunship.h"
 #include "sample_movement.h"
 #include "sample_objectives.h"
+#include "sample_player.h"
 #include "sample_scenery.h"
 #include "sample_squad.h"
 #include "sample_units.h"
@@ -661,8 +662,8 @@ MdlFile villageHouseModel() {
 namespace {
 
 // The guard house south of the player's way to the crossing, turned so that its door faces that
-// way (north), and the two men of group kVillageGuardGroup inside it, holding it with their backs to
-// the door: the mission's last objective.
+// way (north), and the two men of group kVillageGuardGroup at the back of it, holding it with their
+// backs to the door: the mission's last objective.
 void villageAddGuardHouse(BmsMission& m) {
     int32_t x = 0, y = 0;
     villageHousePlace(kVillageGuardHouse, &x, &y);
@@ -670,11 +671,16 @@ void villageAddGuardHouse(BmsMission& m) {
     house.heading = 180;  // the model's door side (its -x) to the north
     m.decorations.push_back(house);
     for (int i = 0; i < kVillageGuardMen; ++i) {
-        BmsObject g = villager(kSampleSecondSideSoldierId, kVillageGuardMission + i, x + 1 + 2 * i, y - 2 + i, 2,
-                               kVillageGuardGroup);
-        g.heading = 180;   // south, away from the door
-        g.chaseRange = 0;  // they hold the house
-        g.searchRange = 12 * U;
+        // At the back of the room, either side of the doorway's line, where a man in the doorway sees
+        // both.
+        BmsObject g =
+            villager(kSampleSecondSideSoldierId, kVillageGuardMission + i, x + 2 * i, y - 3, 2, kVillageGuardGroup);
+        g.heading = 180;  // south, away from the door
+        // They hold the house: their search reaches no further than their chase, so a noise or a
+        // glimpse outside never draws them to the door, and the player standing in the doorway is
+        // beyond it until his fire rouses them.
+        g.chaseRange = kVillageGuardWatch * U;
+        g.searchRange = kVillageGuardWatch * U;
         g.skills[0] = g.skills[1] = kVillageGuardSkill;  // off their guard: slow to turn and aim
         m.people.push_back(g);
     }
@@ -694,8 +700,25 @@ void setEnvironment(BmsMission& m, const char* name) {
 
 BmsMission villageMission() {
     BmsMission m = sampleSquadLayout();
+    // The sample layout's own soldiers of the player's side are left out: round the start they fought
+    // the crossing squad and the guards themselves, and a kill counts for the player's objectives only
+    // when his own group hit the enemy first.
+    std::erase_if(m.people, [](const BmsObject& p) { return p.side == 1 && p.group == kSampleSquadOtherGroup; });
+    // The player faces the crossing the squad comes from, his squad in a line abreast south of him.
+    sample_FacePlayerToCrossing(m);
+    for (BmsObject& w : m.people)
+        if (w.group == 1 && w.missionId >= kSampleSquadFirstMissionId &&
+            w.missionId < kSampleSquadFirstMissionId + kSampleSquadWingmen) {
+            const int32_t place = kSampleSquadFirstMissionId + kSampleSquadWingmen - 1 - w.missionId;
+            w.pos[0] = 61 * U, w.pos[1] = 50 * U + U / 2 - 3 * place * U;
+            w.heading = 90;
+        }
     sample_AddCrossing(m);  // shifted with the rest of the layout below
     sample_AddCrossingRoute(m);
+    // The crossing squad, once fired on, chases the player's men this far rather than hold off out of
+    // the fight.
+    for (BmsObject& p : m.people)
+        if (p.group == kSampleCrossingGroup) p.chaseRange = kVillageSquadChaseRange * U;
     setEnvironment(m, kVillageDayEnvironment);
     m.name = "The Village";
     m.terrain = "village";

@@ -63,7 +63,10 @@ inline constexpr int kVillageGuardMen = 2;
 inline constexpr int8_t kVillageGuardGroup =
     14;  // a group of its own: the sample layout's ordnance soldiers are group 4
 inline constexpr int16_t kVillageGuardSkill = 30;
+inline constexpr int32_t kVillageGuardWatch = 6;  // the guards' search and chase range, in units
 inline constexpr int8_t kVillageStreetGroup = 7;
+// How far the crossing squad's men chase the player's men in the village, in units.
+inline constexpr int32_t kVillageSquadChaseRange = 30;
 
 // The depth byte of the village map at a row and column of the 1024 x 1024 depth map, the map's
 // settings text and its ground.
