@@ -167,11 +167,11 @@ TEST_F(VillageMissionRun, HouseDoorsSwingOpenOnATouchAndLetPeoplePass) {
 }
 
 // The guard house by the player's way: walking east from the start, then south into its door, opens
-// the door; the player sees both guards in their side's uniform, and his bursts inside take them
-// down and meet the third objective (bit 3), while standing and waiting meets nothing and leaves the
+// the door; the player sees both guards in their side's uniform, and his bursts through the
+// doorway from a step back take them down and meet the third objective (bit 3), while standing and waiting meets nothing and leaves the
 // door shut.
 TEST_F(VillageMissionRun, TheGuardHouseIsClearedByThePlayer) {
-    constexpr uint32_t kForward = 152, kTurn = 167, kFire = 149, kReload = 210;
+    constexpr uint32_t kForward = 152, kBack = 151, kTurn = 167, kFire = 149, kReload = 210;
     fixtures::Recording r;
     r.missionFile = fixtures::kVillageMissionFile;
     const auto walk = [&r](int32_t from, int32_t to) {
@@ -181,21 +181,30 @@ TEST_F(VillageMissionRun, TheGuardHouseIsClearedByThePlayer) {
     r.commands.push_back({kTurn, 210, 49152});  // south, onto the door
     walk(215, 415);
     r.commands.push_back({kTurn, 384, 3095});   // a little east, into the leaf's free end
-    r.commands.push_back({kTurn, 416, -4187});  // back, a little west of south
-    // One burst from the doorway at the two guards at the back of the room, swept a degree east
-    // every four ticks, then a fresh magazine.
-    for (int32_t t = 420; t < 540; ++t) {
-        r.commands.push_back({kFire, t, 0, 12 * (t - 419)});
-        if (t % 4 == 0) r.commands.push_back({kTurn, t, (t / 40) % 2 ? -182 : 182});
+    r.commands.push_back({kTurn, 416, -3095});  // back to the south
+    // A step back out of the doorway, then bursts through it at the two guards at the back of the
+    // room, the aim swept six degrees either way two degrees every eight ticks, a fresh magazine
+    // after every two.
+    for (int32_t t = 418; t < 434; ++t) r.commands.push_back({kBack, t, 0, 12 * (t - 417)});
+    int32_t aim = 0, way = -1;  // the sweep, in steps of two degrees
+    for (int32_t burst = 0; burst < 8; ++burst) {
+        const int32_t from = 440 + burst * 60 + (burst / 2) * 40;
+        for (int32_t t = from; t < from + 40; ++t) {
+            r.commands.push_back({kFire, t, 0, 12 * (t - from + 1)});
+            if (t % 8 != 0) continue;
+            if (std::abs(aim + way) > 3) way = -way;
+            aim += way;
+            r.commands.push_back({kTurn, t, 364 * way});
+        }
+        if (burst % 2 == 1) r.commands.push_back({kReload, from + 40, 0, 3});
     }
-    r.commands.push_back({kReload, 540, 0, 3});
     std::stable_sort(r.commands.begin(), r.commands.end(),
                      [](const fixtures::RecCommand& x, const fixtures::RecCommand& y) { return x.tick < y.tick; });
     ASSERT_TRUE(fixtures::writeRecording(dir->file("kqvrc950.rcf"), r));
     const std::string id = std::to_string(fixtures::kVillageHouseMission + fixtures::kVillageGuardHouse);
     for (const bool played : {true, false}) {
         const std::string a =
-            run(fixtures::kVillageMissionFile, 3, 620, played ? "--play kqvrc950.rcf --report 386" : "");
+            run(fixtures::kVillageMissionFile, 3, 1100, played ? "--play kqvrc950.rcf --report 386" : "");
         if (played) {
             // Turned toward the guards, the player sees both, each in the other side's soldier
             // definition and its sand uniform.

@@ -15,6 +15,7 @@
 #include "platform/bytes.h"
 #include "render_textures.h"
 #include "sample_ai.h"
+#include "sample_armory.h"
 #include "sample_ground.h"
 #include "sample_gunship.h"
 #include "sample_movement.h"
@@ -671,10 +672,10 @@ void villageAddGuardHouse(BmsMission& m) {
     house.heading = 180;  // the model's door side (its -x) to the north
     m.decorations.push_back(house);
     for (int i = 0; i < kVillageGuardMen; ++i) {
-        // At the back of the room, either side of the doorway's line, where a man in the doorway sees
-        // both.
+        // At the back of the room, on the doorway's line and a step west of it, where a man in the
+        // doorway sees both ahead of him (the open leaf stands along the doorway's east side).
         BmsObject g =
-            villager(kSampleSecondSideSoldierId, kVillageGuardMission + i, x + 2 * i, y - 3, 2, kVillageGuardGroup);
+            villager(kSampleSecondSideSoldierId, kVillageGuardMission + i, x - 1 + i, y - 3, 2, kVillageGuardGroup);
         g.heading = 180;  // south, away from the door
         // They hold the house: their search reaches no further than their chase, so a noise or a
         // glimpse outside never draws them to the door, and the player standing in the doorway is
@@ -743,6 +744,18 @@ BmsMission villageMission() {
         m.decorations.push_back(bmsObjectAt(kVillageHouseId, kVillageHouseMission + h, x, y, 0));
     }
     villageAddGuardHouse(m);
+    // Two ammunition crates, each sixty rounds for the carbine again every twenty seconds: two steps
+    // behind the start, and on the way to the guard house's door, a few steps before its north wall
+    // west of the doorway.
+    {
+        int32_t x = 0, y = 0;
+        villageHousePlace(kVillageGuardHouse, &x, &y);
+        for (const BmsObject& p : m.people)
+            if (p.itemId == kSamplePlayerItemId && p.missionId == kSamplePlayerMissionId)
+                m.items.push_back(
+                    bmsObjectAt(kSampleAmmoCrateId, kVillageCrateMission, p.pos[0] / U - 2, p.pos[1] / U, 0));
+        m.items.push_back(bmsObjectAt(kSampleAmmoCrateId, kVillageCrateMission + 1, x - 3, y + 7, 0));
+    }
     {
         int32_t x = 0, y = 0;
         villageHousePlace(kVillageHouses - 1, &x, &y);

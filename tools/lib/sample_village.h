@@ -59,6 +59,8 @@ inline constexpr int kVillageHouses = 4;  // the street's houses, 0..3
 inline constexpr int kVillageGuardHouse = 4;
 inline constexpr int32_t kVillageGuardHousePlace[2] = {236, -272};
 inline constexpr int32_t kVillageGuardMission = 330;
+// The ammunition crates: one behind the player's start, one before the guard house's door.
+inline constexpr int32_t kVillageCrateMission = 334;
 inline constexpr int kVillageGuardMen = 2;
 inline constexpr int8_t kVillageGuardGroup =
     14;  // a group of its own: the sample layout's ordnance soldiers are group 4
