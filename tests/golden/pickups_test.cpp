@@ -47,7 +47,7 @@ TEST(Pickups, AnAmmunitionCrateWalkedOntoGivesItsRounds) {
     const std::string script =
         "screen Startup\nframes 5\nclick 310 160\nscreen SinglePlayer\nframes 5\n"
         "click 80 125\nframes 5\nanswer\nclick 420 455\nstate Game Loop\nframes 600\nkey 49\nframes 30\n"
-        "report\n"       // line 14
+        "report\n"  // line 14
         "down 87\nframes 60\nup 87\nframes 30\n"
         "report\n"  // line 19
         "quit\n";
