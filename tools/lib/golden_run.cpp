@@ -10,6 +10,7 @@ namespace fixtures {
 namespace {
 
 constexpr uint32_t kGoldenForward = 152;
+constexpr uint32_t kGoldenBack = 151;
 constexpr uint32_t kGoldenTurn = 167;
 constexpr uint32_t kGoldenFire = 149;
 constexpr uint32_t kGoldenLookDown = 154;
@@ -130,17 +131,17 @@ Recording goldenVillageWinRecording() {
     // end into the leaf's free end, which opens it.
     v.face(1520, 0);
     goldenWalk(&v.r, 1525, 1711);
-    v.face(1715, 49152);
-    goldenWalk(&v.r, 1720, 1920);
-    v.face(1889, 52247);
-    // From the doorway, bursts at the two guards at the back of the room.
-    v.face(1921, 48060);
-    v.bursts(1925, 2185, 20, 10, 8, 2);
-    // Back out of the doorway and north-east into the crossing.
-    v.face(2200, 16384);
-    goldenWalk(&v.r, 2205, 2245);
-    v.face(2250, 5500);
-    goldenWalk(&v.r, 2255, 2600);
+    v.face(1710, 49152);
+    goldenWalk(&v.r, 1715, 1915);
+    v.face(1884, 52247);
+    // Back to the south, a step back out of the doorway, and bursts through it at the two guards at
+    // the back of the room.
+    v.face(1916, 49152);
+    for (int32_t t = 1918; t < 1934; ++t) v.r.commands.push_back({kGoldenBack, t, 0, 12 * (t - 1917)});
+    v.bursts(1940, 2300, 40, 20, 9, 2);
+    // North-east out to the crossing.
+    v.face(2320, 6550);
+    goldenWalk(&v.r, 2325, 2600);
     std::stable_sort(v.r.commands.begin(), v.r.commands.end(),
                      [](const RecCommand& a, const RecCommand& b) { return a.tick < b.tick; });
     return v.r;
