@@ -11,6 +11,7 @@ namespace {
 
 constexpr uint32_t kGoldenForward = 152;
 constexpr uint32_t kGoldenBack = 151;
+constexpr uint32_t kGoldenStrafeLeft = 156;
 constexpr uint32_t kGoldenTurn = 167;
 constexpr uint32_t kGoldenFire = 149;
 constexpr uint32_t kGoldenLookDown = 154;
@@ -127,21 +128,19 @@ Recording goldenVillageWinRecording() {
     // Bursts at the crossing squad, which walks in along the start's line and stops some twelve
     // metres east of it, the aim swept two degrees either side.
     v.bursts(1000, 1500, 30, 20, 2, 2);
-    // East along the start's line, then south into the guard house's door, a little east at the
-    // end into the leaf's free end, which opens it.
-    v.face(1520, 0);
-    goldenWalk(&v.r, 1525, 1711);
-    v.face(1710, 49152);
-    goldenWalk(&v.r, 1715, 1915);
-    v.face(1884, 52247);
-    // Back to the south, a step back out of the doorway, and bursts through it at the two guards at
-    // the back of the room.
-    v.face(1916, 49152);
-    for (int32_t t = 1918; t < 1934; ++t) v.r.commands.push_back({kGoldenBack, t, 0, 12 * (t - 1917)});
-    v.bursts(1940, 2300, 40, 20, 9, 2);
-    // North-east out to the crossing.
-    v.face(2320, 6550);
-    goldenWalk(&v.r, 2325, 2600);
+    // South to the guard house's north wall, then along it east with the left strafe held too into
+    // the doorway, where the leaf's free end opens the door, and on into the house.
+    v.face(1520, 49152);
+    goldenWalk(&v.r, 1525, 1660);
+    for (int32_t t = 1575; t <= 1660; ++t) v.r.commands.push_back({kGoldenStrafeLeft, t, 0, 12 * (t - 1574)});
+    // A step back out of the doorway, and bursts through it at the two guards at the back of the room.
+    for (int32_t t = 1662; t < 1674; ++t) v.r.commands.push_back({kGoldenBack, t, 0, 12 * (t - 1661)});
+    v.bursts(1680, 2030, 40, 20, 12, 2);
+    // About, out of the doorway, and east into the crossing.
+    v.face(2040, 16384);
+    goldenWalk(&v.r, 2045, 2100);
+    v.face(2105, 1140);
+    goldenWalk(&v.r, 2110, 2500);
     std::stable_sort(v.r.commands.begin(), v.r.commands.end(),
                      [](const RecCommand& a, const RecCommand& b) { return a.tick < b.tick; });
     return v.r;
