@@ -452,6 +452,9 @@ bool startModules(int32_t restart, const char* file) {
     str_Format(line, sizeof line, "Weapon Table CRC: %x", weaponTableChecksum());
     util_ErrLog(line);
     if (powerup_AllocDefs("powerup.def") != 0) util_ErrLog("Unable to load powerup.def");
+    // The mission's pickups take their definitions now that the table is loaded: unbound, a
+    // pickup has no action and gives nothing when touched.
+    powerup_BindAll();
     if (!restart) loadscr_Step(38), loadscr_Step(39);
     round_ClearAll();
     env_ResetDownwash();

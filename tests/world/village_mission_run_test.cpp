@@ -166,42 +166,52 @@ TEST_F(VillageMissionRun, HouseDoorsSwingOpenOnATouchAndLetPeoplePass) {
     EXPECT_EQ("census door 303 state 0 open 0% leaf 0 opened 0", line(last, "census door 303 "));
 }
 
-// The guard house by the player's way: walking east from the start, then south into its door, opens
-// the door; the player sees both guards in their side's uniform, and his bursts inside take them
-// down and meet the third objective (bit 3), while standing and waiting meets nothing and leaves the
+// The guard house by the player's start: walking south onto its north wall and along it into the
+// doorway opens the door; the player sees both guards in their side's uniform, and his bursts through the
+// doorway from a step back take them down and meet the third objective (bit 3), while standing and waiting meets nothing and leaves the
 // door shut.
 TEST_F(VillageMissionRun, TheGuardHouseIsClearedByThePlayer) {
-    constexpr uint32_t kForward = 152, kTurn = 167, kFire = 149, kReload = 210;
+    constexpr uint32_t kForward = 152, kBack = 151, kStrafeLeft = 156, kTurn = 167, kFire = 149, kReload = 210;
     fixtures::Recording r;
     r.missionFile = fixtures::kVillageMissionFile;
     const auto walk = [&r](int32_t from, int32_t to) {
         for (int32_t t = from; t <= to; ++t) r.commands.push_back({kForward, t, 0, 12 * (t - from + 1)});
     };
-    r.commands.push_back({kTurn, 20, 32768});  // from west to east
-    walk(25, 205);
-    r.commands.push_back({kTurn, 210, 49152});  // south, onto the door
-    walk(215, 415);
-    r.commands.push_back({kTurn, 384, 3095});  // toward the two guards
-    // One burst, swept a degree east every four ticks, then a fresh magazine.
-    for (int32_t t = 385; t < 425; ++t) {
-        r.commands.push_back({kFire, t, 0, 12 * (t - 384)});
-        if (t % 4 == 0) r.commands.push_back({kTurn, t, 182});
+    // Once the opening has played, south onto the house's north wall, then along it east with the left strafe held too into the
+    // doorway, where the leaf's free end opens the door.
+    r.commands.push_back({kTurn, 320, 49152});
+    walk(325, 460);
+    for (int32_t t = 375; t <= 460; ++t) r.commands.push_back({kStrafeLeft, t, 0, 12 * (t - 374)});
+    // A step back out of the doorway, then bursts through it at the two guards at the back of the
+    // room, the aim swept twelve degrees either way two degrees every eight ticks, a fresh magazine
+    // after every two.
+    for (int32_t t = 462; t < 474; ++t) r.commands.push_back({kBack, t, 0, 12 * (t - 461)});
+    int32_t aim = 0, way = -1;  // the sweep, in steps of two degrees
+    for (int32_t burst = 0; burst < 8; ++burst) {
+        const int32_t from = 480 + burst * 60 + (burst / 2) * 40;
+        for (int32_t t = from; t < from + 40; ++t) {
+            r.commands.push_back({kFire, t, 0, 12 * (t - from + 1)});
+            if (t % 8 != 0) continue;
+            if (std::abs(aim + way) > 6) way = -way;
+            aim += way;
+            r.commands.push_back({kTurn, t, 364 * way});
+        }
+        if (burst % 2 == 1) r.commands.push_back({kReload, from + 40, 0, 3});
     }
-    r.commands.push_back({kReload, 425, 0, 3});
     std::stable_sort(r.commands.begin(), r.commands.end(),
                      [](const fixtures::RecCommand& x, const fixtures::RecCommand& y) { return x.tick < y.tick; });
     ASSERT_TRUE(fixtures::writeRecording(dir->file("kqvrc950.rcf"), r));
     const std::string id = std::to_string(fixtures::kVillageHouseMission + fixtures::kVillageGuardHouse);
     for (const bool played : {true, false}) {
         const std::string a =
-            run(fixtures::kVillageMissionFile, 3, 620, played ? "--play kqvrc950.rcf --report 386" : "");
+            run(fixtures::kVillageMissionFile, 3, 1140, played ? "--play kqvrc950.rcf --report 476" : "");
         if (played) {
-            // Turned toward the guards, the player sees both, each in the other side's soldier
-            // definition and its sand uniform.
+            // Facing the guards, the player sees both near, each in the other side's soldier
+            // definition and its sand uniform (his own men behind him may show at the edge).
             int32_t people = 0;
-            for (size_t at = a.find("drew 386: person "); at != std::string::npos;
-                 at = a.find("drew 386: person ", at + 1), ++people)
-                EXPECT_EQ("drew 386: person soldier2 sold02.3DI 0 ", a.substr(at, 39)) << a.substr(at, 50);
+            for (size_t at = a.find("drew 476: person soldier2 sold02.3DI 0 "); at != std::string::npos;
+                 at = a.find("drew 476: person soldier2 sold02.3DI 0 ", at + 1))
+                if (std::atoi(a.c_str() + at + 39) >= 40) ++people;
             EXPECT_EQ(fixtures::kVillageGuardMen, people) << a;
         }
         const size_t end = a.rfind("census door " + id + " ");
@@ -210,9 +220,11 @@ TEST_F(VillageMissionRun, TheGuardHouseIsClearedByThePlayer) {
                          : "census door " + id + " state 0 open 0% leaf 0 opened 0",
                   line(a.substr(end), "census door " + id + " "))
             << played;
-        EXPECT_EQ(played, a.find("frame 558 fired ") != std::string::npos &&
-                              line(a, "frame 558 fired ").find(" win 00000008 ") != std::string::npos)
-            << line(a, "frame 558 fired ");
+        // The last objectives' status of the run: the house's objective met by the played run alone.
+        const size_t fired = a.rfind(" fired ");
+        const std::string status =
+            fired == std::string::npos ? std::string() : line(a.substr(a.rfind('\n', fired) + 1), "frame ");
+        EXPECT_EQ(played, status.find(" win 00000008 ") != std::string::npos) << status;
     }
 }
 

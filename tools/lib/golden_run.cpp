@@ -10,6 +10,8 @@ namespace fixtures {
 namespace {
 
 constexpr uint32_t kGoldenForward = 152;
+constexpr uint32_t kGoldenBack = 151;
+constexpr uint32_t kGoldenStrafeLeft = 156;
 constexpr uint32_t kGoldenTurn = 167;
 constexpr uint32_t kGoldenFire = 149;
 constexpr uint32_t kGoldenLookDown = 154;
@@ -24,7 +26,7 @@ void goldenWalk(Recording* r, int32_t from, int32_t to) {
 // given as the change from the facing the run has reached, so the run keeps its own facing.
 struct GoldenVillageRun {
     Recording r;
-    int32_t yaw = 32768;  // the village's player starts facing west
+    int32_t yaw = 0;  // the village's player starts facing east
 
     void turn(int32_t tick, int32_t by) {
         r.commands.push_back({kGoldenTurn, tick, by});
@@ -113,10 +115,8 @@ Recording goldenLoseRecording(const char* mission) {
     Recording r;
     r.playerName = "Golden";
     r.missionFile = mission;
-    // A quarter turn to the north: left from the sample's start facing east, right from the
-    // village's facing west.
-    const bool village = std::string(mission).rfind("village", 0) == 0;
-    r.commands.push_back({kGoldenTurn, 5, village ? 49152 : 16384});
+    // A quarter turn to the north, left from the start facing east.
+    r.commands.push_back({kGoldenTurn, 5, 16384});
     goldenWalk(&r, 10, 44);  // onto the deadly patch, then stand on it
     return r;
 }
@@ -125,24 +125,22 @@ Recording goldenVillageWinRecording() {
     GoldenVillageRun v;
     v.r.playerName = "Golden";
     v.r.missionFile = "village.bms";
-    // East along the start's line, then south into the guard house's door, which opens on the touch.
-    v.face(20, 0);
-    goldenWalk(&v.r, 25, 205);
-    v.face(210, 49152);
-    goldenWalk(&v.r, 215, 415);
-    // The two guards, their backs to the door, a little east of south.
-    v.face(384, 52247);
-    v.bursts(385, 445, 40, 30, 10, 1);
-    // Back to the door: short bursts at the crossing squad's man who comes to it, from before he
-    // reaches it, then at the two who went on west to the open ground by the start, north-west of
-    // the house, until they are down.
-    v.face(480, 14500);
-    v.bursts(485, 985, 8, 16, 6, 2);
-    v.face(1011, 23100);
-    v.bursts(1016, 1816, 6, 20, 2, 2);
-    // Out of the house and north-east into the crossing.
-    v.face(1842, 7300);
-    goldenWalk(&v.r, 1847, 2167);
+    // Bursts at the crossing squad, which walks in along the start's line and stops some twelve
+    // metres east of it, the aim swept two degrees either side.
+    v.bursts(1000, 1500, 30, 20, 2, 2);
+    // South to the guard house's north wall, then along it east with the left strafe held too into
+    // the doorway, where the leaf's free end opens the door, and on into the house.
+    v.face(1520, 49152);
+    goldenWalk(&v.r, 1525, 1660);
+    for (int32_t t = 1575; t <= 1660; ++t) v.r.commands.push_back({kGoldenStrafeLeft, t, 0, 12 * (t - 1574)});
+    // A step back out of the doorway, and bursts through it at the two guards at the back of the room.
+    for (int32_t t = 1662; t < 1674; ++t) v.r.commands.push_back({kGoldenBack, t, 0, 12 * (t - 1661)});
+    v.bursts(1680, 2030, 40, 20, 12, 2);
+    // About, out of the doorway, and east into the crossing.
+    v.face(2040, 16384);
+    goldenWalk(&v.r, 2045, 2100);
+    v.face(2105, 1140);
+    goldenWalk(&v.r, 2110, 2500);
     std::stable_sort(v.r.commands.begin(), v.r.commands.end(),
                      [](const RecCommand& a, const RecCommand& b) { return a.tick < b.tick; });
     return v.r;

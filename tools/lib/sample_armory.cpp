@@ -12,7 +12,7 @@ ItemDefBlock armoryPickup(const char* name, int32_t id, const char* powerup) {
             {{"id", std::to_string(100000 + id)},
              {"type", "object"},
              {"attrib:", "Powerup"},
-             {"graphic", "SAMPLEBOX"},
+             {"graphic", "PICKUPBOX"},  // a box a person walking into touches
              {"powerupdef", powerup},
              {"ai_function", "null"},
              {"render_function", "gnrc"},

@@ -10,6 +10,15 @@ namespace fixtures {
 void sample_AddModels(std::vector<PffWriterEntry>& entries) {
     entries.push_back({"SAMPLEBOX.3DI", mdl_Write(mdl_SampleBox(1.0f, "SAMPLEBOX.TGA")), false});
     entries.push_back({"SAMPLEBOX.TGA", makeTgaArgb(8, 8, std::vector<uint32_t>(64, kSampleBoxColor)), false});
+    // The pickups' box: the sample box whose volume has its box's six planes, so that a person
+    // walking into it touches it (the sample box's volume has none and is never entered).
+    MdlFile pickup = mdl_SampleBox(1.0f, "SAMPLEBOX.TGA");
+    for (MdlPart& part : pickup.collision.parts)
+        for (MdlVolume& v : part.volumes) {
+            v.planeWords = mdl_BoxPlanes(v.box);
+            v.planes = static_cast<int32_t>(v.planeWords.size());
+        }
+    entries.push_back({"PICKUPBOX.3DI", mdl_Write(pickup), false});
     entries.push_back({"SAMPLESKIN.3DI", mdl_Write(mdl_SampleSkinned("SAMPLESKIN.TGA")), false});
     entries.push_back({"SAMPLESKIN.TGA", makeTgaArgb(8, 8, std::vector<uint32_t>(64, kSampleSkinColor)), false});
     // The people: one rig under every person graphic, the player and the first team's soldiers in

@@ -15,10 +15,12 @@
 #include "platform/bytes.h"
 #include "render_textures.h"
 #include "sample_ai.h"
+#include "sample_armory.h"
 #include "sample_ground.h"
 #include "sample_gunship.h"
 #include "sample_movement.h"
 #include "sample_objectives.h"
+#include "sample_player.h"
 #include "sample_scenery.h"
 #include "sample_squad.h"
 #include "sample_units.h"
@@ -362,11 +364,11 @@ void shiftPosition(int32_t* pos) {
     pos[1] += kVillageShift[1] * U;
 }
 
-// The village's objectives: the squad at the crossing east of the start, then the guard house on
-// the way to it; the player's own squad (group 1) must not come under his fire.
+// The village's objectives: the squad at the crossing east of the start, then the guard house just
+// south of the start; the player's own squad (group 1) must not come under his fire.
 std::vector<SampleObjective> villageObjectives() {
     std::vector<SampleObjective> o = sampleObjectives();
-    o.push_back({0, kVillageGuardGroup, "Clear the guard house by the crossing", "The guard house is clear."});
+    o.push_back({0, kVillageGuardGroup, "Clear the guard house south of the start", "The guard house is clear."});
     return o;
 }
 
@@ -506,8 +508,8 @@ std::vector<uint8_t> missionBank(bool night) {
          {{"TITLE", title},
           {"BRIEFING",
            "Enemy squads hold the village by the lake. Reach the crossing east of your start and defeat "
-           "the squad holding it, and clear the guard house south of your way there: its door faces "
-           "your way. Keep your fire off your own men."}}},
+           "the squad holding it, and clear the guard house just south of your start: its door faces "
+           "you. Keep your fire off your own men."}}},
         {"CineText",
          {{"LOCALE", night ? "The village\nBy the lake\n0200 hours" : "The village\nBy the lake\n0700 hours"},
           {"INTRO_TITLE", title},
@@ -660,9 +662,8 @@ MdlFile villageHouseModel() {
 
 namespace {
 
-// The guard house south of the player's way to the crossing, turned so that its door faces that
-// way (north), and the two men of group kVillageGuardGroup inside it, holding it with their backs to
-// the door: the mission's last objective.
+// The guard house just south of the player's start, turned so that its door faces him (north), and the two men of group kVillageGuardGroup at the back of it, holding it with their
+// backs to the door: the mission's last objective.
 void villageAddGuardHouse(BmsMission& m) {
     int32_t x = 0, y = 0;
     villageHousePlace(kVillageGuardHouse, &x, &y);
@@ -670,11 +671,16 @@ void villageAddGuardHouse(BmsMission& m) {
     house.heading = 180;  // the model's door side (its -x) to the north
     m.decorations.push_back(house);
     for (int i = 0; i < kVillageGuardMen; ++i) {
-        BmsObject g = villager(kSampleSecondSideSoldierId, kVillageGuardMission + i, x + 1 + 2 * i, y - 2 + i, 2,
-                               kVillageGuardGroup);
-        g.heading = 180;   // south, away from the door
-        g.chaseRange = 0;  // they hold the house
-        g.searchRange = 12 * U;
+        // At the back of the room, either side of the doorway's line, where a man coming in at the
+        // door sees both ahead of him.
+        BmsObject g =
+            villager(kSampleSecondSideSoldierId, kVillageGuardMission + i, x + i, y - 3, 2, kVillageGuardGroup);
+        g.heading = 180;  // south, away from the door
+        // They hold the house: their search reaches no further than their chase, so a noise or a
+        // glimpse outside never draws them to the door, and the player standing in the doorway is
+        // beyond it until his fire rouses them.
+        g.chaseRange = kVillageGuardWatch * U;
+        g.searchRange = kVillageGuardWatch * U;
         g.skills[0] = g.skills[1] = kVillageGuardSkill;  // off their guard: slow to turn and aim
         m.people.push_back(g);
     }
@@ -694,8 +700,26 @@ void setEnvironment(BmsMission& m, const char* name) {
 
 BmsMission villageMission() {
     BmsMission m = sampleSquadLayout();
+    // The sample layout's own soldiers of the player's side are left out: round the start they fought
+    // the crossing squad and the guards themselves, and a kill counts for the player's objectives only
+    // when his own group hit the enemy first.
+    std::erase_if(m.people, [](const BmsObject& p) { return p.side == 1 && p.group == kSampleSquadOtherGroup; });
+    // The player faces the crossing the squad comes from, his squad in a line south of him a few
+    // steps behind, clear of the guard house.
+    sample_FacePlayerToCrossing(m);
+    for (BmsObject& w : m.people)
+        if (w.group == 1 && w.missionId >= kSampleSquadFirstMissionId &&
+            w.missionId < kSampleSquadFirstMissionId + kSampleSquadWingmen) {
+            const int32_t place = kSampleSquadFirstMissionId + kSampleSquadWingmen - 1 - w.missionId;
+            w.pos[0] = 55 * U, w.pos[1] = 50 * U + U / 2 - 3 * place * U;
+            w.heading = 90;
+        }
     sample_AddCrossing(m);  // shifted with the rest of the layout below
     sample_AddCrossingRoute(m);
+    // The crossing squad, once fired on, chases the player's men this far rather than hold off out of
+    // the fight.
+    for (BmsObject& p : m.people)
+        if (p.group == kSampleCrossingGroup) p.chaseRange = kVillageSquadChaseRange * U;
     setEnvironment(m, kVillageDayEnvironment);
     m.name = "The Village";
     m.terrain = "village";
@@ -710,9 +734,10 @@ BmsMission villageMission() {
         shiftPosition(b.a);
         shiftPosition(b.b);
     }
-    // The watchtower stands on the plain ahead of the player's start, between it and the houses.
+    // The watchtower stands on the plain ahead of the player's start (he faces east), north of the
+    // squad's way in.
     for (BmsObject& o : m.decorations)
-        if (o.missionId == kSampleTowerMission) o.pos[0] = 130 * U, o.pos[1] = -262 * U;
+        if (o.missionId == kSampleTowerMission) o.pos[0] = 236 * U, o.pos[1] = -230 * U;
     // The four houses, doors to the south, and a ladder to the roof of the last one.
     for (int h = 0; h < kVillageHouses; ++h) {
         int32_t x = 0, y = 0;
@@ -720,6 +745,17 @@ BmsMission villageMission() {
         m.decorations.push_back(bmsObjectAt(kVillageHouseId, kVillageHouseMission + h, x, y, 0));
     }
     villageAddGuardHouse(m);
+    // Two ammunition crates, each sixty rounds for the carbine again every twenty seconds: two steps
+    // behind the start, and two steps south of it, on the way to the guard house's door.
+    {
+        int32_t x = 0, y = 0;
+        villageHousePlace(kVillageGuardHouse, &x, &y);
+        for (const BmsObject& p : m.people)
+            if (p.itemId == kSamplePlayerItemId && p.missionId == kSamplePlayerMissionId)
+                m.items.push_back(
+                    bmsObjectAt(kSampleAmmoCrateId, kVillageCrateMission, p.pos[0] / U - 2, p.pos[1] / U, 0));
+        m.items.push_back(bmsObjectAt(kSampleAmmoCrateId, kVillageCrateMission + 1, x - 2, y + 7, 0));
+    }
     {
         int32_t x = 0, y = 0;
         villageHousePlace(kVillageHouses - 1, &x, &y);

@@ -54,16 +54,22 @@ inline constexpr int32_t kVillageLakeMarker = 311;    // the boat's four markers
 inline constexpr int32_t kVillageEnemyMission = 320;  // the street squad 320..323, the post squad 324..327
 inline constexpr int32_t kVillageCasualtyMission = 340;
 inline constexpr int kVillageHouses = 4;  // the street's houses, 0..3
-// The guard house (house 4, mission id 304) between the player's start and the crossing, with its
-// two men of group kVillageGuardGroup (330, 331); the street's houses hold the men of group 7.
+// The guard house (house 4, mission id 304) a few steps south of the player's start, its door in the
+// wall facing him a little east of his line, with its two men of group kVillageGuardGroup (330,
+// 331); the street's houses hold the men of group 7.
 inline constexpr int kVillageGuardHouse = 4;
-inline constexpr int32_t kVillageGuardHousePlace[2] = {236, -272};
+inline constexpr int32_t kVillageGuardHousePlace[2] = {214, -256};
 inline constexpr int32_t kVillageGuardMission = 330;
+// The ammunition crates: one behind the player's start, one on his way to the guard house's door.
+inline constexpr int32_t kVillageCrateMission = 334;
 inline constexpr int kVillageGuardMen = 2;
 inline constexpr int8_t kVillageGuardGroup =
     14;  // a group of its own: the sample layout's ordnance soldiers are group 4
 inline constexpr int16_t kVillageGuardSkill = 30;
+inline constexpr int32_t kVillageGuardWatch = 6;  // the guards' search and chase range, in units
 inline constexpr int8_t kVillageStreetGroup = 7;
+// How far the crossing squad's men chase the player's men in the village, in units.
+inline constexpr int32_t kVillageSquadChaseRange = 30;
 
 // The depth byte of the village map at a row and column of the 1024 x 1024 depth map, the map's
 // settings text and its ground.
