@@ -230,12 +230,9 @@ void shd_TellNewObject(DCB* o) {
     shd_Send(SRF_IN_GAME | SRF_NOT_HOST, WIRE_NEW_OBJECT, 1, kShdReliable, b, n);
 }
 
-// Removal for the pickup: the clients are told, placed charges of a player's object go, then the
-// object is deleted once.
-void shd_RemoveItem(DCB* o) {
-    server_SendObjectRemoved(o);
-    server_RemoveObject(o);
-}
+// Removal for the pickup: the clients are told once, placed charges of a player's object go, then
+// the object is deleted (the server's removal does all three).
+void shd_RemoveItem(DCB* o) { server_RemoveObject(o); }
 
 // Removes a client's sound escapes from its text in place, exactly as the receiving clients read
 // them: byte 7 with two hexadecimal digits, and a cut escape with the rest of the text.

@@ -440,6 +440,5 @@ void server_FlagCaptured(DCB* carrier, DCB* flag) {
         server_Broadcast(WIRE_FLAG_STATE, 1, -1, b, m);
         return;
     }
-    server_SendObjectRemoved(flag);
     server_RemoveObject(flag);
 }

@@ -632,6 +632,23 @@ TEST_F(HandlerTest, DroppedWeaponCarriesItsAmmunitionAndArmsItsPickup) {
     EXPECT_EQ(2, spawned);
 }
 
+// A weapon picked up leaves every other player's world with one removal message, not two.
+TEST_F(HandlerTest, APickedUpWeaponIsRemovedOnceForEveryone) {
+    ItemDefs items;
+    items.add(700);
+    WeaponRecords weapons;
+    weapons.set(12, "WPN_TEST_PISTOL", 2, 0, 0xF);
+    ServerPlayer* a = player(111, 1, 1);
+    ServerPlayer* b = player(112, 2, 2);
+    a->person->flags |= DCB_DESTROYED;
+    handle(a, 0x18, msg(0x18, {700, 12, 7, 0, 0, 2, 0, 0, 1, -1}));
+    ASSERT_EQ(1, dcb_Arrays.itemCount);
+    a->person->flags &= ~uint32_t(DCB_DESTROYED);
+    handle(a, WIRE_C_PICK_UP, msg(WIRE_C_PICK_UP, {DCB_PEOPLE}));
+    EXPECT_EQ(0, dcb_Arrays.items[0].def_index) << "the weapon is taken";
+    EXPECT_EQ(1u, sent(b, WIRE_OBJECT_REMOVED).size());
+}
+
 TEST_F(HandlerTest, LoadoutFollowsClassAvailabilityAndTheWeaponsThatTravelWithIt) {
     ItemDefs items;
     items.add(4200);  // class 5's desert camouflage
