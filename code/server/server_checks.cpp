@@ -132,7 +132,9 @@ bool schk_SidewaysFails(ServerCheckRecord* c, const DCB* d, bool loose, int64_t 
     return ++c->sideways > 3;
 }
 
-void schk_Store(ServerPlayer* p, ServerCheckRecord* c, const PositionReport& r) {
+// Stores a report in the history (the offsets that follow count from it); `moves` places the
+// person there too.
+void schk_Store(ServerPlayer* p, ServerCheckRecord* c, const PositionReport& r, bool moves) {
     if (!c->historyValid) {
         c->baseClientFrame = r.frame;
         c->baseServerFrame = schk_Now();
@@ -145,7 +147,7 @@ void schk_Store(ServerPlayer* p, ServerCheckRecord* c, const PositionReport& r) 
         c->historyFresh = 0;
         c->sideways = c->upward = 0;
     }
-    if (!c->carried && !c->exempt) {
+    if (moves && !c->carried && !c->exempt) {
         p->person->pos[0] = r.x;
         p->person->pos[1] = r.y;
         p->person->pos[2] = r.z;
@@ -281,9 +283,13 @@ int32_t server_ApplyPosition(ServerPlayer* p, const PositionReport& r) {
     if (r.frame > c->highestFrame) c->highestFrame = r.frame;
     if (p->movement.resetMarker) return 0;
     // A dead body stays where the kill left it, where every player's copy of it stays too: the
-    // reports its owner sent before it learnt of the death are neither judged nor stored. The
-    // respawn starts the history again.
-    if ((d->flags & DCB_DESTROYED) || d->hit_points <= 0) return 0;
+    // reports its owner sent before it learnt of the death are not judged and do not move it, but
+    // they are kept, so that the offsets after them count from their frames. The respawn starts the
+    // history again.
+    if ((d->flags & DCB_DESTROYED) || d->hit_points <= 0) {
+        schk_Store(p, c, r, false);
+        return 0;
+    }
     if (d->seat_link || (d->flags & 0x400000u) || schk_TouchesNeighbour(d, r)) {
         c->exempt = 1;
     } else if (c->exempt) {
@@ -318,7 +324,7 @@ int32_t server_ApplyPosition(ServerPlayer* p, const PositionReport& r) {
             return 19;
         }
     }
-    schk_Store(p, c, r);
+    schk_Store(p, c, r, true);
     return 0;
 }
 

@@ -73,8 +73,8 @@ void server_CheckMovementSpeed(ServerPlayer* player);
 void server_CheckPositions();
 // Clears the check state; with keepClock 0 also the clock probe and the highest frame.
 void server_ResetPlayerChecks(ServerPlayer* player, int32_t keepClock);
-// Judges and stores one report. 0 when stored or ignored (a dead person's reports are ignored: the
-// body stays where it fell), the punt code when it failed.
+// Judges and stores one report. 0 when stored or ignored (a dead person's reports are kept unjudged
+// and do not move the body: it stays where it fell), the punt code when it failed.
 int32_t server_ApplyPosition(ServerPlayer* player, const PositionReport& report);
 // Per received packet: the distance over the player's second send interval.
 void server_CheckMovement(ServerPlayer* player);

@@ -119,41 +119,43 @@ TEST_F(CheckTest, AnInflatedFrameCounterWinsNoRoomToMove) {
 
 TEST_F(CheckTest, ReportsThatArriveAfterTheKillLeaveTheBodyWhereItFell) {
     // The owner's reports of its last steps, sent before it learnt of the death, reach the host
-    // after the kill: as a full position (0x3e) or as an offset from the last (0x3d). Every
-    // player's copy keeps a dead body where it fell, so the host keeps it there too.
+    // after the kill: full positions (0x3e) and offsets from the last (0x3d), in any order. Every
+    // player's copy keeps a dead body where it fell, so the host keeps it there too; and each
+    // offset counts from the report before it, so none reads as a frame from the past.
     struct Case {
         const char* what;
-        uint8_t type;
+        std::vector<uint8_t> types;
         uint32_t flags;
         int32_t hitPoints;
     } cases[] = {
-        {"full position, killed", 0x3e, DCB_DESTROYED, 0},
-        {"offset, killed", 0x3d, DCB_DESTROYED, 0},
-        {"full position, no hit points left", 0x3e, 0, 0},
+        {"full position, killed", {0x3e}, DCB_DESTROYED, 0},
+        {"offset, killed", {0x3d}, DCB_DESTROYED, 0},
+        {"full position, no hit points left", {0x3e}, 0, 0},
+        {"full, offset, offset, full, offset, killed", {0x3e, 0x3d, 0x3d, 0x3e, 0x3d}, DCB_DESTROYED, 0},
     };
     uint32_t id = 40;
     for (const Case& c : cases) {
         ServerPlayer* p = player(id, int32_t(id));
         ++id;
-        const uint32_t f = settle(p);
+        uint32_t f = settle(p);
         EXPECT_EQ(0, report(p, 0x8000, 0, 0, f));  // a live step is taken
         EXPECT_EQ(0x8000, p->person->pos[0]) << c.what;
         p->person->flags |= c.flags;
         p->person->hit_points = c.hitPoints;
-        const int32_t storedAt = server_CheckRecord(p)->historyIndex;
-        server_State.frameCount = int32_t(f + 1);
-        uint8_t payload[16] = {};
-        if (c.type == 0x3e) {
-            put_u32le(payload, f + 1);
-            put_u32le(payload + 4, 0x18000);  // 1.5 units on
-            server_OnFullPosition(p, payload, 16);
-        } else {
-            put_u16le(payload, 0x4000);  // a quarter of a unit on
-            server_OnPositionOffset(p, payload, 6);
+        for (uint8_t type : c.types) {
+            server_State.frameCount = int32_t(++f);
+            uint8_t payload[16] = {};
+            if (type == 0x3e) {
+                put_u32le(payload, f);
+                put_u32le(payload + 4, 0x18000);  // 1.5 units on
+                server_OnFullPosition(p, payload, 16);
+            } else {
+                put_u16le(payload, 0x4000);  // a quarter of a unit on
+                server_OnPositionOffset(p, payload, 6);
+            }
         }
         EXPECT_EQ(0x8000, p->person->pos[0]) << c.what;
         EXPECT_EQ(0, p->person->pos[1]) << c.what;
-        EXPECT_EQ(storedAt, server_CheckRecord(p)->historyIndex) << c.what;
         EXPECT_TRUE(puntCodes().empty()) << c.what;
     }
 }
