@@ -596,25 +596,13 @@ static void main_SendVehicleTarget(DCB* vehicle) {
     server_Broadcast(WIRE_OBJECT_EVENT, 1, 0x50, buffer, length);
 }
 static void main_NoteVehicleWaypoint(DCB* vehicle, int32_t path, int32_t point) {
-    event_NoteGroupAtWaypoint(vehicle->group, path, point);
-    event_NoteSsnAtWaypoint(vehicle->mission_id, path, point);
+    event_RecordNote(NOTE_AT_WAYPOINT, vehicle->group, vehicle->mission_id, path, point);
 }
 
 // A vehicle's sighting (targeted 0) or targeting (1) of an object, for the mission's conditions.
 static void main_NoteVehicleSighting(DCB* vehicle, DCB* target, int32_t targeted) {
-    const int32_t g = vehicle->group, s = vehicle->mission_id;
-    const int32_t tg = target->group, ts = target->mission_id;
-    if (targeted) {
-        event_NoteGroupTargetedGroup(g, tg);
-        event_NoteSsnTargetedGroup(s, tg);
-        event_NoteGroupTargetedSsn(g, ts);
-        event_NoteSsnTargetedSsn(s, ts);
-    } else {
-        event_NoteGroupSawGroup(g, tg);
-        event_NoteSsnSawGroup(s, tg);
-        event_NoteGroupSawSsn(g, ts);
-        event_NoteSsnSawSsn(s, ts);
-    }
+    event_RecordNote(targeted ? NOTE_TARGETED : NOTE_SAW, vehicle->group, vehicle->mission_id, target->group,
+                     target->mission_id);
 }
 
 static void main_SendVehicleDestroyed(DCB* vehicle) { server_SendObjectDestroyed(vehicle, 0); }
