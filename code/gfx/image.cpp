@@ -82,6 +82,19 @@ void GImage::FreeTiles() {
     hasTiles = 0;
 }
 
+namespace {
+
+// A tile's texels from the picture (w pixels a row) at (left, top): its used part copied, the part
+// outside the picture transparent black.
+void fillTile(uint32_t* buf, const GImageTile& t, const uint32_t* pixels, int32_t w, int32_t left, int32_t top) {
+    std::memset(buf, 0, size_t(t.tileWidth) * size_t(t.tileHeight) * 4);
+    for (int32_t y = 0; y < t.usedHeight; ++y)
+        std::memcpy(buf + size_t(y) * t.tileWidth, pixels + size_t(top + y) * w + size_t(left),
+                    size_t(t.usedWidth) * 4);
+}
+
+}  // namespace
+
 bool GImage::RefillTiles(const uint32_t* pixels, int32_t w, int32_t h, uint32_t blend, uint32_t flags) {
     if (!hasTiles || w != width || h != height || blend != tileBlend || flags != tileFlags) return false;
     const GhwCaps& caps = ghw_CurrentCaps();
@@ -103,15 +116,7 @@ bool GImage::RefillTiles(const uint32_t* pixels, int32_t w, int32_t h, uint32_t 
     for (int32_t r = 0; r < tilesDown; ++r) {
         for (int32_t c = 0; c < tilesAcross; ++c, ++k) {
             const GImageTile& t = tiles[k];
-            const int32_t left = c * t.tileWidth, top = r * t.tileHeight;
-            // The part of the tile outside the picture stays transparent black, as when it was made.
-            for (int32_t y = 0; y < t.usedHeight; ++y) {
-                uint32_t* row = buf + size_t(y) * t.tileWidth;
-                std::memcpy(row, pixels + size_t(top + y) * w + size_t(left), size_t(t.usedWidth) * 4);
-                std::memset(row + t.usedWidth, 0, size_t(t.tileWidth - t.usedWidth) * 4);
-            }
-            std::memset(buf + size_t(t.usedHeight) * t.tileWidth, 0,
-                        size_t(t.tileHeight - t.usedHeight) * size_t(t.tileWidth) * 4);
+            fillTile(buf, t, pixels, w, c * t.tileWidth, r * t.tileHeight);
             ghw_TextureUpdate(t.texture, buf);
         }
     }
@@ -148,15 +153,12 @@ int32_t GImage::SetPixels(const uint32_t* pixels, int32_t w, int32_t h, uint32_t
         for (int32_t c = 0; c < across; ++c, ++k) {
             auto* buf = static_cast<uint32_t*>(mem_AllocNamed(tilePixels * 4, 0, 0, "GImage tile"));
             if (!buf) return -1;
-            std::memset(buf, 0, tilePixels * 4);
             GImageTile& tile = tiles[k];
             tile.tileWidth = tw;
             tile.tileHeight = th;
             tile.usedWidth = std::min(tw, w - c * tw);
             tile.usedHeight = std::min(th, h - r * th);
-            for (int32_t y = 0; y < tile.usedHeight; ++y)
-                std::memcpy(buf + size_t(y) * tw, pixels + size_t(r * th + y) * w + size_t(c) * tw,
-                            size_t(tile.usedWidth) * 4);
+            fillTile(buf, tile, pixels, w, c * tw, r * th);
             char name[64];
             str_Format(name, sizeof name, "GIMG:%p:%ld", static_cast<void*>(this), long(k));
             tile.texture = ghw_TextureCreateFromPixels(name, buf, tw, th, 0, flags | GTEX_CLAMP);
