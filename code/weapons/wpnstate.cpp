@@ -167,8 +167,14 @@ PosRecord muzzleOf(InventorySlot* s) {
     } else if (o && o->riding) {
         wpn_GetLaunchPoint(&m, 0, nullptr, o->riding, nullptr, nullptr);
     } else if (o) {
-        m = {o->pos[0], o->pos[1], static_cast<int32_t>(int64_t(o->pos[2]) + o->body_box[2] / 2),
-             o->yaw,    o->pitch,  o->roll};
+        // From the eye, where the sights are: the body box is the eye's offset from the feet (with
+        // the body's lean), so a round leaves along the line the player aims down.
+        m = {static_cast<int32_t>(int64_t(o->pos[0]) + o->body_box[0]),
+             static_cast<int32_t>(int64_t(o->pos[1]) + o->body_box[1]),
+             static_cast<int32_t>(int64_t(o->pos[2]) + o->body_box[2]),
+             o->yaw,
+             o->pitch,
+             o->roll};
     }
     return m;
 }

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "character/combat.h"
 #include "character/player.h"
 #include "engine/mathf.h"
@@ -307,6 +309,33 @@ TEST_F(MachineTest, EmptyClipWithoutAutomaticReloadGoesToEmptyIdleWhichStillRelo
         EXPECT_EQ(c.requested, slot.requestedState) << c.pool << " " << c.autoReload;
     }
     EXPECT_EQ(0, mp_FireCalls.fired);
+}
+
+// A shot leaves from the eye, the body box above the feet with the body's lean, along the sights:
+// level sights on a man of the same height ten metres off put the round through his head.
+TEST_F(MachineTest, AShotLeavesFromTheEyeAlongTheSights) {
+    DCB* target = tallPerson(1, 10, 0, 50);
+    WeaponDef* rifle = wpn_GetRecord(7);  // the shot names its weapon by its place in the table
+    ASSERT_NE(nullptr, rifle);
+    const WeaponDef kept = *rifle;
+    *rifle = def;
+    std::strcpy(rifle->name, "rifle");
+    wpn_InitSlot(&slot, rifle, owner);
+    slot.clip = 30;
+    owner->body_box[0] = U / 8;
+    owner->body_box[1] = -U / 16;
+    owner->body_box[2] = 16 * U / 10;
+    ASSERT_EQ(1, wpn_RequestFire(&slot));
+    wpn_Tick(&slot);
+    ASSERT_EQ(1, liveRounds());
+    const Round* r = nullptr;
+    for (int32_t i = 0; i < kRoundSlots && !r; ++i)
+        if (round_InUse()[i]) r = &round_GetRounds()[i];
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(owner->pos[a] + owner->body_box[a], r->obj.prev_pos[a]) << a;
+    for (int i = 0; i < 4 && target->hit_points == 100; ++i) round_TickAll();
+    EXPECT_LT(target->hit_points, 100);
+    EXPECT_NE(0u, target->flags & 0x8000u);  // a head shot
+    *rifle = kept;
 }
 
 TEST_F(MachineTest, LaunchAmmoFiresOnAHostAndAClientAlsoSendsIt) {
