@@ -35,8 +35,9 @@ TEST(SampleRange, FireTracesAgreeAndHit) {
         int ticks;
         const char* expect;
     } cases[] = {
-        // The burst's third round; person 30 is an AI, so its rounds do the rifle's AI damage to a person (15).
-        {"30:WPN_RIFLE_B@2", 8, "hit round 3 class 3 object 7 material 19 damage 15"},
+        // The burst's third round, level from the shooter's eye into the target's head; person 30 is
+        // an AI, so its rounds do the rifle's AI damage to a person (15), three times over the head.
+        {"30:WPN_RIFLE_B@2", 8, "hit round 3 class 3 object 7 material 19 damage 45"},
         {"30:WPN_SHOTGUN@2", 3, "  round 8 pos"},  // eight pellets in flight
         {"30:WPN_MARKSMAN_GL@2", 60, "blast kind 4"},
     };

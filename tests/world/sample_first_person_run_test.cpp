@@ -66,9 +66,9 @@ TEST(SampleFirstPersonRun, WeaponHudAndShotsShowFrameByFrame) {
     // thrown.
     const std::string keys =
         "1@5,Scope@110,Scope@140,2@150,Fire@240,Fire@250,Fire@260,Reload@270,5@325,Hold@400,Throw@410";
-    const std::string reports = "100,130,235,241,251,261,320,420,440";
+    const std::string reports = "100,130,235,241,251,261,320,420,460";
     const std::string run = "cd " + dir.path() + " && " + testutil::buildDir() + "/tools/mission_run " + dir.path() +
-                            " sample.bms --seed 3 --frames 445 --skipcine 445 --loadout " +
+                            " sample.bms --seed 3 --frames 465 --skipcine 465 --loadout " +
                             "WPN_M21,WPN_colt45,WPN_GRENADEHE,WPN_KNIFE --keys " + keys + " --report " + reports +
                             " > " + out;
     ASSERT_EQ(0, std::system(run.c_str()));
@@ -125,7 +125,7 @@ TEST(SampleFirstPersonRun, WeaponHudAndShotsShowFrameByFrame) {
     const FirstPersonFrame held = firstPersonFrame(text, 420);
     EXPECT_NE(nullptr, held.Find("weapon", "WPN_GRENADEHE")) << text;
     EXPECT_EQ(nullptr, held.Find("effect", "scorch"));
-    const FirstPersonFrame burst = firstPersonFrame(text, 440);
+    const FirstPersonFrame burst = firstPersonFrame(text, 460);
     EXPECT_NE(nullptr, burst.Find("effect", "scorch")) << text;
     EXPECT_GT(burst.particles, 0);
 }
