@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "engine/audio_local.h"
 #include "engine/file.h"
@@ -41,6 +42,7 @@ struct Output {
     std::atomic<bool> active{false};
     bool waiting = false;  // a start found the window inactive: its activation opens the output
     std::atomic<bool> started{false};
+    std::vector<uint8_t> scratch;  // the refill's mix before it goes into the ring
 };
 
 Output g_out;
@@ -90,18 +92,6 @@ void startLocked(Hold& hold) {
 }
 
 bool windowActive() { return std::atomic_ref<int32_t>(sys_State.active).load() != 0; }
-
-// Fills both regions of a lock; the second only when the first was filled whole, so the
-// written data always stays contiguous. Returns the bytes written.
-uint32_t mixRegions(const AudioOutRegion regions[2]) {
-    uint32_t written = 0;
-    for (int i = 0; i < 2 && regions[i].bytes > 0; ++i) {
-        const uint32_t n = audio_Mix(regions[i].data, regions[i].bytes);
-        written += n;
-        if (n < regions[i].bytes) break;
-    }
-    return written;
-}
 
 MixRegisters registers(int pan, int volume, int send, uint32_t rate) {
     const uint8_t vol = static_cast<uint8_t>(volume);
@@ -173,10 +163,17 @@ void audio_TimerRefill() {
     if (queued >= target) return;
     const uint32_t n = (target - queued) & ~15u;
     if (n < target / 32) return;
+    // Mixed first, then copied into the ring under the device's lock: the device's thread, which
+    // takes that lock for every period it plays, never waits for a whole mix.
+    g_out.scratch.resize(n);
+    const uint32_t mixed = audio_Mix(g_out.scratch.data(), n);
+    if (mixed == 0) return;
     AudioOutRegion regions[2];
-    if (!b->lock(g_out.dev, g_out.writeOffset, n, regions)) return;
-    g_out.writeOffset = (g_out.writeOffset + mixRegions(regions)) % ring;
+    if (!b->lock(g_out.dev, g_out.writeOffset, mixed, regions)) return;
+    std::memcpy(regions[0].data, g_out.scratch.data(), regions[0].bytes);
+    if (regions[1].bytes > 0) std::memcpy(regions[1].data, g_out.scratch.data() + regions[0].bytes, regions[1].bytes);
     b->unlock(g_out.dev);
+    g_out.writeOffset = (g_out.writeOffset + mixed) % ring;
 }
 
 void audio_Start() {

@@ -315,7 +315,7 @@ uint32_t ghw_MeasureCpuClock() {
             if (b - a < cost) cost = b - a;
         }
     }
-    const uint64_t interval = 10000000;  // 10 ms, in nanoseconds
+    const uint64_t interval = 2000000;  // 2 ms, in nanoseconds: a few million cycles at any clock
     plat_CpuId(0, regs);
     const uint64_t start = plat_ReadTsc();
     const uint64_t q0 = plat_Nanoseconds();

@@ -105,10 +105,13 @@ bool writeLevel(GfxDevice* dev, GfxTexture* tex, uint32_t level, const uint32_t*
     const bool ok = dev->LockRect(s, &lr, nullptr, 0) == GFX_OK;
     if (ok) {
         const int lw = static_cast<int>(s->width), lh = static_cast<int>(s->height);
+        const size_t texel = static_cast<size_t>(texelBytes(tex->format));
         for (int y = 0; y < lh; ++y) {
             uint8_t* row = static_cast<uint8_t*>(lr.bits) + static_cast<size_t>(y) * lr.pitch;
-            std::memset(row, 0, static_cast<size_t>(lw) * texelBytes(tex->format));
-            if (y < h) packRow(tex->format, px + static_cast<size_t>(y) * w, std::min(w, lw), row);
+            // Only what the pixels leave uncovered is cleared: each texel is written once.
+            const int packed = y < h ? std::min(w, lw) : 0;
+            if (packed > 0) packRow(tex->format, px + static_cast<size_t>(y) * w, packed, row);
+            std::memset(row + static_cast<size_t>(packed) * texel, 0, static_cast<size_t>(lw - packed) * texel);
         }
         dev->UnlockRect(s);
     }

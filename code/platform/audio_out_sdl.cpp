@@ -13,9 +13,10 @@
 namespace {
 // The frames the device takes from the ring at each call of its thread. The engine keeps the ring
 // filled a fifth of a second ahead of the play cursor, so a new sound is heard that long after it
-// starts, plus up to one period: 1024 frames at 22050 Hz is 46 ms, and the device's thread wakes
-// about 22 times a second (512 frames woke it 43 times a second for 23 ms less).
-constexpr Uint16 kSdlPeriodFrames = 1024;
+// starts, plus up to one period: 2048 frames at 22050 Hz is 93 ms, and the device's thread wakes
+// about 11 times a second (1024 frames woke it 22 times a second for 46 ms less; each wake-up of
+// an idle program costs more than the copy it makes).
+constexpr Uint16 kSdlPeriodFrames = 2048;
 
 struct SdlAudioDevice final : AudioOutDevice {
     SDL_AudioDeviceID id = 0;

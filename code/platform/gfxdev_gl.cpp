@@ -377,7 +377,12 @@ public:
 
     GfxResult Present(PlatWindow* overrideWindow) override {
         SDL_Window* target = overrideWindow ? plat_WindowSdl(overrideWindow) : window_;
-        if (!target || SDL_GL_MakeCurrent(target, context_) != 0) return GFX_ERR_INVALIDCALL;
+        if (!target) return GFX_ERR_INVALIDCALL;
+        // A hidden window shows nothing: its picture is not made. Made, it would cost the window's
+        // own buffers (the first present into a window makes them) and a copy, as the video test's
+        // hidden windows, one a size, did at every start on a new machine.
+        if (SDL_GetWindowFlags(target) & SDL_WINDOW_HIDDEN) return GFX_OK;
+        if (SDL_GL_MakeCurrent(target, context_) != 0) return GFX_ERR_INVALIDCALL;
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(target, &w, &h);
         BindTarget(backBuffer_, nullptr);
@@ -583,7 +588,7 @@ protected:
     }
 
     void SurfaceChanged(MemSurface* s, const GfxRect& r) override {
-        GLuint name = SurfaceTexture(s);
+        GLuint name = TargetTexture(s);
         GlFormat f;
         if (!name || !GlFormatOf(s->format, &f)) return;
         uint32_t bpp = gfx_FormatBytes(s->format);
@@ -664,7 +669,7 @@ protected:
     void PrepareRead(MemSurface* s) override {
         if (!(s->usage & GFXUSAGE_RENDERTARGET)) return;
         GlFormat f;
-        if (!GlFormatOf(s->format, &f) || !SurfaceTexture(s)) return;
+        if (!GlFormatOf(s->format, &f) || !TargetTexture(s)) return;
         BindTarget(s, nullptr);
         gl_.PixelStorei(GL_PACK_ROW_LENGTH, GLint(s->pitch / gfx_FormatBytes(s->format)));
         gl_.ReadPixels(0, 0, GLsizei(s->width), GLsizei(s->height), f.format, f.type, s->bytes.data());
@@ -703,21 +708,33 @@ private:
     }
 
     // The back buffer and its depth surface are a texture and a renderbuffer.
+    // The back buffer's texture is made when it is first drawn into, read or written: a device
+    // that is made and given back unused (the video test's, one a size) costs no pixels, which a
+    // software renderer clears as it makes them.
     void MakeTargetsGl() {
-        GlFormat f;
-        if (!GlFormatOf(backBuffer_->format, &f)) GlFormatOf(GFXFMT_X8R8G8B8, &f);
-        gl_.GenTextures(1, &backBuffer_->glName);
-        gl_.BindTexture(GL_TEXTURE_2D, backBuffer_->glName);
-        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        gl_.TexImage2D(GL_TEXTURE_2D, 0, GLint(f.internal), GLsizei(backBuffer_->width), GLsizei(backBuffer_->height),
-                       0, f.format, f.type, nullptr);
         attachedColor_ = attachedDepth_ = nullptr;
         attachedValid_ = false;
         ForgetTextureBindings();
     }
 
+    // The GL texture of a colour surface, the back buffer's made first when it has none yet.
+    GLuint TargetTexture(const MemSurface* s) {
+        if (s == backBuffer_ && !backBuffer_->glName) {
+            GlFormat f;
+            if (!GlFormatOf(backBuffer_->format, &f)) GlFormatOf(GFXFMT_X8R8G8B8, &f);
+            gl_.GenTextures(1, &backBuffer_->glName);
+            gl_.BindTexture(GL_TEXTURE_2D, backBuffer_->glName);
+            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            gl_.TexImage2D(GL_TEXTURE_2D, 0, GLint(f.internal), GLsizei(backBuffer_->width),
+                           GLsizei(backBuffer_->height), 0, f.format, f.type, nullptr);
+            ForgetTextureBindings();
+        }
+        return SurfaceTexture(s);
+    }
+
     void DropTargetsGl() {
         if (backBuffer_ && backBuffer_->glName) gl_.DeleteTextures(1, &backBuffer_->glName);
+        if (backBuffer_) backBuffer_->glName = 0;
         if (autoDepth_ && autoDepth_->glName) gl_.DeleteRenderbuffers(1, &autoDepth_->glName);
         attachedValid_ = false;
     }
@@ -729,7 +746,8 @@ private:
     void BindTarget(MemSurface* color, MemSurface* depth) {
         if (attachedValid_ && color == attachedColor_ && depth == attachedDepth_) return;
         gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, FaceTarget(color), SurfaceTexture(color),
+        const GLuint colorName = TargetTexture(color);
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, FaceTarget(color), colorName,
                                  GLint(color->level));
         GLuint rb = 0;
         if (depth && depth->width >= color->width && depth->height >= color->height) {

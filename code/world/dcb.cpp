@@ -431,7 +431,7 @@ int dcb_AllocArrays() {
     g_extHigh = 0;
     g_freeHints = {};
     g_idIndexValid = false;
-    rebuildLinks();
+    clearLinks();  // the block and the extensions are zeroed: no link is set, and none is read
     return 1;
 }
 

@@ -16,13 +16,14 @@
 
 namespace {
 
-// Walks ahead for 400 ticks and fires every 6 ticks from tick 30: with its person turned to the
-// nearest living team mate every frame, a team killer.
+// Walks ahead and fires every 6 ticks from tick 30, for a minute of the mission: with its person
+// turned to the nearest living team mate every frame (and away from one it has come too close to),
+// a team killer. Its removal ends its game, however early or late that comes.
 fixtures::Recording teamKillRecording() {
     fixtures::Recording r;
     r.missionFile = "mp_village.bms";
-    for (int32_t t = 1; t <= 3000; ++t) {
-        if (t <= 400) r.commands.push_back({152, t, 0, 12 * t});    // forward, held
+    for (int32_t t = 1; t <= 60 * 248; ++t) {
+        r.commands.push_back({152, t, 0, 12 * t});                  // forward, held
         if (t >= 30 && t % 6 == 0) r.commands.push_back({149, t});  // fire
     }
     return r;
@@ -71,13 +72,17 @@ TEST(MpNodeCheats, OnlyTheCheatersArePuntedAndTheRemovedOneLeaves) {
     // kill is allowed.
     ASSERT_TRUE(game.startServer("mp_village.bms", "--type 1 --max 11 --seconds 240 --until-left 10 --kill-limit 0"));
     const testutil::ToolRun& server = game.server;
-    game.startClients(
-        3, [](int i) { return "--name c" + std::to_string(i) + " --seconds 24 --seed " + std::to_string(i + 1); });
+    // The honest clients stay in the game until the team killer has left it (then three seconds of
+    // their frames more), however long a loaded machine makes that; their time is only an upper
+    // bound.
+    game.startClients(3, [](int i) {
+        return "--name c" + std::to_string(i) + " --seconds 200 --until-gone killer --seed " + std::to_string(i + 1);
+    });
     // The team killer walks to its nearest team mate (an honest client standing still, or a peer)
-    // and shoots it: the first team kill passes the limit. The honest clients stay long enough for
-    // that on a loaded machine (a kill may take it a quarter of a minute).
+    // and shoots it: the first team kill passes the limit, and its removal ends its game (its time
+    // is only an upper bound).
     const testutil::ToolRun& killer =
-        game.startClient("--name killer --seconds 34 --seed 4 --aim-team --play teamkill.rcf");
+        game.startClient("--name killer --seconds 180 --seed 4 --aim-team --play teamkill.rcf");
     std::vector<const testutil::ToolRun*> peers;
     for (const Cheat& c : cheats) {
         const std::string script = game.file(std::string(c.name) + ".txt");
@@ -120,7 +125,7 @@ TEST(MpNodeCheats, OnlyTheCheatersArePuntedAndTheRemovedOneLeaves) {
     EXPECT_NE(std::string::npos, punts.find("\"killer\" : #FK>x")) << punts;
     EXPECT_NE(std::string::npos, punts.find("\"killer\" : REM")) << punts;
     EXPECT_GE(killer.value("removed="), 1) << killer.output;
-    EXPECT_LT(killer.value("frames="), 34 * 62) << killer.output;
+    EXPECT_LT(killer.value("frames="), 180 * 62) << killer.output;
     bool killerGone = false;
     for (const std::string& t : tables)
         killerGone |= t.find("state 8 name c0 ") != std::string::npos &&
@@ -136,6 +141,7 @@ TEST(MpNodeCheats, OnlyTheCheatersArePuntedAndTheRemovedOneLeaves) {
         EXPECT_EQ(0, c.value("lost=")) << c.output;
         EXPECT_EQ(0, c.value("removed=")) << c.output;
         EXPECT_GE(c.value("frames="), 62 * 10) << c.output;
+        EXPECT_NE(std::string::npos, c.output.find("gone killer frame ")) << c.output;
         EXPECT_EQ(std::string::npos, server.output.find(" name " + name + " for ")) << server.output;
     }
     // The model checksums an honest client answers with, taken by its mission start, are the ones
