@@ -16,7 +16,6 @@
 #include "particles/pfx.h"
 #include "platform/bytes.h"
 #include "render/objshadow.h"
-#include "server/objstate.h"
 #include "terrain/env.h"
 #include "weapons/emplaced.h"
 #include "weapons/ord.h"
@@ -197,7 +196,7 @@ void dcb_PickUp(DCB* carrier, DCB* item) {
         dcb_DetachScars(item);
         item->think = item->def->think;
         item->think2 = item->def->think2;
-        server_FlagPickedUp(carrier, item);
+        events_FlagPickedUp(carrier, item);
         if (networkedHost()) {
             const int32_t t = server_GameInfo.flagReturnTime;
             item->goal_ref = t < 5 ? kDefaultFlagReturn : t;
