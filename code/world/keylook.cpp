@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ai/ai.h"
 #include "character/organic_move.h"
 #include "character/player.h"
 #include "engine/math.h"
