@@ -27,10 +27,12 @@
 # process; the server includes no client header and reaches its own client only through the record
 # the client fills (server/host_link.h).
 # The pairs of these folders that still include each other, and why:
-#   world <-> server      the flags, scenery, spawn places and the class table's state codecs
+#   world <-> server      the spawn places, the host's door and the class table's state codecs (the
+#                         flags, the crush and the scenery's notices go as world events instead)
 #   world <-> client      a pure client's door reports its state; the class table names the
 #                         gunship's state codec (client/gunship_net.h)
-#   weapons <-> server    hits, medics, reloads and pickups on the host's player records
+#   weapons <-> server    reloads on the host's player records (the hits, medics and pickups go as
+#                         world events)
 #   weapons <-> client    a shot and a reload go out through the client (client_FireRound)
 #   character <-> server  a dropped weapon reads the host's player record (server_PlayerBlock)
 #   character <-> client  the player's jump, object events and weapon drops (client/playernet.h)
@@ -54,8 +56,11 @@
 # and fails on a header that names something defined only in a higher-ranked folder's library: such
 # a name links only because the program links everything, and the layers say the opposite of what
 # the code does. The cases that predate the step are listed in tools/check_layers.names, one
-# "header: name" a line, then "  # " and why it stays; that list too may only shrink. It also prints
-# how many names each library uses that only a higher-ranked library defines.
+# "header: name" a line, then "  # " and why it stays; that list too may only shrink. It also counts
+# the names each library uses that only a higher-ranked library defines: each such use is listed in
+# tools/check_layers.uses, one "library: name" a line, then "  # " and why it stays (most are a step
+# of a lower folder that calls a step of a higher one in its fixed place). A use not listed fails, and
+# so does a line whose use is gone: that list too may only shrink.
 #
 # Usage: tools/check_layers.sh [source root] [build folder]   (default: the tree this script lives
 # in; no name step without a build folder)
@@ -126,6 +131,7 @@ END {
 if [ -n "$build" ]; then
   [ -d "$build" ] || { echo "check_layers: no build folder $build" >&2; exit 2; }
   names=$root/tools/check_layers.names
+  uses=$root/tools/check_layers.uses
   symbols() {  # kinds
     local lib sub
     for lib in "$build"/lib*.a; do
@@ -146,16 +152,33 @@ if [ -n "$build" ]; then
   [ -s "$tmp/defined" ] || { echo "check_layers: no code/ library in $build (build first)" >&2; exit 2; }
   headers=$(find "$root/code" -type f -name '*.h' | sort)
   # shellcheck disable=SC2086  # file names under code/ hold no blanks
-  awk -v root="$root/" -v names="$names" -v ranklist="$ranks" -v defs="$tmp/defined" -v uses="$tmp/used" '
+  awk -v root="$root/" -v names="$names" -v usesList="$uses" -v ranklist="$ranks" -v defs="$tmp/defined" -v uses="$tmp/used" '
   BEGIN {
     n = split(ranklist, ranks, " ")
     for (i = 1; i <= n; ++i) { m = split(ranks[i], f, ","); for (j = 1; j <= m; ++j) rank_[f[j]] = i }
     while ((getline line < defs) > 0) {
       split(line, p, " "); if (!(p[2] in definer) || rank_[p[1]] < rank_[definer[p[2]]]) definer[p[2]] = p[1]
     }
+    while ((getline line < usesList) > 0) {
+      if (line ~ /^[ \t]*(#|$)/) continue
+      if (line !~ /^[a-z]+: [A-Za-z_][A-Za-z0-9_]*  # ./) {
+        printf "tools/check_layers.uses: \"%s\" is not \"library: name  # reason\"\n", line; bad = 1; continue
+      }
+      sub(/  #.*$/, "", line); upListed[line] = 1
+    }
     while ((getline line < uses) > 0) {
       split(line, p, " ")
-      if ((p[2] in definer) && rank_[definer[p[2]]] > rank_[p[1]]) { ++upward[p[1]]; ++upwardAll }
+      if ((p[2] in definer) && rank_[definer[p[2]]] > rank_[p[1]]) {
+        ++upward[p[1]]; ++upwardAll
+        key = p[1] ": " p[2]
+        if (key in upListed) { upUsed[key] = 1; continue }
+        printf "code/%s/ uses %s, defined only in code/%s/ above it (call it from above, or list it with its reason in tools/check_layers.uses)\n", p[1], p[2], definer[p[2]]
+        bad = 1
+      }
+    }
+    for (key in upListed) if (!(key in upUsed)) {
+      printf "tools/check_layers.uses: \"%s\" is no longer a use below its definition: remove the line\n", key
+      bad = 1
     }
     while ((getline line < names) > 0) {
       if (line ~ /^[ \t]*(#|$)/) continue
