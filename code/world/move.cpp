@@ -12,7 +12,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "character/organic_move.h"
 #include "engine/math.h"
 #include "engine/mission_clock.h"
 #include "net/netmode.h"
@@ -26,6 +25,7 @@
 #include "world/game_type.h"
 #include "world/ground.h"
 #include "world/local_person.h"
+#include "world/organic_move.h"
 #include "world/person_flags.h"
 #include "world/places.h"
 #include "world/services.h"
