@@ -10,8 +10,9 @@
 #   < terrain < particles < world < weapons < character < render
 #   < ai < wire < server < client, mission < hud < frontend   the game
 #   < program                                                 on top (the game may use only its
-#                                                             loop runner, program/loop.h, to name
-#                                                             the next loop state)
+#                                                             program/loop.h, to name the running
+#                                                             mission, mission_GameLoop, as the
+#                                                             next loop state)
 #
 # The game's order is the one its includes mostly follow already: terrain data and queries serve
 # everything; particles need only the world's records; weapons act on the world's objects; people
@@ -36,6 +37,35 @@
 #   weapons <-> client    a shot and a reload go out through the client (client_FireRound)
 #   character <-> server  a dropped weapon reads the host's player record (server_PlayerBlock)
 #   character <-> client  the player's jump, object events and weapon drops (client/playernet.h)
+#
+# The other game folders that still include each other, and why (each call is listed with its
+# reason in tools/check_layers.uses):
+#   terrain <-> particles  the rotor downwash's dust is a particle effect it moves in its tick
+#   terrain <-> world      the environment's quake shakes the world's free items between noise steps
+#   terrain <-> character  the quake shakes the camera; a recording's capture raises the terrain detail
+#   terrain <-> render     the terrain's cull and queries call the terrain drawing (tiles, scorches, sky)
+#   particles <-> world    effects follow their owner objects (world/dcb.h) and the buildings' volumes
+#   particles <-> render   effects are culled by the scene's visibility cells
+#   particles <-> mission  the effect loads keep the loading screen alive
+#   world <-> weapons      the world's objects fire, trace, blast and man guns with the weapons' steps
+#   world <-> character    the world's objects pose and draw people with the person's own code
+#   world <-> render       an object's deletion clears its drawn shadow and scars; the camera reads the scene
+#   world <-> ai           objects carry AI brains, vehicle blocks and seats, freed with them
+#   world <-> mission      the mission image's events, the cinematic camera and the script's speaker
+#   world <-> hud          an object's deletion clears the HUD's pointer to it
+#   weapons <-> character  the weapons act on the player's record, keys and view
+#   weapons <-> render     impacts scar objects and break windows
+#   weapons <-> ai         emplaced guns take seats through the AI's seat rules; a hellfire knows its gunship
+#   weapons <-> mission    an emplaced gun yields to a cinematic camera
+#   weapons <-> hud        hits, missiles and weapon pictures show on the HUD
+#   character <-> render   the player's weapon and body are drawn and shadowed in its steps
+#   character <-> ai       a person's think calls the AI person's decide and path in its place
+#   character <-> mission  the system commands pause, exit and switch the map through the mission
+#   character <-> hud      the player's damage flash shows its direction on the HUD
+#   character <-> frontend the escape command opens the in-game menu; the console writes the key map
+#   render <-> mission     the map's finish and clear steps load and unload the mission script
+#   ai <-> mission         the AI person turns a speaker to its listener
+#   mission <-> frontend   the mission's end names the after-mission menu as the next loop state
 #
 # The includes against the order that predate it are listed in tools/check_layers.allow, one
 # "file: include" a line. That list may only shrink: a line that no longer names an include against
