@@ -35,8 +35,8 @@
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_lod.h"
+#include "terrain/view.h"
 #include "terrain_writer.h"
-#include "world/view.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "render/render_state.h"
 #include "render/visibility.h"
 #include "terrain/env.h"
+#include "terrain/view.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/tick.h"
-#include "world/view.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "hud/hud_marks.h"
 #include "hud/hud_state.h"
 #include "null_device.h"
+#include "terrain/view.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
-#include "world/view.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool drawn = fuzz_NullDevice();

@@ -24,10 +24,10 @@
 #include "render/skin.h"
 #include "render/visibility.h"
 #include "terrain/env.h"
+#include "terrain/view.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/tick.h"
-#include "world/view.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 #   < terrain < particles < world < weapons < character < render
 #   < ai < wire < server < client, mission < hud < frontend   the game
 #   < program                                                 on top (the game may use only its
-#                                                             loop runner, program/loop.h, to name
-#                                                             the next loop state)
+#                                                             program/loop.h, to name the running
+#                                                             mission, mission_GameLoop, as the
+#                                                             next loop state)
 #
 # The game's order is the one its includes mostly follow already: terrain data and queries serve
 # everything; particles need only the world's records; weapons act on the world's objects; people
@@ -27,13 +28,44 @@
 # process; the server includes no client header and reaches its own client only through the record
 # the client fills (server/host_link.h).
 # The pairs of these folders that still include each other, and why:
-#   world <-> server      the flags, scenery, spawn places and the class table's state codecs
+#   world <-> server      the spawn places, the host's door and the class table's state codecs (the
+#                         flags, the crush and the scenery's notices go as world events instead)
 #   world <-> client      a pure client's door reports its state; the class table names the
 #                         gunship's state codec (client/gunship_net.h)
-#   weapons <-> server    hits, medics, reloads and pickups on the host's player records
+#   weapons <-> server    reloads on the host's player records (the hits, medics and pickups go as
+#                         world events)
 #   weapons <-> client    a shot and a reload go out through the client (client_FireRound)
 #   character <-> server  a dropped weapon reads the host's player record (server_PlayerBlock)
 #   character <-> client  the player's jump, object events and weapon drops (client/playernet.h)
+#
+# The other game folders that still include each other, and why (each call is listed with its
+# reason in tools/check_layers.uses):
+#   terrain <-> particles  the rotor downwash's dust is a particle effect it moves in its tick
+#   terrain <-> world      the environment's quake shakes the world's free items between noise steps
+#   terrain <-> character  the quake shakes the camera; a recording's capture raises the terrain detail
+#   terrain <-> render     the terrain's cull and queries call the terrain drawing (tiles, scorches, sky)
+#   particles <-> world    effects follow their owner objects (world/dcb.h) and the buildings' volumes
+#   particles <-> render   effects are culled by the scene's visibility cells
+#   particles <-> mission  the effect loads keep the loading screen alive
+#   world <-> weapons      the world's objects fire, trace, blast and man guns with the weapons' steps
+#   world <-> character    the world's objects pose and draw people with the person's own code
+#   world <-> render       an object's deletion clears its drawn shadow and scars; the camera reads the scene
+#   world <-> ai           objects carry AI brains, vehicle blocks and seats, freed with them
+#   world <-> mission      the mission image's events, the cinematic camera and the script's speaker
+#   world <-> hud          an object's deletion clears the HUD's pointer to it
+#   weapons <-> character  the weapons act on the player's record, keys and view
+#   weapons <-> render     impacts scar objects and break windows
+#   weapons <-> ai         emplaced guns take seats through the AI's seat rules; a hellfire knows its gunship
+#   weapons <-> mission    an emplaced gun yields to a cinematic camera
+#   weapons <-> hud        hits, missiles and weapon pictures show on the HUD
+#   character <-> render   the player's weapon and body are drawn and shadowed in its steps
+#   character <-> ai       a person's think calls the AI person's decide and path in its place
+#   character <-> mission  the system commands pause, exit and switch the map through the mission
+#   character <-> hud      the player's damage flash shows its direction on the HUD
+#   character <-> frontend the escape command opens the in-game menu; the console writes the key map
+#   render <-> mission     the map's finish and clear steps load and unload the mission script
+#   ai <-> mission         the AI person turns a speaker to its listener
+#   mission <-> frontend   the mission's end names the after-mission menu as the next loop state
 #
 # The includes against the order that predate it are listed in tools/check_layers.allow, one
 # "file: include" a line. That list may only shrink: a line that no longer names an include against
@@ -54,8 +86,11 @@
 # and fails on a header that names something defined only in a higher-ranked folder's library: such
 # a name links only because the program links everything, and the layers say the opposite of what
 # the code does. The cases that predate the step are listed in tools/check_layers.names, one
-# "header: name" a line, then "  # " and why it stays; that list too may only shrink. It also prints
-# how many names each library uses that only a higher-ranked library defines.
+# "header: name" a line, then "  # " and why it stays; that list too may only shrink. It also counts
+# the names each library uses that only a higher-ranked library defines: each such use is listed in
+# tools/check_layers.uses, one "library: name" a line, then "  # " and why it stays (most are a step
+# of a lower folder that calls a step of a higher one in its fixed place). A use not listed fails, and
+# so does a line whose use is gone: that list too may only shrink.
 #
 # Usage: tools/check_layers.sh [source root] [build folder]   (default: the tree this script lives
 # in; no name step without a build folder)
@@ -126,6 +161,7 @@ END {
 if [ -n "$build" ]; then
   [ -d "$build" ] || { echo "check_layers: no build folder $build" >&2; exit 2; }
   names=$root/tools/check_layers.names
+  uses=$root/tools/check_layers.uses
   symbols() {  # kinds
     local lib sub
     for lib in "$build"/lib*.a; do
@@ -146,16 +182,33 @@ if [ -n "$build" ]; then
   [ -s "$tmp/defined" ] || { echo "check_layers: no code/ library in $build (build first)" >&2; exit 2; }
   headers=$(find "$root/code" -type f -name '*.h' | sort)
   # shellcheck disable=SC2086  # file names under code/ hold no blanks
-  awk -v root="$root/" -v names="$names" -v ranklist="$ranks" -v defs="$tmp/defined" -v uses="$tmp/used" '
+  awk -v root="$root/" -v names="$names" -v usesList="$uses" -v ranklist="$ranks" -v defs="$tmp/defined" -v uses="$tmp/used" '
   BEGIN {
     n = split(ranklist, ranks, " ")
     for (i = 1; i <= n; ++i) { m = split(ranks[i], f, ","); for (j = 1; j <= m; ++j) rank_[f[j]] = i }
     while ((getline line < defs) > 0) {
       split(line, p, " "); if (!(p[2] in definer) || rank_[p[1]] < rank_[definer[p[2]]]) definer[p[2]] = p[1]
     }
+    while ((getline line < usesList) > 0) {
+      if (line ~ /^[ \t]*(#|$)/) continue
+      if (line !~ /^[a-z]+: [A-Za-z_][A-Za-z0-9_]*  # ./) {
+        printf "tools/check_layers.uses: \"%s\" is not \"library: name  # reason\"\n", line; bad = 1; continue
+      }
+      sub(/  #.*$/, "", line); upListed[line] = 1
+    }
     while ((getline line < uses) > 0) {
       split(line, p, " ")
-      if ((p[2] in definer) && rank_[definer[p[2]]] > rank_[p[1]]) { ++upward[p[1]]; ++upwardAll }
+      if ((p[2] in definer) && rank_[definer[p[2]]] > rank_[p[1]]) {
+        ++upward[p[1]]; ++upwardAll
+        key = p[1] ": " p[2]
+        if (key in upListed) { upUsed[key] = 1; continue }
+        printf "code/%s/ uses %s, defined only in code/%s/ above it (call it from above, or list it with its reason in tools/check_layers.uses)\n", p[1], p[2], definer[p[2]]
+        bad = 1
+      }
+    }
+    for (key in upListed) if (!(key in upUsed)) {
+      printf "tools/check_layers.uses: \"%s\" is no longer a use below its definition: remove the line\n", key
+      bad = 1
     }
     while ((getline line < names) > 0) {
       if (line ~ /^[ \t]*(#|$)/) continue

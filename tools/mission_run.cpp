@@ -143,6 +143,7 @@
 #include "render/visibility.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
+#include "terrain/view.h"
 #include "tool_folder.h"
 #include "weapons/ammopool.h"
 #include "weapons/round.h"
@@ -164,7 +165,6 @@
 #include "world/local_person.h"
 #include "world/services.h"
 #include "world/tick.h"
-#include "world/view.h"
 #include "world/volume.h"
 #include "world/world_state.h"
 

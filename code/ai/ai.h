@@ -29,8 +29,6 @@ void seat_RequestLeave(DCB* person, DCB* seat, int32_t kind);
 void seat_DoLeave(DCB* person, DCB* seat, int32_t kind);
 // A person asks to take a seat (kind 2 an emplaced gun, at the given use point).
 void seat_RequestEnter(DCB* person, DCB* seat, int32_t kind, int32_t point);
-// Places a seated person at its gun's seat point, turned with the gun.
-void dcb_PlaceOnGun(DCB* person, DCB* gun);
 
 // The shared function that returns 0, in each slot type it is bound to.
 int32_t wpn_std_null(DCB* object, int32_t command, int32_t param1, int32_t param2, int32_t param3);

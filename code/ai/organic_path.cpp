@@ -7,7 +7,6 @@
 
 #include "ai/nav.h"
 #include "character/organic.h"
-#include "character/organic_move.h"
 #include "character/organic_points.h"
 #include "character/organic_update.h"
 #include "character/person_state.h"
@@ -17,6 +16,7 @@
 #include "world/animmap.h"
 #include "world/events.h"
 #include "world/organic_event.h"
+#include "world/organic_move.h"
 #include "world/query.h"
 #include "world/scan.h"
 

@@ -107,4 +107,3 @@ uint32_t seat_Digest(uint32_t crc);
 // no mounted gun.
 int32_t dcb_SeatOnGun(DCB* person, DCB* gun, int32_t seat);
 int32_t dcb_LeaveGun(DCB* person, DCB* gun);
-void dcb_PlaceOnGun(DCB* person, DCB* gun);

@@ -8,7 +8,6 @@
 
 #include "ai/ai.h"
 #include "character/organic.h"
-#include "character/organic_move.h"
 #include "character/organic_points.h"
 #include "character/organic_pose.h"
 #include "character/organic_update.h"
@@ -23,6 +22,7 @@
 #include "world/events.h"
 #include "world/ground.h"
 #include "world/move.h"
+#include "world/organic_move.h"
 #include "world/tick.h"
 #include "world/volume.h"
 #include "world/world_state.h"

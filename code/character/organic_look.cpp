@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "character/organic.h"
-#include "character/organic_move.h"
 #include "world/dcb.h"
+#include "world/organic_move.h"
 
 void organic_SetLookPoint(DCB* person, const int32_t point[3]) {
     if (!person || !point) return;

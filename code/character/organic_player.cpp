@@ -15,7 +15,6 @@
 #include "character/combat.h"
 #include "character/local_player.h"
 #include "character/organic.h"
-#include "character/organic_move.h"
 #include "character/organic_player_update.h"
 #include "character/organic_points.h"
 #include "character/organic_update.h"
@@ -40,6 +39,7 @@
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "weapons/ammopool.h"
+#include "weapons/emplaced.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/bone.h"
@@ -51,6 +51,7 @@
 #include "world/local_person.h"
 #include "world/mission_load.h"
 #include "world/move.h"
+#include "world/organic_move.h"
 #include "world/person_script.h"
 #include "world/query.h"
 #include "world/scan.h"
@@ -339,6 +340,33 @@ void organic_PlayWorldSound(const char* name, const int32_t pos[3], const DCB* s
     if (SndTrigSet* set = wpnsnd_Find(name)) organic_State.outputs.playSound(set, pos, source);
 }
 
+namespace {
+// The look keys' turn a step: slow and fast; the pitch stays within a quarter turn up or down.
+constexpr int32_t kLookSlowStep = 0xFFFFFF;
+constexpr int32_t kLookFastStep = 0x1FFFFFE;
+constexpr int64_t kLookPitchLimit = 0x40000000;
+}  // namespace
+
+int32_t organic_PlayerKeyLook() {
+    DCB* p = localperson_State.object;
+    if (!p) return 1;
+    if (!(player_State.inputMode & kPlayerLookLock)) {
+        const int32_t step = (p->person_flags & kLookSlow) ? kLookSlowStep : kLookFastStep;
+        if (p->person_flags & kLookLeft) p->yaw = organic::addAngle(p->yaw, step);
+        if (p->person_flags & kLookRight) p->yaw = organic::addAngle(p->yaw, -int64_t(step));
+        int64_t pitch = p->pitch;
+        if (p->person_flags & kLookUp) pitch += step;
+        if (p->person_flags & kLookDown) pitch -= step;
+        p->pitch = static_cast<int32_t>(std::clamp(pitch, -kLookPitchLimit, kLookPitchLimit));
+    }
+    if (DCB* ridden = p->riding; ridden && ridden->def) {
+        if (ridden->def->attributes & ITEMATTR_EWEAP) ord_PlaceGunner(p, ridden);
+        else if (ridden->def->attributes & ITEMATTR_PLAYERCONTROL) dcb_PlaceOnGun(p, ridden);
+    }
+    player_ApplyModeRequests();
+    return 1;
+}
+
 void organic_PlayerThink(DCB* p) {
     if (!p || !p->def_index) return;
     PlayerUpdate u{};
@@ -379,7 +407,7 @@ void organic_PlayerThink(DCB* p) {
             u.x->cur_node = static_cast<int16_t>(node);
         }
     }
-    if (u.local && (u.counter & 1)) world_PlayerKeyLook();
+    if (u.local && (u.counter & 1)) organic_PlayerKeyLook();
     organic_PlayerFacing(u);
     if (p->class_state.decide_steps < 1 && p->event) p->event(p, 0, 0);
     p->class_state.decide_steps -= 1;

@@ -13,7 +13,6 @@
 #include "character/cmdact.h"
 #include "character/combat.h"
 #include "character/organic.h"
-#include "character/organic_move.h"
 #include "character/organic_player.h"
 #include "character/organic_player_update.h"
 #include "character/organic_update.h"
@@ -33,6 +32,7 @@
 #include "world/itemdef.h"
 #include "world/local_person.h"
 #include "world/move.h"
+#include "world/organic_move.h"
 #include "world/volume.h"
 #include "world/world_state.h"
 

@@ -8,7 +8,6 @@
 #include "character/cmdact.h"
 #include "character/hud_status.h"
 #include "character/local_player.h"
-#include "character/organic_move.h"
 #include "character/organic_player.h"
 #include "character/person_state.h"
 #include "engine/text.h"
@@ -16,6 +15,7 @@
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "world/itemdef.h"
+#include "world/organic_move.h"
 
 using namespace organic;
 

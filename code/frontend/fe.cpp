@@ -651,7 +651,7 @@ int32_t initloadgame(void*, int32_t) {
 int32_t change_screen(void* element, int32_t value) {
     MenuButton* b = feButton(element);
     if (!b || value == 0) return 0;
-    loop_ChangeMenu(value == 1 ? b->param1 : b->param2);
+    menu_ChangeScreen(value == 1 ? b->param1 : b->param2);
     return 0;
 }
 
@@ -660,14 +660,14 @@ int32_t menus_Back(void* element, int32_t value) {
     if (value == 0) return 0;
     cfg_Read();
     profile_Read();
-    loop_BackToMenu(b ? b->param1 : nullptr);
+    menu_BackToScreen(b ? b->param1 : nullptr);
     return 0;
 }
 
 int32_t menus_BackNR(void* element, int32_t value) {
     MenuButton* b = feButton(element);
     if (value == 0) return 0;
-    loop_BackToMenu(b ? b->param1 : nullptr);
+    menu_BackToScreen(b ? b->param1 : nullptr);
     return 0;
 }
 
@@ -686,7 +686,7 @@ int32_t menus_accept(void* element, int32_t value) {
         opt_ApplyVideoMode();
         return 0;
     }
-    loop_BackToMenu(b ? b->param1 : nullptr);
+    menu_BackToScreen(b ? b->param1 : nullptr);
     return 0;
 }
 
@@ -752,14 +752,14 @@ int32_t eula_accept(void* element, int32_t value) {
     cfg_Settings.mp_eula_accepted = 1;
     cfg_Write();
     MenuButton* b = feButton(element);
-    loop_BackToMenu(b ? b->param1 : nullptr);
+    menu_BackToScreen(b ? b->param1 : nullptr);
     return 0;
 }
 
 int32_t mp_change_screen(void* element, int32_t value) {
     MenuButton* b = feButton(element);
     if (!b || value == 0) return 0;
-    loop_ChangeMenu(cfg_Settings.mp_eula_accepted == 1 ? b->param1 : b->param2);
+    menu_ChangeScreen(cfg_Settings.mp_eula_accepted == 1 ? b->param1 : b->param2);
     return 0;
 }
 

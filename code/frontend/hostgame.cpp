@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/bytes.h"
+#include "engine/loop.h"
 #include "engine/util.h"
 #include "frontend/cfg.h"
 #include "frontend/fe.h"
@@ -22,7 +23,6 @@
 #include "mission/mission.h"
 #include "net/msg.h"
 #include "net/netmode.h"
-#include "program/loop.h"
 #include "server/server_log.h"
 #include "weapons/loadout.h"
 #include "world/game_type.h"
@@ -497,7 +497,7 @@ int32_t starthosting(void* element, int32_t value) {
     fe_State.resumeHistoryIndex = loop_HistoryIndex();
     if (b && b->param1[0]) {
         str_Copy(s.nextScreen, sizeof s.nextScreen, b->param1);
-        loop_ChangeMenu(b->param1);
+        menu_ChangeScreen(b->param1);
     }
     return 1;
 }

@@ -12,6 +12,7 @@
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/input.h"
+#include "engine/loop.h"
 #include "engine/path.h"
 #include "engine/util.h"
 #include "frontend/fe.h"
@@ -25,7 +26,6 @@
 #include "mission/mission.h"
 #include "net/netmode.h"
 #include "platform/diskfile.h"
-#include "program/loop.h"
 
 BrowserState browser_State;
 
@@ -559,7 +559,7 @@ void browser_PollTitle() {
         premenu_State.preGameState = 0;
         premenu_State.screenInitialised = 0;
         fe_State.resumeHistoryIndex = loop_HistoryIndex();
-        loop_ChangeMenu(s.joinScreen);
+        menu_ChangeScreen(s.joinScreen);
         if (const LoopState* state = loop_CurrentState())
             if (state->draw) state->draw();
     }

@@ -8,6 +8,7 @@
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/input.h"
+#include "engine/loop.h"
 #include "engine/mem.h"
 #include "engine/sys.h"
 #include "frontend/menu_local.h"
@@ -450,4 +451,20 @@ void menu_Render() {
     menu_RenderWindows();
     menu_CallRenderCallback();
     menu_DrawCursor();
+}
+
+static const char* loopScreen() { return loop_HistoryEntry(loop_HistoryIndex())->menu; }
+
+void menu_ChangeScreen(const char* menu) {
+    menu_DeactivateScreen(loopScreen());
+    loop_EnterMenu(menu);
+    menu_ActivateScreen(loopScreen(), 0);
+    menu_PlayNewScreenSound();
+}
+
+void menu_BackToScreen(const char* menu) {
+    menu_DeactivateScreen(loopScreen());
+    loop_BackTo(menu);
+    menu_ActivateScreen(loopScreen(), 0);
+    menu_PlayNewScreenSound();
 }

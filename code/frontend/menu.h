@@ -431,6 +431,12 @@ uint32_t menu_ColourValue(const char* name);
 // Screens and windows.
 void menu_ActivateScreen(const char* name, int32_t total);
 void menu_DeactivateScreen(const char* name);
+// Leaves the current loop state's screen for `menu` (the state stays, under the new screen, on top
+// of the loop history) and plays the new-screen sound.
+void menu_ChangeScreen(const char* menu);
+// Goes back through the loop history to the screen before `menu` (or one step back when none) and
+// plays the new-screen sound.
+void menu_BackToScreen(const char* menu);
 void menu_ShowWindow(const char* name);
 void menu_HideWindow(const char* name);
 void menu_WindowAcquire(MenuWindow* window);

@@ -25,6 +25,7 @@
 #include "client/session_info.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
+#include "engine/loop.h"
 #include "engine/path.h"
 #include "engine/util.h"
 #include "frontend/cfg.h"
@@ -36,7 +37,6 @@
 #include "mission/mission.h"
 #include "net/netmode.h"
 #include "platform/diskfile.h"
-#include "program/loop.h"
 #include "server/server_log.h"
 
 namespace {

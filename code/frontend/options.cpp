@@ -9,6 +9,7 @@
 
 #include "engine/audio.h"
 #include "engine/bytes.h"
+#include "engine/loop.h"
 #include "engine/mixer.h"
 #include "engine/music.h"
 #include "engine/sys.h"
@@ -18,7 +19,6 @@
 #include "frontend/profile.h"
 #include "gfx/display.h"
 #include "gfx/ghw.h"
-#include "program/loop.h"
 
 OptionsState options_State;
 
@@ -396,7 +396,7 @@ int32_t playcredits(void* e, int32_t v) {
 
 int32_t playcreditsnow(void*, int32_t value) {
     if (value == 0) return 0;
-    loop_ChangeMenu("Credits");
+    menu_ChangeScreen("Credits");
     return 1;
 }
 

@@ -32,11 +32,11 @@
 #include "mission/mission.h"
 #include "net/netmode.h"
 #include "render/optics.h"
+#include "terrain/view.h"
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
-#include "world/view.h"
 #include "world/world_state.h"
 
 namespace {

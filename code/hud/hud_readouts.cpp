@@ -36,6 +36,7 @@
 #include "render/optics.h"
 #include "render/world_pass.h"
 #include "server/server.h"
+#include "terrain/view.h"
 #include "weapons/ammopool.h"
 #include "weapons/emplaced.h"
 #include "weapons/weapondef.h"
@@ -45,7 +46,6 @@
 #include "world/local_person.h"
 #include "world/query.h"
 #include "world/services.h"
-#include "world/view.h"
 #include "world/world_state.h"
 
 namespace {

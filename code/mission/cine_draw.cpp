@@ -20,9 +20,9 @@
 #include "render/trn_view.h"
 #include "render/world_pass.h"
 #include "terrain/env.h"
+#include "terrain/view.h"
 #include "world/cam.h"
 #include "world/local_person.h"
-#include "world/view.h"
 
 namespace {
 

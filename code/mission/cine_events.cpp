@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/loop.h"
 #include "engine/text.h"
 #include "engine/util.h"
 #include "gfx/canvas.h"
@@ -13,7 +14,6 @@
 #include "gfx/imagefile.h"
 #include "mission/cine.h"
 #include "mission/cine_event.h"
-#include "program/loop.h"
 #include "render/wavetable.h"
 #include "world/dcb.h"
 

@@ -205,6 +205,3 @@ void mission_LoadFonts(int32_t screenWidth);
 void mission_FreeFonts();
 // The seed the particle definition files are scrambled with.
 extern const uint32_t mission_ParticleSeed;
-
-// The "GENERIC" save fix-up: direction 1 prepares the generic record, 0 restores it.
-int32_t save_GenericFixup(DCB* object, uint8_t* record, int32_t direction);

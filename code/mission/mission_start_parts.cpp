@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "ai/ai.h"
 #include "ai/trun.h"
 #include "character/charattr.h"
 #include "engine/input.h"
@@ -123,6 +124,8 @@ void mission_EnableObjectTypes(int32_t showProgress) {
     mstartProgress(showProgress, 6);
     mstartProgress(showProgress, 7);
     itemdef_PreloadFixed();
+    gunship_LoadCtrl();
+    farp_EnableTypes();
     mstartProgress(showProgress, 8);
     for (const DcbSpan span : {dcb_ObjectArrays()[1], dcb_ObjectArrays()[2]}) {
         for (int32_t i = 0; span.array && i < span.count; ++i) {

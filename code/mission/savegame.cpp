@@ -1537,10 +1537,6 @@ int32_t save_ReadHeader(const char* fileName, SaveHeader* header) {
 
 int32_t world_CheckSaveFile(const char* name, SaveHeader* header) { return save_ReadHeader(name, header); }
 
-// The standard snapshot is built before and restored after every kind hook, so the generic kind
-// has nothing to add in either direction.
-int32_t save_GenericFixup(DCB*, uint8_t*, int32_t) { return 0; }
-
 int32_t save_ObjectRecord(DCB* object, uint8_t* snapshot, int32_t mode) {
     if (!object || !snapshot) return 0;
     if (mode == kSaveBeforeWrite) {

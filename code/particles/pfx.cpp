@@ -31,9 +31,9 @@
 #include "render/visibility.h"
 #include "terrain/cfg_detail.h"
 #include "terrain/env.h"
+#include "terrain/view.h"
 #include "world/dcb.h"
 #include "world/query.h"
-#include "world/view.h"
 #include "world/volume.h"
 
 PfxState pfx_State;

@@ -1,8 +1,6 @@
 // The main-loop runner: named loop states, the fixed 4 ms step and the tick, frame and draw calls.
 #include "program/loop.h"
 
-#include <strings.h>
-
 #include <algorithm>
 
 #include "character/rec.h"
@@ -16,19 +14,11 @@
 #include "net/netmode.h"
 #include "program/run_script.h"
 
-LoopTiming loop_Timing;
-int32_t loop_BackArgument = 0;
 int32_t loop_CaptureStep = 0;
-
-static const LoopState* g_current = nullptr;
-static const LoopState* g_pending = nullptr;
-static LoopState g_history[kLoopHistorySize];
-static int g_historyIndex = 0;
 
 constexpr uint32_t kUnitsPerMs = 16;
 constexpr uint32_t kStepUnits = 64;    // 4 ms
 constexpr uint32_t kFrameUnits = 256;  // 16 ms: one frame period
-constexpr uint32_t kMaxUnits = 8000;   // 500 ms
 constexpr unsigned kMaxSleepMs = 500;  // the most a pass waits for its frame period
 constexpr uint32_t kIdleFrames = 3;    // frame periods a pass waits after an idle menu frame
 constexpr uint32_t kStillFrames = 6;   // and after kStillDraws of them in a row (a still screen)
@@ -36,18 +26,6 @@ constexpr int32_t kStillDraws = 4;
 constexpr uint32_t kServerFrames = 2;     // frame periods a pass of a dedicated server waits
 constexpr uint32_t kIdleTimerStride = 2;  // 33 ms timer periods between its wake-ups in an idle menu
 constexpr uint32_t kStatsWindow = 32000;  // 2 s
-
-// A history copy: every field but the tick callback.
-static LoopState historyCopy(const LoopState& s) {
-    LoopState c = s;
-    c.tick = nullptr;
-    return c;
-}
-
-static void historyAppend(const LoopState& s) {
-    if (g_historyIndex < kLoopHistorySize - 1) ++g_historyIndex;
-    g_history[g_historyIndex] = historyCopy(s);
-}
 
 static void smooth() {
     LoopTiming& t = loop_Timing;
@@ -106,7 +84,7 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
         accumulate(start);
     }
     const unsigned passBegin = *start;
-    if (t.accumulated > kMaxUnits) t.accumulated = kMaxUnits;
+    if (t.accumulated > kLoopMaxUnits) t.accumulated = kLoopMaxUnits;
     // A dedicated server (a networked host with nobody at this machine, out of the menus) waits two
     // frame periods and runs both frames at once: half the wake-ups and half the socket calls, the
     // same frames and messages, each at most one frame period later.
@@ -160,7 +138,7 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
     }
     // The datagrams the frames queued leave now, together, not after the draw.
     if (server_IsHost() && server_IsNetworked()) inet_HostFlush();
-    if (!g_pending) {
+    if (!loop_GetNextState()) {
         const int32_t idleDraws = t.idle;
         t.idle = 0;
         if (frameResult == 0 && s->draw) {
@@ -194,85 +172,8 @@ static void runState(const LoopState* s) {
     if (s->exit) s->exit();
 }
 
-void loop_BeginHistory(const LoopState* state) {
-    g_historyIndex = 0;
-    g_pending = nullptr;
-    g_current = state;
-    if (state) g_history[0] = historyCopy(*state);
-}
-
 void loop_Run(const LoopState* state) {
     loop_BeginHistory(state);
     loop_Timing.accumulated = kUnitsPerMs;
-    while (g_current) {
-        runState(g_current);
-        g_current = g_pending;
-        g_pending = nullptr;
-    }
+    for (const LoopState* s = state; s; s = loop_TakeNextState()) runState(s);
 }
-
-void loop_ScaleFrameTime(float factor) {
-    const double scaled = double(loop_Timing.accumulated) * double(factor);
-    loop_Timing.accumulated = scaled <= 0 ? 0u : scaled >= kMaxUnits ? kMaxUnits : uint32_t(scaled);
-}
-
-void loop_SetNextState(const LoopState* state) {
-    input_FlushKeys();
-    g_pending = state;
-    if (state) historyAppend(*state);
-}
-
-const LoopState* loop_GetNextState() { return g_pending; }
-
-const LoopState* loop_BackTo(const char* menu) {
-    if (menu) {
-        int k = g_historyIndex;
-        for (int i = 0; i <= g_historyIndex; ++i) {
-            if (strcasecmp(g_history[i].menu, menu) == 0) {
-                k = i;
-                break;
-            }
-        }
-        g_historyIndex = k > 0 ? k - 1 : 0;
-        g_pending = nullptr;
-    } else if (g_historyIndex > 0) {
-        --g_historyIndex;
-        g_pending = nullptr;
-    }
-    return nullptr;
-}
-
-void loop_ChangeMenu(const char* menu) {
-    menu_DeactivateScreen(g_history[g_historyIndex].menu);
-    // The current state under the new menu goes into the history by value; nothing is pending.
-    LoopState copy = g_current ? *g_current : LoopState{};
-    str_Copy(copy.menu, sizeof copy.menu, menu ? menu : "");
-    input_FlushKeys();
-    historyAppend(copy);
-    g_pending = nullptr;
-    menu_ActivateScreen(g_history[g_historyIndex].menu, 0);
-    menu_PlayNewScreenSound();
-}
-
-void loop_BackToMenu(const char* menu) {
-    menu_DeactivateScreen(g_history[g_historyIndex].menu);
-    loop_BackTo(menu);
-    menu_ActivateScreen(g_history[g_historyIndex].menu, loop_BackArgument);
-    menu_PlayNewScreenSound();
-}
-
-int32_t loop_TakeTotalTime() {
-    const int32_t total = loop_Timing.totalTime;
-    loop_Timing.totalTime = 0;
-    return total;
-}
-
-void loop_SetHistoryLength(int index) {
-    if (index >= 0 && index < kLoopHistorySize) g_historyIndex = index;
-}
-
-const LoopState* loop_HistoryEntry(int index) {
-    return index >= 0 && index < kLoopHistorySize ? &g_history[index] : nullptr;
-}
-int loop_HistoryIndex() { return g_historyIndex; }
-const LoopState* loop_CurrentState() { return g_current; }

@@ -38,13 +38,13 @@
 #include "render/world_pass.h"
 #include "terrain/env.h"
 #include "terrain/trn_lod.h"
+#include "terrain/view.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
 #include "world/tick.h"
-#include "world/view.h"
 
 FrameState frame_State;
 

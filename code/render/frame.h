@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "render/optics.h"
-#include "world/view.h"
+#include "terrain/view.h"
 
 struct DCB;
 

@@ -30,12 +30,12 @@
 #include "terrain/env.h"
 #include "terrain/trn_lod.h"
 #include "terrain/trn_render.h"
+#include "terrain/view.h"
 #include "weapons/wpnslots.h"
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
 #include "world/tick.h"
-#include "world/view.h"
 
 namespace {
 

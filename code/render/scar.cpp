@@ -27,9 +27,9 @@
 #include "render/view_setup.h"
 #include "render/world_pass.h"
 #include "terrain/env.h"
+#include "terrain/view.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
-#include "world/view.h"
 #include "world/volume.h"
 #include "world/world_state.h"
 

@@ -16,9 +16,9 @@
 #include "render/objshadow.h"
 #include "render/shadow_local.h"
 #include "terrain/trn.h"
+#include "terrain/view.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
-#include "world/view.h"
 
 ShadowState shadow_State;
 

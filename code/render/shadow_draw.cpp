@@ -35,11 +35,11 @@
 #include "render/shadow_local.h"
 #include "render/stage_record.h"
 #include "render/world_pass.h"
+#include "terrain/view.h"
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
-#include "world/view.h"
 
 namespace {
 

@@ -27,12 +27,12 @@
 #include "render/fade.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
+#include "terrain/view.h"
 #include "weapons/round_trace.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
 #include "world/query.h"
-#include "world/view.h"
 
 SkyState sky_State;
 

@@ -31,8 +31,8 @@
 #include "terrain/env.h"
 #include "terrain/trn_lod.h"
 #include "terrain/trn_render.h"
+#include "terrain/view.h"
 #include "world/local_person.h"
-#include "world/view.h"
 
 void render_Snapshot() {
     if (!render_State.snapshotTarget) render_State.snapshotTarget = ghw_TargetCreateEx(SNAPSHOT_EDGE, SNAPSHOT_EDGE, 1);

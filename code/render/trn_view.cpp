@@ -27,10 +27,10 @@
 #include "terrain/trn.h"
 #include "terrain/trn_lod.h"
 #include "terrain/trn_render.h"
+#include "terrain/view.h"
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
-#include "world/view.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "terrain/env.h"
 #include "terrain/trn_lod.h"
 #include "terrain/trn_render.h"
-#include "world/view.h"
+#include "terrain/view.h"
 
 int32_t render_ZoomedFov(const OpticsLook& look, const ZoomedFovs& fovs) {
     if (look.binoculars) return 20 << 16;

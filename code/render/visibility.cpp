@@ -19,13 +19,13 @@
 #include "render/scar.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
+#include "terrain/view.h"
 #include "weapons/round.h"
 #include "weapons/weapondef.h"
 #include "world/dcb.h"
 #include "world/debris.h"
 #include "world/itemdef.h"
 #include "world/tick.h"
-#include "world/view.h"
 #include "world/volume.h"
 
 namespace {

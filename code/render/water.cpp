@@ -42,10 +42,10 @@
 #include "render/world_pass.h"
 #include "terrain/env.h"
 #include "terrain/trn_lod.h"
+#include "terrain/view.h"
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/tick.h"
-#include "world/view.h"
 #include "world/world_state.h"
 
 WaterState water_State;

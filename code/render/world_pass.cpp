@@ -33,12 +33,12 @@
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_render.h"
+#include "terrain/view.h"
 #include "world/dcb.h"
 #include "world/debris.h"
 #include "world/itemdef.h"
 #include "world/query.h"
 #include "world/tick.h"
-#include "world/view.h"
 #include "world/world_state.h"
 
 namespace {

@@ -8,10 +8,14 @@
 
 #include "net/netmode.h"
 #include "platform/bytes.h"
+#include "server/flagrules.h"
+#include "server/host_fire.h"
 #include "server/objnet_round.h"
 #include "server/objstate.h"
+#include "server/pickup_net.h"
 #include "server/scenery_net.h"
 #include "server/server.h"
+#include "server/server_kill.h"
 #include "server/server_player.h"
 #include "server/server_send.h"
 #include "server/server_win.h"
@@ -116,6 +120,21 @@ void server_SendWorldEvent(const WorldEvent& e) {
         server_Broadcast(e.type, e.flags, e.lifetime, record, length);
         break;
     }
+    case WEV_FLAG_TAKEN: server_FlagTaken(e.other, e.object); break;
+    case WEV_FLAG_RETURNED: server_FlagReturned(e.other, e.object, e.at.x, e.at.y, e.at.z); break;
+    case WEV_FLAG_CAPTURED: server_FlagCaptured(e.other, e.object); break;
+    case WEV_FLAG_PICKED_UP: server_FlagPickedUp(e.other, e.object); break;
+    case WEV_FLAG_HOME: server_SendFlagReturned(e.object); break;
+    case WEV_TEAM_TOUCH:
+        if (server_StartCountdown <= 0) server_NoteTeamTouch(e.object, e.count, e.other);
+        break;
+    case WEV_CRUSH: server_KillInBox(e.at.x, e.at.y, e.at.z, e.to[0], e.to[1], e.to[2]); break;
+    case WEV_KILL_NOTICE: server_OnRoundHit(e.other, e.object, 1.0f); break;
+    case WEV_MEDIC_HEAL: server_MedicHeal(e.object, e.other); break;
+    case WEV_MEDIC_REVIVE: server_MedicRevive(e.object, e.other); break;
+    case WEV_WEAPON_PICKUP:
+        if (server_IsHost()) server_GiveWeaponPickup(e.other, e.object);
+        break;
     default: break;
     }
 }

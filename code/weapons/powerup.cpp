@@ -31,13 +31,13 @@
 #include "gfx/model_cache.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
-#include "server/pickup_net.h"
 #include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
 #include "weapons/wpnstate.h"
 #include "world/action.h"
 #include "world/dcb.h"
+#include "world/events.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
 #include "world/soundsets.h"
@@ -368,7 +368,7 @@ int32_t powerup_pickup(ActionDef* action, InventorySlot*, DCB* object) {
     if (d->weapon != 0 && d->weapon != -1) {
         p->weapon_index = d->weapon;
         if (t == localCharacter()) wpnslots_AddWeapon(&wpn_State.localBlock, t, p);
-        if (server_IsHost()) server_GiveWeaponPickup(t, p);
+        events_WeaponPickup(t, p);
     }
     if (d->allAmmo == 1) player_RefillAmmo(t);
     if (d->mana != 0 && t->meter2 >= 0) {

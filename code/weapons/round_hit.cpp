@@ -18,7 +18,6 @@
 #include "particles/pfx.h"
 #include "platform/bytes.h"
 #include "render/glass.h"
-#include "server/host_fire.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "weapons/ammodef.h"
@@ -30,6 +29,7 @@
 #include "world/dcb.h"
 #include "world/destroy.h"
 #include "world/event_notes.h"
+#include "world/events.h"
 #include "world/game_info.h"
 #include "world/itemdef.h"
 #include "world/keylook.h"
@@ -157,7 +157,7 @@ bool blastSight(DCB* a, const int32_t from[3], const BlastRecord* b, bool plainS
     return query_BlastLineOfSight(a, b->source, f, c, 0) != 0;
 }
 
-void killNotice(DCB* source, DCB* target) { server_OnRoundHit(source, target, 1.0f); }
+void killNotice(DCB* source, DCB* target) { events_KillNotice(source, target); }
 
 // Breaks every breakable sub-model (placement flag 0x2) whose box centre lies within the radius of
 // the centre on every axis. A part's box is the six int32 words at byte 64 of its record (minimum
@@ -747,9 +747,9 @@ void round_MedicZone(DCB* t, const BlastRecord* b, int32_t, int32_t) {
     if (!t || !medic || !isPersonDef(t) || t == medic || t->side != medic->side || (medic->flags & kFlagDead)) return;
     if (!class_IsHost()) return;
     if (!(t->flags & kFlagDead)) {
-        if (t->hit_points < dcb_GetMaxHitPoints(t)) server_MedicHeal(t, medic);
+        if (t->hit_points < dcb_GetMaxHitPoints(t)) events_MedicHeal(t, medic);
     } else if (t->revive_word == 0) {
-        server_MedicRevive(t, medic);
+        events_MedicRevive(t, medic);
     }
 }
 

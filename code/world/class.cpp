@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "client/gunship_net.h"
-#include "mission/mission.h"
 #include "server/objnet.h"
 #include "terrain/noop.h"
 #include "world/class_fns.h"
@@ -76,7 +75,7 @@ void buildObjectTables(ClassState& state) {
         {"gflr", kNoEvent, w.groundFlareSpawn, nullptr, nullptr},
     }};
     state.diskClasses = {{
-        {"GENERIC", save_GenericFixup},
+        {"GENERIC", dcb_SaveFixGeneric},
         {"POWERUP", w.powerupFixup},
         {"ORGANIC", dcb_SaveFixOrganic},
         {"PLAYER", dcb_SaveFixPlayer},

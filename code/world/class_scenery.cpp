@@ -14,7 +14,6 @@
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "render/wreck.h"
-#include "server/scenery_net.h"
 #include "terrain/trn.h"
 #include "weapons/round_hit.h"
 #include "world/class_fns.h"
@@ -215,8 +214,9 @@ int32_t class_bldg_event(DCB* o, int32_t, int32_t) {
         const float b = hi[2] - lo[2];
         const int64_t h = int64_t(std::min(a * 65536.0f, 2.0e9f)), v = int64_t(std::min(b * 65536.0f, 2.0e9f));
         auto at = [](int64_t c) { return int32_t(std::clamp<int64_t>(c, INT32_MIN, INT32_MAX)); };
-        server_KillInBox(at(o->pos[0] - h), at(o->pos[1] - h), at(o->pos[2] - v), at(o->pos[0] + h), at(o->pos[1] + h),
-                         at(o->pos[2] + v));
+        const int32_t low[3] = {at(o->pos[0] - h), at(o->pos[1] - h), at(o->pos[2] - v)};
+        const int32_t high[3] = {at(o->pos[0] + h), at(o->pos[1] + h), at(o->pos[2] + v)};
+        events_Crush(low, high);
         o->flags |= kBoth;
     }
     o->class_state.decide_steps = 1024;
@@ -261,7 +261,7 @@ int32_t class_flag_event(DCB* o, int32_t, int32_t) {
         for (int32_t i = 0; dcb_Arrays.people && i < dcb_Arrays.peopleCount; ++i)
             if (dcb_Arrays.people[i].def_index && dcb_Arrays.people[i].carried == o) dcb_Drop(&dcb_Arrays.people[i]);
         dcb_SyncPosition(o);
-        server_SendFlagReturned(o);
+        events_FlagHome(o);
     }
     o->orders = o->pos[0];
     o->goal_id = o->pos[1];

@@ -1016,3 +1016,14 @@ int32_t dcb_GetWeaponAnim(const DCB*, int32_t weaponClass, int32_t stance, int32
     default: return 178;
     }
 }
+
+void dcb_PlaceOnGun(DCB* person, DCB* gun) {
+    if (!person || !gun || (person->flags & DCB_DESTROYED) || !gun->model || person->seat_number == 0) return;
+    const ModelPoint* point = model_GetPoint(gun->model, person->seat_number);
+    if (!point) return;
+    if (!(gun->flags & DCB_STATIC_MATRIX)) dcb_RefreshMatrix(gun);
+    FixVec at{};
+    model_GetPointPos(&at, dcb_Placement(gun), nullptr, point, gun->model);
+    person->pos[0] = at.x, person->pos[1] = at.y, person->pos[2] = at.z;
+    person->yaw = gun->yaw, person->pitch = gun->pitch, person->roll = gun->roll;
+}

@@ -350,6 +350,8 @@ DCB* dcb_SetLiveFlag(DCB* object);
 DCB* dcb_ClearLiveFlag(DCB* object);
 // Rebuilds the object's matrix from its position and angles (unless the matrix is static).
 void dcb_RefreshMatrix(DCB* object);
+// Places a seated person at its gun's seat point, turned with the gun.
+void dcb_PlaceOnGun(DCB* person, DCB* gun);
 // Finishes a new or loaded object: model points, bounds, matrix, signatures, shadow and face.
 void dcb_SetupModel(DCB* object);
 // Takes a person extension from the pool and creates the AI brain; null when the pool is full.

@@ -15,10 +15,10 @@
 #include "particles/ptlmgr.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
+#include "terrain/view.h"
 #include "world/dcb.h"
 #include "world/digest.h"
 #include "world/soundsets.h"
-#include "world/view.h"
 
 namespace {
 
@@ -314,7 +314,7 @@ constexpr int32_t kObjectDetail = 2;
 
 int32_t debris_CullForFrame() {
     g_drawCount = 0;
-    ViewFrustum* view = &view_State.current;
+    const ViewFrustum* view = &view_State.current;
     for (DebrisPiece& p : g_pieces) {
         if (!p.model) continue;
         DebrisDrawEntry e{&p, 1.0f, 0, 0, 0, 0};
@@ -328,7 +328,7 @@ int32_t debris_CullForFrame() {
             FixVec local{};
             math_TransformFix(&view->view, &world, &local);
             if (std::llabs(int64_t{local.x}) > bound) continue;
-            const int32_t flags = view_TestSphere(view, &local, p.radius);
+            const int32_t flags = view_TestCurrent(&local, p.radius);
             if (flags == 1) continue;
             e.lod = static_cast<float>(view->projected_radius) / 65536.0f;
             e.planeFlags = flags;

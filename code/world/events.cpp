@@ -21,6 +21,15 @@ void sendAbout(int32_t kind, DCB* object) {
     send(e);
 }
 
+// An event between two objects (a person and a flag, a medic and a patient, a shooter and a target).
+void sendBetween(int32_t kind, DCB* object, DCB* other) {
+    WorldEvent e;
+    e.kind = kind;
+    e.object = object;
+    e.other = other;
+    send(e);
+}
+
 // An event that goes out as a message of `type`, with its send flags, lifetime and recipient filter.
 WorldEvent wireEvent(int32_t kind, int32_t type, int32_t flags, int32_t lifetime, int32_t filter) {
     WorldEvent e;
@@ -150,3 +159,40 @@ void events_RoundEvent(Round* round, int32_t code, int32_t type, int32_t flags, 
     e.count = code;
     send(e);
 }
+
+void events_FlagTaken(DCB* person, DCB* flag) { sendBetween(WEV_FLAG_TAKEN, flag, person); }
+
+void events_FlagReturned(DCB* person, DCB* flag, const int32_t from[3]) {
+    WorldEvent e;
+    e.kind = WEV_FLAG_RETURNED;
+    e.object = flag;
+    e.other = person;
+    e.at = PosRecord{from[0], from[1], from[2], 0, 0, 0};
+    send(e);
+}
+
+void events_FlagCaptured(DCB* person, DCB* flag) { sendBetween(WEV_FLAG_CAPTURED, flag, person); }
+void events_FlagPickedUp(DCB* carrier, DCB* flag) { sendBetween(WEV_FLAG_PICKED_UP, flag, carrier); }
+void events_FlagHome(DCB* flag) { sendAbout(WEV_FLAG_HOME, flag); }
+
+void events_TeamTouch(DCB* point, int32_t side, DCB* person) {
+    WorldEvent e;
+    e.kind = WEV_TEAM_TOUCH;
+    e.object = point;
+    e.other = person;
+    e.count = side;
+    send(e);
+}
+
+void events_Crush(const int32_t lo[3], const int32_t hi[3]) {
+    WorldEvent e;
+    e.kind = WEV_CRUSH;
+    e.at = PosRecord{lo[0], lo[1], lo[2], 0, 0, 0};
+    for (int a = 0; a < 3; ++a) e.to[a] = hi[a];
+    send(e);
+}
+
+void events_KillNotice(DCB* shooter, DCB* target) { sendBetween(WEV_KILL_NOTICE, target, shooter); }
+void events_MedicHeal(DCB* patient, DCB* medic) { sendBetween(WEV_MEDIC_HEAL, patient, medic); }
+void events_MedicRevive(DCB* patient, DCB* medic) { sendBetween(WEV_MEDIC_REVIVE, patient, medic); }
+void events_WeaponPickup(DCB* person, DCB* powerup) { sendBetween(WEV_WEAPON_PICKUP, powerup, person); }

@@ -30,6 +30,19 @@ enum WorldEventKind : int32_t {
     WEV_MESSAGE = 11,       // a message the world packed itself: values as WEV_BROADCAST
     WEV_OBJECT_EVENT = 12,  // an object's event record: object, values[0] message type, values[1] code
     WEV_ROUND_EVENT = 13,   // a round's event record: values[0] message type, values[1] code
+    // The host's rules that follow from what happened here (scores, notices, pickups); they keep no
+    // record of their own, the messages they queue are kept as WEV_BROADCAST.
+    WEV_FLAG_TAKEN = 14,      // a person took a flag: object the flag, other the person
+    WEV_FLAG_RETURNED = 15,   // a person brought the side's flag home: object, other, at its old place
+    WEV_FLAG_CAPTURED = 16,   // a person scored with the flag carried: object the flag, other the person
+    WEV_FLAG_PICKED_UP = 17,  // a carrier picked a flag up: object the flag, other the carrier
+    WEV_FLAG_HOME = 18,       // a dropped flag went home by itself: object
+    WEV_TEAM_TOUCH = 19,      // a person touched a capture point: object the point, other the person, count the side
+    WEV_CRUSH = 20,           // what falls kills the people in a box: at its low corner, to its high one
+    WEV_KILL_NOTICE = 21,     // a round's hit may have killed: other the shooter, object the target
+    WEV_MEDIC_HEAL = 22,      // a medic healed a person: object the patient, other the medic
+    WEV_MEDIC_REVIVE = 23,    // a medic revived a person: object the patient, other the medic
+    WEV_WEAPON_PICKUP = 24,   // a person picked up a weapon powerup: object the powerup, other the person
 };
 
 // One event as it is made. Only the fields its kind names are used.
@@ -39,6 +52,7 @@ struct WorldEvent {
     DCB* other = nullptr;         // the attacker, or the source of debris
     Round* round = nullptr;       // WEV_ROUND_EVENT: the round
     PosRecord at{};               // the point (x, y, z), and for debris its direction
+    int32_t to[3] = {};           // WEV_CRUSH: the box's high corner
     int32_t count = 0;            // debris pieces; the object event's code; the round event's code
     const char* name = nullptr;   // sound or effect name
     SndTrigSet* sound = nullptr;  // the effect's sound set
@@ -114,6 +128,24 @@ void events_Message(int32_t type, int32_t flags, int32_t lifetime, int32_t filte
                     int32_t length);
 // The message an object's event record goes out in on its own (the wire header's object event).
 constexpr int32_t kObjectEventType = 0x12;
+// The host's flag rules: a person took the flag, brought the side's own flag home from `from`,
+// scored with the flag carried; a carrier picked a flag up; a dropped flag went home by itself.
+void events_FlagTaken(DCB* person, DCB* flag);
+void events_FlagReturned(DCB* person, DCB* flag, const int32_t from[3]);
+void events_FlagCaptured(DCB* person, DCB* flag);
+void events_FlagPickedUp(DCB* carrier, DCB* flag);
+void events_FlagHome(DCB* flag);
+// A person of `side` touched a capture point (the host counts it once its start countdown is over).
+void events_TeamTouch(DCB* point, int32_t side, DCB* person);
+// Whatever fell kills the people in the box from `lo` to `hi` (the host's kill and its notices).
+void events_Crush(const int32_t lo[3], const int32_t hi[3]);
+// A round of the shooter hit the target (the host's kill notice when it died).
+void events_KillNotice(DCB* shooter, DCB* target);
+// A medic healed or revived the patient (the host's score and notice).
+void events_MedicHeal(DCB* patient, DCB* medic);
+void events_MedicRevive(DCB* patient, DCB* medic);
+// The person picked up a weapon powerup (the host gives the weapon and tells the player).
+void events_WeaponPickup(DCB* person, DCB* powerup);
 // The object's event record of the code as message `type`, when the host can build it.
 void events_ObjectEvent(DCB* object, int32_t code, int32_t type, int32_t flags, int32_t lifetime, int32_t filter);
 // The round's event record of the code as message `type`, when the host can build it.

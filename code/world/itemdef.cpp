@@ -29,7 +29,6 @@
 #include <string_view>
 #include <vector>
 
-#include "ai/ai.h"
 #include "engine/containers.h"
 #include "engine/keywords.h"
 #include "engine/sndtrig.h"
@@ -776,8 +775,6 @@ void itemdef_EnableSquadMarker() {
 
 void itemdef_PreloadFixed() {
     for (int32_t id : {4500, 4501, 4502, 4503, 4504, 4402, 4403}) dcb_EnableItemType(itemdef_FindById(id));
-    gunship_LoadCtrl();
-    farp_EnableTypes();
 }
 
 void itemdef_ClearRuntime() {

@@ -264,8 +264,8 @@ int32_t itemdef_FindById(int32_t id);
 int32_t itemdef_FindByName(const char* name);
 // Enables item 1904 and remembers its index for the object drawer (itemdef_State.squadMarkerIndex).
 void itemdef_EnableSquadMarker();
-// Enables the fixed items (4500-4504, 4402, 4403), reads the gunship settings and enables the
-// arming-point pad.
+// Enables the fixed items (4500-4504, 4402, 4403). The mission start then reads the gunship
+// settings and enables the arming-point pad (gunship_LoadCtrl, farp_EnableTypes).
 void itemdef_PreloadFixed();
 // Clears the model pointers (the four, the husk shadow and the virtual display) and the runtime word
 // of every definition (mission tear-down).

@@ -4,16 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ai/ai.h"
-#include "character/organic_move.h"
-#include "character/player.h"
 #include "engine/math.h"
 #include "net/netmode.h"
-#include "weapons/ammodef.h"
-#include "weapons/emplaced.h"
+#include "world/ammo_def.h"
 #include "world/dcb.h"
 #include "world/game_info.h"
 #include "world/local_person.h"
+#include "world/organic_move.h"
 #include "world/person_ai_words.h"
 #include "world/person_flags.h"
 
@@ -23,9 +20,6 @@ void keylook_Reset() { keylook_State = KeylookState{}; }
 
 namespace {
 
-constexpr int32_t kSlowStep = 0xFFFFFF;
-constexpr int32_t kFastStep = 0x1FFFFFE;
-constexpr int64_t kPitchLimit = 0x40000000;
 constexpr int32_t kFacingAway = 0x3FFFFFC0;
 constexpr int32_t kRisingLimit = 4096;
 constexpr uint32_t kNoFriendlyShake = 0x200;
@@ -41,26 +35,6 @@ void pushAlong(DCB* o, int32_t c, int32_t s, int32_t scale) {
 }
 
 }  // namespace
-
-int32_t world_PlayerKeyLook() {
-    DCB* p = localperson_State.object;
-    if (!p) return 1;
-    if (!(player_State.inputMode & kPlayerLookLock)) {
-        const int32_t step = (p->person_flags & kLookSlow) ? kSlowStep : kFastStep;
-        if (p->person_flags & kLookLeft) p->yaw = organic::addAngle(p->yaw, step);
-        if (p->person_flags & kLookRight) p->yaw = organic::addAngle(p->yaw, -int64_t(step));
-        int64_t pitch = p->pitch;
-        if (p->person_flags & kLookUp) pitch += step;
-        if (p->person_flags & kLookDown) pitch -= step;
-        p->pitch = static_cast<int32_t>(std::clamp(pitch, -kPitchLimit, kPitchLimit));
-    }
-    if (DCB* ridden = p->riding; ridden && ridden->def) {
-        if (ridden->def->attributes & ITEMATTR_EWEAP) ord_PlaceGunner(p, ridden);
-        else if (ridden->def->attributes & ITEMATTR_PLAYERCONTROL) dcb_PlaceOnGun(p, ridden);
-    }
-    player_ApplyModeRequests();
-    return 1;
-}
 
 void world_ApplyKnockback(DCB* object, int32_t burn, int32_t kind, int32_t x, int32_t y, int32_t z, DCB* attacker) {
     (void)z;

@@ -32,9 +32,6 @@ void keylook_Reset();
 // Knockback kinds of an ammunition.
 enum : int32_t { kKnockBlast = 1, kKnockPush = 2, kKnockViewShake = 3, kKnockLightPush = 4 };
 
-// One step of the local player's look keys (pitch kept within a quarter turn up or down), the
-// manned gun kept aligned and the one-shot mode requests applied. Returns 1.
-int32_t world_PlayerKeyLook();
 // The push, burning and (for the local player) view flash and shake of a hit from the source point.
 void world_ApplyKnockback(DCB* object, int32_t burn, int32_t kind, int32_t x, int32_t y, int32_t z, DCB* attacker);
 // The person notes who hurt it: cover, alert (raised by 10 while below 25) and the attacker.

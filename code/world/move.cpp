@@ -12,20 +12,20 @@
 #include <cstring>
 #include <iterator>
 
-#include "character/organic_move.h"
 #include "engine/math.h"
 #include "engine/mission_clock.h"
 #include "net/netmode.h"
-#include "server/flagrules.h"
 #include "terrain/env.h"
 #include "weapons/powerup.h"
 #include "world/class_util.h"
 #include "world/dcb.h"
+#include "world/events.h"
 #include "world/fall.h"
 #include "world/game_info.h"
 #include "world/game_type.h"
 #include "world/ground.h"
 #include "world/local_person.h"
+#include "world/organic_move.h"
 #include "world/person_flags.h"
 #include "world/places.h"
 #include "world/services.h"
@@ -99,8 +99,8 @@ void hostTouches(DCB* m, DCB* n, uint32_t touch) {
     if (before > 0 && m->hit_points <= 0) m->flags |= MOVER_HAZARD_KILLED;
     const int32_t type = server_GameInfo.gameType;
     if ((touch & TOUCH_CAPTURE) && n->def && (n->def->attributes & ITEMATTR_CHANGETEAM) && !mission_gameover &&
-        server_StartCountdown <= 0 && alive(m) && gametype_HasTeams(type))
-        server_NoteTeamTouch(n, m->side, m);
+        alive(m) && gametype_HasTeams(type))
+        events_TeamTouch(n, m->side, m);
 }
 
 void ladder(DCB* m, bool player, bool onLadder, int32_t pads[2]) {
@@ -357,7 +357,7 @@ void world_FlagTouch(DCB* person, DCB* object) {
     const auto take = [&] {
         if (person->carried) return;
         dcb_PickUpIfFree(person, object);
-        server_FlagTaken(person, object);
+        events_FlagTaken(person, object);
         person->spawn_protection = 0;
     };
     const int32_t side = person->side;
@@ -365,7 +365,7 @@ void world_FlagTouch(DCB* person, DCB* object) {
     if (id == kFlagSide1 || id == kFlagSide2) {
         if (side == (id == kFlagSide1 ? 1 : 2)) {
             const int32_t before[3] = {object->pos[0], object->pos[1], object->pos[2]};
-            if (dcb_SyncPosition(object)) server_FlagReturned(person, object, before[0], before[1], before[2]);
+            if (dcb_SyncPosition(object)) events_FlagReturned(person, object, before);
         } else {
             take();
         }
@@ -394,5 +394,5 @@ void world_FlagTouch(DCB* person, DCB* object) {
         person->carried = nullptr;
         return;
     }
-    if (scores) server_FlagCaptured(person, carried);
+    if (scores) events_FlagCaptured(person, carried);
 }

@@ -16,7 +16,6 @@
 #include "particles/pfx.h"
 #include "platform/bytes.h"
 #include "render/objshadow.h"
-#include "server/objstate.h"
 #include "terrain/env.h"
 #include "weapons/emplaced.h"
 #include "weapons/ord.h"
@@ -197,7 +196,7 @@ void dcb_PickUp(DCB* carrier, DCB* item) {
         dcb_DetachScars(item);
         item->think = item->def->think;
         item->think2 = item->def->think2;
-        server_FlagPickedUp(carrier, item);
+        events_FlagPickedUp(carrier, item);
         if (networkedHost()) {
             const int32_t t = server_GameInfo.flagReturnTime;
             item->goal_ref = t < 5 ? kDefaultFlagReturn : t;
@@ -388,6 +387,7 @@ void util_ApplyObjectLighting(DCB* object) {
 
 // ---- save fix-ups ----
 
+int32_t dcb_SaveFixGeneric(DCB*, uint8_t*, int32_t) { return 0; }
 int32_t dcb_SaveFixOrganic(DCB* object, uint8_t* record, int32_t mode) { return saveFixPerson(object, record, mode); }
 int32_t dcb_SaveFixPlayer(DCB* object, uint8_t* record, int32_t mode) { return saveFixPerson(object, record, mode); }
 

@@ -23,6 +23,7 @@
 #include "hud/hud_readouts.h"
 #include "hud/hud_state.h"
 #include "mission/mission.h"
+#include "terrain/view.h"
 #include "textbank_writer.h"
 #include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
@@ -31,7 +32,6 @@
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
-#include "world/view.h"
 #include "world/world_state.h"
 
 namespace {

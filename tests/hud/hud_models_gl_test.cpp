@@ -17,6 +17,7 @@
 #include "model_shot.h"
 #include "model_writer.h"
 #include "shot_scene.h"
+#include "terrain/view.h"
 #include "weapons/ammopool.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnslots.h"
@@ -24,7 +25,6 @@
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
-#include "world/view.h"
 #include "world/world_state.h"
 
 namespace {

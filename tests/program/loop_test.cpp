@@ -312,7 +312,7 @@ void noTick() {}
 int changeMenuFrame() {
     if (g_changeFrames++ == 0) {
         loop_SetNextState(nullptr);  // a change asked for earlier is dropped by the menu change
-        loop_ChangeMenu("options");
+        menu_ChangeScreen("options");
         g_pendingAfterChange = loop_GetNextState();
         return 0;
     }
@@ -337,7 +337,7 @@ TEST_F(LoopTest, ChangeMenuKeepsTheStateAndAddsOneHistoryEntry) {
     EXPECT_EQ(nullptr, loop_HistoryEntry(1)->tick);
     EXPECT_EQ(nullptr, g_pendingAfterChange);
     EXPECT_STREQ("options", menu_ActiveScreen());
-    loop_BackToMenu("options");
+    menu_BackToScreen("options");
     EXPECT_EQ(0, loop_HistoryIndex());
     EXPECT_STREQ("startup", menu_ActiveScreen());
 }

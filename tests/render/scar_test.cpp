@@ -17,11 +17,11 @@
 #include "render/visibility.h"
 #include "sample_scars.h"
 #include "terrain/env.h"
+#include "terrain/view.h"
 #include "top_view.h"
 #include "units.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
-#include "world/view.h"
 
 namespace {
 

@@ -47,10 +47,10 @@
 #include "terrain/cfg_detail.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
+#include "terrain/view.h"
 #include "terrain_fixture.h"
 #include "terrain_writer.h"
 #include "world/mission_load.h"
-#include "world/view.h"
 
 namespace {
 

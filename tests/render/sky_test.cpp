@@ -27,9 +27,9 @@
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_lod.h"
+#include "terrain/view.h"
 #include "terrain_fixture.h"
 #include "world/dcb.h"
-#include "world/view.h"
 
 namespace {
 

@@ -40,6 +40,7 @@
 #include "render/trn_mission.h"
 #include "render/view_setup.h"
 #include "terrain/env.h"
+#include "terrain/view.h"
 #include "terrain_fixture.h"
 #include "terrain_writer.h"
 #include "weapons/weapondef.h"
@@ -47,7 +48,6 @@
 #include "world/cam.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
-#include "world/view.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "gfx/target.h"
 #include "render/water.h"
 #include "terrain/env.h"
+#include "terrain/view.h"
 #include "world/tick.h"
-#include "world/view.h"
 
 namespace {
 

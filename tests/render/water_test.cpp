@@ -9,8 +9,8 @@
 
 #include "gfx/r3d.h"
 #include "render/water.h"
+#include "terrain/view.h"
 #include "world/tick.h"
-#include "world/view.h"
 #include "world/world_state.h"
 
 namespace {

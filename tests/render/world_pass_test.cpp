@@ -16,10 +16,10 @@
 #include "render/visibility.h"
 #include "render/world_pass.h"
 #include "render/wreck.h"
+#include "terrain/view.h"
 #include "weapons/weapondef.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
-#include "world/view.h"
 #include "world/world_state.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "model_shot.h"
 #include "model_writer.h"
 #include "shot_scene.h"
+#include "terrain/view.h"
 #include "units.h"
 #include "weapons/ord.h"
 #include "world/dcb.h"
-#include "world/view.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "model_shot.h"
 #include "sample_wrecks.h"
 #include "shot_scene.h"
+#include "terrain/view.h"
 #include "units.h"
 #include "world/debris.h"
-#include "world/view.h"
 #include "wreck_scene.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "particles/ptlmgr.h"
 #include "parts_model.h"
 #include "terrain/env.h"
+#include "terrain/view.h"
 #include "units.h"
 #include "world/dcb.h"
-#include "world/view.h"
 #include "world_fixture.h"
 
 namespace {

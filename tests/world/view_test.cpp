@@ -2,7 +2,7 @@
 // projection.
 #include <gtest/gtest.h>
 
-#include "world/view.h"
+#include "terrain/view.h"
 
 namespace {
 

@@ -47,6 +47,7 @@
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_lod.h"
+#include "terrain/view.h"
 #include "weapons/weapondef.h"
 #include "weapons/wpnplayer.h"
 #include "weapons/wpnslots.h"
@@ -58,7 +59,6 @@
 #include "world/itemdef.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
-#include "world/view.h"
 
 namespace fixtures {
 

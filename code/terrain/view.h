@@ -71,3 +71,5 @@ void view_Reset();
 // Puts a frustum kept earlier back as the view being drawn (the mirrored and the square views
 // draw from their own and then restore it).
 void view_SetFrustum(const ViewFrustum& frustum);
+// view_TestSphere against the view being drawn (its result and projected radius stay in it).
+int32_t view_TestCurrent(FixVec* point, int32_t radius);

@@ -1,4 +1,4 @@
-#include "world/view.h"
+#include "terrain/view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,3 +131,5 @@ int32_t view_TestSphere(ViewFrustum* f, FixVec* p, int32_t r) {
     p->z = depth;
     return flags;
 }
+
+int32_t view_TestCurrent(FixVec* point, int32_t radius) { return view_TestSphere(&view_State.current, point, radius); }
