@@ -330,7 +330,11 @@ bool g_printShots = false;
 void printShot(const RoundEvent* e) {
     const DCB* me = localperson_State.object;
     const HitRecord* h = round_GetHitInfo();
+    // A round that strikes the ground or a person has left the table by now, but its slot still
+    // holds its record until the slot is taken again.
     const Round* r = round_FindById(e->roundId);
+    for (int32_t i = 0; !r && round_GetRounds() && i < kRoundSlots; ++i)
+        if (round_GetRounds()[i].id == e->roundId) r = &round_GetRounds()[i];
     const DCB* shooter = r ? r->shooter : (h && e->hitClass == 3 ? h->shooter : nullptr);
     if (!me || !shooter || !shooter->person_ext || (shooter->flags & DCB_PLAYER_SLOT)) return;
     const double sx = shooter->pos[0] / 65536.0, sy = shooter->pos[1] / 65536.0;
