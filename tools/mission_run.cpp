@@ -68,6 +68,9 @@
 // frame F, draws that frame and prints "hudfit F WxH ok" when the title and the lines fit
 // the screen without covering each other or the HUD's other elements, else one "hudfit F misfit
 // ..." line a fault.
+// --shots prints each round an AI person fires as it leaves the muzzle ("fired": its distance to the
+// local player and its heading and pitch against the lines to his feet and to his middle) and what
+// each such round strikes ("shot": its class, place and height over his feet).
 // --watch ID,ID adds to each fight line those people's places and hit points ("watch ID@X,Y hpN").
 // --play FILE plays back a recording ("kqvrc903.rcf") from the mission's start, its commands fed at
 // their ticks as the program's "/p" feeds them.
@@ -318,7 +321,62 @@ struct PilotRounds {
 };
 PilotRounds g_pilotRounds;
 
+// With --shots: every round an AI person fires that strikes something, seen from the local player:
+// the shooter, its horizontal distance to the player, what the round struck (0 ground, 3 a person;
+// 9 a near miss heard by the player),
+// how far from the shooter it struck, and its height over the player's feet and its side offset
+// from the line between them there (all in centimetres).
+bool g_printShots = false;
+void printShot(const RoundEvent* e) {
+    const DCB* me = localperson_State.object;
+    const HitRecord* h = round_GetHitInfo();
+    // A round that strikes the ground or a person has left the table by now, but its slot still
+    // holds its record until the slot is taken again.
+    const Round* r = round_FindById(e->roundId);
+    for (int32_t i = 0; !r && round_GetRounds() && i < kRoundSlots; ++i)
+        if (round_GetRounds()[i].id == e->roundId) r = &round_GetRounds()[i];
+    const DCB* shooter = r ? r->shooter : (h && e->hitClass == 3 ? h->shooter : nullptr);
+    if (!me || !shooter || !shooter->person_ext || (shooter->flags & DCB_PLAYER_SLOT)) return;
+    const double sx = shooter->pos[0] / 65536.0, sy = shooter->pos[1] / 65536.0;
+    const double px = me->pos[0] / 65536.0 - sx, py = me->pos[1] / 65536.0 - sy;
+    const double hx = e->position[0] / 65536.0 - sx, hy = e->position[1] / 65536.0 - sy;
+    const double d = std::sqrt(px * px + py * py);
+    if (d <= 0) return;
+    const double along = (hx * px + hy * py) / d, side = (hy * px - hx * py) / d;
+    std::printf("shot tick %d by %d dist %.0f class %d at %.0f height %.0f side %.0f hp %d\n", mission_tick,
+                shooter->mission_id, d * 100, e->kind == RoundEventKind::kNearMiss ? 9 : e->hitClass, along * 100,
+                (e->position[2] - double(me->pos[2])) / 655.36, side * 100, me->hit_points);
+}
+
+// With --shots, each new round of an AI person as it leaves the muzzle: the shooter, its distance to
+// the player, and how far (degrees) the round's heading and pitch lie from the line to the
+// player's feet (his position) and from the line to the middle of his body.
+uint16_t g_seenRounds[kRoundSlots] = {};
+void printNewRounds() {
+    const DCB* me = localperson_State.object;
+    if (!me || !round_GetRounds()) return;
+    for (int32_t i = 0; i < kRoundSlots; ++i) {
+        const Round& r = round_GetRounds()[i];
+        if (!round_InUse()[i] || g_seenRounds[i] == r.id + 1) continue;
+        g_seenRounds[i] = uint16_t(r.id + 1);
+        const DCB* s = r.shooter;
+        if (!s || !s->person_ext || (s->flags & DCB_PLAYER_SLOT) || r.remainingAge < r.initialAge - 2) continue;
+        const double x = r.obj.prev_pos[0] / 65536.0, y = r.obj.prev_pos[1] / 65536.0, z = r.obj.prev_pos[2] / 65536.0;
+        const double dx = me->pos[0] / 65536.0 - x, dy = me->pos[1] / 65536.0 - y, dz = me->pos[2] / 65536.0 - z;
+        const double d = std::sqrt(dx * dx + dy * dy), deg = 180.0 / 3.14159265358979;
+        const double bearing = std::atan2(dy, dx) * deg, feet = std::atan2(dz, d) * deg,
+                     middle = std::atan2(dz + 0.8, d) * deg;
+        double yaw = double(r.obj.yaw) / 4294967296.0 * 360.0 - bearing,
+               pitch = double(r.obj.pitch) / 4294967296.0 * 360.0;
+        while (yaw > 180) yaw -= 360;
+        while (yaw < -180) yaw += 360;
+        std::printf("fired tick %d by %d dist %.2f muzzle %.2f yaw %+.2f pitch %+.2f feet %+.2f middle %+.2f\n",
+                    mission_tick, s->mission_id, d, z - me->pos[2] / 65536.0, yaw, pitch, feet, middle);
+    }
+}
+
 void countPilotRound(const RoundEvent* e) {
+    if (g_printShots && e->kind != RoundEventKind::kBlast) printShot(e);
     if (e->kind != RoundEventKind::kHit) return;
     const Round* r = round_FindById(e->roundId);
     const DCB* me = localperson_State.object;
@@ -859,7 +917,8 @@ int main(int argc, char** argv) {
             stderr,
             "usage: mission_run <folder> <mission> [--seed N] [--frames N] [--flags n,h,l] [--defeat] [--cine] "
             "[--save F] [--load FILE] [--dump] [--keys M,Esc,Fire*N,Reload@F,C258@F-G] [--report F,F] [--pack] "
-            "[--census] [--door ID@F[:P]] [--place X,Y,H@F] [--size WxH] [--hudfit F] [--play FILE] [--watch ID,ID] "
+            "[--census] [--shots] [--door ID@F[:P]] [--place X,Y,H@F] [--size WxH] [--hudfit F] [--play FILE] [--watch "
+            "ID,ID] "
             "[--then MISSION]...\n");
         return 2;
     }
@@ -897,6 +956,8 @@ int main(int argc, char** argv) {
             ++i;
         } else if (a == "--defeat") {
             defeat = true;
+        } else if (a == "--shots") {
+            g_printShots = true;
         } else if (a == "--fight") {
             fight = true;
         } else if (a == "--watch" && more) {
@@ -1069,7 +1130,10 @@ int main(int argc, char** argv) {
                         slot ? slot->state : -1);
                 }
             }
-            for (int t = 0; t < 4; ++t) mission_Tick();
+            for (int t = 0; t < 4; ++t) {
+                mission_Tick();
+                if (g_printShots) printNewRounds();
+            }
             if (frame == hudFitFrame) hudFitLines();
             g_runReport.now = frame;
             framerep_Enable(g_runReport.Wanted());

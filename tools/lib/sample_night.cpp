@@ -17,6 +17,12 @@ BmsMission sampleNightMission() {
     m.name = "Sample Mission by Night";
     m.flags |= kNightVisionMission;
     m.environment = kSampleNightEnvironment;
+    // In the dark the crossing squad keeps to its way and fights from its end, the open ground about
+    // twelve metres east of the start, instead of closing in on the player: its chase range is its
+    // search range, so it never leaves its path to chase. A newcomer who sees it stop there in the
+    // night vision has time to fire on it; one who stands in the open is still shot down.
+    for (BmsObject& p : m.people)
+        if (p.group == kSampleCrossingGroup) p.chaseRange = p.searchRange;
     return m;
 }
 
