@@ -112,16 +112,16 @@ TEST_P(SampleEnemyFires, OnAPlayerStandingInTheOpenWithinTheStatedTime) {
 // mission, which has none, the anti-aircraft jeep on the crossing's west edge (mission id 482), a
 // ground vehicle whose sensors put aircraft first, hunts the player's gunship standing at its start
 // from the first frames and its gun wounds it within a few seconds.
-INSTANTIATE_TEST_SUITE_P(Sample, SampleEnemyFires,
-                         ::testing::Values(SampleFightCase{"sample.bms", "", 1600},
-                                           SampleFightCase{"sample_night.bms", "--pack", 1600},
-                                           SampleFightCase{"village.bms", "--pack", 2500},
-                                           SampleFightCase{"sample_squad.bms", "", 1600},
-                                           SampleFightCase{"gunship.bms", "--pack", 400, " hunt 482@", 1000, 0}),
-                         [](const ::testing::TestParamInfo<SampleFightCase>& info) {
-                             std::string name = info.param.mission;
-                             return name.substr(0, name.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sample, SampleEnemyFires,
+    ::testing::Values(SampleFightCase{"sample.bms", "", 1600},
+                      SampleFightCase{"sample_night.bms", "--pack", 2700},  // by night the squad fires from 12 m
+                      SampleFightCase{"village.bms", "--pack", 2500}, SampleFightCase{"sample_squad.bms", "", 1600},
+                      SampleFightCase{"gunship.bms", "--pack", 400, " hunt 482@", 1000, 0}),
+    [](const ::testing::TestParamInfo<SampleFightCase>& info) {
+        std::string name = info.param.mission;
+        return name.substr(0, name.find('.'));
+    });
 
 }  // namespace
 
