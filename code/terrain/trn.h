@@ -300,6 +300,8 @@ int trn_CameraSeesPoint(const TrnPoint* position, int32_t height);
 // and third rows of its world-to-camera matrix (10.22). The world pass sets it for every main view
 // it builds lists for.
 void trn_SetMainCamera(const int32_t position[3], const int32_t row0[3], const int32_t row2[3]);
+// The gate callers pass before their own terrain ray test: it always answers 1, since the terrain
+// keeps no state that could rule a ray out ahead of the test itself.
 int trn_CheckRayPrecondition();
 
 // The main view's camera as the terrain views leave it: position and the 10.22 rotation rows.
