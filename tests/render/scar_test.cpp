@@ -256,7 +256,10 @@ TEST_F(Scars, RingReplacesTheOldestAndForgetsOwners) {
 
 class ScarDraw : public gfxtest::LayerTest, public ::testing::WithParamInterface<GfxBackend> {
 protected:
-    void SetUp() override { Start(GetParam(), 32, 32); }
+    void SetUp() override {
+        Start(GetParam(), 32, 32);
+        view_Reset();  // no main view from an earlier test: every mark is a candidate
+    }
 };
 
 // A mark lying on the ground (normal up) is drawn as a grey quad of its size around the hit.

@@ -25,6 +25,7 @@
 #include "render/world_pass.h"
 #include "terrain/cfg_detail.h"
 #include "terrain/trn.h"
+#include "terrain/view.h"
 #include "top_view.h"
 #include "units.h"
 #include "world/cam.h"
@@ -228,6 +229,7 @@ class ShadowDraw : public gfxtest::LayerTest, public ::testing::WithParamInterfa
 protected:
     void SetUp() override {
         Start(GetParam(), W, H);
+        view_Reset();  // no main view from an earlier test culls the receivers
         shadow_MissionInit();
         shadow_SetHeightSource(flatGround);
         const int32_t origin[3] = {0, 0, 0};
