@@ -40,6 +40,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(mem_State.tempHeap.region || mem_InitTemp() == 0);
         ASSERT_TRUE(mem_State.sysHeap.region || mem_InitSys() == 0);
+        sys_State.keyboard = KeyboardState{};  // no key an earlier test left down (Escape ends a join)
         fe_Reset();
         premenu_Reset();
         spmenu_Reset();
