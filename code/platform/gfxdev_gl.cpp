@@ -314,7 +314,7 @@ public:
     }
 
     ~GlDevice() override {
-        for (auto& [key, p] : programs_) gl_.DeleteProgram(p.program);
+        for (auto& [text, p] : programsByText_) gl_.DeleteProgram(p.program);
         DropTargetsGl();
         gl_.DeleteFramebuffers(1, &fbo_);
         gl_.DeleteBuffers(1, &streamVbo_);
@@ -836,14 +836,26 @@ private:
         return sh;
     }
 
+    // The program of a key. Keys that differ only in states their program does not read (the
+    // arguments of a disabled stage, say) generate the same text: they share one program, built
+    // once, since on a software renderer every program costs milliseconds to build and to draw
+    // with first.
     GlProgram* ProgramFor(const GlProgramKey& key) {
         auto it = programs_.find(key);
-        if (it != programs_.end()) return it->second.program ? &it->second : nullptr;
-        GlProgram& p = programs_[key];
+        if (it != programs_.end()) return it->second->program ? it->second : nullptr;
         const VertexProgram* vp = (key.vertexShader & 1) ? &vertexPrograms_[key.vertexShader / 2] : nullptr;
         const std::string* ps = key.pixelShader ? &pixelPrograms_[key.pixelShader - 1] : nullptr;
-        GLuint vs = Compile(GL_VERTEX_SHADER, gfxgl_VertexSource(key, vp));
-        GLuint fs = Compile(GL_FRAGMENT_SHADER, gfxgl_FragmentSource(key, ps));
+        const std::string vsText = gfxgl_VertexSource(key, vp), fsText = gfxgl_FragmentSource(key, ps);
+        // The attribute names the program is linked with belong to its text as well.
+        std::string text = (vp ? "v\n" : "f\n") + vsText;
+        text += '\0';
+        text += fsText;
+        auto [built, isNew] = programsByText_.try_emplace(std::move(text));
+        programs_[key] = &built->second;
+        if (!isNew) return built->second.program ? &built->second : nullptr;
+        GlProgram& p = built->second;
+        GLuint vs = Compile(GL_VERTEX_SHADER, vsText);
+        GLuint fs = Compile(GL_FRAGMENT_SHADER, fsText);
         if (!vs || !fs) {
             if (vs) gl_.DeleteShader(vs);
             if (fs) gl_.DeleteShader(fs);
@@ -1224,7 +1236,8 @@ private:
     bool samplerValid_[GFX_MAX_STAGES]{};
     GLuint attribVbo_ = 0;
     uint32_t attribStride_ = 0;
-    std::unordered_map<GlProgramKey, GlProgram, GlProgramKeyHash> programs_;
+    std::unordered_map<GlProgramKey, GlProgram*, GlProgramKeyHash> programs_;  // into programsByText_
+    std::unordered_map<std::string, GlProgram> programsByText_;
     std::shared_ptr<GlSpareContext> spare_;
 };
 

@@ -1,5 +1,6 @@
 // Pixel tests of the GL device on the headless backend: what lands in the target for the states
 // the graphics layer uses.
+#include <GL/glcorearb.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -199,6 +200,42 @@ TEST_F(GlDevice, SecondStageTakesCurrentAndTemp) {
     Rect(0, 0, W, H, 0xFFFF8000u);
     EXPECT_TRUE(Near(0x804000, Pixel(1, 1)));
     dev_->Release(tex);
+}
+
+// States a program does not read do not make another one: the arguments of a disabled stage
+// change nothing drawn, so the draws share the program (building one is what costs a software
+// renderer); a stage that is switched on does make another, and it draws what it should.
+TEST_F(GlDevice, StatesAProgramDoesNotReadShareItsProgram) {
+    auto getIntegerv = reinterpret_cast<void (*)(GLenum, GLint*)>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    ASSERT_NE(nullptr, getIntegerv);
+    auto program = [&] {
+        GLint p = 0;
+        getIntegerv(GL_CURRENT_PROGRAM, &p);
+        return p;
+    };
+    dev_->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_DISABLE);
+    dev_->SetTextureStageState(1, GFXTSS_COLORARG1, GFXTA_TEXTURE);
+    dev_->SetTextureStageState(1, GFXTSS_COLORARG2, GFXTA_CURRENT);
+    Rect(0, 0, W, H, 0xFF804020u);
+    const GLint first = program();
+    ASSERT_NE(0, first);
+    EXPECT_TRUE(Near(0x804020, Pixel(1, 1)));
+    dev_->SetTextureStageState(1, GFXTSS_COLORARG1, GFXTA_CURRENT);
+    dev_->SetTextureStageState(1, GFXTSS_COLORARG2, GFXTA_TEXTURE);
+    Rect(0, 0, W, H, 0xFF204080u);
+    EXPECT_EQ(first, program());
+    EXPECT_TRUE(Near(0x204080, Pixel(1, 1)));
+    dev_->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_ADD);
+    dev_->SetTextureStageState(1, GFXTSS_COLORARG1, GFXTA_CURRENT);
+    dev_->SetTextureStageState(1, GFXTSS_COLORARG2, GFXTA_TFACTOR);
+    dev_->SetRenderState(GFXRS_TEXTUREFACTOR, 0xFF101010u);
+    Rect(0, 0, W, H, 0xFF204080u);
+    EXPECT_NE(first, program());
+    EXPECT_TRUE(Near(0x305090, Pixel(1, 1)));
+    dev_->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_DISABLE);
+    Rect(0, 0, W, H, 0xFF804020u);
+    EXPECT_EQ(first, program());
+    EXPECT_TRUE(Near(0x804020, Pixel(1, 1)));
 }
 
 TEST_F(GlDevice, BlendFactors) {
