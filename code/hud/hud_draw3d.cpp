@@ -15,7 +15,7 @@
 #include "hud/hud.h"
 #include "hud/hud_state.h"
 #include "mission/mission.h"
-#include "render/water.h"
+#include "terrain/wake.h"
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
@@ -108,7 +108,7 @@ int32_t hud_DrawCircle3D(const int32_t centre[3], int32_t radius, uint32_t color
 
 void hud_StepUpdate() {
     aiveh_PumpMessages();
-    water_TickWakes();  // the world renderer's short-lived effects age once a tick
+    wake_Age();  // the water's wakes age once a tick
     mission_CineUpdate();
     hud_MeterStep(float(client_GetHealth()), float(client_GetSecondMeter()));
 }

@@ -26,7 +26,6 @@
 #include "terrain/noop.h"
 #include "terrain/trn.h"
 #include "terrain/trn_lod.h"
-#include "terrain/trn_render.h"
 #include "terrain/view.h"
 #include "world/cam.h"
 #include "world/dcb.h"

@@ -342,17 +342,16 @@ void env_TickColorRecord(EnvColorRecord* r, uint32_t tint) {
 
 // ---------------------------------------------------------------- per frame
 
-void env_ApplyChanges() {
+bool env_ApplyChanges() {
     EnvState& s = env_State;
     if (s.fogDistance != g_lastFogDistance) {
         g_lastFogDistance = s.fogDistance;
         r3d_SetFog(0.5f, static_cast<float>(s.fogDistance) / 65536.0f, s.fogType);
     }
-    if (s.domeHeight != g_lastDomeHeight) {
-        g_lastDomeHeight = s.domeHeight;
-        trn_SetSkyHeight(s.domeHeight);
-    }
+    const bool domeMoved = s.domeHeight != g_lastDomeHeight;
+    g_lastDomeHeight = s.domeHeight;
     ghw_SetFogColor(s.fog.current);
+    return domeMoved;
 }
 
 void env_Weather() {

@@ -14,6 +14,7 @@
 #include "terrain/cmd_flags.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
+#include "terrain/wake.h"
 
 namespace {
 
@@ -207,8 +208,8 @@ void env_TickDownwash() {
             double strength = 1.0 - static_cast<double>(d) / v.margin;
             if (strength > 1.0) strength = 1.0;
             if (strength > 0.0)
-                trn_AddWake(sat(v.position[0] + ((u[0] * d) >> 16)), sat(v.position[1] + ((u[1] * d) >> 16)), 0,
-                            static_cast<float>(strength));
+                wake_Add(sat(v.position[0] + ((u[0] * d) >> 16)), sat(v.position[1] + ((u[1] * d) >> 16)),
+                         static_cast<float>(strength));
         }
     }
 }

@@ -15,7 +15,6 @@
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "platform/bytes.h"
-#include "render/objshadow.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "world/animmap.h"
@@ -167,7 +166,6 @@ void stepItems() {
         if (runnable(it->think)) {
             it->think(it);
             if (it->effect) pfx_UpdateObjectEffect(it);
-            if (shadow_level > 0 && it->shadow_handle) shadow_UpdateCaster(it->shadow_handle, it);
         }
         --it->class_state.decide_steps;
     }
@@ -211,7 +209,6 @@ void stepPeople() {
         if (p->think2 || !runnable(p->think)) continue;
         p->think(p);
         world_NotePersonPlace(p);
-        if (shadow_level > 0 && p->shadow_handle) shadow_UpdateCaster(p->shadow_handle, p);
         if (p->face_handle) face_SetPosition(p->face_handle, p);
     }
     world_DropPeoplePlaces();
