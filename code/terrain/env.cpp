@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "character/cmd.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/util.h"
@@ -33,6 +32,7 @@
 #include "gfx/r3d.h"
 #include "net/netmode.h"
 #include "terrain/trn.h"
+#include "terrain/view.h"
 #include "world/world_env.h"
 
 EnvState env_State;
@@ -373,7 +373,7 @@ void env_Weather() {
     // 4: quake.
     if (s.quakeTicks > 0) {
         world_QuakeObjects(noiseStep);
-        cmd_ShakeCamera();
+        view_SetWeatherShake(32);
         --s.quakeTicks;
     }
     // 5: near flash.
