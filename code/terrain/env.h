@@ -158,6 +158,5 @@ DownwashVolume* env_FindNearestDownwash(const int32_t point[3], int32_t radius);
 
 void env_SetWind(int32_t degrees, int32_t kmh);
 void env_RandomizeWind();
-void env_SetPrecipitation(int32_t mode);
 void env_UpdateWind(int32_t x, int32_t y, int32_t z);
 void env_ClearPrecipitation();

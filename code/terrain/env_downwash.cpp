@@ -374,7 +374,6 @@ void env_RandomizeWind() {
     windFrom(compassAngle(g), k);
 }
 
-void env_SetPrecipitation(int32_t mode) { g_precipitationMode = mode; }
 // Keeps nothing: no other step reads a per-frame wind at the player, and the sound listener
 // follows the player through wsnd_SetListener.
 void env_UpdateWind(int32_t, int32_t, int32_t) {}
