@@ -63,7 +63,7 @@ struct FrameScene : bench::SampleScene {
 // The frame's passes in its order, without its decisions.
 void directFrame() {
     ghw_CheckDevice();
-    env_ApplyChanges();
+    sky_ApplyEnvironment();
     cam_Update();
     ViewCamera c{};
     c.x = cam_State.position[0], c.y = cam_State.position[1], c.z = cam_State.position[2];

@@ -42,16 +42,15 @@
 # reason in tools/check_layers.uses):
 #   terrain <-> particles  the rotor downwash's dust is a particle effect it moves in its tick
 #   terrain <-> world      the environment's quake shakes the world's free items between noise steps
-#   terrain <-> character  the quake shakes the camera; a recording's capture raises the terrain detail
-#   terrain <-> render     the terrain's cull and queries call the terrain drawing (tiles, scorches, sky)
+#   terrain <-> character  a recording's capture raises the terrain detail
+#   terrain <-> render     the terrain's cull and queries call the terrain drawing (tiles, scorches)
 #   particles <-> world    effects follow their owner objects (world/dcb.h) and the buildings' volumes
 #   particles <-> render   effects are culled by the scene's visibility cells
-#   particles <-> mission  the effect loads keep the loading screen alive
 #   world <-> weapons      the world's objects fire, trace, blast and man guns with the weapons' steps
 #   world <-> character    the world's objects pose and draw people with the person's own code
-#   world <-> render       an object's deletion clears its drawn shadow and scars; the camera reads the scene
+#   world <-> render       an object's deletion clears its drawn shadow and scars; the object drawing reads the pass
 #   world <-> ai           objects carry AI brains, vehicle blocks and seats, freed with them
-#   world <-> mission      the mission image's events, the cinematic camera and the script's speaker
+#   world <-> mission      the mission image's events and the cinematic camera
 #   world <-> hud          an object's deletion clears the HUD's pointer to it
 #   weapons <-> character  the weapons act on the player's record, keys and view
 #   weapons <-> render     impacts scar objects and break windows
@@ -64,7 +63,6 @@
 #   character <-> hud      the player's damage flash shows its direction on the HUD
 #   character <-> frontend the escape command opens the in-game menu; the console writes the key map
 #   render <-> mission     the map's finish and clear steps load and unload the mission script
-#   ai <-> mission         the AI person turns a speaker to its listener
 #   mission <-> frontend   the mission's end names the after-mission menu as the next loop state
 #
 # The includes against the order that predate it are listed in tools/check_layers.allow, one

@@ -15,7 +15,6 @@
 #include "character/person_state.h"
 #include "character/player.h"
 #include "gfx/face.h"
-#include "mission/wac.h"
 #include "net/netmode.h"
 #include "terrain/env.h"
 #include "weapons/emplaced.h"
@@ -27,6 +26,7 @@
 #include "world/person_script.h"
 #include "world/places.h"
 #include "world/query.h"
+#include "world/speaker.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 
@@ -743,7 +743,7 @@ void setExpression(DCB* p, int32_t expression) {
 void lookAround(OrganicUpdate& u) {
     DCB* p = u.p;
     PersonExt* x = u.x;
-    const bool speaker = wac_CurrentSpeaker() == p;
+    const bool speaker = speaker_Current() == p;
     if ((u.phase & 255) != 0 && !(speaker && (u.phase & 31) == 0)) return;
     const int32_t r = x->distances[2] < 20 * kOne ? x->distances[2] : 20 * kOne;
     int32_t eye[3];

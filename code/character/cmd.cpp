@@ -575,8 +575,6 @@ void cmd_SetBinding(int32_t index, const CommandBinding& binding) {
     c.modJoy = binding.modJoy;
 }
 
-void cmd_ShakeCamera() { cmd_State.camShake = 32; }
-
 void cmd_SetFrameStart(void (*frameStart)()) { cmd_State.frameStart = frameStart; }
 
 bool cmd_IsBindingHeld(int32_t position) {

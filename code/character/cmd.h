@@ -61,7 +61,6 @@ constexpr int32_t kCommandSlots = 768;
 constexpr int32_t kCommandDefaults = 156;
 
 struct CmdState {
-    int32_t camShake = 0;  // the camera shake amount; the quake sets it to 32
     CommandDef table[kCommandSlots] = {};
     // Called first in each command frame: clears the inputs of the control record the commands of
     // the player's input class write (installed by the program; it outlives cmd_Reset).
@@ -134,8 +133,6 @@ struct CommandBinding {
 };
 // Binds table position `index` (0..767; another index is ignored).
 void cmd_SetBinding(int32_t index, const CommandBinding& binding);
-// The quake shakes the camera.
-void cmd_ShakeCamera();
 // Installs the call that opens each command frame (see CmdState::frameStart).
 void cmd_SetFrameStart(void (*frameStart)());
 // True while the key, a mouse button or the joystick button of the record at `position` is held.

@@ -19,7 +19,6 @@
 #include "net/local_player.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
-#include "render/objshadow.h"
 #include "terrain/env.h"
 #include "weapons/ammodef.h"
 #include "weapons/emplaced.h"
@@ -357,7 +356,6 @@ void organic_CharacterTick() {
         if (p == localperson_State.object && !client_HasLocalPlayer) continue;
         if (p->think2 && !class_IsNoOp(p->think2)) p->think2(p);
         if (p->effect) pfx_UpdateObjectEffect(p);
-        if (shadow_level > 0 && p->shadow_handle) shadow_UpdateCaster(p->shadow_handle, p);
         if (p->face_handle) face_SetPosition(p->face_handle, p);
     }
 }

@@ -26,7 +26,6 @@
 #include "frontend/controls.h"
 #include "gfx/face.h"
 #include "hud/hud.h"
-#include "mission/savegame.h"
 #include "mission/session.h"
 #include "net/netmode.h"
 #include "terrain/trn.h"
@@ -599,9 +598,7 @@ void player_Frame() {
     } else if (!current && player_State.local.markerCount >= 1) {
         current = player_State.local.markers[1];
     }
-    // 6. The saved-game header's elapsed time follows the world while a single-player mission runs.
+    // 6. The active actions and the medic's countdown.
     action_UpdateActive();
     if (cmdact_State.medicCountdown > 0) --cmdact_State.medicCountdown;
-    if (!server_IsNetworked() && !mission_gameover && mission_ExitCode == 0)
-        save_SetElapsedSteps(world_State.stepCount);
 }

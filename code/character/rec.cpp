@@ -22,9 +22,9 @@
 #include "character/session_values.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
+#include "engine/mission_clock.h"
 #include "engine/path.h"
 #include "engine/util.h"
-#include "mission/mission.h"
 
 RecState rec_State;
 
@@ -173,7 +173,7 @@ void rec_StopPlayback() {
     if (g_rec.playing) {
         std::fclose(g_rec.playing);
         g_rec.playing = nullptr;
-        mission_SetExitCode(2);
+        missionclock_SetExitCode(2);
     }
     g_rec.atEnd = true;
     rec_State.playing = 0;

@@ -1,7 +1,8 @@
 // The running mission's clock and flags: the game tick, the pause, freeze, game-over and
 // saved-game-load flags, the drawn-frame and animation clocks, the exit code and the mission's name
 // stem. The record lives here, below every folder that reads it; the mission flow (code/mission/)
-// alone moves it, through the functions below, and everyone reads it by the names further down.
+// moves it, through the functions below (a recording's end sets the exit code too), and everyone
+// reads it by the names further down.
 #pragma once
 
 #include <cstdint>

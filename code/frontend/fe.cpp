@@ -507,8 +507,6 @@ int32_t fe_RunBackgroundFrame() { return fe_State.backgroundRunning ? mission_Ga
 
 void fe_DrawBackground() { mission_GameLoop.draw(); }
 
-int32_t fe_IsLoadoutOpen() { return fe_LoadoutOpen; }
-
 // ---- load-game list
 
 int32_t fe_ScanSaveGames() {

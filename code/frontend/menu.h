@@ -468,7 +468,6 @@ void menu_MeasureWrapped(const char* text, MenuFont* font, int32_t width, int32_
 int32_t menu_WrapLines(const char* text, MenuFont* font, int32_t width, float scale, int32_t* starts, int32_t* lengths,
                        int32_t max);
 void menu_DrawTexts(MenuWindow* window);
-void menu_DrawTextByName(const char* name);
 MenuText* menu_BindTextField(const char* name, char* buffer, int32_t capacity, MenuTextFn enter, MenuTextFn cancel);
 void menu_FocusText(const char* name);
 void menu_UnfocusText();

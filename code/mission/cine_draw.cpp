@@ -17,6 +17,7 @@
 #include "mission/mission.h"
 #include "render/optics.h"
 #include "render/render_util.h"
+#include "render/sky.h"
 #include "render/trn_view.h"
 #include "render/world_pass.h"
 #include "terrain/env.h"
@@ -124,7 +125,7 @@ void cine_Render() {
     }
     ViewCamera main = cineViewCamera(cineSlot(s.activeCamera), s.activeFov);
     view_SetCurrent(&main);
-    env_ApplyChanges();
+    sky_ApplyEnvironment();
 }
 
 void cine_RenderPasses() {

@@ -133,6 +133,10 @@ uint32_t save_StateDigest(uint32_t parts[5]) {
 
 void save_SetElapsedSteps(int32_t steps) { save_State.elapsedSteps = steps; }
 int32_t save_ElapsedSteps() { return save_State.elapsedSteps; }
+void save_FollowElapsedSteps() {
+    if (localperson_State.object && !server_IsNetworked() && !mission_gameover && mission_ExitCode == 0)
+        save_SetElapsedSteps(world_State.stepCount);
+}
 
 namespace {
 

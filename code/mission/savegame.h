@@ -71,6 +71,9 @@ uint32_t save_StateDigest(uint32_t parts[5] = nullptr);
 // The elapsed-steps word of the header's neighbour.
 void save_SetElapsedSteps(int32_t steps);
 int32_t save_ElapsedSteps();
+// Once a frame, after the player's: the elapsed time follows the world's step count while a
+// single-player mission with a local player runs (not once it is over or being left).
+void save_FollowElapsedSteps();
 
 // "<n><mission up to its first '.'><slot>.bmx" into out; false when it does not fit.
 bool save_MakeSlotName(int32_t saveNumber, const char* missionFile, int32_t slot, char* out, int32_t capacity);

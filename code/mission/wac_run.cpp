@@ -19,6 +19,7 @@
 #include "world/dcb.h"
 #include "world/itemdef.h"
 #include "world/local_person.h"
+#include "world/speaker.h"
 
 static_assert(sizeof(WacState) == WAC_STATE_BYTES);
 static_assert(offsetof(WacState, v) == 0);
@@ -168,6 +169,7 @@ WacHooks wac_DefaultHooks() { return {wacReportBox, wacFatalExit}; }
 void wac_Reset() {
     wac_ForgetSpeech();
     wac_State = WacRunState{};
+    speaker_Reset();
 }
 
 int32_t* wac_Cell(uint32_t w) {

@@ -100,11 +100,9 @@ enum WacVar : int32_t {
     WACV_RND,
 };
 
-// The one speech the script plays at a time.
+// The one speech the script plays at a time; its channel and speaker are world/speaker.h's.
 struct WacSpeech {
-    uint32_t channel;  // audio handle; 0 none
     Aud1Sound* sample;
-    DCB* speaker;    // whose position the speech comes from (the player: heard as one's own)
     DCB* followed;   // whose death or removal stops it; null: nothing stops it
     int32_t volume;  // 16.16
     uint32_t rate;   // 16.16

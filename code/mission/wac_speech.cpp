@@ -9,10 +9,10 @@
 #include "engine/sndtrig.h"
 #include "engine/wsnd.h"
 #include "mission/mission_frame.h"
-#include "mission/wac.h"
 #include "mission/wac_run.h"
 #include "world/dcb.h"
 #include "world/local_person.h"
+#include "world/speaker.h"
 
 namespace {
 
@@ -32,9 +32,8 @@ void speechFreeSample() {
 }
 
 void speechStop() {
-    WacSpeech& s = wac_State.speech;
-    if (s.channel) audio_StopChannel(s.channel);
-    s.channel = 0;
+    if (speaker_State.channel) audio_StopChannel(speaker_State.channel);
+    speaker_SetChannel(0);
 }
 
 // Pan byte and the packed volumes of the speech from where the speaker stands now.
@@ -43,10 +42,11 @@ void speechPlacement(int32_t* pan, int32_t* packed) {
     const DCB* listener = speechListener();
     int32_t distance = 0;
     *pan = 0;
-    if (s.speaker && s.speaker != localperson_State.object && listener) {
-        const double dx = double(s.speaker->pos[0]) - listener->pos[0];
-        const double dy = double(s.speaker->pos[1]) - listener->pos[1];
-        const double dz = double(s.speaker->pos[2]) - listener->pos[2];
+    const DCB* speaker = speaker_State.speaker;
+    if (speaker && speaker != localperson_State.object && listener) {
+        const double dx = double(speaker->pos[0]) - listener->pos[0];
+        const double dy = double(speaker->pos[1]) - listener->pos[1];
+        const double dz = double(speaker->pos[2]) - listener->pos[2];
         const double d = std::round(std::sqrt(dx * dx + dy * dy + dz * dz));
         distance = d > 2147483647.0 ? INT32_MAX : int32_t(d);
         *pan = wac_SpeechBearing(int32_t(dx), int32_t(dy), listener->yaw);
@@ -70,7 +70,7 @@ void wac_StartSpeechSample(Aud1Sound* sample) {
     WacSpeech& s = wac_State.speech;
     int32_t pan = 0, packed = 0;
     speechPlacement(&pan, &packed);
-    s.channel = audio_Play(0, sample, pan, packed >> 8 & 0xFF, packed & 0xFF, s.rate);
+    speaker_SetChannel(audio_Play(0, sample, pan, packed >> 8 & 0xFF, packed & 0xFF, s.rate));
 }
 
 int32_t wac_StartSpeechFile(const char* file, DCB* speaker, DCB* followed, int32_t volume) {
@@ -78,7 +78,7 @@ int32_t wac_StartSpeechFile(const char* file, DCB* speaker, DCB* followed, int32
     WacSpeech& s = wac_State.speech;
     speechStop();
     speechFreeSample();
-    s.speaker = speaker;
+    speaker_SetSpeaker(speaker);
     s.followed = followed;
     s.sample = audio_LoadWav(file);
     if (!s.sample) return 1;
@@ -98,7 +98,8 @@ void wac_PlaySpeech(SndTrigSet* set, DCB* speaker) {
     }
     speechStop();
     speechFreeSample();
-    s.speaker = s.followed = speaker;
+    speaker_SetSpeaker(speaker);
+    s.followed = speaker;
     uint32_t rate = kSpeechRateOne;
     int32_t volume = 0, range = 0;
     Aud1Sound* sample = sndtrig_PickMember(set, &rate, &volume, &range);
@@ -112,31 +113,30 @@ void wac_PlaySpeech(SndTrigSet* set, DCB* speaker) {
 
 void wac_UpdateSpeech() {
     WacSpeech& s = wac_State.speech;
-    if (!s.channel) return;
+    if (!speaker_State.channel) return;
     const DCB* f = s.followed;
     if (f && (!f->def_index || !f->def || (f->flags & kSpeechDead))) {
         wac_ForgetSpeech();
         return;
     }
-    if (!audio_IsPlaying(s.channel)) {
-        s.channel = 0;
+    if (!audio_IsPlaying(speaker_State.channel)) {
+        speaker_SetChannel(0);
         speechFreeSample();
         return;
     }
     int32_t pan = 0, packed = 0;
     speechPlacement(&pan, &packed);
-    audio_SetChannel(s.channel, pan, packed >> 8 & 0xFF, packed & 0xFF, s.rate);
+    audio_SetChannel(speaker_State.channel, pan, packed >> 8 & 0xFF, packed & 0xFF, s.rate);
 }
 
 void wac_ForgetSpeech() {
     speechStop();
     speechFreeSample();
-    wac_State.speech.speaker = wac_State.speech.followed = nullptr;
+    speaker_SetSpeaker(nullptr);
+    wac_State.speech.followed = nullptr;
 }
 
-int32_t wac_SpeechPlaying() { return wac_State.speech.channel && audio_IsPlaying(wac_State.speech.channel) ? 1 : 0; }
-
-DCB* wac_CurrentSpeaker() { return wac_SpeechPlaying() ? wac_State.speech.speaker : nullptr; }
+int32_t wac_SpeechPlaying() { return speaker_Playing(); }
 
 // The camera frame's step of the speech channel: a speech whose speaker died or went stops, a
 // playing one follows its speaker.

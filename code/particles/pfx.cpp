@@ -25,7 +25,6 @@
 #include "gfx/frame_report.h"
 #include "gfx/ghw.h"
 #include "gfx/model_cache.h"
-#include "mission/loadscr.h"
 #include "particles/emitter_local.h"
 #include "particles/pfx_device.h"
 #include "render/visibility.h"
@@ -39,6 +38,16 @@
 PfxState pfx_State;
 
 void pfx_Reset() { pfx_State = PfxState{}; }
+
+namespace {
+void (*g_loadRefresh)() = nullptr;
+}  // namespace
+
+void pfx_SetLoadRefresh(void (*refresh)()) { g_loadRefresh = refresh; }
+int32_t pfx_HasLoadRefresh() { return g_loadRefresh ? 1 : 0; }
+void pfx_LoadRefresh() {
+    if (g_loadRefresh) g_loadRefresh();
+}
 
 void pfx_SetDisabled(uint8_t disabled) { pfx_State.disabled = disabled; }
 
@@ -255,7 +264,7 @@ int32_t pfx_LoadDefinitions(uint32_t seed) {
     g_manager->SetTextureFolder((g_folder + "tga\\").c_str());
     for (const PfxDefinitionSource& source : pfx_DefinitionSources()) {
         pfx_LoadDefinitionSource(g_manager, source, seed);
-        loadscr_Refresh();
+        pfx_LoadRefresh();
     }
     g_manager->SetLoaded(1);
     return 0;
@@ -545,8 +554,6 @@ void pfx_SetLodScale(float scale) {
     if (!(scale > 0.0f)) scale = 1e-6f;
     g_manager->lod_scale = std::min(scale, 1.0f);
 }
-
-int32_t pfx_ToggleDraw() { return g_drawOn = !g_drawOn; }
 
 int32_t pfx_SphereVisible(const float centre[3], float radius) {
     if (!view_State.currentValid) return 1;

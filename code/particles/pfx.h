@@ -156,6 +156,12 @@ int32_t pfx_LoadDefinitionSource(_ParticleManager* manager, const PfxDefinitionS
 int32_t pfx_LoadDefinitions(uint32_t seed);
 void pfx_ResolveStockEffects();
 void pfx_BuildTexturePages();
+// The loading screen's refresh, called between the definition files and while the texture pages
+// are built: the mission's loadscr_Refresh, which the program installs at start-up (start-up
+// refuses to go on without it). pfx_LoadRefresh calls it (nothing while none is installed).
+void pfx_SetLoadRefresh(void (*refresh)());
+int32_t pfx_HasLoadRefresh();
+void pfx_LoadRefresh();
 void pfx_Prepare();
 void pfx_ReleaseDefinitions();
 void pfx_KillAll();
@@ -203,7 +209,6 @@ void pfx_ForgetObject(DCB* object);
 void pfx_Update();
 void pfx_Draw();
 void pfx_SetLodScale(float scale);
-int32_t pfx_ToggleDraw();
 int32_t pfx_SphereVisible(const float centre[3], float radius);
 int32_t pfx_SystemVisible(ParticleSystem* system);
 

@@ -23,7 +23,7 @@
 #include "gfx/imagefile.h"
 #include "gfx/material.h"
 #include "gfx/texture.h"
-#include "mission/loadscr.h"
+#include "particles/pfx.h"
 #include "particles/ptlmgr.h"
 #include "particles/ptltex.h"
 #include "platform/gfxdev.h"
@@ -316,7 +316,7 @@ void _ParticleManager::ReleaseTexturePages() {
 
 int _ParticleManager::BuildTexturePages() {
     ReleaseTexturePages();
-    loadscr_Refresh();
+    pfx_LoadRefresh();
     std::vector<ParticleTexture*> waiting;
     for (ParticleList::Node* n = textures.First(); n && !n->sentinel; n = n->next) {
         auto* t = static_cast<ParticleTexture*>(n->data);
@@ -329,14 +329,14 @@ int _ParticleManager::BuildTexturePages() {
         }
         waiting.push_back(t);
     }
-    loadscr_Refresh();
+    pfx_LoadRefresh();
     std::stable_sort(waiting.begin(), waiting.end(),
                      [](const ParticleTexture* a, const ParticleTexture* b) { return a->width > b->width; });
     while (!waiting.empty()) {
         ParticlePage* page = nullptr;
         std::vector<ParticleTexture*> later;
         for (ParticleTexture* t : waiting) {
-            loadscr_Refresh();
+            pfx_LoadRefresh();
             if (!page) {
                 page = new ParticlePage(t->blend_kind);
                 pages.Append(page);

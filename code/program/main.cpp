@@ -54,6 +54,7 @@
 #include "hud/hud.h"
 #include "hud/hud_marks.h"
 #include "mission/kill.h"
+#include "mission/loadscr.h"
 #include "mission/mission.h"
 #include "mission/mission_controls.h"
 #include "mission/notes.h"
@@ -640,6 +641,11 @@ static int setHooks() {
         std::fprintf(stderr, "setHooks: the world's note recorder is not installed\n");
         return 0;
     }
+    // And the effect loads would leave the loading screen standing.
+    if (!pfx_HasLoadRefresh()) {
+        std::fprintf(stderr, "setHooks: the effects' loading-screen refresh is not installed\n");
+        return 0;
+    }
     return 1;
 }
 
@@ -649,6 +655,7 @@ void main_RegisterClasses() {
     weapons_RegisterClasses();
     server_InstallWorldEvents();
     note_SetRecorder(event_RecordNote);
+    pfx_SetLoadRefresh(loadscr_Refresh);
 }
 
 int main_Init(const char*) {
@@ -749,7 +756,7 @@ int main_Init(const char*) {
         server_LoadTeamNames();
         return 1;
     });
-    if (!step("hooks", setHooks) && (mission_UnfilledHook() || !note_HasRecorder())) return 0;
+    if (!step("hooks", setHooks) && (mission_UnfilledHook() || !note_HasRecorder() || !pfx_HasLoadRefresh())) return 0;
     if (!step("main_SetVideoMode", setVideoMode)) return 0;
     step("sys_HideCursor", [] {
         sys_HideCursor();

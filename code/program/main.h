@@ -26,7 +26,8 @@ int main_Init(const char* cmdLine);
 // Gives the world's class tables the functions of the people, the vehicles and the ordnance
 // (character_RegisterClasses, ai_RegisterClasses, weapons_RegisterClasses), and the world's event
 // list its sender on the host (server_InstallWorldEvents) and the world's facts their recorder in
-// the mission's events (note_SetRecorder). main_Init calls it first; the tools and tests that bind
+// the mission's events (note_SetRecorder), and the effect loads the loading screen's refresh
+// (pfx_SetLoadRefresh). main_Init calls it first; the tools and tests that bind
 // item classes without main_Init call it themselves.
 void main_RegisterClasses();
 // Releases what main_Init started; every step tolerates what was never started.

@@ -20,6 +20,7 @@
 #include "mission/event.h"
 #include "mission/mission.h"
 #include "mission/mission_env.h"
+#include "mission/savegame.h"
 #include "net/net.h"
 #include "net/netmode.h"
 #include "particles/pfx.h"
@@ -64,6 +65,7 @@ int frame_Mission() {
     wsnd_TickCooldowns();
     mission_FollowTarget();
     player_Frame();
+    save_FollowElapsedSteps();
     if (server_IsHost() && !mission_paused) {
         server_Frame();
         mission_CheckLocalDeath();

@@ -96,8 +96,6 @@ void program_InstallMissionHooks() {
     ServerFrameHooks& frame = srvframe_State.hooks;
     frame.evaluateEvents = event_Evaluate;
     frame.cinematic = [] { return mission_State.cinematic; };
-    frame.paused = [] { return mission_paused; };
-    frame.setExitCode = mission_SetExitCode;
     // The command map is reset with the overlays at mission start and drops its pictures at the end.
     mission_State.hooks.overlayStart = [] {
         ovl_InitMission();

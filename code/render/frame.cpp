@@ -112,7 +112,7 @@ void frame_ChooseOptics(FramePlan& f) {
 
 void frame_PlaceCamera(FramePlan& f) {
     FrameLatches& l = frame_State.latches;
-    env_ApplyChanges();
+    sky_ApplyEnvironment();
     cam_Update();
     frame_Mark(8);
     ViewCamera& c = f.camera;

@@ -20,7 +20,6 @@ struct RenderState {
     int32_t portalLinkCount = 0;
     // The thumbnail target (none outside a mission or when it could not be made).
     GTarget* snapshotTarget = nullptr;
-    int32_t viewoptions = 0;  // bit 4 stops the fly-by camera from moving on
 };
 
 extern RenderState render_State;

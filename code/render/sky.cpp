@@ -207,6 +207,10 @@ void sky_SetDomeHeight(float height) {
     sky_BuildDome();
 }
 
+void sky_ApplyEnvironment() {
+    if (env_ApplyChanges()) sky_SetDomeHeight(static_cast<float>(env_State.domeHeight) / 65536.0f);
+}
+
 void sky_LoadCloudTextures() {
     sky_FreeCloudTextures();
     CloudDome& d = sky_State.dome;

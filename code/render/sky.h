@@ -75,6 +75,9 @@ void sky_CreateDomeBuffers();
 void sky_ReleaseDomeBuffers();
 void sky_BuildDome();
 void sky_SetDomeHeight(float height);
+// The environment's changes of the frame (env_ApplyChanges), and the dome rebuilt at its new height
+// when that changed.
+void sky_ApplyEnvironment();
 void sky_LoadCloudTextures();
 // The sky's second cloud layer takes the named map (the environment's "sky_map2"); while the dome's
 // cloud textures are loaded they are loaded afresh, so the layer shows it at once.

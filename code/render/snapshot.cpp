@@ -27,10 +27,10 @@
 #include "render/trn_draw.h"
 #include "render/trn_view.h"
 #include "render/view_setup.h"
+#include "render/water.h"
 #include "render/world_pass.h"
 #include "terrain/env.h"
 #include "terrain/trn_lod.h"
-#include "terrain/trn_render.h"
 #include "terrain/view.h"
 #include "world/local_person.h"
 

@@ -24,10 +24,10 @@
 #include "gfx/texture.h"
 #include "render/foliage.h"
 #include "render/render_util.h"
+#include "render/water.h"
 #include "terrain/trn.h"
 #include "terrain/trn_cells.h"
 #include "terrain/trn_lod.h"
-#include "terrain/trn_render.h"
 
 TrnDrawState trndraw_State;
 

@@ -117,7 +117,7 @@ void trn_FinishMissionLoad() {
     TRN_STEP(env_ResetColors());
     TRN_STEP(env_StartMission());
     TRN_STEP(wac_Load());
-    TRN_STEP(env_ApplyChanges());
+    TRN_STEP(sky_ApplyEnvironment());
     TRN_STEP(trn_SetLightColours(env_State.sun.current & 0xFFFFFF, env_State.sky.current & 0xFFFFFF));
     TRN_STEP(trn_SetFoliageColours(env_State.sun.current & 0xFFFFFF, env_State.sky.current & 0xFFFFFF));
 }

@@ -8,9 +8,9 @@
 #include "gfx/r3d.h"
 #include "render/optics.h"
 #include "render/trn_view.h"
+#include "render/water.h"
 #include "terrain/env.h"
 #include "terrain/trn_lod.h"
-#include "terrain/trn_render.h"
 #include "terrain/view.h"
 
 int32_t render_ZoomedFov(const OpticsLook& look, const ZoomedFovs& fovs) {

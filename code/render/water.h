@@ -2,7 +2,7 @@
 // a screen-space grid between the horizon and the bottom of the view, with procedural waves, a
 // sky reflection and, from water detail 2, a reflection of the scene rendered into a square
 // target (distorted through a bump texture by a pixel program at detail 3). Above the surface the
-// wakes follow it: short-lived rings where a rotor downwash meets the water.
+// wakes follow it: short-lived rings where a rotor downwash meets the water (terrain/wake.h).
 //
 // World positions are 16.16 with z up; render space is (-y, z, x) / 65536.
 #pragma once
@@ -153,17 +153,11 @@ void water_RenderMainReflection();
 
 // ---- wakes
 
-constexpr int WATER_WAKES = 128;
+// The rings themselves are the terrain's (terrain/wake.h); the water draws them.
 constexpr int WATER_WAKE_VERTICES = 171;
 constexpr int WATER_WAKE_INDICES = 864;
 
-struct WakeRing {
-    int32_t inUse;
-    int32_t x, y;  // 16.16, rounded down to a multiple of 2 units
-    int32_t age;
-    float strength;
-    float opacity;
-};
+struct WakeRing;
 
 // The water module's record.
 struct WaterState {
@@ -172,17 +166,12 @@ struct WaterState {
     int32_t detail = 2;
     WaterWaves waves{};
     WaterResources res{};
-    WakeRing wakes[WATER_WAKES] = {};  // the rings in use, kept packed at the front
 };
 extern WaterState water_State;
 // Puts the record back to its start state. The device objects of the resources are forgotten,
 // not freed: water_Release and the other release entries free them while the device lives.
 void water_Reset();
 
-// Starts a ring at the first free place; nothing when all are in use.
-void water_AddWake(int32_t x, int32_t y, float strength);
-void water_AgeWakes();
-void water_TickWakes();
 // The wake mesh: 9 rings of 19 vertices (format 0x2C2) and 864 16-bit indices.
 struct ImmediateVertex;
 void water_WakeMeshVertices(ImmediateVertex* out);

@@ -1,5 +1,5 @@
-// The wakes (see water.h): a pool of rings kept packed at its front, aged once a tick, each drawn
-// as the one static wake mesh moved to its centre on the water.
+// The wakes' drawing (see water.h): each ring of the terrain's pool (terrain/wake.h) is drawn as the
+// one static wake mesh moved to its centre on the water.
 //
 // Wake mesh: 9 concentric rings k = 0..8 of 19 vertices j = 0..18 (vertex 19 k + j; vertex 18
 // repeats vertex 0), at radius (k + 0.1) x 2.5 units and angle j x 2 pi / 18, diffuse 0xFF606060,
@@ -15,6 +15,7 @@
 #include "gfx/texture.h"
 #include "render/water.h"
 #include "terrain/env.h"
+#include "terrain/wake.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 
@@ -31,41 +32,6 @@ struct WakeMesh {
 constexpr int kRingVertices = 19;
 
 }  // namespace
-
-void water_AddWake(int32_t x, int32_t y, float strength) {
-    for (WakeRing& w : water_State.wakes) {
-        if (w.inUse) continue;
-        w.x = x & -0x20000;
-        w.y = y & -0x20000;
-        w.inUse = 1;
-        w.strength = strength;
-        w.opacity = 0.0f;
-        w.age = 0;
-        return;
-    }
-}
-
-void water_AgeWakes() {
-    int i = 0;
-    while (i < WATER_WAKES && water_State.wakes[i].inUse) {
-        WakeRing& w = water_State.wakes[i];
-        ++w.age;
-        if (w.age < 12) {
-            w.opacity = float(w.age) * 0.083333336f * w.strength;
-        } else if (w.age < 32) {
-            w.opacity = float(32 - w.age) * 0.05f * w.strength;
-        } else {
-            // Dies: the later rings move down one place and the one now here is aged in turn.
-            std::memmove(&water_State.wakes[i], &water_State.wakes[i + 1],
-                         sizeof(WakeRing) * size_t(WATER_WAKES - 1 - i));
-            water_State.wakes[WATER_WAKES - 1] = WakeRing{};
-            continue;
-        }
-        ++i;
-    }
-}
-
-void water_TickWakes() { water_AgeWakes(); }
 
 void water_WakeMeshVertices(ImmediateVertex* out) {
     for (int k = 0; k < 9; ++k)
@@ -170,7 +136,7 @@ void water_DrawWakeRing(const WakeRing& ring) {
 }
 
 void water_DrawWakes() {
-    for (const WakeRing& w : water_State.wakes) {
+    for (const WakeRing& w : wake_State.rings) {
         if (!w.inUse) break;
         water_DrawWakeRing(w);
     }

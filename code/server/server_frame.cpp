@@ -20,6 +20,7 @@
 #include "character/player.h"
 #include "engine/containers.h"
 #include "engine/mem.h"
+#include "engine/mission_clock.h"
 #include "net/msg.h"
 #include "net/netmode.h"
 #include "world/dcb.h"
@@ -70,7 +71,7 @@ void sfr_PostGame() {
     if (!server_IsNetworked() || !over || s.postGame <= 0) return;
     if (--s.postGame > 0) return;
     s.exitCode = sfr_Hook(s.hooks.missionCycle) && !s.stopCycle ? 4 : 3;
-    if (s.hooks.setExitCode) s.hooks.setExitCode(s.exitCode);
+    missionclock_SetExitCode(s.exitCode);
 }
 
 // The start delay counts down in seconds on a networked host; at its end the waiting players play.

@@ -76,11 +76,9 @@ struct ServerPlayerFrame {
 // What the frame reaches of the mission flow and of the settings (installed by the program; each
 // may be null, then the answer is 0 and the call does nothing).
 struct ServerFrameHooks {
-    void (*evaluateEvents)();           // the mission's event evaluation
-    int32_t (*cinematic)();             // the mission endings' cinematic runs
-    int32_t (*paused)();                // the game is paused
-    int32_t (*missionCycle)();          // the mission-cycle setting is on
-    void (*setExitCode)(int32_t code);  // the mission exit code
+    void (*evaluateEvents)();   // the mission's event evaluation
+    int32_t (*cinematic)();     // the mission endings' cinematic runs
+    int32_t (*missionCycle)();  // the mission-cycle setting is on
     void (*gaspSpeech)(int32_t longLine);
 };
 

@@ -16,6 +16,7 @@
 #include "wire/mpwire_client.h"
 
 #include "engine/math.h"
+#include "engine/mission_clock.h"
 #include "engine/sys.h"
 #include "engine/text.h"
 #include "net/msg.h"
@@ -128,7 +129,7 @@ ServerPlayer* server_FindNearestEnemy(ServerPlayer* player) {
 void server_CheckDrowning() {
     ServerPlayerTable* t = server_State.table;
     const ServerFrameHooks& h = srvframe_State.hooks;
-    if (!t || env_State.waterHeight == 0 || server_State.startDelay > 0 || (h.paused && h.paused())) return;
+    if (!t || env_State.waterHeight == 0 || server_State.startDelay > 0 || mission_paused) return;
     for (ServerPlayer* p = t->inUse.first; p; p = p->next) {
         DCB* o = p->person;
         ServerPlayerFrame* f = srvframe_Slot(p);

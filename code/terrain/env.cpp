@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "character/cmd.h"
 #include "engine/bytes.h"
 #include "engine/file.h"
 #include "engine/util.h"
@@ -33,6 +32,7 @@
 #include "gfx/r3d.h"
 #include "net/netmode.h"
 #include "terrain/trn.h"
+#include "terrain/view.h"
 #include "world/world_env.h"
 
 EnvState env_State;
@@ -342,17 +342,16 @@ void env_TickColorRecord(EnvColorRecord* r, uint32_t tint) {
 
 // ---------------------------------------------------------------- per frame
 
-void env_ApplyChanges() {
+bool env_ApplyChanges() {
     EnvState& s = env_State;
     if (s.fogDistance != g_lastFogDistance) {
         g_lastFogDistance = s.fogDistance;
         r3d_SetFog(0.5f, static_cast<float>(s.fogDistance) / 65536.0f, s.fogType);
     }
-    if (s.domeHeight != g_lastDomeHeight) {
-        g_lastDomeHeight = s.domeHeight;
-        trn_SetSkyHeight(s.domeHeight);
-    }
+    const bool domeMoved = s.domeHeight != g_lastDomeHeight;
+    g_lastDomeHeight = s.domeHeight;
     ghw_SetFogColor(s.fog.current);
+    return domeMoved;
 }
 
 void env_Weather() {
@@ -374,7 +373,7 @@ void env_Weather() {
     // 4: quake.
     if (s.quakeTicks > 0) {
         world_QuakeObjects(noiseStep);
-        cmd_ShakeCamera();
+        view_SetWeatherShake(32);
         --s.quakeTicks;
     }
     // 5: near flash.

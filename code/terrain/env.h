@@ -130,7 +130,9 @@ void env_FlashFar();
 // The second cloud map's name (cut to ENV_NAME_SIZE - 1 characters).
 void env_SetCloudMap2(const char* name);
 void env_TickColorRecord(EnvColorRecord* record, uint32_t tint);
-void env_ApplyChanges();
+// The fog's range and colour to the render core when they changed; true when the sky dome's height
+// changed since the last call (the frame then rebuilds the dome: sky_ApplyEnvironment).
+bool env_ApplyChanges();
 void env_Weather();
 // The point where the segment crosses the water plane, when it does; 1 then, else 0 (out unchanged).
 int env_ClipToWaterLevel(const int32_t start[3], const int32_t end[3], int32_t out[3]);
@@ -156,7 +158,6 @@ DownwashVolume* env_FindNearestDownwash(const int32_t point[3], int32_t radius);
 
 void env_SetWind(int32_t degrees, int32_t kmh);
 void env_RandomizeWind();
-void env_SetPrecipitation(int32_t mode);
 // Called every frame with the player's position; it keeps nothing, since no gust follows the
 // player and the sound listener follows him through wsnd_SetListener.
 void env_UpdateWind(int32_t x, int32_t y, int32_t z);

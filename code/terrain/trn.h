@@ -324,8 +324,6 @@ void trn_FrameTick(int32_t lightsRun);
 void trn_AddScorch(int32_t x, int32_t y, int32_t eventKind);
 void trn_AddScorchSized(int32_t x, int32_t y, int32_t eventKind, int32_t halfSize);
 void trn_InvalidateTiles(const int32_t low[2], const int32_t high[2]);
-void trn_AddWake(int32_t a, int32_t b, int32_t ignored, float c);
-void trn_SetSkyHeight(int32_t height);
 
 // ---- the module record
 

@@ -19,7 +19,6 @@
 #include "render/trn_draw.h"
 #include "terrain/trn.h"
 #include "terrain/trn_cells.h"
-#include "terrain/trn_render.h"
 
 namespace {
 

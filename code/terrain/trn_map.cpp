@@ -42,7 +42,6 @@
 #include "terrain/trn.h"
 #include "terrain/trn_cells.h"
 #include "terrain/trn_lod.h"
-#include "terrain/trn_render.h"
 
 TrnState trn_State;
 

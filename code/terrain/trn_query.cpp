@@ -8,13 +8,11 @@
 
 #include "gfx/light.h"
 #include "gfx/r3d.h"
-#include "render/sky.h"
 #include "render/trn_draw.h"
 #include "terrain/cmd_flags.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "terrain/trn_cells.h"
-#include "terrain/trn_render.h"
 
 namespace {
 
@@ -363,5 +361,3 @@ void trn_AddScorchSized(int32_t x, int32_t y, int32_t eventKind, int32_t halfSiz
     trn_ScorchSizedForEvent(x, y, eventKind, halfSize);
 }
 void trn_InvalidateTiles(const int32_t low[2], const int32_t high[2]) { trn_InvalidateRect(low, high); }
-void trn_AddWake(int32_t a, int32_t b, int32_t, float c) { water_AddWake(a, b, c); }
-void trn_SetSkyHeight(int32_t height) { sky_SetDomeHeight(static_cast<float>(height) / 65536.0f); }

@@ -11,6 +11,7 @@ ViewState view_State;
 void view_SetFrustum(const ViewFrustum& frustum) { view_State.current = frustum; }
 
 void view_Reset() { view_State = ViewState{}; }
+void view_SetWeatherShake(int32_t amount) { view_State.weatherShake = amount; }
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;

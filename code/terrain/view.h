@@ -64,10 +64,13 @@ struct ViewState {
     // against a frustum that was never set up).
     ViewFrustum current{};
     int32_t currentValid = 0;
+    // The camera's shake by the weather: a quake raises it to 32 and nothing lowers it again.
+    int32_t weatherShake = 0;
 };
 extern ViewState view_State;
 // Restores the start state of the record: no view set up.
 void view_Reset();
+void view_SetWeatherShake(int32_t amount);
 // Puts a frustum kept earlier back as the view being drawn (the mirrored and the square views
 // draw from their own and then restore it).
 void view_SetFrustum(const ViewFrustum& frustum);

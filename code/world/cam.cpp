@@ -4,14 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "character/cmd.h"
 #include "engine/math.h"
 #include "engine/sndtrig.h"
 #include "engine/wsnd.h"
 #include "mission/cine.h"
-#include "render/render_state.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
+#include "terrain/view.h"
 #include "weapons/rider.h"
 #include "world/dcb.h"
 #include "world/ground.h"
@@ -238,7 +237,7 @@ void cam_Update() {
         return;
     }
     const int32_t shake = gunship_shake;
-    const int32_t weather = cmd_State.camShake;
+    const int32_t weather = view_State.weatherShake;
     if (cam_State.mode == kCamEye) {
         std::memcpy(cam_State.position, target->pos, sizeof cam_State.position);
         cam_State.yaw = target->yaw, cam_State.pitch = target->pitch, cam_State.roll = target->roll;
@@ -290,7 +289,7 @@ void cam_Update() {
         const int32_t d = math_FastDistance(wrap(int64_t(target->pos[0]) - cam_State.flyby[0]),
                                             wrap(int64_t(target->pos[1]) - cam_State.flyby[1]),
                                             wrap(int64_t(target->pos[2]) - cam_State.flyby[2]));
-        if (d > kFlyByLeash && !(render_State.viewoptions & 0x10)) placeFlyBy(target);
+        if (d > kFlyByLeash) placeFlyBy(target);  // no setting holds the fly-by camera where it stands
         std::memcpy(cam_State.position, cam_State.flyby, sizeof cam_State.position);
     }
     aimAt(look);

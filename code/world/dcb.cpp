@@ -754,15 +754,6 @@ void dcb_SetupModel(DCB* object) {
     object->prev_pos[4] = object->pitch;
     object->prev_pos[5] = object->roll;
 
-    if (shadow_level > 0 && def) {
-        if (category == ITEM_PERSON) {
-            if (!object->shadow_handle) object->shadow_handle = shadow_AddCaster(object, 1);
-            if (!object->face_handle) object->face_handle = face_Attach(object, def->graphic);
-        } else if (def->shadow[0]) {
-            if (!def->shadowTexture) def->shadowTexture = shadow_LoadBlobMaterial(def->shadow);
-            if (!object->shadow_handle) object->shadow_handle = shadow_AddCaster(object, 0);
-        }
-    }
     g_idIndexValid = false;
 }
 

@@ -15,7 +15,6 @@
 #include "net/netmode.h"
 #include "particles/pfx.h"
 #include "platform/bytes.h"
-#include "render/objshadow.h"
 #include "terrain/env.h"
 #include "terrain/trn.h"
 #include "world/animmap.h"
@@ -167,7 +166,6 @@ void stepItems() {
         if (runnable(it->think)) {
             it->think(it);
             if (it->effect) pfx_UpdateObjectEffect(it);
-            if (shadow_level > 0 && it->shadow_handle) shadow_UpdateCaster(it->shadow_handle, it);
         }
         --it->class_state.decide_steps;
     }
@@ -211,7 +209,6 @@ void stepPeople() {
         if (p->think2 || !runnable(p->think)) continue;
         p->think(p);
         world_NotePersonPlace(p);
-        if (shadow_level > 0 && p->shadow_handle) shadow_UpdateCaster(p->shadow_handle, p);
         if (p->face_handle) face_SetPosition(p->face_handle, p);
     }
     world_DropPeoplePlaces();
@@ -298,12 +295,6 @@ void world_StepPeople() {
 }
 
 void world_CountTick() { ++world_State.tickCount; }
-
-int world_PackTileChunk(int32_t* cursor, uint8_t* message, int32_t room, int32_t* length) {
-    return trn_PackMpTileData(message, room, cursor, length);
-}
-
-int world_UnpackTileChunk(const uint8_t* message, size_t length) { return trn_UnpackMpTileData(message, length); }
 
 uint32_t world_ObjectDigest(bool neighbours) {
     const auto arrays = dcb_ObjectArrays();

@@ -267,7 +267,7 @@ TEST_F(LocalPlayerTest, HitsFlashRedAndShakeThenDecay) {
 
 // The saved-game header's elapsed time follows the world's step count each frame of a running
 // single-player mission, and stays once the mission has ended or in a networked game.
-TEST_F(LocalPlayerTest, FrameKeepsTheSavedGamesElapsedStepsInSinglePlayer) {
+TEST_F(LocalPlayerTest, SavedGamesElapsedStepsFollowTheWorldInSinglePlayer) {
     const struct {
         int32_t networked, gameover, state;
         int32_t expected;
@@ -278,7 +278,7 @@ TEST_F(LocalPlayerTest, FrameKeepsTheSavedGamesElapsedStepsInSinglePlayer) {
         server_SetNetworked(c.networked);
         missionclock_State.gameover = c.gameover;
         missionclock_State.exitCode = c.state;
-        player_Frame();
+        save_FollowElapsedSteps();
         EXPECT_EQ(c.expected, save_ElapsedSteps()) << c.networked << c.gameover << c.state;
     }
     server_SetNetworked(missionclock_State.gameover = missionclock_State.exitCode = 0);

@@ -15,7 +15,6 @@
 #include "mission/mission.h"
 #include "mission/mission_controls.h"
 #include "mission/mission_frame.h"
-#include "mission/wac.h"
 #include "mission/wac_compile.h"
 #include "mission/wac_run.h"
 #include "platform/audio_out.h"
@@ -28,6 +27,7 @@
 #include "world/itemdef.h"
 #include "world/local_person.h"
 #include "world/mission_load.h"
+#include "world/speaker.h"
 #include "world/world_state.h"
 
 namespace {
@@ -460,25 +460,25 @@ TEST_F(WacRun, SpeechChannel) {
     DCB* me = player();
     load("SSNradio 0 \"talk.wav\"");
     EXPECT_EQ(wac_SpeechPlaying(), 1);
-    EXPECT_EQ(wac_CurrentSpeaker(), me);
-    const uint32_t channel = wac_State.speech.channel;
+    EXPECT_EQ(speaker_Current(), me);
+    const uint32_t channel = speaker_State.channel;
     load("IF SSNwave 99 \"talk.wav\" 100 THEN set V1 1 ENDIF IF waveready THEN set V2 1 ENDIF");
     EXPECT_EQ(v(1), 1);
     EXPECT_EQ(v(2), 0);
-    EXPECT_EQ(wac_State.speech.channel, channel);
+    EXPECT_EQ(speaker_State.channel, channel);
     load("IF wave \"missing.wav\" 100 THEN set V1 1 ENDIF");
     EXPECT_EQ(v(1), 1);
     EXPECT_EQ(wac_SpeechPlaying(), 0);
     // A speech follows its speaker and ends with its death.
     DCB* talker = person(1, 77, 3 * kRunUnit, 0);
     load("SSNwave 77 \"talk.wav\" 100");
-    EXPECT_EQ(wac_CurrentSpeaker(), talker);
+    EXPECT_EQ(speaker_Current(), talker);
     wac_UpdateSpeech();
     EXPECT_EQ(wac_SpeechPlaying(), 1);
     talker->flags |= 0x4;
     wac_StopSpeech(0, nullptr);
     EXPECT_EQ(wac_SpeechPlaying(), 0);
-    EXPECT_EQ(wac_CurrentSpeaker(), nullptr);
+    EXPECT_EQ(speaker_Current(), nullptr);
     wac_Reset();
     audio_StopAll();
 }

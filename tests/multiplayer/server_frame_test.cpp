@@ -8,6 +8,7 @@
 #include "box_model.h"
 #include "client/client_handlers.h"
 #include "client/mp_controls.h"
+#include "engine/mission_clock.h"
 #include "server/objnet.h"
 #include "server/server_frame.h"
 #include "server/server_handlers.h"
@@ -53,6 +54,7 @@ struct SfServer : MpServer {
         env_State.waterHeight = 0;
         srvwin_State.gameOver = 0;
         srvframe_State.hooks = ServerFrameHooks{};
+        missionclock_SetExitCode(0);
         srvmsg_Reset();
         world_ClearAll();
         dcb_FreeArrays();
@@ -362,6 +364,7 @@ TEST_F(SfServer, GameOverStopsTheEchoesAndSetsTheExitCode) {
         }
         EXPECT_EQ(c.stop, srvframe_State.stopCycle);
         srvframe_State.exitCode = 0;
+        missionclock_SetExitCode(0);
         srvwin_State.gameOver = 0;
         frames(1);
         srvwin_State.gameOver = 1;
@@ -372,6 +375,7 @@ TEST_F(SfServer, GameOverStopsTheEchoesAndSetsTheExitCode) {
         EXPECT_EQ(0, broadcasts(0x58));
         frames(1);
         EXPECT_EQ(c.code, srvframe_State.exitCode) << c.cycle << c.stop;
+        EXPECT_EQ(c.code, mission_ExitCode) << c.cycle << c.stop;  // the mission leaves at its end
     }
 }
 

@@ -428,7 +428,7 @@ TEST_F(TerrainMission, StartAndEndCallOrders) {
                                             "sky_LoadCloudTextures", "light_Init",
                                             "trn_LoadMapIcon",       "env_ResetColors",
                                             "env_StartMission",      "wac_Load",
-                                            "env_ApplyChanges"};
+                                            "sky_ApplyEnvironment"};
     EXPECT_EQ(Top(start, inner), inner);
     EXPECT_NE(trn_MapIcon(), nullptr);
     // The environment starts at its file values: the fog reaches its level at once (a fog distance

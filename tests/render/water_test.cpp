@@ -10,6 +10,7 @@
 #include "gfx/r3d.h"
 #include "render/water.h"
 #include "terrain/view.h"
+#include "terrain/wake.h"
 #include "world/tick.h"
 #include "world/world_state.h"
 
@@ -259,60 +260,60 @@ TEST(WaterReflection, CameraMirroredAtThePlane) {
 
 class Wakes : public ::testing::Test {
 protected:
-    void SetUp() override { water_Reset(); }
-    void TearDown() override { water_Reset(); }
+    void SetUp() override { wake_Reset(); }
+    void TearDown() override { wake_Reset(); }
     static int Live() {
         int n = 0;
-        while (n < WATER_WAKES && water_State.wakes[n].inUse) ++n;
+        while (n < WAKE_RINGS && wake_State.rings[n].inUse) ++n;
         return n;
     }
 };
 
 TEST_F(Wakes, OpacityRisesFadesAndTheRingDiesAt32) {
-    water_AddWake(0, 0, 1.0f);
+    wake_Add(0, 0, 1.0f);
     const struct {
         int tick;
         float opacity;
     } cases[] = {{1, 0.083333336f}, {12, 1.0f}, {31, 0.05f}};
     int tick = 0;
     for (const auto& c : cases) {
-        while (tick < c.tick) water_TickWakes(), ++tick;
-        EXPECT_NEAR(c.opacity, water_State.wakes[0].opacity, 1e-6f) << c.tick;
+        while (tick < c.tick) wake_Age(), ++tick;
+        EXPECT_NEAR(c.opacity, wake_State.rings[0].opacity, 1e-6f) << c.tick;
     }
-    water_TickWakes();
+    wake_Age();
     EXPECT_EQ(0, Live());
     // Strength scales the opacity.
-    water_AddWake(0, 0, 0.5f);
-    for (int i = 0; i < 6; ++i) water_TickWakes();
-    EXPECT_NEAR(0.25f, water_State.wakes[0].opacity, 1e-6f);
+    wake_Add(0, 0, 0.5f);
+    for (int i = 0; i < 6; ++i) wake_Age();
+    EXPECT_NEAR(0.25f, wake_State.rings[0].opacity, 1e-6f);
 }
 
 TEST_F(Wakes, CellsOfTwoUnitsAndAFullPool) {
-    water_AddWake(0x40000, 0x10000, 1.0f);   // x 4.0
-    water_AddWake(0x58000, -0x18000, 1.0f);  // x 5.5, y -1.5
-    EXPECT_EQ(0x40000, water_State.wakes[0].x);
-    EXPECT_EQ(0x40000, water_State.wakes[1].x);
-    EXPECT_EQ(0, water_State.wakes[0].y);
-    EXPECT_EQ(-0x20000, water_State.wakes[1].y);
+    wake_Add(0x40000, 0x10000, 1.0f);   // x 4.0
+    wake_Add(0x58000, -0x18000, 1.0f);  // x 5.5, y -1.5
+    EXPECT_EQ(0x40000, wake_State.rings[0].x);
+    EXPECT_EQ(0x40000, wake_State.rings[1].x);
+    EXPECT_EQ(0, wake_State.rings[0].y);
+    EXPECT_EQ(-0x20000, wake_State.rings[1].y);
 
     // Fill the pool, each ring a tick older than the next; the 129th is dropped.
-    std::memset(water_State.wakes, 0, sizeof water_State.wakes);
-    for (int i = 0; i < WATER_WAKES; ++i) {
-        water_AddWake(i << 17, 0, 1.0f);
-        water_State.wakes[i].age = 31 - (i == 0 ? 0 : 1);
+    std::memset(wake_State.rings, 0, sizeof wake_State.rings);
+    for (int i = 0; i < WAKE_RINGS; ++i) {
+        wake_Add(i << 17, 0, 1.0f);
+        wake_State.rings[i].age = 31 - (i == 0 ? 0 : 1);
     }
-    water_AddWake(0x7FFE0000, 0, 1.0f);
-    EXPECT_EQ(WATER_WAKES, Live());
-    EXPECT_EQ(WATER_WAKES - 1, water_State.wakes[WATER_WAKES - 1].x >> 17);
+    wake_Add(0x7FFE0000, 0, 1.0f);
+    EXPECT_EQ(WAKE_RINGS, Live());
+    EXPECT_EQ(WAKE_RINGS - 1, wake_State.rings[WAKE_RINGS - 1].x >> 17);
     // The oldest dies: the rest move down in order, and the next wake takes the last place.
-    water_TickWakes();
-    ASSERT_EQ(WATER_WAKES - 1, Live());
-    EXPECT_EQ(1, water_State.wakes[0].x >> 17);
-    EXPECT_EQ(WATER_WAKES - 1, water_State.wakes[WATER_WAKES - 2].x >> 17);
-    water_AddWake(0x7FFE0000, 0, 1.0f);
-    EXPECT_EQ(0x7FFE0000, water_State.wakes[WATER_WAKES - 1].x);
+    wake_Age();
+    ASSERT_EQ(WAKE_RINGS - 1, Live());
+    EXPECT_EQ(1, wake_State.rings[0].x >> 17);
+    EXPECT_EQ(WAKE_RINGS - 1, wake_State.rings[WAKE_RINGS - 2].x >> 17);
+    wake_Add(0x7FFE0000, 0, 1.0f);
+    EXPECT_EQ(0x7FFE0000, wake_State.rings[WAKE_RINGS - 1].x);
     // Rings that die together all go in one pass.
-    for (int i = 0; i < 2; ++i) water_TickWakes();
+    for (int i = 0; i < 2; ++i) wake_Age();
     EXPECT_EQ(1, Live());
 }
 

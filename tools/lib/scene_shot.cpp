@@ -39,6 +39,7 @@
 #include "render/optics.h"
 #include "render/render_mission.h"
 #include "render/scar.h"
+#include "render/sky.h"
 #include "render/trn_draw.h"
 #include "render/trn_mission.h"
 #include "render/trn_view.h"
@@ -279,7 +280,7 @@ void drawFrame(const SceneShotOptions& o, SceneShotResult* r) {
     ghw_Clear(nullptr, 3);
     r3d_ResetFrameStats();
     scar_ResetBuffers();
-    env_ApplyChanges();
+    sky_ApplyEnvironment();
     trn_PrepareFrame();
     render_SetView();
     trn_CullView(0);
