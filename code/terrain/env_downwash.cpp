@@ -376,6 +376,4 @@ void env_RandomizeWind() {
 // Keeps nothing: no other step reads a per-frame wind at the player, and the sound listener
 // follows the player through wsnd_SetListener.
 void env_UpdateWind(int32_t, int32_t, int32_t) {}
-void env_ClearPrecipitation() {
-    env_State.wind[0] = env_State.wind[1] = env_State.wind[2] = 0;
-}
+void env_ClearPrecipitation() { env_State.wind[0] = env_State.wind[1] = env_State.wind[2] = 0; }
