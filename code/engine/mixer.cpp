@@ -536,7 +536,7 @@ void audio_ResetMixState() {
     std::memset(g_mixer.bassSum, 0, sizeof g_mixer.bassSum);
     std::memset(g_mixer.bassRing, 0, sizeof g_mixer.bassRing);
     std::memset(g_mixer.delayRing, 0, sizeof g_mixer.delayRing);
-    std::memset(&g_mixer.reverb, 0, sizeof g_mixer.reverb);
+    g_mixer.reverb = ReverbRing{};
     g_mixer.frameCounter = 0;
     g_mixer.envelope = 0;
     g_mixer.level1 = 0;
