@@ -24,7 +24,7 @@ constexpr uint32_t kIdleFrames = 3;    // frame periods a pass waits after an id
 constexpr uint32_t kStillFrames = 6;   // and after kStillDraws of them in a row (a still screen)
 constexpr int32_t kStillDraws = 4;
 constexpr uint32_t kServerFrames = 2;     // frame periods a pass of a dedicated server waits
-constexpr uint32_t kIdleTimerStride = 2;  // 33 ms timer periods between its wake-ups in an idle menu
+constexpr uint32_t kIdleTimerStride = 3;  // 33 ms timer periods between its wake-ups in a still menu
 constexpr uint32_t kStatsWindow = 32000;  // 2 s
 
 static void smooth() {
@@ -105,7 +105,10 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
     const bool still = t.idle >= kStillDraws;
     const uint32_t waits = still ? kStillFrames : t.idle ? kIdleFrames : server ? kServerFrames : 1;
     // Meanwhile the 33 ms timer, which counts the menus' ticks and refills the sound, wakes every
-    // other period and makes both ticks then (the counter at most one tick behind meanwhile).
+    // third period and makes its three ticks then (the counter at most two ticks behind meanwhile).
+    // The sound kept a fifth of a second ahead of the device outlasts two of the device's 93 ms
+    // periods, so a refill every 99 ms keeps it playing; a sound started meanwhile meets at most
+    // 33 ms more delay than with a wake-up every other period.
     sys_SetTimerStride(still && t.throttle ? kIdleTimerStride : 1);
     const uint32_t due = static_cast<uint32_t>(t.throttle) * kFrameUnits * waits;
     for (unsigned slept = 0; !t.fixedStep && t.accumulated < due && slept < kMaxSleepMs;) {
