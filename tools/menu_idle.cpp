@@ -2,10 +2,15 @@
 // folder for some seconds of real time with no input at all, then prints the processor time the
 // process used (user and system, from getrusage, every thread of the process included: Mesa's
 // rasteriser threads too), the loop passes and the menu frames drawn and presented.
-//   menu_idle <folder> [--seconds N] [--null] [--always] [--from-start] [--screen NAME] [--still WINDOW]...
-//   menu_idle <folder> --every [--seconds N] [--null] [--from-start]
+//   menu_idle <folder> [--seconds N] [--null] [--null-sound] [--always] [--from-start] [--screen NAME]
+//             [--still WINDOW]...
+//   menu_idle <folder> --every [--seconds N] [--null] [--null-sound] [--from-start]
 //   menu_idle <folder> --list
-// --null runs on the null device instead of the headless GL device; --always draws and presents
+// --null runs on the null device instead of the headless GL device. The sound goes out as the
+// program's does, through SDL (SDL_AUDIODRIVER picks its driver: "dummy" where there is no sound
+// card), whose device thread takes a period from the ring as a sound card would; --null-sound
+// gives it to the null device instead (no device thread, the play cursor follows the clock). The
+// result line names the sound output, or says "no sound" when the device did not open. --always draws and presents
 // the menu in every pass, whether anything changed or not (the reference); --screen changes from
 // the start screen to that screen once it is up, as its button would; --still hides a window of
 // the screen once it is up (a main menu without its animated model, say), to measure a screen
@@ -72,9 +77,11 @@ struct IdleTally {
     bool always = false;
     bool list = false;
     bool fromStart = false;
+    bool nullSound = false;
     uint32_t skippedAt = 0;   // menu frames left out when the screen was up
     unsigned firstFrame = 0;  // sys_TickCount at the state's first frame, 0 before it
     std::string screen;
+    std::string measured;  // the screen the measured time began on
     std::vector<std::string> still;
     std::atomic<bool> started{false};
     double cpuStart = 0.0;
@@ -129,6 +136,7 @@ int idleFrame() {
         g_idle.rendersAt = menu_State.renders;
         idleTally(0);
         g_idle.presents = 0;
+        g_idle.measured = menu_State.activeScreen;
         g_idle.cpuStart = idleCpuSeconds();
         g_idle.wallStart = std::chrono::steady_clock::now();
         g_idle.started.store(true);
@@ -150,6 +158,14 @@ void idleDrawAlways() {
     else fe_RenderMenu();
 }
 
+// The sound output the result line names.
+std::string idleSoundName() {
+    if (!audio_OutputDevice()) return "no sound";
+    if (g_idle.nullSound) return "null sound";
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    return std::string("sdl sound") + (driver && *driver ? std::string(" (") + driver + ")" : std::string());
+}
+
 bool idleSetUp(const char* folder, GfxBackend backend, int width, int height) {
     if (!fixtures::pfxScene_Open(backend, width, height)) {
         std::fprintf(stderr, "menu_idle: the graphics device does not start\n");
@@ -164,7 +180,7 @@ bool idleSetUp(const char* folder, GfxBackend backend, int width, int height) {
     cfg_Read();
     cfg_Settings.no_anim = 1;  // the intro is not what is measured
     fixtures::menuTool_ApplySettings();
-    fixtures::menuTool_StartSound();
+    fixtures::menuTool_StartSound(g_idle.nullSound ? plat_AudioOutNull() : plat_AudioOutSdl());
     return true;
 }
 
@@ -207,7 +223,8 @@ int main(int argc, char** argv) {
     main_RegisterClasses();  // the item classes and models bind the game's functions
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: menu_idle <folder> [--seconds N] [--null] [--always] [--from-start] [--screen NAME] "
+                     "usage: menu_idle <folder> [--seconds N] [--null] [--null-sound] [--always] [--from-start] "
+                     "[--screen NAME] "
                      "[--still WINDOW]... "
                      "| --every | --list\n");
         return 2;
@@ -229,6 +246,8 @@ int main(int argc, char** argv) {
             g_idle.fromStart = true;
         } else if (std::strcmp(argv[i], "--null") == 0) {
             backend = GFX_BACKEND_NULL;
+        } else if (std::strcmp(argv[i], "--null-sound") == 0) {
+            g_idle.nullSound = true;
         } else if (std::strcmp(argv[i], "--still") == 0 && i + 1 < argc) {
             g_idle.still.emplace_back(argv[++i]);
         } else if (std::strcmp(argv[i], "--screen") == 0 && i + 1 < argc) {
@@ -245,6 +264,7 @@ int main(int argc, char** argv) {
     if (every) {
         if (std::find(argv + 2, argv + argc, std::string("--null")) != argv + argc) everyOptions += " --null";
         if (std::find(argv + 2, argv + argc, std::string("--always")) != argv + argc) everyOptions += " --always";
+        if (g_idle.nullSound) everyOptions += " --null-sound";
         if (std::find(argv + 2, argv + argc, std::string("--from-start")) != argv + argc)
             everyOptions += " --from-start";
         char secondsText[32];
@@ -295,10 +315,10 @@ int main(int argc, char** argv) {
     timer.join();
     idleTally(0);
     const uint32_t renders = menu_State.renders - g_idle.rendersAt;
-    std::printf("menu_idle: %s%s, screen %s, %.2f s: cpu %.3f s (%.1f%% of a core), passes/s %d, menu renders %u",
-                g_idle.null ? "null device" : "offscreen GL", g_idle.always ? ", every pass drawn" : "",
-                menu_State.activeScreen, wall, cpu, wall > 0 ? 100.0 * cpu / wall : 0.0,
-                loop_Timing.stats.passesPerSecond, renders);
+    std::printf("menu_idle: %s, %s%s, screen %s, %.2f s: cpu %.3f s (%.2f%% of a core), passes/s %d, menu renders %u",
+                g_idle.null ? "null device" : "offscreen GL", idleSoundName().c_str(),
+                g_idle.always ? ", every pass drawn" : "", g_idle.measured.c_str(), wall, cpu,
+                wall > 0 ? 100.0 * cpu / wall : 0.0, loop_Timing.stats.passesPerSecond, renders);
     if (g_idle.null) std::printf(", presents %lld", static_cast<long long>(g_idle.presents));
     std::printf("\n");
     sys_StopTimer();

@@ -34,7 +34,7 @@ struct LoopTiming {
     int32_t firstFrame;   // 1 until the pass's first frame call
     int32_t lastSteps;    // 1 while less than one frame period is left in the pass
     int32_t drawReset;    // set by a draw callback: its time is not counted
-    int32_t idle;         // draws in a row (up to 4) that left out a menu frame that would show nothing new
+    int32_t idle;         // draws in a row (up to 16) that left out a menu frame that would show nothing new
     LoopStats stats;
     int32_t totalTime;  // ms, taken by loop_TakeTotalTime
     // Scripted runs: every pass counts exactly one frame period and never waits, whatever the

@@ -418,9 +418,19 @@ void mixChannel(int channel, int16_t (*acc)[8], uint32_t frames, int32_t* tapMea
     Channel& c = g_mixer.ch[channel];
     int16_t gain[8];
     laneGains<Six>(c, gain);
+    // A voice that adds nothing to any lane (volume and send at zero) only moves on through its
+    // sound, so that it ends, and what it queued starts, on the frame they would; channel 0 is
+    // still read for the speech levels.
+    auto mute = [&gain] { return std::all_of(gain, gain + 8, [](int16_t g) { return g == 0; }); };
+    bool silent = mute();
     for (uint32_t f = 0; f < frames;) {
         const int64_t p = c.position;
         const uint32_t inside = p < 0 ? static_cast<uint32_t>(std::min<int64_t>((-p - 1) / c.step, frames - f)) : 0;
+        if (inside > 0 && silent && !tapMeans) {
+            c.position += static_cast<int64_t>(inside) * c.step;
+            f += inside;
+            continue;
+        }
         if (inside > 0) {
             // With p < 0 and the last tap offset below 4 samples, no tap index passes 3.
             const bool clamp = c.tap[2] >= 4 * 512;
@@ -441,6 +451,7 @@ void mixChannel(int channel, int16_t (*acc)[8], uint32_t frames, int32_t* tapMea
                 continue;
             }
             laneGains<Six>(c, gain);
+            silent = mute();
         }
         const int16_t s = readTaps(c);
         addLanes(acc[f], gain, s);
@@ -536,7 +547,7 @@ void audio_ResetMixState() {
     std::memset(g_mixer.bassSum, 0, sizeof g_mixer.bassSum);
     std::memset(g_mixer.bassRing, 0, sizeof g_mixer.bassRing);
     std::memset(g_mixer.delayRing, 0, sizeof g_mixer.delayRing);
-    std::memset(&g_mixer.reverb, 0, sizeof g_mixer.reverb);
+    g_mixer.reverb = ReverbRing{};
     g_mixer.frameCounter = 0;
     g_mixer.envelope = 0;
     g_mixer.level1 = 0;

@@ -222,6 +222,12 @@ static int32_t highProduct(int32_t a, int32_t b) { return (a * b) >> 16; }
 void reverb_Frame(ReverbRing& ring, const ReverbPreset& p, uint32_t n, int32_t x, int32_t* left, int32_t* right) {
     const int32_t inL = highProduct(x, p.send[0]);
     const int32_t inR = highProduct(x, p.send[1]);
+    const bool noInput = (inL | inR) == 0;
+    if (ring.fixed && noInput && std::equal(p.tapGain, p.tapGain + 4, ring.fixedGains)) {
+        *left = audio_Sat16(*left + ring.steady[0]);
+        *right = audio_Sat16(*right + ring.steady[1]);
+        return;
+    }
     const int16_t* a = ring.frame[(n + static_cast<uint32_t>(p.tapA)) & 4095];
     const int16_t* b = ring.frame[(n + static_cast<uint32_t>(p.tapB)) & 4095];
     auto tap = [](int16_t v, int16_t g) { return static_cast<int16_t>(static_cast<uint32_t>(highProduct(v, g)) * 2u); };
@@ -231,6 +237,18 @@ void reverb_Frame(ReverbRing& ring, const ReverbPreset& p, uint32_t n, int32_t x
     const int16_t newR = audio_Sat16(sumL + inR);
     ring.frame[n & 4095][0] = newL;
     ring.frame[n & 4095][1] = newR;
+    if (newL == ring.steady[0] && newR == ring.steady[1]) {
+        ring.fixed = noInput && ring.steadyFrames >= kReverbRingFrames;
+        std::copy(p.tapGain, p.tapGain + 4, ring.fixedGains);
+        ring.steadyFrames = std::min(ring.steadyFrames + 1, kReverbRingFrames + 1);
+    } else {
+        ring.steady[0] = newL;
+        ring.steady[1] = newR;
+        ring.steadyFrames = 1;
+        ring.fixed = false;
+    }
     *left = audio_Sat16(*left + newL);
     *right = audio_Sat16(*right + newR);
 }
+
+bool reverb_IsSettled(const ReverbRing& ring) { return ring.fixed; }

@@ -23,8 +23,10 @@ constexpr unsigned kMaxSleepMs = 500;  // the most a pass waits for its frame pe
 constexpr uint32_t kIdleFrames = 3;    // frame periods a pass waits after an idle menu frame
 constexpr uint32_t kStillFrames = 6;   // and after kStillDraws of them in a row (a still screen)
 constexpr int32_t kStillDraws = 4;
+constexpr uint32_t kQuietFrames = 12;  // and after kQuietDraws in a row (still for about a second and a half)
+constexpr int32_t kQuietDraws = 16;
 constexpr uint32_t kServerFrames = 2;     // frame periods a pass of a dedicated server waits
-constexpr uint32_t kIdleTimerStride = 2;  // 33 ms timer periods between its wake-ups in an idle menu
+constexpr uint32_t kIdleTimerStride = 3;  // 33 ms timer periods between its wake-ups in a still menu
 constexpr uint32_t kStatsWindow = 32000;  // 2 s
 
 static void smooth() {
@@ -98,14 +100,23 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
     // clock may wake it early: it then sleeps again for what is left), at most 500 ms in all. A
     // networked host sends what its frame queued first and drains the game socket after the sleep.
     // After a menu frame that showed nothing new the pass waits three frame periods (and then runs
-    // their frames together), after four in a row six, or less when the window has input: a still
-    // menu wakes about ten times a second, one that moves every other frame (the credits) keeps
-    // its pace, and in a window the first change (a mouse move, a key) ends the wait at once
-    // (without a display, where only the program's own queued input comes, at most 96 ms late).
+    // their frames together), after four in a row six, after sixteen twelve, or less when the
+    // window has input: a menu that has stood still for a second and a half wakes about five times
+    // a second, one that moves every other frame (the credits) keeps its pace, and in a window the
+    // first change (a mouse move, a key) ends the wait at once (without a display, where only the
+    // program's own queued input comes, at most 192 ms late). The menu music, queued more than a
+    // second ahead, is fed at every pass.
     const bool still = t.idle >= kStillDraws;
-    const uint32_t waits = still ? kStillFrames : t.idle ? kIdleFrames : server ? kServerFrames : 1;
+    const uint32_t waits = t.idle >= kQuietDraws ? kQuietFrames
+                           : still               ? kStillFrames
+                           : t.idle              ? kIdleFrames
+                           : server              ? kServerFrames
+                                                 : 1;
     // Meanwhile the 33 ms timer, which counts the menus' ticks and refills the sound, wakes every
-    // other period and makes both ticks then (the counter at most one tick behind meanwhile).
+    // third period and makes its three ticks then (the counter at most two ticks behind meanwhile).
+    // The sound kept a fifth of a second ahead of the device outlasts two of the device's 93 ms
+    // periods, so a refill every 99 ms keeps it playing; a sound started meanwhile meets at most
+    // 33 ms more delay than with a wake-up every other period.
     sys_SetTimerStride(still && t.throttle ? kIdleTimerStride : 1);
     const uint32_t due = static_cast<uint32_t>(t.throttle) * kFrameUnits * waits;
     for (unsigned slept = 0; !t.fixedStep && t.accumulated < due && slept < kMaxSleepMs;) {
@@ -146,7 +157,7 @@ static int runPass(const LoopState* s, unsigned* start, int frameResult) {
             const uint32_t skipped = fe_State.menuFrame.skipped;
             s->draw();
             if (t.drawReset) *start = sys_TickCount();
-            if (fe_State.menuFrame.skipped != skipped && menu_IsLoaded()) t.idle = std::min(idleDraws + 1, kStillDraws);
+            if (fe_State.menuFrame.skipped != skipped && menu_IsLoaded()) t.idle = std::min(idleDraws + 1, kQuietDraws);
         }
         if (fe_MenuMusicOn) music_Update();
     }

@@ -262,6 +262,42 @@ TEST(MixerChannels, LoopRepeatsUntilStopped) {
     mem_Free(s);
 }
 
+// A voice at volume zero adds nothing and is not read, yet its sound lasts as long as it would
+// heard: the sound queued behind it starts on the same frame, across mixing calls and blocks.
+TEST(MixerChannels, AVoiceAtVolumeZeroKeepsItsTime) {
+    Aud1Sound* first = dcSound(3000, 1000);
+    Aud1Sound* second = dcSound(-5000, 300);
+    auto run = [&](int volume) {
+        startMixer();
+        audio_PlayChannel(8, first, regs(0, volume));
+        EXPECT_TRUE(audio_QueueSound(8, second, regs(0, 255)));
+        std::vector<int16_t> out;
+        for (size_t frames : {100, 700, 333, 500}) {
+            const std::vector<int16_t> part = mix(frames);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        audio_StopAll();
+        return out;
+    };
+    auto firstFrameOf = [](const std::vector<int16_t>& out, int16_t value) {
+        for (size_t f = 0; f < out.size() / 2; ++f)
+            if (out[2 * f] == value) return f;
+        return out.size();
+    };
+    const int16_t loud = static_cast<int16_t>(scaled(23128, -5000));
+    const std::vector<int16_t> heard = run(255);
+    const std::vector<int16_t> muted = run(0);
+    const size_t start = firstFrameOf(heard, loud);
+    ASSERT_LT(start, heard.size() / 2);
+    EXPECT_GT(start, 1000u);
+    EXPECT_EQ(start, firstFrameOf(muted, loud));
+    for (size_t f = 0; f < start; ++f) ASSERT_EQ(0, muted[2 * f]) << f;
+    EXPECT_EQ(std::vector<int16_t>(heard.begin() + 2 * start, heard.end()),
+              std::vector<int16_t>(muted.begin() + 2 * start, muted.end()));
+    mem_Free(first);
+    mem_Free(second);
+}
+
 TEST(MixerChannels, HandlesGoStaleWhenTheChannelMovesOn) {
     startMixer();
     Aud1Sound* a = dcSound(100, 100);

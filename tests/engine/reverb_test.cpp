@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/reverb.h"
@@ -127,6 +128,64 @@ TEST(ReverbFrame, EchoesCrossTheSides) {
     r = 0;
     reverb_Frame(ring, p, 101, 20000, &l, &r);
     EXPECT_EQ(32767, l);
+}
+
+// A ring whose tail has settled (the same pair in every slot, which a frame with no input writes
+// again) skips its frames; what it puts out, and what it keeps, stays bit for bit what the full
+// computation gives (the twin ring is made to compute every frame). Presets: the built-in gains
+// with a send, loud feedback, negative gains, a one-sided send; each run ends on other gains, under
+// which the settled pair may no longer hold.
+TEST(ReverbFrame, ASettledRingSkipsItsFramesAndPutsOutTheSame) {
+    struct Case {
+        const char* name;
+        int16_t send[2];
+        int16_t gain[4];
+        int32_t tapA, tapB;
+        uint32_t settledAfterInput;  // the least number of frames after the first burst it is settled
+    };
+    // Loud feedback never dies out: only the frames before its first input are settled.
+    const Case cases[] = {
+        {"built-in gains", {word(100), word(100)}, {0x2000, 0x2000, 0x1000, 0x1800}, -3960, -2816, 150000},
+        {"loud feedback", {word(127), word(127)}, {word(120), word(120), word(100), word(100)}, -220, -4000, 0},
+        {"negative gains", {word(127), word(60)}, {word(-90), word(50), word(-40), word(-100)}, -1000, -1500, 200000},
+        {"left send only", {word(90), 0}, {word(64), word(64), word(32), word(32)}, -50, -4095, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReverbPreset p;
+        std::copy(c.send, c.send + 2, p.send);
+        std::copy(c.gain, c.gain + 4, p.tapGain);
+        p.tapA = c.tapA;
+        p.tapB = c.tapB;
+        ReverbPreset later = p;
+        later.tapGain[0] = later.tapGain[3] = word(127);
+        static ReverbRing quick, full;
+        quick = ReverbRing{};
+        full = ReverbRing{};
+        uint32_t settledFrames = 0, settledAtStart = 0;
+        // Silence, a burst of input, a long silence, a second burst, silence, other gains.
+        for (uint32_t n = 0; n < 400000; ++n) {
+            const bool burst = (n >= 5000 && n < 5300) || (n >= 200000 && n < 200010);
+            const int32_t x = burst ? static_cast<int32_t>((n * 7919u) % 60001u) - 30000 : 0;
+            int32_t quickOut[2] = {int32_t(n % 3) - 1, 7};
+            int32_t fullOut[2] = {quickOut[0], quickOut[1]};
+            const ReverbPreset& now = n < 350000 ? p : later;
+            full.fixed = false;
+            reverb_Frame(quick, now, n, x, &quickOut[0], &quickOut[1]);
+            reverb_Frame(full, now, n, x, &fullOut[0], &fullOut[1]);
+            ASSERT_EQ(fullOut[0], quickOut[0]) << n;
+            ASSERT_EQ(fullOut[1], quickOut[1]) << n;
+            if (reverb_IsSettled(quick)) ++settledFrames, settledAtStart += n < 5000;
+        }
+        EXPECT_EQ(0, std::memcmp(full.frame, quick.frame, sizeof full.frame));
+        // Settled from the first frame until the burst, and in the silences after it once the tail
+        // has died out.
+        EXPECT_EQ(5000u, settledAtStart);
+        EXPECT_GE(settledFrames - settledAtStart, c.settledAfterInput);
+        if (c.settledAfterInput == 0) {
+            EXPECT_EQ(0u, settledFrames - settledAtStart);
+        }
+    }
 }
 
 TEST(ReverbMixer, FileIsReadAtStartAndPresetIndexIsClamped) {

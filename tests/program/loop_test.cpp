@@ -151,12 +151,13 @@ TEST_F(LoopTest, ThrottledPassSleepsUntilOneFramePeriodInOneCall) {
 }
 
 // A dedicated server waits two frame periods a pass; a menu whose draw left its frame out waits
-// three before the next pass (its clock unsmoothed), six after four such draws in a row (with the
-// 33 ms timer waking every other period meanwhile), and one again after a frame it drew.
+// three before the next pass (its clock unsmoothed), six after four such draws in a row and twelve
+// after sixteen (with the 33 ms timer waking every third period meanwhile), and one again after a
+// frame it drew.
 std::vector<unsigned> g_waits;    // ms asked for before each draw
 std::vector<uint32_t> g_strides;  // the timer's stride during that wait
 bool g_leaveOut = true;
-int idleFrame() { return g_waits.size() >= 7 ? endAtOnceForIdle() : 0; }
+int idleFrame() { return g_waits.size() >= 20 ? endAtOnceForIdle() : 0; }
 void idleDraw() {
     g_waits.push_back(g_sleptMs);
     g_strides.push_back(sys_State.timer.stride);
@@ -184,11 +185,13 @@ TEST_F(LoopTest, AnIdleMenuAndADedicatedServerWaitSeveralFramePeriods) {
         g_waits.clear();
         g_strides.clear();
         loop_Run(&idle);
-        ASSERT_GE(g_waits.size(), 7u);
-        for (size_t i = 2; i < 7; ++i) {
+        ASSERT_GE(g_waits.size(), 20u);
+        for (size_t i = 2; i < 20; ++i) {
             const bool still = leaveOut && i >= 4;  // after the draws of passes 0 to 3
-            EXPECT_EQ(still ? 2u : 1u, g_strides[i]) << "pass " << i;
-            if (still) EXPECT_EQ(96u, g_waits[i]) << "six frame periods, pass " << i;
+            const bool quiet = leaveOut && i >= 16;
+            EXPECT_EQ(still ? 3u : 1u, g_strides[i]) << "pass " << i;
+            if (quiet) EXPECT_EQ(192u, g_waits[i]) << "twelve frame periods, pass " << i;
+            else if (still) EXPECT_EQ(96u, g_waits[i]) << "six frame periods, pass " << i;
             else if (leaveOut) EXPECT_EQ(48u, g_waits[i]) << "three frame periods, pass " << i;
             else EXPECT_LE(g_waits[i], 16u) << "one frame period at most, pass " << i;
         }

@@ -81,9 +81,9 @@ void menuTool_ApplySettings() {
     keymap_Init(0);
 }
 
-void menuTool_StartSound() {
+void menuTool_StartSound(const AudioOutBackend* backend) {
     sys_State.active = 1;
-    audio_SetOutputBackend(plat_AudioOutNull());
+    audio_SetOutputBackend(backend ? backend : plat_AudioOutNull());
     audio_SetOutputChannels(cfg_Settings.audio_channels);
     audio_Start();
 }
