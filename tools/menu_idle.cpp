@@ -119,7 +119,7 @@ void idleInit() {
         sys_State.quit = 1;
         return;
     }
-    if (!g_idle.screen.empty()) menu_ChangeScreen(g_idle.screen.c_str());
+    if (!g_idle.screen.empty()) loop_ChangeMenu(g_idle.screen.c_str());
     for (const std::string& w : g_idle.still) menu_HideWindow(w.c_str());
     g_idle.rendersAt = menu_State.renders;
     g_idle.skippedAt = fe_State.menuFrame.skipped;

@@ -411,6 +411,7 @@ int32_t aiveh_IsAirborne(DCB* vehicle);
 int32_t aiveh_HandleCommonMessage(DCB* vehicle, const AIVehMessage* message);
 int32_t aiveh_HandleWingmanOrder(DCB* vehicle, const AIVehMessage* message);
 void aiveh_ApplyOrder(AIVehicleBlock* block, int32_t order);
+void aiveh_ClearCommandedTarget(AIVehicleBlock* block, int32_t value);
 // 1 for a helicopter block (type 1), else 0.
 int32_t aiveh_IsHelo(const AIVehicleBlock* block);
 // Sets up the wingman record for the vehicle (the one vehicle that starts in the wingman state).

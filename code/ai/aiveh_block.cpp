@@ -638,6 +638,10 @@ void aiveh_ApplyOrder(AIVehicleBlock* block, int32_t order) {
     block->nextState = block->homeState = state;
 }
 
+void aiveh_ClearCommandedTarget(AIVehicleBlock* block, int32_t value) {
+    if (block && value == 0) block->commandedTarget = nullptr;
+}
+
 void aiveh_SetWingman(DCB* vehicle) {
     AIVehicleBlock* b = aivehBlockOf(vehicle);
     if (!b) return;

@@ -159,6 +159,8 @@ struct NavSearchTrace {
 };
 struct NavTraceState {
     void (*onSearch)(const NavSearchTrace& trace) = nullptr;
+    // Non-zero: landings hurt nobody (ainav_IsFallDamageOff, ai/ai_player.h).
+    int32_t noFallDamage = 0;
 };
 extern NavTraceState ainav_State;
 void ainav_Reset();

@@ -463,6 +463,8 @@ int32_t navpSearch(DCB* person, NavPath& path, int32_t start, int32_t goal) {
 
 void ainav_Reset() { ainav_State = NavTraceState{}; }
 
+int32_t ainav_IsFallDamageOff() { return ainav_State.noFallDamage; }
+
 int32_t ainav_InitPaths() {
     for (std::vector<NavLinkDanger>& b : g_navPaths.buckets) b.clear();
     for (NavPath& p : g_navPaths.paths) {

@@ -743,7 +743,7 @@ void setExpression(DCB* p, int32_t expression) {
 void lookAround(OrganicUpdate& u) {
     DCB* p = u.p;
     PersonExt* x = u.x;
-    const bool speaker = speaker_Current() == p;
+    const bool speaker = wac_CurrentSpeaker() == p;
     if ((u.phase & 255) != 0 && !(speaker && (u.phase & 31) == 0)) return;
     const int32_t r = x->distances[2] < 20 * kOne ? x->distances[2] : 20 * kOne;
     int32_t eye[3];

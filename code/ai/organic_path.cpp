@@ -435,3 +435,28 @@ int32_t organic_LeaveStation(DCB* p, DCB* object) {
 }
 
 DCB* organic_GetStation(DCB* p) { return p ? p->attach_to : nullptr; }
+
+void organic_AttachToObject(DCB* p, int32_t id) {
+    if (!p) return;
+    if (id == 0) {
+        p->attach_to = nullptr;
+        return;
+    }
+    for (int32_t i = 0; i < dcb_Arrays.itemCount; ++i) {
+        DCB* it = &dcb_Arrays.items[i];
+        if (!it->def_index || it->mission_id != id) continue;
+        const ModelNode* model = it->model;
+        for (int32_t k = 1; model && model_GetPoint(model, k); ++k)
+            if (strncasecmp(model_GetPoint(model, k)->name, "attach", sizeof model_GetPoint(model, k)->name) == 0) {
+                p->attach_point = static_cast<uint8_t>(k);
+                p->attach_to = it;
+            }
+        return;
+    }
+}
+
+void organic_SetLastKnownPos(DCB* p, const int32_t position[3]) {
+    if (!p || !position) return;
+    p->focus = nullptr;
+    std::memcpy(p->last_seen, position, sizeof p->last_seen);
+}

@@ -34,3 +34,6 @@ void organic_ResetState(DCB* person, int32_t notify);
 int32_t organic_TakeStation(DCB* person, DCB* object, int32_t point);
 int32_t organic_LeaveStation(DCB* person, DCB* object);
 DCB* organic_GetStation(DCB* person);
+// Hangs the person on the last "attach" point of the first item with that mission id; 0 detaches.
+void organic_AttachToObject(DCB* person, int32_t missionId);
+void organic_SetLastKnownPos(DCB* person, const int32_t position[3]);

@@ -347,7 +347,7 @@ constexpr int32_t kLookFastStep = 0x1FFFFFE;
 constexpr int64_t kLookPitchLimit = 0x40000000;
 }  // namespace
 
-int32_t organic_PlayerKeyLook() {
+int32_t world_PlayerKeyLook() {
     DCB* p = localperson_State.object;
     if (!p) return 1;
     if (!(player_State.inputMode & kPlayerLookLock)) {
@@ -407,7 +407,7 @@ void organic_PlayerThink(DCB* p) {
             u.x->cur_node = static_cast<int16_t>(node);
         }
     }
-    if (u.local && (u.counter & 1)) organic_PlayerKeyLook();
+    if (u.local && (u.counter & 1)) world_PlayerKeyLook();
     organic_PlayerFacing(u);
     if (p->class_state.decide_steps < 1 && p->event) p->event(p, 0, 0);
     p->class_state.decide_steps -= 1;

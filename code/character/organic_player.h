@@ -18,7 +18,7 @@ enum : uint32_t {
 void organic_PlayerThink(DCB* person);
 // One step of the local player's look keys (pitch kept within a quarter turn up or down), the
 // manned gun kept aligned and the one-shot mode requests applied. Returns 1.
-int32_t organic_PlayerKeyLook();
+int32_t world_PlayerKeyLook();
 void organic_PlayerSpawn(DCB* person);
 // Fills the status record from the person (the record is not cleared first).
 void organic_FillHudStatus(HudStatus* status, DCB* person);

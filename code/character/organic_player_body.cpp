@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "ai/ai_player.h"
 #include "character/cmd_game.h"
 #include "character/cmdact.h"
 #include "character/combat.h"
@@ -310,7 +311,7 @@ void organic_PlayerMove(PlayerUpdate& u) {
     p->pos[2] = sat(int64_t(p->pos[2]) + u.motion.bottom);
     if (g <= 0) {
         p->pos[2] = sat(int64_t(p->pos[2]) - g);
-        if (p->vel[2] <= kSafeLanding && !player_State.noFallDamage) {
+        if (p->vel[2] <= kSafeLanding && !ainav_IsFallDamageOff()) {
             if (u.local) player_FlashDamage(p, p->pos);
             if (server_IsHost()) {
                 int64_t damage = (int64_t(kSafeLanding) - p->vel[2]) >> 4;

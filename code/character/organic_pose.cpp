@@ -147,7 +147,7 @@ void organic_ComputePose(MatrixF* out, DCB* person, MatrixF* hand, MatrixF* hand
 
     Angles s[kSections];
     int32_t nod = 0;
-    if (speaker_Current() == person) nod = wrap(static_cast<int64_t>(audio_MixLevel()) * 131072);
+    if (wac_CurrentSpeaker() == person) nod = wrap(static_cast<int64_t>(audio_MixLevel()) * 131072);
     s[B] = {y0, wrap(static_cast<int64_t>(p0) + nod), wrap(static_cast<int64_t>(tilt >> 1) + person->tilt_roll)};
     s[L] = {prevYaw, prevPitch, R};
     s[Ya] = {person->lower_yaw, prevPitch, R};

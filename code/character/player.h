@@ -126,8 +126,6 @@ struct PlayerState {
     // The view's own random generator (the binoculars' sway): the picture is drawn at the frame
     // rate, so it never draws from the game's generators. Seeded at mission start.
     uint32_t viewRandom = 0;
-    // Non-zero: landings hurt nobody (a developer's switch; no setting names it).
-    int32_t noFallDamage = 0;
 };
 extern PlayerState player_State;
 // Restores the start state: every record cleared, and no local person nor view object.

@@ -508,7 +508,13 @@ int32_t client_GetSecondMeter() {
     return client_State.player.secondMeter;
 }
 
+int32_t client_GetGaugeValue() { return server_IsClient() ? client_State.player.gauge : 0; }
 int32_t client_GetPspRespawnTime() { return server_IsClient() ? client_State.player.spawnTime : 0; }
 int32_t client_GetPenaltyTime() { return server_IsClient() ? client_State.player.penaltyTime : 0; }
 int32_t client_GetMedicTime() { return server_IsClient() ? client_State.player.medicTime : 0; }
 int32_t client_GetSilentSeconds() { return client_State.framesWithoutPackets * 16 / 1000; }
+
+void client_TakeReceivedBytes(int32_t* out) {
+    if (out) *out = client_State.receivedBytes;
+    client_State.receivedBytes = 0;
+}

@@ -230,10 +230,12 @@ void client_DrawConnectionIcon();
 
 int32_t client_GetHealth();
 int32_t client_GetSecondMeter();
+int32_t client_GetGaugeValue();
 int32_t client_GetPspRespawnTime();
 int32_t client_GetPenaltyTime();
 int32_t client_GetMedicTime();
 int32_t client_GetSilentSeconds();
+void client_TakeReceivedBytes(int32_t* out);
 
 // The client sets the mission's exit code (and tells the mission through its hook).
 void client_SetExitCode(int32_t code);

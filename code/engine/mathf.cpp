@@ -223,7 +223,9 @@ void math_TransformVec4F(const MatrixF* m, const Vec3F* p, float out[4]) {
 }
 
 static void rowOf(const MatrixF* m, int r, Vec3F* out) { *out = {m->m[r][0], m->m[r][1], m->m[r][2]}; }
+void math_GetAxisX(const MatrixF* m, Vec3F* out) { rowOf(m, 0, out); }
 void math_GetAxisY(const MatrixF* m, Vec3F* out) { rowOf(m, 1, out); }
+void math_GetAxisZ(const MatrixF* m, Vec3F* out) { rowOf(m, 2, out); }
 void math_GetTranslation(const MatrixF* m, Vec3F* out) { rowOf(m, 3, out); }
 
 // ---------------------------------------------------------------------------------------------

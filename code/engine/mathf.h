@@ -53,7 +53,9 @@ MatrixF math_LookMatrixF(const Vec3F* direction);
 // A 16.16 point through the matrix (its translation row taken as 16.16), truncated toward zero.
 void math_TransformPointF(const MatrixF* m, const int32_t p[3], int32_t out[3]);
 void math_TransformVec4F(const MatrixF* m, const Vec3F* p, float out[4]);
+void math_GetAxisX(const MatrixF* m, Vec3F* out);
 void math_GetAxisY(const MatrixF* m, Vec3F* out);
+void math_GetAxisZ(const MatrixF* m, Vec3F* out);
 void math_GetTranslation(const MatrixF* m, Vec3F* out);
 
 // All four components 0 (which math_QuatToMatrix turns into the identity).

@@ -344,6 +344,8 @@ int32_t pff_EntrySize(const char* name, PffArchive* a) {
 
 int pff_CompareEntries(const PffEntry* a, const PffEntry* b) { return compareFields(a->name, b->name); }
 
+int pff_CompareName(const char* name, const PffEntry* entry) { return std::strcmp(name, entry->name); }
+
 void pff_Unscramble(void* data, size_t length) {
     unscrambleCopy(static_cast<uint8_t*>(data), static_cast<const uint8_t*>(data), length);
 }

@@ -67,5 +67,6 @@ int32_t pff_LoadEntryInto(const char* name, void* buffer, PffArchive* archive);
 int32_t pff_LoadEntryBlock(const char* name, void* buffer, int32_t offset, int32_t count, PffArchive* archive);
 int32_t pff_EntrySize(const char* name, PffArchive* archive);
 int pff_CompareEntries(const PffEntry* a, const PffEntry* b);
+int pff_CompareName(const char* name, const PffEntry* entry);
 // XORs the key stream over a buffer: unscrambles a flagged entry, or scrambles one (same stream).
 void pff_Unscramble(void* data, size_t length);

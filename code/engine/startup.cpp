@@ -65,3 +65,5 @@ void main_SetProgramErrorHook(void (*beforeBox)()) { g_beforeErrorBox = beforeBo
     plat_MessageBox(sys_State.window, "Program Error", text, PLAT_MB_OK);
     sys_FatalExit();
 }
+
+[[noreturn]] void main_MixerProgramError(const char* text) { main_ProgramError(text); }

@@ -47,4 +47,5 @@ void main_ClearStartupErrors();
 // program installs what must be torn down first (the open scene and the device); until then
 // nothing is.
 [[noreturn]] void main_ProgramError(const char* text);
+[[noreturn]] void main_MixerProgramError(const char* text);
 void main_SetProgramErrorHook(void (*beforeBox)());

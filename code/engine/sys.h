@@ -207,6 +207,9 @@ const MapSymbol* sys_CrashFindSymbol(uint64_t address);
 void sys_ExceptionFilter(const PlatCrashInfo* info);
 // Writes the crash report to `file` ("SYSDUMP.TXT" when null).
 void sys_DumpException(const PlatCrashInfo* info, const char* file);
+// The named stack walk of `count` stack words (at most 4096) from `sp` written to the file
+// descriptor, symbols from the map prepared by sys_CrashPrepare (nothing without one).
+void sys_StackTrace(int fd, uint64_t sp, long count, uint64_t ip);
 // A whole disk file in a new malloc block one byte longer, NUL-terminated; null on any failure.
 char* sys_LoadWholeFile(const char* path, long* size);
 

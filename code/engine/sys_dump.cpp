@@ -384,6 +384,11 @@ void sys_DumpException(const PlatCrashInfo* info, const char* file) {
     close(fd);
 }
 
+void sys_StackTrace(int fd, uint64_t sp, long count, uint64_t ip) {
+    ReportWriter w(fd);
+    stackTrace(w, sp, count, ip);
+}
+
 char* sys_LoadWholeFile(const char* path, long* size) {
     FILE* f = std::fopen(path, "rb");
     if (!f) return nullptr;

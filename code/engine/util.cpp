@@ -622,6 +622,8 @@ const char* util_GuidToText(const UtilGuid* guid) {
 
 int util_ErrLog(const char*) { return 0; }
 
+void util_NoOpHook(void*, void*) {}
+
 static UtilPlayerHooks g_playerHooks{};
 
 void util_SetPlayerHooks(const UtilPlayerHooks* hooks) { g_playerHooks = hooks ? *hooks : UtilPlayerHooks{}; }

@@ -139,6 +139,8 @@ const char* util_GuidToText(const UtilGuid* guid);
 
 // The common failure-line entry point; error logging is off, so it writes nothing.
 int util_ErrLog(const char* message);
+// An empty hook for callback slots that must hold something.
+void util_NoOpHook(void* object, void* data);
 
 // Forwarders to the characters for callers in other subsystems. The characters install their
 // answers at start-up (util_SetPlayerHooks); until then the forwarders answer "nothing".

@@ -507,6 +507,8 @@ int32_t fe_RunBackgroundFrame() { return fe_State.backgroundRunning ? mission_Ga
 
 void fe_DrawBackground() { mission_GameLoop.draw(); }
 
+int32_t fe_IsLoadoutOpen() { return fe_LoadoutOpen; }
+
 // ---- load-game list
 
 int32_t fe_ScanSaveGames() {
@@ -649,7 +651,7 @@ int32_t initloadgame(void*, int32_t) {
 int32_t change_screen(void* element, int32_t value) {
     MenuButton* b = feButton(element);
     if (!b || value == 0) return 0;
-    menu_ChangeScreen(value == 1 ? b->param1 : b->param2);
+    loop_ChangeMenu(value == 1 ? b->param1 : b->param2);
     return 0;
 }
 
@@ -658,14 +660,14 @@ int32_t menus_Back(void* element, int32_t value) {
     if (value == 0) return 0;
     cfg_Read();
     profile_Read();
-    menu_BackToScreen(b ? b->param1 : nullptr);
+    loop_BackToMenu(b ? b->param1 : nullptr);
     return 0;
 }
 
 int32_t menus_BackNR(void* element, int32_t value) {
     MenuButton* b = feButton(element);
     if (value == 0) return 0;
-    menu_BackToScreen(b ? b->param1 : nullptr);
+    loop_BackToMenu(b ? b->param1 : nullptr);
     return 0;
 }
 
@@ -684,7 +686,7 @@ int32_t menus_accept(void* element, int32_t value) {
         opt_ApplyVideoMode();
         return 0;
     }
-    menu_BackToScreen(b ? b->param1 : nullptr);
+    loop_BackToMenu(b ? b->param1 : nullptr);
     return 0;
 }
 
@@ -750,14 +752,14 @@ int32_t eula_accept(void* element, int32_t value) {
     cfg_Settings.mp_eula_accepted = 1;
     cfg_Write();
     MenuButton* b = feButton(element);
-    menu_BackToScreen(b ? b->param1 : nullptr);
+    loop_BackToMenu(b ? b->param1 : nullptr);
     return 0;
 }
 
 int32_t mp_change_screen(void* element, int32_t value) {
     MenuButton* b = feButton(element);
     if (!b || value == 0) return 0;
-    menu_ChangeScreen(cfg_Settings.mp_eula_accepted == 1 ? b->param1 : b->param2);
+    loop_ChangeMenu(cfg_Settings.mp_eula_accepted == 1 ? b->param1 : b->param2);
     return 0;
 }
 

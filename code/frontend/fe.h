@@ -139,6 +139,8 @@ void fe_DrawBackground();
 // The load-game list: the count of ".bmx" files, newest first.
 int32_t fe_ScanSaveGames();
 void fe_SortSaveGames(int32_t count);
+// The loadout screen's open flag, for the overlay drawer.
+int32_t fe_IsLoadoutOpen();
 
 // Credits: reads the script; the result of closing it, 0 when it cannot be opened.
 int32_t fe_LoadCredits(const char* fileName);

@@ -497,7 +497,7 @@ int32_t starthosting(void* element, int32_t value) {
     fe_State.resumeHistoryIndex = loop_HistoryIndex();
     if (b && b->param1[0]) {
         str_Copy(s.nextScreen, sizeof s.nextScreen, b->param1);
-        menu_ChangeScreen(b->param1);
+        loop_ChangeMenu(b->param1);
     }
     return 1;
 }

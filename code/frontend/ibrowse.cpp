@@ -559,7 +559,7 @@ void browser_PollTitle() {
         premenu_State.preGameState = 0;
         premenu_State.screenInitialised = 0;
         fe_State.resumeHistoryIndex = loop_HistoryIndex();
-        menu_ChangeScreen(s.joinScreen);
+        loop_ChangeMenu(s.joinScreen);
         if (const LoopState* state = loop_CurrentState())
             if (state->draw) state->draw();
     }

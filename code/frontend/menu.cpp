@@ -455,14 +455,14 @@ void menu_Render() {
 
 static const char* loopScreen() { return loop_HistoryEntry(loop_HistoryIndex())->menu; }
 
-void menu_ChangeScreen(const char* menu) {
+void loop_ChangeMenu(const char* menu) {
     menu_DeactivateScreen(loopScreen());
     loop_EnterMenu(menu);
     menu_ActivateScreen(loopScreen(), 0);
     menu_PlayNewScreenSound();
 }
 
-void menu_BackToScreen(const char* menu) {
+void loop_BackToMenu(const char* menu) {
     menu_DeactivateScreen(loopScreen());
     loop_BackTo(menu);
     menu_ActivateScreen(loopScreen(), 0);

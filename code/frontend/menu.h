@@ -433,10 +433,10 @@ void menu_ActivateScreen(const char* name, int32_t total);
 void menu_DeactivateScreen(const char* name);
 // Leaves the current loop state's screen for `menu` (the state stays, under the new screen, on top
 // of the loop history) and plays the new-screen sound.
-void menu_ChangeScreen(const char* menu);
+void loop_ChangeMenu(const char* menu);
 // Goes back through the loop history to the screen before `menu` (or one step back when none) and
 // plays the new-screen sound.
-void menu_BackToScreen(const char* menu);
+void loop_BackToMenu(const char* menu);
 void menu_ShowWindow(const char* name);
 void menu_HideWindow(const char* name);
 void menu_WindowAcquire(MenuWindow* window);
@@ -468,6 +468,7 @@ void menu_MeasureWrapped(const char* text, MenuFont* font, int32_t width, int32_
 int32_t menu_WrapLines(const char* text, MenuFont* font, int32_t width, float scale, int32_t* starts, int32_t* lengths,
                        int32_t max);
 void menu_DrawTexts(MenuWindow* window);
+void menu_DrawTextByName(const char* name);
 MenuText* menu_BindTextField(const char* name, char* buffer, int32_t capacity, MenuTextFn enter, MenuTextFn cancel);
 void menu_FocusText(const char* name);
 void menu_UnfocusText();

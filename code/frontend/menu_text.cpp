@@ -254,6 +254,10 @@ void menu_DrawTexts(MenuWindow* w) {
     }
 }
 
+void menu_DrawTextByName(const char* name) {
+    if (MenuText* t = menu_FindText(name)) menuDrawText(t);
+}
+
 // ---- fields
 
 MenuText* menu_BindTextField(const char* name, char* buffer, int32_t capacity, MenuTextFn enter, MenuTextFn cancel) {

@@ -238,7 +238,7 @@ int32_t mp_joingame(void* element, int32_t value) {
     if (value != 0) {
         if (service == 1) {
             str_Copy(s.nextScreen, sizeof s.nextScreen, "Larkspan");
-            menu_ChangeScreen("Larkspan");
+            loop_ChangeMenu("Larkspan");
             return 1;
         }
         return mpmenu_JoinChosenGame(menu_FindButton("bMPSearch"), 1);
@@ -278,7 +278,7 @@ int32_t mpmenu_JoinChosenGame(void* element, int32_t value) {
     premenu_State.screenInitialised = 0;
     if (b && b->param2[0]) {
         str_Copy(s.nextScreen, sizeof s.nextScreen, b->param2);
-        menu_ChangeScreen(b->param2);
+        loop_ChangeMenu(b->param2);
     }
     return 1;
 }

@@ -396,7 +396,7 @@ int32_t playcredits(void* e, int32_t v) {
 
 int32_t playcreditsnow(void*, int32_t value) {
     if (value == 0) return 0;
-    menu_ChangeScreen("Credits");
+    loop_ChangeMenu("Credits");
     return 1;
 }
 

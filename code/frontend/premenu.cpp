@@ -631,7 +631,7 @@ int32_t pumpPreGame(void*, int32_t) {
     PreGameState& s = premenu_State;
     if (s.preGameState == 1) {
         s.preGameState = 0;
-        menu_BackToScreen(nullptr);
+        loop_BackToMenu(nullptr);
         return 1;
     }
     if (s.preGameState == 7) {

@@ -299,7 +299,7 @@ int32_t initSP(void* element, int32_t) {
         p->campaignCompleted = 1;
         profile_Write();
         if (p->play_credits) {
-            menu_ChangeScreen("Credits");
+            loop_ChangeMenu("Credits");
             opt_PlayMovie("kqamro.BIK");
             // The credits screen is active now: the activation that called us ends here.
             menu_State.stop = 1;
@@ -424,7 +424,7 @@ int32_t newgame_Start(void* element, int32_t value) {
     MissionEntry* e = s.chosen;
     if (!e) return 0;
     if (strcasecmp(mission_State.missionFile, "Vezuv.UZI") == 0) {
-        if (MenuButton* b = spButton(element)) menu_ChangeScreen(b->param2);
+        if (MenuButton* b = spButton(element)) loop_ChangeMenu(b->param2);
         return 0;
     }
     if ((e->listBits & MIS_PLAY_BINK) && !(e->listBits & MIS_LIST_INSTANT)) {
@@ -463,7 +463,7 @@ void newgame_Start() {
 
 int32_t newgame_PreStartJump(void* element, int32_t value) {
     if (value != 0) {
-        menu_ChangeScreen("Loadout_SP");
+        loop_ChangeMenu("Loadout_SP");
         return 0;
     }
     spNeedsMission(spButton(element), spmenu_State.chosen != nullptr);
@@ -501,7 +501,7 @@ int32_t menus_backloadout(void* element, int32_t value) {
 
 int32_t newgame_LoadGame(void* element, int32_t value) {
     if (value != 0) {
-        menu_ChangeScreen("LoadGame_SP");
+        loop_ChangeMenu("LoadGame_SP");
         return 0;
     }
     spNeedsMission(spButton(element), spmenu_State.savedGames > 0);
@@ -512,7 +512,7 @@ int32_t loadsavedgame(void* element, int32_t value) {
     MenuButton* b = spButton(element);
     if (!b) return 0;
     if (value != 0) {
-        menu_ChangeScreen(b->param1);
+        loop_ChangeMenu(b->param1);
     } else if (spmenu_State.savedGames == 0) {
         b->state = 3;
     }

@@ -165,6 +165,11 @@ int32_t draw2d_Text(const Canvas2D* canvas, int32_t x, int32_t y, int32_t, const
     return drawText(canvas, false, x, y, text, font, color, type, 1, false);
 }
 
+int32_t draw2d_TextVFlags(const Canvas2D* canvas, int32_t x, int32_t y, int32_t, const char* text,
+                          const FontHandle* font, uint32_t color, int32_t type, uint32_t flags) {
+    return drawText(canvas, true, x, y, text, font, color, type, flags, false);
+}
+
 int32_t draw2d_TextFlags(const Canvas2D* canvas, int32_t x, int32_t y, int32_t, const char* text,
                          const FontHandle* font, uint32_t color, int32_t type, uint32_t flags) {
     return drawText(canvas, false, x, y, text, font, color, type, flags, false);

@@ -57,6 +57,8 @@ int32_t draw2d_TextV(const Canvas2D* canvas, int32_t x, int32_t y, int32_t z, co
                      uint32_t color, int32_t type);
 int32_t draw2d_Text(const Canvas2D* canvas, int32_t x, int32_t y, int32_t z, const char* text, const FontHandle* font,
                     uint32_t color, int32_t type);
+int32_t draw2d_TextVFlags(const Canvas2D* canvas, int32_t x, int32_t y, int32_t z, const char* text,
+                          const FontHandle* font, uint32_t color, int32_t type, uint32_t flags);
 int32_t draw2d_TextFlags(const Canvas2D* canvas, int32_t x, int32_t y, int32_t z, const char* text,
                          const FontHandle* font, uint32_t color, int32_t type, uint32_t flags);
 int32_t draw2d_TextVAlpha(const Canvas2D* canvas, int32_t x, int32_t y, int32_t z, const char* text,

@@ -411,6 +411,12 @@ int32_t GFont::LoadFromMemory(const void* image, size_t size) {
 
 void GFont::SetTabSize(int32_t size) { tabSize = size < 0 ? 0 : size; }
 
+int32_t ghw_FontSetTabSize(GFont* font, int32_t size) {
+    if (!font) return GHW_ERR_BADHANDLE;
+    font->SetTabSize(size);
+    return 0;
+}
+
 int32_t GFont::GetCharSize(int32_t ch, int32_t* width, int32_t* height) const {
     if (!width || !height) return -1;
     uint8_t c = uint8_t(ch);

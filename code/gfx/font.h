@@ -117,6 +117,7 @@ GFont* ghw_FontCreate();
 int32_t ghw_FontFree(GFont* font);
 int32_t ghw_FontFreePages(GFont* font);
 int32_t ghw_FontLoad(GFont* font, const void* image, size_t size);
+int32_t ghw_FontSetTabSize(GFont* font, int32_t size);
 int32_t ghw_FontGetCharSize(GFont* font, int32_t ch, int32_t* width, int32_t* height);
 int32_t ghw_FontGetTextExtent(GFont* font, const char* text, int32_t* width, int32_t* height, const FontStyle* style);
 int32_t ghw_FontDrawText(GFont* font, float x, float y, uint32_t color, const char* text, float xScale, float yScale,

@@ -245,6 +245,10 @@ static GMaterial* makeSysTwo(bool plain, int32_t s0, int32_t s1, uint32_t blend,
     });
 }
 
+GMaterial* ghw_MaterialCreateSys2(int32_t s0, int32_t s1, uint32_t blend, int32_t key) {
+    return makeSysTwo(false, s0, s1, blend, key);
+}
+
 GMaterial* ghw_MaterialCreateSys2Plain(int32_t s0, int32_t s1, uint32_t blend, int32_t key) {
     return makeSysTwo(true, s0, s1, blend, key);
 }

@@ -61,6 +61,7 @@ GMaterial* ghw_MaterialCreatePlain(GTexture* texture, uint32_t blend);
 GMaterial* ghw_MaterialCreate2(GTexture* texture0, GTexture* texture1, uint32_t blend, int32_t key);
 GMaterial* ghw_MaterialCreate2Plain(GTexture* texture0, GTexture* texture1, uint32_t blend, int32_t key);
 GMaterial* ghw_MaterialCreateSysPlain(int32_t slot, uint32_t blend);
+GMaterial* ghw_MaterialCreateSys2(int32_t slot0, int32_t slot1, uint32_t blend, int32_t key);
 GMaterial* ghw_MaterialCreateSys2Plain(int32_t slot0, int32_t slot1, uint32_t blend, int32_t key);
 GMaterial* ghw_MaterialCreateCustom(GTexture* texture, const GPermRecord* record, uint32_t blend);
 GMaterial* ghw_MaterialCreateCustom2(GTexture* texture0, GTexture* texture1, const GPermRecord* record, uint32_t blend);

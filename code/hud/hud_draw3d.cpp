@@ -65,6 +65,30 @@ int32_t hud_DrawLine3D(const int32_t a[3], const int32_t b[3], uint32_t color, i
     return 1;
 }
 
+int32_t hud_DrawArrow3D(const int32_t from[3], const int32_t to[3], uint32_t color, int32_t fade) {
+    if (!hud_DrawLine3D(from, to, color, fade)) return 0;
+    const int64_t dx = int64_t(to[0]) - from[0], dy = int64_t(to[1]) - from[1];
+    // Shaft x up axis: (dy, -dx, 0), scaled to 0.25.
+    int64_t px = dy, py = -dx;
+    if (px == 0 && py == 0) px = py = 0x10000;
+    const int32_t len = math_FastDistance(int32_t(std::llabs(px) >> 1), int32_t(std::llabs(py) >> 1), 0);
+    const int64_t scale = len > 0 ? len : 1;
+    px = px * 0x2000 / scale;  // 0.25 in 16.16 is 0x4000; the length was halved above
+    py = py * 0x2000 / scale;
+    int32_t apex[3], c1[3], c2[3];
+    for (int i = 0; i < 3; ++i) {
+        const int64_t d = int64_t(to[i]) - from[i];
+        apex[i] = int32_t(from[i] + d * 12 / 13);
+        c1[i] = c2[i] = int32_t(from[i] + d * 5 / 6);
+    }
+    c1[0] = int32_t(c1[0] + px), c1[1] = int32_t(c1[1] + py);
+    c2[0] = int32_t(c2[0] - px), c2[1] = int32_t(c2[1] - py);
+    hud_DrawLine3D(apex, c1, color, fade);
+    hud_DrawLine3D(apex, c2, color, fade);
+    hud_DrawLine3D(c1, c2, color, fade);
+    return 1;
+}
+
 int32_t hud_DrawCircle3D(const int32_t centre[3], int32_t radius, uint32_t color, int32_t fade) {
     if (fade >= 256) return 0;
     int32_t drawn = 0;
@@ -84,7 +108,7 @@ int32_t hud_DrawCircle3D(const int32_t centre[3], int32_t radius, uint32_t color
 
 void hud_StepUpdate() {
     aiveh_PumpMessages();
-    wake_Age();  // the water's wakes age once a tick
+    water_TickWakes();  // the water's wakes age once a tick
     mission_CineUpdate();
     hud_MeterStep(float(client_GetHealth()), float(client_GetSecondMeter()));
 }

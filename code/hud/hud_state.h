@@ -386,4 +386,5 @@ void hud_SaveStateBytes(uint8_t* chunk);
 
 // ---- 3D debug drawing over the frame (world points 16.16) ----
 int32_t hud_DrawLine3D(const int32_t a[3], const int32_t b[3], uint32_t color, int32_t fade);
+int32_t hud_DrawArrow3D(const int32_t from[3], const int32_t to[3], uint32_t color, int32_t fade);
 int32_t hud_DrawCircle3D(const int32_t centre[3], int32_t radius, uint32_t color, int32_t fade);

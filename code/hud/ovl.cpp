@@ -118,6 +118,19 @@ void ovl_ShowMessage(const char* text) {
     console_AddMessage(text, 0xFFFFFFFFu, kOvlMessageTicks);
 }
 
+int32_t ovl_ShowNewObjective(int32_t index, int32_t isWin, int32_t show) {
+    // Positions 1..8 of the win list (header bytes 188..195) and of the lose list (196..203).
+    if (!show || index < 1 || index > 8) return 0;
+    const uint8_t number = world_State.missionHeader.raw[(isWin ? 187 : 195) + index];
+    char key[40];
+    std::snprintf(key, sizeof key, isWin ? "STRWINDIRECTIVE%03i" : "STRLOSEDIRECTIVE%03i", int(number));
+    const char* directive = text_GetMission(isWin ? "WinConditions" : "LoseConditions", key);
+    if (std::strlen(directive) < 2) return 0;
+    console_AddMessage(text_GetMission("Misc", "STRMISC_NEWOBJECTIVE"), 0xFFFFFFFFu, kOvlMessageTicks);
+    console_AddMessage(directive, 0xFFFFFFFFu, kOvlMessageTicks);
+    return 1;
+}
+
 int32_t ovl_SetEndMessage(const char* text, int32_t won) {
     ovl_State.won = won;
     return ovlCopyBounded(ovl_State.endMessage, text);

@@ -103,6 +103,9 @@ void ovl_FreeMission();
 void ovl_Draw(Canvas2D* canvas);
 // The message with colour -1 for 930 ticks; nothing for a null or empty text.
 void ovl_ShowMessage(const char* text);
+// The "new objective" line and the directive of win (isWin 1) or lose list position `index`; 1 when
+// lines were added.
+int32_t ovl_ShowNewObjective(int32_t index, int32_t isWin, int32_t show);
 // Copies at most 1023 characters and the end; the length kept, the end included.
 int32_t ovl_SetEndMessage(const char* text, int32_t won);
 int32_t ovl_SetEndReason(const char* text);

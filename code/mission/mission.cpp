@@ -368,6 +368,10 @@ void mission_MissionOver(int32_t winner) {
     else cine_StartDefeat();
 }
 
+int32_t mission_RouteMenuCommand(int32_t command, int32_t a, int32_t b, int32_t c, int32_t d) {
+    return cine_FilterCommand(command, a, b, c, d) ? 1 : 0;
+}
+
 void mission_CineUpdate() { cine_Update(); }
 void mission_CineRender() { cine_Render(); }
 void mission_CineEndCheck() { cine_RenderPasses(); }

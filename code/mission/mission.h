@@ -154,6 +154,7 @@ void mission_ToggleMapScreen();
 void mission_CycleMapMode();
 void mission_CycleViewSetting();
 int32_t mission_ResetViewShake();
+int32_t mission_RouteMenuCommand(int32_t command, int32_t a, int32_t b, int32_t c, int32_t d);
 // The cinematic forwarders: per-step update, 3D frame, end check, 2D pass, running test.
 void mission_CineUpdate();
 void mission_CineRender();

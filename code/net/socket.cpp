@@ -309,6 +309,10 @@ int socket_SendShort(const void* payload, int length, uint32_t address) {
     return socket_SendShortTo(payload, length, address, g_socket.remotePort);
 }
 
+int socket_SendLong(const void* payload, int length, uint32_t address, int compressed) {
+    return socket_SendNow(socket_QueueLongTo(payload, length, address, g_socket.remotePort, compressed));
+}
+
 int socket_SendCompressedTo(const void* payload, int length, uint32_t address, uint16_t port) {
     return socket_SendNow(socket_QueueCompressedTo(payload, length, address, port));
 }
@@ -368,6 +372,11 @@ int socket_Receive(void* destination, int capacity, uint32_t* address, uint16_t*
 void socket_LastSender(uint32_t* address, uint16_t* port) {
     *address = g_socket.lastAddress;
     *port = g_socket.lastPort;
+}
+
+int socket_PendingBytes() {
+    if (g_socket.gotNext < g_socket.gotCount) return g_socket.got[g_socket.gotNext].length;
+    return g_socket.sock ? socketBackend()->pendingBytes(g_socket.sock) : 0;
 }
 
 int socket_LoadCompressor(const char*) {

@@ -64,6 +64,7 @@ int socket_QueueCompressedTo(const void* payload, int length, uint32_t address, 
 int socket_Flush();
 int socket_SendShort(const void* payload, int length, uint32_t address);
 int socket_SendShortTo(const void* payload, int length, uint32_t address, uint16_t port);
+int socket_SendLong(const void* payload, int length, uint32_t address, int compressed);
 int socket_SendCompressed(const void* payload, int length, uint32_t address);
 int socket_SendCompressedTo(const void* payload, int length, uint32_t address, uint16_t port);
 // One datagram off the socket (taken in batches of up to kSocketBatch, handed out in order). 0
@@ -73,6 +74,7 @@ int socket_Receive(void* destination, int capacity, uint32_t* address, uint16_t*
 // The sender of the last datagram taken off the socket, whether it was read or dropped (0 when
 // none was), so a caller can name the source of a bad one.
 void socket_LastSender(uint32_t* address, uint16_t* port);
+int socket_PendingBytes();
 int socket_LoadCompressor(const char* fileName);
 // -1 (0xFFFFFFFF) for "255.255.255.255", the value of a dotted address, a host-name lookup when
 // allowed, else 0.

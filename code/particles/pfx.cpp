@@ -555,6 +555,8 @@ void pfx_SetLodScale(float scale) {
     g_manager->lod_scale = std::min(scale, 1.0f);
 }
 
+int32_t pfx_ToggleDraw() { return g_drawOn = !g_drawOn; }
+
 int32_t pfx_SphereVisible(const float centre[3], float radius) {
     if (!view_State.currentValid) return 1;
     int32_t fix[3];

@@ -209,6 +209,7 @@ void pfx_ForgetObject(DCB* object);
 void pfx_Update();
 void pfx_Draw();
 void pfx_SetLodScale(float scale);
+int32_t pfx_ToggleDraw();
 int32_t pfx_SphereVisible(const float centre[3], float radius);
 int32_t pfx_SystemVisible(ParticleSystem* system);
 

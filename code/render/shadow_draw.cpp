@@ -228,6 +228,11 @@ void shadow_CreateMaterials() {
 
 GMaterial* shadow_FlatMaterial() { return g_flat; }
 
+GTexture* shadow_LoadBlobMaterial(const char* textureName) {
+    if (!textureName || !textureName[0] || !device()) return nullptr;
+    return r3d_LoadTextureAlphaOnly(textureName, 0, 0x40101);
+}
+
 void shadow_InitGridBuffers() {
     shadow_GridIndices(nullptr);
     shadow_CreateGridBuffers();

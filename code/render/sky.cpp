@@ -208,8 +208,10 @@ void sky_SetDomeHeight(float height) {
 }
 
 void sky_ApplyEnvironment() {
-    if (env_ApplyChanges()) sky_SetDomeHeight(static_cast<float>(env_State.domeHeight) / 65536.0f);
+    if (env_ApplyChanges()) trn_SetSkyHeight(env_State.domeHeight);
 }
+
+void trn_SetSkyHeight(int32_t height) { sky_SetDomeHeight(static_cast<float>(height) / 65536.0f); }
 
 void sky_LoadCloudTextures() {
     sky_FreeCloudTextures();

@@ -78,6 +78,8 @@ void sky_SetDomeHeight(float height);
 // The environment's changes of the frame (env_ApplyChanges), and the dome rebuilt at its new height
 // when that changed.
 void sky_ApplyEnvironment();
+// The dome rebuilt at a 16.16 height (sky_SetDomeHeight with height / 65536).
+void trn_SetSkyHeight(int32_t height);
 void sky_LoadCloudTextures();
 // The sky's second cloud layer takes the named map (the environment's "sky_map2"); while the dome's
 // cloud textures are loaded they are loaded afresh, so the layer shows it at once.

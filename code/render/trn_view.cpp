@@ -92,6 +92,11 @@ void trn_ViewFromFrustum(const ViewFrustum* f, TerrainView* v) {
     if (!(v->fov > 1.0f && v->fov < 179.0f)) v->fov = 60.0f;
 }
 
+void trn_PrepareCameraView() {
+    const TerrainView v = render_MainTerrainView(1.0f, fogDistance(), 1, 0);
+    trn_CullForPrefetch(&v);
+}
+
 void trn_CullView(int32_t wide) {
     const TerrainView v = render_MainTerrainView(wide ? 1.33f : 1.0f, fogDistance(), 1, 0);
     trn_CullViewRecord(&v);
@@ -100,9 +105,11 @@ void trn_CullView(int32_t wide) {
 void trn_DrawView(int32_t zoomed) {
     drawView(render_MainTerrainView(zoomed ? 1.66f : 1.0f, 0.0f, 1, 0), false, 1, 1, true);
 }
+void trn_DrawCineView() { drawView(render_MainTerrainView(1.0f, 0.0f, 1, 1), false, 1, 1, true); }
 void trn_DrawSnapshotView(float xf, float yf) {
     drawView(render_MainTerrainView(1.0f, 0.0f, 1, 0), true, xf, yf, true);
 }
+void trn_DrawCineViewEx(float xf, float yf) { drawView(render_MainTerrainView(1.0f, 0.0f, 1, 1), true, xf, yf, true); }
 
 void trn_CullEnvCubeView() {
     const TerrainView v = cubeView();
@@ -123,6 +130,12 @@ void render_SetMainCamera(float xf, float yf) {
 void render_SetView() {
     r3d_EndModelDraw();
     setViewportAndCamera(render_MainTerrainView(1.0f, 0.0f, 1, 0), false, 1, 1);
+    sky_DrawDomeWithSkyFog();
+}
+
+void render_SetViewEx(float xf, float yf) {
+    r3d_EndModelDraw();
+    setViewportAndCamera(render_MainTerrainView(1.0f, 0.0f, 1, 0), true, xf, yf);
     sky_DrawDomeWithSkyFog();
 }
 

@@ -14,9 +14,12 @@ struct ViewFrustum;
 // Fills the camera part of a view (matrix, render-space position, field of view) from a frustum.
 void trn_ViewFromFrustum(const ViewFrustum* frustum, TerrainView* view);
 
+void trn_PrepareCameraView();
 void trn_CullView(int32_t wide);
 void trn_DrawView(int32_t zoomed);
+void trn_DrawCineView();
 void trn_DrawSnapshotView(float xFactor, float yFactor);
+void trn_DrawCineViewEx(float xFactor, float yFactor);
 // The environment-cube face views take the camera the cube's face drawing has set.
 void trn_CullEnvCubeView();
 void trn_DrawEnvCubeView();
@@ -25,6 +28,7 @@ void trn_DrawEnvCubeView();
 // height scaled by the factors (1, 1: as the frustum gives them).
 void render_SetMainCamera(float xFactor, float yFactor);
 void render_SetView();
+void render_SetViewEx(float xFactor, float yFactor);
 void trn_CheckWaterVisible();
 void trn_WaterPass(int32_t pass, int32_t force);
 void render_UpdateEnvCube();

@@ -62,6 +62,13 @@ void server_SendItemTaken(DCB* person, DCB* item) {
     if (objstate_FlagKind(item) >= 0) server_SendFlagState(item);
 }
 
+void server_SendItemDropped(DCB* person, DCB* item, int32_t value, int32_t object) {
+    if (!item || !server_IsHost()) return;
+    server_SendNotice(NOTICE_ITEM_DROPPED, objstate_Index(person), 0, value, object);
+    score_Event(server_GameInfo.gameType, person, SCORE_EV_FLAG_SAVED, item);
+    if (objstate_FlagKind(item) >= 0) server_SendFlagState(item);
+}
+
 void server_SendFlagReturned(DCB* flag) {
     const int32_t kind = objstate_FlagKind(flag);
     if (kind < 0 || !server_IsHost()) return;

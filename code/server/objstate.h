@@ -14,5 +14,7 @@ void server_FlagPickedUp(DCB* carrier, DCB* flag);
 void server_SendFlagState(DCB* flag);
 // Host: notice 20 {person, item x, y}; the host's own person marks the nearest base; a flag's state.
 void server_SendItemTaken(DCB* person, DCB* item);
+// Host: notice 21 {person, value, object}, the score event of a saved item, a flag's state.
+void server_SendItemDropped(DCB* person, DCB* item, int32_t value, int32_t object);
 // Host: notice 35, 36 or 37 for flag 4091, 4093 or 4095, and its state.
 void server_SendFlagReturned(DCB* flag);

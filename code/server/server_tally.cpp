@@ -199,3 +199,19 @@ void server_SendDialogCue(const char* text, int32_t value) {
     server_SetRecipients(SRF_IN_GAME | SRF_NOT_HOST);
     server_Broadcast(kTallyDialogType, 1, -1, b, static_cast<int32_t>(n));
 }
+
+int32_t server_IsPlayerPerson(const DCB* person) {
+    if (!person) return 0;
+    if (ServerPlayerTable* t = server_State.table)
+        for (ServerPlayer* p = t->inUse.first; p; p = p->next)
+            if (p->person == person) return 1;
+    return 0;
+}
+
+int32_t server_FindPlayerPair(const DCB* a, const DCB* b, ServerPlayer* found[2]) {
+    found[0] = found[1] = nullptr;
+    if (!server_IsHost() || !server_IsNetworked()) return 0;
+    found[0] = a ? server_FindPlayerByDcb(a) : nullptr;
+    found[1] = b ? server_FindPlayerByDcb(b) : nullptr;
+    return (found[0] ? 1 : 0) + (found[1] ? 1 : 0);
+}

@@ -104,3 +104,8 @@ int32_t server_TallyRecord(int32_t* words, int32_t count, int32_t result, int32_
 // On the host: message 0x24 {text, NUL, u16 value} to the in-game players but the host's own,
 // reliably (a dialog line the clients play).
 void server_SendDialogCue(const char* text, int32_t value);
+// Non-zero when an in-use player has this person.
+int32_t server_IsPlayerPerson(const DCB* person);
+// On a networked host: the player records of the two objects (null where none); the number found.
+// Changes nothing.
+int32_t server_FindPlayerPair(const DCB* a, const DCB* b, ServerPlayer* found[2]);

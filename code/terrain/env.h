@@ -158,6 +158,8 @@ DownwashVolume* env_FindNearestDownwash(const int32_t point[3], int32_t radius);
 
 void env_SetWind(int32_t degrees, int32_t kmh);
 void env_RandomizeWind();
+// The precipitation mode the mission flow sets at its start; nothing else reads it.
+void env_SetPrecipitation(int32_t mode);
 // Called every frame with the player's position; it keeps nothing, since no gust follows the
 // player and the sound listener follows him through wsnd_SetListener.
 void env_UpdateWind(int32_t x, int32_t y, int32_t z);

@@ -20,6 +20,7 @@ namespace {
 
 int32_t g_downwashCount = 0;  // volumes in use, at the front of env_State.downwash
 int32_t g_downwashBusy = 0;   // the handle of the volume being stepped, or 0
+int32_t g_precipitationMode = 0;
 
 constexpr int32_t kLift = 0x1C000;  // 1.75 units
 
@@ -207,8 +208,8 @@ void env_TickDownwash() {
             double strength = 1.0 - static_cast<double>(d) / v.margin;
             if (strength > 1.0) strength = 1.0;
             if (strength > 0.0)
-                wake_Add(sat(v.position[0] + ((u[0] * d) >> 16)), sat(v.position[1] + ((u[1] * d) >> 16)),
-                         static_cast<float>(strength));
+                trn_AddWake(sat(v.position[0] + ((u[0] * d) >> 16)), sat(v.position[1] + ((u[1] * d) >> 16)), 0,
+                            static_cast<float>(strength));
         }
     }
 }
@@ -373,7 +374,11 @@ void env_RandomizeWind() {
     windFrom(compassAngle(g), k);
 }
 
+void env_SetPrecipitation(int32_t mode) { g_precipitationMode = mode; }
 // Keeps nothing: no other step reads a per-frame wind at the player, and the sound listener
 // follows the player through wsnd_SetListener.
 void env_UpdateWind(int32_t, int32_t, int32_t) {}
-void env_ClearPrecipitation() { env_State.wind[0] = env_State.wind[1] = env_State.wind[2] = 0; }
+void env_ClearPrecipitation() {
+    g_precipitationMode = 0;
+    env_State.wind[0] = env_State.wind[1] = env_State.wind[2] = 0;
+}

@@ -7,7 +7,7 @@ WakeState wake_State;
 
 void wake_Reset() { wake_State = WakeState{}; }
 
-void wake_Add(int32_t x, int32_t y, float strength) {
+void water_AddWake(int32_t x, int32_t y, float strength) {
     for (WakeRing& w : wake_State.rings) {
         if (w.inUse) continue;
         w.x = x & -0x20000;
@@ -20,7 +20,11 @@ void wake_Add(int32_t x, int32_t y, float strength) {
     }
 }
 
-void wake_Age() {
+void water_TickWakes() { water_AgeWakes(); }
+
+void trn_AddWake(int32_t a, int32_t b, int32_t, float c) { water_AddWake(a, b, c); }
+
+void water_AgeWakes() {
     int i = 0;
     while (i < WAKE_RINGS && wake_State.rings[i].inUse) {
         WakeRing& w = wake_State.rings[i];

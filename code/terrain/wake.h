@@ -22,6 +22,10 @@ extern WakeState wake_State;
 void wake_Reset();
 
 // Starts a ring at the first free place; nothing when all are in use.
-void wake_Add(int32_t x, int32_t y, float strength);
+void water_AddWake(int32_t x, int32_t y, float strength);
 // Once a tick: each ring grows to its strength over 12 ticks, fades over the next 20 and is gone.
-void wake_Age();
+void water_AgeWakes();
+// The world tick's step of the wakes (water_AgeWakes).
+void water_TickWakes();
+// The terrain's way in for the downwash: a ring at (a, b) of strength c; the third argument is unused.
+void trn_AddWake(int32_t a, int32_t b, int32_t ignored, float c);

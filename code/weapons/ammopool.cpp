@@ -145,6 +145,12 @@ void wpn_TakeAmmo(int32_t n, int32_t c, DCB* character) {
     pool = takeFrom(pool, n);
 }
 
+void wpn_TakeAmmoRaw(int32_t n, int32_t c, DCB* character) {
+    if (!validClass(c)) return;
+    int32_t& pool = poolsFor(character)->pools[c];
+    pool = takeFrom(pool, n);
+}
+
 int32_t wpn_AddAmmo(int32_t n, int32_t c, DCB* character) {
     if (!character || !validClass(c)) return 0;
     if (isArmed(character)) {

@@ -30,6 +30,7 @@ bool wpn_InfiniteAmmo();
 int32_t wpn_GetAmmo(int32_t ammoClass, DCB* character);
 int32_t wpn_PeekAmmo(int32_t ammoClass, DCB* character);
 void wpn_TakeAmmo(int32_t n, int32_t ammoClass, DCB* character);
+void wpn_TakeAmmoRaw(int32_t n, int32_t ammoClass, DCB* character);
 int32_t wpn_AddAmmo(int32_t n, int32_t ammoClass, DCB* character);
 int32_t wpn_SetAmmo(int32_t n, int32_t ammoClass, DCB* character);
 int32_t wpn_SetSlotAmmo(InventorySlot* slot, DCB* character, int32_t n);

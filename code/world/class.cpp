@@ -75,7 +75,7 @@ void buildObjectTables(ClassState& state) {
         {"gflr", kNoEvent, w.groundFlareSpawn, nullptr, nullptr},
     }};
     state.diskClasses = {{
-        {"GENERIC", dcb_SaveFixGeneric},
+        {"GENERIC", save_GenericFixup},
         {"POWERUP", w.powerupFixup},
         {"ORGANIC", dcb_SaveFixOrganic},
         {"PLAYER", dcb_SaveFixPlayer},

@@ -78,7 +78,7 @@ FixMatrix* objdraw_tgrp_matrices(void* renderData, DCB* object, int32_t zero);
 
 // The "GENERIC" kind: the standard snapshot is built before and restored after every kind's fix-up,
 // so the generic kind has nothing to add in either direction.
-int32_t dcb_SaveFixGeneric(DCB* object, uint8_t* record, int32_t direction);
+int32_t save_GenericFixup(DCB* object, uint8_t* record, int32_t direction);
 int32_t dcb_SaveFixOrganic(DCB* object, uint8_t* record, int32_t direction);
 int32_t dcb_SaveFixPlayer(DCB* object, uint8_t* record, int32_t direction);
 int32_t dcb_SaveFixHelo(DCB* object, uint8_t* record, int32_t direction);

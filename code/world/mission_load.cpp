@@ -696,6 +696,7 @@ void world_CountGroupMembers() {
     world_State.groups[0].alive = 0;
 }
 
+void world_SetGroupStatus0(int32_t group) { setStatus(group, 0); }
 void world_SetGroupStatus1(int32_t group) { setStatus(group, 1); }
 void world_SetGroupStatus2(int32_t group) { setStatus(group, 2); }
 

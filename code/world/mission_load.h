@@ -200,6 +200,7 @@ DCB* world_MarkerPathEntry(int32_t path, int32_t i);
 
 void world_InitGroupCounts();
 void world_CountGroupMembers();
+void world_SetGroupStatus0(int32_t group);
 void world_SetGroupStatus1(int32_t group);
 void world_SetGroupStatus2(int32_t group);
 // Writes the object report under the given name (first 15 characters, extension ".nfo"). 1 when

@@ -21,7 +21,7 @@ int32_t objdraw_GunPitchRegister(int32_t pitch) {
 }
 
 int32_t objdraw_TalkRegister(const DCB* p) {
-    if (!p || p != speaker_Current()) return 0;
+    if (!p || p != wac_CurrentSpeaker()) return 0;
     const uint32_t level = uint32_t(audio_SpeechLevel1());
     return (level & 0x3FFFFFF) > 1024 ? 0x10000 : int32_t(level * 64);
 }

@@ -248,3 +248,7 @@ void class_SetTeamOrderLight(DCB* person, int32_t light) {
     console_AddChatMessage(text_Get("Misc", chatKeys[light]), 0xFF00FF00u, 930);
     std::snprintf(ext->team_order_text, sizeof ext->team_order_text, "%s", text_Get("TeamOrders", orderKeys[light]));
 }
+
+void world_CopyVec3(int32_t* destination, const int32_t* source) {
+    if (destination && source) std::memcpy(destination, source, 3 * sizeof(int32_t));
+}

@@ -16,6 +16,7 @@ void class_AdvanceExtCounters(DCB* person, int32_t n);
 int32_t dcb_FindNearestMarker(const DCB* object, int32_t path);
 // Lights 0..3; other values change nothing.
 void class_SetTeamOrderLight(DCB* person, int32_t light);
+void world_CopyVec3(int32_t* destination, const int32_t* source);
 
 // The side (quadrant 0..3) a round came from, relative to the person's yaw.
 uint32_t class_HitQuadrant(const DCB* person, const DCB* round);

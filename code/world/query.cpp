@@ -535,6 +535,10 @@ DCB* query_RayHitObjects(DCB* looker, const int32_t start[3], int32_t end[3], in
     return found;
 }
 
+DCB* query_RayHitObjectsSimple(DCB* looker, const int32_t start[3], int32_t end[3]) {
+    return query_RayHitObjects(looker, start, end, 0);
+}
+
 DCB* query_RayHitPerson(DCB* looker, const int32_t start[3], int32_t end[3]) {
     SegmentQuery q;
     if (query_InitSegment(&q, start, end, 0)) return nullptr;

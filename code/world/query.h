@@ -66,6 +66,7 @@ int32_t query_LineOfSight(DCB* a, DCB* b, const int32_t from[3], const int32_t t
                           DCB** blocker);
 int32_t query_BlastLineOfSight(DCB* a, DCB* b, const int32_t from[3], const int32_t to[3], int32_t pad);
 DCB* query_RayHitObjects(DCB* looker, const int32_t start[3], int32_t end[3], int32_t include);
+DCB* query_RayHitObjectsSimple(DCB* looker, const int32_t start[3], int32_t end[3]);
 DCB* query_RayHitPerson(DCB* looker, const int32_t start[3], int32_t end[3]);
 DCB* query_RayHitDecoration(DCB* looker, const int32_t start[3], const int32_t end[3]);
 int32_t query_TraceBetween(DCB* looker, const int32_t from[3], int32_t to[3]);

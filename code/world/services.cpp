@@ -387,7 +387,7 @@ void util_ApplyObjectLighting(DCB* object) {
 
 // ---- save fix-ups ----
 
-int32_t dcb_SaveFixGeneric(DCB*, uint8_t*, int32_t) { return 0; }
+int32_t save_GenericFixup(DCB*, uint8_t*, int32_t) { return 0; }
 int32_t dcb_SaveFixOrganic(DCB* object, uint8_t* record, int32_t mode) { return saveFixPerson(object, record, mode); }
 int32_t dcb_SaveFixPlayer(DCB* object, uint8_t* record, int32_t mode) { return saveFixPerson(object, record, mode); }
 

@@ -12,4 +12,4 @@ void speaker_SetSpeaker(DCB* speaker) { speaker_State.speaker = speaker; }
 
 int32_t speaker_Playing() { return speaker_State.channel && audio_IsPlaying(speaker_State.channel) ? 1 : 0; }
 
-DCB* speaker_Current() { return speaker_Playing() ? speaker_State.speaker : nullptr; }
+DCB* wac_CurrentSpeaker() { return speaker_Playing() ? speaker_State.speaker : nullptr; }

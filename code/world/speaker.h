@@ -20,4 +20,4 @@ void speaker_SetSpeaker(DCB* speaker);
 // 1 while the line's channel still plays.
 int32_t speaker_Playing();
 // The person speaking while the line plays, else null.
-DCB* speaker_Current();
+DCB* wac_CurrentSpeaker();

@@ -296,6 +296,12 @@ void world_StepPeople() {
 
 void world_CountTick() { ++world_State.tickCount; }
 
+int world_PackTileChunk(int32_t* cursor, uint8_t* message, int32_t room, int32_t* length) {
+    return trn_PackMpTileData(message, room, cursor, length);
+}
+
+int world_UnpackTileChunk(const uint8_t* message, size_t length) { return trn_UnpackMpTileData(message, length); }
+
 uint32_t world_ObjectDigest(bool neighbours) {
     const auto arrays = dcb_ObjectArrays();
     auto floatBits = [](float f) {

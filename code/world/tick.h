@@ -50,6 +50,11 @@ int32_t world_NeighbourPoolFill();
 // The audio listener, set once a tick (world/services.h).
 void world_UpdateListener();
 
+// Terrain tile data of a networked game, passed through to the terrain's checked codec: the host
+// fills join messages with the first, the client hands received ones to the second.
+int world_PackTileChunk(int32_t* cursor, uint8_t* message, int32_t room, int32_t* length);
+int world_UnpackTileChunk(const uint8_t* message, size_t length);
+
 // CRC-32 of the world's own state over an explicit layout, in 1-based object index order, for
 // every used slot of the four counted arrays: index, item id, position, yaw, pitch, roll,
 // velocity, flags, hit points, decide_steps, expire_steps, timer, with `neighbours` the

@@ -51,7 +51,7 @@ struct PlayerTest : AiTest {
         std::memset(&world_State.missionHeader, 0, sizeof world_State.missionHeader);
         world_State.boxes = nullptr;
         world_State.boxCount = 0;
-        player_State.noFallDamage = 0;
+        ainav_State.noFallDamage = 0;
         cam_State.mode = kCamChase;
         client_ClearOutgoing();
     }
@@ -230,7 +230,9 @@ TEST_F(PlayerTest, LandingHarderThanTheLimitCostsHitPoints) {
     for (const Case& c : {Case{-0x3000, 100, 0}, Case{-0x3800, 100, 1}, Case{-0x3810, 99, 1}, Case{-0x3900, 84, 1},
                           Case{-0x3900, 100, 0, 1}}) {
         SCOPED_TRACE(c.speed);
-        player_State.noFallDamage = c.noFallDamage;
+        ainav_Reset();
+        EXPECT_EQ(0, ainav_IsFallDamageOff());  // the reset turns fall damage back on
+        ainav_State.noFallDamage = c.noFallDamage;
         dcb_Arrays.peopleCount = 0;
         DCB* p = addPlayer(0x100);
         p->flags |= PERSON_AIRBORNE;

@@ -460,7 +460,7 @@ TEST_F(WacRun, SpeechChannel) {
     DCB* me = player();
     load("SSNradio 0 \"talk.wav\"");
     EXPECT_EQ(wac_SpeechPlaying(), 1);
-    EXPECT_EQ(speaker_Current(), me);
+    EXPECT_EQ(wac_CurrentSpeaker(), me);
     const uint32_t channel = speaker_State.channel;
     load("IF SSNwave 99 \"talk.wav\" 100 THEN set V1 1 ENDIF IF waveready THEN set V2 1 ENDIF");
     EXPECT_EQ(v(1), 1);
@@ -472,13 +472,13 @@ TEST_F(WacRun, SpeechChannel) {
     // A speech follows its speaker and ends with its death.
     DCB* talker = person(1, 77, 3 * kRunUnit, 0);
     load("SSNwave 77 \"talk.wav\" 100");
-    EXPECT_EQ(speaker_Current(), talker);
+    EXPECT_EQ(wac_CurrentSpeaker(), talker);
     wac_UpdateSpeech();
     EXPECT_EQ(wac_SpeechPlaying(), 1);
     talker->flags |= 0x4;
     wac_StopSpeech(0, nullptr);
     EXPECT_EQ(wac_SpeechPlaying(), 0);
-    EXPECT_EQ(speaker_Current(), nullptr);
+    EXPECT_EQ(wac_CurrentSpeaker(), nullptr);
     wac_Reset();
     audio_StopAll();
 }

@@ -315,7 +315,7 @@ void noTick() {}
 int changeMenuFrame() {
     if (g_changeFrames++ == 0) {
         loop_SetNextState(nullptr);  // a change asked for earlier is dropped by the menu change
-        menu_ChangeScreen("options");
+        loop_ChangeMenu("options");
         g_pendingAfterChange = loop_GetNextState();
         return 0;
     }
@@ -340,7 +340,7 @@ TEST_F(LoopTest, ChangeMenuKeepsTheStateAndAddsOneHistoryEntry) {
     EXPECT_EQ(nullptr, loop_HistoryEntry(1)->tick);
     EXPECT_EQ(nullptr, g_pendingAfterChange);
     EXPECT_STREQ("options", menu_ActiveScreen());
-    menu_BackToScreen("options");
+    loop_BackToMenu("options");
     EXPECT_EQ(0, loop_HistoryIndex());
     EXPECT_STREQ("startup", menu_ActiveScreen());
 }

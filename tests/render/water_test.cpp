@@ -270,27 +270,27 @@ protected:
 };
 
 TEST_F(Wakes, OpacityRisesFadesAndTheRingDiesAt32) {
-    wake_Add(0, 0, 1.0f);
+    water_AddWake(0, 0, 1.0f);
     const struct {
         int tick;
         float opacity;
     } cases[] = {{1, 0.083333336f}, {12, 1.0f}, {31, 0.05f}};
     int tick = 0;
     for (const auto& c : cases) {
-        while (tick < c.tick) wake_Age(), ++tick;
+        while (tick < c.tick) water_AgeWakes(), ++tick;
         EXPECT_NEAR(c.opacity, wake_State.rings[0].opacity, 1e-6f) << c.tick;
     }
-    wake_Age();
+    water_AgeWakes();
     EXPECT_EQ(0, Live());
     // Strength scales the opacity.
-    wake_Add(0, 0, 0.5f);
-    for (int i = 0; i < 6; ++i) wake_Age();
+    water_AddWake(0, 0, 0.5f);
+    for (int i = 0; i < 6; ++i) water_AgeWakes();
     EXPECT_NEAR(0.25f, wake_State.rings[0].opacity, 1e-6f);
 }
 
 TEST_F(Wakes, CellsOfTwoUnitsAndAFullPool) {
-    wake_Add(0x40000, 0x10000, 1.0f);   // x 4.0
-    wake_Add(0x58000, -0x18000, 1.0f);  // x 5.5, y -1.5
+    water_AddWake(0x40000, 0x10000, 1.0f);   // x 4.0
+    water_AddWake(0x58000, -0x18000, 1.0f);  // x 5.5, y -1.5
     EXPECT_EQ(0x40000, wake_State.rings[0].x);
     EXPECT_EQ(0x40000, wake_State.rings[1].x);
     EXPECT_EQ(0, wake_State.rings[0].y);
@@ -299,21 +299,21 @@ TEST_F(Wakes, CellsOfTwoUnitsAndAFullPool) {
     // Fill the pool, each ring a tick older than the next; the 129th is dropped.
     std::memset(wake_State.rings, 0, sizeof wake_State.rings);
     for (int i = 0; i < WAKE_RINGS; ++i) {
-        wake_Add(i << 17, 0, 1.0f);
+        water_AddWake(i << 17, 0, 1.0f);
         wake_State.rings[i].age = 31 - (i == 0 ? 0 : 1);
     }
-    wake_Add(0x7FFE0000, 0, 1.0f);
+    water_AddWake(0x7FFE0000, 0, 1.0f);
     EXPECT_EQ(WAKE_RINGS, Live());
     EXPECT_EQ(WAKE_RINGS - 1, wake_State.rings[WAKE_RINGS - 1].x >> 17);
     // The oldest dies: the rest move down in order, and the next wake takes the last place.
-    wake_Age();
+    water_AgeWakes();
     ASSERT_EQ(WAKE_RINGS - 1, Live());
     EXPECT_EQ(1, wake_State.rings[0].x >> 17);
     EXPECT_EQ(WAKE_RINGS - 1, wake_State.rings[WAKE_RINGS - 2].x >> 17);
-    wake_Add(0x7FFE0000, 0, 1.0f);
+    water_AddWake(0x7FFE0000, 0, 1.0f);
     EXPECT_EQ(0x7FFE0000, wake_State.rings[WAKE_RINGS - 1].x);
     // Rings that die together all go in one pass.
-    for (int i = 0; i < 2; ++i) wake_Age();
+    for (int i = 0; i < 2; ++i) water_AgeWakes();
     EXPECT_EQ(1, Live());
 }
 

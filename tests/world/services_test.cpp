@@ -252,25 +252,25 @@ TEST_F(ServicesTest, LookKeysTurnAndClampThePitch) {
     for (const auto& c : cases) {
         p->yaw = p->pitch = 0;
         p->person_flags = c.keys;
-        EXPECT_EQ(1, organic_PlayerKeyLook());
+        EXPECT_EQ(1, world_PlayerKeyLook());
         EXPECT_EQ(c.yaw, p->yaw) << c.keys;
         EXPECT_EQ(c.pitch, p->pitch) << c.keys;
     }
     p->pitch = 0x3F000000;
     p->person_flags = kLookUp;
-    organic_PlayerKeyLook();
+    world_PlayerKeyLook();
     EXPECT_EQ(0x40000000, p->pitch);
     p->pitch = -0x3F000000;
     p->person_flags = kLookDown;
-    organic_PlayerKeyLook();
+    world_PlayerKeyLook();
     EXPECT_EQ(-0x40000000, p->pitch);
     player_State.inputMode = kPlayerLookLock;
     p->person_flags = kLookUp;
-    organic_PlayerKeyLook();
+    world_PlayerKeyLook();
     EXPECT_EQ(-0x40000000, p->pitch);
 
     player_State.modeRequests[1] = 1;
-    organic_PlayerKeyLook();
+    world_PlayerKeyLook();
     EXPECT_EQ(1, player_State.modeWords[0]);
     EXPECT_EQ(0, player_State.modeWords[1]);
     EXPECT_EQ(0, player_State.modeRequests[1]);
